@@ -1,0 +1,6 @@
+#pragma once
+
+// Umbrella header of the tesselo image library: every export, grouped by family.
+#include <tesselo/log.h>
+#include <tesselo/types.h>
+#include <tesselo/utilities.h>
