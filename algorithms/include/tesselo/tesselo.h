@@ -2,5 +2,6 @@
 
 // Umbrella header of the tesselo image library: every export, grouped by family.
 #include <tesselo/log.h>
+#include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
