@@ -4,3 +4,6 @@
 #include <tesselo/log.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
+
+#include <tesselo/blobs.h>
+#include <tesselo/yuv.h>
