@@ -5,3 +5,6 @@
 #include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
+
+#include <tesselo/blobs.h>
+#include <tesselo/yuv.h>
