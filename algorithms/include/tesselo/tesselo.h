@@ -2,6 +2,7 @@
 
 // Umbrella header of the tesselo image library: every export, grouped by family.
 #include <tesselo/log.h>
+#include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
 
