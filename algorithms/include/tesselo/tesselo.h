@@ -2,5 +2,10 @@
 
 // Umbrella header of the tesselo image library: every export, grouped by family.
 #include <tesselo/log.h>
+#include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
+
+#include <tesselo/blobs.h>
+#include <tesselo/image_metadata.h>
+#include <tesselo/yuv.h>
