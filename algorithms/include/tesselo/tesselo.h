@@ -8,4 +8,5 @@
 #include <tesselo/utilities.h>
 
 #include <tesselo/blobs.h>
+#include <tesselo/image_metadata.h>
 #include <tesselo/yuv.h>
