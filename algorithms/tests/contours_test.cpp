@@ -1,5 +1,6 @@
 #include <tesselo/contours.h>
 
+#include "support/mask_allocation_probe.h"
 #include "support/mask_fixtures.h"
 #include "support/mask_log_recorder.h"
 
@@ -236,6 +237,26 @@ TEST(FindBlobContours, RejectsUnsupportedModesAndMethods) {
         TESSELO::find_blob_contours(c.pixels.data(), out, c.width, c.height, c.width, k.mode, k.method);
         EXPECT_TRUE(out.empty()) << k.mode << "/" << k.method;
         EXPECT_EQ(log.seen(), std::vector<std::string>{k.message}) << k.mode << "/" << k.method;
+    }
+}
+
+TEST(FindBlobContours, AllocationFailureReleasesEverything) {
+    for (const auto& m : mask_fixtures::shaped_masks()) {
+        for (int mode : kModes) {
+            Contours result;
+            int runs = 0;
+            // The output lives inside the run: what a failed run left in it is the caller's to release.
+            const bool clean = mask_fixtures::allocation_probe::every_failure_releases_everything(
+                [&] {
+                    Contours out;
+                    TESSELO::find_blob_contours(m.pixels.data(), out, m.width, m.height, m.width, mode, 1);
+                    result = std::move(out);
+                },
+                runs);
+            EXPECT_TRUE(clean) << m.name << " mode " << mode << " after " << runs << " failed runs";
+            EXPECT_GT(runs, 0) << m.name;
+            EXPECT_EQ(result, find(m, mode, 1)) << m.name;
+        }
     }
 }
 
