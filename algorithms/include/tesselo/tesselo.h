@@ -5,5 +5,10 @@
 #include <tesselo/flood_fill.h>
 #include <tesselo/log.h>
 #include <tesselo/polygon.h>
+#include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
+
+#include <tesselo/blobs.h>
+#include <tesselo/image_metadata.h>
+#include <tesselo/yuv.h>
