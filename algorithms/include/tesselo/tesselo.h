@@ -6,5 +6,10 @@
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
 #include <tesselo/log.h>
+#include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
+
+#include <tesselo/blobs.h>
+#include <tesselo/image_metadata.h>
+#include <tesselo/yuv.h>

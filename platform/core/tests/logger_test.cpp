@@ -1,0 +1,65 @@
+#include <core/Logger.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(LoggerTest, LinesCarryLevelFileFunctionAndLineIntoLogFile) {
+    auto folder = std::filesystem::temp_directory_path() / ("core_logger_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto path = folder / "APP.log";
+    core::Logger::setStandardErrorEnabled(false);
+    ASSERT_TRUE(core::Logger::setLogFile(path));
+
+    unsigned line = __LINE__ + 1;
+    core::Logger::debug("first message");
+    core::Logger::info("second message");
+    core::Logger::error("third message");
+    core::Logger::log(core::LogLevel::Error, "decode failed", "Features/Template/TemplateConfig",
+                      "decode(from:)", 7);
+    core::Logger::closeLogFile();
+    core::Logger::info("not in the file");
+
+    std::istringstream lines(readAll(path));
+    std::vector<std::string> all;
+    for (std::string text; std::getline(lines, text);)
+        all.push_back(text);
+    ASSERT_EQ(all.size(), 4u);
+    struct Expected {
+        std::string level, location, message;
+    };
+    std::vector<Expected> expected{
+        {"[DEBUG]", "logger_test.cpp:" + std::to_string(line), "first message"},
+        {"[INFO]", "logger_test.cpp:" + std::to_string(line + 1), "second message"},
+        {"[ERROR]", "logger_test.cpp:" + std::to_string(line + 2), "third message"},
+        {"[ERROR]", "Features/Template/TemplateConfig:7 decode(from:)", "decode failed"},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(all[i]);
+        EXPECT_NE(all[i].find(expected[i].level), std::string::npos);
+        EXPECT_NE(all[i].find(expected[i].location), std::string::npos);
+        EXPECT_TRUE(all[i].ends_with(": " + expected[i].message));
+    }
+    EXPECT_NE(all[0].find("LinesCarryLevelFileFunctionAndLineIntoLogFile"), std::string::npos);
+    std::filesystem::remove_all(folder);
+    core::Logger::setStandardErrorEnabled(true);
+}
+
+TEST(LoggerTest, UnopenableFileIsReported) {
+    EXPECT_FALSE(core::Logger::setLogFile("/nonexistent-folder/for/sure/APP.log"));
+}
+
+} // namespace
