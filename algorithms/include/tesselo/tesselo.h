@@ -5,7 +5,10 @@
 #include <tesselo/box_filter.h>
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
+#include <tesselo/contours.h>
+#include <tesselo/flood_fill.h>
 #include <tesselo/log.h>
+#include <tesselo/polygon.h>
 #include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
