@@ -4,6 +4,7 @@
 #include <tesselo/contours.h>
 #include <tesselo/flood_fill.h>
 #include <tesselo/log.h>
+#include <tesselo/mask_ops.h>
 #include <tesselo/polygon.h>
 #include <tesselo/resize.h>
 #include <tesselo/types.h>
