@@ -1,10 +1,15 @@
 #pragma once
 
 // Umbrella header of the tesselo image library: every export, grouped by family.
+#include <tesselo/contours.h>
+#include <tesselo/flood_fill.h>
 #include <tesselo/log.h>
+#include <tesselo/mask_ops.h>
+#include <tesselo/polygon.h>
 #include <tesselo/resize.h>
 #include <tesselo/types.h>
 #include <tesselo/utilities.h>
 
 #include <tesselo/blobs.h>
+#include <tesselo/image_metadata.h>
 #include <tesselo/yuv.h>

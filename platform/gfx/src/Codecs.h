@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageMetadata.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Per-format codecs behind ImageDecoder and ImageEncoder. Decoders fill `metadata` when given.
+namespace gfx::codec {
+
+using Bytes = std::vector<std::uint8_t>;
+using Data = std::span<const std::uint8_t>;
+
+inline bool withinLimit(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
+    return width > 0 && height > 0 && width <= (1u << 30) && height <= (1u << 30) && width * height <= limit;
+}
+
+std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata);
+std::optional<ImageMetadata> readPngMetadata(Data data);
+
+std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+std::optional<Bytes> encodeJpeg(const Image& upright, double quality, const ImageMetadata& metadata);
+std::optional<ImageMetadata> readJpegMetadata(Data data);
+
+std::shared_ptr<Image> decodeWebp(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+std::optional<Bytes> encodeWebp(const Image& upright, double quality, const ImageMetadata& metadata);
+std::optional<ImageMetadata> readWebpMetadata(Data data);
+
+std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Options& options,
+                                           bool firstFrameOnly);
+
+std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options);
+
+// An EXIF block (starting with the TIFF header or with "Exif\0\0") read into `metadata`.
+void readExif(Data exif, ImageMetadata& metadata);
+// An EXIF block with the "Exif\0\0" header holding the metadata's named fields; empty when
+// there is nothing to write.
+Bytes makeExif(const ImageMetadata& metadata);
+
+} // namespace gfx::codec

@@ -1,0 +1,164 @@
+#include <gfx/Image.h>
+
+#include "PixelConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+// Gives std::make_shared access to the protected constructor.
+struct SharedImage final : Image {
+    explicit SharedImage(std::shared_ptr<const Pixels> pixels, double scale, Orientation orientation)
+        : Image(std::move(pixels), scale, orientation) {}
+};
+
+void forceOpaque(std::vector<std::uint8_t>& bytes, Image::Format format) {
+    if (Image::bytesPerPixel(format) != 4)
+        return;
+    for (std::size_t i = 3; i < bytes.size(); i += 4)
+        bytes[i] = 255;
+}
+
+} // namespace
+
+Image::Image(std::shared_ptr<const Pixels> pixels, double scale, Orientation orientation)
+    : m_pixels(std::move(pixels)), m_scale(scale), m_orientation(orientation) {}
+
+Image::Image(const Image& other)
+    : m_pixels(other.m_pixels), m_scale(other.m_scale), m_orientation(other.m_orientation),
+      m_tag(other.tag()) {}
+
+Image::~Image() = default;
+
+std::shared_ptr<Image> Image::fromBuffer(Format format, int width, int height,
+                                         std::vector<std::uint8_t> bytes, bool opaque) {
+    if (width <= 0 || height <= 0 || bytes.size() < std::size_t(width) * height * bytesPerPixel(format))
+        return nullptr;
+    bytes.resize(std::size_t(width) * height * bytesPerPixel(format));
+    // Gray and alpha-only images have no separate alpha channel to ignore.
+    opaque = opaque && bytesPerPixel(format) == 4;
+    if (opaque)
+        forceOpaque(bytes, format);
+    auto pixels = std::make_shared<const Pixels>(Pixels{format, width, height, opaque, std::move(bytes)});
+    return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
+}
+
+std::shared_ptr<Image> Image::fromPixels(Format format, int width, int height,
+                                         std::span<const std::uint8_t> data, int bytesPerRow, bool opaque) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    const std::size_t rowBytes = std::size_t(width) * bytesPerPixel(format);
+    const std::size_t stride = bytesPerRow > 0 ? std::size_t(bytesPerRow) : rowBytes;
+    if (stride < rowBytes || data.size() < stride * (height - 1) + rowBytes)
+        return nullptr;
+    std::vector<std::uint8_t> bytes(rowBytes * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bytes.data() + rowBytes * y, data.data() + stride * y, rowBytes);
+    return fromBuffer(format, width, height, std::move(bytes), opaque);
+}
+
+std::shared_ptr<Image> Image::fromMask(std::span<const std::uint8_t> mask, int width, int height,
+                                       int bytesPerRow) {
+    return fromPixels(Format::A8, width, height, mask, bytesPerRow);
+}
+
+Size Image::size() const {
+    Size s{pixelWidth() / m_scale, pixelHeight() / m_scale};
+    switch (m_orientation) {
+    case Orientation::Left:
+    case Orientation::Right:
+    case Orientation::LeftMirrored:
+    case Orientation::RightMirrored:
+        return {s.height, s.width};
+    default:
+        return s;
+    }
+}
+
+Image::AlphaInfo Image::alphaInfo() const {
+    switch (format()) {
+    case Format::BGRA8Premultiplied:
+        return isOpaque() ? AlphaInfo::NoneSkipFirst : AlphaInfo::PremultipliedFirst;
+    case Format::RGBA8:
+        return isOpaque() ? AlphaInfo::NoneSkipLast : AlphaInfo::Last;
+    case Format::Gray8:
+        return AlphaInfo::None;
+    case Format::A8:
+        return AlphaInfo::AlphaOnly;
+    }
+    return AlphaInfo::None;
+}
+
+bool Image::hasAlpha() const {
+    switch (alphaInfo()) {
+    case AlphaInfo::PremultipliedLast:
+    case AlphaInfo::PremultipliedFirst:
+    case AlphaInfo::Last:
+    case AlphaInfo::First:
+    case AlphaInfo::AlphaOnly:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<std::string> Image::tag() const {
+    std::lock_guard lock(m_mutex);
+    return m_tag;
+}
+
+void Image::setTag(std::optional<std::string> tag) {
+    std::lock_guard lock(m_mutex);
+    m_tag = std::move(tag);
+}
+
+std::shared_ptr<Image> Image::withScale(double scale, Orientation orientation) const {
+    auto image = std::make_shared<SharedImage>(m_pixels, scale > 0 ? scale : 1, orientation);
+    image->setTag(tag());
+    return image;
+}
+
+std::shared_ptr<Image> Image::converted(Format to) const {
+    auto bytes = pixel::convert(pixels(), format(), to, std::size_t(pixelWidth()) * pixelHeight());
+    auto image = fromBuffer(to, pixelWidth(), pixelHeight(), std::move(bytes), isOpaque());
+    return image->withScale(m_scale, m_orientation);
+}
+
+std::shared_ptr<Image> Image::cropped(const Rect& pixelRect) const {
+    Rect r = pixelRect.integral().intersection(Rect{0, 0, double(pixelWidth()), double(pixelHeight())});
+    if (r.isEmpty())
+        return nullptr;
+    const int x = int(r.minX());
+    const int y = int(r.minY());
+    const int bpp = bytesPerPixel(format());
+    return fromPixels(format(), int(r.width()), int(r.height()),
+                      pixels().subspan(std::size_t(y) * bytesPerRow() + std::size_t(x) * bpp), bytesPerRow(),
+                      isOpaque());
+}
+
+std::shared_ptr<Image> Image::normalizedOrientation() const {
+    int w = pixelWidth();
+    int h = pixelHeight();
+    auto bytes = pixel::orient(pixels(), w, h, bytesPerPixel(format()), m_orientation);
+    auto image = fromBuffer(format(), w, h, std::move(bytes), isOpaque());
+    return image->withScale(m_scale, Orientation::Up);
+}
+
+std::shared_ptr<const Image> Image::drawable() const {
+    if (format() == Format::BGRA8Premultiplied)
+        return std::shared_ptr<const Image>(std::make_shared<SharedImage>(m_pixels, 1, Orientation::Up));
+    std::lock_guard lock(m_mutex);
+    if (!m_drawable) {
+        auto bytes = pixel::convert(pixels(), format(), Format::BGRA8Premultiplied,
+                                    std::size_t(pixelWidth()) * pixelHeight());
+        m_drawable = fromBuffer(Format::BGRA8Premultiplied, pixelWidth(), pixelHeight(), std::move(bytes),
+                                isOpaque() || format() == Format::Gray8);
+    }
+    return m_drawable;
+}
+
+} // namespace gfx

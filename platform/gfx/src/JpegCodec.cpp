@@ -1,0 +1,216 @@
+#include "Codecs.h"
+#include "PixelConversion.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+namespace gfx::codec {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void onError(j_common_ptr info) {
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    std::longjmp(manager->jump, 1);
+}
+
+void onMessage(j_common_ptr) {}
+
+constexpr unsigned kExifMarker = JPEG_APP0 + 1;
+
+struct DecodeState {
+    jpeg_decompress_struct info{};
+    ErrorManager error{};
+    Bytes pixels;
+    Bytes exif;
+    int width{0};
+    int height{0};
+    bool gray{false};
+};
+
+bool isExif(const jpeg_saved_marker_ptr marker) {
+    return marker->marker == kExifMarker && marker->data_length > 6 &&
+           std::memcmp(marker->data, "Exif\0\0", 6) == 0;
+}
+
+// Adobe writes CMYK inverted; plain CMYK (rare) is not.
+void cmykToBgra(std::uint8_t* row, int width, bool inverted) {
+    for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = row + x * 4;
+        int c = p[0], m = p[1], y = p[2], k = p[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        p[0] = std::uint8_t((y * k + 127) / 255);
+        p[1] = std::uint8_t((m * k + 127) / 255);
+        p[2] = std::uint8_t((c * k + 127) / 255);
+        p[3] = 255;
+    }
+}
+
+// Only heap state is touched after setjmp.
+bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWanted) {
+    s->info.err = jpeg_std_error(&s->error.base);
+    s->error.base.error_exit = onError;
+    s->error.base.output_message = onMessage;
+    if (setjmp(s->error.jump)) {
+        jpeg_destroy_decompress(&s->info);
+        return false;
+    }
+    jpeg_create_decompress(&s->info);
+    jpeg_mem_src(&s->info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&s->info, kExifMarker, 0xFFFF);
+    jpeg_read_header(&s->info, TRUE);
+    for (auto marker = s->info.marker_list; marker; marker = marker->next) {
+        if (isExif(marker)) {
+            s->exif.assign(marker->data, marker->data + marker->data_length);
+            break;
+        }
+    }
+    if (!withinLimit(s->info.image_width, s->info.image_height, limit)) {
+        jpeg_destroy_decompress(&s->info);
+        return false;
+    }
+    if (!pixelsWanted) {
+        jpeg_destroy_decompress(&s->info);
+        return true;
+    }
+    const bool cmyk = s->info.jpeg_color_space == JCS_CMYK || s->info.jpeg_color_space == JCS_YCCK;
+    s->gray = s->info.jpeg_color_space == JCS_GRAYSCALE;
+    s->info.out_color_space = cmyk ? JCS_CMYK : s->gray ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    jpeg_start_decompress(&s->info);
+    s->width = int(s->info.output_width);
+    s->height = int(s->info.output_height);
+    const int bpp = s->gray ? 1 : 4;
+    s->pixels.resize(std::size_t(s->width) * s->height * bpp);
+    while (s->info.output_scanline < s->info.output_height) {
+        JSAMPROW row = s->pixels.data() + std::size_t(s->info.output_scanline) * s->width * bpp;
+        jpeg_read_scanlines(&s->info, &row, 1);
+        if (cmyk)
+            cmykToBgra(row, s->width, s->info.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&s->info);
+    jpeg_destroy_decompress(&s->info);
+    return true;
+}
+
+Image::Orientation orientationFromExif(int value) {
+    switch (value) {
+    case 2:
+        return Image::Orientation::UpMirrored;
+    case 3:
+        return Image::Orientation::Down;
+    case 4:
+        return Image::Orientation::DownMirrored;
+    case 5:
+        return Image::Orientation::LeftMirrored;
+    case 6:
+        return Image::Orientation::Right;
+    case 7:
+        return Image::Orientation::RightMirrored;
+    case 8:
+        return Image::Orientation::Left;
+    default:
+        return Image::Orientation::Up;
+    }
+}
+
+struct EncodeState {
+    jpeg_compress_struct info{};
+    ErrorManager error{};
+    unsigned char* buffer{nullptr};
+    unsigned long size{0};
+};
+
+bool encodeInto(EncodeState* s, const Image* image, int quality, const Bytes* exif) {
+    s->info.err = jpeg_std_error(&s->error.base);
+    s->error.base.error_exit = onError;
+    s->error.base.output_message = onMessage;
+    if (setjmp(s->error.jump)) {
+        jpeg_destroy_compress(&s->info);
+        return false;
+    }
+    jpeg_create_compress(&s->info);
+    jpeg_mem_dest(&s->info, &s->buffer, &s->size);
+    const bool gray = image->format() == Image::Format::Gray8;
+    s->info.image_width = JDIMENSION(image->pixelWidth());
+    s->info.image_height = JDIMENSION(image->pixelHeight());
+    s->info.input_components = gray ? 1 : 4;
+    s->info.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_set_defaults(&s->info);
+    jpeg_set_quality(&s->info, quality, TRUE);
+    jpeg_start_compress(&s->info, TRUE);
+    if (!exif->empty())
+        jpeg_write_marker(&s->info, kExifMarker, exif->data(), unsigned(exif->size()));
+    while (s->info.next_scanline < s->info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image->row(int(s->info.next_scanline)));
+        jpeg_write_scanlines(&s->info, &row, 1);
+    }
+    jpeg_finish_compress(&s->info);
+    jpeg_destroy_compress(&s->info);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
+    auto state = std::make_unique<DecodeState>();
+    if (!decodeInto(state.get(), data, options.maxPixelCount, true))
+        return nullptr;
+    ImageMetadata found;
+    if (!state->exif.empty())
+        readExif(state->exif, found);
+    auto format = state->gray ? Image::Format::Gray8 : Image::Format::BGRA8Premultiplied;
+    auto image = Image::fromBuffer(format, state->width, state->height, std::move(state->pixels), true);
+    if (!image)
+        return nullptr;
+    auto orientation = orientationFromExif(found.exifOrientation.value_or(1));
+    if (orientation != Image::Orientation::Up)
+        image = image->withScale(1, orientation)->normalizedOrientation();
+    if (metadata)
+        *metadata = std::move(found);
+    return image->withScale(options.scale, Image::Orientation::Up);
+}
+
+std::optional<ImageMetadata> readJpegMetadata(Data data) {
+    auto state = std::make_unique<DecodeState>();
+    if (!decodeInto(state.get(), data, ~std::uint64_t(0), false))
+        return std::nullopt;
+    ImageMetadata found;
+    if (!state->exif.empty())
+        readExif(state->exif, found);
+    return found;
+}
+
+std::optional<Bytes> encodeJpeg(const Image& upright, double quality, const ImageMetadata& metadata) {
+    std::shared_ptr<const Image> source;
+    if (upright.format() == Image::Format::Gray8 || upright.format() == Image::Format::BGRA8Premultiplied)
+        source = upright.withScale(1, Image::Orientation::Up);
+    else
+        source = upright.converted(Image::Format::BGRA8Premultiplied);
+    const int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    Bytes exif = makeExif(metadata);
+    if (exif.size() > 65533)
+        return std::nullopt;
+    auto state = std::make_unique<EncodeState>();
+    const bool ok = encodeInto(state.get(), source.get(), std::max(q, 1), &exif);
+    std::optional<Bytes> result;
+    if (ok && state->buffer)
+        result = Bytes(state->buffer, state->buffer + state->size);
+    std::free(state->buffer);
+    return result;
+}
+
+} // namespace gfx::codec

@@ -1,0 +1,211 @@
+#include "Codecs.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace gfx::codec {
+
+namespace {
+
+struct Reader {
+    Data data;
+    std::size_t offset{0};
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (length > reader->data.size() - reader->offset)
+        png_error(png, "truncated");
+    std::memcpy(out, reader->data.data() + reader->offset, length);
+    reader->offset += length;
+}
+
+void writeToMemory(png_structp png, png_bytep in, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), in, in + length);
+}
+
+void flushNothing(png_structp) {}
+
+// libpng reports errors by longjmp; silence its stderr output, failures come back as null.
+void onError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void onWarning(png_structp, png_const_charp) {}
+
+struct DecodeState {
+    Reader reader;
+    Bytes pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width{0};
+    png_uint_32 height{0};
+    bool hasAlpha{false};
+    ImageMetadata metadata;
+};
+
+void readText(png_structp png, png_infop info, ImageMetadata& metadata) {
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+        std::string key = text[i].key ? text[i].key : "";
+        std::string value = text[i].text
+                                ? std::string(text[i].text, text[i].compression > 0 ? text[i].itxt_length
+                                                                                    : text[i].text_length)
+                                : std::string();
+        if (key == "Software" && !metadata.software)
+            metadata.software = value;
+        else if (key == "Description" && !metadata.description)
+            metadata.description = value;
+        else if (key == "Comment" && !metadata.userComment)
+            metadata.userComment = value;
+        metadata.text.emplace_back(std::move(key), std::move(value));
+    }
+}
+
+// Only heap state is touched after setjmp, so a longjmp back here leaves nothing indeterminate.
+bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    png_infop endInfo = png_create_info_struct(png);
+    if (!info || !endInfo || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return false;
+    }
+    png_set_read_fn(png, &state->reader, readFromMemory);
+    png_read_info(png, info);
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &state->width, &state->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    if (!withinLimit(state->width, state->height, limit))
+        png_error(png, "too large");
+    state->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    readText(png, info, state->metadata);
+    if (!pixelsWanted) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return true;
+    }
+
+    png_set_expand(png); // palette → RGB, low-bit grey → 8 bits, tRNS → alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(state->width) * 4)
+        png_error(png, "unexpected layout");
+
+    state->pixels.resize(std::size_t(state->width) * state->height * 4);
+    state->rows.resize(state->height);
+    for (png_uint_32 y = 0; y < state->height; ++y)
+        state->rows[y] = state->pixels.data() + std::size_t(y) * state->width * 4;
+    png_read_image(png, state->rows.data());
+    png_read_end(png, endInfo);
+    readText(png, endInfo, state->metadata);
+    png_destroy_read_struct(&png, &info, &endInfo);
+    return true;
+}
+
+struct EncodeState {
+    Bytes out;
+    std::vector<png_bytep> rows;
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    std::vector<png_text> text;
+};
+
+bool isAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+bool encodeInto(EncodeState* state, const Image* image, int colorType) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &state->out, writeToMemory, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(image->pixelWidth()), png_uint_32(image->pixelHeight()), 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!state->text.empty())
+        png_set_text(png, info, state->text.data(), int(state->text.size()));
+    png_write_info(png, info);
+    if (colorType == PNG_COLOR_TYPE_RGB)
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // rows stay RGBA in memory
+    png_write_image(png, state->rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
+    auto state = std::make_unique<DecodeState>();
+    state->reader.data = data;
+    if (!decodeInto(state.get(), options.maxPixelCount, true))
+        return nullptr;
+    if (metadata)
+        *metadata = state->metadata;
+    auto image = Image::fromBuffer(Image::Format::RGBA8, int(state->width), int(state->height),
+                                   std::move(state->pixels), !state->hasAlpha);
+    return image ? image->withScale(options.scale, Image::Orientation::Up) : nullptr;
+}
+
+std::optional<ImageMetadata> readPngMetadata(Data data) {
+    auto state = std::make_unique<DecodeState>();
+    state->reader.data = data;
+    if (!decodeInto(state.get(), ~std::uint64_t(0), false))
+        return std::nullopt;
+    return state->metadata;
+}
+
+std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata) {
+    const bool gray = upright.format() == Image::Format::Gray8;
+    auto source =
+        gray ? upright.withScale(1, Image::Orientation::Up) : upright.converted(Image::Format::RGBA8);
+    const int colorType = gray                 ? PNG_COLOR_TYPE_GRAY
+                          : upright.isOpaque() ? PNG_COLOR_TYPE_RGB
+                                               : PNG_COLOR_TYPE_RGBA;
+
+    auto state = std::make_unique<EncodeState>();
+    auto addText = [&](const std::string& key, const std::string& value) {
+        state->keys.push_back(key.substr(0, 79)); // PNG keywords are at most 79 bytes
+        state->values.push_back(value);
+    };
+    if (metadata.software)
+        addText("Software", *metadata.software);
+    if (metadata.description)
+        addText("Description", *metadata.description);
+    if (metadata.userComment)
+        addText("Comment", *metadata.userComment);
+    for (const auto& [key, value] : metadata.text)
+        if (!key.empty())
+            addText(key, value);
+    for (std::size_t i = 0; i < state->keys.size(); ++i) {
+        png_text entry{};
+        // Latin-1 tEXt can only carry ASCII faithfully; anything else goes as UTF-8 iTXt.
+        entry.compression = isAscii(state->values[i]) ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        entry.key = state->keys[i].data();
+        entry.text = state->values[i].data();
+        entry.text_length = state->values[i].size();
+        state->text.push_back(entry);
+    }
+    state->rows.resize(source->pixelHeight());
+    for (int y = 0; y < source->pixelHeight(); ++y)
+        state->rows[y] = const_cast<png_bytep>(source->row(y));
+    if (!encodeInto(state.get(), source.get(), colorType))
+        return std::nullopt;
+    return std::move(state->out);
+}
+
+} // namespace gfx::codec

@@ -1,0 +1,380 @@
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace gfx;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// A smooth, translucent RGBA test picture.
+std::shared_ptr<Image> gradientImage(int w, int h, bool translucent) {
+    Bytes px(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (std::size_t(y) * w + x) * 4;
+            p[0] = std::uint8_t(x * 255 / (w - 1));
+            p[1] = std::uint8_t(y * 255 / (h - 1));
+            p[2] = std::uint8_t(128);
+            p[3] = translucent ? std::uint8_t(64 + (x + y) % 192) : 255;
+        }
+    }
+    return Image::fromBuffer(Image::Format::RGBA8, w, h, std::move(px), !translucent);
+}
+
+int maxDifference(const Image& a, const Image& b) {
+    auto ra = a.converted(Image::Format::RGBA8);
+    auto rb = b.converted(Image::Format::RGBA8);
+    EXPECT_EQ(ra->pixelWidth(), rb->pixelWidth());
+    EXPECT_EQ(ra->pixelHeight(), rb->pixelHeight());
+    int worst = 0;
+    for (std::size_t i = 0; i < ra->pixels().size() && i < rb->pixels().size(); ++i)
+        worst = std::max(worst, std::abs(int(ra->pixels()[i]) - int(rb->pixels()[i])));
+    return worst;
+}
+
+Bytes solidHalves(int w, int h) {
+    // Left half red, right half blue, opaque.
+    Bytes px(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (std::size_t(y) * w + x) * 4;
+            bool left = x < w / 2;
+            p[0] = left ? 255 : 0;
+            p[1] = 0;
+            p[2] = left ? 0 : 255;
+            p[3] = 255;
+        }
+    return px;
+}
+
+// A minimal EXIF APP1 segment carrying only an orientation, written by hand (little-endian TIFF).
+Bytes withExifOrientation(const Bytes& jpeg, std::uint8_t orientation) {
+    const std::uint8_t payload[] = {
+        'E',         'x',  'i', 'f', 0, 0,       //
+        'I',         'I',  42,  0,   8, 0, 0, 0, // TIFF header, IFD0 at 8
+        1,           0,                          // one entry
+        0x12,        0x01, 3,   0,   1, 0, 0, 0, // Orientation, SHORT, count 1
+        orientation, 0,    0,   0,               // value
+        0,           0,    0,   0,               // no next IFD
+    };
+    const std::size_t length = sizeof(payload) + 2;
+    Bytes out(jpeg.begin(), jpeg.begin() + 2); // SOI
+    out.insert(out.end(), {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length & 0xFF)});
+    out.insert(out.end(), std::begin(payload), std::end(payload));
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+struct RGB {
+    std::uint8_t r, g, b;
+};
+
+RGB rgbAt(const Image& image, int x, int y) {
+    auto rgba = image.converted(Image::Format::RGBA8);
+    const std::uint8_t* p = rgba->row(y) + x * 4;
+    return {p[0], p[1], p[2]};
+}
+
+} // namespace
+
+TEST(PngCodec, RoundTripsExactlyThroughStraightRgba) {
+    for (bool translucent : {true, false}) {
+        auto image = gradientImage(37, 23, translucent);
+        auto png = ImageEncoder::png(*image);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(ImageDecoder::sniff(*png), ImageDecoder::Type::Png);
+        auto decoded = ImageDecoder::decode(*png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->format(), Image::Format::RGBA8);
+        EXPECT_EQ(decoded->hasAlpha(), translucent);
+        ASSERT_EQ(decoded->pixels().size(), image->pixels().size());
+        EXPECT_TRUE(std::equal(decoded->pixels().begin(), decoded->pixels().end(), image->pixels().begin()));
+    }
+}
+
+TEST(PngCodec, GreyImagesStayGreyAndScaleIsApplied) {
+    Bytes grey{0, 50, 100, 150, 200, 255};
+    auto png = ImageEncoder::png(*Image::fromPixels(Image::Format::Gray8, 3, 2, grey));
+    ASSERT_TRUE(png);
+    ImageDecoder::Options options;
+    options.scale = 3;
+    auto decoded = ImageDecoder::decode(*png, options);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->scale(), 3);
+    EXPECT_FALSE(decoded->hasAlpha());
+    auto back = decoded->converted(Image::Format::Gray8);
+    EXPECT_EQ(Bytes(back->pixels().begin(), back->pixels().end()), grey);
+}
+
+TEST(PngCodec, OrientationIsWrittenIntoThePixels) {
+    Bytes px{1, 2, 3, 4, 5, 6};
+    auto image = Image::fromPixels(Image::Format::Gray8, 3, 2, px)->withScale(1, Image::Orientation::Right);
+    auto decoded = ImageDecoder::decode(*ImageEncoder::png(*image))->converted(Image::Format::Gray8);
+    EXPECT_EQ(decoded->pixelWidth(), 2);
+    EXPECT_EQ(Bytes(decoded->pixels().begin(), decoded->pixels().end()), (Bytes{4, 1, 5, 2, 6, 3}));
+}
+
+TEST(PngCodec, TextChunksAreReadBack) {
+    ImageMetadata metadata;
+    metadata.software = "Corvane 1.0";
+    metadata.description = "a cut-out";
+    metadata.userComment = "déjà vu ✓"; // not Latin-1 safe: stored as UTF-8
+    metadata.text = {{"Author", "someone"}};
+    auto png = ImageEncoder::png(*gradientImage(4, 4, true), metadata);
+    ASSERT_TRUE(png);
+    auto read = ImageDecoder::readMetadata(*png);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->software, metadata.software);
+    EXPECT_EQ(read->description, metadata.description);
+    EXPECT_EQ(read->userComment, metadata.userComment);
+    ASSERT_EQ(read->text.size(), 4u);
+    EXPECT_EQ(read->text[3], (std::pair<std::string, std::string>{"Author", "someone"}));
+}
+
+TEST(JpegCodec, RoundTripsWithinTolerance) {
+    auto image = gradientImage(64, 48, false);
+    auto high = ImageEncoder::jpeg(*image, 0.95);
+    auto low = ImageEncoder::jpeg(*image, 0.2);
+    ASSERT_TRUE(high && low);
+    EXPECT_LT(low->size(), high->size());
+    auto decoded = ImageDecoder::decode(*high);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->hasAlpha());
+    EXPECT_LE(maxDifference(*decoded, *image), 12);
+}
+
+TEST(JpegCodec, TranslucentPixelsAreFlattenedOverBlack) {
+    Bytes px(16 * 16 * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = 255;
+        px[i + 3] = 128; // half-transparent red
+    }
+    auto jpeg = ImageEncoder::jpeg(*Image::fromBuffer(Image::Format::RGBA8, 16, 16, std::move(px)), 1.0);
+    auto decoded = ImageDecoder::decode(*jpeg);
+    ASSERT_TRUE(decoded);
+    RGB c = rgbAt(*decoded, 8, 8);
+    EXPECT_NEAR(c.r, 128, 4);
+    EXPECT_NEAR(c.g, 0, 4);
+}
+
+TEST(JpegCodec, ExifOrientationSixDecodesUpright) {
+    const int w = 32, h = 16;
+    auto stored = Image::fromBuffer(Image::Format::RGBA8, w, h, solidHalves(w, h), true);
+    auto jpeg = ImageEncoder::jpeg(*stored, 1.0);
+    ASSERT_TRUE(jpeg);
+    Bytes rotated = withExifOrientation(*jpeg, 6);
+    EXPECT_EQ(ImageDecoder::readMetadata(rotated)->exifOrientation, 6);
+    auto decoded = ImageDecoder::decode(rotated);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->orientation(), Image::Orientation::Up);
+    EXPECT_EQ(decoded->pixelWidth(), h);
+    EXPECT_EQ(decoded->pixelHeight(), w);
+    // Turned a quarter clockwise: the stored left (red) half is now on top.
+    RGB top = rgbAt(*decoded, h / 2, w / 4);
+    RGB bottom = rgbAt(*decoded, h / 2, 3 * w / 4);
+    EXPECT_GT(top.r, 200);
+    EXPECT_LT(top.b, 60);
+    EXPECT_GT(bottom.b, 200);
+    EXPECT_LT(bottom.r, 60);
+}
+
+TEST(JpegCodec, ExifFieldsAreReadBack) {
+    ImageMetadata metadata;
+    metadata.software = "Corvane";
+    metadata.description = "Composed picture";
+    for (std::string comment : {"plain ascii comment", "ünïcode ✓ 😀"}) {
+        metadata.userComment = comment;
+        auto jpeg = ImageEncoder::jpeg(*gradientImage(8, 8, false), 0.8, metadata);
+        ASSERT_TRUE(jpeg);
+        auto read = ImageDecoder::readMetadata(*jpeg);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->software, metadata.software);
+        EXPECT_EQ(read->description, metadata.description);
+        EXPECT_EQ(read->userComment, comment);
+        EXPECT_TRUE(ImageDecoder::decode(*jpeg)); // metadata does not break the image
+    }
+}
+
+TEST(WebpCodec, RoundTripsWithinToleranceKeepingAlpha) {
+    for (bool translucent : {true, false}) {
+        auto image = gradientImage(48, 40, translucent);
+        auto webp = ImageEncoder::webp(*image, 0.95);
+        ASSERT_TRUE(webp);
+        EXPECT_EQ(ImageDecoder::sniff(*webp), ImageDecoder::Type::WebP);
+        auto decoded = ImageDecoder::decode(*webp);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->hasAlpha(), translucent);
+        EXPECT_LE(maxDifference(*decoded, *image), 16);
+    }
+}
+
+TEST(WebpCodec, ExifFieldsAreReadBack) {
+    ImageMetadata metadata;
+    metadata.software = "Corvane";
+    metadata.userComment = "note";
+    auto webp = ImageEncoder::webp(*gradientImage(8, 8, true), 0.8, metadata);
+    ASSERT_TRUE(webp);
+    auto read = ImageDecoder::readMetadata(*webp);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->software, metadata.software);
+    EXPECT_EQ(read->userComment, metadata.userComment);
+    EXPECT_FALSE(read->description);
+    EXPECT_TRUE(ImageDecoder::decode(*webp));
+}
+
+namespace {
+
+int writeToBytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// Two 4 × 4 frames: a red frame, then a 2 × 2 blue patch at (2, 2) with a transparent index,
+// with 0.1 s and 0.25 s delays; the first frame is disposed to the background.
+Bytes twoFrameGif() {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, writeToBytes, &error);
+    GifColorType colors[4] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifPutScreenDesc(gif, 4, 4, 2, 0, map);
+    auto putControl = [&](int delay, int transparent, int disposal) {
+        GraphicsControlBlock gcb{disposal, false, delay, transparent};
+        GifByteType ext[4];
+        EGifGCBToExtension(&gcb, ext);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    };
+    putControl(10, NO_TRANSPARENT_COLOR, DISPOSE_BACKGROUND);
+    EGifPutImageDesc(gif, 0, 0, 4, 4, false, nullptr);
+    GifPixelType red[4] = {0, 0, 0, 0};
+    for (int y = 0; y < 4; ++y)
+        EGifPutLine(gif, red, 4);
+    putControl(25, 3, DISPOSE_DO_NOT);
+    EGifPutImageDesc(gif, 2, 2, 2, 2, false, nullptr);
+    GifPixelType patch[2][2] = {{1, 3}, {1, 1}};
+    EGifPutLine(gif, patch[0], 2);
+    EGifPutLine(gif, patch[1], 2);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+} // namespace
+
+TEST(GifCodec, FramesAreComposedWithDisposalAndDelays) {
+    Bytes gif = twoFrameGif();
+    EXPECT_EQ(ImageDecoder::sniff(gif), ImageDecoder::Type::Gif);
+    auto frames = ImageDecoder::decodeGifFrames(gif, {});
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(frames[0].delay, 0.1);
+    EXPECT_DOUBLE_EQ(frames[1].delay, 0.25);
+    auto first = frames[0].image->converted(Image::Format::RGBA8);
+    EXPECT_EQ(first->row(0)[0], 255);
+    EXPECT_EQ(first->row(0)[3], 255);
+    // The first frame was disposed to transparent; the second paints blue where not transparent.
+    auto second = frames[1].image->converted(Image::Format::RGBA8);
+    EXPECT_EQ(second->row(0)[3], 0);
+    const std::uint8_t* blue = second->row(2) + 2 * 4;
+    EXPECT_EQ(blue[2], 255);
+    EXPECT_EQ(blue[3], 255);
+    EXPECT_EQ(second->row(2)[3 * 4 + 3], 0); // transparent index shows the cleared background
+    EXPECT_EQ(second->row(3)[3 * 4 + 2], 255);
+
+    auto still = ImageDecoder::decode(gif);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->pixelWidth(), 4);
+}
+
+TEST(SvgRenderer, RendersAtTheRequestedSize) {
+    std::string svg = R"(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+  <rect x="0" y="0" width="5" height="10" fill="#00ff00"/>
+</svg>)";
+    Bytes data(svg.begin(), svg.end());
+    EXPECT_EQ(ImageDecoder::sniff(data), ImageDecoder::Type::Svg);
+    ImageDecoder::Options options;
+    options.scale = 2;
+    auto image = ImageDecoder::renderSvg(data, {20, 20}, options);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 40);
+    EXPECT_EQ(image->size(), (Size{20, 20}));
+    auto rgba = image->converted(Image::Format::RGBA8);
+    EXPECT_EQ(rgba->row(20)[10 * 4 + 1], 255); // left half green
+    EXPECT_EQ(rgba->row(20)[30 * 4 + 3], 0);   // right half empty
+
+    auto intrinsic = ImageDecoder::decode(data);
+    ASSERT_TRUE(intrinsic);
+    EXPECT_EQ(intrinsic->pixelWidth(), 10);
+}
+
+TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
+    auto dir = std::filesystem::temp_directory_path() / ("gfx_svg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Bytes red(8 * 8 * 4);
+    for (std::size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        red[i + 3] = 255;
+    }
+    auto png = ImageEncoder::png(*Image::fromBuffer(Image::Format::RGBA8, 8, 8, red));
+    std::ofstream(dir / "red.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"8\" height=\"8\"><image width=\"8\" height=\"8\" xlink:href=\"file://" +
+        (dir / "red.png").string() + "\"/></svg>";
+    auto image = ImageDecoder::decode(Bytes(svg.begin(), svg.end()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(image);
+    auto rgba = image->converted(Image::Format::RGBA8);
+    EXPECT_EQ(rgba->row(4)[4 * 4 + 3], 0);
+}
+
+TEST(ImageDecoder, RefusesImagesBeyondThePixelLimit) {
+    auto image = gradientImage(100, 100, true);
+    ImageDecoder::Options tight;
+    tight.maxPixelCount = 9999;
+    ImageDecoder::Options exact;
+    exact.maxPixelCount = 10000;
+    for (const auto& data :
+         {*ImageEncoder::png(*image), *ImageEncoder::jpeg(*image, 0.5), *ImageEncoder::webp(*image, 0.5)}) {
+        EXPECT_FALSE(ImageDecoder::decode(data, tight));
+        EXPECT_TRUE(ImageDecoder::decode(data, exact));
+    }
+    ImageDecoder::Options tiny;
+    tiny.maxPixelCount = 15;
+    EXPECT_TRUE(ImageDecoder::decodeGifFrames(twoFrameGif(), tiny).empty());
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"/>";
+    EXPECT_FALSE(ImageDecoder::decode(Bytes(svg.begin(), svg.end()), tight));
+}
+
+TEST(ImageDecoder, GarbageAndTruncatedDataGiveNothing) {
+    auto png = *ImageEncoder::png(*gradientImage(20, 20, true));
+    auto jpeg = *ImageEncoder::jpeg(*gradientImage(20, 20, false), 0.8);
+    auto webp = *ImageEncoder::webp(*gradientImage(20, 20, false), 0.8);
+    const Bytes garbage{1, 2, 3, 4, 5};
+    EXPECT_EQ(ImageDecoder::sniff(garbage), ImageDecoder::Type::Unknown);
+    EXPECT_FALSE(ImageDecoder::decode(garbage));
+    EXPECT_FALSE(ImageDecoder::decode(Bytes{}));
+    EXPECT_FALSE(ImageDecoder::readMetadata(garbage));
+    for (const Bytes* data : {&png, &jpeg, &webp}) {
+        Bytes cut(data->begin(), data->begin() + data->size() / 2);
+        // A cut JPEG may still decode partially (libjpeg fills the rest); it must never crash.
+        auto image = ImageDecoder::decode(cut);
+        if (data != &jpeg) {
+            EXPECT_FALSE(image);
+        }
+    }
+    EXPECT_FALSE(ImageDecoder::decodeFile("/nonexistent/file.png"));
+}

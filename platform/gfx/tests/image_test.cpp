@@ -1,0 +1,199 @@
+#include <gfx/Image.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+using namespace gfx;
+using Format = Image::Format;
+using Px = std::array<std::uint8_t, 4>;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const Image& image) {
+    return {image.pixels().begin(), image.pixels().end()};
+}
+
+} // namespace
+
+TEST(Image, FourChannelConversionsAreByteExact) {
+    struct Case {
+        Format from;
+        Px in;
+        Format to;
+        Px out;
+    } cases[] = {
+        // Premultiplying rounds to nearest: 50·128/255 = 25.1, 100·128/255 = 50.2, 200·128/255 = 100.4.
+        {Format::RGBA8, {200, 100, 50, 128}, Format::BGRA8Premultiplied, {25, 50, 100, 128}},
+        {Format::RGBA8, {255, 255, 255, 255}, Format::BGRA8Premultiplied, {255, 255, 255, 255}},
+        {Format::RGBA8, {10, 20, 30, 0}, Format::BGRA8Premultiplied, {0, 0, 0, 0}},
+        {Format::RGBA8, {255, 0, 128, 1}, Format::BGRA8Premultiplied, {1, 0, 1, 1}},
+        // Unpremultiplying: 100·255/128 = 199.2, 50·255/128 = 99.6, 25·255/128 = 49.8.
+        {Format::BGRA8Premultiplied, {25, 50, 100, 128}, Format::RGBA8, {199, 100, 50, 128}},
+        {Format::BGRA8Premultiplied, {1, 0, 1, 1}, Format::RGBA8, {255, 0, 255, 1}},
+        {Format::BGRA8Premultiplied, {0, 0, 0, 0}, Format::RGBA8, {0, 0, 0, 0}},
+        // Colour above alpha is not valid premultiplied data; it saturates.
+        {Format::BGRA8Premultiplied, {0, 0, 200, 100}, Format::RGBA8, {255, 0, 0, 100}},
+    };
+    for (const auto& c : cases) {
+        auto image = Image::fromPixels(c.from, 1, 1, c.in);
+        ASSERT_TRUE(image);
+        auto converted = image->converted(c.to);
+        EXPECT_EQ(converted->format(), c.to);
+        EXPECT_EQ(bytesOf(*converted), std::vector<std::uint8_t>(c.out.begin(), c.out.end()))
+            << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]) << "," << int(c.in[3]);
+    }
+}
+
+TEST(Image, OneChannelConversionsAreByteExact) {
+    struct Case {
+        Format from;
+        std::vector<std::uint8_t> in;
+        Format to;
+        std::vector<std::uint8_t> out;
+    } cases[] = {
+        // Rec. 601 luma in 8.8 fixed point: (77 r + 150 g + 29 b + 128) >> 8.
+        {Format::RGBA8, {255, 0, 0, 255}, Format::Gray8, {77}},
+        {Format::RGBA8, {0, 255, 0, 10}, Format::Gray8, {149}},
+        {Format::RGBA8, {0, 0, 255, 255}, Format::Gray8, {29}},
+        {Format::RGBA8, {255, 255, 255, 255}, Format::Gray8, {255}},
+        {Format::RGBA8, {9, 8, 7, 42}, Format::A8, {42}},
+        {Format::BGRA8Premultiplied, {9, 8, 7, 42}, Format::A8, {42}},
+        {Format::Gray8, {93}, Format::RGBA8, {93, 93, 93, 255}},
+        {Format::Gray8, {93}, Format::BGRA8Premultiplied, {93, 93, 93, 255}},
+        // Masks: alpha = byte, colour black.
+        {Format::Gray8, {93}, Format::A8, {93}},
+        {Format::A8, {93}, Format::Gray8, {93}},
+        {Format::A8, {93}, Format::RGBA8, {0, 0, 0, 93}},
+        {Format::A8, {93}, Format::BGRA8Premultiplied, {0, 0, 0, 93}},
+    };
+    for (const auto& c : cases) {
+        auto image = Image::fromPixels(c.from, 1, 1, c.in);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(bytesOf(*image->converted(c.to)), c.out) << int(c.from) << " -> " << int(c.to);
+    }
+}
+
+TEST(Image, MaskBecomesAlphaOnlyImage) {
+    std::vector<std::uint8_t> mask{0, 255, 128, 7, 99, 99 /* padding */};
+    auto image = Image::fromMask(mask, 2, 2, 3);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format(), Format::A8);
+    EXPECT_EQ(bytesOf(*image), (std::vector<std::uint8_t>{0, 255, 7, 99}));
+    EXPECT_EQ(image->alphaInfo(), Image::AlphaInfo::AlphaOnly);
+    EXPECT_TRUE(image->hasAlpha());
+}
+
+TEST(Image, AlphaInfoFollowsFormatAndOpacity) {
+    struct Case {
+        Format format;
+        bool opaque;
+        Image::AlphaInfo info;
+        bool hasAlpha;
+    } cases[] = {
+        {Format::BGRA8Premultiplied, false, Image::AlphaInfo::PremultipliedFirst, true},
+        {Format::BGRA8Premultiplied, true, Image::AlphaInfo::NoneSkipFirst, false},
+        {Format::RGBA8, false, Image::AlphaInfo::Last, true},
+        {Format::RGBA8, true, Image::AlphaInfo::NoneSkipLast, false},
+        {Format::Gray8, false, Image::AlphaInfo::None, false},
+        {Format::A8, false, Image::AlphaInfo::AlphaOnly, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> px(4, 7);
+        auto image = Image::fromPixels(c.format, 1, 1, px, 0, c.opaque);
+        EXPECT_EQ(image->alphaInfo(), c.info);
+        EXPECT_EQ(image->hasAlpha(), c.hasAlpha);
+    }
+    // An opaque image's alpha bytes read as 255.
+    auto opaque = Image::fromPixels(Format::RGBA8, 1, 1, std::vector<std::uint8_t>{1, 2, 3, 4}, 0, true);
+    EXPECT_EQ(opaque->pixels()[3], 255);
+}
+
+TEST(Image, RejectsBadSizesAndShortData) {
+    std::vector<std::uint8_t> px(16);
+    EXPECT_FALSE(Image::fromPixels(Format::RGBA8, 0, 1, px));
+    EXPECT_FALSE(Image::fromPixels(Format::RGBA8, 2, -1, px));
+    EXPECT_FALSE(Image::fromPixels(Format::RGBA8, 3, 2, px));
+    EXPECT_FALSE(Image::fromPixels(Format::RGBA8, 2, 2, px, 7)); // stride shorter than a row
+    EXPECT_TRUE(Image::fromPixels(Format::RGBA8, 2, 2, px));
+    EXPECT_FALSE(Image::fromBuffer(Format::Gray8, 5, 5, std::vector<std::uint8_t>(24)));
+}
+
+TEST(Image, SizeIsInPointsAndFollowsOrientation) {
+    auto image = Image::fromBuffer(Format::Gray8, 30, 12, std::vector<std::uint8_t>(360));
+    EXPECT_EQ(image->size(), (Size{30, 12}));
+    auto scaled = image->withScale(3, Image::Orientation::Up);
+    EXPECT_EQ(scaled->size(), (Size{10, 4}));
+    EXPECT_EQ(scaled->pixels().data(), image->pixels().data()); // shares the pixels
+    EXPECT_EQ(image->withScale(3, Image::Orientation::Right)->size(), (Size{4, 10}));
+    EXPECT_EQ(image->withScale(3, Image::Orientation::LeftMirrored)->size(), (Size{4, 10}));
+    EXPECT_EQ(image->withScale(3, Image::Orientation::DownMirrored)->size(), (Size{10, 4}));
+}
+
+TEST(Image, NormalizedOrientationTurnsThePixelsUpright) {
+    // Stored 3 × 2:   a b c
+    //                 d e f
+    std::vector<std::uint8_t> px{'a', 'b', 'c', 'd', 'e', 'f'};
+    auto image = Image::fromPixels(Format::Gray8, 3, 2, px);
+    struct Case {
+        Image::Orientation orientation;
+        int width;
+        std::string shown; // rows top to bottom
+    } cases[] = {
+        {Image::Orientation::Up, 3, "abcdef"},
+        {Image::Orientation::Down, 3, "fedcba"},
+        {Image::Orientation::Right, 2, "daebfc"},         // 90° clockwise
+        {Image::Orientation::Left, 2, "cfbead"},          // 90° counter-clockwise
+        {Image::Orientation::UpMirrored, 3, "cbafed"},    // left-right
+        {Image::Orientation::DownMirrored, 3, "defabc"},  // top-bottom
+        {Image::Orientation::LeftMirrored, 2, "adbecf"},  // transpose
+        {Image::Orientation::RightMirrored, 2, "fcebda"}, // transverse
+    };
+    for (const auto& c : cases) {
+        auto upright = image->withScale(2, c.orientation)->normalizedOrientation();
+        EXPECT_EQ(upright->orientation(), Image::Orientation::Up);
+        EXPECT_EQ(upright->pixelWidth(), c.width);
+        EXPECT_EQ(upright->scale(), 2);
+        auto bytes = bytesOf(*upright);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.shown) << int(c.orientation);
+    }
+}
+
+TEST(Image, CropClipsToTheImage) {
+    std::vector<std::uint8_t> px(4 * 3);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = std::uint8_t(i);
+    auto image = Image::fromPixels(Format::Gray8, 4, 3, px)->withScale(2, Image::Orientation::Up);
+    auto crop = image->cropped({1, 1, 2, 2});
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(bytesOf(*crop), (std::vector<std::uint8_t>{5, 6, 9, 10}));
+    EXPECT_EQ(crop->scale(), 1);
+
+    auto clipped = image->cropped({2.5, -1, 10, 10}); // integral: x 2..4, clipped to the image
+    ASSERT_TRUE(clipped);
+    EXPECT_EQ(clipped->pixelWidth(), 2);
+    EXPECT_EQ(clipped->pixelHeight(), 3);
+    EXPECT_EQ(bytesOf(*clipped), (std::vector<std::uint8_t>{2, 3, 6, 7, 10, 11}));
+
+    EXPECT_FALSE(image->cropped({5, 0, 2, 2}));
+    EXPECT_FALSE(image->cropped({1, 1, 0, 2}));
+}
+
+TEST(Image, TagTravelsWithDerivedImages) {
+    auto image = Image::fromBuffer(Format::Gray8, 1, 1, {0});
+    EXPECT_FALSE(image->tag());
+    image->setTag("Nature3");
+    EXPECT_EQ(image->tag(), "Nature3");
+    EXPECT_EQ(image->withScale(2, Image::Orientation::Up)->tag(), "Nature3");
+    image->setTag(std::nullopt);
+    EXPECT_FALSE(image->tag());
+}
+
+TEST(Image, DrawableIsPremultipliedBgra) {
+    auto image = Image::fromPixels(Format::RGBA8, 1, 1, Px{200, 100, 50, 128});
+    auto drawable = image->drawable();
+    EXPECT_EQ(drawable->format(), Format::BGRA8Premultiplied);
+    EXPECT_EQ(bytesOf(*drawable), (std::vector<std::uint8_t>{25, 50, 100, 128}));
+    EXPECT_EQ(image->drawable(), drawable); // converted once
+}
