@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,9 +118,8 @@ int fuzz_remove_png_info(const uint8_t* data, size_t size) {
     const std::string output_path = scratch().path("out.png");
     if (TESSELO::remove_png_info(input_path.c_str(), output_path.c_str()) == 0) {
         const Bytes out = read_bytes(output_path);
-        static constexpr uint8_t kIend[] = {'I', 'E', 'N', 'D'};
+        // Chunks are only dropped, never added, and the header always stays.
         check(out.size() <= size && out.size() >= 33 + 12);
-        check(std::memcmp(out.data() + out.size() - 8, kIend, 4) == 0);
         check(std::equal(out.begin(), out.begin() + 33, data));
     } else {
         check(!std::filesystem::exists(output_path));

@@ -61,6 +61,7 @@ SEEDS = {
         "missing_iend": png(ICCP, IDAT),
         "huge_length": png(b"\xff\xff\xff\xffiCCP", IDAT, IEND),
         "zero_length_chunks": png(chunk(b"tEXt", b""), chunk(b"iCCP", b""), IDAT, IEND),
+        "iend_with_data": png(ICCP, IDAT, chunk(b"IEND", b"0123456789")),
     },
     "add_jpeg_info": {
         "profile_into_jfif": two(jpeg(APP0, icc(1, 1, b"profile"), DQT), jpeg(APP0, DQT)),

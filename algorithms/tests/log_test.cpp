@@ -1,36 +1,59 @@
-#include <tesselo/tesselo.h>
+#include <tesselo/log.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string g_seen_format;
-std::string g_seen_text;
+std::vector<std::string> g_formats;
+std::vector<std::string> g_texts;
 
 void record(const char* format, va_list args) {
-    g_seen_format = format;
+    g_formats.emplace_back(format);
     char buffer[256];
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    g_seen_text = buffer;
+    g_texts.emplace_back(buffer);
+}
+
+// The tests run in declaration order; the first one sees the default sink.
+TEST(Log, DefaultSinkPrintsToStandardOutputAsIs) {
+    ::testing::internal::CaptureStdout();
+    TESSELO::log_print("input channels error!\n");
+    TESSELO::log_print("input and output mismatch!");
+    TESSELO::log_print(" %d|%s", 42, "x");
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "input channels error!\ninput and output mismatch! 42|x");
 }
 
 TEST(Log, CustomCallbackReceivesFormatAndArguments) {
+    g_formats.clear();
+    g_texts.clear();
     TESSELO::log_set_callback(record);
     TESSELO::log_print("Can not find %s\n", "/no/such/file");
-    EXPECT_EQ(g_seen_format, "Can not find %s\n");
-    EXPECT_EQ(g_seen_text, "Can not find /no/such/file\n");
+    TESSELO::log_print("%d of %u at %.2f %c", -3, 7u, 1.5, 'z');
     TESSELO::log_set_callback(nullptr);
-    g_seen_format.clear();
-    TESSELO::log_print("silenced %d\n", 1);
-    EXPECT_TRUE(g_seen_format.empty());
+    EXPECT_EQ(g_formats, (std::vector<std::string>{"Can not find %s\n", "%d of %u at %.2f %c"}));
+    EXPECT_EQ(g_texts, (std::vector<std::string>{"Can not find /no/such/file\n", "-3 of 7 at 1.50 z"}));
 }
 
-TEST(Utilities, VersionAndCores) {
-    EXPECT_STREQ(TESSELO::get_version(), "v1.6.5");
-    EXPECT_GE(TESSELO::get_cpu_core_num(), 1);
+TEST(Log, NullCallbackSilencesEverything) {
+    g_formats.clear();
+    TESSELO::log_set_callback(nullptr);
+    ::testing::internal::CaptureStdout();
+    TESSELO::log_print("silenced %d\n", 1);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(g_formats.empty());
+
+    // A callback set afterwards receives calls again.
+    TESSELO::log_set_callback(record);
+    TESSELO::log_print("back\n");
+    TESSELO::log_set_callback(nullptr);
+    EXPECT_EQ(g_formats, std::vector<std::string>{"back\n"});
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #pragma once
 
 // Umbrella header of the tesselo image library: every export, grouped by family.
+#include <tesselo/bilateral.h>
+#include <tesselo/box_filter.h>
+#include <tesselo/gaussian.h>
+#include <tesselo/gradients.h>
 #include <tesselo/contours.h>
 #include <tesselo/flood_fill.h>
 #include <tesselo/log.h>
+#include <tesselo/mask_ops.h>
 #include <tesselo/polygon.h>
 #include <tesselo/resize.h>
 #include <tesselo/types.h>

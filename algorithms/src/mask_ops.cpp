@@ -1,0 +1,275 @@
+#include <tesselo/mask_ops.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace TESSELO {
+namespace {
+
+// Loops below work in fixed blocks of this many bytes so the compiler keeps each block in vector registers,
+// then finish with a scalar tail.
+constexpr int kBlock = 32;
+
+uint8_t min(uint8_t a, uint8_t b) {
+    return a < b ? a : b;
+}
+
+uint8_t max(uint8_t a, uint8_t b) {
+    return a > b ? a : b;
+}
+
+uint8_t extreme(uint8_t a, uint8_t b, bool take_min) {
+    return take_min ? min(a, b) : max(a, b);
+}
+
+// out[i] = extreme(a[i], b[i]) over n bytes.
+template <bool TakeMin>
+void combine_rows(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict out, int n) {
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        for (int k = 0; k < kBlock; ++k) {
+            out[i + k] = TakeMin ? min(a[i + k], b[i + k]) : max(a[i + k], b[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        out[i] = TakeMin ? min(a[i], b[i]) : max(a[i], b[i]);
+    }
+}
+
+// The running extreme of van Herk and Gil-Werman: the line is cut into blocks of 2 * radius + 1 starting at
+// index 0; a prefix extreme from each block's start and a suffix extreme from each block's end give any
+// window's extreme with one more comparison, whatever the radius.
+
+// One pass along rows: dst pixel x = extreme of src pixels x - radius .. x + radius of its row, cut to the
+// row. prefix and suffix are line buffers of width bytes.
+void filter_hori(const uint8_t* src, uint8_t* dst, int width, int height, int radius, bool take_min) {
+    const int window = 2 * radius + 1;
+    std::vector<uint8_t> prefix(width);
+    std::vector<uint8_t> suffix(width);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = src + static_cast<std::ptrdiff_t>(y) * width;
+        uint8_t* out = dst + static_cast<std::ptrdiff_t>(y) * width;
+        for (int start = 0; start < width; start += window) {
+            const int end = std::min(start + window, width);
+            prefix[start] = line[start];
+            for (int x = start + 1; x < end; ++x) {
+                prefix[x] = extreme(prefix[x - 1], line[x], take_min);
+            }
+            suffix[end - 1] = line[end - 1];
+            for (int x = end - 2; x >= start; --x) {
+                suffix[x] = extreme(suffix[x + 1], line[x], take_min);
+            }
+        }
+        for (int x = 0; x < radius; ++x) {
+            out[x] = prefix[x + radius];
+        }
+        for (int x = radius; x < width - radius; ++x) {
+            out[x] = extreme(suffix[x - radius], prefix[x + radius], take_min);
+        }
+        // The last pixels' windows end at the line's end: the suffix from x - radius reaches it within its
+        // block, and the prefix of the last block covers the rest when the window crosses into it.
+        const int last_start = (width - 1) / window * window;
+        for (int x = std::max(width - radius, radius); x < width; ++x) {
+            const int from = x - radius;
+            out[x] = from >= last_start ? suffix[from] : extreme(suffix[from], prefix[width - 1], take_min);
+        }
+    }
+}
+
+// One pass along columns, done a whole row at a time so every step is a vector operation over the row.
+// dst row y = extreme of src rows y - radius .. y + radius, cut to the plane. The suffix rows of one block
+// are held while the prefix of the next block is accumulated in a single running row.
+template <bool TakeMin>
+void filter_vert_rows(const uint8_t* src, uint8_t* dst, int width, int height, int radius) {
+    const int window = 2 * radius + 1;
+    auto row = [&](const uint8_t* plane, int y) { return plane + static_cast<std::ptrdiff_t>(y) * width; };
+    auto out_row = [&](int y) { return dst + static_cast<std::ptrdiff_t>(y) * width; };
+    std::vector<uint8_t> suffix(static_cast<std::size_t>(window) * width);
+    std::vector<uint8_t> running(width);
+    auto suffix_row = [&](int i) { return suffix.data() + static_cast<std::ptrdiff_t>(i) * width; };
+
+    // Rows above radius: their window starts at row 0, so a prefix from row 0 is the answer.
+    std::memcpy(running.data(), row(src, 0), width);
+    for (int q = 1; q < radius; ++q) {
+        combine_rows<TakeMin>(running.data(), row(src, q), running.data(), width);
+    }
+    for (int y = 0; y < radius; ++y) {
+        combine_rows<TakeMin>(running.data(), row(src, y + radius), out_row(y), width);
+        std::memcpy(running.data(), out_row(y), width);
+    }
+
+    for (int start = 0; start + radius < height; start += window) {
+        const int end = std::min(start + window, height);
+        // Suffix rows of this block, from its end upwards.
+        std::memcpy(suffix_row(end - 1 - start), row(src, end - 1), width);
+        for (int q = end - 2; q >= start; --q) {
+            combine_rows<TakeMin>(suffix_row(q + 1 - start), row(src, q), suffix_row(q - start), width);
+        }
+        // Destination rows whose window begins in this block.
+        const int y_first = start + radius;
+        const int y_last = std::min(end - 1 + radius, height - 1);
+        bool running_started = false;
+        for (int y = y_first; y <= y_last; ++y) {
+            const int q = std::min(y + radius, height - 1);
+            const uint8_t* head = suffix_row(y - radius - start);
+            if (q < end) {
+                // The window ends inside this block (its last row, or the plane's end).
+                std::memcpy(out_row(y), head, width);
+                continue;
+            }
+            if (!running_started) {
+                std::memcpy(running.data(), row(src, end), width);
+                for (int p = end + 1; p <= q; ++p) {
+                    combine_rows<TakeMin>(running.data(), row(src, p), running.data(), width);
+                }
+                running_started = true;
+            } else if (y + radius <= height - 1) {
+                combine_rows<TakeMin>(running.data(), row(src, q), running.data(), width);
+            }
+            combine_rows<TakeMin>(head, running.data(), out_row(y), width);
+        }
+    }
+}
+
+void filter_vert(const uint8_t* src, uint8_t* dst, int width, int height, int radius, bool take_min) {
+    if (take_min) {
+        filter_vert_rows<true>(src, dst, width, height, radius);
+    } else {
+        filter_vert_rows<false>(src, dst, width, height, radius);
+    }
+}
+
+void filter_extreme(const uint8_t* src, uint8_t* dst, int width, int height, int radius, bool take_min) {
+    const int window = 2 * radius + 1;
+    if (width < window || height < window) {
+        // src and dst may be the same plane.
+        std::memmove(dst, src, static_cast<std::size_t>(width) * height);
+        return;
+    }
+    std::vector<uint8_t> across(static_cast<std::size_t>(width) * height);
+    filter_hori(src, across.data(), width, height, radius, take_min);
+    filter_vert(across.data(), dst, width, height, radius, take_min);
+}
+
+} // namespace
+
+void threshold(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t thresh,
+               int32_t value) {
+    if (width < 1 || height < 1) {
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    const uint8_t on = static_cast<uint8_t>(value);
+    // Bytes are compared as signed integers: at 255 or more nothing passes, below 0 everything does.
+    if (thresh >= 255 || thresh < 0) {
+        std::memset(dst, thresh < 0 ? on : 0, count);
+        return;
+    }
+    const uint8_t level = static_cast<uint8_t>(thresh);
+    std::size_t i = 0;
+    // Whole blocks only when the destination cannot overwrite source bytes not yet read: the same plane,
+    // or no overlap within a block.
+    const auto from = reinterpret_cast<std::uintptr_t>(src);
+    const auto to = reinterpret_cast<std::uintptr_t>(dst);
+    const bool blocks_safe = to <= from || to >= from + kBlock;
+    if (blocks_safe) {
+        for (; i + kBlock <= count; i += kBlock) {
+            uint8_t block[kBlock];
+            for (int k = 0; k < kBlock; ++k) {
+                block[k] = src[i + k] > level ? on : 0;
+            }
+            std::memcpy(dst + i, block, kBlock);
+        }
+    }
+    for (; i < count; ++i) {
+        dst[i] = src[i] > level ? on : 0;
+    }
+}
+
+void filter_max(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t radius) {
+    filter_extreme(src, dst, width, height, radius, false);
+}
+
+void filter_min(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t radius) {
+    filter_extreme(src, dst, width, height, radius, true);
+}
+
+void dilate_mask(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t radius) {
+    filter_extreme(src, dst, width, height, radius, false);
+}
+
+void erode_mask(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t radius) {
+    filter_extreme(src, dst, width, height, radius, true);
+}
+
+int32_t get_mask_edge(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t src_stride,
+                      int32_t dst_stride, int32_t mode) {
+    const uint8_t target = mode == 1 ? 0 : 255;
+    const uint8_t other = mode == 1 ? 255 : 0;
+    // Whole destination rows, the bytes past the width included.
+    for (int y = 0; y < height; ++y) {
+        std::memset(dst + static_cast<std::ptrdiff_t>(y) * dst_stride, 0, std::max(dst_stride, 0));
+    }
+    int32_t marked = 0;
+    auto mark = [&](uint8_t* out) {
+        *out = 255;
+        ++marked;
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = src + static_cast<std::ptrdiff_t>(y) * src_stride;
+        uint8_t* out = dst + static_cast<std::ptrdiff_t>(y) * dst_stride;
+        if (y == 0 || y == height - 1) {
+            for (int x = 0; x < width; ++x) {
+                if (line[x] == target) {
+                    mark(out + x);
+                }
+            }
+            continue;
+        }
+        const uint8_t* up = line - src_stride;
+        const uint8_t* down = line + src_stride;
+        for (int x = 0; x < width; ++x) {
+            if (line[x] != target) {
+                continue;
+            }
+            const bool on_frame = x == 0 || x == width - 1;
+            if (on_frame || up[x] == other || down[x] == other || line[x - 1] == other ||
+                line[x + 1] == other) {
+                mark(out + x);
+            }
+        }
+    }
+    return marked;
+}
+
+void get_mask_pos(const ImageData& mask, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom,
+                  int32_t mode) {
+    const uint8_t target = mode == 1 ? 0 : 255;
+    left = top = right = bottom = -1;
+    for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* line = mask.data + static_cast<std::ptrdiff_t>(y) * mask.stride;
+        const uint8_t* end = line + std::max(mask.width, 0);
+        const uint8_t* first = std::find(line, end, target);
+        if (first == end) {
+            continue;
+        }
+        const int x_first = static_cast<int>(first - line);
+        int x_last = mask.width - 1;
+        while (line[x_last] != target) {
+            --x_last;
+        }
+        if (top < 0) {
+            top = y;
+            left = x_first;
+            right = x_last;
+        }
+        left = std::min(left, x_first);
+        right = std::max(right, x_last);
+        bottom = y;
+    }
+}
+
+} // namespace TESSELO
