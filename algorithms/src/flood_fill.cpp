@@ -61,9 +61,12 @@ private:
             return false;
         }
         const uint8_t* p = image + 4 * x;
-        if (static_cast<unsigned>(p[0] - m_seed_colour[0] + m_tolerance) > m_interval ||
-            static_cast<unsigned>(p[1] - m_seed_colour[1] + m_tolerance) > m_interval ||
-            static_cast<unsigned>(p[2] - m_seed_colour[2] + m_tolerance) > m_interval) {
+        // -tolerance <= difference <= tolerance as one unsigned compare per channel, combined without
+        // branches.
+        const bool in_range = (static_cast<unsigned>(p[0] - m_seed_colour[0] + m_tolerance) <= m_interval) &
+                              (static_cast<unsigned>(p[1] - m_seed_colour[1] + m_tolerance) <= m_interval) &
+                              (static_cast<unsigned>(p[2] - m_seed_colour[2] + m_tolerance) <= m_interval);
+        if (!in_range) {
             return false;
         }
         if constexpr (kLimited) {
