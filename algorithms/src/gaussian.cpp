@@ -89,10 +89,30 @@ TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
     return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f))));
 }
 
+// Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
 TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, int32_t kernel_size,
                                      float scale, float* out, int32_t width) {
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const float* p = samples + x;
+        const __m256 tap0 = _mm256_set1_ps(kernel[0]);
+        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p));
+        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 8));
+        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 16));
+        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 24));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            const __m256 tap = _mm256_set1_ps(kernel[t]);
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 24)));
+        }
+        _mm256_storeu_ps(out + x, rounded_bytes8(a0, scale8));
+        _mm256_storeu_ps(out + x + 8, rounded_bytes8(a1, scale8));
+        _mm256_storeu_ps(out + x + 16, rounded_bytes8(a2, scale8));
+        _mm256_storeu_ps(out + x + 24, rounded_bytes8(a3, scale8));
+    }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(samples + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
@@ -104,19 +124,43 @@ TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, 
     correlate_row_scalar(samples, kernel, kernel_size, scale, out, x, width);
 }
 
+TESSELO_AVX2 inline void store_bytes8(__m256 rounded, uint8_t* out) {
+    const __m256i values = _mm256_cvtps_epi32(rounded); // exact: already integers
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
 TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t kernel_size,
                                         float scale, uint8_t* out, int32_t width) {
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256 tap0 = _mm256_set1_ps(kernel[0]);
+        const float* r = rows[0] + x;
+        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r));
+        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 8));
+        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 16));
+        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 24));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            const __m256 tap = _mm256_set1_ps(kernel[t]);
+            r = rows[t] + x;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_loadu_ps(r)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 24)));
+        }
+        store_bytes8(rounded_bytes8(a0, scale8), out + x);
+        store_bytes8(rounded_bytes8(a1, scale8), out + x + 8);
+        store_bytes8(rounded_bytes8(a2, scale8), out + x + 16);
+        store_bytes8(rounded_bytes8(a3, scale8), out + x + 24);
+    }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
             acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x)));
         }
-        const __m256i values = _mm256_cvtps_epi32(rounded_bytes8(acc, scale8)); // exact: already integers
-        const __m128i words =
-            _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
+        store_bytes8(rounded_bytes8(acc, scale8), out + x);
     }
     correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
 }
