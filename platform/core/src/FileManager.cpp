@@ -1,0 +1,204 @@
+#include <core/FileManager.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex g_hookMutex;
+std::function<void(const fs::path&)> g_beforeReplaceHook;
+
+fs::path environmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? fs::path(value) : fs::path();
+}
+
+fs::path userHome() {
+    auto home = environmentPath("HOME");
+    return home.empty() ? fs::temp_directory_path() : home;
+}
+
+fs::path ensured(fs::path path, fs::perms permissions = fs::perms::none) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (permissions != fs::perms::none)
+        fs::permissions(path, permissions, fs::perm_options::replace, error);
+    return path;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path FileManager::homeDirectory() {
+    auto home = environmentPath("CORVANE_HOME");
+    if (home.empty()) {
+        auto data = environmentPath("XDG_DATA_HOME");
+        home = (data.empty() ? userHome() / ".local" / "share" : data) / "corvane";
+    }
+    return ensured(home);
+}
+
+fs::path FileManager::documentsDirectory() {
+    return ensured(homeDirectory() / "Documents");
+}
+
+fs::path FileManager::temporaryDirectory() {
+    auto home = environmentPath("CORVANE_HOME");
+    fs::path folder;
+    if (!home.empty()) {
+        folder = home / "tmp";
+    } else {
+        auto cache = environmentPath("XDG_CACHE_HOME");
+        folder = (cache.empty() ? userHome() / ".cache" : cache) / "corvane" / "tmp";
+    }
+    return ensured(folder, fs::perms::owner_all);
+}
+
+bool FileManager::fileExists(const Path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool FileManager::isDirectory(const Path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool FileManager::createDirectory(const Path& path, bool intermediates) {
+    std::error_code error;
+    if (intermediates)
+        fs::create_directories(path, error);
+    else
+        fs::create_directory(path, error);
+    return isDirectory(path);
+}
+
+bool FileManager::copyItem(const Path& from, const Path& to) {
+    std::error_code error;
+    if (fileExists(to) || !fileExists(from))
+        return false;
+    auto status = fs::symlink_status(from, error);
+    if (error)
+        return false;
+    if (fs::is_directory(status)) {
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        return !error;
+    }
+    if (fs::is_symlink(status)) {
+        fs::copy_symlink(from, to, error);
+        return !error;
+    }
+    // copy_options::none fails when `to` appeared in the meantime.
+    return fs::copy_file(from, to, fs::copy_options::none, error) && !error;
+}
+
+bool FileManager::removeItem(const Path& path) {
+    std::error_code error;
+    auto removed = fs::remove_all(path, error);
+    return !error && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
+}
+
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const Path& path) {
+    std::error_code error;
+    fs::directory_iterator it(path, error);
+    if (error)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return std::nullopt;
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::uint64_t> FileManager::freeDiskSpace(const Path& path) {
+    std::error_code error;
+    auto info = fs::space(path, error);
+    if (error)
+        return std::nullopt;
+    return info.available;
+}
+
+std::optional<std::uint64_t> FileManager::totalDiskSpace(const Path& path) {
+    std::error_code error;
+    auto info = fs::space(path, error);
+    if (error)
+        return std::nullopt;
+    return info.capacity;
+}
+
+std::optional<std::string> FileManager::readFile(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(bytes).str();
+}
+
+bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
+    auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    fs::path temporary(pattern);
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        std::function<void(const fs::path&)> hook;
+        {
+            std::lock_guard lock(g_hookMutex);
+            hook = g_beforeReplaceHook;
+        }
+        if (hook)
+            hook(temporary);
+        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) {
+        std::error_code error;
+        fs::remove(temporary, error);
+        return false;
+    }
+    // Make the rename itself durable.
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+void FileManager::setBeforeReplaceHookForTesting(std::function<void(const Path&)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_beforeReplaceHook = std::move(hook);
+}
+
+} // namespace core

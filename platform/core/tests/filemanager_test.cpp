@@ -1,0 +1,113 @@
+#include "TemporaryFolder.h"
+
+#include <core/FileManager.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using core::FileManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeText(const fs::path& path, const std::string& text) {
+    ASSERT_TRUE(FileManager::writeAtomically(path, text));
+}
+
+TEST(FileManagerTest, CreateExistsAndRemove) {
+    TemporaryFolder folder;
+    auto deep = folder / "a/b/c";
+    EXPECT_FALSE(FileManager::createDirectory(deep, false)); // parents missing
+    EXPECT_TRUE(FileManager::createDirectory(deep));
+    EXPECT_TRUE(FileManager::createDirectory(deep)); // already there is fine
+    EXPECT_TRUE(FileManager::isDirectory(deep));
+    writeText(deep / "f.txt", "x");
+    EXPECT_TRUE(FileManager::fileExists(deep / "f.txt"));
+    EXPECT_FALSE(FileManager::isDirectory(deep / "f.txt"));
+
+    fs::create_symlink(folder / "nowhere", folder / "dangling");
+    EXPECT_TRUE(FileManager::fileExists(folder / "dangling"));
+
+    EXPECT_TRUE(FileManager::removeItem(folder / "a"));
+    EXPECT_FALSE(FileManager::fileExists(folder / "a"));
+    EXPECT_FALSE(FileManager::removeItem(folder / "a"));
+}
+
+TEST(FileManagerTest, CopyNeverOverwrites) {
+    TemporaryFolder folder;
+    writeText(folder / "source.txt", "new");
+    writeText(folder / "existing.txt", "old");
+    FileManager::createDirectory(folder / "tree/sub");
+    writeText(folder / "tree/sub/leaf.txt", "leaf");
+
+    struct Case {
+        const char* from;
+        const char* to;
+        bool copied;
+    };
+    for (auto c : {Case{"source.txt", "copy.txt", true}, Case{"source.txt", "existing.txt", false},
+                   Case{"missing.txt", "other.txt", false}, Case{"tree", "treeCopy", true},
+                   Case{"tree", "existing.txt", false}}) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(FileManager::copyItem(folder / c.from, folder / c.to), c.copied);
+    }
+    EXPECT_EQ(FileManager::readFile(folder / "existing.txt"), "old");
+    EXPECT_EQ(FileManager::readFile(folder / "copy.txt"), "new");
+    EXPECT_EQ(FileManager::readFile(folder / "treeCopy/sub/leaf.txt"), "leaf");
+}
+
+TEST(FileManagerTest, ContentsAreSortedByName) {
+    TemporaryFolder folder;
+    for (auto name : {"b.png", "a.json", "C.txt", ".hidden", "10", "2"})
+        writeText(folder / name, "");
+    FileManager::createDirectory(folder / "dir");
+    auto names = FileManager::contentsOfDirectory(folder.path());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string>{".hidden", "10", "2", "C.txt", "a.json", "b.png", "dir"}));
+    EXPECT_FALSE(FileManager::contentsOfDirectory(folder / "missing"));
+}
+
+TEST(FileManagerTest, WriteAtomicallyReplacesWholeFile) {
+    TemporaryFolder folder;
+    writeText(folder / "f", "a much longer first version");
+    writeText(folder / "f", "short");
+    EXPECT_EQ(FileManager::readFile(folder / "f"), "short");
+    EXPECT_EQ(FileManager::contentsOfDirectory(folder.path())->size(), 1u); // no temporary left behind
+    EXPECT_FALSE(FileManager::writeAtomically(folder / "missing/f", "x"));
+    EXPECT_FALSE(FileManager::readFile(folder / "missing/f"));
+}
+
+TEST(FileManagerTest, DiskSpaceIsKnownForExistingPaths) {
+    TemporaryFolder folder;
+    auto total = FileManager::totalDiskSpace(folder.path());
+    auto free = FileManager::freeDiskSpace(folder.path());
+    ASSERT_TRUE(total && free);
+    EXPECT_GT(*total, 0u);
+    EXPECT_LE(*free, *total);
+    EXPECT_FALSE(FileManager::freeDiskSpace(folder / "missing"));
+}
+
+TEST(FileManagerTest, FoldersFollowCorvaneHome) {
+    TemporaryFolder folder;
+    const char* previous = std::getenv("CORVANE_HOME");
+    std::string saved = previous ? previous : "";
+    setenv("CORVANE_HOME", folder.path().c_str(), 1);
+
+    EXPECT_EQ(FileManager::homeDirectory(), folder.path());
+    EXPECT_EQ(FileManager::documentsDirectory(), folder / "Documents");
+    EXPECT_TRUE(FileManager::isDirectory(folder / "Documents"));
+    auto temporary = FileManager::temporaryDirectory();
+    EXPECT_EQ(temporary, folder / "tmp");
+    struct stat info {};
+    ASSERT_EQ(stat(temporary.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    if (previous)
+        setenv("CORVANE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("CORVANE_HOME");
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "OnnxModelInfo.h"
+#include "Runtime.h"
+#include "ScheduleConfig.h"
+#include "Session.h"
+#include "Tensor.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace orlin {
+
+// A loaded model and the sessions made from it (stand-in for the interpreter interface of an on-device
+// inference engine; one back end: OpenCV's dnn module reading ONNX).
+class Interpreter {
+public:
+    // Copies the model bytes. Null when they are not a readable model.
+    static std::unique_ptr<Interpreter> createFromBuffer(const void* buffer, size_t size);
+    static RuntimeInfo createRuntime(const std::vector<ScheduleConfig>& configs);
+
+    ~Interpreter();
+
+    // Null when the session cannot be made; the model buffer must not have been released yet.
+    Session* createSession(const ScheduleConfig& config, const RuntimeInfo& runtime);
+    bool releaseSession(Session* session);
+    // Frees the model bytes once the sessions that need them exist.
+    void releaseModel();
+
+    // The input with this name, or the first input for a null name; null when there is none.
+    Tensor* getSessionInput(Session* session, const char* name);
+    Tensor* getSessionOutput(Session* session, const char* name);
+    ErrorCode runSession(Session* session) const;
+
+private:
+    Interpreter() = default;
+
+    std::vector<uint8_t> m_model;
+    OnnxModelInfo m_info;
+    std::vector<std::unique_ptr<Session>> m_sessions;
+};
+
+} // namespace orlin

@@ -1,0 +1,210 @@
+// The interpreter/session layer: reading model descriptions from the wire format, tensor layouts and
+// their conversions, sessions over the generated models, and failures reported instead of thrown.
+#include "ModelCipherSettings.h"
+#include "ModelDecryption.h"
+#include "inference/Interpreter.h"
+#include "inference/OnnxModelInfo.h"
+#include "inference/Tensor.h"
+
+#include <tesselo/log.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using orlin::Tensor;
+using Bytes = std::vector<uint8_t>;
+
+Bytes loadTestModel(const std::string& name) {
+    const auto& settings = SegMat::ModelCipherSettings::current();
+    std::string path = std::string(ORLIN_TEST_MODEL_DIR) + "/" + name;
+    int length = 0;
+    unsigned char* plain = SegMat::decrypt_cbc(path.c_str(), &length, settings.key.data(), 16);
+    if (plain == nullptr)
+        return {};
+    Bytes bytes(plain, plain + length);
+    std::free(plain);
+    return bytes;
+}
+
+std::string g_log;
+
+void captureLog(const char* format, va_list args) {
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    g_log += line;
+}
+
+TEST(OnnxModelInfoTest, ReadsInputsOutputsShapesAndLayouts) {
+    struct Case {
+        const char* model;
+        std::vector<std::pair<std::string, std::vector<int64_t>>> inputs;
+        std::pair<std::string, std::vector<int64_t>> output;
+        bool interleavedOutput;
+    };
+    const Case cases[] = {
+        {"test_seg.model", {{"input", {1, 3, 320, 320}}}, {"scores", {1, 320, 320, 2}}, true},
+        {"test_seg_single.model", {{"input", {1, 3, 320, 320}}}, {"score", {1, 1, 320, 320}}, false},
+        {"test_matting.model",
+         {{"image", {1, 3, 512, 512}}, {"mask", {1, 1, 512, 512}}},
+         {"alpha", {1, 1, 512, 512}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Bytes model = loadTestModel(c.model);
+        ASSERT_FALSE(model.empty());
+        auto info = orlin::OnnxModelInfo::parse(model);
+        ASSERT_TRUE(info);
+        ASSERT_EQ(info->inputs.size(), c.inputs.size()); // weights are not inputs
+        for (size_t i = 0; i < c.inputs.size(); ++i) {
+            EXPECT_EQ(info->inputs[i].name, c.inputs[i].first);
+            EXPECT_EQ(info->inputs[i].dims, c.inputs[i].second);
+            EXPECT_EQ(info->inputs[i].elementType, orlin::OnnxModelInfo::kFloat);
+        }
+        ASSERT_EQ(info->outputs.size(), 1u);
+        EXPECT_EQ(info->outputs[0].name, c.output.first);
+        EXPECT_EQ(info->outputs[0].dims, c.output.second);
+        EXPECT_EQ(info->metadata.contains("layout." + c.output.first), c.interleavedOutput);
+    }
+}
+
+TEST(OnnxModelInfoTest, RejectsMalformedBytesWithoutReadingPastThem) {
+    Bytes model = loadTestModel("test_matting.model");
+    ASSERT_FALSE(model.empty());
+    Bytes garbage(200);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<uint8_t>((i * 131 + 17) & 0xff);
+    // A length prefix claiming more bytes than there are.
+    Bytes overlong{0x3a, 0xff, 0xff, 0xff, 0x0f, 0x01};
+    // An endless varint.
+    Bytes endless(16, 0xff);
+    for (const Bytes& bad : {Bytes{}, garbage, overlong, endless, Bytes(model.begin(), model.begin() + 40),
+                             Bytes(model.begin(), model.begin() + static_cast<long>(model.size() / 2))}) {
+        EXPECT_FALSE(orlin::OnnxModelInfo::parse(bad)) << bad.size();
+        EXPECT_FALSE(orlin::Interpreter::createFromBuffer(bad.data(), bad.size())) << bad.size();
+    }
+}
+
+TEST(TensorTest, HostCopiesConvertBetweenChannelPlanesAndInterleavedPixels) {
+    // N=1, C=3, H=2, W=2 in channel planes; value = 100 * channel + pixel.
+    Tensor planes({1, 3, 2, 2}, Tensor::DimensionType::Caffe);
+    for (int c = 0; c < 3; ++c)
+        for (int p = 0; p < 4; ++p)
+            planes.host()[static_cast<size_t>(c * 4 + p)] = static_cast<float>(100 * c + p);
+
+    auto interleaved = Tensor::createHostLike(planes, Tensor::DimensionType::Tensorflow);
+    EXPECT_EQ(interleaved->shape(), (std::vector<int>{1, 2, 2, 3}));
+    ASSERT_TRUE(planes.copyToHostTensor(*interleaved));
+    std::vector<float> expected;
+    for (int p = 0; p < 4; ++p)
+        for (int c = 0; c < 3; ++c)
+            expected.push_back(static_cast<float>(100 * c + p));
+    EXPECT_EQ(std::vector<float>(interleaved->host().begin(), interleaved->host().end()), expected);
+
+    Tensor back({1, 3, 2, 2}, Tensor::DimensionType::Caffe);
+    ASSERT_TRUE(back.copyFromHostTensor(*interleaved));
+    EXPECT_TRUE(std::equal(back.host().begin(), back.host().end(), planes.host().begin()));
+
+    // Same order: a plain copy. Different logical shapes: refused, nothing copied.
+    auto same = Tensor::createHostLike(planes, Tensor::DimensionType::Caffe);
+    ASSERT_TRUE(planes.copyToHostTensor(*same));
+    EXPECT_TRUE(std::equal(same->host().begin(), same->host().end(), planes.host().begin()));
+    Tensor other({1, 2, 2, 3}, Tensor::DimensionType::Caffe);
+    EXPECT_FALSE(planes.copyToHostTensor(other));
+    EXPECT_TRUE(std::all_of(other.host().begin(), other.host().end(), [](float v) { return v == 0.0f; }));
+}
+
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_log.clear();
+        TESSELO::log_set_callback(captureLog);
+    }
+    void TearDown() override { TESSELO::log_set_callback(nullptr); }
+
+    static orlin::RuntimeInfo runtime(int threads) {
+        orlin::ScheduleConfig config;
+        config.numThread = threads;
+        return orlin::Interpreter::createRuntime({config});
+    }
+};
+
+TEST_F(SessionTest, RunsTheMattingTestModelOnNamedInputs) {
+    Bytes model = loadTestModel("test_matting.model");
+    auto interpreter = orlin::Interpreter::createFromBuffer(model.data(), model.size());
+    ASSERT_TRUE(interpreter);
+    orlin::ScheduleConfig config;
+    orlin::Session* session = interpreter->createSession(config, runtime(2));
+    ASSERT_NE(session, nullptr);
+    interpreter->releaseModel();
+
+    Tensor* image = interpreter->getSessionInput(session, "image");
+    Tensor* mask = interpreter->getSessionInput(session, "mask");
+    Tensor* alpha = interpreter->getSessionOutput(session, nullptr);
+    ASSERT_TRUE(image && mask && alpha);
+    EXPECT_EQ(interpreter->getSessionInput(session, nullptr), image);
+    EXPECT_EQ(interpreter->getSessionInput(session, "unknown"), nullptr);
+
+    auto imageHost = Tensor::createHostLike(*image, Tensor::DimensionType::Caffe);
+    auto maskHost = Tensor::createHostLike(*mask, Tensor::DimensionType::Caffe);
+    auto alphaHost = Tensor::createHostLike(*alpha, Tensor::DimensionType::Caffe);
+    const size_t plane = 512 * 512;
+    for (size_t i = 0; i < plane; ++i) {
+        imageHost->host()[i] = static_cast<float>(i % 7); // plane 0 counts
+        imageHost->host()[plane + i] = 1000.0f;           // planes 1 and 2 must not count
+        imageHost->host()[2 * plane + i] = -1000.0f;
+        maskHost->host()[i] = (i / 512) % 2 == 0 ? 1.0f : 0.0f;
+    }
+    ASSERT_TRUE(image->copyFromHostTensor(*imageHost));
+    ASSERT_TRUE(mask->copyFromHostTensor(*maskHost));
+    ASSERT_EQ(interpreter->runSession(session), orlin::ErrorCode::NoError);
+    ASSERT_TRUE(alpha->copyToHostTensor(*alphaHost));
+    for (size_t i : {size_t{0}, size_t{1}, size_t{513}, size_t{1030}, plane - 1}) {
+        float expected = 0.1f * static_cast<float>(i % 7) + 0.5f * maskHost->host()[i];
+        EXPECT_NEAR(alphaHost->host()[i], expected, 1e-5f) << i;
+    }
+    EXPECT_TRUE(interpreter->releaseSession(session));
+    EXPECT_FALSE(interpreter->releaseSession(session));
+    // The model bytes are gone: no further session.
+    EXPECT_EQ(interpreter->createSession(config, runtime(1)), nullptr);
+}
+
+TEST_F(SessionTest, BackEndFailuresAreLoggedAndReportedNotThrown) {
+    Bytes model = loadTestModel("test_seg_broken.model");
+    auto interpreter = orlin::Interpreter::createFromBuffer(model.data(), model.size());
+    ASSERT_TRUE(interpreter);
+    orlin::Session* session = interpreter->createSession({}, runtime(1));
+    ASSERT_NE(session, nullptr);
+    Tensor* output = interpreter->getSessionOutput(session, nullptr);
+    std::fill(output->host().begin(), output->host().end(), 7.0f);
+
+    EXPECT_EQ(interpreter->runSession(session), orlin::ErrorCode::ComputeError);
+    EXPECT_EQ(g_log.rfind("inference error: ", 0), 0u) << g_log;
+    EXPECT_TRUE(std::all_of(output->host().begin(), output->host().end(), [](float v) { return v == 7.0f; }));
+    EXPECT_EQ(interpreter->runSession(nullptr), orlin::ErrorCode::InputDataError);
+}
+
+TEST_F(SessionTest, RuntimeThreadCountIsAtLeastOne) {
+    struct Case {
+        std::vector<int> requested;
+        int expected;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{{0}, 1}, Case{{-3}, 1}, Case{{3}, 3}, Case{{2, 8}, 8}}) {
+        std::vector<orlin::ScheduleConfig> configs;
+        for (int n : c.requested) {
+            orlin::ScheduleConfig config;
+            config.numThread = n;
+            configs.push_back(config);
+        }
+        EXPECT_EQ(orlin::Interpreter::createRuntime(configs)->threads(), c.expected);
+    }
+}
+
+} // namespace
