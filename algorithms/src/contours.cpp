@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace TESSELO {
@@ -73,8 +74,7 @@ private:
     void follow_border(int8_t* start, Border& border, int label, std::vector<Point>& points);
     bool border_reaches(const Border& border, const int8_t* stop) const;
     int32_t find_parent(const int8_t* row, int last_x, int y, bool is_hole) const;
-    int8_t* pixel(Point p) { return m_image.data() + static_cast<ptrdiff_t>(p.y) * m_step + p.x; }
-    const int8_t* pixel(Point p) const { return m_image.data() + static_cast<ptrdiff_t>(p.y) * m_step + p.x; }
+    const int8_t* pixel(Point p) const { return m_image.get() + static_cast<ptrdiff_t>(p.y) * m_step + p.x; }
 
     int32_t m_mode;
     int32_t m_method;
@@ -82,7 +82,7 @@ private:
     int m_height; // padded
     ptrdiff_t m_step;
     std::array<ptrdiff_t, 16> m_deltas{}; // two turns, so a search may run past code 7 without wrapping
-    std::vector<int8_t> m_image;
+    std::unique_ptr<int8_t[]> m_image;    // m_height rows of m_step bytes
     std::vector<Border> m_borders;
     // Border k (counting from 1) is traced into m_out[k - 1], reusing whatever storage the caller's
     // vectors already hold; the vectors are moved into tree order at the end.
@@ -100,13 +100,17 @@ BorderFinder::BorderFinder(const uint8_t* mask, int32_t width, int32_t height, i
     }
     // Zero frame around a copy binarised to 0/1, so that the mask's edge is a border and the labels
     // 2..127 cannot clash with foreground values.
-    m_image.assign(static_cast<size_t>(m_step) * m_height, 0);
+    m_image = std::make_unique_for_overwrite<int8_t[]>(static_cast<size_t>(m_step) * m_height);
+    std::memset(m_image.get(), 0, static_cast<size_t>(m_step));
+    std::memset(m_image.get() + (m_height - 1) * m_step, 0, static_cast<size_t>(m_step));
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = mask + static_cast<ptrdiff_t>(y) * stride;
-        int8_t* dst = m_image.data() + static_cast<ptrdiff_t>(y + 1) * m_step + 1;
+        int8_t* dst = m_image.get() + static_cast<ptrdiff_t>(y + 1) * m_step;
+        dst[0] = 0;
         for (int x = 0; x < width; ++x) {
-            dst[x] = static_cast<int8_t>(src[x] != 0);
+            dst[x + 1] = static_cast<int8_t>(src[x] != 0);
         }
+        dst[width + 1] = 0;
     }
     m_label_heads.fill(-1);
     Border frame;
@@ -244,7 +248,7 @@ void BorderFinder::scan() {
     const int end_y = m_height - 1;
     int label = kFirstLabel;
     for (int y = 1; y < end_y; ++y) {
-        int8_t* row = m_image.data() + static_cast<ptrdiff_t>(y) * m_step;
+        int8_t* row = m_image.get() + static_cast<ptrdiff_t>(y) * m_step;
         int last_x = 0; // column of the last border met on this row
         int prev = 0;
         for (int x = 1;; ++x) {
