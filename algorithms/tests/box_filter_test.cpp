@@ -185,8 +185,8 @@ TEST_F(BoxFilter, FourChannelGaussianBlursColourAndKeepsAlpha) {
 }
 
 TEST_F(BoxFilter, GaussiansReportMemoryExhaustion) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer aborts on an allocation beyond memory instead of throwing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers abort on an allocation beyond memory instead of throwing";
 #endif
     // Rows so long that the running sums of a wide blur exceed any memory: the blurs fail before reading or
     // writing a pixel.
