@@ -138,6 +138,12 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> touches) 
     m_touches->handle(timestamp, inputs);
 }
 
+void Window::sendScroll(gfx::Point location, gfx::Point delta) {
+    auto self = sharedAs<Window>();
+    if (View* view = hitTest(location, nullptr))
+        view->scrollWheel(delta);
+}
+
 void Window::insertText(std::string_view text) {
     if (auto* responder = firstResponder())
         responder->insertText(text);

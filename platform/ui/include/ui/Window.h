@@ -58,6 +58,8 @@ public:
     };
     // Delivers touches that changed at `timestamp` (clock seconds).
     void sendTouches(double timestamp, std::span<const TouchInput> touches);
+    // Sends wheel scrolling to the view under `location`.
+    void sendScroll(gfx::Point location, gfx::Point delta);
     // Sends text (or deletion) to the first responder.
     void insertText(std::string_view text);
     void deleteBackward();
