@@ -1,0 +1,125 @@
+#pragma once
+
+#include <gfx/AffineTransform.h>
+#include <gfx/BlendMode.h>
+#include <gfx/Color.h>
+#include <gfx/InterpolationQuality.h>
+#include <gfx/LineStyle.h>
+#include <gfx/Path.h>
+#include <gfx/Rect.h>
+#include <gfx/UserInterfaceStyle.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace gfx {
+
+class Gradient;
+class Image;
+
+// Whether a gradient also paints before its start and after its end.
+struct GradientOptions {
+    bool drawsBeforeStart{false};
+    bool drawsAfterEnd{false};
+};
+
+// A drawing destination: 2-D vector drawing in points over premultiplied BGRA pixels.
+// User space starts with the origin at the top-left and y pointing down (a context made with a
+// bottom-left origin starts flipped, y up). Graphics state (CTM, colours, line style, clip, alpha,
+// blend mode, shadow, interpolation) is saved and restored as a stack. Not thread-safe: one
+// thread draws into a context at a time.
+class Context {
+public:
+    // Draws into caller memory of `pixelHeight` rows of `bytesPerRow` bytes, 32-bit native-endian
+    // premultiplied ARGB (bytes B, G, R, A), `scale` pixels per point. The memory must outlive the
+    // context. With `flipped`, user space starts with y up from the bottom-left corner.
+    Context(std::uint8_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow, double scale = 1,
+            bool flipped = false);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // Size in points.
+    Size size() const;
+    double scale() const;
+
+    // Dynamic colours are resolved against this style when they are used.
+    void setUserInterfaceStyle(UserInterfaceStyle style);
+    UserInterfaceStyle userInterfaceStyle() const;
+
+    void save();
+    // Does nothing when nothing is saved.
+    void restore();
+
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void rotate(double radians);
+    void concat(const AffineTransform& transform);
+    // Maps user space to the context's base space (points, top-left origin).
+    AffineTransform ctm() const;
+
+    void setFillColor(const Color& color);
+    void setStrokeColor(const Color& color);
+    void setLineWidth(double width);
+    void setLineCap(LineCap cap);
+    void setLineJoin(LineJoin join);
+    void setMiterLimit(double limit);
+    // Alternating on/off lengths in user space starting `phase` into the pattern; empty = solid.
+    void setLineDash(double phase, std::span<const double> lengths);
+    // Multiplies the alpha of everything drawn.
+    void setAlpha(double alpha);
+    void setBlendMode(BlendMode mode);
+    void setInterpolationQuality(InterpolationQuality quality);
+    void setShouldAntialias(bool antialias);
+    // Everything drawn casts a shadow: the drawing's alpha, blurred with a Gaussian of standard
+    // deviation blur ÷ 2 points, tinted with `color` and moved by `offset` in base space (points,
+    // y down; unaffected by the CTM). A clear colour turns shadows off.
+    void setShadow(Size offset, double blur, const Color& color);
+    void clearShadow();
+
+    void fillPath(const Path& path, FillRule rule = FillRule::NonZero);
+    void strokePath(const Path& path);
+    void fillRect(const Rect& rect);
+    void strokeRect(const Rect& rect);
+    void fillEllipse(const Rect& rect);
+    void strokeEllipse(const Rect& rect);
+    // Makes the rectangle fully transparent whatever the blend mode and alpha.
+    void clearRect(const Rect& rect);
+    // Fills the whole clip area.
+    void fillAll();
+
+    // Intersects the clip with the path / rectangle.
+    void clip(const Path& path, FillRule rule = FillRule::NonZero);
+    void clip(const Rect& rect);
+    // The clip area's bounding box in user space.
+    Rect clipBoundingBox() const;
+
+    // Fills the clip area; outside [start, end] the gradient extends only where the options say.
+    void drawLinearGradient(const Gradient& gradient, Point start, Point end, GradientOptions options = {});
+    void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                            double endRadius, GradientOptions options = {});
+
+    // Draws the image, turned by its orientation, scaled into `rect` (top row at the rect's min y).
+    void drawImage(const Image& image, const Rect& rect);
+    // Draws at `point` at the image's own size in points.
+    void drawImage(const Image& image, Point point);
+    // Draws the stored pixels (orientation ignored) with their first row at the rect's max y:
+    // upright when user space has y pointing up, as in a bottom-left-origin bitmap.
+    void drawImageBottomUp(const Image& image, const Rect& rect);
+
+    // Everything drawn until the matching end is composited as one picture with the alpha, blend
+    // mode and shadow in effect at the begin; inside, those start reset. Also saves the state,
+    // which the end restores.
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
+
+    // Private implementation, shared with the text and bitmap code in this library.
+    struct Impl;
+    Impl& impl() { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace gfx

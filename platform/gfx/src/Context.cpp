@@ -1,0 +1,677 @@
+#include <gfx/Context.h>
+#include <gfx/Gradient.h>
+#include <gfx/Image.h>
+
+#include "ContextImpl.h"
+#include "GaussianBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+cairo_operator_t cairoOperator(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Normal:
+        return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen:
+        return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay:
+        return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken:
+        return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge:
+        return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn:
+        return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight:
+        return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight:
+        return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion:
+        return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue:
+        return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation:
+        return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color:
+        return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity:
+        return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear:
+        return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy:
+        return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn:
+        return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut:
+        return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop:
+        return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver:
+        return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop:
+        return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::Xor:
+        return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter:
+        return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_matrix_t toCairo(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    return m;
+}
+
+AffineTransform fromCairo(const cairo_matrix_t& m) {
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+
+// Maps stored pixel coordinates to displayed ones for an orientation (display size swapped for the
+// quarter turns).
+AffineTransform orientationTransform(Image::Orientation o, double w, double h) {
+    switch (o) {
+    case Image::Orientation::Up:
+        return {};
+    case Image::Orientation::Down:
+        return {-1, 0, 0, -1, w, h};
+    case Image::Orientation::Left:
+        return {0, -1, 1, 0, 0, w};
+    case Image::Orientation::Right:
+        return {0, 1, -1, 0, h, 0};
+    case Image::Orientation::UpMirrored:
+        return {-1, 0, 0, 1, w, 0};
+    case Image::Orientation::DownMirrored:
+        return {1, 0, 0, -1, 0, h};
+    case Image::Orientation::LeftMirrored:
+        return {0, 1, 1, 0, 0, 0};
+    case Image::Orientation::RightMirrored:
+        return {0, -1, -1, 0, h, w};
+    }
+    return {};
+}
+
+const cairo_user_data_key_t kImageKey{};
+
+void releaseImage(void* data) {
+    delete static_cast<std::shared_ptr<const Image>*>(data);
+}
+
+} // namespace
+
+// ---- Impl -------------------------------------------------------------------------------------
+
+Context::Impl::Impl(cairo_surface_t* target, double pointScale, bool flipped)
+    : surface(target), scale(pointScale) {
+    cr = cairo_create(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    size = {w / scale, h / scale};
+    base = AffineTransform::scale(scale, scale);
+    if (flipped)
+        base = AffineTransform{1, 0, 0, -1, 0, size.height}.concatenating(base);
+    cairo_matrix_t m = toCairo(base);
+    cairo_set_matrix(cr, &m);
+}
+
+Context::Impl::~Impl() {
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
+cairo_surface_t* Context::Impl::surfaceFor(const std::shared_ptr<const Image>& drawable) {
+    auto* data = const_cast<unsigned char*>(drawable->pixels().data());
+    cairo_format_t format = drawable->isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        data, format, drawable->pixelWidth(), drawable->pixelHeight(), drawable->bytesPerRow());
+    cairo_surface_set_user_data(s, &kImageKey, new std::shared_ptr<const Image>(drawable), releaseImage);
+    return s;
+}
+
+cairo_filter_t Context::Impl::filter() const {
+    switch (state.quality) {
+    case InterpolationQuality::None:
+        return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low:
+        return CAIRO_FILTER_BILINEAR;
+    case InterpolationQuality::High:
+        return CAIRO_FILTER_BEST;
+    case InterpolationQuality::Default:
+    case InterpolationQuality::Medium:
+        return CAIRO_FILTER_GOOD;
+    }
+    return CAIRO_FILTER_GOOD;
+}
+
+void Context::Impl::setSource(const Color& color, double alpha) {
+    const Color resolved = color.resolved(style);
+    if (resolved.kind() == Color::Kind::Pattern && resolved.patternImage()) {
+        const auto& tile = resolved.patternImage();
+        cairo_surface_t* s = surfaceFor(tile->drawable());
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_surface_destroy(s);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(p, filter());
+        // One tile covers the image's size in points, from the user-space origin.
+        AffineTransform toTile =
+            orientationTransform(tile->orientation(), tile->pixelWidth(), tile->pixelHeight())
+                .concatenating(AffineTransform::scale(1 / tile->scale(), 1 / tile->scale()));
+        cairo_matrix_t m = toCairo(toTile.inverted());
+        cairo_pattern_set_matrix(p, &m);
+        cairo_set_source(cr, p);
+        // The pattern's alpha is applied by the caller when it paints.
+        cairo_pattern_destroy(p);
+        return;
+    }
+    const auto c = resolved.components();
+    cairo_set_source_rgba(cr, clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha) * alpha);
+}
+
+void Context::Impl::applyPath(const Path& path) {
+    cairo_new_path(cr);
+    Point current;
+    for (const auto& e : path.elements()) {
+        switch (e.type) {
+        case Path::ElementType::MoveTo:
+            cairo_move_to(cr, e.points[0].x, e.points[0].y);
+            current = e.points[0];
+            break;
+        case Path::ElementType::LineTo:
+            cairo_line_to(cr, e.points[0].x, e.points[0].y);
+            current = e.points[0];
+            break;
+        case Path::ElementType::QuadCurveTo: {
+            const Point c1 = current + (e.points[0] - current) * (2.0 / 3.0);
+            const Point c2 = e.points[1] + (e.points[0] - e.points[1]) * (2.0 / 3.0);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, e.points[1].x, e.points[1].y);
+            current = e.points[1];
+            break;
+        }
+        case Path::ElementType::CurveTo:
+            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                           e.points[2].y);
+            current = e.points[2];
+            break;
+        case Path::ElementType::CloseSubpath:
+            cairo_close_path(cr);
+            double x, y;
+            cairo_get_current_point(cr, &x, &y);
+            current = {x, y};
+            break;
+        }
+    }
+}
+
+void Context::Impl::render(const std::function<void(cairo_t*, double)>& paint) {
+    if (!state.shadow.active()) {
+        cairo_save(cr);
+        cairo_set_operator(cr, cairoOperator(state.blend));
+        paint(cr, state.alpha);
+        cairo_restore(cr);
+        return;
+    }
+    cairo_push_group(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    paint(cr, 1);
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    composite(content, state);
+    cairo_pattern_destroy(content);
+}
+
+void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(content, &identity);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+
+    cairo_pattern_t* combined = content;
+    cairo_surface_t* group = nullptr;
+    if (s.shadow.active() && cairo_pattern_get_surface(content, &group) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_get_type(group) == CAIRO_SURFACE_TYPE_IMAGE) {
+        double ox = 0, oy = 0;
+        cairo_surface_get_device_offset(group, &ox, &oy);
+        const int gw = cairo_image_surface_get_width(group);
+        const int gh = cairo_image_surface_get_height(group);
+        const double sigma = std::max(0.0, s.shadow.blur) * scale / 2;
+        const int margin = int(std::ceil(sigma * 3)) + 2;
+        // A8 rows are padded to 4 bytes; a width of a multiple of 4 keeps them tight for the blur.
+        const int sw = (gw + 2 * margin + 3) / 4 * 4;
+        const int sh = gh + 2 * margin;
+        cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_A8, sw, sh);
+        if (cairo_surface_status(shadow) == CAIRO_STATUS_SUCCESS) {
+            cairo_t* sc = cairo_create(shadow);
+            cairo_set_source_surface(sc, group, margin, margin);
+            cairo_paint(sc);
+            cairo_destroy(sc);
+            cairo_surface_flush(shadow);
+            unsigned char* data = cairo_image_surface_get_data(shadow);
+            if (sigma > 0)
+                blur::gaussian({data, std::size_t(sw) * sh}, sw, sh, 1, sigma);
+            cairo_surface_mark_dirty(shadow);
+
+            const Size offset = base.apply(s.shadow.offset);
+            const auto sc2 = s.shadow.color.resolved(style).components();
+            cairo_push_group(cr);
+            cairo_set_source_rgba(cr, clamp01(sc2.red), clamp01(sc2.green), clamp01(sc2.blue),
+                                  clamp01(sc2.alpha));
+            cairo_mask_surface(cr, shadow, -ox - margin + offset.width, -oy - margin + offset.height);
+            cairo_set_source(cr, content);
+            cairo_paint(cr);
+            combined = cairo_pop_group(cr);
+            cairo_pattern_set_matrix(combined, &identity);
+        }
+        cairo_surface_destroy(shadow);
+    }
+    cairo_set_operator(cr, cairoOperator(s.blend));
+    cairo_set_source(cr, combined);
+    cairo_paint_with_alpha(cr, s.alpha);
+    if (combined != content)
+        cairo_pattern_destroy(combined);
+    cairo_restore(cr);
+}
+
+// ---- Context ----------------------------------------------------------------------------------
+
+Context::Context(std::uint8_t* pixels, int pixelWidth, int pixelHeight, int bytesPerRow, double scale,
+                 bool flipped) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, pixelWidth,
+                                                                   pixelHeight, bytesPerRow);
+    m_impl = std::make_unique<Impl>(surface, scale > 0 ? scale : 1, flipped);
+}
+
+Context::~Context() = default;
+
+Size Context::size() const {
+    return m_impl->size;
+}
+double Context::scale() const {
+    return m_impl->scale;
+}
+
+void Context::setUserInterfaceStyle(UserInterfaceStyle style) {
+    m_impl->style = style;
+}
+UserInterfaceStyle Context::userInterfaceStyle() const {
+    return m_impl->style;
+}
+
+void Context::save() {
+    m_impl->stack.push_back(m_impl->state);
+    cairo_save(m_impl->cr);
+}
+
+void Context::restore() {
+    auto& impl = *m_impl;
+    // A restore never crosses the begin of an open transparency layer.
+    if (impl.stack.empty() || (!impl.layerDepths.empty() && impl.stack.size() <= impl.layerDepths.back()))
+        return;
+    impl.state = impl.stack.back();
+    impl.stack.pop_back();
+    cairo_restore(impl.cr);
+}
+
+void Context::translate(double dx, double dy) {
+    cairo_translate(m_impl->cr, dx, dy);
+}
+void Context::scale(double sx, double sy) {
+    cairo_scale(m_impl->cr, sx, sy);
+}
+void Context::rotate(double radians) {
+    cairo_rotate(m_impl->cr, radians);
+}
+
+void Context::concat(const AffineTransform& transform) {
+    cairo_matrix_t m = toCairo(transform);
+    cairo_transform(m_impl->cr, &m);
+}
+
+AffineTransform Context::ctm() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(m_impl->cr, &m);
+    // Device pixels back to points of the top-left base space.
+    return fromCairo(m).concatenating(AffineTransform::scale(1 / m_impl->scale, 1 / m_impl->scale));
+}
+
+void Context::setFillColor(const Color& color) {
+    m_impl->state.fill = color;
+}
+void Context::setStrokeColor(const Color& color) {
+    m_impl->state.stroke = color;
+}
+void Context::setLineWidth(double width) {
+    cairo_set_line_width(m_impl->cr, std::max(0.0, width));
+}
+
+void Context::setLineCap(LineCap cap) {
+    cairo_set_line_cap(m_impl->cr, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                                   : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                            : CAIRO_LINE_CAP_BUTT);
+}
+
+void Context::setLineJoin(LineJoin join) {
+    cairo_set_line_join(m_impl->cr, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                                    : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                              : CAIRO_LINE_JOIN_MITER);
+}
+
+void Context::setMiterLimit(double limit) {
+    cairo_set_miter_limit(m_impl->cr, limit);
+}
+
+void Context::setLineDash(double phase, std::span<const double> lengths) {
+    // Cairo refuses all-zero or negative patterns; such a dash means a solid line.
+    bool usable = !lengths.empty();
+    double total = 0;
+    for (double l : lengths) {
+        usable = usable && l >= 0;
+        total += l;
+    }
+    if (!usable || total <= 0) {
+        cairo_set_dash(m_impl->cr, nullptr, 0, 0);
+        return;
+    }
+    cairo_set_dash(m_impl->cr, lengths.data(), int(lengths.size()), phase);
+}
+
+void Context::setAlpha(double alpha) {
+    m_impl->state.alpha = clamp01(alpha);
+}
+void Context::setBlendMode(BlendMode mode) {
+    m_impl->state.blend = mode;
+}
+void Context::setInterpolationQuality(InterpolationQuality quality) {
+    m_impl->state.quality = quality;
+}
+
+void Context::setShouldAntialias(bool antialias) {
+    cairo_set_antialias(m_impl->cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void Context::setShadow(Size offset, double blur, const Color& color) {
+    m_impl->state.shadow = {offset, std::max(0.0, blur), color};
+}
+
+void Context::clearShadow() {
+    m_impl->state.shadow = {};
+}
+
+void Context::fillPath(const Path& path, FillRule rule) {
+    auto& impl = *m_impl;
+    impl.render([&](cairo_t* cr, double alpha) {
+        impl.applyPath(path);
+        cairo_set_fill_rule(cr,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        const Color fill = impl.state.fill.resolved(impl.style);
+        if (fill.kind() == Color::Kind::Pattern) {
+            cairo_clip(cr);
+            impl.setSource(fill, 1);
+            cairo_paint_with_alpha(cr, alpha * clamp01(fill.components().alpha));
+        } else {
+            impl.setSource(fill, alpha);
+            cairo_fill(cr);
+        }
+    });
+}
+
+void Context::strokePath(const Path& path) {
+    auto& impl = *m_impl;
+    impl.render([&](cairo_t* cr, double alpha) {
+        impl.applyPath(path);
+        const Color stroke = impl.state.stroke.resolved(impl.style);
+        if (stroke.kind() == Color::Kind::Pattern) {
+            cairo_push_group(cr);
+            impl.setSource(stroke, 1);
+            cairo_stroke(cr);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha * clamp01(stroke.components().alpha));
+        } else {
+            impl.setSource(stroke, alpha);
+            cairo_stroke(cr);
+        }
+    });
+}
+
+void Context::fillRect(const Rect& rect) {
+    fillPath(Path::rect(rect));
+}
+void Context::strokeRect(const Rect& rect) {
+    strokePath(Path::rect(rect));
+}
+void Context::fillEllipse(const Rect& rect) {
+    fillPath(Path::ellipse(rect));
+}
+void Context::strokeEllipse(const Rect& rect) {
+    strokePath(Path::ellipse(rect));
+}
+
+void Context::clearRect(const Rect& rect) {
+    cairo_t* cr = m_impl->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    m_impl->applyPath(Path::rect(rect));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Context::fillAll() {
+    auto& impl = *m_impl;
+    impl.render([&](cairo_t* cr, double alpha) {
+        const Color fill = impl.state.fill.resolved(impl.style);
+        if (fill.kind() == Color::Kind::Pattern) {
+            impl.setSource(fill, 1);
+            cairo_paint_with_alpha(cr, alpha * clamp01(fill.components().alpha));
+        } else {
+            impl.setSource(fill, alpha);
+            cairo_paint(cr);
+        }
+    });
+}
+
+void Context::clip(const Path& path, FillRule rule) {
+    m_impl->applyPath(path);
+    cairo_set_fill_rule(m_impl->cr,
+                        rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_impl->cr);
+}
+
+void Context::clip(const Rect& rect) {
+    clip(Path::rect(rect));
+}
+
+Rect Context::clipBoundingBox() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(m_impl->cr, &x0, &y0, &x1, &y1);
+    return Rect{x0, y0, x1 - x0, y1 - y0}.standardized();
+}
+
+namespace {
+
+void addStops(cairo_pattern_t* pattern, const Gradient& gradient, UserInterfaceStyle style) {
+    for (const auto& stop : gradient.stops()) {
+        const auto c = stop.color.resolved(style).components();
+        cairo_pattern_add_color_stop_rgba(pattern, stop.location, clamp01(c.red), clamp01(c.green),
+                                          clamp01(c.blue), clamp01(c.alpha));
+    }
+}
+
+// Clips away the half-plane beyond `from` in the direction away from `towards`.
+void clipHalfPlane(cairo_t* cr, Point from, Point towards) {
+    const double dx = towards.x - from.x;
+    const double dy = towards.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0)
+        return;
+    const double ux = dx / length, uy = dy / length;
+    // Far enough to cover the clip area, small enough for Cairo's fixed-point coordinates.
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const double far = 2 * (std::hypot(x1 - x0, y1 - y0) + std::hypot(from.x - x0, from.y - y0)) + 1;
+    cairo_move_to(cr, from.x - uy * far, from.y + ux * far);
+    cairo_line_to(cr, from.x + uy * far, from.y - ux * far);
+    cairo_line_to(cr, from.x + uy * far + ux * far, from.y - ux * far + uy * far);
+    cairo_line_to(cr, from.x - uy * far + ux * far, from.y + ux * far + uy * far);
+    cairo_close_path(cr);
+    cairo_clip(cr);
+}
+
+} // namespace
+
+void Context::drawLinearGradient(const Gradient& gradient, Point start, Point end, GradientOptions options) {
+    auto& impl = *m_impl;
+    impl.render([&](cairo_t* cr, double alpha) {
+        cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        addStops(p, gradient, impl.style);
+        const bool before = options.drawsBeforeStart;
+        const bool after = options.drawsAfterEnd;
+        cairo_pattern_set_extend(p, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        if (before != after) {
+            if (before)
+                clipHalfPlane(cr, end, start);
+            else
+                clipHalfPlane(cr, start, end);
+        }
+        cairo_set_source(cr, p);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_pattern_destroy(p);
+    });
+}
+
+void Context::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius,
+                                 Point endCenter, double endRadius, GradientOptions options) {
+    auto& impl = *m_impl;
+    impl.render([&](cairo_t* cr, double alpha) {
+        cairo_pattern_t* p =
+            cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius), endCenter.x,
+                                        endCenter.y, std::max(0.0, endRadius));
+        addStops(p, gradient, impl.style);
+        const bool after = options.drawsAfterEnd;
+        const bool before = options.drawsBeforeStart;
+        cairo_pattern_set_extend(p, before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        if (after && !before && startRadius > 0) {
+            // Leave the inside of the start circle empty.
+            double x0, y0, x1, y1;
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            cairo_arc_negative(cr, startCenter.x, startCenter.y, startRadius, 2 * std::numbers::pi, 0);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_clip(cr);
+        } else if (before && !after) {
+            cairo_new_path(cr);
+            cairo_arc(cr, endCenter.x, endCenter.y, std::max(0.0, endRadius), 0, 2 * std::numbers::pi);
+            cairo_clip(cr);
+        }
+        cairo_set_source(cr, p);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_pattern_destroy(p);
+    });
+}
+
+namespace {
+
+// Paints `image` with `toUser` mapping its stored pixels into user space, covering `rect`.
+void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& toUser, const Rect& rect) {
+    if (rect.isEmpty() || image.pixelWidth() <= 0)
+        return;
+    auto drawable = image.drawable();
+    impl.render([&](cairo_t* cr, double alpha) {
+        cairo_surface_t* s = Context::Impl::surfaceFor(drawable);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_surface_destroy(s);
+        cairo_matrix_t m = toCairo(toUser.inverted());
+        cairo_pattern_set_matrix(p, &m);
+        cairo_pattern_set_filter(p, impl.filter());
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+        if (alpha >= 1) {
+            cairo_set_source(cr, p);
+            cairo_fill(cr);
+        } else {
+            cairo_push_group(cr);
+            cairo_set_source(cr, p);
+            cairo_fill(cr);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_pattern_destroy(p);
+    });
+}
+
+} // namespace
+
+void Context::drawImage(const Image& image, const Rect& rect) {
+    const Rect r = rect.standardized();
+    const double w = image.pixelWidth();
+    const double h = image.pixelHeight();
+    const AffineTransform orient = orientationTransform(image.orientation(), w, h);
+    const bool swapped = std::abs(orient.b) == 1;
+    const double dw = swapped ? h : w;
+    const double dh = swapped ? w : h;
+    const AffineTransform toUser =
+        orient.concatenating(AffineTransform::scale(r.width() / dw, r.height() / dh))
+            .concatenating(AffineTransform::translation(r.minX(), r.minY()));
+    paintImage(*m_impl, image, toUser, r);
+}
+
+void Context::drawImage(const Image& image, Point point) {
+    drawImage(image, Rect{point, image.size()});
+}
+
+void Context::drawImageBottomUp(const Image& image, const Rect& rect) {
+    const Rect r = rect.standardized();
+    const AffineTransform toUser{r.width() / image.pixelWidth(),    0,        0,
+                                 -r.height() / image.pixelHeight(), r.minX(), r.maxY()};
+    paintImage(*m_impl, image, toUser, r);
+}
+
+void Context::beginTransparencyLayer() {
+    save();
+    auto& impl = *m_impl;
+    cairo_push_group(impl.cr);
+    impl.layerDepths.push_back(impl.stack.size());
+    impl.state.alpha = 1;
+    impl.state.blend = BlendMode::Normal;
+    impl.state.shadow = {};
+}
+
+void Context::endTransparencyLayer() {
+    auto& impl = *m_impl;
+    if (impl.layerDepths.empty())
+        return;
+    // Close saves left open inside the layer.
+    while (impl.stack.size() > impl.layerDepths.back())
+        restore();
+    cairo_pattern_t* content = cairo_pop_group(impl.cr);
+    impl.layerDepths.pop_back();
+    impl.state = impl.stack.back();
+    impl.stack.pop_back();
+    cairo_restore(impl.cr);
+    impl.composite(content, impl.state);
+    cairo_pattern_destroy(content);
+}
+
+} // namespace gfx
