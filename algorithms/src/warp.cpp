@@ -428,6 +428,10 @@ void warpperspective_bilinear_c4(const uint8_t* src, int32_t src_width, int32_t 
 
 int32_t align_crop_img(const ImageData& image, const float* template_points, const float* image_points,
                        int32_t n, const ImageData& crop, float* inverse) {
+    // A refused warp would leave the crop unwritten: say so through the result.
+    if (refuse_size(image.width, image.height, crop.width, crop.height)) {
+        return -1;
+    }
     float m[6];
     get_affine_transform(image_points, template_points, n, m);
     warpaffine_bilinear_c4(image.data, image.width, image.height, image.stride, crop.data, crop.width,
@@ -445,6 +449,9 @@ int32_t align_back_img(const ImageData& crop, const ImageData& full, const float
     }
     const int32_t width = full.width;
     const int32_t height = full.height;
+    if (refuse_size(crop.width, crop.height, width, height)) {
+        return -1;
+    }
     if (width < 1 || height < 1) {
         return 0;
     }
