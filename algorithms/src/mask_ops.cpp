@@ -42,7 +42,7 @@ template <bool TakeMin> struct Extreme {
 #endif
 };
 
-// out[i] = extreme(a[i], b[i]) over n bytes.
+// out[i] = extreme(a[i], b[i]) over n bytes; the three rows are distinct.
 template <bool TakeMin>
 void combine_rows(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict out, int n) {
     const Extreme<TakeMin> extreme;
@@ -54,6 +54,20 @@ void combine_rows(const uint8_t* __restrict a, const uint8_t* __restrict b, uint
     }
     for (; i < n; ++i) {
         out[i] = extreme(a[i], b[i]);
+    }
+}
+
+// acc[i] = extreme(acc[i], b[i]) over n bytes.
+template <bool TakeMin> void accumulate_row(uint8_t* __restrict acc, const uint8_t* __restrict b, int n) {
+    const Extreme<TakeMin> extreme;
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        for (int k = 0; k < kBlock; ++k) {
+            acc[i + k] = extreme(acc[i + k], b[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        acc[i] = extreme(acc[i], b[i]);
     }
 }
 
@@ -196,11 +210,11 @@ void filter_vert(const uint8_t* src, uint8_t* dst, int width, int height, int ra
     // Rows above radius: their window starts at row 0, so a prefix from row 0 is the answer.
     std::memcpy(running.data(), row(src, 0), width);
     for (int q = 1; q < radius; ++q) {
-        combine_rows<TakeMin>(running.data(), row(src, q), running.data(), width);
+        accumulate_row<TakeMin>(running.data(), row(src, q), width);
     }
     for (int y = 0; y < radius; ++y) {
-        combine_rows<TakeMin>(running.data(), row(src, y + radius), out_row(y), width);
-        std::memcpy(running.data(), out_row(y), width);
+        accumulate_row<TakeMin>(running.data(), row(src, y + radius), width);
+        std::memcpy(out_row(y), running.data(), width);
     }
 
     for (int start = 0; start + radius < height; start += window) {
@@ -225,11 +239,11 @@ void filter_vert(const uint8_t* src, uint8_t* dst, int width, int height, int ra
             if (!running_started) {
                 std::memcpy(running.data(), row(src, end), width);
                 for (int p = end + 1; p <= q; ++p) {
-                    combine_rows<TakeMin>(running.data(), row(src, p), running.data(), width);
+                    accumulate_row<TakeMin>(running.data(), row(src, p), width);
                 }
                 running_started = true;
             } else if (y + radius <= height - 1) {
-                combine_rows<TakeMin>(running.data(), row(src, q), running.data(), width);
+                accumulate_row<TakeMin>(running.data(), row(src, q), width);
             }
             combine_rows<TakeMin>(head, running.data(), out_row(y), width);
         }
