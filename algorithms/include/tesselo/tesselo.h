@@ -4,6 +4,7 @@
 #include <tesselo/bilateral.h>
 #include <tesselo/box_filter.h>
 #include <tesselo/color.h>
+#include <tesselo/contrast.h>
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
 #include <tesselo/lab.h>
