@@ -18,6 +18,13 @@
 #include <thread>
 #include <vector>
 
+// OpenCV runs inference on TBB worker threads. Neither library is instrumented, so ThreadSanitizer sees
+// the memory copies inside them but not the synchronisation around them; what they call is not watched.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libopencv_dnn.so\n"
+           "called_from_lib:libtbb.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
