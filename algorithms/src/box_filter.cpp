@@ -5,37 +5,18 @@
 #include "gauss_boxes.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace TESSELO {
 namespace {
-
-// Running sums of one box pass: a plane of horizontal window sums (filled from the whole source before any
-// output is written, which is what lets source and destination be one buffer) and one row of vertical
-// window sums. Reused by the passes of one blur.
-class BoxSums {
-public:
-    BoxSums(int32_t width, int32_t height) : m_width(width), m_height(height) {}
-
-    // Allocated on the first pass that needs them: a pass whose window exceeds the plane only copies.
-    void reserve() {
-        if (!m_rows) {
-            m_rows = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(m_width) * m_height);
-            m_columns = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(m_width));
-        }
-    }
-    uint32_t* row(int32_t y) { return m_rows.get() + static_cast<size_t>(y) * m_width; }
-    uint32_t* columns() { return m_columns.get(); }
-
-private:
-    int32_t m_width;
-    int32_t m_height;
-    std::unique_ptr<uint32_t[]> m_rows;
-    std::unique_ptr<uint32_t[]> m_columns;
-};
 
 // Window sums along one row, the samples beyond either end replaced by the end sample.
 TESSELO_MULTI_TARGET
@@ -96,34 +77,241 @@ void store_means(const uint32_t* __restrict sums, uint8_t* __restrict out, int32
     }
 }
 
-void box_pass(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t radius,
-              BoxSums& sums) {
-    const int64_t side = 2 * static_cast<int64_t>(radius) + 1;
-    if (radius < 0 || side > width || side > height) {
-        if (src != dst) {
-            std::memmove(dst, src, static_cast<size_t>(width) * height);
-        }
-        return;
+// One pass's kernels: horizontal window sums of a row (prefix: scratch of width + 2 radius + 1 sums) and the
+// vertical slide with the conversion to bytes.
+struct BoxKernels {
+    void (*row_sums)(const uint8_t* s, uint32_t* out, int32_t width, int32_t radius, uint32_t* prefix);
+    void (*slide_and_store)(const uint32_t* entering, const uint32_t* leaving, uint32_t* columns,
+                            uint8_t* out, int32_t width, uint32_t area);
+};
+
+void slide_and_store_scalar(const uint32_t* entering, const uint32_t* leaving, uint32_t* columns,
+                            uint8_t* out, int32_t width, uint32_t area) {
+    slide_columns(entering, leaving, columns, width);
+    store_means(columns, out, width, area);
+}
+
+const BoxKernels kScalarBoxKernels = {
+    [](const uint8_t* s, uint32_t* out, int32_t width, int32_t radius, uint32_t*) {
+        row_window_sums(s, out, width, radius);
+    },
+    slide_and_store_scalar,
+};
+
+#if defined(__x86_64__)
+#define TESSELO_AVX2 __attribute__((target("avx2")))
+
+// Window sums as differences of prefix sums over the row padded with its end samples: the same exact
+// integers as the running sum (the prefix may wrap modulo 2^32, the differences cannot), eight at a time.
+TESSELO_AVX2 void row_sums_avx2(const uint8_t* s, uint32_t* out, int32_t width, int32_t radius,
+                                uint32_t* prefix) {
+    const int32_t padded = width + 2 * radius;
+    const auto sample = [&](int32_t i) { return s[std::clamp(i - radius, 0, width - 1)]; };
+    prefix[0] = 0;
+    int32_t i = 0;
+    const __m256i last_of_low = _mm256_set1_epi32(3);
+    const __m256i last = _mm256_set1_epi32(7);
+    // The vector loop reads the row directly; the padding on either side is summed one sample at a time.
+    for (; i < radius; ++i) {
+        prefix[i + 1] = prefix[i] + sample(i);
     }
-    sums.reserve();
-    const size_t w = static_cast<size_t>(width);
-    for (int32_t y = 0; y < height; ++y) {
-        row_window_sums(src + y * w, sums.row(y), width, radius);
+    __m256i carry = _mm256_set1_epi32(static_cast<int32_t>(prefix[i]));
+    for (; i + 8 <= radius + width; i += 8) {
+        __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i - radius)));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+        v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+        const __m256i low_total = _mm256_permutevar8x32_epi32(v, last_of_low);
+        v = _mm256_add_epi32(v, _mm256_blend_epi32(_mm256_setzero_si256(), low_total, 0xF0));
+        v = _mm256_add_epi32(v, carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + i + 1), v);
+        carry = _mm256_permutevar8x32_epi32(v, last);
     }
-    const uint32_t area = static_cast<uint32_t>(side * side);
-    uint32_t* columns = sums.columns();
-    start_columns(sums.row(0), columns, width, radius);
-    for (int32_t y = 1; y <= radius; ++y) {
-        add_row(sums.row(y), columns, width);
+    for (; i < padded; ++i) {
+        prefix[i + 1] = prefix[i] + sample(i);
     }
-    store_means(columns, dst, width, area);
-    for (int32_t y = 1; y < height; ++y) {
-        const int32_t entering = std::min(y + radius, height - 1);
-        const int32_t leaving = std::max(y - radius - 1, 0);
-        slide_columns(sums.row(entering), sums.row(leaving), columns, width);
-        store_means(columns, dst + y * w, width, area);
+    const int32_t side = 2 * radius + 1;
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i ahead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + x + side));
+        const __m256i behind = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_sub_epi32(ahead, behind));
+    }
+    for (; x < width; ++x) {
+        out[x] = prefix[x + side] - prefix[x];
     }
 }
+
+// The slide and the rounded conversion of whole groups of 8; sums must stay below 2^31 (checked by the
+// caller) so that the signed conversion equals the unsigned one. The columns left over go the scalar way.
+TESSELO_AVX2 void slide_and_store_avx2(const uint32_t* entering, const uint32_t* leaving, uint32_t* columns,
+                                       uint8_t* out, int32_t width, uint32_t area) {
+    const float inverse = 1.0f / static_cast<float>(area);
+    const __m256 inverse8 = _mm256_set1_ps(inverse);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const int32_t grouped = width / 8 * 8;
+    for (int32_t x = 0; x < grouped; x += 8) {
+        const auto at = [x](const uint32_t* p) { return reinterpret_cast<const __m256i*>(p + x); };
+        __m256i sum = _mm256_add_epi32(_mm256_loadu_si256(at(columns)), _mm256_loadu_si256(at(entering)));
+        sum = _mm256_sub_epi32(sum, _mm256_loadu_si256(at(leaving)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + x), sum);
+        const __m256 mean = _mm256_add_ps(half, _mm256_mul_ps(_mm256_cvtepi32_ps(sum), inverse8));
+        const __m256i values = _mm256_cvttps_epi32(mean);
+        const __m128i words =
+            _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, words));
+    }
+    for (int32_t x = grouped; x < width; ++x) {
+        columns[x] += entering[x] - leaving[x];
+        out[x] = static_cast<uint8_t>(columns[x] / area);
+    }
+}
+
+const BoxKernels kAvx2BoxKernels = {row_sums_avx2, slide_and_store_avx2};
+#endif
+
+// Debug builds take the portable path, so the test runs of a debug and an optimised build cover both.
+const BoxKernels& box_kernels(uint32_t area) {
+#if defined(__x86_64__) && defined(NDEBUG)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && static_cast<uint64_t>(area) * 255 < (uint64_t{1} << 31)) {
+        return kAvx2BoxKernels;
+    }
+#else
+    (void)area;
+#endif
+    return kScalarBoxKernels;
+}
+
+// One box pass that runs as a stage of a pipeline: it takes its input one row at a time, top to bottom,
+// and hands each output row on as soon as the rows below it that its window needs have arrived. Its state
+// is a ring of horizontal window sums (the rows of one vertical window plus the row leaving it) and one row
+// of vertical window sums. Chained stages never hold a whole intermediate plane, and an output row is
+// handed on only after every input row it depends on was read, so the first input and the last output
+// may share a buffer. A window wider or taller than the plane passes rows through unchanged.
+class BoxStage {
+public:
+    using Sink = void (*)(void* context, int32_t y, const uint8_t* row);
+
+    BoxStage(int32_t width, int32_t height, int32_t radius)
+        : m_width(width), m_height(height), m_radius(radius) {
+        const int64_t side = 2 * static_cast<int64_t>(radius) + 1;
+        m_copies = radius < 0 || side > width || side > height;
+        if (m_copies) {
+            return;
+        }
+        m_area = static_cast<uint32_t>(side * side);
+        m_kernels = &box_kernels(m_area);
+        m_ring = static_cast<int32_t>(std::min<int64_t>(side + 1, height));
+        const size_t w = static_cast<size_t>(width);
+        m_sums = std::make_unique_for_overwrite<uint32_t[]>(w * m_ring);
+        m_columns = std::make_unique_for_overwrite<uint32_t[]>(w);
+        m_prefix = std::make_unique_for_overwrite<uint32_t[]>(w + 2 * static_cast<size_t>(radius) + 1);
+        m_out = std::make_unique_for_overwrite<uint8_t[]>(w);
+    }
+
+    void connect(Sink sink, void* context) {
+        m_sink = sink;
+        m_context = context;
+    }
+
+    void restart() {
+        m_received = 0;
+        m_emitted = 0;
+    }
+
+    void push(const uint8_t* row) {
+        const int32_t y = m_received++;
+        if (m_copies) {
+            m_sink(m_context, y, row);
+            return;
+        }
+        m_kernels->row_sums(row, sums(y), m_width, m_radius, m_prefix.get());
+        // Output row k needs input rows up to k + radius (the last row stands in below the plane).
+        const int32_t ready = m_received == m_height ? m_height : m_received - m_radius;
+        while (m_emitted < ready) {
+            emit(m_emitted++);
+        }
+    }
+
+    static void push_to(void* stage, int32_t, const uint8_t* row) {
+        static_cast<BoxStage*>(stage)->push(row);
+    }
+
+private:
+    uint32_t* sums(int32_t y) { return m_sums.get() + static_cast<size_t>(y % m_ring) * m_width; }
+
+    void emit(int32_t y) {
+        uint32_t* columns = m_columns.get();
+        if (y == 0) {
+            start_columns(sums(0), columns, m_width, m_radius);
+            for (int32_t r = 1; r <= m_radius; ++r) {
+                add_row(sums(r), columns, m_width);
+            }
+            store_means(columns, m_out.get(), m_width, m_area);
+        } else {
+            const int32_t entering = std::min(y + m_radius, m_height - 1);
+            const int32_t leaving = std::max(y - m_radius - 1, 0);
+            m_kernels->slide_and_store(sums(entering), sums(leaving), columns, m_out.get(), m_width, m_area);
+        }
+        m_sink(m_context, y, m_out.get());
+    }
+
+    int32_t m_width;
+    int32_t m_height;
+    int32_t m_radius;
+    bool m_copies{false};
+    uint32_t m_area{1};
+    const BoxKernels* m_kernels{nullptr};
+    int32_t m_ring{1};
+    int32_t m_received{0};
+    int32_t m_emitted{0};
+    std::unique_ptr<uint32_t[]> m_sums;
+    std::unique_ptr<uint32_t[]> m_columns;
+    std::unique_ptr<uint32_t[]> m_prefix;
+    std::unique_ptr<uint8_t[]> m_out;
+    Sink m_sink{nullptr};
+    void* m_context{nullptr};
+};
+
+// Box passes chained from a source plane into a destination plane (the two may be one buffer).
+class BoxPipeline {
+public:
+    BoxPipeline(int32_t width, int32_t height, std::initializer_list<int32_t> radii)
+        : m_width(width), m_height(height) {
+        m_stages.reserve(radii.size());
+        for (const int32_t radius : radii) {
+            m_stages.emplace_back(width, height, radius);
+        }
+        for (size_t i = 0; i + 1 < m_stages.size(); ++i) {
+            m_stages[i].connect(BoxStage::push_to, &m_stages[i + 1]);
+        }
+        m_stages.back().connect(store_row, this);
+    }
+
+    void run(const uint8_t* src, uint8_t* dst) {
+        m_dst = dst;
+        for (BoxStage& stage : m_stages) {
+            stage.restart();
+        }
+        for (int32_t y = 0; y < m_height; ++y) {
+            m_stages.front().push(src + static_cast<size_t>(y) * m_width);
+        }
+    }
+
+private:
+    static void store_row(void* pipeline, int32_t y, const uint8_t* row) {
+        auto* self = static_cast<BoxPipeline*>(pipeline);
+        uint8_t* out = self->m_dst + static_cast<size_t>(y) * self->m_width;
+        if (out != row) {
+            std::memcpy(out, row, static_cast<size_t>(self->m_width));
+        }
+    }
+
+    int32_t m_width;
+    int32_t m_height;
+    std::vector<BoxStage> m_stages;
+    uint8_t* m_dst{nullptr};
+};
 
 // The largest size that can matter: any box wider than this exceeds every plane and copies it.
 constexpr float kLargestBox = 1.0e9f;
@@ -178,8 +366,8 @@ void filter_box(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
     if (width < 1 || height < 1) {
         return;
     }
-    BoxSums sums(width, height);
-    box_pass(src, dst, width, height, radius, sums);
+    BoxPipeline pipeline(width, height, {radius});
+    pipeline.run(src, dst);
 }
 
 int32_t gaussian_blur_fast(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, float sigma) {
@@ -187,13 +375,10 @@ int32_t gaussian_blur_fast(const uint8_t* src, uint8_t* dst, int32_t width, int3
         return 0;
     }
     try {
+        // Three passes, each size used as a radius; every buffer exists before the first pixel is read.
         const std::vector<int32_t> sizes = three_boxes(sigma);
-        const size_t plane = static_cast<size_t>(width) * height;
-        auto intermediate = std::make_unique_for_overwrite<uint8_t[]>(plane);
-        BoxSums sums(width, height);
-        box_pass(src, dst, width, height, sizes[0], sums);
-        box_pass(dst, intermediate.get(), width, height, sizes[1], sums);
-        box_pass(intermediate.get(), dst, width, height, sizes[2], sums);
+        BoxPipeline pipeline(width, height, {sizes[0], sizes[1], sizes[2]});
+        pipeline.run(src, dst);
     } catch (const std::bad_alloc&) {
         log_print("gaussian_blur_fast memory create error!\n");
         return -1;
@@ -210,19 +395,16 @@ int32_t gaussian_blur_c4(const uint8_t* src, uint8_t* dst, int32_t width, int32_
         boxes_for_gauss(sizes, sigma, 3);
         const size_t plane = static_cast<size_t>(width) * height;
         std::unique_ptr<uint8_t[]> channels[3];
-        for (int32_t c = 0; c < 3; ++c) {
-            channels[c] = std::make_unique_for_overwrite<uint8_t[]>(plane);
-            for (size_t i = 0; i < plane; ++i) {
-                channels[c][i] = src[4 * i + c];
-            }
-        }
-        auto scratch = std::make_unique_for_overwrite<uint8_t[]>(plane);
-        BoxSums sums(width, height);
-        // The destination's first plane-sized bytes serve as the second scratch buffer.
         for (auto& channel : channels) {
-            box_pass(channel.get(), dst, width, height, sizes[0], sums);
-            box_pass(dst, scratch.get(), width, height, sizes[1], sums);
-            box_pass(scratch.get(), channel.get(), width, height, sizes[2], sums);
+            channel = std::make_unique_for_overwrite<uint8_t[]>(plane);
+        }
+        BoxPipeline pipeline(width, height, {sizes[0], sizes[1], sizes[2]});
+        for (int32_t c = 0; c < 3; ++c) {
+            uint8_t* channel = channels[c].get();
+            for (size_t i = 0; i < plane; ++i) {
+                channel[i] = src[4 * i + c];
+            }
+            pipeline.run(channel, channel);
         }
         std::memcpy(dst, src, 4 * plane);
         for (int32_t c = 0; c < 3; ++c) {

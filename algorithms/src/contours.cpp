@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace TESSELO {
@@ -32,8 +33,6 @@ struct Border {
     int32_t next_sibling = -1; // next older sibling
     int32_t next_same_label = -1;
     bool is_hole = false;
-    size_t first_point = 0;
-    size_t point_count = 0;
 };
 
 // First index in [x, end) whose byte differs from `value`, or end. Runs of equal bytes are long in masks,
@@ -66,17 +65,16 @@ int skip_run(const int8_t* row, int x, int end, int8_t value) {
 class BorderFinder {
 public:
     BorderFinder(const uint8_t* mask, int32_t width, int32_t height, int32_t stride, int32_t mode,
-                 int32_t method);
+                 int32_t method, Contours& out);
 
     void scan();
-    void copy_out(Contours& contours) const;
+    void put_in_tree_order();
 
 private:
-    void follow_border(int8_t* start, Border& border, int label);
+    void follow_border(int8_t* start, Border& border, int label, std::vector<Point>& points);
     bool border_reaches(const Border& border, const int8_t* stop) const;
     int32_t find_parent(const int8_t* row, int last_x, int y, bool is_hole) const;
-    int8_t* pixel(Point p) { return m_image.data() + static_cast<ptrdiff_t>(p.y) * m_step + p.x; }
-    const int8_t* pixel(Point p) const { return m_image.data() + static_cast<ptrdiff_t>(p.y) * m_step + p.x; }
+    const int8_t* pixel(Point p) const { return m_image.get() + static_cast<ptrdiff_t>(p.y) * m_step + p.x; }
 
     int32_t m_mode;
     int32_t m_method;
@@ -84,28 +82,35 @@ private:
     int m_height; // padded
     ptrdiff_t m_step;
     std::array<ptrdiff_t, 16> m_deltas{}; // two turns, so a search may run past code 7 without wrapping
-    std::vector<int8_t> m_image;
+    std::unique_ptr<int8_t[]> m_image;    // m_height rows of m_step bytes
     std::vector<Border> m_borders;
-    std::vector<Point> m_points;
+    // Border k (counting from 1) is traced into m_out[k - 1], reusing whatever storage the caller's
+    // vectors already hold; the vectors are moved into tree order at the end.
+    Contours& m_out;
     std::array<int32_t, kLabelCount> m_label_heads{};
 };
 
 BorderFinder::BorderFinder(const uint8_t* mask, int32_t width, int32_t height, int32_t stride, int32_t mode,
-                           int32_t method)
-    : m_mode(mode), m_method(method), m_width(width + 2), m_height(height + 2), m_step(width + 2) {
+                           int32_t method, Contours& out)
+    : m_mode(mode), m_method(method), m_width(width + 2), m_height(height + 2), m_step(width + 2),
+      m_out(out) {
     for (int k = 0; k < 16; ++k) {
         const Point d = kCodeDeltas[k & 7];
         m_deltas[k] = d.y * m_step + d.x;
     }
     // Zero frame around a copy binarised to 0/1, so that the mask's edge is a border and the labels
     // 2..127 cannot clash with foreground values.
-    m_image.assign(static_cast<size_t>(m_step) * m_height, 0);
+    m_image = std::make_unique_for_overwrite<int8_t[]>(static_cast<size_t>(m_step) * m_height);
+    std::memset(m_image.get(), 0, static_cast<size_t>(m_step));
+    std::memset(m_image.get() + (m_height - 1) * m_step, 0, static_cast<size_t>(m_step));
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = mask + static_cast<ptrdiff_t>(y) * stride;
-        int8_t* dst = m_image.data() + static_cast<ptrdiff_t>(y + 1) * m_step + 1;
+        int8_t* dst = m_image.get() + static_cast<ptrdiff_t>(y + 1) * m_step;
+        dst[0] = 0;
         for (int x = 0; x < width; ++x) {
-            dst[x] = static_cast<int8_t>(src[x] != 0);
+            dst[x + 1] = static_cast<int8_t>(src[x] != 0);
         }
+        dst[width + 1] = 0;
     }
     m_label_heads.fill(-1);
     Border frame;
@@ -114,13 +119,13 @@ BorderFinder::BorderFinder(const uint8_t* mask, int32_t width, int32_t height, i
     m_borders.push_back(frame);
 }
 
-void BorderFinder::follow_border(int8_t* start, Border& border, int label) {
+void BorderFinder::follow_border(int8_t* start, Border& border, int label, std::vector<Point>& points) {
     const bool labelled = m_mode >= CONTOUR_MODE_CCOMP;
     const bool every_pixel = m_method == CONTOUR_APPROX_NONE;
     const Point offset{-1, -1};
     Point pt = border.origin;
     int min_x = pt.x, max_x = pt.x, min_y = pt.y, max_y = pt.y;
-    border.first_point = m_points.size();
+    points.clear();
 
     int8_t* const i0 = start;
     int8_t* i1 = nullptr;
@@ -133,7 +138,7 @@ void BorderFinder::follow_border(int8_t* start, Border& border, int label) {
 
     if (s == s_end) { // a lone pixel
         *i0 = static_cast<int8_t>(label | kRightBorderBit);
-        m_points.push_back({pt.x + offset.x, pt.y + offset.y});
+        points.push_back({pt.x + offset.x, pt.y + offset.y});
     } else {
         int8_t* i3 = i0;
         int8_t* i4 = nullptr;
@@ -154,7 +159,7 @@ void BorderFinder::follow_border(int8_t* start, Border& border, int label) {
                 *i3 = static_cast<int8_t>(label);
             }
             if (s != prev_s) {
-                m_points.push_back({pt.x + offset.x, pt.y + offset.y});
+                points.push_back({pt.x + offset.x, pt.y + offset.y});
                 if (labelled) {
                     min_x = std::min(min_x, pt.x);
                     max_x = std::max(max_x, pt.x);
@@ -162,7 +167,7 @@ void BorderFinder::follow_border(int8_t* start, Border& border, int label) {
                     max_y = std::max(max_y, pt.y);
                 }
             } else if (every_pixel) {
-                m_points.push_back({pt.x + offset.x, pt.y + offset.y});
+                points.push_back({pt.x + offset.x, pt.y + offset.y});
             }
             prev_s = s;
             pt.x += kCodeDeltas[s].x;
@@ -174,7 +179,6 @@ void BorderFinder::follow_border(int8_t* start, Border& border, int label) {
             s = (s + 4) & 7;
         }
     }
-    border.point_count = m_points.size() - border.first_point;
     // The box of the turning points is the box of the whole border: the rest lie on straight runs.
     border.rect = {min_x, min_y, max_x - min_x + 1, max_y - min_y + 1};
 }
@@ -244,7 +248,7 @@ void BorderFinder::scan() {
     const int end_y = m_height - 1;
     int label = kFirstLabel;
     for (int y = 1; y < end_y; ++y) {
-        int8_t* row = m_image.data() + static_cast<ptrdiff_t>(y) * m_step;
+        int8_t* row = m_image.get() + static_cast<ptrdiff_t>(y) * m_step;
         int last_x = 0; // column of the last border met on this row
         int prev = 0;
         for (int x = 1;; ++x) {
@@ -285,7 +289,11 @@ void BorderFinder::scan() {
             border.origin = {x - is_hole, y};
             border.is_hole = is_hole;
             border.parent = parent;
-            follow_border(row + x - is_hole, border, label);
+            const size_t slot = static_cast<size_t>(index) - 1;
+            if (slot == m_out.size()) {
+                m_out.emplace_back();
+            }
+            follow_border(row + x - is_hole, border, label, m_out[slot]);
             if (m_mode >= CONTOUR_MODE_CCOMP) {
                 border.next_same_label = m_label_heads[label];
                 m_label_heads[label] = index;
@@ -304,13 +312,16 @@ void BorderFinder::scan() {
     }
 }
 
-void BorderFinder::copy_out(Contours& contours) const {
-    std::vector<int32_t> order;
-    order.reserve(m_borders.size() - 1);
-    // Pre-order: a border, its children (newest first), then its next sibling.
+void BorderFinder::put_in_tree_order() {
+    const size_t count = m_borders.size() - 1;
+    m_out.resize(count);
+    // Output position of each border in pre-order: a border, its children (newest first), then its next
+    // sibling.
+    std::vector<int32_t> position(count);
+    int32_t next_position = 0;
     int32_t node = m_borders[0].first_child;
     while (node > 0) {
-        order.push_back(node);
+        position[static_cast<size_t>(node) - 1] = next_position++;
         if (m_borders[node].first_child > 0) {
             node = m_borders[node].first_child;
             continue;
@@ -320,11 +331,13 @@ void BorderFinder::copy_out(Contours& contours) const {
         }
         node = node > 0 ? m_borders[node].next_sibling : -1;
     }
-    contours.resize(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Border& b = m_borders[order[i]];
-        const auto first = m_points.begin() + static_cast<ptrdiff_t>(b.first_point);
-        contours[i].assign(first, first + static_cast<ptrdiff_t>(b.point_count));
+    // Move the traced vectors into place, one permutation cycle at a time.
+    for (size_t i = 0; i < count; ++i) {
+        while (static_cast<size_t>(position[i]) != i) {
+            const size_t target = static_cast<size_t>(position[i]);
+            std::swap(m_out[i], m_out[target]);
+            std::swap(position[i], position[target]);
+        }
     }
 }
 
@@ -346,9 +359,9 @@ void find_blob_contours(const uint8_t* mask, Contours& contours, int32_t width, 
         contours.clear();
         return;
     }
-    BorderFinder finder(mask, width, height, stride, mode, method);
+    BorderFinder finder(mask, width, height, stride, mode, method, contours);
     finder.scan();
-    finder.copy_out(contours);
+    finder.put_in_tree_order();
 }
 
 } // namespace TESSELO

@@ -1,13 +1,13 @@
 // Scanline flood fill driven by a stack of row segments: each popped run looks at the row it was not found
 // from over its whole length, and at the row it was found from only beyond its parent run, so every pixel
-// is tested a bounded number of times.
+// is tested a bounded number of times. The caller's mask is filled in place, with explicit edge tests: a
+// framed working copy would cost two passes over the whole plane even for a fill of a few pixels.
 #include <tesselo/flood_fill.h>
 #include <tesselo/log.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -34,13 +34,12 @@ struct ConnectedComp {
     int64_t area = 0;
 };
 
-// The working mask carries a frame of 1s, so rows -1 and height and columns -1 and width never pass.
 template <bool kLimited> class FillRegion {
 public:
-    FillRegion(const ImageData& image, uint8_t* working_mask, uint8_t value, int32_t tolerance, Point seed,
+    FillRegion(const ImageData& image, uint8_t* mask, uint8_t value, int32_t tolerance, Point seed,
                int32_t radius)
-        : m_image(image), m_mask(working_mask + image.width + 2 + 1), m_mask_step(image.width + 2),
-          m_value(value), m_seed(seed), m_radius(radius), m_tolerance(static_cast<unsigned>(tolerance)),
+        : m_image(image), m_mask(mask), m_mask_step(image.width), m_value(value), m_seed(seed),
+          m_radius(radius), m_tolerance(static_cast<unsigned>(tolerance)),
           m_interval(2 * static_cast<unsigned>(tolerance)) {
         const uint8_t* s = image.data + static_cast<ptrdiff_t>(seed.y) * image.stride + seed.x * 4;
         m_seed_colour[0] = s[0];
@@ -62,9 +61,12 @@ private:
             return false;
         }
         const uint8_t* p = image + 4 * x;
-        if (static_cast<unsigned>(p[0] - m_seed_colour[0] + m_tolerance) > m_interval ||
-            static_cast<unsigned>(p[1] - m_seed_colour[1] + m_tolerance) > m_interval ||
-            static_cast<unsigned>(p[2] - m_seed_colour[2] + m_tolerance) > m_interval) {
+        // -tolerance <= difference <= tolerance as one unsigned compare per channel, combined without
+        // branches.
+        const bool in_range = (static_cast<unsigned>(p[0] - m_seed_colour[0] + m_tolerance) <= m_interval) &
+                              (static_cast<unsigned>(p[1] - m_seed_colour[1] + m_tolerance) <= m_interval) &
+                              (static_cast<unsigned>(p[2] - m_seed_colour[2] + m_tolerance) <= m_interval);
+        if (!in_range) {
             return false;
         }
         if constexpr (kLimited) {
@@ -78,7 +80,7 @@ private:
     void examine(int y, int first, int last, const FFillSegment& from, std::vector<FFillSegment>& stack);
 
     const ImageData& m_image;
-    uint8_t* m_mask; // pixel (0, 0) of the working mask
+    uint8_t* m_mask; // contiguous rows
     ptrdiff_t m_mask_step;
     uint8_t m_value;
     Point m_seed;
@@ -93,8 +95,9 @@ template <bool kLimited>
 void FillRegion<kLimited>::examine(int y, int first, int last, const FFillSegment& from,
                                    std::vector<FFillSegment>& stack) {
     if (first > last || y < 0 || y >= m_image.height) {
-        return; // an empty range, or a frame row
+        return; // an empty range, or a row outside the image
     }
+    const int width = m_image.width;
     uint8_t* mask = mask_row(y);
     const uint8_t* image = image_row(y);
     for (int i = first; i <= last; ++i) {
@@ -103,11 +106,11 @@ void FillRegion<kLimited>::examine(int y, int first, int last, const FFillSegmen
         }
         mask[i] = m_value;
         int l = i;
-        while (passes(mask, image, l - 1, y)) {
+        while (l > 0 && passes(mask, image, l - 1, y)) {
             mask[--l] = m_value;
         }
         int r = i;
-        while (passes(mask, image, r + 1, y)) {
+        while (r + 1 < width && passes(mask, image, r + 1, y)) {
             mask[++r] = m_value;
         }
         stack.push_back({static_cast<uint16_t>(y), static_cast<uint16_t>(l), static_cast<uint16_t>(r), from.l,
@@ -121,12 +124,13 @@ template <bool kLimited> ConnectedComp FillRegion<kLimited>::run(std::vector<FFi
     uint8_t* mask = mask_row(y0);
     const uint8_t* image = image_row(y0);
     mask[m_seed.x] = m_value;
+    const int width = m_image.width;
     int l = m_seed.x;
     int r = m_seed.x;
-    while (passes(mask, image, r + 1, y0)) {
+    while (r + 1 < width && passes(mask, image, r + 1, y0)) {
         mask[++r] = m_value;
     }
-    while (passes(mask, image, l - 1, y0)) {
+    while (l > 0 && passes(mask, image, l - 1, y0)) {
         mask[--l] = m_value;
     }
     // An empty parent run: both neighbouring rows are examined over the whole seed run.
@@ -187,23 +191,11 @@ int32_t flood_fill(const ImageData& image, const ImageData& mask, Point seed, Re
         return 0;
     }
 
-    const ptrdiff_t step = width + 2;
-    std::vector<uint8_t> working(static_cast<size_t>(step) * static_cast<size_t>(height + 2), 1);
-    for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(working.data() + (y + 1) * step + 1, mask.data + static_cast<ptrdiff_t>(y) * width,
-                    static_cast<size_t>(width));
-    }
-
     std::vector<FFillSegment> stack;
     stack.reserve(2 * static_cast<size_t>(std::max(width, height)));
     const ConnectedComp comp =
-        radius < 1 ? FillRegion<false>(image, working.data(), 255, tolerance, seed, radius).run(stack)
-                   : FillRegion<true>(image, working.data(), 255, tolerance, seed, radius).run(stack);
-
-    for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(mask.data + static_cast<ptrdiff_t>(y) * width, working.data() + (y + 1) * step + 1,
-                    static_cast<size_t>(width));
-    }
+        radius < 1 ? FillRegion<false>(image, mask.data, 255, tolerance, seed, radius).run(stack)
+                   : FillRegion<true>(image, mask.data, 255, tolerance, seed, radius).run(stack);
     bounds = comp.rect;
     return static_cast<int32_t>(std::min<int64_t>(comp.area, std::numeric_limits<int32_t>::max()));
 }

@@ -4,6 +4,9 @@
 #include "cpu_dispatch.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -12,7 +15,189 @@
 namespace TESSELO {
 namespace {
 
-bool kernel_fits(int32_t width, int32_t height, int32_t kernel_size) {
+// Float-kernel filtering, rows then columns. Each output is the correlation of the kernel with the clamped
+// samples, products added in tap order (mul then add, never fused, so every code path rounds alike), scaled
+// by the reciprocal of the tap sum, clamped to 0..255 and rounded to nearest with halves up: truncating
+// would darken flat regions, because the normalised sum of a constant lands just below it for many values.
+// A NaN (a kernel summing to zero) gives 0.
+//
+// The row pass feeds a ring of kernel-size rows that the column pass reads, so the intermediate plane is
+// never held whole; a source row is read before any output row at or below it is written, which keeps
+// in-place calls working.
+
+inline float rounded_byte(float acc, float scale) {
+    float v = acc * scale;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    return static_cast<float>(static_cast<int32_t>(v + 0.5f));
+}
+
+struct RowKernels {
+    // samples: the row padded by radius clamped samples on each side; out: the rounded row pass as floats.
+    void (*correlate_row)(const float* samples, const float* kernel, int32_t kernel_size, float scale,
+                          float* out, int32_t width);
+    // rows: the kernel-size rows of the column window, top first.
+    void (*correlate_column)(const float* const* rows, const float* kernel, int32_t kernel_size, float scale,
+                             uint8_t* out, int32_t width);
+    void (*widen)(const uint8_t* src, float* out, int32_t width);
+};
+
+void correlate_row_scalar(const float* samples, const float* kernel, int32_t kernel_size, float scale,
+                          float* out, int32_t from, int32_t width) {
+    for (int32_t x = from; x < width; ++x) {
+        float acc = kernel[0] * samples[x];
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            acc = acc + kernel[t] * samples[x + t];
+        }
+        out[x] = rounded_byte(acc, scale);
+    }
+}
+
+void correlate_column_scalar(const float* const* rows, const float* kernel, int32_t kernel_size, float scale,
+                             uint8_t* out, int32_t from, int32_t width) {
+    for (int32_t x = from; x < width; ++x) {
+        float acc = kernel[0] * rows[0][x];
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            acc = acc + kernel[t] * rows[t][x];
+        }
+        out[x] = static_cast<uint8_t>(rounded_byte(acc, scale));
+    }
+}
+
+void widen_scalar(const uint8_t* src, float* out, int32_t from, int32_t width) {
+    for (int32_t x = from; x < width; ++x) {
+        out[x] = static_cast<float>(src[x]);
+    }
+}
+
+const RowKernels kScalarKernels = {
+    [](const float* samples, const float* kernel, int32_t kernel_size, float scale, float* out,
+       int32_t width) { correlate_row_scalar(samples, kernel, kernel_size, scale, out, 0, width); },
+    [](const float* const* rows, const float* kernel, int32_t kernel_size, float scale, uint8_t* out,
+       int32_t width) { correlate_column_scalar(rows, kernel, kernel_size, scale, out, 0, width); },
+    [](const uint8_t* src, float* out, int32_t width) { widen_scalar(src, out, 0, width); },
+};
+
+#if defined(__x86_64__)
+// Eight pixels per step on AVX2 machines, the same operations in the same order as the scalar code.
+#define TESSELO_AVX2 __attribute__((target("avx2")))
+
+TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+    __m256 v = _mm256_mul_ps(acc, scale);
+    v = _mm256_max_ps(v, _mm256_setzero_ps()); // NaN gives 0, as in the scalar form
+    v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+    return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f))));
+}
+
+// Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
+TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, int32_t kernel_size,
+                                     float scale, float* out, int32_t width) {
+    const __m256 scale8 = _mm256_set1_ps(scale);
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const float* p = samples + x;
+        const __m256 tap0 = _mm256_set1_ps(kernel[0]);
+        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p));
+        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 8));
+        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 16));
+        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 24));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            const __m256 tap = _mm256_set1_ps(kernel[t]);
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 24)));
+        }
+        _mm256_storeu_ps(out + x, rounded_bytes8(a0, scale8));
+        _mm256_storeu_ps(out + x + 8, rounded_bytes8(a1, scale8));
+        _mm256_storeu_ps(out + x + 16, rounded_bytes8(a2, scale8));
+        _mm256_storeu_ps(out + x + 24, rounded_bytes8(a3, scale8));
+    }
+    for (; x + 8 <= width; x += 8) {
+        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(samples + x));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            acc = _mm256_add_ps(acc,
+                                _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(samples + x + t)));
+        }
+        _mm256_storeu_ps(out + x, rounded_bytes8(acc, scale8));
+    }
+    correlate_row_scalar(samples, kernel, kernel_size, scale, out, x, width);
+}
+
+TESSELO_AVX2 inline void store_bytes8(__m256 rounded, uint8_t* out) {
+    const __m256i values = _mm256_cvtps_epi32(rounded); // exact: already integers
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t kernel_size,
+                                        float scale, uint8_t* out, int32_t width) {
+    const __m256 scale8 = _mm256_set1_ps(scale);
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256 tap0 = _mm256_set1_ps(kernel[0]);
+        const float* r = rows[0] + x;
+        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r));
+        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 8));
+        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 16));
+        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 24));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            const __m256 tap = _mm256_set1_ps(kernel[t]);
+            r = rows[t] + x;
+            a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_loadu_ps(r)));
+            a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 8)));
+            a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 16)));
+            a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 24)));
+        }
+        store_bytes8(rounded_bytes8(a0, scale8), out + x);
+        store_bytes8(rounded_bytes8(a1, scale8), out + x + 8);
+        store_bytes8(rounded_bytes8(a2, scale8), out + x + 16);
+        store_bytes8(rounded_bytes8(a3, scale8), out + x + 24);
+    }
+    for (; x + 8 <= width; x += 8) {
+        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x)));
+        }
+        store_bytes8(rounded_bytes8(acc, scale8), out + x);
+    }
+    correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
+}
+
+TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x));
+        _mm256_storeu_ps(out + x, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    }
+    widen_scalar(src, out, x, width);
+}
+
+const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
+#endif
+
+// Debug builds take the portable path, so the test runs of a debug and an optimised build cover both.
+const RowKernels& row_kernels() {
+#if defined(__x86_64__) && defined(NDEBUG)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        return kAvx2Kernels;
+    }
+#endif
+    return kScalarKernels;
+}
+
+float tap_sum(int32_t kernel_size, const float* kernel) {
+    float sum = 0.0f;
+    for (int32_t k = 0; k < kernel_size; ++k) {
+        sum += kernel[k];
+    }
+    return sum;
+}
+
+// The checks of one pass; the row and the column pass make the same two, each logging its own line.
+bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
     if (kernel_size % 2 == 0) {
         log_print("kernel size must be odd!\n");
         return false;
@@ -24,92 +209,31 @@ bool kernel_fits(int32_t width, int32_t height, int32_t kernel_size) {
     return true;
 }
 
-float tap_sum(int32_t kernel_size, const float* kernel) {
-    float sum = 0.0f;
-    for (int32_t k = 0; k < kernel_size; ++k) {
-        sum += kernel[k];
-    }
-    return sum;
-}
-
-// Clamped to 0..255 and rounded to nearest, halves up: truncating would darken flat regions, because the
-// normalised sum of a constant lands just below it for many values. NaN (a kernel summing to zero) gives 0.
-TESSELO_MULTI_TARGET
-void store_bytes(const float* __restrict acc, float scale, uint8_t* __restrict out, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        float v = acc[x] * scale;
-        v = v > 0.0f ? v : 0.0f;
-        v = v < 255.0f ? v : 255.0f;
-        out[x] = static_cast<uint8_t>(static_cast<int32_t>(v + 0.5f));
-    }
-}
-
-// acc[x] = sum over k of kernel[k] * samples[x + k], each pixel's products added in tap order.
-TESSELO_MULTI_TARGET
-void correlate_row(const float* __restrict samples, const float* __restrict kernel, int32_t kernel_size,
-                   float* __restrict acc, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        acc[x] = kernel[0] * samples[x];
-    }
-    for (int32_t k = 1; k < kernel_size; ++k) {
-        const float tap = kernel[k];
-        const float* __restrict shifted = samples + k;
-        for (int32_t x = 0; x < width; ++x) {
-            acc[x] += tap * shifted[x];
-        }
-    }
-}
-
-TESSELO_MULTI_TARGET
-void widen_row(const uint8_t* __restrict src, float* __restrict out, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        out[x] = static_cast<float>(src[x]);
-    }
-}
-
-TESSELO_MULTI_TARGET
-void accumulate_row(const uint8_t* __restrict src, float tap, float* __restrict acc, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        acc[x] += tap * static_cast<float>(src[x]);
-    }
-}
-
-// Correlates every row with an odd float kernel (replicated border), dividing by the tap sum.
-void filter_hori(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
-                 const float* kernel) {
-    if (!kernel_fits(width, height, kernel_size)) {
-        return;
-    }
+// Separable correlation with an odd float kernel and a replicated border; the plane is at least
+// kernel-size in both dimensions.
+void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
+                      const float* kernel) {
+    const RowKernels& kernels = row_kernels();
     const float scale = 1.0f / tap_sum(kernel_size, kernel);
     const int32_t radius = (kernel_size - 1) / 2;
-    std::vector<float> padded(static_cast<size_t>(width) + 2 * radius);
-    std::vector<float> acc(static_cast<size_t>(width));
+    const size_t w = static_cast<size_t>(width);
+    std::vector<float> padded(w + 2 * radius);
+    std::vector<float> ring(w * kernel_size);
+    std::vector<const float*> window(static_cast<size_t>(kernel_size));
+    const auto slot = [&](int32_t row) { return ring.data() + static_cast<size_t>(row % kernel_size) * w; };
+    int32_t produced = 0;
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = src + static_cast<size_t>(y) * width;
-        std::fill_n(padded.begin(), radius, static_cast<float>(row[0]));
-        widen_row(row, padded.data() + radius, width);
-        std::fill_n(padded.begin() + radius + width, radius, static_cast<float>(row[width - 1]));
-        correlate_row(padded.data(), kernel, kernel_size, acc.data(), width);
-        store_bytes(acc.data(), scale, dst + static_cast<size_t>(y) * width, width);
-    }
-}
-
-// The same down every column.
-void filter_vert(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
-                 const float* kernel) {
-    if (!kernel_fits(width, height, kernel_size)) {
-        return;
-    }
-    const float scale = 1.0f / tap_sum(kernel_size, kernel);
-    const int32_t radius = (kernel_size - 1) / 2;
-    std::vector<float> acc(static_cast<size_t>(width));
-    for (int32_t y = 0; y < height; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (int32_t k = 0; k < kernel_size; ++k) {
-            const int32_t r = std::clamp(y - radius + k, 0, height - 1);
-            accumulate_row(src + static_cast<size_t>(r) * width, kernel[k], acc.data(), width);
+        for (const int32_t needed = std::min(y + radius, height - 1); produced <= needed; ++produced) {
+            const uint8_t* row = src + static_cast<size_t>(produced) * w;
+            std::fill_n(padded.begin(), radius, static_cast<float>(row[0]));
+            kernels.widen(row, padded.data() + radius, width);
+            std::fill_n(padded.begin() + radius + width, radius, static_cast<float>(row[width - 1]));
+            kernels.correlate_row(padded.data(), kernel, kernel_size, scale, slot(produced), width);
         }
-        store_bytes(acc.data(), scale, dst + static_cast<size_t>(y) * width, width);
+        for (int32_t t = 0; t < kernel_size; ++t) {
+            window[t] = slot(std::clamp(y - radius + t, 0, height - 1));
+        }
+        kernels.correlate_column(window.data(), kernel, kernel_size, scale, dst + y * w, width);
     }
 }
 
@@ -184,10 +308,11 @@ void gaussian_blur(const uint8_t* src, uint8_t* dst, int32_t width, int32_t heig
             kernel[radius + i] = static_cast<float>(static_cast<double>(e) * norm);
         }
     }
-    const size_t plane = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
-    auto intermediate = std::make_unique_for_overwrite<uint8_t[]>(plane);
-    filter_hori(src, intermediate.get(), width, height, k, kernel.data());
-    filter_vert(intermediate.get(), dst, width, height, k, kernel.data());
+    const bool rows_accepted = pass_accepts(width, height, k);
+    const bool columns_accepted = pass_accepts(width, height, k);
+    if (rows_accepted && columns_accepted) {
+        filter_separable(src, dst, width, height, k, kernel.data());
+    }
 }
 
 void gaussian_blur_3x3(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t src_stride,

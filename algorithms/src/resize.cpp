@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace TESSELO {
 namespace {
 
@@ -50,6 +54,7 @@ struct LinearTable {
     std::vector<int32_t> ofs1;
     std::vector<int32_t> w0;
     std::vector<int32_t> w1;
+    std::vector<int32_t> pair; // w0 in the low and w1 in the high 16 bits, for 16-bit multiply-adds
 };
 
 struct LinearTableF {
@@ -94,12 +99,15 @@ LinearTable linear_table(int src_size, int dst_size, int channels) {
     table.ofs1.resize(dst_size);
     table.w0.resize(dst_size);
     table.w1.resize(dst_size);
+    table.pair.resize(dst_size);
     for (int d = 0; d < dst_size; ++d) {
         const LinearTap tap = linear_tap(map.coordinate(d), src_size);
         table.ofs0[d] = tap.base * channels;
         table.ofs1[d] = tap.next * channels;
         table.w0[d] = tap.w0;
         table.w1[d] = kOne - tap.w0;
+        table.pair[d] =
+            static_cast<int32_t>(static_cast<uint32_t>(table.w1[d]) << 16 | static_cast<uint32_t>(tap.w0));
     }
     return table;
 }
@@ -127,13 +135,13 @@ template <bool Swap> constexpr int input_channel(int c) {
 }
 
 template <int Cin, int Cout, bool Swap>
-void hline_linear(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
-                  int dst_width) {
+void hline_linear_scalar(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
+                         int from, int to) {
     const int32_t* ofs0 = xt.ofs0.data();
     const int32_t* ofs1 = xt.ofs1.data();
     const int32_t* w0 = xt.w0.data();
     const int32_t* w1 = xt.w1.data();
-    for (int x = 0; x < dst_width; ++x) {
+    for (int x = from; x < to; ++x) {
         const uint8_t* a = row + ofs0[x];
         const uint8_t* b = row + ofs1[x];
         for (int c = 0; c < Cout; ++c) {
@@ -143,15 +151,119 @@ void hline_linear(const uint8_t* __restrict row, int16_t* __restrict out, const 
     }
 }
 
-// Sixteen bytes per step so the compiler can keep the whole block in vector registers.
+#if defined(__SSE2__)
+// With a source of two or more columns the second tap is always the pixel after the first, so both taps
+// of a pixel are adjacent bytes that meet their weight pair in one 16-bit multiply-add.
+
+// One channel, eight destination pixels per step.
+int hline_linear_c1_sse2(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
+                         int dst_width) {
+    const int32_t* ofs = xt.ofs0.data();
+    const __m128i zero = _mm_setzero_si128();
+    auto taps = [&](int x) {
+        uint16_t pair;
+        std::memcpy(&pair, row + ofs[x], 2);
+        return static_cast<int>(pair);
+    };
+    int x = 0;
+    for (; x + 8 <= dst_width; x += 8) {
+        __m128i pairs = _mm_cvtsi32_si128(taps(x));
+        pairs = _mm_insert_epi16(pairs, taps(x + 1), 1);
+        pairs = _mm_insert_epi16(pairs, taps(x + 2), 2);
+        pairs = _mm_insert_epi16(pairs, taps(x + 3), 3);
+        pairs = _mm_insert_epi16(pairs, taps(x + 4), 4);
+        pairs = _mm_insert_epi16(pairs, taps(x + 5), 5);
+        pairs = _mm_insert_epi16(pairs, taps(x + 6), 6);
+        pairs = _mm_insert_epi16(pairs, taps(x + 7), 7);
+        const __m128i w_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xt.pair.data() + x));
+        const __m128i w_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xt.pair.data() + x + 4));
+        const __m128i low = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), w_low), 4);
+        const __m128i high = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), w_high), 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(low, high));
+    }
+    return x;
+}
+
+// Four-channel input, two destination pixels per step. Each pixel's eight bytes (first tap, then second)
+// are interleaved channel by channel, widened and multiplied by its weight pair. The three-channel output
+// stores four values per pixel and lets the next pixel overwrite the fourth, so the row needs one spare
+// value past its end.
+template <int Cout, bool Swap>
+int hline_linear_c4_sse2(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
+                         int dst_width) {
+    const int32_t* ofs = xt.ofs0.data();
+    const __m128i zero = _mm_setzero_si128();
+    auto pixel = [&](int x) {
+        const __m128i taps = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + ofs[x]));
+        const __m128i paired = _mm_unpacklo_epi8(_mm_unpacklo_epi8(taps, _mm_srli_si128(taps, 4)), zero);
+        __m128i sum = _mm_srai_epi32(_mm_madd_epi16(paired, _mm_set1_epi32(xt.pair[x])), 4);
+        if constexpr (Swap) {
+            sum = _mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 0, 1, 2));
+        }
+        return sum;
+    };
+    int x = 0;
+    for (; x + 2 <= dst_width; x += 2) {
+        const __m128i both = _mm_packs_epi32(pixel(x), pixel(x + 1));
+        if constexpr (Cout == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), both);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x), both);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x + 3), _mm_srli_si128(both, 8));
+        }
+    }
+    return x;
+}
+#endif
+
+template <int Cin, int Cout, bool Swap>
+void hline_linear(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
+                  int src_width, int dst_width) {
+    int done = 0;
+#if defined(__SSE2__)
+    if (src_width >= 2) {
+        if constexpr (Cin == 1) {
+            done = hline_linear_c1_sse2(row, out, xt, dst_width);
+        } else if constexpr (Cin == 4) {
+            done = hline_linear_c4_sse2<Cout, Swap>(row, out, xt, dst_width);
+        }
+    }
+#else
+    (void)src_width;
+#endif
+    hline_linear_scalar<Cin, Cout, Swap>(row, out, xt, done, dst_width);
+}
+
+// Sixteen bytes per step. With SSE2 each (top, bottom) pair of 16-bit values meets its (wy0, wy1) pair in
+// one multiply-add that yields the exact 32-bit sum; elsewhere the fixed-size block lets the compiler
+// vectorise.
 void vline_linear(const int16_t* __restrict top, const int16_t* __restrict bottom, int wy0, int wy1,
                   uint8_t* __restrict out, int count) {
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i weights =
+        _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(wy1) << 16) | static_cast<uint32_t>(wy0)));
+    auto sums = [&](__m128i t, __m128i b, __m128i& low, __m128i& high) {
+        low = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t, b), weights), 18);
+        high = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(t, b), weights), 18);
+    };
+    for (; i + 16 <= count; i += 16) {
+        __m128i s0, s1, s2, s3;
+        sums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)),
+             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)), s0, s1);
+        sums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8)),
+             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i + 8)), s2, s3);
+        // The sums are 0..255, so both packs are exact.
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+#else
     for (; i + 16 <= count; i += 16) {
         for (int k = 0; k < 16; ++k) {
             out[i + k] = static_cast<uint8_t>((wy0 * top[i + k] + wy1 * bottom[i + k]) >> 18);
         }
     }
+#endif
     for (; i < count; ++i) {
         out[i] = static_cast<uint8_t>((wy0 * top[i] + wy1 * bottom[i]) >> 18);
     }
@@ -166,8 +278,10 @@ void resize_bilinear(const uint8_t* src, uint8_t* dst, int src_width, int src_he
     const LinearTable xt = linear_table(src_width, dst_width, Cin);
     const LinearTable yt = linear_table(src_height, dst_height, 1);
     const int row_len = dst_width * Cout;
-    std::vector<int16_t> cache(2 * static_cast<std::size_t>(row_len));
-    int16_t* rows[2] = {cache.data(), cache.data() + row_len};
+    // One spare value after each row for the vector horizontal pass.
+    const int row_space = row_len + 1;
+    std::vector<int16_t> cache(2 * static_cast<std::size_t>(row_space));
+    int16_t* rows[2] = {cache.data(), cache.data() + row_space};
 
     auto source_row = [&](int y) { return src + static_cast<std::ptrdiff_t>(y) * src_stride; };
     int previous = -2;
@@ -176,10 +290,10 @@ void resize_bilinear(const uint8_t* src, uint8_t* dst, int src_width, int src_he
         const int next = yt.ofs1[y];
         if (base == previous + 1) {
             std::swap(rows[0], rows[1]);
-            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, dst_width);
+            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, src_width, dst_width);
         } else if (base != previous) {
-            hline_linear<Cin, Cout, Swap>(source_row(base), rows[0], xt, dst_width);
-            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, dst_width);
+            hline_linear<Cin, Cout, Swap>(source_row(base), rows[0], xt, src_width, dst_width);
+            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, src_width, dst_width);
         }
         previous = base;
         vline_linear(rows[0], rows[1], yt.w0[y], yt.w1[y], dst + static_cast<std::ptrdiff_t>(y) * dst_stride,

@@ -151,13 +151,16 @@ const SigmaCase kSigmaCases[] = {
     {0.0f, {1, 1, 1}}, {1.0f, {1, 1, 3}}, {2.0f, {3, 3, 5}}, {40.0f, {45, 45, 47}}};
 
 TEST_F(BoxFilter, FastGaussianIsThreeBoxPassesOfTheSigmasSizes) {
-    const int w = 61, h = 50;
+    // The narrow plane lets the sigma-6 windows of 23 fit and the window of 27 copy.
+    const std::pair<int, int> planes[] = {{61, 50}, {25, 60}};
     unsigned seed = 70;
-    for (const SigmaCase& c : kSigmaCases) {
-        const auto src = random_plane(w, h, seed++);
-        std::vector<uint8_t> dst(src.size());
-        EXPECT_EQ(TESSELO::gaussian_blur_fast(src.data(), dst.data(), w, h, c.sigma), 0);
-        EXPECT_EQ(dst, three_boxes(src, w, h, c.sizes)) << "sigma " << c.sigma;
+    for (const auto& [w, h] : planes) {
+        for (const SigmaCase& c : kSigmaCases) {
+            const auto src = random_plane(w, h, seed++);
+            std::vector<uint8_t> dst(src.size());
+            EXPECT_EQ(TESSELO::gaussian_blur_fast(src.data(), dst.data(), w, h, c.sigma), 0);
+            EXPECT_EQ(dst, three_boxes(src, w, h, c.sizes)) << w << "x" << h << " sigma " << c.sigma;
+        }
     }
     EXPECT_TRUE(g_lines.empty());
 }
@@ -182,15 +185,17 @@ TEST_F(BoxFilter, FourChannelGaussianBlursColourAndKeepsAlpha) {
 }
 
 TEST_F(BoxFilter, GaussiansReportMemoryExhaustion) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer aborts on an allocation beyond memory instead of throwing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers abort on an allocation beyond memory instead of throwing";
 #endif
-    // A plane far beyond any memory: the blurs fail before reading or writing a pixel.
-    const int32_t side = 1 << 20;
+    // Rows so long that the running sums of a wide blur exceed any memory: the blurs fail before reading or
+    // writing a pixel.
+    const int32_t width = 1 << 30, height = 1 << 10;
     uint8_t src[4] = {1, 2, 3, 4};
     uint8_t dst[4] = {9, 9, 9, 9};
-    EXPECT_EQ(TESSELO::gaussian_blur_fast(src, dst, side, side, 2.0f), -1);
-    EXPECT_EQ(TESSELO::gaussian_blur_c4(src, dst, side, side, 2.0f), -1);
+    EXPECT_EQ(TESSELO::gaussian_blur_fast(src, dst, width, height, 40.0f), -1);
+    EXPECT_EQ(TESSELO::gaussian_blur_c4(src, dst, width, height, 40.0f), -1);
+    EXPECT_EQ(dst[0], 9);
     EXPECT_EQ(g_lines, (std::vector<std::string>{"gaussian_blur_fast memory create error!\n",
                                                  "gaussian_blur_fast memory create error!\n"}));
 }

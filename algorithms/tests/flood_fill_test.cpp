@@ -347,21 +347,21 @@ TEST(FloodFill, ChecksComeInOrderAndLeaveOutputsAlone) {
 TEST(FloodFill, AllocationFailureReleasesEverything) {
     const Picture p = random_picture(3);
     const std::vector<uint8_t> barriers = random_barriers(3, p.width, p.height);
-    std::vector<uint8_t> mask = barriers;
+    Fill last;
     int runs = 0;
-    int area = 0;
-    Rect bounds;
+    // A failed run may have filled part of the region already: every run starts from the barriers.
     const bool clean = mask_fixtures::allocation_probe::every_failure_releases_everything(
         [&] {
-            area = TESSELO::flood_fill(p.image(), mask_data(mask, p.width, p.height), {0, 0}, bounds, 0, 40);
+            std::vector<uint8_t> mask = barriers;
+            Rect bounds;
+            const int area =
+                TESSELO::flood_fill(p.image(), mask_data(mask, p.width, p.height), {0, 0}, bounds, 0, 40);
+            last = {std::move(mask), bounds, area};
         },
         runs);
     EXPECT_TRUE(clean) << "after " << runs << " failed runs";
     EXPECT_GE(runs, 1);
-    // Failed runs leave the caller's mask as it was, so the last run fills it as a single run would.
-    const Fill once = ours(p, barriers, {0, 0}, 0, 40);
-    EXPECT_EQ(mask, once.mask);
-    EXPECT_EQ(area, once.area);
+    expect_same(last, naive_fill(p, barriers, {0, 0}, 0, 40), "last run");
 }
 
 } // namespace

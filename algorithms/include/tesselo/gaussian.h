@@ -6,8 +6,8 @@
 
 namespace TESSELO {
 
-// Smoothing of single-channel byte planes with a replicated border. Every blur reads its whole source into
-// an intermediate plane before writing, so source and destination may be the same buffer.
+// Smoothing of single-channel byte planes with a replicated border. Every blur reads a source row before it
+// writes any output row at or below it, so source and destination may be the same buffer.
 
 // Separable Gaussian: kernel size k (sizes up to 3 become 3; an even size above 3 is refused with
 // "kernel size must be odd!\n" twice) and sigma (not above 0: 0.15 * (k - 1) + 0.5). Rows then columns,

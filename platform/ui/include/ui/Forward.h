@@ -1,0 +1,43 @@
+#pragma once
+
+// Declarations of platform_ui's types, for headers that only name them.
+namespace ui {
+
+class Animation;
+class Application;
+class ApplicationDelegate;
+class BasicAnimation;
+class DisplayLink;
+class Event;
+class GestureRecognizer;
+class GestureRecognizerDelegate;
+class GradientLayer;
+class KeyframeAnimation;
+class Layer;
+class LayerDelegate;
+class LongPressGestureRecognizer;
+class Object;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+class PropertyAnimation;
+class Responder;
+class RotationGestureRecognizer;
+class ScreenEdgePanGestureRecognizer;
+class ShapeLayer;
+class TapGestureRecognizer;
+class TimingFunction;
+class Touch;
+class TouchDelayGestureRecognizer;
+class Transaction;
+class View;
+class ViewDelegate;
+class Window;
+
+struct LayerState;
+struct TraitCollection;
+
+enum class ContentMode;
+enum class ContentsGravity;
+enum class FillMode;
+
+} // namespace ui

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <ui/ContentMode.h>
+#include <ui/Forward.h>
+#include <ui/LayerDelegate.h>
+#include <ui/Responder.h>
+#include <ui/TraitCollection.h>
+
+#include <gfx/AffineTransform.h>
+#include <gfx/Color.h>
+#include <gfx/EdgeInsets.h>
+#include <gfx/Forward.h>
+#include <gfx/Rect.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ui {
+
+// A rectangle of the interface: owns one layer, which holds its geometry and
+// look (there is no second copy here), and subviews, whose layers sit among
+// the layer's sublayers in one z-order: a raw sublayer inserted at index 0
+// lies below every subview, one added later lies above the subviews added
+// before it.
+//
+// Geometry is in points. `frame` is in the superview's space (for a
+// transformed view, the bounding box of its transformed bounds), `bounds` in
+// the view's own, `center` is the layer's position. Create with make<View>().
+// Main thread only.
+class View : public Responder, public LayerDelegate {
+public:
+    View() = default;
+    explicit View(const gfx::Rect& frame) : m_initialFrame(frame) {}
+    ~View() override;
+
+    const std::shared_ptr<Layer>& layer() const { return m_layer; }
+
+    // Geometry (all stored in the layer).
+    gfx::Rect frame() const;
+    void setFrame(const gfx::Rect& frame);
+    gfx::Rect bounds() const;
+    void setBounds(const gfx::Rect& bounds);
+    gfx::Point center() const;
+    void setCenter(gfx::Point center);
+    const gfx::AffineTransform& transform() const;
+    void setTransform(const gfx::AffineTransform& transform);
+
+    // Look.
+    double alpha() const;
+    void setAlpha(double alpha);
+    bool isHidden() const;
+    void setHidden(bool hidden);
+    bool clipsToBounds() const;
+    void setClipsToBounds(bool clips);
+    // Kept as given (dynamic colours too); the layer gets it resolved for the
+    // view's current traits, again whenever they change.
+    const std::optional<gfx::Color>& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(std::optional<gfx::Color> color);
+    // The nearest tint set on this view or an ancestor; a blue by default.
+    gfx::Color tintColor() const;
+    void setTintColor(std::optional<gfx::Color> color);
+    ContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(ContentMode mode);
+    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    // Off by default: only the first touch down in this view is delivered to
+    // its touch methods (recognisers see all of them).
+    bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
+    void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    // This view or the first descendant (depth first) with the tag.
+    View* viewWithTag(int tag);
+
+    // Hierarchy.
+    View* superview() const { return m_superview; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
+    Window* window() const;
+    void addSubview(std::shared_ptr<View> view);
+    // At `index` among the subviews (below the subview now there).
+    void insertSubview(std::shared_ptr<View> view, size_t index);
+    void insertSubview(std::shared_ptr<View> view, const View& sibling, bool above);
+    void removeFromSuperview();
+    void bringSubviewToFront(const View& view);
+    void sendSubviewToBack(const View& view);
+    bool isDescendant(const View& ancestor) const;
+
+    // Layout: setNeedsLayout() marks the view; the layout pass of the run loop
+    // turn (or layoutIfNeeded()) then calls layoutSubviews() top-down.
+    void setNeedsLayout();
+    bool needsLayout() const { return m_needsLayout; }
+    void layoutIfNeeded();
+    static constexpr double noIntrinsicMetric = -1;
+    virtual gfx::Size sizeThatFits(gfx::Size size) const;
+    void sizeToFit();
+    virtual gfx::Size intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
+    void invalidateIntrinsicContentSize();
+
+    // Custom drawing: draw() runs before the next frame after setNeedsDisplay()
+    // and after a change of the bounds size, into a backing image kept between
+    // frames.
+    void setNeedsDisplay();
+
+    // Coordinates between any two views of one window; a null view means the
+    // window.
+    gfx::Point convert(gfx::Point point, const View* to) const;
+    gfx::Point convertFrom(gfx::Point point, const View* from) const;
+    gfx::Rect convert(const gfx::Rect& rect, const View* to) const;
+    gfx::Rect convertFrom(const gfx::Rect& rect, const View* from) const;
+
+    // The deepest visible, interactive view containing `point` (in this view's
+    // space): null when this view is hidden, has alpha below 0.01, has user
+    // interaction off or pointInside() says no. Subviews are asked front to back.
+    virtual View* hitTest(gfx::Point point, const Event* event);
+    virtual bool pointInside(gfx::Point point, const Event* event) const;
+
+    // The window's safe-area insets where they overlap this view.
+    gfx::EdgeInsets safeAreaInsets() const;
+
+    // Gesture recognisers attached to this view (owned by it).
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+        return m_recognizers;
+    }
+    // Asked before one of the recognisers on this view begins.
+    virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
+
+    // Traits: the window's, with the nearest override of the style applied.
+    TraitCollection traitCollection() const;
+    gfx::UserInterfaceStyle overrideUserInterfaceStyle() const { return m_overrideStyle; }
+    void setOverrideUserInterfaceStyle(gfx::UserInterfaceStyle style);
+
+    // Renders this view and its subviews (presentation values) into a new
+    // image of the bounds size at `scale` (0: the window's scale, else 1).
+    std::shared_ptr<gfx::Image> snapshot(double scale = 0);
+
+    // The controller managing this view, if any.
+    std::weak_ptr<ViewDelegate> viewDelegate() const { return m_viewDelegate; }
+    void setViewDelegate(std::weak_ptr<ViewDelegate> delegate) { m_viewDelegate = std::move(delegate); }
+
+    Responder* nextResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool isFirstResponder() const override;
+
+    // ---- Animation blocks ----------------------------------------------
+    enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+    struct AnimationOptions {
+        AnimationCurve curve{AnimationCurve::EaseInOut};
+        bool repeat{false};
+        bool autoreverse{false};
+    };
+    // Property changes made by `animations` (including frames set by a layout
+    // pass run inside it) change the model at once and animate the views'
+    // presentation from what is on screen to the new values on the run loop's
+    // clock. `completion` runs once on the main queue when all of them have
+    // ended: finished is false when one was replaced by a new animation of the
+    // same property or removed. With nothing to animate it runs in the next turn.
+    static void animate(double duration, const std::function<void()>& animations,
+                        std::function<void(bool finished)> completion = {});
+    static void animate(double duration, double delay, AnimationOptions options,
+                        const std::function<void()>& animations,
+                        std::function<void(bool finished)> completion = {});
+    // The same with a spring: dampingRatio in (0, 1] (1 settles without
+    // overshoot), initialVelocity in whole distances per second.
+    static void animate(double duration, double delay, double dampingRatio, double initialVelocity,
+                        AnimationOptions options, const std::function<void()>& animations,
+                        std::function<void(bool finished)> completion = {});
+    static void performWithoutAnimation(const std::function<void()>& changes);
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
+
+protected:
+    // Hooks.
+    virtual void layoutSubviews() {}
+    // Custom drawing in bounds space; `rect` is the area to draw (the bounds).
+    // Not called for views that do not override it.
+    virtual void draw(gfx::Context& context, const gfx::Rect& rect);
+    virtual void traitCollectionDidChange(const TraitCollection& previous);
+    virtual void tintColorDidChange() {}
+    virtual void willMoveToSuperview(View* /*newSuperview*/) {}
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(Window* /*newWindow*/) {}
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View&) {}
+    virtual void willRemoveSubview(View&) {}
+    // The layer a view of this class owns; override to use a layer subclass.
+    virtual std::shared_ptr<Layer> makeLayer() const;
+
+    void constructParts() override;
+
+    // LayerDelegate.
+    bool drawLayer(Layer& layer, gfx::Context& context) override;
+    std::shared_ptr<Animation> actionForLayer(Layer& layer, std::string_view keyPath) override;
+
+private:
+    friend class Window;
+
+    void setSuperview(View* superview);
+    void moveToWindow(Window* old, Window* now);
+    void syncSubviewOrder();
+    void markSubtreeNeedsLayout();
+    void layoutSubtree();
+    void applyTraitChange(const TraitCollection& previous);
+    void notifyTintChange();
+    void resolveColors();
+
+    gfx::Rect m_initialFrame;
+    std::shared_ptr<Layer> m_layer;
+    View* m_superview{nullptr};
+    std::vector<std::shared_ptr<View>> m_subviews;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
+    std::weak_ptr<ViewDelegate> m_viewDelegate;
+
+    std::optional<gfx::Color> m_backgroundColor;
+    std::optional<gfx::Color> m_tintColor;
+    ContentMode m_contentMode{ContentMode::ScaleToFill};
+    bool m_userInteractionEnabled{true};
+    bool m_multipleTouchEnabled{false};
+    int m_tag{0};
+    gfx::UserInterfaceStyle m_overrideStyle{gfx::UserInterfaceStyle::Unspecified};
+
+    bool m_needsLayout{true};
+    bool m_subtreeNeedsLayout{true};
+    // Set when the base draw() ran: the view has no custom drawing.
+    bool m_drawIsDefault{false};
+};
+
+} // namespace ui

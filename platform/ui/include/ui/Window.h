@@ -1,0 +1,103 @@
+#pragma once
+
+#include <ui/Touch.h>
+#include <ui/View.h>
+
+#include <gfx/EdgeInsets.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace ui {
+
+class TouchDispatcher;
+
+// The root of a view tree shown on a screen: a view at the origin of the
+// screen, with the screen's scale and safe-area insets. It receives touches
+// and text from its host, runs the layout pass of every run-loop turn and
+// renders its layer tree into frames. Create with make<Window>(frame, scale).
+// Main thread only.
+class Window : public View {
+public:
+    explicit Window(const gfx::Rect& frame = {0, 0, 390, 844}, double scale = 3.0);
+    ~Window() override;
+
+    // Pixels per point of the screen.
+    double scale() const { return m_scale; }
+    void setScale(double scale);
+
+    // The parts of the screen covered by system bars or rounded corners.
+    const gfx::EdgeInsets& safeAreaInsets() const { return m_safeAreaInsets; }
+    void setSafeAreaInsets(const gfx::EdgeInsets& insets);
+
+    // The view filling the window (sized with it in the layout pass).
+    const std::shared_ptr<View>& rootView() const { return m_rootView; }
+    void setRootView(std::shared_ptr<View> view);
+
+    // Makes this the application's key window (the one receiving text) and shows it.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+    static std::shared_ptr<Window> keyWindow();
+
+    // The appearance the system asks for (views and the window may override it).
+    gfx::UserInterfaceStyle systemUserInterfaceStyle() const { return m_systemStyle; }
+    void setSystemUserInterfaceStyle(gfx::UserInterfaceStyle style);
+
+    // The responder receiving typed text; null when none. Responders change
+    // it through becomeFirstResponder() and resignFirstResponder().
+    Responder* firstResponder() const;
+
+    // Host input.
+    struct TouchInput {
+        std::int64_t identifier;
+        Touch::Phase phase;
+        gfx::Point location; // window coordinates, points
+    };
+    // Delivers touches that changed at `timestamp` (clock seconds).
+    void sendTouches(double timestamp, std::span<const TouchInput> touches);
+    // Sends text (or deletion) to the first responder.
+    void insertText(std::string_view text);
+    void deleteBackward();
+
+    // Renders the layer tree as shown at the clock's now (presentation
+    // values) into a new premultiplied BGRA image of the window's pixel size.
+    std::shared_ptr<gfx::Image> render();
+    // True when the picture changed since the last render or animations run.
+    bool needsRender() const;
+    // Called in the display phase of a turn when needsRender() holds (hosts
+    // present a frame here).
+    std::function<void(Window&)> onDisplay;
+
+    Responder* nextResponder() const override;
+
+    TouchDispatcher& touchDispatcher() { return *m_touches; }
+
+protected:
+    void initialize() override;
+    void layoutSubviews() override;
+    void layerTreeDidChange(Layer&) override { m_needsRender = true; }
+
+private:
+    friend class View;
+
+    void scheduleLayout() {}
+    void viewLeavingWindow(View& view);
+    void setFirstResponder(Responder* responder);
+
+    double m_scale;
+    gfx::EdgeInsets m_safeAreaInsets;
+    std::shared_ptr<View> m_rootView;
+    gfx::UserInterfaceStyle m_systemStyle{gfx::UserInterfaceStyle::Light};
+    std::weak_ptr<Object> m_firstResponder;
+    std::unique_ptr<TouchDispatcher> m_touches;
+    std::uint64_t m_layoutObserver{0};
+    std::uint64_t m_displayObserver{0};
+    bool m_needsRender{true};
+
+    static std::weak_ptr<Window> s_keyWindow;
+};
+
+} // namespace ui

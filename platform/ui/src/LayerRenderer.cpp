@@ -1,0 +1,286 @@
+#include "LayerRenderer.h"
+
+#include <ui/Layer.h>
+
+#include <core/RunLoop.h>
+
+#include <gfx/Context.h>
+#include <gfx/Image.h>
+#include <gfx/ImageRenderer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+// The shadow image of a layer and what it was made from.
+struct Layer::ShadowCache {
+    std::shared_ptr<gfx::Image> image;
+    gfx::Rect rect; // where the image goes, in the layer's bounds space (before the offset)
+    std::optional<gfx::Path> path;
+    std::uint64_t treeVersion{0};
+    gfx::Rect bounds;
+    double radius{0};
+    gfx::Color color;
+    double scale{0};
+};
+
+namespace {
+
+gfx::Rect gravityRect(ContentsGravity gravity, const gfx::Rect& b, gfx::Size image) {
+    double iw = image.width, ih = image.height;
+    if (gravity == ContentsGravity::Resize || iw <= 0 || ih <= 0)
+        return b;
+    if (gravity == ContentsGravity::ResizeAspect || gravity == ContentsGravity::ResizeAspectFill) {
+        double sx = b.size.width / iw, sy = b.size.height / ih;
+        double s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        iw *= s;
+        ih *= s;
+        return {b.midX() - iw / 2, b.midY() - ih / 2, iw, ih};
+    }
+    double x = b.midX() - iw / 2, y = b.midY() - ih / 2;
+    switch (gravity) {
+    case ContentsGravity::Top:
+    case ContentsGravity::TopLeft:
+    case ContentsGravity::TopRight:
+        y = b.minY();
+        break;
+    case ContentsGravity::Bottom:
+    case ContentsGravity::BottomLeft:
+    case ContentsGravity::BottomRight:
+        y = b.maxY() - ih;
+        break;
+    default:
+        break;
+    }
+    switch (gravity) {
+    case ContentsGravity::Left:
+    case ContentsGravity::TopLeft:
+    case ContentsGravity::BottomLeft:
+        x = b.minX();
+        break;
+    case ContentsGravity::Right:
+    case ContentsGravity::TopRight:
+    case ContentsGravity::BottomRight:
+        x = b.maxX() - iw;
+        break;
+    default:
+        break;
+    }
+    return {x, y, iw, ih};
+}
+
+gfx::Path boundsShape(const LayerState& s) {
+    gfx::Rect b = s.bounds.standardized();
+    return s.cornerRadius > 0 ? gfx::Path::roundedRect(b, s.cornerRadius) : gfx::Path::rect(b);
+}
+
+} // namespace
+
+struct LayerRenderer::Pass {
+    gfx::Context& context;
+    double scale;
+    double time;
+    bool presentation;
+
+    LayerState stateOf(const Layer& layer) const {
+        return presentation ? layer.presentation(time) : layer.model();
+    }
+
+    void renderLayer(Layer& layer, bool applyGeometry) {
+        if (layer.isHidden())
+            return;
+        LayerState s = stateOf(layer);
+        if (s.opacity <= 0.001)
+            return;
+        context.save();
+        if (applyGeometry)
+            context.concat(s.toSuperlayer());
+        else
+            context.translate(-s.bounds.origin.x, -s.bounds.origin.y);
+        bool group = s.opacity < 1 || layer.m_mask;
+        if (group) {
+            context.setAlpha(std::clamp(s.opacity, 0.0, 1.0));
+            context.beginTransparencyLayer();
+        }
+        if (s.shadowOpacity > 0 && s.shadowColor.alpha() > 0)
+            drawShadow(layer, s);
+        renderBody(layer, s);
+        if (layer.m_mask) {
+            context.setBlendMode(gfx::BlendMode::DestinationIn);
+            context.beginTransparencyLayer();
+            renderLayer(*layer.m_mask, true);
+            context.endTransparencyLayer();
+        }
+        if (group)
+            context.endTransparencyLayer();
+        context.restore();
+    }
+
+    // Background, contents, custom drawing, subclass content, sublayers and
+    // border, in the layer's bounds space.
+    void renderBody(Layer& layer, const LayerState& s) {
+        gfx::Rect b = s.bounds.standardized();
+        auto shape = boundsShape(s);
+        if (s.backgroundColor.alpha() > 0) {
+            context.setFillColor(s.backgroundColor);
+            context.fillPath(shape);
+        }
+        if (layer.m_masksToBounds) {
+            context.save();
+            context.clip(shape);
+        }
+        if (layer.m_contents)
+            context.drawImage(*layer.m_contents,
+                              gravityRect(layer.m_contentsGravity, b, layer.m_contents->size()));
+        layer.displayIfNeeded(scale);
+        if (layer.m_backing)
+            context.drawImage(*layer.m_backing, b);
+        if (layer.hasOwnContent())
+            layer.drawOwnContent(context, s);
+        for (auto& sublayer : std::vector(layer.m_sublayers))
+            renderLayer(*sublayer, true);
+        if (layer.m_masksToBounds)
+            context.restore();
+        if (s.borderWidth > 0 && s.borderColor.alpha() > 0) {
+            double half = s.borderWidth / 2;
+            gfx::Rect inner = b.insetBy(half, half);
+            if (!inner.isNull()) {
+                context.save();
+                context.setStrokeColor(s.borderColor);
+                context.setLineWidth(s.borderWidth);
+                context.strokePath(s.cornerRadius > 0
+                                       ? gfx::Path::roundedRect(inner, std::max(0.0, s.cornerRadius - half))
+                                       : gfx::Path::rect(inner));
+                context.restore();
+            }
+        }
+    }
+
+    // The area the body covers, in the layer's bounds space.
+    gfx::Rect bodyExtent(const Layer& layer, const LayerState& s) const {
+        gfx::Rect extent = s.bounds.standardized();
+        if (layer.m_masksToBounds)
+            return extent;
+        for (const auto& sublayer : layer.m_sublayers) {
+            if (sublayer->isHidden())
+                continue;
+            LayerState sub = stateOf(*sublayer);
+            extent = extent.unionWith(sub.toSuperlayer().apply(bodyExtent(*sublayer, sub)));
+        }
+        return extent;
+    }
+
+    void drawShadow(Layer& layer, const LayerState& s) {
+        gfx::Color color =
+            s.shadowColor.withAlphaComponent(s.shadowColor.alpha() * std::clamp(s.shadowOpacity, 0.0, 1.0));
+        bool fromPath = layer.m_shadowPath.has_value();
+        bool live = !fromPath && layer.hasRunningAnimations(time);
+        auto& cache = layer.m_shadowCache;
+        bool valid =
+            cache && cache->radius == s.shadowRadius && cache->color == color && cache->scale == scale &&
+            (fromPath
+                 ? cache->path == layer.m_shadowPath
+                 : !cache->path && cache->treeVersion == layer.m_treeVersion && cache->bounds == s.bounds);
+        if (live || !valid) {
+            auto fresh = std::make_shared<Layer::ShadowCache>();
+            fresh->radius = s.shadowRadius;
+            fresh->color = color;
+            fresh->scale = scale;
+            fresh->path = layer.m_shadowPath;
+            fresh->treeVersion = layer.m_treeVersion;
+            fresh->bounds = s.bounds;
+            gfx::Rect shapeRect = fromPath ? layer.m_shadowPath->bounds() : bodyExtent(layer, s);
+            if (shapeRect.isNull() || shapeRect.isEmpty())
+                return;
+            double margin = std::ceil(s.shadowRadius * 1.5 + 2);
+            gfx::Rect area = shapeRect.insetBy(-margin, -margin);
+            int pixelWidth = int(std::ceil(area.width() * scale));
+            int pixelHeight = int(std::ceil(area.height() * scale));
+            area = {area.minX(), area.minY(), pixelWidth / scale, pixelHeight / scale};
+            // Draw the shape in the left half with its shadow thrown into the
+            // right half, then keep the right half: the shadow alone.
+            gfx::ImageRenderer renderer({2 * area.width(), area.height()}, scale);
+            auto image = renderer.image([&](gfx::Context& c) {
+                c.translate(-area.minX(), -area.minY());
+                c.setShadow({area.width(), 0}, s.shadowRadius, color);
+                c.beginTransparencyLayer();
+                if (fromPath) {
+                    c.setFillColor(gfx::Color::black());
+                    c.fillPath(*layer.m_shadowPath);
+                } else {
+                    Pass inner{c, scale, time, presentation};
+                    inner.renderBody(layer, s);
+                }
+                c.endTransparencyLayer();
+            });
+            if (!image)
+                return;
+            auto cropped = image->cropped({double(pixelWidth), 0, double(pixelWidth), double(pixelHeight)});
+            if (!cropped)
+                return;
+            fresh->image = cropped->withScale(scale, gfx::Image::Orientation::Up);
+            fresh->rect = area;
+            if (!live)
+                cache = fresh;
+            drawShadowImage(*fresh, s);
+            return;
+        }
+        drawShadowImage(*cache, s);
+    }
+
+    void drawShadowImage(const Layer::ShadowCache& shadow, const LayerState& s) {
+        if (!shadow.image)
+            return;
+        context.drawImage(*shadow.image, shadow.rect.offsetBy(s.shadowOffset.width, s.shadowOffset.height));
+    }
+};
+
+void LayerRenderer::render(Layer& layer, gfx::Context& context, double scale, double time,
+                           bool presentation) {
+    Pass pass{context, scale, time, presentation};
+    pass.renderLayer(layer, true);
+}
+
+std::shared_ptr<gfx::Image> LayerRenderer::renderToImage(Layer& layer, double scale, double time) {
+    LayerState s = layer.presentation(time);
+    gfx::ImageRenderer renderer(s.bounds.standardized().size, scale);
+    return renderer.image([&](gfx::Context& context) {
+        Pass pass{context, scale, time, true};
+        pass.renderLayer(layer, false);
+    });
+}
+
+// ---- Layer members that draw ----------------------------------------------------
+
+void Layer::render(gfx::Context& context) {
+    LayerRenderer::render(*this, context, context.scale(), core::RunLoop::main().now(), false);
+}
+
+void Layer::displayIfNeeded(double scale) {
+    gfx::Size size = m_model.bounds.standardized().size;
+    bool resized = m_backing && (size != m_backingSize || scale != m_backingScale);
+    if (!m_needsDisplay && !(resized && m_needsDisplayOnBoundsChange))
+        return;
+    m_needsDisplay = false;
+    if (m_drawsNothing || size.isEmpty()) {
+        m_backing = nullptr;
+        return;
+    }
+    bool drew = false;
+    gfx::ImageRenderer renderer(size, scale);
+    auto image = renderer.image([&](gfx::Context& context) {
+        context.translate(-m_model.bounds.origin.x, -m_model.bounds.origin.y);
+        drew = draw(context);
+    });
+    if (!drew) {
+        m_drawsNothing = true;
+        m_backing = nullptr;
+        return;
+    }
+    m_backing = image;
+    m_backingSize = size;
+    m_backingScale = scale;
+}
+
+} // namespace ui

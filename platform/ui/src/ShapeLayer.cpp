@@ -1,0 +1,86 @@
+#include <ui/ShapeLayer.h>
+
+#include "PathTrimming.h"
+
+#include <gfx/Context.h>
+
+namespace ui {
+
+void ShapeLayer::setPath(gfx::Path path) {
+    if (m_path == path)
+        return;
+    m_path = std::move(path);
+    setNeedsComposite();
+}
+
+void ShapeLayer::setFillColor(const gfx::Color& color) {
+    changeModel("fillColor", [&](LayerState& s) { s.fillColor = color; });
+}
+
+void ShapeLayer::setFillRule(gfx::FillRule rule) {
+    m_fillRule = rule;
+    setNeedsComposite();
+}
+
+void ShapeLayer::setStrokeColor(const gfx::Color& color) {
+    changeModel("strokeColor", [&](LayerState& s) { s.strokeColor = color; });
+}
+
+void ShapeLayer::setLineWidth(double width) {
+    changeModel("lineWidth", [&](LayerState& s) { s.lineWidth = width; });
+}
+
+void ShapeLayer::setLineCap(gfx::LineCap cap) {
+    m_lineCap = cap;
+    setNeedsComposite();
+}
+
+void ShapeLayer::setLineJoin(gfx::LineJoin join) {
+    m_lineJoin = join;
+    setNeedsComposite();
+}
+
+void ShapeLayer::setMiterLimit(double limit) {
+    m_miterLimit = limit;
+    setNeedsComposite();
+}
+
+void ShapeLayer::setLineDashPattern(std::vector<double> pattern) {
+    m_dashPattern = std::move(pattern);
+    setNeedsComposite();
+}
+
+void ShapeLayer::setLineDashPhase(double phase) {
+    m_dashPhase = phase;
+    setNeedsComposite();
+}
+
+void ShapeLayer::setStrokeStart(double fraction) {
+    changeModel("strokeStart", [&](LayerState& s) { s.strokeStart = fraction; });
+}
+
+void ShapeLayer::setStrokeEnd(double fraction) {
+    changeModel("strokeEnd", [&](LayerState& s) { s.strokeEnd = fraction; });
+}
+
+void ShapeLayer::drawOwnContent(gfx::Context& context, const LayerState& state) const {
+    if (m_path.isEmpty())
+        return;
+    context.save();
+    if (state.fillColor.alpha() > 0) {
+        context.setFillColor(state.fillColor);
+        context.fillPath(m_path, m_fillRule);
+    }
+    if (state.strokeColor.alpha() > 0 && state.lineWidth > 0) {
+        context.setStrokeColor(state.strokeColor);
+        context.setLineWidth(state.lineWidth);
+        context.setLineCap(m_lineCap);
+        context.setLineJoin(m_lineJoin);
+        context.setMiterLimit(m_miterLimit);
+        context.setLineDash(m_dashPhase, m_dashPattern);
+        context.strokePath(trimmedPath(m_path, state.strokeStart, state.strokeEnd));
+    }
+    context.restore();
+}
+
+} // namespace ui

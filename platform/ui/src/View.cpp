@@ -1,0 +1,622 @@
+#include <ui/BasicAnimation.h>
+#include <ui/GestureRecognizer.h>
+#include <ui/Layer.h>
+#include <ui/Transaction.h>
+#include <ui/View.h>
+#include <ui/ViewDelegate.h>
+#include <ui/Window.h>
+
+#include "LayerRenderer.h"
+
+#include "ViewAnimationContext.h"
+#include <gfx/Context.h>
+
+#include <core/RunLoop.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace ui {
+
+View::~View() {
+    for (auto& subview : m_subviews)
+        subview->m_superview = nullptr;
+}
+
+std::shared_ptr<Layer> View::makeLayer() const {
+    return make<Layer>();
+}
+
+void View::constructParts() {
+    m_layer = makeLayer();
+    m_layer->setDelegate(std::weak_ptr<LayerDelegate>(sharedAs<View>()));
+    // First frame finds out whether this class draws anything itself.
+    m_layer->setNeedsDisplay();
+    if (m_initialFrame != gfx::Rect{})
+        Transaction::withoutActions([&] { setFrame(m_initialFrame); });
+}
+
+// ---- Geometry and look -----------------------------------------------------
+
+gfx::Rect View::frame() const {
+    return m_layer->frame();
+}
+
+void View::setFrame(const gfx::Rect& frame) {
+    gfx::Size before = m_layer->bounds().size;
+    m_layer->setFrame(frame);
+    if (m_layer->bounds().size != before)
+        setNeedsLayout();
+}
+
+gfx::Rect View::bounds() const {
+    return m_layer->bounds();
+}
+
+void View::setBounds(const gfx::Rect& bounds) {
+    gfx::Size before = m_layer->bounds().size;
+    m_layer->setBounds(bounds);
+    if (m_layer->bounds().size != before)
+        setNeedsLayout();
+}
+
+gfx::Point View::center() const {
+    return m_layer->position();
+}
+void View::setCenter(gfx::Point center) {
+    m_layer->setPosition(center);
+}
+const gfx::AffineTransform& View::transform() const {
+    return m_layer->transform();
+}
+void View::setTransform(const gfx::AffineTransform& transform) {
+    m_layer->setTransform(transform);
+}
+double View::alpha() const {
+    return m_layer->opacity();
+}
+void View::setAlpha(double alpha) {
+    m_layer->setOpacity(alpha);
+}
+bool View::isHidden() const {
+    return m_layer->isHidden();
+}
+void View::setHidden(bool hidden) {
+    m_layer->setHidden(hidden);
+}
+bool View::clipsToBounds() const {
+    return m_layer->masksToBounds();
+}
+void View::setClipsToBounds(bool clips) {
+    m_layer->setMasksToBounds(clips);
+}
+
+void View::setBackgroundColor(std::optional<gfx::Color> color) {
+    m_backgroundColor = std::move(color);
+    resolveColors();
+}
+
+void View::resolveColors() {
+    auto style = traitCollection().userInterfaceStyle;
+    m_layer->setBackgroundColor(m_backgroundColor ? m_backgroundColor->resolved(style) : gfx::Color::clear());
+}
+
+gfx::Color View::tintColor() const {
+    for (const View* view = this; view; view = view->m_superview) {
+        if (view->m_tintColor)
+            return view->m_tintColor->resolved(traitCollection().userInterfaceStyle);
+    }
+    return gfx::Color::rgb(0.0, 122.0 / 255.0, 1.0);
+}
+
+void View::setTintColor(std::optional<gfx::Color> color) {
+    m_tintColor = std::move(color);
+    notifyTintChange();
+}
+
+void View::notifyTintChange() {
+    tintColorDidChange();
+    for (auto& subview : std::vector(m_subviews)) {
+        if (!subview->m_tintColor)
+            subview->notifyTintChange();
+    }
+}
+
+void View::setContentMode(ContentMode mode) {
+    m_contentMode = mode;
+    static constexpr std::pair<ContentMode, ContentsGravity> gravities[] = {
+        {ContentMode::ScaleToFill, ContentsGravity::Resize},
+        {ContentMode::ScaleAspectFit, ContentsGravity::ResizeAspect},
+        {ContentMode::ScaleAspectFill, ContentsGravity::ResizeAspectFill},
+        {ContentMode::Redraw, ContentsGravity::Resize},
+        {ContentMode::Center, ContentsGravity::Center},
+        {ContentMode::Top, ContentsGravity::Top},
+        {ContentMode::Bottom, ContentsGravity::Bottom},
+        {ContentMode::Left, ContentsGravity::Left},
+        {ContentMode::Right, ContentsGravity::Right},
+        {ContentMode::TopLeft, ContentsGravity::TopLeft},
+        {ContentMode::TopRight, ContentsGravity::TopRight},
+        {ContentMode::BottomLeft, ContentsGravity::BottomLeft},
+        {ContentMode::BottomRight, ContentsGravity::BottomRight},
+    };
+    for (auto [contentMode, gravity] : gravities) {
+        if (contentMode == mode)
+            m_layer->setContentsGravity(gravity);
+    }
+}
+
+View* View::viewWithTag(int tag) {
+    if (m_tag == tag)
+        return this;
+    for (auto& subview : m_subviews) {
+        if (auto* found = subview->viewWithTag(tag))
+            return found;
+    }
+    return nullptr;
+}
+
+// ---- Hierarchy ---------------------------------------------------------------
+
+Window* View::window() const {
+    const View* view = this;
+    while (view->m_superview)
+        view = view->m_superview;
+    return dynamic_cast<Window*>(const_cast<View*>(view));
+}
+
+bool View::isDescendant(const View& ancestor) const {
+    for (const View* view = this; view; view = view->m_superview) {
+        if (view == &ancestor)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+void collectTraits(View& view, std::vector<std::pair<std::shared_ptr<View>, TraitCollection>>& out) {
+    out.emplace_back(view.sharedAs<View>(), view.traitCollection());
+    for (auto& subview : view.subviews())
+        collectTraits(*subview, out);
+}
+
+void forEachInSubtree(View& view, const std::function<void(View&)>& visit) {
+    visit(view);
+    for (auto& subview : std::vector(view.subviews()))
+        forEachInSubtree(*subview, visit);
+}
+
+} // namespace
+
+void View::moveToWindow(Window* old, Window* now) {
+    if (old == now)
+        return;
+    forEachInSubtree(*this, [now](View& view) {
+        view.willMoveToWindow(now);
+        if (auto delegate = view.m_viewDelegate.lock())
+            delegate->viewWillMoveToWindow(view, now);
+    });
+    if (old)
+        old->viewLeavingWindow(*this);
+}
+
+void View::setSuperview(View* superview) {
+    m_superview = superview;
+}
+
+void View::syncSubviewOrder() {
+    const auto& sublayers = m_layer->sublayers();
+    auto indexOf = [&](const std::shared_ptr<View>& view) {
+        auto found = std::find(sublayers.begin(), sublayers.end(), view->m_layer);
+        return found - sublayers.begin();
+    };
+    std::stable_sort(m_subviews.begin(), m_subviews.end(),
+                     [&](const auto& a, const auto& b) { return indexOf(a) < indexOf(b); });
+}
+
+void View::insertSubview(std::shared_ptr<View> view, size_t index) {
+    if (!view || view.get() == this || isDescendant(*view))
+        return;
+    View* oldSuperview = view->m_superview;
+    Window* oldWindow = view->window();
+    Window* newWindow = window();
+
+    std::vector<std::pair<std::shared_ptr<View>, TraitCollection>> before;
+    collectTraits(*view, before);
+
+    if (oldSuperview != this)
+        view->willMoveToSuperview(this);
+    view->moveToWindow(oldWindow, newWindow);
+
+    // The layer goes below the subview now at `index`, so raw sublayers keep
+    // their places relative to the subviews around them.
+    std::erase(m_subviews, view);
+    if (oldSuperview && oldSuperview != this) {
+        oldSuperview->willRemoveSubview(*view);
+        std::erase(oldSuperview->m_subviews, view);
+    }
+    if (index < m_subviews.size())
+        m_layer->insertSublayerBelow(view->m_layer, m_subviews[index]->m_layer.get());
+    else
+        m_layer->addSublayer(view->m_layer);
+    m_subviews.push_back(view);
+    view->m_superview = this;
+    syncSubviewOrder();
+
+    if (oldWindow != newWindow) {
+        forEachInSubtree(*view, [](View& v) {
+            v.didMoveToWindow();
+            if (auto delegate = v.m_viewDelegate.lock())
+                delegate->viewDidMoveToWindow(v);
+        });
+    }
+    for (auto& [moved, previous] : before) {
+        if (moved->traitCollection() != previous)
+            moved->applyTraitChange(previous);
+    }
+    if (oldSuperview != this) {
+        view->didMoveToSuperview();
+        didAddSubview(*view);
+    }
+    setNeedsLayout();
+    if (view->m_subtreeNeedsLayout)
+        markSubtreeNeedsLayout();
+}
+
+void View::addSubview(std::shared_ptr<View> view) {
+    insertSubview(std::move(view), m_subviews.size());
+}
+
+void View::insertSubview(std::shared_ptr<View> view, const View& sibling, bool above) {
+    auto found = std::find_if(m_subviews.begin(), m_subviews.end(),
+                              [&](const auto& v) { return v.get() == &sibling; });
+    if (found == m_subviews.end()) {
+        addSubview(std::move(view));
+        return;
+    }
+    size_t index = size_t(found - m_subviews.begin()) + (above ? 1 : 0);
+    // Indices count the other subviews, as the view moves out of its old place.
+    auto current = std::find(m_subviews.begin(), m_subviews.end(), view);
+    if (current != m_subviews.end() && current < found)
+        --index;
+    insertSubview(std::move(view), index);
+}
+
+void View::removeFromSuperview() {
+    View* superview = m_superview;
+    if (!superview)
+        return;
+    auto self = sharedAs<View>();
+    Window* oldWindow = window();
+    superview->willRemoveSubview(*this);
+    willMoveToSuperview(nullptr);
+    moveToWindow(oldWindow, nullptr);
+    m_layer->removeFromSuperlayer();
+    std::erase(superview->m_subviews, self);
+    m_superview = nullptr;
+    if (oldWindow) {
+        forEachInSubtree(*this, [](View& v) {
+            v.didMoveToWindow();
+            if (auto delegate = v.m_viewDelegate.lock())
+                delegate->viewDidMoveToWindow(v);
+        });
+    }
+    didMoveToSuperview();
+    superview->setNeedsLayout();
+}
+
+void View::bringSubviewToFront(const View& view) {
+    if (view.m_superview != this)
+        return;
+    m_layer->addSublayer(view.m_layer);
+    syncSubviewOrder();
+}
+
+void View::sendSubviewToBack(const View& view) {
+    if (view.m_superview != this || m_subviews.empty())
+        return;
+    m_layer->insertSublayerBelow(view.m_layer, m_subviews.front()->m_layer.get());
+    syncSubviewOrder();
+}
+
+// ---- Layout ------------------------------------------------------------------
+
+void View::markSubtreeNeedsLayout() {
+    for (View* view = this; view && !view->m_subtreeNeedsLayout; view = view->m_superview)
+        view->m_subtreeNeedsLayout = true;
+    if (Window* w = window())
+        w->scheduleLayout();
+}
+
+void View::setNeedsLayout() {
+    m_needsLayout = true;
+    markSubtreeNeedsLayout();
+}
+
+void View::layoutIfNeeded() {
+    // Start at the highest ancestor waiting for layout: laying it out may
+    // resize this view.
+    View* top = this;
+    for (View* view = m_superview; view; view = view->m_superview) {
+        if (view->m_needsLayout)
+            top = view;
+    }
+    auto keep = top->sharedAs<View>();
+    for (int pass = 0; pass < 16 && top->m_subtreeNeedsLayout; ++pass)
+        top->layoutSubtree();
+}
+
+void View::layoutSubtree() {
+    auto self = sharedAs<View>();
+    m_subtreeNeedsLayout = false;
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        auto delegate = m_viewDelegate.lock();
+        if (delegate)
+            delegate->viewWillLayoutSubviews(*this);
+        layoutSubviews();
+        if (delegate)
+            delegate->viewDidLayoutSubviews(*this);
+    }
+    for (auto& subview : std::vector(m_subviews)) {
+        if (subview->m_superview == this && subview->m_subtreeNeedsLayout)
+            subview->layoutSubtree();
+    }
+}
+
+gfx::Size View::sizeThatFits(gfx::Size) const {
+    return bounds().size;
+}
+
+void View::sizeToFit() {
+    gfx::Rect b = bounds();
+    gfx::Size fitting = sizeThatFits(b.size);
+    gfx::Rect f = frame();
+    setFrame({f.origin, fitting});
+}
+
+void View::invalidateIntrinsicContentSize() {
+    if (m_superview)
+        m_superview->setNeedsLayout();
+    setNeedsLayout();
+}
+
+// ---- Drawing -----------------------------------------------------------------
+
+void View::setNeedsDisplay() {
+    if (!m_drawIsDefault)
+        m_layer->setNeedsDisplay();
+}
+
+void View::draw(gfx::Context&, const gfx::Rect&) {
+    m_drawIsDefault = true;
+}
+
+bool View::drawLayer(Layer& layer, gfx::Context& context) {
+    if (&layer != m_layer.get() || m_drawIsDefault)
+        return false;
+    context.setUserInterfaceStyle(traitCollection().userInterfaceStyle);
+    draw(context, bounds());
+    return !m_drawIsDefault;
+}
+
+std::shared_ptr<gfx::Image> View::snapshot(double scale) {
+    if (scale <= 0) {
+        Window* w = window();
+        scale = w ? w->scale() : 1.0;
+    }
+    return LayerRenderer::renderToImage(*m_layer, scale, core::RunLoop::main().now());
+}
+
+// ---- Coordinates -------------------------------------------------------------
+
+gfx::Point View::convert(gfx::Point point, const View* to) const {
+    return m_layer->convert(point, to ? to->m_layer.get() : nullptr);
+}
+
+gfx::Point View::convertFrom(gfx::Point point, const View* from) const {
+    return m_layer->convertFrom(point, from ? from->m_layer.get() : nullptr);
+}
+
+gfx::Rect View::convert(const gfx::Rect& rect, const View* to) const {
+    return m_layer->convert(rect, to ? to->m_layer.get() : nullptr);
+}
+
+gfx::Rect View::convertFrom(const gfx::Rect& rect, const View* from) const {
+    return m_layer->convertFrom(rect, from ? from->m_layer.get() : nullptr);
+}
+
+// ---- Hit testing -------------------------------------------------------------
+
+View* View::hitTest(gfx::Point point, const Event* event) {
+    if (isHidden() || !m_userInteractionEnabled || alpha() < 0.01)
+        return nullptr;
+    if (!pointInside(point, event))
+        return nullptr;
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
+        auto& subview = *it;
+        gfx::Point inSubview = subview->m_layer->model().toSuperlayer().inverted().apply(point);
+        if (View* hit = subview->hitTest(inSubview, event))
+            return hit;
+    }
+    return this;
+}
+
+bool View::pointInside(gfx::Point point, const Event*) const {
+    return m_layer->containsPoint(point);
+}
+
+gfx::EdgeInsets View::safeAreaInsets() const {
+    Window* w = window();
+    if (!w)
+        return {};
+    gfx::EdgeInsets insets = w->safeAreaInsets();
+    if (w == this)
+        return insets;
+    // The window's insets, where they overlap this view.
+    gfx::Rect inWindow = convert(bounds(), nullptr);
+    gfx::Rect screen = w->bounds();
+    return {std::max(0.0, insets.top - (inWindow.minY() - screen.minY())),
+            std::max(0.0, insets.left - (inWindow.minX() - screen.minX())),
+            std::max(0.0, insets.bottom - (screen.maxY() - inWindow.maxY())),
+            std::max(0.0, insets.right - (screen.maxX() - inWindow.maxX()))};
+}
+
+// ---- Gestures ----------------------------------------------------------------
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+    if (!recognizer)
+        return;
+    if (View* old = recognizer->view()) {
+        if (old == this)
+            return;
+        old->removeGestureRecognizer(*recognizer);
+    }
+    recognizer->attach(this);
+    m_recognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer) {
+    auto found = std::find_if(m_recognizers.begin(), m_recognizers.end(),
+                              [&](const auto& r) { return r.get() == &recognizer; });
+    if (found == m_recognizers.end())
+        return;
+    auto keep = *found;
+    m_recognizers.erase(found);
+    keep->attach(nullptr);
+}
+
+// ---- Traits and responders ---------------------------------------------------
+
+TraitCollection View::traitCollection() const {
+    TraitCollection traits;
+    Window* w = window();
+    for (const View* view = this; view; view = view->m_superview) {
+        if (view->m_overrideStyle != gfx::UserInterfaceStyle::Unspecified) {
+            traits.userInterfaceStyle = view->m_overrideStyle;
+            break;
+        }
+    }
+    if (w) {
+        if (traits.userInterfaceStyle == gfx::UserInterfaceStyle::Unspecified)
+            traits.userInterfaceStyle = w->systemUserInterfaceStyle();
+        traits.displayScale = w->scale();
+    }
+    return traits;
+}
+
+void View::setOverrideUserInterfaceStyle(gfx::UserInterfaceStyle style) {
+    if (m_overrideStyle == style)
+        return;
+    std::vector<std::pair<std::shared_ptr<View>, TraitCollection>> before;
+    collectTraits(*this, before);
+    m_overrideStyle = style;
+    for (auto& [view, previous] : before) {
+        if (view->traitCollection() != previous)
+            view->applyTraitChange(previous);
+    }
+}
+
+void View::applyTraitChange(const TraitCollection& previous) {
+    resolveColors();
+    traitCollectionDidChange(previous);
+    if (auto delegate = m_viewDelegate.lock())
+        delegate->viewTraitCollectionDidChange(*this, previous);
+}
+
+void View::traitCollectionDidChange(const TraitCollection&) {}
+
+Responder* View::nextResponder() const {
+    if (auto delegate = m_viewDelegate.lock()) {
+        if (auto* responder = delegate->responderForView(*this))
+            return responder;
+    }
+    return m_superview;
+}
+
+bool View::becomeFirstResponder() {
+    Window* w = window();
+    if (!w || !canBecomeFirstResponder())
+        return false;
+    Responder* current = w->firstResponder();
+    if (current == this)
+        return true;
+    if (current && !current->resignFirstResponder())
+        return false;
+    w->setFirstResponder(this);
+    return true;
+}
+
+bool View::resignFirstResponder() {
+    if (!canResignFirstResponder())
+        return false;
+    Window* w = window();
+    if (w && w->firstResponder() == this)
+        w->setFirstResponder(nullptr);
+    return true;
+}
+
+bool View::isFirstResponder() const {
+    Window* w = window();
+    return w && w->firstResponder() == this;
+}
+
+// ---- Animation blocks ----------------------------------------------------------
+
+std::shared_ptr<Animation> View::actionForLayer(Layer& layer, std::string_view keyPath) {
+    if (&layer != m_layer.get())
+        return nullptr;
+    return ViewAnimationContext::actionFor(keyPath);
+}
+
+void View::animate(double duration, const std::function<void()>& animations,
+                   std::function<void(bool)> completion) {
+    animate(duration, 0, AnimationOptions{}, animations, std::move(completion));
+}
+
+namespace {
+
+TimingFunction curveFunction(View::AnimationCurve curve) {
+    switch (curve) {
+    case View::AnimationCurve::EaseIn:
+        return TimingFunction::easeIn();
+    case View::AnimationCurve::EaseOut:
+        return TimingFunction::easeOut();
+    case View::AnimationCurve::Linear:
+        return TimingFunction::linear();
+    case View::AnimationCurve::EaseInOut:
+        break;
+    }
+    return TimingFunction::easeInEaseOut();
+}
+
+} // namespace
+
+void View::animate(double duration, double delay, AnimationOptions options,
+                   const std::function<void()>& animations, std::function<void(bool)> completion) {
+    ViewAnimationContext::run(
+        {duration, delay, curveFunction(options.curve), options.repeat, options.autoreverse}, animations,
+        std::move(completion));
+}
+
+void View::animate(double duration, double delay, double dampingRatio, double initialVelocity,
+                   AnimationOptions options, const std::function<void()>& animations,
+                   std::function<void(bool)> completion) {
+    ViewAnimationContext::run({duration, delay,
+                               TimingFunction::spring(dampingRatio, initialVelocity, duration),
+                               options.repeat, options.autoreverse},
+                              animations, std::move(completion));
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+    ViewAnimationContext::withoutAnimation(changes);
+}
+
+bool View::areAnimationsEnabled() {
+    return ViewAnimationContext::enabled();
+}
+void View::setAnimationsEnabled(bool enabled) {
+    ViewAnimationContext::setEnabled(enabled);
+}
+
+} // namespace ui
