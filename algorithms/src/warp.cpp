@@ -1,8 +1,8 @@
 // Bilinear warps in 1/1024-pixel fixed point. Sample positions are rounded half away from zero; the affine
 // warps build two integer column tables per call and add a per-row term, so no floating point runs per
-// pixel. Rows go in blocks of eight: a block whose samples all lie strictly inside the source is
-// interpolated with vector instructions, one wholly beyond an edge is filled (or skipped), and the rest go
-// pixel by pixel with border handling. All paths give the per-pixel result exactly.
+// pixel. Rows go in blocks of eight samples computed together: a block whose samples all lie strictly inside
+// the source is interpolated with vector instructions, an affine block wholly beyond one edge is filled (or
+// skipped), and the rest go pixel by pixel with border handling. All paths give the per-pixel result exactly.
 #include <tesselo/warp.h>
 
 #include <tesselo/box_filter.h>
@@ -29,18 +29,21 @@ namespace {
 constexpr int32_t kMaxSide = 32768;
 constexpr int kBlock = 8;
 
-// Fixed-point positions saturate far beyond the +-32768 pixel clamp below, so huge or non-finite
-// coordinates (a singular perspective matrix) stay defined and land outside the source.
-constexpr float kFixedLimit = 1099511627776.0f; // 2^40
+// Fixed-point positions saturate at about +-2^20 pixels, far beyond the +-32768 clamp of the integer part, so
+// huge or non-finite coordinates (a singular perspective matrix) stay defined and land outside the source.
+// The bound leaves room for adding an affine row term to a column entry in 32 bits.
+constexpr float kFixedLimit = 1073740800.0f; // 2^30 - 1024
 
-int64_t round_fixed(float t) {
-    if (!(t >= -kFixedLimit)) {
-        return -static_cast<int64_t>(kFixedLimit);
+// Rounds half away from zero, then saturates (a NaN goes to the negative bound).
+int32_t round_fixed(float t) {
+    float r = t >= 0.0f ? t + 0.5f : t - 0.5f;
+    if (!(r >= -kFixedLimit)) {
+        r = -kFixedLimit;
     }
-    if (t > kFixedLimit) {
-        return static_cast<int64_t>(kFixedLimit);
+    if (r > kFixedLimit) {
+        r = kFixedLimit;
     }
-    return static_cast<int64_t>(t >= 0.0f ? t + 0.5f : t - 0.5f);
+    return static_cast<int32_t>(r);
 }
 
 struct Sample {
@@ -50,11 +53,98 @@ struct Sample {
     int32_t fy;
 };
 
-Sample split(int64_t sxf, int64_t syf) {
-    return {static_cast<int32_t>(std::clamp<int64_t>(sxf >> 10, -32768, 32767)),
-            static_cast<int32_t>(std::clamp<int64_t>(syf >> 10, -32768, 32767)),
-            static_cast<int32_t>(sxf & 1023), static_cast<int32_t>(syf & 1023)};
+Sample split(int32_t sxf, int32_t syf) {
+    return {std::clamp(sxf >> 10, -32768, 32767), std::clamp(syf >> 10, -32768, 32767), sxf & 1023,
+            syf & 1023};
 }
+
+// The samples of eight consecutive destination pixels.
+struct Block {
+    alignas(16) int16_t sx[kBlock];
+    alignas(16) int16_t sy[kBlock];
+    alignas(16) int16_t fx[kBlock];
+    alignas(16) int16_t fy[kBlock];
+
+    Sample at(int i) const { return {sx[i], sy[i], fx[i], fy[i]}; }
+    void set(int i, const Sample& s) {
+        sx[i] = static_cast<int16_t>(s.sx);
+        sy[i] = static_cast<int16_t>(s.sy);
+        fx[i] = static_cast<int16_t>(s.fx);
+        fy[i] = static_cast<int16_t>(s.fy);
+    }
+};
+
+#if defined(__SSE2__)
+// Splits eight fixed-point positions (two vectors of four) into integer parts, clamped to 16 bits by the
+// saturating pack, and fractions.
+inline void split_block(__m128i lo, __m128i hi, int16_t* integer, int16_t* fraction) {
+    const __m128i mask = _mm_set1_epi32(1023);
+    _mm_store_si128(reinterpret_cast<__m128i*>(integer),
+                    _mm_packs_epi32(_mm_srai_epi32(lo, 10), _mm_srai_epi32(hi, 10)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(fraction),
+                    _mm_packs_epi32(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask)));
+}
+
+// round_fixed on four lanes. Adding the half with the sign of t differs from the scalar test only for -0,
+// where both give 0; max returns its second operand for a NaN, which sends it to the negative bound.
+inline __m128i round_fixed4(__m128 t) {
+    const __m128 sign = _mm_and_ps(t, _mm_set1_ps(-0.0f));
+    __m128 r = _mm_add_ps(t, _mm_or_ps(sign, _mm_set1_ps(0.5f)));
+    r = _mm_min_ps(_mm_max_ps(r, _mm_set1_ps(-kFixedLimit)), _mm_set1_ps(kFixedLimit));
+    return _mm_cvttps_epi32(r);
+}
+#endif
+
+void affine_block(const int32_t* ax, const int32_t* bx, int32_t x0, int32_t y0, Block& b) {
+#if defined(__SSE2__)
+    const __m128i vx = _mm_set1_epi32(x0), vy = _mm_set1_epi32(y0);
+    auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    split_block(_mm_add_epi32(load(ax), vx), _mm_add_epi32(load(ax + 4), vx), b.sx, b.fx);
+    split_block(_mm_add_epi32(load(bx), vy), _mm_add_epi32(load(bx + 4), vy), b.sy, b.fy);
+#else
+    for (int i = 0; i < kBlock; ++i) {
+        b.set(i, split(ax[i] + x0, bx[i] + y0));
+    }
+#endif
+}
+
+// The inverse perspective matrix and its per-row terms.
+struct PerspectiveRow {
+    const float* inv;
+    float ry;
+    float rx;
+    float rz;
+
+    Sample at(int32_t x) const {
+        const float fx = static_cast<float>(x);
+        const float k = 1024.0f / (inv[6] * fx + ry);
+        return split(round_fixed(k * (inv[0] * fx + rx)), round_fixed(k * (inv[3] * fx + rz)));
+    }
+
+    void block(int32_t x, Block& b) const {
+#if defined(__SSE2__)
+        const __m128 one = _mm_set1_ps(1024.0f);
+        auto positions = [&](__m128 fx, __m128i& sxf, __m128i& syf) {
+            const __m128 k =
+                _mm_div_ps(one, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(inv[6]), fx), _mm_set1_ps(ry)));
+            sxf =
+                round_fixed4(_mm_mul_ps(k, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(inv[0]), fx), _mm_set1_ps(rx))));
+            syf =
+                round_fixed4(_mm_mul_ps(k, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(inv[3]), fx), _mm_set1_ps(rz))));
+        };
+        const float f = static_cast<float>(x);
+        __m128i sx0, sy0, sx1, sy1;
+        positions(_mm_setr_ps(f, f + 1, f + 2, f + 3), sx0, sy0);
+        positions(_mm_setr_ps(f + 4, f + 5, f + 6, f + 7), sx1, sy1);
+        split_block(sx0, sx1, b.sx, b.fx);
+        split_block(sy0, sy1, b.sy, b.fy);
+#else
+        for (int i = 0; i < kBlock; ++i) {
+            b.set(i, at(x + i));
+        }
+#endif
+    }
+};
 
 struct Source {
     const uint8_t* data;
@@ -68,6 +158,27 @@ struct Source {
     // Within one pixel of the source: at least one neighbour is inside.
     bool touches(const Sample& s) const { return s.sx >= -1 && s.sx < width && s.sy >= -1 && s.sy < height; }
     bool has(int32_t x, int32_t y) const { return x >= 0 && x < width && y >= 0 && y < height; }
+
+    bool strictly_inside(const Block& b) const {
+#if defined(__SSE2__)
+        auto load = [](const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i below = _mm_set1_epi16(-1);
+        const __m128i sx = load(b.sx), sy = load(b.sy);
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi16(sx, below),
+                          _mm_cmplt_epi16(sx, _mm_set1_epi16(static_cast<int16_t>(width - 1)))),
+            _mm_and_si128(_mm_cmpgt_epi16(sy, below),
+                          _mm_cmplt_epi16(sy, _mm_set1_epi16(static_cast<int16_t>(height - 1)))));
+        return _mm_movemask_epi8(inside) == 0xFFFF;
+#else
+        for (int i = 0; i < kBlock; ++i) {
+            if (!strictly_inside(b.at(i))) {
+                return false;
+            }
+        }
+        return true;
+#endif
+    }
 };
 
 struct Border {
@@ -142,50 +253,54 @@ inline __m128i pair_halves(__m128i v) {
     return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
 }
 
-inline __m128i weight_pair(int32_t f) {
-    return _mm_set1_epi32((f << 16) | (1024 - f));
-}
-
-// Two four-channel pixels, both strictly inside, with exact integer arithmetic of blend().
-inline void interpolate_pair_c4(const Source& src, const Sample& s0, const Sample& s1, uint8_t* out) {
-    const uint8_t* p0 = src.data + s0.sy * src.stride + s0.sx * 4;
-    const uint8_t* p1 = src.data + s1.sy * src.stride + s1.sx * 4;
+// Two four-channel pixels, both strictly inside, with the exact integer arithmetic of blend(). Each weight
+// holds the 16-bit pair (1024 - f, f) of its pixel.
+inline void interpolate_pair_c4(const uint8_t* p0, const uint8_t* p1, std::ptrdiff_t stride, int32_t wx0,
+                                int32_t wx1, int32_t wy0, int32_t wy1, uint8_t* out) {
     auto load8 = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_unpacklo_epi64(load8(p0), load8(p1));
-    const __m128i bottom = _mm_unpacklo_epi64(load8(p0 + src.stride), load8(p1 + src.stride));
-    const __m128i wx0 = weight_pair(s0.fx);
-    const __m128i wx1 = weight_pair(s1.fx);
-    // Per channel: (left, right) pairs times (1024 - fx, fx), shifted by 5; at most 8160, so 16 bits hold it.
-    const __m128i t0 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpacklo_epi8(top, zero)), wx0), 5);
-    const __m128i t1 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpackhi_epi8(top, zero)), wx1), 5);
-    const __m128i b0 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpacklo_epi8(bottom, zero)), wx0), 5);
-    const __m128i b1 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpackhi_epi8(bottom, zero)), wx1), 5);
+    const __m128i bottom = _mm_unpacklo_epi64(load8(p0 + stride), load8(p1 + stride));
+    const __m128i h0 = _mm_set1_epi32(wx0), h1 = _mm_set1_epi32(wx1);
+    // Per channel: (left, right) times (1024 - fx, fx), shifted by 5; at most 8160, so 16 bits hold it.
+    const __m128i t0 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpacklo_epi8(top, zero)), h0), 5);
+    const __m128i t1 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpackhi_epi8(top, zero)), h1), 5);
+    const __m128i b0 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpacklo_epi8(bottom, zero)), h0), 5);
+    const __m128i b1 = _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_unpackhi_epi8(bottom, zero)), h1), 5);
     const __m128i v0 =
-        _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_packs_epi32(t0, b0)), weight_pair(s0.fy)), 15);
+        _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_packs_epi32(t0, b0)), _mm_set1_epi32(wy0)), 15);
     const __m128i v1 =
-        _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_packs_epi32(t1, b1)), weight_pair(s1.fy)), 15);
+        _mm_srai_epi32(_mm_madd_epi16(pair_halves(_mm_packs_epi32(t1, b1)), _mm_set1_epi32(wy1)), 15);
     const __m128i words = _mm_packs_epi32(v0, v1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
 }
+
+// The 16-bit weight pairs (1024 - f, f) of eight fractions.
+inline void weight_pairs(const int16_t* fraction, int32_t* pairs) {
+    const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fraction));
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(1024), f);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs), _mm_unpacklo_epi16(g, f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 4), _mm_unpackhi_epi16(g, f));
+}
 #endif
 
-// A block of samples that all lie strictly inside the source.
-template <int C> void interpolate_block(const Source& src, const Sample* samples, int count, uint8_t* out) {
+// A block whose samples all lie strictly inside the source.
+template <int C> void interpolate_block(const Source& src, const Block& b, uint8_t* out) {
 #if defined(__SSE2__)
     if constexpr (C == 4) {
-        int i = 0;
-        for (; i + 2 <= count; i += 2) {
-            interpolate_pair_c4(src, samples[i], samples[i + 1], out + i * 4);
-        }
-        for (; i < count; ++i) {
-            interpolate_inside<4>(src, samples[i], out + i * 4);
+        int32_t wx[kBlock], wy[kBlock];
+        weight_pairs(b.fx, wx);
+        weight_pairs(b.fy, wy);
+        for (int i = 0; i < kBlock; i += 2) {
+            const uint8_t* p0 = src.data + b.sy[i] * src.stride + b.sx[i] * 4;
+            const uint8_t* p1 = src.data + b.sy[i + 1] * src.stride + b.sx[i + 1] * 4;
+            interpolate_pair_c4(p0, p1, src.stride, wx[i], wx[i + 1], wy[i], wy[i + 1], out + i * 4);
         }
         return;
     }
 #endif
-    for (int i = 0; i < count; ++i) {
-        interpolate_inside<C>(src, samples[i], out + i * C);
+    for (int i = 0; i < kBlock; ++i) {
+        interpolate_inside<C>(src, b.at(i), out + i * C);
     }
 }
 
@@ -198,7 +313,7 @@ bool refuse_size(int32_t src_width, int32_t src_height, int32_t dst_width, int32
 }
 
 // Affine warp. The sample position is linear along a row and the tables are monotonic, so a block whose two
-// end samples are inside (or beyond one edge) has all its samples so.
+// end samples lie beyond one edge has all its samples there.
 template <int C>
 void warp_affine(const uint8_t* src_data, int32_t src_width, int32_t src_height, int32_t src_stride,
                  uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_stride, const float* m,
@@ -213,8 +328,8 @@ void warp_affine(const uint8_t* src_data, int32_t src_width, int32_t src_height,
     const float a11 = m[4] * d, a12 = -m[1] * d;
     const float a21 = -m[3] * d, a22 = m[0] * d;
 
-    std::vector<int64_t> ax(dst_width);
-    std::vector<int64_t> bx(dst_width);
+    std::vector<int32_t> ax(dst_width);
+    std::vector<int32_t> bx(dst_width);
     for (int32_t x = 0; x < dst_width; ++x) {
         const float scaled = static_cast<float>(x * 1024);
         ax[x] = round_fixed(scaled * a11);
@@ -223,29 +338,25 @@ void warp_affine(const uint8_t* src_data, int32_t src_width, int32_t src_height,
 
     const Source src{src_data, src_width, src_height, src_stride};
     const Border border = make_border(border_type, border_value);
-    std::array<Sample, kBlock> block;
+    Block block;
     for (int32_t y = 0; y < dst_height; ++y) {
         const float ry = static_cast<float>(y) - m[5];
-        const int64_t x0 = round_fixed((a12 * ry - m[2] * a11) * 1024.0f);
-        const int64_t y0 = round_fixed((a22 * ry - m[2] * a21) * 1024.0f);
+        const int32_t x0 = round_fixed((a12 * ry - m[2] * a11) * 1024.0f);
+        const int32_t y0 = round_fixed((a22 * ry - m[2] * a21) * 1024.0f);
         uint8_t* row = dst + static_cast<std::ptrdiff_t>(y) * dst_stride;
         int32_t x = 0;
         for (; x + kBlock <= dst_width; x += kBlock) {
-            const Sample first = split(ax[x] + x0, bx[x] + y0);
-            const Sample last = split(ax[x + kBlock - 1] + x0, bx[x + kBlock - 1] + y0);
+            affine_block(&ax[x], &bx[x], x0, y0, block);
             uint8_t* out = row + x * C;
-            if (src.strictly_inside(first) && src.strictly_inside(last)) {
-                for (int i = 0; i < kBlock; ++i) {
-                    block[i] = split(ax[x + i] + x0, bx[x + i] + y0);
-                }
-                interpolate_block<C>(src, block.data(), kBlock, out);
-            } else if (beyond_same_edge(src, border, first, last)) {
+            if (src.strictly_inside(block)) {
+                interpolate_block<C>(src, block, out);
+            } else if (beyond_same_edge(src, border, block.at(0), block.at(kBlock - 1))) {
                 if (!border.transparent) {
                     fill_border<C>(border, out, kBlock);
                 }
             } else {
                 for (int i = 0; i < kBlock; ++i) {
-                    warp_pixel<C>(src, split(ax[x + i] + x0, bx[x + i] + y0), border, out + i * C);
+                    warp_pixel<C>(src, block.at(i), border, out + i * C);
                 }
             }
         }
@@ -255,8 +366,7 @@ void warp_affine(const uint8_t* src_data, int32_t src_width, int32_t src_height,
     }
 }
 
-// The perspective warp computes each sample from the inverse matrix; a block takes the vector path only when
-// all of its samples are inside.
+// The perspective warp computes each sample from the inverse matrix.
 template <int C>
 void warp_perspective(const uint8_t* src_data, int32_t src_width, int32_t src_height, int32_t src_stride,
                       uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_stride, const float* m,
@@ -269,36 +379,25 @@ void warp_perspective(const uint8_t* src_data, int32_t src_width, int32_t src_he
 
     const Source src{src_data, src_width, src_height, src_stride};
     const Border border = make_border(border_type, border_value);
-    std::array<Sample, kBlock> block;
-    auto sample_at = [&](int32_t x, float ry, float rx, float rz) {
-        const float fx = static_cast<float>(x);
-        const float k = 1024.0f / (inv[6] * fx + ry);
-        return split(round_fixed(k * (inv[0] * fx + rx)), round_fixed(k * (inv[3] * fx + rz)));
-    };
+    Block block;
     for (int32_t y = 0; y < dst_height; ++y) {
         const float fy = static_cast<float>(y);
-        const float ry = inv[7] * fy + 1.0f;
-        const float rx = inv[1] * fy + inv[2];
-        const float rz = inv[4] * fy + inv[5];
+        const PerspectiveRow terms{inv, inv[7] * fy + 1.0f, inv[1] * fy + inv[2], inv[4] * fy + inv[5]};
         uint8_t* row = dst + static_cast<std::ptrdiff_t>(y) * dst_stride;
         int32_t x = 0;
         for (; x + kBlock <= dst_width; x += kBlock) {
-            bool inside = true;
-            for (int i = 0; i < kBlock; ++i) {
-                block[i] = sample_at(x + i, ry, rx, rz);
-                inside = inside && src.strictly_inside(block[i]);
-            }
+            terms.block(x, block);
             uint8_t* out = row + x * C;
-            if (inside) {
-                interpolate_block<C>(src, block.data(), kBlock, out);
+            if (src.strictly_inside(block)) {
+                interpolate_block<C>(src, block, out);
             } else {
                 for (int i = 0; i < kBlock; ++i) {
-                    warp_pixel<C>(src, block[i], border, out + i * C);
+                    warp_pixel<C>(src, block.at(i), border, out + i * C);
                 }
             }
         }
         for (; x < dst_width; ++x) {
-            warp_pixel<C>(src, sample_at(x, ry, rx, rz), border, row + x * C);
+            warp_pixel<C>(src, terms.at(x), border, row + x * C);
         }
     }
 }
@@ -329,6 +428,10 @@ void warpperspective_bilinear_c4(const uint8_t* src, int32_t src_width, int32_t 
 
 int32_t align_crop_img(const ImageData& image, const float* template_points, const float* image_points,
                        int32_t n, const ImageData& crop, float* inverse) {
+    // A refused warp would leave the crop unwritten: say so through the result.
+    if (refuse_size(image.width, image.height, crop.width, crop.height)) {
+        return -1;
+    }
     float m[6];
     get_affine_transform(image_points, template_points, n, m);
     warpaffine_bilinear_c4(image.data, image.width, image.height, image.stride, crop.data, crop.width,
@@ -346,6 +449,9 @@ int32_t align_back_img(const ImageData& crop, const ImageData& full, const float
     }
     const int32_t width = full.width;
     const int32_t height = full.height;
+    if (refuse_size(crop.width, crop.height, width, height)) {
+        return -1;
+    }
     if (width < 1 || height < 1) {
         return 0;
     }

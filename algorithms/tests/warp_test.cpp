@@ -651,4 +651,23 @@ TEST(AlignBack, CropMappedOutsideLeavesTheFullImage) {
     }
 }
 
+TEST(Align, RefusedSizesReturnMinusOneAndWriteNothing) {
+    LogRecorder log;
+    // A crop 32768 pixels wide is refused by the warp, which both routines report.
+    TestImage image = TestImage::random(8, 8, 4, 1);
+    TestImage wide(32768, 1, 4, 0, 0x21);
+    const float points[4] = {0, 0, 4, 0};
+    Affine inverse;
+    inverse.fill(-3.0f);
+    EXPECT_EQ(TESSELO::align_crop_img(image.view(), points, points, 2, wide.view(), inverse.data()), -1);
+    EXPECT_TRUE(wide == TestImage(32768, 1, 4, 0, 0x21));
+    EXPECT_EQ(inverse[0], -3.0f);
+
+    TestImage out(8, 8, 4, 0, 0x21);
+    const Affine m{1, 0, 0, 0, 1, 0};
+    EXPECT_EQ(TESSELO::align_back_img(wide.view(), image.view(), m.data(), out.view()), -1);
+    EXPECT_TRUE(out == TestImage(8, 8, 4, 0, 0x21));
+    EXPECT_EQ(log.seen(), std::vector<std::string>(2, "image size must be below 32768!\n"));
+}
+
 } // namespace

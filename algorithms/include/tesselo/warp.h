@@ -43,7 +43,7 @@ TESSELO_API void warpperspective_bilinear_c4(const uint8_t* src, int32_t src_wid
 // Cuts an upright crop out of a four-channel image so that the n landmarks `image_points` land as near as a
 // similarity allows on `template_points` (positions in the crop). Every crop pixel is written; parts outside
 // the image become 0. `inverse` receives the crop-to-image matrix (zeros when the fit is singular).
-// Returns 0.
+// Returns 0, or -1 with nothing written when a side is too large for the warp (its message is logged).
 TESSELO_API int32_t align_crop_img(const ImageData& image, const float* template_points,
                                    const float* image_points, int32_t n, const ImageData& crop,
                                    float* inverse);
@@ -52,7 +52,7 @@ TESSELO_API int32_t align_crop_img(const ImageData& image, const float* template
 // crop's edge over about 1.5 % of its size, into `out` (the full image's geometry, its own buffer). Pixels
 // outside the crop's footprint are copies of `full`. Returns 0, or -1 after
 // "input size must be same as output size!" when full and out differ in size, channels or stride (out is
-// then untouched), or after the blur's memory message.
+// then untouched), after the warp's size message (nothing written), or after the blur's memory message.
 TESSELO_API int32_t align_back_img(const ImageData& crop, const ImageData& full, const float* crop_to_image,
                                    const ImageData& out);
 
