@@ -17,3 +17,7 @@
 #include <tesselo/blobs.h>
 #include <tesselo/image_metadata.h>
 #include <tesselo/yuv.h>
+
+#include <tesselo/object_detection.h>
+#include <tesselo/transform.h>
+#include <tesselo/warp.h>

@@ -1,0 +1,153 @@
+#include "TemporaryFolder.h"
+
+#include <core/FileManager.h>
+#include <core/ZipArchive.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+using core::FileManager;
+using core::ZipArchive;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Item {
+    std::string name;
+    std::string data;
+    bool symlink = false;
+};
+
+// Writes a ZIP file with exactly these entries, names as given, stored uncompressed.
+void writeZip(const fs::path& file, const std::vector<Item>& items) {
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (auto& item : items) {
+        if (!item.name.empty() && item.name.back() == '/') {
+            ASSERT_GE(zip_dir_add(archive, item.name.c_str(), ZIP_FL_ENC_UTF_8), 0) << item.name;
+            continue;
+        }
+        zip_source_t* source = zip_source_buffer(archive, item.data.data(), item.data.size(), 0);
+        ASSERT_NE(source, nullptr);
+        zip_int64_t index = zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0) << item.name;
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (item.symlink)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::vector<std::string> tree(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ZipArchiveTest, ReadsAndExtractsOrdinaryArchive) {
+    TemporaryFolder folder;
+    auto file = folder / "pack.zip";
+    writeZip(file, {{"config.json", "{\"id\": 1}"},
+                    {"images/", ""},
+                    {"images/a.png", std::string(5000, 'x')},
+                    {"fonts/b.ttf", "font"}});
+    auto archive = ZipArchive::open(file);
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->entries().size(), 4u);
+    EXPECT_TRUE(archive->entries()[1].isDirectory);
+    EXPECT_EQ(archive->entries()[2].size, 5000u);
+    EXPECT_EQ(archive->read("config.json"), "{\"id\": 1}");
+    EXPECT_EQ(archive->read("missing"), std::nullopt);
+    EXPECT_EQ(archive->read("images/a.png", 100), std::nullopt); // over the caller's limit
+
+    auto out = folder / "out";
+    auto result = archive->extractAll(out);
+    EXPECT_TRUE(result) << result.error;
+    EXPECT_EQ(tree(out),
+              (std::vector<std::string>{"config.json", "fonts", "fonts/b.ttf", "images", "images/a.png"}));
+    EXPECT_EQ(FileManager::readFile(out / "images/a.png"), std::string(5000, 'x'));
+
+    EXPECT_FALSE(ZipArchive::open(folder / "missing.zip"));
+    ASSERT_TRUE(FileManager::writeAtomically(folder / "not.zip", "this is not an archive"));
+    EXPECT_FALSE(ZipArchive::open(folder / "not.zip"));
+}
+
+TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
+    struct Case {
+        const char* reason;
+        std::vector<Item> items;
+        ZipArchive::Limits limits;
+    };
+    ZipArchive::Limits defaults;
+    std::vector<Case> cases{
+        {"unsafe entry name: ../evil.txt", {{"ok.txt", "1"}, {"../evil.txt", "x"}}, defaults},
+        {"unsafe entry name: /tmp/evil.txt", {{"/tmp/evil.txt", "x"}}, defaults},
+        {"unsafe entry name: a/../../evil.txt", {{"a/../../evil.txt", "x"}}, defaults},
+        {"unsafe entry name: %2e%2e/evil.txt", {{"%2e%2e/evil.txt", "x"}}, defaults},
+        {"unsafe entry name: ..%2fevil.txt", {{"..%2fevil.txt", "x"}}, defaults},
+        {"unsafe entry name: a\\..", {{"a\\..\\..\\evil.txt", "x"}}, defaults},
+        {"symbolic link entry: link", {{"ok.txt", "1"}, {"link", "/etc", true}}, defaults},
+        {"entry too large: big.bin", {{"big.bin", std::string(2000, 'b')}}, {1000, 1u << 20, 100}},
+        {"archive too large",
+         {{"a", std::string(600, 'a')}, {"b", std::string(600, 'b')}},
+         {1000, 1000, 100}},
+        {"too many entries", {{"a", ""}, {"b", ""}, {"c", ""}}, {1000, 1000, 2}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        TemporaryFolder folder;
+        auto file = folder / "hostile.zip";
+        writeZip(file, c.items);
+        auto archive = ZipArchive::open(file);
+        ASSERT_TRUE(archive);
+        auto out = folder / "out";
+        auto result = archive->extractAll(out, c.limits);
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(result.error.starts_with(c.reason)) << result.error;
+        EXPECT_TRUE(!fs::exists(out) || tree(out).empty());
+        EXPECT_FALSE(fs::exists(folder / "evil.txt"));
+    }
+}
+
+TEST(ZipArchiveTest, RefusesEntriesThroughSymlinkAlreadyInDestination) {
+    TemporaryFolder folder;
+    TemporaryFolder outside;
+    auto out = folder / "out";
+    FileManager::createDirectory(out);
+    fs::create_symlink(outside.path(), out / "shapes");
+    writeZip(folder / "pack.zip", {{"shapes/evil.svg", "x"}});
+    auto archive = ZipArchive::open(folder / "pack.zip");
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->extractAll(out));
+    EXPECT_TRUE(tree(outside.path()).empty());
+}
+
+TEST(ZipArchiveTest, CorruptDataFailsCrcAndRemovesPartialExtraction) {
+    TemporaryFolder folder;
+    auto file = folder / "pack.zip";
+    const std::string marker = "MARKER-CONTENT-0123456789";
+    writeZip(file, {{"first.txt", "good"}, {"second.txt", marker}});
+    auto bytes = FileManager::readFile(file);
+    ASSERT_TRUE(bytes);
+    auto at = bytes->find(marker);
+    ASSERT_NE(at, std::string::npos);
+    (*bytes)[at + 3] ^= 0x20; // same length, wrong CRC
+    ASSERT_TRUE(FileManager::writeAtomically(file, *bytes));
+
+    auto archive = ZipArchive::open(file);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->read("first.txt"), "good");
+    EXPECT_EQ(archive->read("second.txt"), std::nullopt);
+    auto out = folder / "out";
+    auto result = archive->extractAll(out);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(tree(out).empty()) << "first.txt should have been removed again";
+}
+
+} // namespace

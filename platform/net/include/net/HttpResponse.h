@@ -1,0 +1,31 @@
+#pragma once
+
+#include <net/HttpError.h>
+#include <net/HttpHeaders.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace net {
+
+// What came back. Data requests report every reply that arrived, whatever its status, with its status
+// and body: judging the status is the caller's business. Downloads report a non-2xx status as an
+// HttpStatus error, with that reply's body (cut at 64 KiB) here and no file.
+struct HttpResponse {
+    // 0 when no reply arrived.
+    long status{0};
+    HttpHeaders headers;
+    std::string body;
+    // The address that answered, after redirects.
+    std::string url;
+    // Downloads: where the body was saved.
+    std::optional<std::filesystem::path> file;
+    std::optional<HttpError> error;
+
+    bool isCancelled() const { return error && error->code == HttpError::Code::Cancelled; }
+    // No error and a 2xx status.
+    bool isSuccess() const { return !error && status >= 200 && status < 300; }
+};
+
+} // namespace net
