@@ -7,6 +7,7 @@
 #include <tesselo/contrast.h>
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
+#include <tesselo/guided_filter.h>
 #include <tesselo/lab.h>
 #include <tesselo/contours.h>
 #include <tesselo/flood_fill.h>
