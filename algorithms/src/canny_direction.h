@@ -25,43 +25,30 @@ inline int canny_direction_exact(int32_t gx, int32_t gy) {
     return (a <= 67) == (angle > 0) ? 45 : 135;
 }
 
-// The same classes without an arc tangent: the slope |gy| / |gx| is compared with the tangents of the
-// boundaries (taken in the 57.29578 scale). A slope within a hair of a boundary, where rounding could
-// decide, is settled by the definition.
-inline int canny_direction(int32_t gx, int32_t gy) {
-    if (gy == 0) {
-        return 0;
-    }
-    // tan(b / 57.29578) for b = 23, 68 (for gx >= 0) and 180 - 158 = 22, 180 - 113 = 67 (for gx < 0), where
-    // 180 stands for pi * 57.29578.
-    constexpr double kTan23 = 0.42447481218349187;
-    constexpr double kTan68 = 2.47508678154287;
-    constexpr double kTanPiMinus158 = 0.4040262530957713;
-    constexpr double kTanPiMinus113 = 2.3558524756061505;
-    const double ax = std::abs(gx), ay = std::abs(gy);
-    const double low = ax * (gx >= 0 ? kTan23 : kTanPiMinus158);
-    const double high = ax * (gx >= 0 ? kTan68 : kTanPiMinus113);
-    const double margin = 1e-6 * (ax + ay);
-    if (std::abs(ay - low) <= margin || std::abs(ay - high) <= margin) {
-        return canny_direction_exact(gx, gy);
-    }
-    if (gx >= 0) {
-        if (ay < low) {
-            return 0;
-        }
-        if (ay >= high) {
-            return 90;
-        }
-        return gy > 0 ? 45 : 135;
-    }
-    // The angle is 180 - theta (or theta - 180): near 0 class for a shallow slope.
-    if (ay < low) {
-        return 0;
-    }
-    if (ay >= high) {
-        return 90;
-    }
-    return gy > 0 ? 135 : 45;
+// Codes of the classes 0, 45, 90 and 135: 0, 1, 2 and 3.
+constexpr uint8_t kDirectionUndecided = 4;
+
+// The tangents of the class boundaries (in the 57.29578 scale) in units of 1/8192, rounded: for gx >= 0 the
+// boundaries are 23 and 68, for gx < 0 (where the angle is pi - theta) 158 and 113.
+constexpr int32_t kSlopeOne = 8192;
+constexpr int32_t kTan23 = 3477;         // 0.42447481 * 8192
+constexpr int32_t kTan68 = 20276;        // 2.47508678 * 8192
+constexpr int32_t kTanPiMinus158 = 3310; // 0.40402625 * 8192
+constexpr int32_t kTanPiMinus113 = 19299; // 2.35585248 * 8192
+
+// The same classes without an arc tangent: the sign of |gy| * 8192 - |gx| * tangent tells on which side
+// of a boundary the slope lies. The rounded tangent is off by at most |gx| / 2 in that sum, so a sum
+// within |gx| + 1 of 0 gives kDirectionUndecided, for the definition to settle (a few in a million).
+inline uint8_t canny_direction_code(int32_t gx, int32_t gy) {
+    const int32_t ax = gx < 0 ? -gx : gx;
+    const int32_t ay = gy < 0 ? -gy : gy;
+    const bool right = gx >= 0;
+    const int32_t to_low = ay * kSlopeOne - ax * (right ? kTan23 : kTanPiMinus158);
+    const int32_t to_high = ay * kSlopeOne - ax * (right ? kTan68 : kTanPiMinus113);
+    const bool undecided = std::abs(to_low) <= ax + 1 || std::abs(to_high) <= ax + 1;
+    const uint8_t diagonal = right == (gy > 0) ? 1 : 3;
+    const uint8_t decided = gy == 0 || to_low < 0 ? 0 : to_high >= 0 ? 2 : diagonal;
+    return gy != 0 && undecided ? kDirectionUndecided : decided;
 }
 
 } // namespace TESSELO

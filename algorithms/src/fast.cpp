@@ -26,9 +26,35 @@ constexpr int kDx[kCircle] = {0, 1, 2, 3, 3, 3, 2, 1, 0, -1, -2, -3, -3, -3, -2,
 constexpr int kDy[kCircle] = {3, 3, 2, 1, 0, -1, -2, -3, -3, -3, -2, -1, 0, 1, 2, 3};
 
 // The largest threshold at which the pixel is still a corner, minus 1: over every arc of nine, the smallest
-// difference centre - circle (a darker arc) and the smallest circle - centre (a brighter arc).
+// difference centre - circle (a darker arc) and the smallest circle - centre (a brighter arc). Called only
+// for corners, whose best arc always beats the threshold.
 int cornerScore_16(const uint8_t* p, const int* offsets, int threshold) {
     const int v = p[0];
+#if defined(__SSE2__)
+    // All sixteen arcs at once, eight starting positions per vector.
+    alignas(16) int16_t d[kOffsets + 7] = {};
+    for (int k = 0; k < kOffsets; ++k) {
+        d[k] = static_cast<int16_t>(v - p[offsets[k]]);
+    }
+    const auto load = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k)); };
+    __m128i darker = _mm_set1_epi16(-1000), brighter = _mm_set1_epi16(1000);
+    for (int k = 0; k < kCircle; k += 8) {
+        __m128i lowest = load(k + 1), highest = lowest;
+        for (int i = 2; i <= 8; ++i) {
+            lowest = _mm_min_epi16(lowest, load(k + i));
+            highest = _mm_max_epi16(highest, load(k + i));
+        }
+        for (const int end : {k, k + 9}) {
+            darker = _mm_max_epi16(darker, _mm_min_epi16(lowest, load(end)));
+            brighter = _mm_min_epi16(brighter, _mm_max_epi16(highest, load(end)));
+        }
+    }
+    __m128i best = _mm_max_epi16(darker, _mm_sub_epi16(_mm_setzero_si128(), brighter));
+    best = _mm_max_epi16(best, _mm_srli_si128(best, 8));
+    best = _mm_max_epi16(best, _mm_srli_si128(best, 4));
+    best = _mm_max_epi16(best, _mm_srli_si128(best, 2));
+    return std::max(threshold, static_cast<int>(static_cast<int16_t>(_mm_cvtsi128_si32(best)))) - 1;
+#else
     int d[kOffsets];
     for (int k = 0; k < kOffsets; ++k) {
         d[k] = v - p[offsets[k]];
@@ -52,6 +78,7 @@ int cornerScore_16(const uint8_t* p, const int* offsets, int threshold) {
         b0 = std::min({b0, std::max(b, d[k]), std::max(b, d[k + 9])});
     }
     return -b0 - 1;
+#endif
 }
 
 // True when nine contiguous circle pixels pass `beyond` (all darker, or all brighter).
@@ -101,29 +128,47 @@ bool is_corner(const uint8_t* p, const int* offsets, const ClassTable& classes, 
 }
 
 #if defined(__SSE2__)
-// Sixteen pixels at once: a bit per pixel that might be a corner. Nine contiguous circle pixels always
-// include two neighbouring ones of the four at 0, 4, 8 and 12, so a pixel without such a pair of brighter
-// (or of darker) pixels is no corner.
-int candidates(const uint8_t* p, const int* offsets, int threshold) {
+// The segment test on sixteen pixels at once: a bit per pixel that is a corner. Nine contiguous circle pixels
+// always include two neighbouring ones of the four at 0, 4, 8 and 12, so most blocks are rejected after
+// those four loads; the others count runs of brighter and of darker pixels around the whole circle.
+int corners16(const uint8_t* p, const int* offsets, int threshold) {
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i t = _mm_set1_epi8(static_cast<char>(threshold));
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Unsigned order turned into signed order, the saturated bounds unreachable as they should be.
+    // Unsigned order turned into signed order; the saturated bounds are unreachable, as they should be.
     const __m128i above = _mm_xor_si128(_mm_adds_epu8(v, t), flip);
     const __m128i below = _mm_xor_si128(_mm_subs_epu8(v, t), flip);
     const auto load = [&](int k) {
         return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offsets[k])), flip);
     };
-    const __m128i x0 = load(0), x1 = load(4), x2 = load(8), x3 = load(12);
-    const __m128i b0 = _mm_cmpgt_epi8(x0, above), b1 = _mm_cmpgt_epi8(x1, above);
-    const __m128i b2 = _mm_cmpgt_epi8(x2, above), b3 = _mm_cmpgt_epi8(x3, above);
-    const __m128i d0 = _mm_cmpgt_epi8(below, x0), d1 = _mm_cmpgt_epi8(below, x1);
-    const __m128i d2 = _mm_cmpgt_epi8(below, x2), d3 = _mm_cmpgt_epi8(below, x3);
-    const __m128i brighter = _mm_or_si128(_mm_or_si128(_mm_and_si128(b0, b1), _mm_and_si128(b1, b2)),
-                                          _mm_or_si128(_mm_and_si128(b2, b3), _mm_and_si128(b3, b0)));
-    const __m128i darker = _mm_or_si128(_mm_or_si128(_mm_and_si128(d0, d1), _mm_and_si128(d1, d2)),
-                                        _mm_or_si128(_mm_and_si128(d2, d3), _mm_and_si128(d3, d0)));
-    return _mm_movemask_epi8(_mm_or_si128(brighter, darker));
+    {
+        const __m128i x0 = load(0), x1 = load(4), x2 = load(8), x3 = load(12);
+        const __m128i b0 = _mm_cmpgt_epi8(x0, above), b1 = _mm_cmpgt_epi8(x1, above);
+        const __m128i b2 = _mm_cmpgt_epi8(x2, above), b3 = _mm_cmpgt_epi8(x3, above);
+        const __m128i d0 = _mm_cmpgt_epi8(below, x0), d1 = _mm_cmpgt_epi8(below, x1);
+        const __m128i d2 = _mm_cmpgt_epi8(below, x2), d3 = _mm_cmpgt_epi8(below, x3);
+        const __m128i brighter = _mm_or_si128(_mm_or_si128(_mm_and_si128(b0, b1), _mm_and_si128(b1, b2)),
+                                              _mm_or_si128(_mm_and_si128(b2, b3), _mm_and_si128(b3, b0)));
+        const __m128i darker = _mm_or_si128(_mm_or_si128(_mm_and_si128(d0, d1), _mm_and_si128(d1, d2)),
+                                            _mm_or_si128(_mm_and_si128(d2, d3), _mm_and_si128(d3, d0)));
+        if (_mm_movemask_epi8(_mm_or_si128(brighter, darker)) == 0) {
+            return 0;
+        }
+    }
+    // Run lengths: a lane's count grows by one where its pixel passes and drops to 0 where it does not.
+    __m128i run_bright = _mm_setzero_si128(), run_dark = _mm_setzero_si128();
+    __m128i longest_bright = _mm_setzero_si128(), longest_dark = _mm_setzero_si128();
+    for (int k = 0; k < kOffsets; ++k) {
+        const __m128i x = load(k);
+        const __m128i bright = _mm_cmpgt_epi8(x, above);
+        const __m128i dark = _mm_cmpgt_epi8(below, x);
+        run_bright = _mm_and_si128(_mm_sub_epi8(run_bright, bright), bright);
+        run_dark = _mm_and_si128(_mm_sub_epi8(run_dark, dark), dark);
+        longest_bright = _mm_max_epu8(longest_bright, run_bright);
+        longest_dark = _mm_max_epu8(longest_dark, run_dark);
+    }
+    const __m128i longest = _mm_max_epu8(longest_bright, longest_dark);
+    return _mm_movemask_epi8(_mm_cmpgt_epi8(longest, _mm_set1_epi8(kArc - 1)));
 }
 #endif
 
@@ -179,12 +224,11 @@ void fast_9_16(const uint8_t* image, std::vector<KeyPoint>& keypoints, int32_t w
             int32_t x = 3;
 #if defined(__SSE2__)
             for (; x + 16 <= width - 3; x += 16) {
-                int bits = candidates(row + x, offsets, t);
+                int bits = corners16(row + x, offsets, t);
                 while (bits != 0) {
                     const int32_t cx = x + __builtin_ctz(static_cast<unsigned>(bits));
                     bits &= bits - 1;
-                    if ((row_mask == nullptr || row_mask[cx] != 0) &&
-                        is_corner(row + cx, offsets, classes, t)) {
+                    if (row_mask == nullptr || row_mask[cx] != 0) {
                         found[1 + count++] = cx;
                         if (nonmax) {
                             score[cx] = static_cast<uint8_t>(cornerScore_16(row + cx, offsets, t));

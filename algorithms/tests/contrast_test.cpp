@@ -379,9 +379,9 @@ TestImage canny_of(TestImage& src, int low, int high) {
     return dst;
 }
 
-// The detector from its definition on whole planes: blur, Sobel, |gx| + |gy|, the direction from atan2,
-// suppression across the edge, double threshold, then one raster pass of hysteresis over the finished
-// threshold plane.
+// The detector from its definition on whole planes (the detector works in strips of rows): blur, Sobel, |gx|
+// + |gy|, the direction from atan2, suppression across the edge, double threshold, then one raster pass of
+// hysteresis over the finished threshold plane.
 std::vector<uint8_t> reference_canny(const std::vector<uint8_t>& grey, int w, int h, int low, int high,
                                      std::vector<uint8_t>* thresholded = nullptr) {
     std::vector<uint8_t> blurred(grey.size());
@@ -527,8 +527,8 @@ TEST(Canny, DiagonalStepEdgeGivesThinLine) {
 TEST(Canny, MatchesWholePlaneDefinition) {
     const struct {
         int width, height, channels, low, high;
-    } cases[] = {{64, 48, 1, 40, 120}, {97, 35, 3, 20, 200}, {33, 70, 4, 60, 90},
-                 {3, 3, 1, 10, 20},    {5, 8, 1, 1, 30},     {128, 96, 1, 0, 300}};
+    } cases[] = {{64, 48, 1, 40, 120}, {97, 35, 3, 20, 200}, {33, 70, 4, 60, 90},  {3, 3, 1, 10, 20},
+                 {5, 8, 1, 1, 30},     {128, 96, 1, 0, 300}, {61, 203, 1, 30, 90}, {40, 131, 3, -5, 60}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
                      std::to_string(c.channels));
