@@ -1,10 +1,11 @@
 #include <foundation/EventAnalytics.h>
 
-#include <foundation/AnalyticsSink.h>
 #include <foundation/EventCatalogue.h>
 
 #include <core/Logger.h>
 #include <core/UserDefaults.h>
+
+#include <services/Analytics.h>
 
 #include <algorithm>
 #include <array>
@@ -30,7 +31,6 @@ struct AnalyticsState {
     // Guards the register and every read-then-write of the new-user state.
     std::mutex mutex;
     FlowRegister flows;
-    std::shared_ptr<AnalyticsSink> sink;
     core::UserDefaults* defaults{nullptr};
 };
 
@@ -194,15 +194,7 @@ void EventAnalytics::send(const std::string& name, const EventParameters& parame
     std::string message = "logEvent: " + name + " - ";
     describe(message, parameters);
     core::Logger::log(core::LogLevel::Debug, message, kLogFile, kLogFunction, kLogLine);
-
-    std::shared_ptr<AnalyticsSink> sink;
-    {
-        auto& analytics = state();
-        std::lock_guard lock(analytics.mutex);
-        sink = analytics.sink;
-    }
-    if (sink)
-        sink->logEvent(name, parameters);
+    services::Analytics::shared()->logEvent(name, parameters);
 }
 
 void EventAnalytics::resetFlow(std::string_view typeName) {
@@ -267,12 +259,6 @@ std::string EventAnalytics::loadTimeBucket(std::int64_t seconds) {
         return "<10s";
     auto low = seconds / 10 * 10;
     return std::to_string(low) + "-" + std::to_string(low + 10) + "s";
-}
-
-void EventAnalytics::setSink(std::shared_ptr<AnalyticsSink> sink) {
-    auto& analytics = state();
-    std::lock_guard lock(analytics.mutex);
-    analytics.sink = std::move(sink);
 }
 
 void EventAnalytics::setUserDefaults(core::UserDefaults* defaults) {

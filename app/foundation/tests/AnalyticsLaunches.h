@@ -1,10 +1,10 @@
 #pragma once
 
-#include "RecordingAnalyticsSink.h"
-
 #include <foundation/EventAnalytics.h>
 
 #include <core/UserDefaults.h>
+
+#include <services/RecordingAnalytics.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,7 @@
 
 // Simulated launches of the app for analytics tests: a fresh home folder (CORVANE_HOME) and defaults
 // file per instance; each launch() reopens the defaults from that file and starts with no flows, as a
-// new process would. Events land in sink().
+// new process would. Events land in sink(), which stands in for the analytics service.
 class AnalyticsLaunches {
 public:
     AnalyticsLaunches() {
@@ -24,12 +24,12 @@ public:
             std::abort();
         m_home = pattern;
         setenv("CORVANE_HOME", m_home.c_str(), 1);
-        EventAnalytics::setSink(m_sink);
+        services::Analytics::setShared(m_sink);
         launch();
     }
     ~AnalyticsLaunches() {
         EventAnalytics::setUserDefaults(nullptr);
-        EventAnalytics::setSink(nullptr);
+        services::Analytics::setShared(nullptr);
         EventAnalytics::removeAllFlows();
         m_defaults.reset();
         std::error_code error;
@@ -48,7 +48,7 @@ public:
     }
 
     core::UserDefaults& defaults() { return *m_defaults; }
-    RecordingAnalyticsSink& sink() { return *m_sink; }
+    services::RecordingAnalytics& sink() { return *m_sink; }
 
     // The (name, content) of every event sent since the last call.
     std::vector<std::pair<std::string, std::string>> takeSent() {
@@ -64,6 +64,6 @@ public:
 
 private:
     std::filesystem::path m_home;
-    std::shared_ptr<RecordingAnalyticsSink> m_sink{std::make_shared<RecordingAnalyticsSink>()};
+    std::shared_ptr<services::RecordingAnalytics> m_sink{std::make_shared<services::RecordingAnalytics>()};
     std::unique_ptr<core::UserDefaults> m_defaults;
 };

@@ -190,8 +190,9 @@ TEST_F(EventAnalyticsTest, NewUserCopyGoesOutOncePerNameAndContentBeforeThePlain
     EventAnalytics::track(SaveClick{"Create_Save"});
     auto events = app.sink().events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (RecordingAnalyticsSink::Event{"SaveClick_New", {{"Content", "Create_Save"}}}));
-    EXPECT_EQ(events[1], (RecordingAnalyticsSink::Event{"SaveClick", {{"Content", "Create_Save"}}}));
+    EXPECT_EQ(events[0],
+              (services::RecordingAnalytics::Event{"SaveClick_New", {{"Content", "Create_Save"}}}));
+    EXPECT_EQ(events[1], (services::RecordingAnalytics::Event{"SaveClick", {{"Content", "Create_Save"}}}));
     EXPECT_EQ(app.defaults().boolForKey("key:SaveClick-Create_Save"), true);
     app.takeSent();
 

@@ -45,7 +45,7 @@ TEST(EventAnalyticsThreadedTest, ConcurrentSendersKeepEveryOnceOnlyRule) {
     auto events = app.sink().events();
     auto count = [&](const std::string& name, const std::string& content) {
         return std::count(events.begin(), events.end(),
-                          RecordingAnalyticsSink::Event{name, {{"Content", content}}});
+                          services::RecordingAnalytics::Event{name, {{"Content", content}}});
     };
     EXPECT_EQ(count("NewUser", "Save"), 1);
     EXPECT_EQ(count("SaveClick_New", "Create_Save"), 1);

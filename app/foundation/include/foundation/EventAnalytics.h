@@ -7,12 +7,9 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class AnalyticsSink;
 
 // The one way events reach the analytics service. Before an event is sent, three rules apply in this
 // order: a page view goes out at most once per name and content inside the open flow of its type; a
@@ -99,9 +96,8 @@ public:
     // "10-20s", ... "50-60s", and ">60s" from 60 on and for a negative time.
     static std::string loadTimeBucket(std::int64_t seconds);
 
-    // Start-up and tests. Where events go (none: they are only logged).
-    static void setSink(std::shared_ptr<AnalyticsSink> sink);
-    // The defaults that hold the new-user state (null: the standard defaults); it must outlive its use.
+    // Start-up and tests. The defaults that hold the new-user state (null: the standard defaults); it must
+    // outlive its use.
     static void setUserDefaults(core::UserDefaults* defaults);
     // Empties the flow register, as a new launch does.
     static void removeAllFlows();

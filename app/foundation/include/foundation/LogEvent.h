@@ -1,13 +1,13 @@
 #pragma once
 
-#include <core/PropertyValue.h>
+#include <services/Analytics.h>
 
 #include <concepts>
 #include <string>
 #include <string_view>
 
 // What an analytics event carries besides its name: always the single entry "Content".
-using EventParameters = core::PropertyValue::Dictionary;
+using EventParameters = services::AnalyticsParameters;
 
 namespace LogEventDetail {
 
