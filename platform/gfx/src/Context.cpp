@@ -418,6 +418,10 @@ void Context::clearShadow() {
     m_impl->state.shadow = {};
 }
 
+void Context::setTextDrawingMode(TextDrawingMode mode) {
+    m_impl->state.textMode = mode;
+}
+
 void Context::fillPath(const Path& path, FillRule rule) {
     auto& impl = *m_impl;
     impl.render([&](cairo_t* cr, double alpha) {

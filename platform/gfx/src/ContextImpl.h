@@ -27,6 +27,7 @@ struct Context::Impl {
         BlendMode blend{BlendMode::Normal};
         InterpolationQuality quality{InterpolationQuality::Default};
         Shadow shadow;
+        TextDrawingMode textMode{TextDrawingMode::Fill};
     };
 
     Impl(cairo_surface_t* surface, double scale, bool flipped);

@@ -20,6 +20,8 @@ const char* toString(HttpError::Code code) {
         return "too large";
     case HttpError::Code::File:
         return "file error";
+    case HttpError::Code::BadContent:
+        return "bad content";
     }
     return "unknown";
 }

@@ -124,14 +124,15 @@ protected:
         core::RunLoop::main().drainMain();
     }
 
-    LoopbackServer server;
-    Gate gate;
-    HttpClient client;
+    // What the handlers touch is declared before the server, so it outlives the server's threads.
     std::mutex mutex;
     std::map<std::string, std::string> receivedFields;
     std::map<std::string, std::string> receivedHeaders;
     std::atomic<int> hits{0};
     const std::string bigBody{patternBody(300 * 1024)};
+    Gate gate;
+    LoopbackServer server;
+    HttpClient client;
 };
 
 TEST_F(HttpClientTest, FormPostArrivesWithFieldsAndHeaders) {

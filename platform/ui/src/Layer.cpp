@@ -52,7 +52,8 @@ void Layer::changeModel(std::string_view keyPath, const std::function<void(Layer
             }
         }
     }
-    setNeedsComposite();
+    setNeedsComposite(keyPath == "position" || keyPath == "anchorPoint" || keyPath == "transform" ||
+                      keyPath == "opacity");
 }
 
 void Layer::setBounds(const gfx::Rect& bounds) {
@@ -193,13 +194,15 @@ void Layer::setNeedsDisplay() {
     setNeedsComposite();
 }
 
-void Layer::bumpVersion() {
-    for (Layer* layer = this; layer; layer = layer->m_superlayer)
+void Layer::bumpVersion(bool placementOnly) {
+    // Where a layer sits and how opaque it is changes what its superlayers
+    // show, not its own content (nor the shadow that content casts).
+    for (Layer* layer = placementOnly ? m_superlayer : this; layer; layer = layer->m_superlayer)
         ++layer->m_treeVersion;
 }
 
-void Layer::setNeedsComposite() {
-    bumpVersion();
+void Layer::setNeedsComposite(bool placementOnly) {
+    bumpVersion(placementOnly);
     Layer& root = rootLayer();
     if (auto delegate = root.m_delegate.lock())
         delegate->layerTreeDidChange(root);

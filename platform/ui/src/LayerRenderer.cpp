@@ -100,6 +100,13 @@ struct LayerRenderer::Pass {
             context.translate(-s.bounds.origin.x, -s.bounds.origin.y);
         bool group = s.opacity < 1 || layer.m_mask;
         if (group) {
+            // A group is as big as the clip: keep it to what this layer can cover.
+            gfx::Rect extent = paintedExtent(layer, s);
+            if (extent.isNull() || extent.isEmpty()) {
+                context.restore();
+                return;
+            }
+            context.clip(extent);
             context.setAlpha(std::clamp(s.opacity, 0.0, 1.0));
             context.beginTransparencyLayer();
         }
@@ -169,6 +176,23 @@ struct LayerRenderer::Pass {
             extent = extent.unionWith(sub.toSuperlayer().apply(bodyExtent(*sublayer, sub)));
         }
         return extent;
+    }
+
+    // Everything the layer paints (body, shadow, cut by the mask), in its bounds space.
+    gfx::Rect paintedExtent(const Layer& layer, const LayerState& s) const {
+        gfx::Rect extent = bodyExtent(layer, s);
+        if (s.shadowOpacity > 0) {
+            gfx::Rect shape = layer.m_shadowPath ? layer.m_shadowPath->bounds() : extent;
+            double margin = std::ceil(s.shadowRadius * 1.5 + 2);
+            if (!shape.isNull())
+                extent = extent.unionWith(
+                    shape.insetBy(-margin, -margin).offsetBy(s.shadowOffset.width, s.shadowOffset.height));
+        }
+        if (layer.m_mask) {
+            LayerState mask = stateOf(*layer.m_mask);
+            extent = extent.intersection(mask.toSuperlayer().apply(bodyExtent(*layer.m_mask, mask)));
+        }
+        return extent.isNull() ? extent : extent.integral();
     }
 
     void drawShadow(Layer& layer, const LayerState& s) {

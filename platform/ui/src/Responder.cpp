@@ -22,4 +22,9 @@ void Responder::touchesCancelled(const TouchSet& touches, const Event& event) {
         next->touchesCancelled(touches, event);
 }
 
+void Responder::scrollWheel(gfx::Point delta) {
+    if (auto* next = nextResponder())
+        next->scrollWheel(delta);
+}
+
 } // namespace ui

@@ -1,3 +1,4 @@
+#include <ui/Application.h>
 #include <ui/Layer.h>
 #include <ui/Window.h>
 
@@ -29,6 +30,7 @@ void Window::initialize() {
         if (auto window = weak.lock())
             window->layoutIfNeeded();
     });
+    Application::shared().addWindow(sharedAs<Window>());
     m_displayObserver = loop.addObserver(core::TurnPhase::Display, [weak] {
         auto window = weak.lock();
         if (window && window->onDisplay && window->needsRender())
@@ -84,17 +86,11 @@ void Window::layoutSubviews() {
 
 void Window::makeKeyAndVisible() {
     setHidden(false);
-    s_keyWindow = sharedAs<Window>();
+    Application::shared().setKeyWindow(sharedAs<Window>());
 }
 
 bool Window::isKeyWindow() const {
-    return s_keyWindow.lock().get() == this;
-}
-
-std::weak_ptr<Window> Window::s_keyWindow;
-
-std::shared_ptr<Window> Window::keyWindow() {
-    return s_keyWindow.lock();
+    return Application::shared().keyWindow().get() == this;
 }
 
 void Window::setSystemUserInterfaceStyle(gfx::UserInterfaceStyle style) {
@@ -142,6 +138,12 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> touches) 
     m_touches->handle(timestamp, inputs);
 }
 
+void Window::sendScroll(gfx::Point location, gfx::Point delta) {
+    auto self = sharedAs<Window>();
+    if (View* view = hitTest(location, nullptr))
+        view->scrollWheel(delta);
+}
+
 void Window::insertText(std::string_view text) {
     if (auto* responder = firstResponder())
         responder->insertText(text);
@@ -162,7 +164,7 @@ bool Window::needsRender() const {
 }
 
 Responder* Window::nextResponder() const {
-    return nullptr;
+    return &Application::shared();
 }
 
 } // namespace ui

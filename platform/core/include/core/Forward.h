@@ -14,5 +14,23 @@ class DispatchGroup;
 class OperationQueue;
 class Timer;
 class Logger;
+class Task;
+template <typename T> class Continuation;
+class CancellationError;
+struct Notification;
+class NotificationCenter;
+class PropertyValue;
+class PropertyList;
+class UserDefaults;
+class FileManager;
+class Bundle;
+class StringsTable;
+class Date;
+class DateFormatter;
+class UUID;
+class URL;
+class Md5;
+class Aes128;
+class ZipArchive;
 
 } // namespace core

@@ -7,6 +7,7 @@
 #include <gfx/LineStyle.h>
 #include <gfx/Path.h>
 #include <gfx/Rect.h>
+#include <gfx/TextDrawingMode.h>
 #include <gfx/UserInterfaceStyle.h>
 
 #include <cstdint>
@@ -77,6 +78,7 @@ public:
     // y down; unaffected by the CTM). A clear colour turns shadows off.
     void setShadow(Size offset, double blur, const Color& color);
     void clearShadow();
+    void setTextDrawingMode(TextDrawingMode mode);
 
     void fillPath(const Path& path, FillRule rule = FillRule::NonZero);
     void strokePath(const Path& path);

@@ -23,6 +23,8 @@ struct HttpError {
         TooLarge,
         // A download's file could not be written or moved into place.
         File,
+        // A reply arrived but its content is not what the caller needs (a JSON object, an image).
+        BadContent,
     };
 
     Code code{Code::Transport};

@@ -180,8 +180,9 @@ protected:
     // Applies a change of one animatable property: runs `mutate` on the model,
     // then the delegate's action for `keyPath`, and marks the tree changed.
     void changeModel(std::string_view keyPath, const std::function<void(LayerState&)>& mutate);
-    // Marks the tree changed after a non-animatable change.
-    void setNeedsComposite();
+    // Marks the tree changed after a non-animatable change (`placementOnly`:
+    // only where the layer sits or how opaque it is changed).
+    void setNeedsComposite(bool placementOnly = false);
 
 private:
     friend class LayerRenderer;
@@ -201,7 +202,7 @@ private:
     static std::vector<std::function<void()>> stopCallbacks(RunningAnimation& running, bool finished);
     std::shared_ptr<Layer> detachSublayer(const Layer& layer);
     void insertSublayerBeside(std::shared_ptr<Layer> layer, const Layer* sibling, bool above);
-    void bumpVersion();
+    void bumpVersion(bool placementOnly);
 
     LayerState m_model;
     bool m_hidden{false};

@@ -22,6 +22,10 @@ public:
     virtual void touchesEnded(const TouchSet& touches, const Event& event);
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
 
+    // Scrolling from a desktop wheel or touchpad over this responder, in
+    // points (positive y: content moves up).
+    virtual void scrollWheel(gfx::Point delta);
+
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool canResignFirstResponder() const { return true; }
     // True when this responder is now the first responder.

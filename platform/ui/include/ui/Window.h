@@ -37,10 +37,10 @@ public:
     const std::shared_ptr<View>& rootView() const { return m_rootView; }
     void setRootView(std::shared_ptr<View> view);
 
-    // Makes this the application's key window (the one receiving text) and shows it.
+    // Makes this the application's key window (the one receiving text) and
+    // shows it.
     void makeKeyAndVisible();
     bool isKeyWindow() const;
-    static std::shared_ptr<Window> keyWindow();
 
     // The appearance the system asks for (views and the window may override it).
     gfx::UserInterfaceStyle systemUserInterfaceStyle() const { return m_systemStyle; }
@@ -58,6 +58,8 @@ public:
     };
     // Delivers touches that changed at `timestamp` (clock seconds).
     void sendTouches(double timestamp, std::span<const TouchInput> touches);
+    // Sends wheel scrolling to the view under `location`.
+    void sendScroll(gfx::Point location, gfx::Point delta);
     // Sends text (or deletion) to the first responder.
     void insertText(std::string_view text);
     void deleteBackward();

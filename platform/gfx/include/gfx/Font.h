@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gfx {
+
+// A typeface at a size in points. Fonts come from the project's pinned font set (Inter and Noto
+// Color Emoji) plus files registered at run time; glyphs missing from a font fall back to Inter,
+// then to colour emoji. Metrics are unhinted, so they do not depend on the drawing scale.
+// Any thread.
+class Font {
+public:
+    // OpenType weight classes.
+    enum class Weight {
+        UltraLight = 100,
+        Thin = 200,
+        Light = 300,
+        Regular = 400,
+        Medium = 500,
+        Semibold = 600,
+        Bold = 700,
+        Heavy = 800,
+        Black = 900,
+    };
+
+    // The platform's UI font (Inter) at a size and weight.
+    static Font systemFont(double size, Weight weight = Weight::Regular);
+    static Font boldSystemFont(double size) { return systemFont(size, Weight::Bold); }
+
+    // A font by PostScript name ("Inter-SemiBold"), full name or family name. The platform's own
+    // UI font names ("SFUIText-Regular", "-Medium", "-Semibold", "-Bold", "-Heavy" and the like)
+    // resolve to the matching Inter face. None when no such font is known.
+    static std::optional<Font> named(std::string_view name, double size);
+    // As named(), falling back to the system font of the same size.
+    static Font namedOrSystem(std::string_view name, double size);
+
+    // Makes the fonts in a font file available by name for the rest of the process. Returns the
+    // PostScript name of its first face, or none when the file holds no usable font.
+    static std::optional<std::string> registerFont(const std::filesystem::path& file);
+
+    const std::string& family() const { return m_family; }
+    const std::string& postScriptName() const { return m_postScriptName; }
+    double pointSize() const { return m_size; }
+    Weight weight() const { return m_weight; }
+    bool isItalic() const { return m_italic; }
+    // Horizontal shear applied when drawing (x += skew × height above the baseline); layout and
+    // metrics are those of the unsheared font.
+    double skew() const { return m_skew; }
+
+    Font withSize(double size) const;
+    Font withSkew(double skew) const;
+    // The bold face of the same family, if the family has one.
+    std::optional<Font> boldFont() const;
+
+    // Metrics in points: ascender above the baseline (positive), descender below it (negative,
+    // as the platform reports it), line height = ascender − descender + leading.
+    double ascender() const;
+    double descender() const;
+    double leading() const;
+    double lineHeight() const;
+    // Underline and strikethrough positions (points below / above the baseline) and thickness.
+    double underlinePosition() const;
+    double strikethroughPosition() const;
+    double lineThickness() const;
+
+    bool operator==(const Font&) const = default;
+
+private:
+    Font(std::string family, std::string postScriptName, Weight weight, bool italic, double size);
+
+    std::string m_family;
+    std::string m_postScriptName;
+    Weight m_weight{Weight::Regular};
+    bool m_italic{false};
+    double m_size{17};
+    double m_skew{0};
+};
+
+} // namespace gfx

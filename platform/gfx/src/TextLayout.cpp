@@ -1,0 +1,352 @@
+#include <gfx/Context.h>
+#include <gfx/TextLayout.h>
+
+#include "ContextImpl.h"
+#include "FontLibrary.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gfx {
+
+namespace {
+
+constexpr double kDefaultPointSize = 17;
+
+double fromPango(int v) {
+    return double(v) / PANGO_SCALE;
+}
+int toPango(double v) {
+    return int(std::lround(v * PANGO_SCALE));
+}
+
+Font fontOf(const TextAttributes& attributes) {
+    return attributes.font ? *attributes.font : Font::systemFont(kDefaultPointSize);
+}
+
+struct Built {
+    PangoLayout* layout{nullptr};
+    std::vector<Rect> lines;
+    std::vector<double> baselines;
+    bool truncated{false};
+};
+
+// Lays the text out. Call with the library lock held.
+Built build(const AttributedString& text, Size limit, int maximumLines, bool allowTruncation) {
+    auto& library = FontLibrary::shared();
+    Built built;
+    built.layout = pango_layout_new(library.context());
+    if (text.empty())
+        return built;
+    pango_layout_set_text(built.layout, text.string().data(), int(text.string().size()));
+
+    PangoAttrList* attributes = pango_attr_list_new();
+    PangoAttribute* noHyphens = pango_attr_insert_hyphens_new(FALSE);
+    pango_attr_list_insert(attributes, noHyphens);
+    const auto& runs = text.runs();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& run = runs[i];
+        const auto start = guint(run.start);
+        const auto end = guint(run.start + run.length);
+        auto add = [&](PangoAttribute* a) {
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(attributes, a);
+        };
+        PangoFontDescription* d = FontLibrary::description(fontOf(run.attributes));
+        add(pango_attr_font_desc_new(d));
+        pango_font_description_free(d);
+        if (run.attributes.kern != 0)
+            add(pango_attr_letter_spacing_new(toPango(run.attributes.kern)));
+        // A distinct value per run keeps every shaped item inside one run, so drawing can look
+        // its colours and decorations up by the item's offset.
+        add(pango_attr_foreground_new(guint16(i & 0xFFFF), 0, 0));
+    }
+
+    const TextAttributes first = text.attributesAt(0);
+    const ParagraphStyle& paragraph = first.paragraphStyle;
+    switch (paragraph.alignment) {
+    case TextAlignment::Center:
+        pango_layout_set_alignment(built.layout, PANGO_ALIGN_CENTER);
+        break;
+    case TextAlignment::Right:
+        pango_layout_set_alignment(built.layout, PANGO_ALIGN_RIGHT);
+        break;
+    case TextAlignment::Justified:
+        pango_layout_set_justify(built.layout, TRUE);
+        [[fallthrough]];
+    case TextAlignment::Left:
+    case TextAlignment::Natural:
+        pango_layout_set_alignment(built.layout, PANGO_ALIGN_LEFT);
+        break;
+    }
+    pango_layout_set_wrap(built.layout, paragraph.lineBreakMode == LineBreakMode::CharWrap
+                                            ? PANGO_WRAP_CHAR
+                                            : PANGO_WRAP_WORD_CHAR);
+    if (std::isfinite(limit.width))
+        pango_layout_set_width(built.layout, toPango(std::max(0.0, limit.width)));
+    pango_layout_set_spacing(built.layout, toPango(paragraph.lineSpacing));
+
+    double baselineShift = 0;
+    if (paragraph.minimumLineHeight > 0 || paragraph.maximumLineHeight > 0) {
+        const Font font = fontOf(first);
+        const double natural = font.ascender() - font.descender();
+        double height = natural;
+        if (paragraph.minimumLineHeight > 0)
+            height = std::max(height, paragraph.minimumLineHeight);
+        if (paragraph.maximumLineHeight > 0)
+            height = std::min(height, paragraph.maximumLineHeight);
+        PangoAttribute* lineHeight = pango_attr_line_height_new_absolute(toPango(height));
+        pango_attr_list_insert(attributes, lineHeight);
+        // A fixed line height moves the baseline with the bottom of the line (the extra or missing
+        // height goes above the text); Pango splits it evenly.
+        baselineShift = (height - natural) / 2;
+    }
+
+    const bool limited = maximumLines > 0 || std::isfinite(limit.height);
+    if (allowTruncation && limited) {
+        PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+        if (paragraph.lineBreakMode == LineBreakMode::TruncateHead)
+            mode = PANGO_ELLIPSIZE_START;
+        else if (paragraph.lineBreakMode == LineBreakMode::TruncateMiddle)
+            mode = PANGO_ELLIPSIZE_MIDDLE;
+        else if (paragraph.lineBreakMode == LineBreakMode::TruncateTail)
+            mode = PANGO_ELLIPSIZE_END;
+        if (mode != PANGO_ELLIPSIZE_NONE && std::isfinite(limit.width)) {
+            pango_layout_set_ellipsize(built.layout, mode);
+            pango_layout_set_height(built.layout,
+                                    maximumLines > 0 ? -maximumLines : toPango(std::max(0.0, limit.height)));
+        }
+    }
+    pango_layout_set_attributes(built.layout, attributes);
+    pango_attr_list_unref(attributes);
+
+    PangoLayoutIter* iter = pango_layout_get_iter(built.layout);
+    int total = 0;
+    do {
+        ++total;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        Rect line{fromPango(logical.x), fromPango(logical.y), fromPango(logical.width),
+                  fromPango(logical.height)};
+        const bool withinLines = maximumLines <= 0 || int(built.lines.size()) < maximumLines;
+        const bool withinHeight = !std::isfinite(limit.height) || line.maxY() <= limit.height + 1e-6;
+        if (withinLines && withinHeight && built.lines.size() + 1 == std::size_t(total)) {
+            built.lines.push_back(line);
+            built.baselines.push_back(fromPango(pango_layout_iter_get_baseline(iter)) + baselineShift);
+        }
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    built.truncated = int(built.lines.size()) < total || pango_layout_is_ellipsized(built.layout);
+    return built;
+}
+
+} // namespace
+
+struct TextLayout::Impl {
+    Built built;
+    ~Impl() {
+        std::lock_guard lock(FontLibrary::shared().mutex());
+        g_object_unref(built.layout);
+    }
+};
+
+TextLayout::TextLayout(AttributedString text, Size limit, int maximumLines)
+    : m_text(std::move(text)), m_limit(limit), m_maximumLines(std::max(0, maximumLines)),
+      m_impl(std::make_unique<Impl>()) {
+    std::lock_guard lock(FontLibrary::shared().mutex());
+    m_impl->built = build(m_text, m_limit, m_maximumLines, true);
+}
+
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+Size TextLayout::size() const {
+    const auto& lines = m_impl->built.lines;
+    if (lines.empty())
+        return {};
+    double width = 0;
+    for (const Rect& r : lines)
+        width = std::max(width, r.width());
+    return {width, lines.back().maxY() - lines.front().minY()};
+}
+
+std::vector<Rect> TextLayout::lineRects() const {
+    return m_impl->built.lines;
+}
+
+double TextLayout::firstBaseline() const {
+    return m_impl->built.baselines.empty() ? 0 : m_impl->built.baselines.front();
+}
+
+bool TextLayout::isTruncated() const {
+    return m_impl->built.truncated;
+}
+
+Rect TextLayout::caretRect(std::size_t index) const {
+    std::lock_guard lock(FontLibrary::shared().mutex());
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_impl->built.layout, int(std::min(index, m_text.length())), &strong,
+                                nullptr);
+    return {fromPango(strong.x), fromPango(strong.y), 0, fromPango(strong.height)};
+}
+
+std::size_t TextLayout::characterIndex(Point point) const {
+    if (m_text.empty())
+        return 0;
+    std::lock_guard lock(FontLibrary::shared().mutex());
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(m_impl->built.layout, toPango(point.x), toPango(point.y), &index, &trailing);
+    const char* text = m_text.string().c_str();
+    const char* p = text + index;
+    for (; trailing > 0 && *p; --trailing)
+        p = g_utf8_next_char(p);
+    return std::min(std::size_t(p - text), m_text.length());
+}
+
+TextLayout TextLayout::scaled(double factor) const {
+    AttributedString text = m_text;
+    text.modifyAttributes(0, text.length(), [&](TextAttributes& a) {
+        a.font = fontOf(a).withSize(fontOf(a).pointSize() * factor);
+    });
+    return TextLayout(std::move(text), m_limit, m_maximumLines);
+}
+
+double TextLayout::shrinkToFitScale(double minimumScale) const {
+    minimumScale = std::clamp(minimumScale, 0.0, 1.0);
+    auto fits = [&](double factor) {
+        AttributedString text = m_text;
+        text.modifyAttributes(0, text.length(), [&](TextAttributes& a) {
+            a.font = fontOf(a).withSize(fontOf(a).pointSize() * factor);
+        });
+        std::lock_guard lock(FontLibrary::shared().mutex());
+        Built b = build(text, {m_limit.width, unlimited}, 0, false);
+        double height = b.lines.empty() ? 0 : b.lines.back().maxY();
+        const bool ok = (m_maximumLines == 0 || int(b.lines.size()) <= m_maximumLines) &&
+                        (!std::isfinite(m_limit.height) || height <= m_limit.height + 1e-6);
+        g_object_unref(b.layout);
+        return ok;
+    };
+    if (fits(1))
+        return 1;
+    if (!fits(minimumScale))
+        return minimumScale;
+    double low = minimumScale, high = 1;
+    for (int i = 0; i < 20; ++i) {
+        const double mid = (low + high) / 2;
+        (fits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+void TextLayout::draw(const AttributedString& text, Context& context, const Rect& rect, int maximumLines) {
+    const Rect r = rect.standardized();
+    TextLayout(text, r.size, maximumLines).draw(context, r.origin);
+}
+
+void TextLayout::draw(Context& context, Point origin) const {
+    const Built& built = m_impl->built;
+    if (built.lines.empty())
+        return;
+    auto& impl = context.impl();
+    std::lock_guard lock(FontLibrary::shared().mutex());
+
+    struct Piece {
+        PangoGlyphItem* item;
+        double x;
+        double baseline;
+        double width;
+        Rect line;
+        TextAttributes attributes;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < built.lines.size(); ++i) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(built.layout, int(i));
+        double x = built.lines[i].x();
+        for (GSList* l = line->runs; l; l = l->next) {
+            auto* item = static_cast<PangoGlyphItem*>(l->data);
+            const double width = fromPango(pango_glyph_string_get_width(item->glyphs));
+            pieces.push_back({item, x, built.baselines[i], width, built.lines[i],
+                              m_text.attributesAt(std::size_t(item->item->offset))});
+            x += width;
+        }
+    }
+
+    const char* text = pango_layout_get_text(built.layout);
+    auto drawPiece = [&](cairo_t* cr, double alpha, const Piece& p) {
+        const Font font = fontOf(p.attributes);
+        const Color color = p.attributes.foregroundColor.value_or(Color::black());
+        bool fill = impl.state.textMode != TextDrawingMode::Stroke;
+        bool stroke = impl.state.textMode != TextDrawingMode::Fill;
+        double lineWidth = cairo_get_line_width(cr);
+        if (p.attributes.strokeWidth != 0) {
+            stroke = true;
+            fill = p.attributes.strokeWidth < 0;
+            lineWidth = std::abs(p.attributes.strokeWidth) / 100 * font.pointSize();
+        }
+        cairo_save(cr);
+        cairo_translate(cr, origin.x + p.x, origin.y + p.baseline);
+        if (font.skew() != 0) {
+            cairo_matrix_t shear;
+            cairo_matrix_init(&shear, 1, 0, -font.skew(), 1, 0, 0);
+            cairo_transform(cr, &shear);
+        }
+        if (fill) {
+            impl.setSource(color, alpha);
+            cairo_move_to(cr, 0, 0);
+            pango_cairo_show_glyph_item(cr, text, p.item);
+        }
+        if (stroke && lineWidth > 0) {
+            cairo_new_path(cr);
+            cairo_move_to(cr, 0, 0);
+            pango_cairo_glyph_string_path(cr, p.item->item->analysis.font, p.item->glyphs);
+            impl.setSource(p.attributes.strokeColor.value_or(color), alpha);
+            cairo_set_line_width(cr, lineWidth);
+            cairo_stroke(cr);
+        }
+        if (p.attributes.underline || p.attributes.strikethrough) {
+            PangoFontMetrics* m = pango_font_get_metrics(p.item->item->analysis.font, nullptr);
+            const double thickness = fromPango(pango_font_metrics_get_underline_thickness(m));
+            impl.setSource(color, alpha);
+            if (p.attributes.underline)
+                cairo_rectangle(cr, 0, -fromPango(pango_font_metrics_get_underline_position(m)), p.width,
+                                thickness);
+            if (p.attributes.strikethrough)
+                cairo_rectangle(cr, 0, -fromPango(pango_font_metrics_get_strikethrough_position(m)), p.width,
+                                fromPango(pango_font_metrics_get_strikethrough_thickness(m)));
+            cairo_fill(cr);
+            pango_font_metrics_unref(m);
+        }
+        cairo_restore(cr);
+    };
+
+    // Backgrounds first, under every glyph.
+    impl.render([&](cairo_t* cr, double alpha) {
+        for (const Piece& p : pieces) {
+            if (!p.attributes.backgroundColor)
+                continue;
+            impl.setSource(*p.attributes.backgroundColor, alpha);
+            cairo_rectangle(cr, origin.x + p.x, origin.y + p.line.minY(), p.width, p.line.height());
+            cairo_fill(cr);
+        }
+    });
+    impl.render([&](cairo_t* cr, double alpha) {
+        for (const Piece& p : pieces)
+            if (!p.attributes.shadow)
+                drawPiece(cr, alpha, p);
+    });
+    const auto saved = impl.state.shadow;
+    for (const Piece& p : pieces) {
+        if (!p.attributes.shadow)
+            continue;
+        impl.state.shadow = {p.attributes.shadow->offset, p.attributes.shadow->blur,
+                             p.attributes.shadow->color};
+        impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); });
+    }
+    impl.state.shadow = saved;
+}
+
+} // namespace gfx

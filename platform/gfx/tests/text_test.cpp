@@ -1,0 +1,329 @@
+#include <gfx/AttributedString.h>
+#include <gfx/Context.h>
+#include <gfx/Font.h>
+#include <gfx/Image.h>
+#include <gfx/ImageRenderer.h>
+#include <gfx/TextLayout.h>
+
+#include "support/HarfBuzzOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace gfx;
+
+namespace {
+
+const std::string kInterRegular = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+const std::string kInterBold = "/usr/share/fonts/opentype/inter/Inter-Bold.otf";
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+AttributedString text(const std::string& s, const Font& font) {
+    TextAttributes a;
+    a.font = font;
+    return AttributedString(s, a);
+}
+
+} // namespace
+
+TEST(Font, SystemAndNamedFontsResolveToTheProjectFonts) {
+    Font system = Font::systemFont(17);
+    EXPECT_EQ(system.family(), "Inter");
+    EXPECT_EQ(system.postScriptName(), "Inter-Regular");
+    EXPECT_EQ(system.pointSize(), 17);
+
+    struct Case {
+        const char* name;
+        const char* postScriptName;
+    } cases[] = {
+        {"SFUIText-Regular", "Inter-Regular"},
+        {"SFUIText-Medium", "Inter-Medium"},
+        {"SFUIText-Semibold", "Inter-SemiBold"},
+        {"SFUIText-Bold", "Inter-Bold"},
+        {"SFUIText-Heavy", "Inter-ExtraBold"},
+        {"Inter-SemiBold", "Inter-SemiBold"},
+        {"Inter", "Inter-Regular"},
+        {"Inter Medium", "Inter-Medium"},
+    };
+    for (const auto& c : cases) {
+        auto font = Font::named(c.name, 12);
+        ASSERT_TRUE(font) << c.name;
+        EXPECT_EQ(font->postScriptName(), c.postScriptName) << c.name;
+        EXPECT_EQ(font->pointSize(), 12);
+    }
+    EXPECT_FALSE(Font::named("NoSuchFont-Regular", 30));
+    EXPECT_EQ(Font::namedOrSystem("NoSuchFont-Regular", 30), Font::systemFont(30));
+    EXPECT_EQ(Font::systemFont(10, Font::Weight::Heavy).postScriptName(), "Inter-ExtraBold");
+}
+
+TEST(Font, BoldFaceLookupAndSkew) {
+    auto bold = Font::systemFont(20).boldFont();
+    ASSERT_TRUE(bold);
+    EXPECT_EQ(bold->postScriptName(), "Inter-Bold");
+    EXPECT_EQ(bold->pointSize(), 20);
+    Font skewed = Font::systemFont(20).withSkew(0.21255657076835632);
+    EXPECT_EQ(skewed.boldFont()->skew(), skewed.skew());
+    // Shear changes the drawing, never the measurement.
+    EXPECT_EQ(TextLayout::measure(text("Skew", skewed)),
+              TextLayout::measure(text("Skew", Font::systemFont(20))));
+}
+
+TEST(Font, MetricsMatchTheFontFile) {
+    for (double size : {9.0, 17.0, 40.0}) {
+        Font font = Font::systemFont(size);
+        auto expected = oracle::shape(kInterRegular, size, "x");
+        EXPECT_NEAR(font.lineHeight(), expected.lineHeight, 1.0 / 1024) << size;
+        EXPECT_NEAR(font.ascender() - font.descender() + font.leading(), font.lineHeight(), 1e-9);
+        EXPECT_GT(font.ascender(), 0);
+        EXPECT_LT(font.descender(), 0);
+    }
+}
+
+TEST(TextLayout, MeasuredSizesAreTheShapedAdvances) {
+    struct Case {
+        const std::string* file;
+        Font font;
+        double size;
+        std::string text;
+    } cases[] = {
+        {&kInterRegular, Font::systemFont(17), 17, "Hello"},
+        {&kInterRegular, Font::systemFont(17), 17, "Hello, world!"},
+        {&kInterRegular, Font::systemFont(12.5), 12.5, "AVAToWa fi ffl"}, // kerning and ligatures
+        {&kInterRegular, Font::systemFont(80), 80, "Ünïcödé 123"},
+        {&kInterBold, Font::systemFont(24, Font::Weight::Bold), 24, "Bold text"},
+    };
+    for (const auto& c : cases) {
+        const auto expected = oracle::shape(*c.file, c.size, c.text);
+        const Size measured = TextLayout::measure(text(c.text, c.font));
+        EXPECT_NEAR(measured.width, expected.width, expected.glyphs / 1024.0) << c.text;
+        EXPECT_NEAR(measured.height, expected.lineHeight, 1.0 / 1024) << c.text;
+        // Stable: the same text measures the same every time.
+        EXPECT_EQ(TextLayout::measure(text(c.text, c.font)), measured) << c.text;
+    }
+    EXPECT_EQ(TextLayout::measure(AttributedString()), (Size{0, 0}));
+}
+
+TEST(TextLayout, WrapsAtTheWidthLimit) {
+    const Font font = Font::systemFont(17);
+    const std::string sentence = "The quick brown fox jumps over the lazy dog";
+    const double full = TextLayout::measure(text(sentence, font)).width;
+    for (double limit : {60.0, 100.0, 150.0, full - 1}) {
+        TextLayout layout(text(sentence, font), {limit, TextLayout::unlimited});
+        EXPECT_GT(layout.lineCount(), 1) << limit;
+        for (const Rect& line : layout.lineRects())
+            EXPECT_LE(line.width(), limit + 1e-6) << limit;
+        EXPECT_LE(layout.size().width, limit + 1e-6);
+        EXPECT_NEAR(layout.size().height, layout.lineCount() * font.lineHeight(), 1e-3);
+    }
+    EXPECT_EQ(TextLayout(text(sentence, font), {full + 0.01, TextLayout::unlimited}).lineCount(), 1);
+    // Never hyphenated: every line is made of whole words.
+    TextLayout narrow(text("extraordinarily long words", font), {90, TextLayout::unlimited});
+    EXPECT_GE(narrow.lineCount(), 3);
+}
+
+TEST(TextLayout, LineAndHeightLimitsTruncate) {
+    const Font font = Font::systemFont(17);
+    const std::string sentence = "The quick brown fox jumps over the lazy dog";
+    TextLayout two(text(sentence, font), {100, TextLayout::unlimited}, 2);
+    EXPECT_EQ(two.lineCount(), 2);
+    EXPECT_TRUE(two.isTruncated());
+    TextLayout byHeight(text(sentence, font), {100, font.lineHeight() * 2.5});
+    EXPECT_EQ(byHeight.lineCount(), 2);
+    TextLayout all(text(sentence, font), {100, TextLayout::unlimited});
+    EXPECT_FALSE(all.isTruncated());
+
+    TextAttributes tail;
+    tail.font = font;
+    tail.paragraphStyle.lineBreakMode = LineBreakMode::TruncateTail;
+    TextLayout ellipsis(AttributedString(sentence, tail), {100, TextLayout::unlimited}, 1);
+    EXPECT_EQ(ellipsis.lineCount(), 1);
+    EXPECT_TRUE(ellipsis.isTruncated());
+    EXPECT_LE(ellipsis.size().width, 100);
+}
+
+TEST(TextLayout, ShrinkToFitReachesTheLimit) {
+    const Font font = Font::systemFont(20);
+    const auto line = text("A headline that is far too long", font);
+    const double natural = TextLayout::measure(line).width;
+    const double limit = natural * 0.6;
+    TextLayout layout(line, {limit, TextLayout::unlimited}, 1);
+    const double scale = layout.shrinkToFitScale(0.3);
+    EXPECT_LT(scale, 0.61);
+    const Size shrunk = layout.scaled(scale).size();
+    EXPECT_LE(shrunk.width, limit + 1e-6);
+    EXPECT_GT(shrunk.width, limit * 0.99);
+    EXPECT_EQ(layout.scaled(scale).lineCount(), 1);
+
+    EXPECT_EQ(TextLayout(line, {natural + 1, TextLayout::unlimited}, 1).shrinkToFitScale(0.5), 1);
+    EXPECT_EQ(TextLayout(line, {natural * 0.1, TextLayout::unlimited}, 1).shrinkToFitScale(0.5), 0.5);
+}
+
+TEST(TextLayout, ParagraphStyleShapesTheLines) {
+    const Font font = Font::systemFont(17);
+    TextAttributes centred;
+    centred.font = font;
+    centred.paragraphStyle.alignment = TextAlignment::Center;
+    const double width = TextLayout::measure(text("Hi", font)).width;
+    TextLayout layout(AttributedString("Hi", centred), {200, TextLayout::unlimited});
+    EXPECT_NEAR(layout.lineRects()[0].x(), (200 - width) / 2, 1e-3);
+
+    TextAttributes fixed;
+    fixed.font = font;
+    fixed.paragraphStyle.minimumLineHeight = 30;
+    fixed.paragraphStyle.maximumLineHeight = 30;
+    TextLayout tall(AttributedString("one two three four five six", fixed), {60, TextLayout::unlimited});
+    ASSERT_GT(tall.lineCount(), 1);
+    EXPECT_NEAR(tall.size().height, 30 * tall.lineCount(), 1e-3);
+    // The extra height goes above the text: the baseline sits a descender above the line's bottom.
+    EXPECT_NEAR(tall.firstBaseline(), 30 + font.descender(), 1e-2);
+
+    TextAttributes spaced;
+    spaced.font = font;
+    spaced.paragraphStyle.lineSpacing = 5;
+    TextLayout gaps(AttributedString("one two three four five six", spaced), {60, TextLayout::unlimited});
+    EXPECT_NEAR(gaps.lineRects()[1].minY() - gaps.lineRects()[0].maxY(), 5, 1e-3);
+
+    TextAttributes kerned;
+    kerned.font = font;
+    kerned.kern = 2;
+    EXPECT_GT(TextLayout::measure(AttributedString("abc", kerned)).width - width, 0);
+    EXPECT_GT(TextLayout::measure(AttributedString("abc", kerned)).width,
+              TextLayout::measure(text("abc", font)).width + 3.9);
+}
+
+TEST(TextLayout, CaretAndHitPositions) {
+    const Font font = Font::systemFont(17);
+    TextLayout layout(text("Hello world", font), {60, TextLayout::unlimited});
+    ASSERT_EQ(layout.lineCount(), 2);
+    EXPECT_EQ(layout.caretRect(0).x(), 0);
+    EXPECT_NEAR(layout.caretRect(0).height(), font.lineHeight(), 1e-3);
+    const double hello = TextLayout::measure(text("Hell", font)).width;
+    EXPECT_NEAR(layout.caretRect(4).x(), hello, 1e-3);
+    EXPECT_GT(layout.caretRect(8).y(), 0); // on the second line
+    EXPECT_EQ(layout.characterIndex({-5, 5}), 0u);
+    EXPECT_EQ(layout.characterIndex({hello + 0.5, 5}), 4u);
+    EXPECT_EQ(layout.characterIndex({500, font.lineHeight() * 1.5}), 11u);
+    EXPECT_GE(layout.characterIndex({1, font.lineHeight() * 1.5}), 6u);
+
+    // Multi-byte characters: positions are byte offsets at character boundaries.
+    TextLayout accented(text("éé", font));
+    EXPECT_EQ(accented.characterIndex({500, 5}), 4u);
+    EXPECT_NEAR(accented.caretRect(2).x(), accented.size().width / 2, 1e-3);
+}
+
+TEST(TextLayout, StrokePlusFillDrawsBoth) {
+    TextAttributes a;
+    a.font = Font::systemFont(100, Font::Weight::Bold);
+    a.foregroundColor = Color::rgb(1, 0, 0);
+    a.strokeColor = Color::rgb(0, 0, 1);
+    a.strokeWidth = -8; // fill and stroke, 8 % of the point size
+    AttributedString word("I", a);
+    auto count = [](const Image& image) {
+        auto rgba = image.converted(Image::Format::RGBA8);
+        int red = 0, blue = 0;
+        for (std::size_t i = 0; i < rgba->pixels().size(); i += 4) {
+            const auto* p = rgba->pixels().data() + i;
+            red += p[0] > 200 && p[2] < 50 && p[3] > 200;
+            blue += p[2] > 200 && p[0] < 50 && p[3] > 200;
+        }
+        return std::pair{red, blue};
+    };
+    auto both = ImageRenderer({80, 130}, 1).image([&](Context& c) { TextLayout(word).draw(c, {10, 5}); });
+    auto [red, blue] = count(*both);
+    EXPECT_GT(red, 200);
+    EXPECT_GT(blue, 200);
+
+    a.strokeWidth = 8; // stroke only
+    auto strokeOnly = ImageRenderer({80, 130}, 1).image([&](Context& c) {
+        TextLayout(AttributedString("I", a)).draw(c, {10, 5});
+    });
+    EXPECT_EQ(count(*strokeOnly).first, 0);
+    EXPECT_GT(count(*strokeOnly).second, 200);
+
+    // The context's text mode strokes with the context's line width in the foreground colour.
+    a.strokeWidth = 0;
+    a.strokeColor.reset();
+    auto modeStroke = ImageRenderer({80, 130}, 1).image([&](Context& c) {
+        c.setTextDrawingMode(TextDrawingMode::Stroke);
+        c.setLineWidth(4);
+        TextLayout(AttributedString("I", a)).draw(c, {10, 5});
+    });
+    auto modeFill = ImageRenderer({80, 130}, 1).image([&](Context& c) {
+        TextLayout(AttributedString("I", a)).draw(c, {10, 5});
+    });
+    EXPECT_GT(count(*modeStroke).first, 100);
+    EXPECT_LT(count(*modeStroke).first, count(*modeFill).first);
+}
+
+TEST(TextLayout, RunsKeepTheirColoursAndDecorations) {
+    TextAttributes red;
+    red.font = Font::systemFont(40, Font::Weight::Bold);
+    red.foregroundColor = Color::rgb(1, 0, 0);
+    TextAttributes green = red;
+    green.foregroundColor = Color::rgb(0, 1, 0);
+    green.backgroundColor = Color::rgb(0, 0, 1);
+    AttributedString s("II", red);
+    s.append("II", green);
+    ASSERT_EQ(s.runs().size(), 2u);
+    TextLayout layout(s);
+    const double half = TextLayout::measure(AttributedString("II", red)).width;
+    auto image = ImageRenderer({2 * half + 4, 60}, 1).image([&](Context& c) { layout.draw(c, {2, 2}); });
+    auto rgba = image->converted(Image::Format::RGBA8);
+    int leftRed = 0, rightGreen = 0, rightBlue = 0, leftBlue = 0;
+    for (int y = 0; y < rgba->pixelHeight(); ++y)
+        for (int x = 0; x < rgba->pixelWidth(); ++x) {
+            const auto* p = rgba->row(y) + x * 4;
+            const bool left = x < 1 + half; // the column holding the boundary is mixed
+            const bool right = x > 3 + half;
+            leftRed += left && p[0] > 200 && p[1] < 50;
+            rightGreen += right && p[1] > 200 && p[0] < 50;
+            rightBlue += right && p[2] > 200 && p[1] < 50;
+            leftBlue += left && p[2] > 200;
+        }
+    EXPECT_GT(leftRed, 50);
+    EXPECT_GT(rightGreen, 50);
+    EXPECT_GT(rightBlue, 50); // the background behind the green run
+    EXPECT_EQ(leftBlue, 0);
+}
+
+TEST(TextLayout, RegisteredFontFileIsUsedByName) {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is a test dependency";
+    EXPECT_FALSE(Font::named("DejaVuSans", 20)); // system fonts are not visible
+    EXPECT_FALSE(Font::registerFont("/nonexistent/font.ttf"));
+    auto name = Font::registerFont(kDejaVu);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, "DejaVuSans");
+    auto font = Font::named(*name, 20);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family(), "DejaVu Sans");
+    const auto expected = oracle::shape(kDejaVu, 20, "Hello");
+    const Size measured = TextLayout::measure(text("Hello", *font));
+    EXPECT_NEAR(measured.width, expected.width, expected.glyphs / 1024.0);
+    EXPECT_NE(measured, TextLayout::measure(text("Hello", Font::systemFont(20))));
+    // Only the regular face was registered: the family has no bold.
+    EXPECT_FALSE(font->boldFont());
+}
+
+TEST(AttributedString, RunsSplitAndMerge) {
+    TextAttributes plain;
+    TextAttributes bold;
+    bold.font = Font::systemFont(12, Font::Weight::Bold);
+    AttributedString s("héllo world", plain);
+    s.setAttributes(1, 1, bold); // inside the two-byte 'é': widened to the whole character
+    ASSERT_EQ(s.runs().size(), 3u);
+    EXPECT_EQ(s.runs()[1].start, 1u);
+    EXPECT_EQ(s.runs()[1].length, 2u);
+    EXPECT_EQ(s.attributesAt(2), bold);
+    EXPECT_EQ(s.attributesAt(100), plain);
+    s.setAttributes(0, std::string::npos, plain);
+    EXPECT_EQ(s.runs().size(), 1u);
+    s.modifyAttributes(7, 5, [](TextAttributes& a) { a.underline = true; }); // "world"
+    ASSERT_EQ(s.runs().size(), 2u);
+    EXPECT_TRUE(s.attributesAt(8).underline);
+    AttributedString t;
+    t.append("ab", plain);
+    t.append("cd", plain);
+    EXPECT_EQ(t.runs().size(), 1u);
+    EXPECT_EQ(t.string(), "abcd");
+}

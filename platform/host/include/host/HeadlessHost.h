@@ -1,0 +1,80 @@
+#pragma once
+
+#include <ui/Window.h>
+
+#include <core/Forward.h>
+
+#include <gfx/Forward.h>
+#include <gfx/Point.h>
+#include <gfx/Size.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// A screen without a display: one key window of a given point size and
+// scale, driven by a ManualClock installed on the main run loop (the previous
+// clock comes back when the host goes). Touch helpers inject input the way a
+// finger would, advancing the clock between steps and running the run-loop
+// turn that follows each event, so recognisers, animations and layout passes
+// see time pass. Main thread only; one host at a time.
+class HeadlessHost {
+public:
+    explicit HeadlessHost(gfx::Size size = {390, 844}, double scale = 3.0);
+    ~HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    ui::Window& window() { return *m_window; }
+    const std::shared_ptr<ui::Window>& windowPointer() const { return m_window; }
+    core::ManualClock& clock() { return *m_clock; }
+
+    // Moves the clock (firing timers and animation ends), then runs one turn
+    // so that posted work, layout and display follow.
+    void advance(double seconds);
+    void runTurns(int turns = 1);
+
+    // Raw multi-touch: touches that changed at the clock's now, followed by
+    // one run-loop turn.
+    void sendTouches(const std::vector<ui::Window::TouchInput>& touches);
+
+    // A finger down and up at `point` (window coordinates), `taps` times.
+    void tap(gfx::Point point, int taps = 1);
+    // One finger from `from` to `to` in `steps` moves over `duration` seconds.
+    void drag(gfx::Point from, gfx::Point to, int steps = 10, double duration = 0.25);
+    // Two fingers `spacing` points apart side by side, moving together.
+    void twoFingerDrag(gfx::Point from, gfx::Point to, int steps = 10, double duration = 0.25,
+                       double spacing = 40);
+    // Two fingers placed about `center`, spreading to `scale` times their
+    // starting distance (100 points).
+    void pinch(gfx::Point center, double scale, int steps = 10, double duration = 0.25);
+    // Two fingers 100 points apart about `center`, turning by `angle` radians
+    // (positive: clockwise on screen).
+    void rotate(gfx::Point center, double angle, int steps = 10, double duration = 0.25);
+    // Types into the first responder.
+    void type(std::string_view text);
+
+    // Lays out and renders the window as it looks now.
+    std::shared_ptr<gfx::Image> snapshot();
+    // The same, written as a PNG file. False when it cannot be written.
+    bool snapshot(const std::filesystem::path& file);
+
+private:
+    // Runs a two-finger gesture whose finger positions are given per step.
+    void twoFingers(int steps, double duration,
+                    const std::function<std::pair<gfx::Point, gfx::Point>(double)>& at);
+    std::int64_t nextTouchId() { return ++m_lastTouchId; }
+
+    std::shared_ptr<core::Clock> m_previousClock;
+    std::shared_ptr<core::ManualClock> m_clock;
+    std::shared_ptr<ui::Window> m_window;
+    std::int64_t m_lastTouchId{0};
+};
+
+} // namespace host

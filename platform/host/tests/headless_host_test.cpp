@@ -1,0 +1,132 @@
+#include "support/DemoScreen.h"
+
+#include <host/HeadlessHost.h>
+
+#include <ui/PanGestureRecognizer.h>
+#include <ui/PinchGestureRecognizer.h>
+#include <ui/RotationGestureRecognizer.h>
+
+#include <core/RunLoop.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// Reads straight RGBA from an image in RGBA8 format.
+Rgba pixel(const gfx::Image& rgba, double x, double y) {
+    int px = int(x * rgba.scale()), py = int(y * rgba.scale());
+    const auto* p = rgba.row(py) + 4 * px;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool near(Rgba got, Rgba want, int tolerance = 10) {
+    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+           std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance;
+}
+
+class TextSink : public ui::View {
+public:
+    std::string text;
+    bool canBecomeFirstResponder() const override { return true; }
+    void insertText(std::string_view typed) override { text += typed; }
+};
+
+} // namespace
+
+TEST(HeadlessHost, DemoScreenRendersToPng) {
+    host::HeadlessHost host;
+    auto demo = DemoScreen::make();
+    host.window().setRootView(demo->root);
+
+    auto file = std::filesystem::temp_directory_path() / ("demo-" + std::to_string(getpid()) + ".png");
+    ASSERT_TRUE(host.snapshot(file));
+    auto image = gfx::ImageDecoder::decodeFile(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 390 * 3);
+    EXPECT_EQ(image->pixelHeight(), 844 * 3);
+    auto shown = image->converted(gfx::Image::Format::RGBA8)->withScale(3, gfx::Image::Orientation::Up);
+
+    EXPECT_TRUE(near(pixel(*shown, 2, 50), {51, 77, 230, 255}, 16));    // gradient band, left end
+    EXPECT_TRUE(near(pixel(*shown, 388, 50), {153, 51, 204, 255}, 16)); // right end
+    EXPECT_TRUE(near(pixel(*shown, 195, 300), {255, 255, 255, 255}));   // card
+    EXPECT_TRUE(near(pixel(*shown, 25, 121), {242, 242, 247, 255}));    // cut corner shows the background
+    Rgba shadow = pixel(*shown, 195, 324);                              // under the card's bottom edge
+    EXPECT_LT(shadow.r, 235);
+    EXPECT_TRUE(
+        near(pixel(*shown, 24 + 20 + 80 + 70, 120 + 20 + 80), {255, 102, 0, 255})); // ring, right side
+    // The ring runs clockwise from its right-most point; the last quarter (top to right) is trimmed.
+    EXPECT_TRUE(near(pixel(*shown, 124, 220 + 70), {255, 102, 0, 255}));
+    EXPECT_TRUE(near(pixel(*shown, 124 + 49.5, 220 - 49.5), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixel(*shown, 24 + 270, 120 + 90), {26, 153, 230, 255}));  // badge centre
+    EXPECT_TRUE(near(pixel(*shown, 24 + 223, 120 + 43), {255, 255, 255, 255})); // masked-off corner
+    EXPECT_TRUE(near(pixel(*shown, 195, 428), {0, 122, 255, 255}));
+
+    host.tap({195, 428});
+    EXPECT_EQ(demo->taps, 1);
+    auto after = host.snapshot()->converted(gfx::Image::Format::RGBA8);
+    EXPECT_TRUE(near(pixel(*after, 195, 428), {51, 204, 77, 255}));
+}
+
+TEST(HeadlessHost, TouchHelpersDriveTheRecognisers) {
+    host::HeadlessHost host({390, 844}, 2.0);
+    auto& window = host.window();
+
+    auto pan = ui::make<ui::PanGestureRecognizer>();
+    window.addGestureRecognizer(pan);
+    gfx::Point lastPan;
+    pan->addTarget([&](ui::GestureRecognizer&) { lastPan = pan->translation(nullptr); });
+    host.drag({100, 100}, {160, 180});
+    EXPECT_EQ(lastPan, (gfx::Point{60, 80}));
+
+    pan->setMinimumNumberOfTouches(2);
+    lastPan = {};
+    host.drag({100, 100}, {160, 180});
+    EXPECT_EQ(lastPan, (gfx::Point{}));
+    host.twoFingerDrag({100, 300}, {100, 400});
+    EXPECT_NEAR(lastPan.y, 100, 1e-9);
+
+    window.removeGestureRecognizer(*pan);
+    auto pinch = ui::make<ui::PinchGestureRecognizer>();
+    auto rotation = ui::make<ui::RotationGestureRecognizer>();
+    window.addGestureRecognizer(pinch);
+    double scale = 0;
+    pinch->addTarget([&](ui::GestureRecognizer&) { scale = pinch->scale(); });
+    host.pinch({200, 400}, 2.0);
+    EXPECT_NEAR(scale, 2.0, 1e-9);
+
+    window.removeGestureRecognizer(*pinch);
+    window.addGestureRecognizer(rotation);
+    double angle = 0;
+    rotation->addTarget([&](ui::GestureRecognizer&) { angle = rotation->rotation(); });
+    host.rotate({200, 400}, 0.6);
+    EXPECT_NEAR(angle, 0.6, 1e-9);
+
+    auto field = ui::make<TextSink>();
+    window.addSubview(field);
+    field->becomeFirstResponder();
+    host.type("hello");
+    EXPECT_EQ(field->text, "hello");
+}
+
+TEST(HeadlessHost, ClockComesBackWhenTheHostGoes) {
+    auto before = core::RunLoop::main().clock();
+    {
+        host::HeadlessHost host;
+        EXPECT_NE(core::RunLoop::main().clock(), before);
+        host.advance(2.5);
+        EXPECT_EQ(core::RunLoop::main().now(), 2.5);
+    }
+    EXPECT_EQ(core::RunLoop::main().clock(), before);
+}

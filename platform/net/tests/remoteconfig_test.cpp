@@ -1,0 +1,208 @@
+#include <net/HttpClient.h>
+#include <net/NetworkSettings.h>
+#include <net/RemoteConfig.h>
+
+#include <core/RunLoop.h>
+#include <core/UserDefaults.h>
+
+#include "support/LoopbackServer.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+using net::RemoteConfig;
+using net::RemoteConfigValue;
+using Source = RemoteConfigValue::Source;
+using nlohmann::json;
+
+class RemoteConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.server().Get("/config.json", [this](const httplib::Request&, httplib::Response& response) {
+            ++hits;
+            std::lock_guard lock(mutex);
+            response.status = status;
+            response.set_content(document, "application/json");
+        });
+        server.start();
+    }
+    void TearDown() override { core::RunLoop::main().drainMain(); }
+
+    void serve(int newStatus, std::string newDocument) {
+        std::lock_guard lock(mutex);
+        status = newStatus;
+        document = std::move(newDocument);
+    }
+
+    std::unique_ptr<RemoteConfig> makeConfig(const std::string& path = "/config.json") {
+        auto config =
+            std::make_unique<RemoteConfig>(server.url(path), 3600, folder / "RemoteConfig.json", client);
+        config->setDefaults(json{{"country", "unknown"}, {"result_config", json{{"a", {1, 2}}}}});
+        return config;
+    }
+
+    RemoteConfig::FetchStatus fetch(RemoteConfig& config, double expiration = 0) {
+        std::optional<RemoteConfig::FetchStatus> result;
+        config.fetch(expiration, [&](RemoteConfig::FetchStatus status, std::optional<net::HttpError> error) {
+            EXPECT_TRUE(core::RunLoop::isMainThread());
+            EXPECT_EQ(status == RemoteConfig::FetchStatus::Failure, error.has_value());
+            result = status;
+        });
+        EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return result.has_value(); }, 20));
+        return result.value_or(RemoteConfig::FetchStatus::NoFetchYet);
+    }
+
+    bool activate(RemoteConfig& config) {
+        std::optional<bool> changed;
+        config.activate([&](bool value) { changed = value; });
+        EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return changed.has_value(); }, 20));
+        return changed.value_or(false);
+    }
+
+    // What the handlers touch is declared before the server, so it outlives the server's threads.
+    std::mutex mutex;
+    int status{200};
+    std::string document{"{}"};
+    std::atomic<int> hits{0};
+    LoopbackServer server;
+    net::HttpClient client;
+    TemporaryFolder folder;
+};
+
+TEST_F(RemoteConfigTest, FailedFetchesFallBackToDefaults) {
+    struct Case {
+        std::string name;
+        int status;
+        std::string document;
+    };
+    for (const auto& item :
+         {Case{"server error", 500, R"({"country":"FR"})"}, Case{"not found", 404, R"({"country":"FR"})"},
+          Case{"not JSON", 200, "<html>maintenance</html>"},
+          Case{"JSON array", 200, R"(["country","FR"])"}}) {
+        SCOPED_TRACE(item.name);
+        serve(item.status, item.document);
+        auto config = makeConfig();
+        EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Failure);
+        EXPECT_EQ(config->lastFetchStatus(), RemoteConfig::FetchStatus::Failure);
+        EXPECT_FALSE(activate(*config));
+        auto country = config->configValue("country");
+        EXPECT_EQ(country.source(), Source::Default);
+        EXPECT_EQ(country.stringValue(), "unknown");
+        EXPECT_EQ(config->configValue("missing").source(), Source::Static);
+    }
+    // No server at all.
+    auto unreachable =
+        std::make_unique<RemoteConfig>("http://127.0.0.1:1/config.json", 0, folder / "other.json", client);
+    EXPECT_EQ(fetch(*unreachable), RemoteConfig::FetchStatus::Failure);
+}
+
+TEST_F(RemoteConfigTest, ActivationReportsAChangeOnlyWhenAValueChanged) {
+    auto config = makeConfig();
+    serve(200, R"({"country":"FR","AIBGPromptHintMap":"{\"en\":[\"a beach\"]}"})");
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Success);
+    // Fetched values stay invisible until activated.
+    EXPECT_EQ(config->configValue("country").source(), Source::Default);
+    EXPECT_TRUE(activate(*config));
+    EXPECT_EQ(config->configValue("country").stringValue(), "FR");
+    EXPECT_EQ(config->configValue("country").source(), Source::Remote);
+
+    // The same document again: no change.
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Success);
+    EXPECT_FALSE(activate(*config));
+    EXPECT_FALSE(activate(*config));
+
+    // One value differs.
+    serve(200, R"({"country":"DE","AIBGPromptHintMap":"{\"en\":[\"a beach\"]}"})");
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Success);
+    EXPECT_TRUE(activate(*config));
+    EXPECT_EQ(config->configValue("country").stringValue(), "DE");
+
+    // A later failure keeps the active values.
+    serve(503, "");
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Failure);
+    EXPECT_FALSE(activate(*config));
+    EXPECT_EQ(config->configValue("country").stringValue(), "DE");
+}
+
+TEST_F(RemoteConfigTest, FreshValuesAreNotFetchedAgainWithinTheExpiration) {
+    auto config = makeConfig();
+    serve(200, R"({"country":"FR"})");
+    EXPECT_EQ(fetch(*config, 0), RemoteConfig::FetchStatus::Success);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(fetch(*config, 3600), RemoteConfig::FetchStatus::Success);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(fetch(*config, 0), RemoteConfig::FetchStatus::Success);
+    EXPECT_EQ(hits, 2);
+}
+
+TEST_F(RemoteConfigTest, ANewProcessStartsWithTheLastActiveValues) {
+    {
+        auto config = makeConfig();
+        serve(200, R"({"country":"JP"})");
+        fetch(*config);
+        activate(*config);
+    }
+    auto relaunched = makeConfig("/nothing-here");
+    EXPECT_EQ(relaunched->configValue("country").stringValue(), "JP");
+    EXPECT_EQ(relaunched->configValue("country").source(), Source::Remote);
+    EXPECT_FALSE(activate(*relaunched));
+}
+
+TEST(RemoteConfigValueTest, TypedAccess) {
+    struct Case {
+        std::string name;
+        RemoteConfigValue value;
+        std::string text;
+        std::optional<json> parsed;
+    };
+    std::vector<Case> cases{
+        {"plain string", {json("US"), Source::Remote}, "US", std::nullopt},
+        {"JSON carried as text",
+         {json(R"({"a":[1,2]})"), Source::Remote},
+         R"({"a":[1,2]})",
+         json{{"a", {1, 2}}}},
+        {"JSON object", {json{{"a", {1, 2}}}, Source::Remote}, R"({"a":[1,2]})", json{{"a", {1, 2}}}},
+        {"number", {json(3), Source::Default}, "3", json(3)},
+        {"Boolean", {json(true), Source::Remote}, "true", json(true)},
+        {"empty string", {json(""), Source::Remote}, "", std::nullopt},
+        {"static", {}, "", std::nullopt},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(item.value.stringValue(), item.text);
+        EXPECT_EQ(item.value.jsonValue(), item.parsed);
+    }
+}
+
+TEST(NetworkSettingsTest, EnvironmentOverridesDefaultsFileOverridesBuiltIn) {
+    TemporaryFolder folder;
+    core::UserDefaults defaults(folder / "defaults.json");
+    auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
+    EXPECT_EQ(net::NetworkSettings::load(defaults, noEnvironment), net::NetworkSettings::builtIn());
+
+    defaults.setString("net.storageURL", "https://bucket.test/upload/");
+    defaults.setString("net.remoteConfigURL", "not a url");
+    defaults.setDouble("net.remoteConfigFetchInterval", 60);
+    auto fromFile = net::NetworkSettings::load(defaults, noEnvironment);
+    EXPECT_EQ(fromFile.storageURL, "https://bucket.test/upload/");
+    EXPECT_EQ(fromFile.remoteConfigURL, net::NetworkSettings::builtIn().remoteConfigURL);
+    EXPECT_EQ(fromFile.remoteConfigFetchInterval, 60);
+
+    std::map<std::string, std::string> environment{{"CORVANE_STORAGE_URL", "http://127.0.0.1:9/put/"},
+                                                   {"CORVANE_STORAGE_PUBLIC_URL", "ftp://nope/"},
+                                                   {"CORVANE_REMOTE_CONFIG_FETCH_INTERVAL", "5"}};
+    auto both = net::NetworkSettings::load(defaults, [&](const char* name) {
+        auto found = environment.find(name);
+        return found == environment.end() ? std::optional<std::string>() : found->second;
+    });
+    EXPECT_EQ(both.storageURL, "http://127.0.0.1:9/put/");
+    EXPECT_EQ(both.storagePublicBaseURL, net::NetworkSettings::builtIn().storagePublicBaseURL);
+    EXPECT_EQ(both.remoteConfigFetchInterval, 5);
+}
+
+} // namespace

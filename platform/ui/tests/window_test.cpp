@@ -1,0 +1,167 @@
+#include "support/UiTest.h"
+
+#include <ui/Application.h>
+#include <ui/ApplicationDelegate.h>
+#include <ui/Layer.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <core/NotificationCenter.h>
+
+#include <string>
+
+namespace {
+
+class TraitView : public ui::View {
+public:
+    std::vector<gfx::UserInterfaceStyle> previousStyles;
+
+protected:
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override {
+        View::traitCollectionDidChange(previous);
+        previousStyles.push_back(previous.userInterfaceStyle);
+    }
+};
+
+class TextSink : public ui::View {
+public:
+    std::string text;
+    bool canBecomeFirstResponder() const override { return true; }
+    void insertText(std::string_view typed) override { text += typed; }
+    void deleteBackward() override {
+        if (!text.empty())
+            text.pop_back();
+    }
+};
+
+const gfx::Color lightColor = gfx::Color::rgb(1, 1, 1);
+const gfx::Color darkColor = gfx::Color::rgb(0.1, 0.1, 0.1);
+
+} // namespace
+
+class WindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window = ui::make<ui::Window>(gfx::Rect{0, 0, 390, 844}, 3.0);
+    }
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(WindowTest, StyleOverrideReachesEveryViewBelowIt) {
+    auto outer = ui::make<TraitView>();
+    auto inner = ui::make<TraitView>();
+    auto pinned = ui::make<TraitView>();
+    auto pinnedChild = ui::make<TraitView>();
+    outer->setBackgroundColor(gfx::Color::dynamic(lightColor, darkColor));
+    pinned->setOverrideUserInterfaceStyle(gfx::UserInterfaceStyle::Light);
+    window->addSubview(outer);
+    outer->addSubview(inner);
+    outer->addSubview(pinned);
+    pinned->addSubview(pinnedChild);
+    EXPECT_EQ(outer->layer()->backgroundColor(), lightColor);
+    EXPECT_EQ(inner->traitCollection().displayScale, 3.0);
+    // Joining the window changed their traits from unknown ones.
+    EXPECT_EQ(inner->previousStyles, std::vector {gfx::UserInterfaceStyle::Unspecified});
+    for (auto* view : {outer.get(), inner.get(), pinned.get(), pinnedChild.get()})
+        view->previousStyles.clear();
+
+    window->setOverrideUserInterfaceStyle(gfx::UserInterfaceStyle::Dark);
+    EXPECT_EQ(inner->traitCollection().userInterfaceStyle, gfx::UserInterfaceStyle::Dark);
+    EXPECT_EQ(outer->previousStyles, std::vector{gfx::UserInterfaceStyle::Light});
+    EXPECT_EQ(inner->previousStyles, std::vector{gfx::UserInterfaceStyle::Light});
+    EXPECT_TRUE(pinned->previousStyles.empty()); // its own override holds
+    EXPECT_TRUE(pinnedChild->previousStyles.empty());
+    // Dynamic colours are resolved again for the new style.
+    EXPECT_EQ(outer->layer()->backgroundColor(), darkColor);
+    ASSERT_TRUE(outer->backgroundColor());
+    EXPECT_TRUE(outer->backgroundColor()->isDynamic());
+
+    // Moving into a window of another style counts as a change too.
+    auto other = ui::make<ui::Window>(gfx::Rect{0, 0, 100, 100}, 3.0);
+    other->addSubview(inner);
+    EXPECT_EQ(inner->previousStyles.back(), gfx::UserInterfaceStyle::Dark);
+    EXPECT_EQ(inner->traitCollection().userInterfaceStyle, gfx::UserInterfaceStyle::Light);
+}
+
+TEST_F(WindowTest, KeyWindowAndTextGoToTheFirstResponder) {
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(ui::Application::shared().keyWindow(), window);
+    auto windows = ui::Application::shared().windows();
+    EXPECT_NE(std::find(windows.begin(), windows.end(), window), windows.end());
+
+    auto field = ui::make<TextSink>();
+    auto other = ui::make<TextSink>();
+    window->addSubview(field);
+    window->addSubview(other);
+    window->insertText("lost");
+    EXPECT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder());
+    window->insertText("ab");
+    window->insertText("c");
+    window->deleteBackward();
+    EXPECT_EQ(field->text, "ab");
+
+    EXPECT_TRUE(other->becomeFirstResponder());
+    EXPECT_FALSE(field->isFirstResponder());
+    window->insertText("x");
+    EXPECT_EQ(other->text, "x");
+
+    // A plain view cannot take text; a removed responder lets go.
+    auto plain = ui::make<ui::View>();
+    window->addSubview(plain);
+    EXPECT_FALSE(plain->becomeFirstResponder());
+    other->removeFromSuperview();
+    EXPECT_EQ(window->firstResponder(), nullptr);
+}
+
+TEST_F(WindowTest, SafeAreaInsetsApplyWhereAViewOverlapsThem) {
+    window->setSafeAreaInsets({47, 0, 34, 0});
+    auto full = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto middle = ui::make<ui::View>(gfx::Rect{0, 100, 390, 600});
+    auto top = ui::make<ui::View>(gfx::Rect{0, 20, 390, 100});
+    window->addSubview(full);
+    window->addSubview(middle);
+    window->addSubview(top);
+    EXPECT_EQ(full->safeAreaInsets(), (gfx::EdgeInsets{47, 0, 34, 0}));
+    EXPECT_EQ(middle->safeAreaInsets(), (gfx::EdgeInsets{}));
+    EXPECT_EQ(top->safeAreaInsets(), (gfx::EdgeInsets{27, 0, 0, 0}));
+}
+
+namespace {
+
+class LifeCycle : public ui::ApplicationDelegate {
+public:
+    std::vector<std::string> calls;
+    void applicationDidBecomeActive(ui::Application&) override { calls.push_back("active"); }
+    void applicationWillResignActive(ui::Application&) override { calls.push_back("resign"); }
+    void applicationDidEnterBackground(ui::Application&) override { calls.push_back("background"); }
+    void applicationWillEnterForeground(ui::Application&) override { calls.push_back("foreground"); }
+};
+
+} // namespace
+
+TEST_F(WindowTest, ApplicationStateChangesNotifyDelegateAndObservers) {
+    auto& app = ui::Application::shared();
+    auto delegate = std::make_shared<LifeCycle>();
+    app.setDelegate(delegate);
+    std::vector<std::string> posted;
+    auto& center = core::NotificationCenter::defaultCenter();
+    auto activeToken = center.addObserver(ui::Application::didBecomeActiveNotification,
+                                          [&](const core::Notification& n) { posted.push_back(n.name); });
+    auto resignToken = center.addObserver(ui::Application::willResignActiveNotification,
+                                          [&](const core::Notification& n) { posted.push_back(n.name); });
+    app.becomeActive();
+    app.becomeActive();
+    EXPECT_EQ(app.applicationState(), ui::Application::State::Active);
+    app.enterBackground();
+    EXPECT_EQ(app.applicationState(), ui::Application::State::Background);
+    app.becomeActive();
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"active", "resign", "background", "foreground", "active"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{"ApplicationDidBecomeActive", "ApplicationWillResignActive",
+                                                "ApplicationDidBecomeActive"}));
+    app.resignActive();
+    app.setDelegate({});
+}
