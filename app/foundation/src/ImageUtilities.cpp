@@ -10,6 +10,7 @@
 #include <gfx/ImageEncoder.h>
 #include <gfx/ImageRenderer.h>
 #include <gfx/Path.h>
+#include <ui/Application.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
@@ -24,7 +25,7 @@ double mainScreenScale() {
     // Windows belong to the main thread; workers use what it saw last.
     static std::atomic<double> lastSeen{1};
     if (core::RunLoop::isMainThread()) {
-        auto window = ui::Window::keyWindow();
+        auto window = ui::Application::shared().keyWindow();
         lastSeen.store(window && window->scale() > 0 ? window->scale() : 1);
     }
     return lastSeen.load();
