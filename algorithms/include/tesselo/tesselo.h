@@ -3,8 +3,10 @@
 // Umbrella header of the tesselo image library: every export, grouped by family.
 #include <tesselo/bilateral.h>
 #include <tesselo/box_filter.h>
+#include <tesselo/color.h>
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
+#include <tesselo/lab.h>
 #include <tesselo/contours.h>
 #include <tesselo/flood_fill.h>
 #include <tesselo/log.h>

@@ -4,6 +4,7 @@
 
 #include <core/FileManager.h>
 #include <core/Logger.h>
+#include <core/URL.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,15 +79,8 @@ HttpError errorForCurl(CURLcode code) {
 
 // The host alone: enough to tell which service failed without logging paths, queries or fields.
 std::string hostOf(const std::string& url) {
-    auto start = url.find("://");
-    if (start == std::string::npos)
-        return {};
-    start += 3;
-    auto end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (auto at = authority.rfind('@'); at != std::string::npos)
-        authority.erase(0, at + 1);
-    return authority;
+    auto parsed = core::URL::parse(url);
+    return parsed ? parsed->host() : std::string();
 }
 
 const char* methodName(HttpMethod method) {

@@ -1,0 +1,227 @@
+#include <net/ImageLoader.h>
+
+#include <net/HttpClient.h>
+#include <net/URLString.h>
+
+#include <core/DispatchQueue.h>
+#include <core/FileManager.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include "ImageLoaderState.h"
+
+namespace net {
+
+namespace {
+
+std::shared_ptr<gfx::Image> decodeImage(const std::string& bytes, std::uint64_t maxPixelCount) {
+    gfx::ImageDecoder::Options options;
+    options.maxPixelCount = maxPixelCount;
+    auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return gfx::ImageDecoder::decode(data, options);
+}
+
+} // namespace
+
+// MARK: - Loader
+
+void ImageLoadHandle::Loader::cancel(std::uint64_t id) {
+    auto url = urlOfWaiter.find(id);
+    if (url == urlOfWaiter.end())
+        return;
+    auto download = downloads.find(url->second);
+    urlOfWaiter.erase(url);
+    if (download == downloads.end())
+        return;
+    auto& waiters = download->second.waiters;
+    std::erase_if(waiters, [id](const Waiter& waiter) { return waiter.id == id; });
+    if (waiters.empty()) {
+        download->second.task.cancel();
+        downloads.erase(download);
+    }
+}
+
+void ImageLoadHandle::Loader::finish(const std::string& url, std::shared_ptr<gfx::Image> image,
+                                     std::optional<HttpError> error) {
+    auto download = downloads.find(url);
+    if (download == downloads.end())
+        return;
+    auto waiters = std::move(download->second.waiters);
+    downloads.erase(download);
+    if (image)
+        memory.store(url, image);
+    ImageLoader::Result result{image, ImageLoader::CacheType::None, std::move(error), url};
+    for (auto& waiter : waiters) {
+        urlOfWaiter.erase(waiter.id);
+        if (waiter.completion)
+            waiter.completion(result);
+    }
+}
+
+// MARK: - ImageLoader
+
+ImageLoader& ImageLoader::shared() {
+    static ImageLoader* loader = [] {
+        Configuration configuration;
+        configuration.diskCacheFolder = core::FileManager::homeDirectory() / "Caches" / "Images";
+        return new ImageLoader(configuration, HttpClient::shared());
+    }();
+    return *loader;
+}
+
+ImageLoader::ImageLoader(Configuration configuration, HttpClient& client)
+    : m_loader(std::make_shared<ImageLoadHandle::Loader>(configuration)), m_client(client) {}
+
+ImageLoader::~ImageLoader() {
+    // Completions of loads still waiting may refer to this loader: none of them runs from here on.
+    for (auto& [url, download] : m_loader->downloads)
+        download.task.cancel();
+    m_loader->downloads.clear();
+    m_loader->urlOfWaiter.clear();
+    m_client.cancel(m_httpOwner);
+}
+
+ImageMemoryCache& ImageLoader::memoryCache() {
+    return m_loader->memory;
+}
+
+ImageDiskCache& ImageLoader::diskCache() {
+    return m_loader->disk;
+}
+
+ImageLoadHandle ImageLoader::load(std::string_view text, Completion completion) {
+    auto url = httpURLFromString(text);
+    if (!url) {
+        if (completion)
+            completion(Result{nullptr,
+                              CacheType::None,
+                              HttpError{HttpError::Code::InvalidRequest, "the address is not a valid URL"},
+                              {}});
+        return {};
+    }
+    if (auto image = m_loader->memory.image(*url)) {
+        if (completion)
+            completion(Result{image, CacheType::Memory, std::nullopt, *url});
+        return {};
+    }
+    if (auto bytes = m_loader->disk.data(*url)) {
+        if (auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount)) {
+            m_loader->memory.store(*url, image);
+            if (completion)
+                completion(Result{image, CacheType::Disk, std::nullopt, *url});
+            return {};
+        }
+        // A damaged file is dropped and fetched again.
+        m_loader->disk.remove(*url);
+    }
+
+    std::uint64_t id = m_loader->nextWaiter++;
+    m_loader->urlOfWaiter.emplace(id, *url);
+    bool started = m_loader->downloads.count(*url) > 0;
+    m_loader->downloads[*url].waiters.push_back({id, std::move(completion)});
+    if (!started)
+        startDownload(*url);
+    return ImageLoadHandle(m_loader, id);
+}
+
+void ImageLoader::startDownload(const std::string& url) {
+    auto request = HttpRequest::get(url);
+    request.maxResponseBytes = m_loader->configuration.maxDownloadBytes;
+    request.timeoutSeconds = m_loader->configuration.timeoutSeconds;
+    std::weak_ptr<ImageLoadHandle::Loader> weak = m_loader;
+    // Decoding runs off the main thread; the outcome is handed over on the main queue.
+    HttpClient::CallOptions options{core::DispatchQueue::global(), m_httpOwner, {}};
+    m_loader->downloads[url].task = m_client.send(
+        std::move(request),
+        [weak, url](HttpResponse response) {
+            auto loader = weak.lock();
+            if (!loader || response.isCancelled())
+                return;
+            std::shared_ptr<gfx::Image> image;
+            std::optional<HttpError> error = response.error;
+            if (!error && !response.isSuccess())
+                error = HttpError{HttpError::Code::HttpStatus,
+                                  "the server answered with status " + std::to_string(response.status)};
+            if (!error) {
+                image = decodeImage(response.body, loader->configuration.maxPixelCount);
+                if (image)
+                    loader->disk.store(url, std::move(response.body));
+                else
+                    error = HttpError{HttpError::Code::BadContent, "the reply is not an image"};
+            }
+            core::DispatchQueue::main().async(
+                [weak, url, image = std::move(image), error = std::move(error)] {
+                    if (auto loader = weak.lock())
+                        loader->finish(url, image, error);
+                });
+        },
+        options);
+}
+
+void ImageLoader::setImage(const Target& target, std::optional<std::string_view> url,
+                           std::shared_ptr<gfx::Image> placeholder, Completion completion) {
+    std::erase_if(m_targets, [](const auto& entry) { return entry.first.expired(); });
+    if (target.owner.expired())
+        return;
+    cancelLoad(target.owner);
+    if (target.setImage)
+        target.setImage(std::move(placeholder));
+    if (!url) {
+        if (completion)
+            completion(Result{
+                nullptr, CacheType::None, HttpError{HttpError::Code::InvalidRequest, "no address"}, {}});
+        return;
+    }
+
+    std::uint64_t generation = m_nextGeneration++;
+    auto finished = std::make_shared<bool>(false);
+    auto handle = load(*url, [this, owner = target.owner, setter = target.setImage, generation, finished,
+                              completion = std::move(completion)](const Result& result) {
+        *finished = true;
+        if (auto entry = m_targets.find(owner);
+            entry != m_targets.end() && entry->second.generation == generation)
+            m_targets.erase(entry);
+        if (result.image && setter && !owner.expired())
+            setter(result.image);
+        if (completion)
+            completion(result);
+    });
+    if (!*finished)
+        m_targets[target.owner] = TargetEntry{generation, handle};
+}
+
+void ImageLoader::cancelLoad(const std::weak_ptr<void>& owner) {
+    auto entry = m_targets.find(owner);
+    if (entry == m_targets.end())
+        return;
+    entry->second.handle.cancel();
+    m_targets.erase(entry);
+}
+
+std::shared_ptr<gfx::Image> ImageLoader::cachedImage(std::string_view text) {
+    auto url = httpURLFromString(text);
+    if (!url)
+        return nullptr;
+    if (auto image = m_loader->memory.image(*url))
+        return image;
+    auto bytes = m_loader->disk.data(*url);
+    if (!bytes)
+        return nullptr;
+    auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount);
+    if (image)
+        m_loader->memory.store(*url, image);
+    return image;
+}
+
+void ImageLoader::storeImage(std::shared_ptr<gfx::Image> image, std::string_view text) {
+    auto url = httpURLFromString(text);
+    if (!url || !image)
+        return;
+    m_loader->memory.store(*url, image);
+    if (auto png = gfx::ImageEncoder::png(*image))
+        m_loader->disk.store(*url, std::string(png->begin(), png->end()));
+}
+
+} // namespace net
