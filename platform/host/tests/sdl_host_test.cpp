@@ -15,6 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 
+// SDL's X11 back end keeps a D-Bus connection for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 struct Rgba {
@@ -78,7 +83,9 @@ TEST(SdlHost, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     }
     setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Plain X11 drawing, no OpenGL emulation on the CPU.
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 
     host::SdlHost::Options options;
     options.scale = 1;

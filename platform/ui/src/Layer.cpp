@@ -5,6 +5,7 @@
 
 #include "AnimationScheduler.h"
 
+#include <core/DispatchQueue.h>
 #include <core/RunLoop.h>
 
 #include <algorithm>
@@ -17,6 +18,12 @@ Layer::Layer() = default;
 Layer::~Layer() {
     for (auto& sublayer : m_sublayers)
         sublayer->m_superlayer = nullptr;
+    // Animations that die with their layer still report that they stopped,
+    // after this destruction is over.
+    for (auto& running : m_animations) {
+        for (auto& callback : stopCallbacks(running, false))
+            core::DispatchQueue::main().async(std::move(callback));
+    }
 }
 
 // ---- Model changes ---------------------------------------------------------

@@ -178,6 +178,22 @@ struct LayerRenderer::Pass {
         return extent;
     }
 
+    // True while an animation changes what the layer's body looks like (its
+    // own placement, opacity and shadow do not).
+    bool bodyAnimating(const Layer& layer) const {
+        for (const auto& running : layer.m_animations) {
+            if (running.stopped || running.animation->endTime() <= time)
+                continue;
+            const std::string& key = running.animation->keyPath();
+            bool placement = key.starts_with("position") || key.starts_with("anchorPoint") ||
+                             key.starts_with("transform") || key == "opacity" || key.starts_with("shadow");
+            if (!placement)
+                return true;
+        }
+        return std::any_of(layer.m_sublayers.begin(), layer.m_sublayers.end(),
+                           [&](const auto& sublayer) { return sublayer->hasRunningAnimations(time); });
+    }
+
     // Everything the layer paints (body, shadow, cut by the mask), in its bounds space.
     gfx::Rect paintedExtent(const Layer& layer, const LayerState& s) const {
         gfx::Rect extent = bodyExtent(layer, s);
@@ -199,7 +215,7 @@ struct LayerRenderer::Pass {
         gfx::Color color =
             s.shadowColor.withAlphaComponent(s.shadowColor.alpha() * std::clamp(s.shadowOpacity, 0.0, 1.0));
         bool fromPath = layer.m_shadowPath.has_value();
-        bool live = !fromPath && layer.hasRunningAnimations(time);
+        bool live = !fromPath && bodyAnimating(layer);
         auto& cache = layer.m_shadowCache;
         bool valid =
             cache && cache->radius == s.shadowRadius && cache->color == color && cache->scale == scale &&

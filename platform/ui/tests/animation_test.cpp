@@ -441,3 +441,16 @@ TEST_F(ViewAnimations, DisplayLinkTicksEveryFrameUntilPausedOrInvalidated) {
     EXPECT_EQ(ticks, stopped);
     EXPECT_TRUE(watched.expired());
 }
+
+TEST_F(ViewAnimations, CompletionStillComesWhenTheViewGoesAway) {
+    auto view = ui::make<ui::View>(gfx::Rect{0, 0, 100, 100});
+    std::vector<bool> completions;
+    ui::View::animate(
+        1.0, [&] { view->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    advance(0.5);
+    view = nullptr;
+    core::RunLoop::main().drainMain();
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    advance(1);
+    EXPECT_EQ(completions.size(), 1u);
+}

@@ -62,7 +62,7 @@ TEST_F(WindowTest, StyleOverrideReachesEveryViewBelowIt) {
     EXPECT_EQ(outer->layer()->backgroundColor(), lightColor);
     EXPECT_EQ(inner->traitCollection().displayScale, 3.0);
     // Joining the window changed their traits from unknown ones.
-    EXPECT_EQ(inner->previousStyles, std::vector {gfx::UserInterfaceStyle::Unspecified});
+    EXPECT_EQ(inner->previousStyles, std::vector{gfx::UserInterfaceStyle::Unspecified});
     for (auto* view : {outer.get(), inner.get(), pinned.get(), pinnedChild.get()})
         view->previousStyles.clear();
 
