@@ -18,17 +18,28 @@ tool="$root/segmentation/tools/model_tool.py"
 python=/usr/bin/python3
 
 cache="${CORVANE_MODEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane/segmentation}"
-models="$cache/isnet-$version"
 tarball="$cache/imgly-background-removal-data-$version.tgz"
-# The models depend on the tool that wrapped them: a changed tool rebuilds them.
-stamp="$(sha256sum "$tool" | cut -d' ' -f1)"
+# The models depend on the tool that wrapped them: each version of the tool has its own folder, so
+# checkouts at different versions never rebuild each other's models. The build computes the same name.
+stamp="$(sha256sum "$tool" | cut -c1-16)"
+models="$cache/isnet-$version-$stamp"
 
-if [ -f "$models/stamp" ] && [ "$(cat "$models/stamp")" = "$stamp" ] \
-    && [ -f "$models/portrait_seg.onnx" ] && [ -f "$models/portrait_matting.onnx" ]; then
+complete() {
+    [ -f "$models/portrait_seg.onnx" ] && [ -f "$models/portrait_matting.onnx" ]
+}
+
+if complete; then
     exit 0
 fi
 
 mkdir -p "$cache"
+# One setup at a time per cache (several checkouts may run it at once).
+exec 9>"$cache/.lock"
+flock 9
+if complete; then
+    exit 0
+fi
+
 work="$(mktemp -d "$cache/.work-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -57,10 +68,5 @@ echo "setup: building the segmentation models into $models"
 tar -xzf "$tarball" -C "$work" package/dist package/ThirdPartyLicenses.json
 "$python" "$tool" import-isnet --package "$work/package" --out-dir "$work/models"
 cp "$work/package/ThirdPartyLicenses.json" "$work/models/"
-echo "$stamp" >"$work/models/stamp"
-rm -rf "$models.old"
-if [ -d "$models" ]; then
-    mv "$models" "$models.old"
-fi
-mv "$work/models" "$models"
-rm -rf "$models.old"
+rm -rf "$models"
+mv -T "$work/models" "$models"

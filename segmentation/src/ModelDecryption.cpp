@@ -2,6 +2,7 @@
 
 #include "ModelCipherSettings.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -35,7 +36,11 @@ bool decipherInPlace(unsigned char* data, int length, const unsigned char (&key)
     if (EVP_DecryptUpdate(context.get(), data, &written, data, length) != 1 || written != length)
         return false;
     int tail = 0;
-    return EVP_DecryptFinal_ex(context.get(), data + written, &tail) == 1 && tail == 0;
+    bool finished = EVP_DecryptFinal_ex(context.get(), data + written, &tail) == 1 && tail == 0;
+    // Models load on long-lived queue threads: free OpenSSL's per-thread state now, not at thread exit.
+    context.reset();
+    OPENSSL_thread_stop();
+    return finished;
 }
 
 } // namespace

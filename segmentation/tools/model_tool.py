@@ -368,6 +368,8 @@ def isnet_seg_model(source: onnx.ModelProto, size: int) -> onnx.ModelProto:
 
 # Foreground further than this from the coarse mask is dropped.
 MATTING_REACH = 16
+MATTING_FLOOR = 0.35
+MATTING_CEILING = 0.9
 
 
 def isnet_matting_model(source: onnx.ModelProto, size: int) -> onnx.ModelProto:
@@ -387,8 +389,15 @@ def isnet_matting_model(source: onnx.ModelProto, size: int) -> onnx.ModelProto:
     nodes.append(conv1x1("gate_logit", "mask_grown", "gate_logit", [[40.0]], [-20.0], init))
     nodes.append(helper.make_node("Sigmoid", ["gate_logit"], ["gate"]))
     nodes.append(helper.make_node("Mul", [probability, "gate"], ["gated"]))
-    # A slight stretch so that certain foreground reaches a full byte.
-    nodes.append(conv1x1("alpha", "gated", "alpha", [[1.004]], [0.0], init))
+    # Levels: faint ghosts of salient background objects (below MATTING_FLOOR) become clear and
+    # near-certain foreground (above MATTING_CEILING) opaque; edges stay soft in between.
+    span = MATTING_CEILING - MATTING_FLOOR
+    nodes.append(conv1x1("levels", "gated", "levelled", [[1.0 / span]], [-MATTING_FLOOR / span], init))
+    # Clipped to 0..1 as relu(x) - relu(x - 1): the back end reads no Clip with bound inputs.
+    nodes.append(helper.make_node("Relu", ["levelled"], ["above_zero"]))
+    nodes.append(conv1x1("excess", "levelled", "excess", [[1.0]], [-1.0], init))
+    nodes.append(helper.make_node("Relu", ["excess"], ["above_one"]))
+    nodes.append(helper.make_node("Sub", ["above_zero", "above_one"], ["alpha"]))
     graph = helper.make_graph(
         nodes, "portrait_matting",
         [tensor_info("image", [1, 3, size, size]), tensor_info("mask", [1, 1, size, size])],

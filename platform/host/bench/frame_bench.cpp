@@ -6,6 +6,7 @@
 
 #include <ui/View.h>
 
+#include <core/ManualClock.h>
 #include <core/RunLoop.h>
 
 #include <gfx/Image.h>

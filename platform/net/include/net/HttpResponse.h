@@ -24,6 +24,11 @@ struct HttpResponse {
     std::optional<HttpError> error;
 
     bool isCancelled() const { return error && error->code == HttpError::Code::Cancelled; }
+    // The name the server suggests for the body: the file name of a Content-Disposition field, else the
+    // last path component of `url` (percent-decoded); "unknown" when neither gives one. Only a plain
+    // name comes back: any folder part is dropped, and ".", ".." and names with control characters are
+    // not used.
+    std::string suggestedFileName() const;
     // No error and a 2xx status.
     bool isSuccess() const { return !error && status >= 200 && status < 300; }
 };

@@ -1,0 +1,272 @@
+// The portrait segmentation class over the generated test models (see engine_test.cpp): the square the
+// photo is fitted into, the crop back to the photo's frame, the queue's order and cancellation, and what
+// a missing model gives.
+#include <OrlinSegmentation/OrlinPortraitSegmentation.h>
+
+#include <gfx/Image.h>
+#include <tesselo/log.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// OpenCV runs inference on TBB worker threads. Neither library is instrumented, so ThreadSanitizer sees
+// the memory copies inside them but not the synchronisation around them; what they call is not watched.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libopencv_dnn.so\n"
+           "called_from_lib:libtbb.so\n";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Log lines from the engine, written on the objects' queues.
+std::mutex g_logMutex;
+std::string g_log;
+
+void captureLog(const char* format, va_list args) {
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::lock_guard lock(g_logMutex);
+    g_log += line;
+}
+
+fs::path g_testBundle;
+fs::path g_emptyBundle;
+
+class TestModelSegmentation : public OrlinPortraitSegmentation {
+protected:
+    fs::path modelsBundlePath() const override { return g_testBundle; }
+};
+
+class MissingModelSegmentation : public OrlinPortraitSegmentation {
+protected:
+    fs::path modelsBundlePath() const override { return g_emptyBundle; }
+};
+
+// Collects completions from the queue's thread.
+struct Completions {
+    struct Entry {
+        int index;
+        std::thread::id thread;
+        std::shared_ptr<gfx::Image> mask;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Entry> entries;
+
+    OrlinPortraitSegmentation::Completion recorder(int index) {
+        return [this, index](std::shared_ptr<gfx::Image> mask) {
+            std::lock_guard lock(mutex);
+            entries.push_back({index, std::this_thread::get_id(), std::move(mask)});
+            changed.notify_all();
+        };
+    }
+
+    bool waitForCount(size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 120s, [&] { return entries.size() >= count; });
+    }
+};
+
+// A photo of w × h pixels: rows above `split` white, the rest black; opaque.
+std::shared_ptr<gfx::Image> photo(int width, int height, int split, double scale = 1) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            uint8_t v = y < split ? 255 : 0;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    auto image = gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(pixels));
+    return scale == 1 ? image : image->withScale(scale, gfx::Image::Orientation::Up);
+}
+
+uint8_t alphaAt(const gfx::Image& mask, int x, int y) {
+    return mask.row(y)[x * 4 + 3];
+}
+
+// Alpha inside the test models' foreground: 0.1 · (normalised white) + 0.5 · 255 · 0.00392.
+const int kForeground = static_cast<int>((0.1 * (255 * 0.017125 - 2.1179342) + 0.5 * 255 * 0.00392) * 255);
+
+// Waits (without sleeping a fixed time) until the object is gone, so no queue work outlives the test.
+void waitUntilDestroyed(std::weak_ptr<OrlinPortraitSegmentation> object) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!object.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(object.expired());
+}
+
+class PortraitSegmentationTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TESSELO::log_set_callback(captureLog);
+        auto root = fs::temp_directory_path() / ("orlin-portrait-" + std::to_string(::getpid()));
+        g_testBundle = root / "Models.bundle";
+        g_emptyBundle = root / "Empty.bundle";
+        fs::create_directories(g_testBundle);
+        fs::create_directories(g_emptyBundle);
+        fs::copy_file(fs::path(ORLIN_TEST_MODEL_DIR) / "test_seg.model",
+                      g_testBundle / "portrait_seg_v5.1.model");
+        fs::copy_file(fs::path(ORLIN_TEST_MODEL_DIR) / "test_matting.model",
+                      g_testBundle / "portrait_matting_v5.1.model");
+    }
+    static void TearDownTestSuite() { fs::remove_all(g_testBundle.parent_path()); }
+
+    void SetUp() override {
+        std::lock_guard lock(g_logMutex);
+        g_log.clear();
+    }
+};
+
+TEST_F(PortraitSegmentationTest, RequestsMadeRightAfterCreationCompleteAfterTheLoadInOrderOnTheQueue) {
+    Completions done;
+    auto segmentation = OrlinPortraitSegmentation::create<TestModelSegmentation>();
+    const int sizes[][2] = {{64, 64}, {120, 40}, {40, 120}, {33, 77}, {200, 150}};
+    for (int i = 0; i < 5; ++i)
+        segmentation->maskForImage(photo(sizes[i][0], sizes[i][1], sizes[i][1]), done.recorder(i));
+    ASSERT_TRUE(done.waitForCount(5));
+
+    std::lock_guard lock(done.mutex);
+    for (int i = 0; i < 5; ++i) {
+        const auto& entry = done.entries[static_cast<size_t>(i)];
+        EXPECT_EQ(entry.index, i);
+        EXPECT_EQ(entry.thread, done.entries[0].thread);
+        EXPECT_NE(entry.thread, std::this_thread::get_id());
+        ASSERT_TRUE(entry.mask);
+        EXPECT_EQ(entry.mask->pixelWidth(), sizes[i][0]);
+        EXPECT_EQ(entry.mask->pixelHeight(), sizes[i][1]);
+        // The models were loaded before the first request ran: the whole-white photo is foreground.
+        EXPECT_NEAR(alphaAt(*entry.mask, sizes[i][0] / 2, sizes[i][1] / 2), kForeground, 2);
+    }
+    std::weak_ptr<OrlinPortraitSegmentation> weak = segmentation;
+    segmentation.reset();
+    waitUntilDestroyed(weak);
+}
+
+TEST_F(PortraitSegmentationTest, MaskCoversThePhotosFrameWithBlackPixelsAndTheMatteAsAlpha) {
+    // Photos white above `split`, black below: the test models make white foreground and black
+    // background, so the mask's split shows where the photo's rows went.
+    struct Case {
+        int width, height, split;
+        double scale;
+    };
+    const Case cases[] = {
+        {1000, 500, 250, 1}, // drawn at (0, 128) with size 512 × 256 in the square
+        {500, 1000, 500, 1}, // drawn at (128, 0) with size 256 × 512
+        {300, 300, 150, 1},  // fills the square
+        {400, 200, 100, 2},  // 200 × 100 points: the mask has the size in points
+    };
+    Completions done;
+    auto segmentation = OrlinPortraitSegmentation::create<TestModelSegmentation>();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        segmentation->maskForImage(photo(cases[i].width, cases[i].height, cases[i].split, cases[i].scale),
+                                   done.recorder(static_cast<int>(i)));
+    ASSERT_TRUE(done.waitForCount(std::size(cases)));
+
+    std::lock_guard lock(done.mutex);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto& mask = done.entries[i].mask;
+        ASSERT_TRUE(mask);
+        const int width = static_cast<int>(c.width / c.scale), height = static_cast<int>(c.height / c.scale);
+        const int split = static_cast<int>(c.split / c.scale);
+        EXPECT_EQ(mask->pixelWidth(), width);
+        EXPECT_EQ(mask->pixelHeight(), height);
+        EXPECT_EQ(mask->scale(), 1.0);
+        ASSERT_EQ(mask->format(), gfx::Image::Format::BGRA8Premultiplied);
+        int coloured = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                coloured +=
+                    mask->row(y)[x * 4] != 0 || mask->row(y)[x * 4 + 1] != 0 || mask->row(y)[x * 4 + 2] != 0;
+        EXPECT_EQ(coloured, 0);
+
+        // Away from the split and the photo's edges (a few pixels of interpolation), foreground above
+        // and background below. The square's transparent bars are cut away: the first row is the
+        // photo's (only softened by the drawing's edge), not a transparent bar.
+        const int margin = std::max(width, height) / 40 + 2;
+        for (int x : {margin, width / 3, width - 1 - margin}) {
+            EXPECT_GT(alphaAt(*mask, x, 0), 0) << x;
+            for (int y : {margin, split - margin})
+                EXPECT_NEAR(alphaAt(*mask, x, y), kForeground, 3) << x << "," << y;
+            for (int y : {split + margin, height - 1 - margin, height - 1})
+                EXPECT_EQ(alphaAt(*mask, x, y), 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PortraitSegmentationTest, WithoutModelsEveryRequestCompletesWithATransparentMask) {
+    Completions done;
+    auto segmentation = OrlinPortraitSegmentation::create<MissingModelSegmentation>();
+    segmentation->maskForImage(photo(90, 60, 60), done.recorder(0));
+    segmentation->maskForImage(photo(60, 90, 90), done.recorder(1));
+    ASSERT_TRUE(done.waitForCount(2));
+    std::lock_guard lock(done.mutex);
+    for (const auto& entry : done.entries) {
+        ASSERT_TRUE(entry.mask);
+        EXPECT_EQ(entry.mask->pixelWidth(), entry.index == 0 ? 90 : 60);
+        auto pixels = entry.mask->pixels();
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v == 0; }));
+    }
+    std::lock_guard logLock(g_logMutex);
+    EXPECT_EQ(g_log, "start!\nhandle is invalild\nstart!\nhandle is invalild\n");
+}
+
+TEST_F(PortraitSegmentationTest, CancelledRequestsNeverComplete) {
+    Completions done;
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool blocking = false, released = false;
+
+    auto segmentation = OrlinPortraitSegmentation::create<MissingModelSegmentation>();
+    // The first request holds the queue until the others are cancelled.
+    segmentation->maskForImage(photo(20, 20, 20), [&](std::shared_ptr<gfx::Image>) {
+        std::unique_lock lock(gateMutex);
+        blocking = true;
+        gateChanged.notify_all();
+        gateChanged.wait_for(lock, 60s, [&] { return released; });
+    });
+    {
+        std::unique_lock lock(gateMutex);
+        ASSERT_TRUE(gateChanged.wait_for(lock, 60s, [&] { return blocking; }));
+    }
+    segmentation->maskForImage(photo(20, 20, 20), done.recorder(1));
+    segmentation->maskForImage(photo(20, 20, 20), done.recorder(2));
+    segmentation->cancelAllOperations();
+    segmentation->maskForImage(photo(20, 20, 20), done.recorder(3));
+    {
+        std::lock_guard lock(gateMutex);
+        released = true;
+        gateChanged.notify_all();
+    }
+    ASSERT_TRUE(done.waitForCount(1));
+    std::lock_guard lock(done.mutex);
+    ASSERT_EQ(done.entries.size(), 1u);
+    EXPECT_EQ(done.entries[0].index, 3);
+}
+
+TEST_F(PortraitSegmentationTest, AMissingPhotoCompletesWithNull) {
+    Completions done;
+    auto segmentation = OrlinPortraitSegmentation::create<MissingModelSegmentation>();
+    segmentation->maskForImage(nullptr, done.recorder(0));
+    ASSERT_TRUE(done.waitForCount(1));
+    std::lock_guard lock(done.mutex);
+    EXPECT_FALSE(done.entries[0].mask);
+}
+
+} // namespace
