@@ -1,12 +1,11 @@
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 #include <OrlinSegmentation/SegMat.h>
 
+#include <core/Bundle.h>
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
 #include <gfx/Rect.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -24,15 +23,8 @@ constexpr const char* kMattingModel = "portrait_matting_v5.1.model";
 // once per process, so concurrent model loads never replace it under each other.
 const std::filesystem::path& modelURL() {
     static const std::filesystem::path url = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<const void*>(&modelURL), &info) == 0 || info.dli_fname == nullptr)
-            return std::filesystem::path();
-        std::error_code error;
-        auto library = std::filesystem::canonical(info.dli_fname, error);
-        if (error)
-            return std::filesystem::path();
-        auto bundle = library.parent_path() / "Models.bundle";
-        return std::filesystem::is_directory(bundle, error) ? bundle : std::filesystem::path();
+        auto bundle = core::Bundle::forLibrary(reinterpret_cast<const void*>(&modelURL), "Models.bundle");
+        return bundle ? bundle->bundlePath() : std::filesystem::path();
     }();
     return url;
 }

@@ -4,8 +4,10 @@
 #include <tesselo/bilateral.h>
 #include <tesselo/box_filter.h>
 #include <tesselo/color.h>
+#include <tesselo/contrast.h>
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
+#include <tesselo/guided_filter.h>
 #include <tesselo/lab.h>
 #include <tesselo/contours.h>
 #include <tesselo/flood_fill.h>

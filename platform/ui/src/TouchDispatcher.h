@@ -35,7 +35,6 @@ public:
     void requestState(GestureRecognizer& recognizer, GestureRecognizer::State state);
     // Cancels every touch (a view or the window is going away).
     void cancelTouches(const View* within);
-    bool isTracking() const { return !m_touches.empty(); }
 
 private:
     using State = GestureRecognizer::State;

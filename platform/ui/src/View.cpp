@@ -324,8 +324,6 @@ void View::sendSubviewToBack(const View& view) {
 void View::markSubtreeNeedsLayout() {
     for (View* view = this; view && !view->m_subtreeNeedsLayout; view = view->m_superview)
         view->m_subtreeNeedsLayout = true;
-    if (Window* w = window())
-        w->scheduleLayout();
 }
 
 void View::setNeedsLayout() {

@@ -85,7 +85,6 @@ protected:
 private:
     friend class View;
 
-    void scheduleLayout() {}
     void viewLeavingWindow(View& view);
     void setFirstResponder(Responder* responder);
 

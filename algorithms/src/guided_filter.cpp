@@ -1,0 +1,277 @@
+#include <tesselo/contrast.h>
+#include <tesselo/guided_filter.h>
+#include <tesselo/log.h>
+#include <tesselo/resize.h>
+
+#include "box_filter_float.h"
+#include "cpu_dispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace TESSELO {
+namespace {
+
+using FloatPlane = std::unique_ptr<float[]>;
+
+FloatPlane new_plane(size_t count) {
+    return std::make_unique_for_overwrite<float[]>(count);
+}
+
+constexpr float kByteToUnit = 0.003921569f; // 1 / 255
+
+TESSELO_MULTI_TARGET
+void bytes_to_floats(const uint8_t* __restrict in, float* __restrict out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(in[i]) * kByteToUnit;
+    }
+}
+
+// Saturating: below 0 (or not a number) gives 0, above 255 gives 255, the rest truncates.
+TESSELO_MULTI_TARGET
+void floats_to_bytes(const float* __restrict in, uint8_t* __restrict out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float t = in[i] * 255.0f;
+        out[i] = t > 255.0f ? 255 : t >= 0.0f ? static_cast<uint8_t>(static_cast<int32_t>(t)) : 0;
+    }
+}
+
+TESSELO_MULTI_TARGET
+void multiply(const float* __restrict a, const float* __restrict b, float* __restrict out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = a[i] * b[i];
+    }
+}
+
+// The sizes the statistics are computed at.
+struct Working {
+    int32_t width;
+    int32_t height;
+    int32_t radius;
+    bool resized;
+};
+
+Working working_size(int32_t width, int32_t height, int32_t radius, float scale) {
+    if (scale == 1.0f) {
+        return {width, height, radius, false};
+    }
+    return {static_cast<int32_t>(static_cast<float>(width) * scale + 0.5f),
+            static_cast<int32_t>(static_cast<float>(height) * scale + 0.5f),
+            static_cast<int32_t>(static_cast<float>(radius) * scale + 0.5f), true};
+}
+
+FloatPlane resized(const float* plane, int32_t width, int32_t height, const Working& to) {
+    FloatPlane out = new_plane(static_cast<size_t>(to.width) * to.height);
+    resize_bilinear_c1_float(plane, out.get(), width, height, width, to.width, to.height, to.width);
+    return out;
+}
+
+void resize_back(FloatPlane& plane, const Working& from, int32_t width, int32_t height) {
+    FloatPlane out = new_plane(static_cast<size_t>(width) * height);
+    resize_bilinear_c1_float(plane.get(), out.get(), from.width, from.height, from.width, width, height,
+                             width);
+    plane = std::move(out);
+}
+
+// q = mean_a * I + mean_b.
+TESSELO_MULTI_TARGET
+void combine(const float* __restrict mean_a, const float* __restrict guide, const float* __restrict mean_b,
+             float* q, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        q[i] = mean_a[i] * guide[i] + mean_b[i];
+    }
+}
+
+// a = cov / (var + eps), b = mean_p - a * mean_I, with var = corr_I - mean_I^2 and
+// cov = corr_Ip - mean_I * mean_p. a replaces corr_Ip, b replaces mean_p.
+TESSELO_MULTI_TARGET
+void coefficients(const float* __restrict mean_i, float* __restrict mean_p_to_b,
+                  const float* __restrict corr_i, float* __restrict corr_ip_to_a, float eps, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float var = corr_i[i] - mean_i[i] * mean_i[i];
+        const float cov = corr_ip_to_a[i] - mean_i[i] * mean_p_to_b[i];
+        const float a = cov / (var + eps);
+        corr_ip_to_a[i] = a;
+        mean_p_to_b[i] = mean_p_to_b[i] - a * mean_i[i];
+    }
+}
+
+// The self-guided form: a = var / (var + eps), b = mean_I - a * mean_I. a replaces corr_I, b mean_I.
+TESSELO_MULTI_TARGET
+void self_coefficients(float* __restrict mean_i_to_b, float* __restrict corr_i_to_a, float eps,
+                       size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float mean = mean_i_to_b[i];
+        const float var = corr_i_to_a[i] - mean * mean;
+        const float a = var / (var + eps);
+        corr_i_to_a[i] = a;
+        mean_i_to_b[i] = mean - a * mean;
+    }
+}
+
+// One plane under a guide plane. q may be p or I.
+void guided_filter_ch1(const float* p, const float* guide, float* q, int32_t width, int32_t height,
+                       int32_t radius, float scale, float eps) {
+    const Working work = working_size(width, height, radius, scale);
+    const size_t n = static_cast<size_t>(work.width) * work.height;
+    FloatPlane small_p, small_i;
+    const float* pw = p;
+    const float* iw = guide;
+    if (work.resized) {
+        small_p = resized(p, width, height, work);
+        small_i = resized(guide, width, height, work);
+        pw = small_p.get();
+        iw = small_i.get();
+    }
+    BoxFilterFloat box(work.width, work.height, work.radius);
+    FloatPlane mean_i = new_plane(n), mean_p = new_plane(n), corr_i = new_plane(n), corr_ip = new_plane(n);
+    box.apply(iw, mean_i.get());
+    box.apply(pw, mean_p.get());
+    multiply(iw, iw, corr_i.get(), n);
+    box.apply(corr_i.get(), corr_i.get());
+    multiply(iw, pw, corr_ip.get(), n);
+    box.apply(corr_ip.get(), corr_ip.get());
+    small_p.reset();
+    small_i.reset();
+    coefficients(mean_i.get(), mean_p.get(), corr_i.get(), corr_ip.get(), eps, n);
+    // mean_a into corr_I's plane, mean_b into mean_I's.
+    box.apply(corr_ip.get(), corr_i.get());
+    box.apply(mean_p.get(), mean_i.get());
+    if (work.resized) {
+        resize_back(corr_i, work, width, height);
+        resize_back(mean_i, work, width, height);
+    }
+    combine(corr_i.get(), guide, mean_i.get(), q, static_cast<size_t>(width) * height);
+}
+
+void guided_filter_self_ch1(const float* image, float* q, int32_t width, int32_t height, int32_t radius,
+                            float scale, float eps) {
+    const Working work = working_size(width, height, radius, scale);
+    const size_t n = static_cast<size_t>(work.width) * work.height;
+    FloatPlane small;
+    const float* iw = image;
+    if (work.resized) {
+        small = resized(image, width, height, work);
+        iw = small.get();
+    }
+    BoxFilterFloat box(work.width, work.height, work.radius);
+    FloatPlane mean = new_plane(n), corr = new_plane(n);
+    box.apply(iw, mean.get());
+    multiply(iw, iw, corr.get(), n);
+    box.apply(corr.get(), corr.get());
+    small.reset();
+    self_coefficients(mean.get(), corr.get(), eps, n);
+    box.apply(corr.get(), corr.get());
+    box.apply(mean.get(), mean.get());
+    if (work.resized) {
+        resize_back(corr, work, width, height);
+        resize_back(mean, work, width, height);
+    }
+    combine(corr.get(), image, mean.get(), q, static_cast<size_t>(width) * height);
+}
+
+// The checks both wrappers share; false after the logged line.
+bool accepted(const ImageData& src, const ImageData* guide, const ImageData& dst, int32_t radius,
+              float scale) {
+    bool ok = src.channels >= 1 && src.channels <= 4 && src.channels == dst.channels &&
+              src.width == dst.width && src.height == dst.height && src.width >= 1 && src.height >= 1 &&
+              radius >= 0;
+    // One-channel planes are read and written without their stride.
+    ok = ok && (src.channels != 1 || (src.stride == src.width && dst.stride == dst.width));
+    if (ok && guide != nullptr) {
+        const int32_t filtered = std::min(src.channels, 3);
+        ok = guide->width == src.width && guide->height == src.height &&
+             (guide->channels == 1 ? guide->stride == guide->width
+                                   : guide->channels >= filtered && guide->channels <= 4);
+    }
+    if (ok) {
+        const Working work = working_size(src.width, src.height, radius, scale);
+        ok = work.width >= 1 && work.height >= 1;
+    }
+    if (!ok) {
+        log_print("input and output mismatch!");
+    }
+    return ok;
+}
+
+// Splits an image of several channels into contiguous planes (one block of width x height per channel).
+std::vector<uint8_t> split(const ImageData& image) {
+    const size_t plane = static_cast<size_t>(image.width) * image.height;
+    std::vector<uint8_t> bytes(plane * image.channels);
+    std::vector<ImageData> planes;
+    for (int32_t c = 0; c < image.channels; ++c) {
+        planes.push_back(
+            ImageData{bytes.data() + c * plane, image.width, image.height, 1, image.width, 0, 0});
+    }
+    split_channels(image, planes);
+    return bytes;
+}
+
+void merge(std::vector<uint8_t>& bytes, const ImageData& like, ImageData& dst) {
+    const size_t plane = static_cast<size_t>(like.width) * like.height;
+    std::vector<ImageData> planes;
+    for (int32_t c = 0; c < like.channels; ++c) {
+        planes.push_back(ImageData{bytes.data() + c * plane, like.width, like.height, 1, like.width, 0, 0});
+    }
+    merge_channels(planes, dst);
+}
+
+// Runs `filter(p, guide_or_null, q)` on every filtered plane of src and writes dst.
+template <typename Filter>
+void filter_planes(const ImageData& src, const ImageData* guide, ImageData& dst, const Filter& filter) {
+    const size_t n = static_cast<size_t>(src.width) * src.height;
+    FloatPlane p = new_plane(n), g = new_plane(n), q = new_plane(n);
+    std::vector<uint8_t> guide_planes;
+    if (guide != nullptr && guide->channels > 1) {
+        guide_planes = split(*guide);
+    }
+    const auto guide_plane = [&](int32_t c) {
+        return guide->channels == 1 ? guide->data : guide_planes.data() + c * n;
+    };
+    if (src.channels == 1) {
+        bytes_to_floats(src.data, p.get(), n);
+        if (guide != nullptr) {
+            bytes_to_floats(guide_plane(0), g.get(), n);
+        }
+        filter(p.get(), guide != nullptr ? g.get() : nullptr, q.get());
+        floats_to_bytes(q.get(), dst.data, n);
+        return;
+    }
+    std::vector<uint8_t> planes = split(src);
+    for (int32_t c = 0; c < std::min(src.channels, 3); ++c) {
+        uint8_t* plane = planes.data() + c * n;
+        bytes_to_floats(plane, p.get(), n);
+        if (guide != nullptr) {
+            bytes_to_floats(guide_plane(c), g.get(), n);
+        }
+        filter(p.get(), guide != nullptr ? g.get() : nullptr, q.get());
+        floats_to_bytes(q.get(), plane, n);
+    }
+    merge(planes, src, dst);
+}
+
+} // namespace
+
+void guided_filter_general(const ImageData& src, const ImageData& guide, ImageData& dst, int32_t radius,
+                           float scale, float eps) {
+    if (!accepted(src, &guide, dst, radius, scale)) {
+        return;
+    }
+    filter_planes(src, &guide, dst, [&](const float* p, const float* g, float* q) {
+        guided_filter_ch1(p, g, q, src.width, src.height, radius, scale, eps);
+    });
+}
+
+void guided_filter_self(const ImageData& src, ImageData& dst, int32_t radius, float scale, float eps) {
+    if (!accepted(src, nullptr, dst, radius, scale)) {
+        return;
+    }
+    filter_planes(src, nullptr, dst, [&](const float* p, const float*, float* q) {
+        guided_filter_self_ch1(p, q, src.width, src.height, radius, scale, eps);
+    });
+}
+
+} // namespace TESSELO
