@@ -5,6 +5,7 @@
 #include <tesselo/box_filter.h>
 #include <tesselo/color.h>
 #include <tesselo/contrast.h>
+#include <tesselo/fast.h>
 #include <tesselo/gaussian.h>
 #include <tesselo/gradients.h>
 #include <tesselo/guided_filter.h>
