@@ -15,7 +15,7 @@
 // order: a page view goes out at most once per name and content inside the open flow of its type; a
 // new-user funnel step goes out once, and only while the user is new; and a tagged click sends one
 // extra copy named with "_New" the first time a new user sends it (the copy goes first). Every sent
-// event also writes one debug line to the log.
+// event writes one debug line to the log and goes to services::Analytics::shared().
 //
 // The user is new for the whole first launch: the "Open" step tracked at the end of the second
 // launch marks the user old. That state and the once-only keys live in the user defaults; the flows
@@ -96,8 +96,8 @@ public:
     // "10-20s", ... "50-60s", and ">60s" from 60 on and for a negative time.
     static std::string loadTimeBucket(std::int64_t seconds);
 
-    // Start-up and tests. The defaults that hold the new-user state (null: the standard defaults); it must
-    // outlive its use.
+    // For tests that simulate launches in one process. The defaults that hold the new-user state (null:
+    // the standard defaults); they must outlive their use.
     static void setUserDefaults(core::UserDefaults* defaults);
     // Empties the flow register, as a new launch does.
     static void removeAllFlows();
