@@ -327,3 +327,37 @@ TEST(AttributedString, RunsSplitAndMerge) {
     EXPECT_EQ(t.runs().size(), 1u);
     EXPECT_EQ(t.string(), "abcd");
 }
+
+TEST(TextLayout, UnderlineAndShadowAttributesDraw) {
+    auto inkRows = [](const Image& image) {
+        auto rgba = image.converted(Image::Format::RGBA8);
+        std::vector<int> rows;
+        for (int y = 0; y < rgba->pixelHeight(); ++y)
+            for (int x = 0; x < rgba->pixelWidth(); ++x)
+                if (rgba->row(y)[x * 4 + 3] > 128) {
+                    rows.push_back(y);
+                    break;
+                }
+        return rows;
+    };
+    TextAttributes a;
+    a.font = Font::systemFont(30);
+    auto plain = ImageRenderer({120, 50}, 1).image([&](Context& c) {
+        TextLayout(AttributedString("ace", a)).draw(c, {0, 0});
+    });
+    a.underline = true;
+    auto underlined = ImageRenderer({120, 50}, 1).image([&](Context& c) {
+        TextLayout(AttributedString("ace", a)).draw(c, {0, 0});
+    });
+    // "ace" has no descenders: only the underline reaches below the baseline.
+    const double baseline = TextLayout(AttributedString("ace", a)).firstBaseline();
+    EXPECT_LT(inkRows(*plain).back(), baseline + 1);
+    EXPECT_GT(inkRows(*underlined).back(), baseline);
+
+    a.underline = false;
+    a.shadow = TextShadow{{0, 12}, 0, Color::rgb(0, 0, 1)};
+    auto shadowed = ImageRenderer({120, 60}, 1).image([&](Context& c) {
+        TextLayout(AttributedString("ace", a)).draw(c, {0, 0});
+    });
+    EXPECT_GT(inkRows(*shadowed).back(), inkRows(*plain).back() + 10);
+}

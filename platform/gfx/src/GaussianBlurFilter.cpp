@@ -1,0 +1,22 @@
+#include <gfx/GaussianBlur.h>
+#include <gfx/Image.h>
+
+#include "GaussianBlur.h"
+
+#include <vector>
+
+namespace gfx {
+
+std::shared_ptr<Image> GaussianBlur::apply(const Image& input, double radius) {
+    const bool oneChannel = input.format() == Image::Format::Gray8 || input.format() == Image::Format::A8;
+    auto source = oneChannel || input.format() == Image::Format::BGRA8Premultiplied
+                      ? input.withScale(1, Image::Orientation::Up)
+                      : input.converted(Image::Format::BGRA8Premultiplied);
+    std::vector<std::uint8_t> pixels(source->pixels().begin(), source->pixels().end());
+    blur::gaussian(pixels, source->pixelWidth(), source->pixelHeight(), oneChannel ? 1 : 4, radius);
+    auto image = Image::fromBuffer(source->format(), source->pixelWidth(), source->pixelHeight(),
+                                   std::move(pixels), input.isOpaque());
+    return image->withScale(input.scale(), input.orientation());
+}
+
+} // namespace gfx

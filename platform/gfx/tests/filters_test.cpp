@@ -1,0 +1,213 @@
+#include <gfx/ColorLookup.h>
+#include <gfx/ColorMatrix.h>
+#include <gfx/ExposureAdjust.h>
+#include <gfx/GaussianBlur.h>
+#include <gfx/Image.h>
+#include <gfx/PixelKernel.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace gfx;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::shared_ptr<Image> constant(Image::Format format, int w, int h, Bytes pixel) {
+    Bytes px;
+    for (int i = 0; i < w * h; ++i)
+        px.insert(px.end(), pixel.begin(), pixel.end());
+    return Image::fromBuffer(format, w, h, std::move(px));
+}
+
+Bytes bytes(const Image& image) {
+    return {image.pixels().begin(), image.pixels().end()};
+}
+
+// A gradient image with every channel varying, straight RGBA.
+std::shared_ptr<Image> gradient(int w, int h) {
+    Bytes px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px.insert(px.end(), {std::uint8_t(x * 255 / (w - 1)), std::uint8_t(y * 255 / (h - 1)),
+                                 std::uint8_t((x + y) * 255 / (w + h - 2)), 255});
+    return Image::fromBuffer(Image::Format::RGBA8, w, h, std::move(px));
+}
+
+} // namespace
+
+TEST(GaussianBlur, ConstantImagesStayConstant) {
+    struct Case {
+        Image::Format format;
+        Bytes pixel;
+    } cases[] = {
+        {Image::Format::BGRA8Premultiplied, {10, 70, 130, 200}},
+        {Image::Format::BGRA8Premultiplied, {255, 255, 255, 255}},
+        {Image::Format::Gray8, {77}},
+        {Image::Format::A8, {254}},
+    };
+    for (const auto& c : cases) {
+        for (double radius : {0.5, 1.5, 2.0, 3.7, 20.0}) {
+            auto image = constant(c.format, 37, 23, c.pixel);
+            auto blurred = GaussianBlur::apply(*image, radius);
+            ASSERT_TRUE(blurred);
+            EXPECT_EQ(blurred->format(), c.format);
+            EXPECT_EQ(bytes(*blurred), bytes(*image)) << radius;
+        }
+    }
+    // Straight input is blurred premultiplied.
+    auto straight = constant(Image::Format::RGBA8, 8, 8, {200, 100, 50, 128});
+    auto blurred = GaussianBlur::apply(*straight, 2);
+    EXPECT_EQ(blurred->format(), Image::Format::BGRA8Premultiplied);
+    EXPECT_EQ(bytes(*blurred), bytes(*straight->converted(Image::Format::BGRA8Premultiplied)));
+}
+
+TEST(GaussianBlur, SpreadsAnImpulseWithTheRequestedDeviation) {
+    for (double sigma : {1.0, 1.5, 4.0, 10.0}) {
+        const int size = 121;
+        Bytes px(size * size, 0);
+        px[(size / 2) * size + size / 2] = 255;
+        // Scale the impulse up so that rounding does not swallow the tails.
+        auto image = Image::fromBuffer(Image::Format::A8, size, size, std::move(px));
+        Bytes big(size * size, 0);
+        for (int y = size / 2 - 2; y <= size / 2 + 2; ++y)
+            for (int x = size / 2 - 2; x <= size / 2 + 2; ++x)
+                big[y * size + x] = 255;
+        auto square = GaussianBlur::apply(*Image::fromBuffer(Image::Format::A8, size, size, big), sigma);
+        double total = 0, variance = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double v = square->row(y)[x];
+                total += v;
+                variance += v * (x - size / 2) * (x - size / 2);
+            }
+        variance /= total;
+        // A 5-pixel box has variance (5² − 1) / 12 = 2; the blur adds σ².
+        EXPECT_NEAR(total, 25 * 255, 25 * 255 * 0.03) << sigma;
+        EXPECT_NEAR(variance, 2 + sigma * sigma, (2 + sigma * sigma) * 0.12) << sigma;
+        // Symmetric about the centre.
+        EXPECT_NEAR(square->row(size / 2)[size / 2 - 7], square->row(size / 2)[size / 2 + 7], 1) << sigma;
+        EXPECT_NEAR(square->row(size / 2 - 7)[size / 2], square->row(size / 2 + 7)[size / 2], 1) << sigma;
+        EXPECT_EQ(GaussianBlur::apply(*image, sigma)->pixelWidth(), size);
+    }
+}
+
+TEST(ColorMatrix, AppliesRowsAndBias) {
+    auto image = Image::fromPixels(Image::Format::RGBA8, 2, 1, Bytes{255, 0, 51, 255, 0, 102, 255, 128});
+    EXPECT_EQ(bytes(*ColorMatrix{}.apply(*image)), bytes(*image));
+
+    ColorMatrix swap;
+    swap.red = {0, 0, 1, 0};
+    swap.blue = {1, 0, 0, 0};
+    EXPECT_EQ(bytes(*swap.apply(*image)), (Bytes{51, 0, 255, 255, 255, 102, 0, 128}));
+
+    ColorMatrix shifted;
+    shifted.bias = {0.5f, 0.2f, 0, -0.5f};
+    // 1 + 0.5 clamps to 1; 0 + 0.2 → 51; alpha 1 − 0.5 → 127.5 → 128; 128/255 − 0.5 = 0.5/255 → 1.
+    EXPECT_EQ(bytes(*shifted.apply(*image)), (Bytes{255, 51, 51, 128, 128, 153, 255, 1}));
+}
+
+TEST(ExposureAdjust, ScalesLinearLight) {
+    auto image = Image::fromPixels(Image::Format::RGBA8, 3, 1,
+                                   Bytes{0, 128, 255, 77, 60, 200, 30, 255, 255, 255, 255, 255});
+    EXPECT_EQ(bytes(*ExposureAdjust::apply(*image, 0)), bytes(*image));
+    for (double ev : {1.0, -0.8}) {
+        auto adjusted = ExposureAdjust::apply(*image, ev);
+        for (std::size_t i = 0; i < 12; ++i) {
+            if (i % 4 == 3) {
+                EXPECT_EQ(adjusted->pixels()[i], image->pixels()[i]); // alpha kept
+                continue;
+            }
+            const double c = image->pixels()[i] / 255.0;
+            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            const double l = std::min(1.0, linear * std::pow(2.0, ev));
+            const double encoded = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+            EXPECT_NEAR(adjusted->pixels()[i], encoded * 255, 0.51) << ev << " " << i;
+        }
+    }
+}
+
+namespace {
+
+// A lookup table of dimension d in the square layout, mapping each colour through `f`.
+template <typename F> std::shared_ptr<Image> squareTable(int d, F f) {
+    const int tiles = int(std::lround(std::sqrt(d)));
+    const int side = tiles * d;
+    Bytes px(std::size_t(side) * side * 4);
+    for (int b = 0; b < d; ++b)
+        for (int g = 0; g < d; ++g)
+            for (int r = 0; r < d; ++r) {
+                const int x = (b % tiles) * d + r;
+                const int y = (b / tiles) * d + g;
+                auto c = f(r * 255 / (d - 1), g * 255 / (d - 1), b * 255 / (d - 1));
+                std::uint8_t* p = px.data() + (std::size_t(y) * side + x) * 4;
+                p[0] = std::uint8_t(c[0]);
+                p[1] = std::uint8_t(c[1]);
+                p[2] = std::uint8_t(c[2]);
+                p[3] = 255;
+            }
+    return Image::fromBuffer(Image::Format::RGBA8, side, side, std::move(px));
+}
+
+} // namespace
+
+TEST(ColorLookup, MapsColoursThroughTheTable) {
+    auto input = gradient(32, 16);
+    auto identity = squareTable(64, [](int r, int g, int b) { return std::array{r, g, b}; });
+    ASSERT_EQ(identity->pixelWidth(), 512);
+    auto same = ColorLookup::apply(*input, *identity);
+    ASSERT_TRUE(same);
+    auto invert = squareTable(16, [](int r, int g, int b) { return std::array{255 - r, 255 - g, 255 - b}; });
+    auto inverted = ColorLookup::apply(*input, *invert);
+    auto half = ColorLookup::apply(*input, *invert, 0.5);
+    ASSERT_TRUE(inverted && half);
+    for (std::size_t i = 0; i < input->pixels().size(); ++i) {
+        const int in = input->pixels()[i];
+        if (i % 4 == 3) {
+            EXPECT_EQ(inverted->pixels()[i], in);
+            continue;
+        }
+        EXPECT_NEAR(same->pixels()[i], in, 2) << i;
+        EXPECT_NEAR(inverted->pixels()[i], 255 - in, 2) << i;
+        EXPECT_NEAR(half->pixels()[i], 127.5, 1.5) << i;
+    }
+    // Strip layout: d tiles of d × d side by side.
+    const int d = 8;
+    Bytes strip(std::size_t(d * d) * d * 4);
+    for (int b = 0; b < d; ++b)
+        for (int g = 0; g < d; ++g)
+            for (int r = 0; r < d; ++r) {
+                std::uint8_t* p = strip.data() + (std::size_t(g) * d * d + b * d + r) * 4;
+                p[0] = std::uint8_t(255 - r * 255 / (d - 1));
+                p[1] = std::uint8_t(255 - g * 255 / (d - 1));
+                p[2] = std::uint8_t(255 - b * 255 / (d - 1));
+                p[3] = 255;
+            }
+    auto stripTable = Image::fromBuffer(Image::Format::RGBA8, d * d, d, std::move(strip));
+    auto fromStrip = ColorLookup::apply(*input, *stripTable);
+    ASSERT_TRUE(fromStrip);
+    EXPECT_NEAR(fromStrip->pixels()[0], 255 - input->pixels()[0], 2);
+    // Tables of no known shape are refused.
+    EXPECT_FALSE(ColorLookup::apply(*input, *constant(Image::Format::RGBA8, 10, 7, {0, 0, 0, 255})));
+}
+
+TEST(PixelKernel, RunsTheFunctionOnEveryPixel) {
+    auto input = gradient(50, 40)->withScale(2, Image::Orientation::UpMirrored);
+    auto output = PixelKernel::apply(*input, [](PixelKernel::Pixel p, int x, int y) {
+        return PixelKernel::Pixel{1 - p.r, float(x % 2), float(y % 3 == 0), p.a * 0.5f};
+    });
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->scale(), 2);
+    EXPECT_EQ(output->orientation(), Image::Orientation::UpMirrored);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const std::uint8_t* o = output->row(y) + x * 4;
+            const std::uint8_t* i = input->row(y) + x * 4;
+            ASSERT_EQ(o[0], 255 - i[0]);
+            ASSERT_EQ(o[1], x % 2 ? 255 : 0);
+            ASSERT_EQ(o[2], y % 3 == 0 ? 255 : 0);
+            ASSERT_EQ(o[3], 128);
+        }
+}

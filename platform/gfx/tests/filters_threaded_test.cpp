@@ -1,0 +1,38 @@
+#include <gfx/GaussianBlur.h>
+#include <gfx/Image.h>
+#include <gfx/PixelKernel.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace gfx;
+
+// Large enough that the filters split their rows over worker threads.
+TEST(FiltersThreads, RowSplitGivesTheSameResultAsOneRowAtATime) {
+    const int w = 300, h = 257;
+    std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = std::uint8_t((i * 2654435761u) >> 24);
+    auto image = Image::fromBuffer(Image::Format::RGBA8, w, h, std::move(px));
+
+    auto byRows = PixelKernel::applyRows(
+        *image, [](int, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+            for (std::size_t i = 0; i < in.size(); ++i)
+                out[i] = std::uint8_t(255 - in[i]);
+        });
+    for (std::size_t i = 0; i < image->pixels().size(); ++i)
+        ASSERT_EQ(byRows->pixels()[i], 255 - image->pixels()[i]);
+
+    // Several blurs at once from different threads agree with each other.
+    std::vector<std::shared_ptr<Image>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&] { result = GaussianBlur::apply(*image, 6); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& result : results)
+        EXPECT_TRUE(
+            std::equal(result->pixels().begin(), result->pixels().end(), results[0]->pixels().begin()));
+}
