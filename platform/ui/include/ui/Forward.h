@@ -33,11 +33,13 @@ class View;
 class ViewDelegate;
 class Window;
 
+struct KeyboardInfo;
 struct LayerState;
 struct TraitCollection;
 
 enum class ContentMode;
 enum class ContentsGravity;
 enum class FillMode;
+enum class KeyCommand;
 
 } // namespace ui
