@@ -97,10 +97,10 @@ struct Workspace {
     FloatPlane small_p, small_i, mean_a, mean_b;
 };
 
-// q = mean_a * I + mean_b.
+// q = mean_a * I + mean_b. q may be the guide itself (the self-guided filter writes over its input).
 TESSELO_MULTI_TARGET
-void combine(const float* __restrict mean_a, const float* __restrict guide, const float* __restrict mean_b,
-             float* q, size_t count) {
+void combine(const float* __restrict mean_a, const float* guide, const float* __restrict mean_b, float* q,
+             size_t count) {
     for (size_t i = 0; i < count; ++i) {
         q[i] = mean_a[i] * guide[i] + mean_b[i];
     }
@@ -209,6 +209,10 @@ bool accepted(const ImageData& src, const ImageData* guide, const ImageData& dst
              (guide->channels == 1 ? guide->stride == guide->width
                                    : guide->channels >= filtered && guide->channels <= 4);
     }
+    // The scale must give sizes and a radius that are whole numbers in range (it is not a number, at most
+    // 0 or too large otherwise).
+    ok = ok && scale > 0.0f &&
+         static_cast<double>(std::max({src.width, src.height, radius})) * scale + 0.5 < 2147483647.0;
     if (ok) {
         const Working work = working_size(src.width, src.height, radius, scale);
         ok = work.width >= 1 && work.height >= 1;
