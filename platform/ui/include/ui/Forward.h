@@ -26,6 +26,8 @@ class PinchGestureRecognizer;
 class PropertyAnimation;
 class Responder;
 class RotationGestureRecognizer;
+class ScrollView;
+class ScrollViewDelegate;
 class ScreenEdgePanGestureRecognizer;
 class ShapeLayer;
 class Slider;
