@@ -15,13 +15,17 @@ class GestureRecognizer;
 class GestureRecognizerDelegate;
 class GradientLayer;
 class ImageView;
+class InterfaceRegistry;
 class KeyframeAnimation;
 class Label;
 class Layer;
 class LayerDelegate;
 class LongPressGestureRecognizer;
+class NavigationController;
+class NavigationControllerDelegate;
 class Object;
 class PanGestureRecognizer;
+class PercentDrivenInteractiveTransition;
 class PinchGestureRecognizer;
 class PropertyAnimation;
 class Responder;
@@ -37,6 +41,11 @@ class Touch;
 class TouchDelayGestureRecognizer;
 class Transaction;
 class View;
+class ViewController;
+class ViewControllerAnimatedTransitioning;
+class ViewControllerInteractiveTransitioning;
+class ViewControllerTransitionContext;
+class ViewControllerTransitioningDelegate;
 class ViewDelegate;
 class Window;
 
@@ -48,5 +57,6 @@ enum class ControlEvent : unsigned;
 enum class ControlState : unsigned;
 enum class ContentsGravity;
 enum class FillMode;
+enum class ModalPresentationStyle;
 
 } // namespace ui
