@@ -7,12 +7,14 @@ class Animation;
 class Application;
 class ApplicationDelegate;
 class BasicAnimation;
+class Constraint;
 class DisplayLink;
 class Event;
 class GestureRecognizer;
 class GestureRecognizerDelegate;
 class GradientLayer;
 class KeyframeAnimation;
+class LayoutAnchor;
 class Layer;
 class LayerDelegate;
 class LongPressGestureRecognizer;
@@ -34,10 +36,14 @@ class ViewDelegate;
 class Window;
 
 struct LayerState;
+struct LayoutPriority;
 struct TraitCollection;
 
 enum class ContentMode;
 enum class ContentsGravity;
 enum class FillMode;
+enum class LayoutAttribute;
+enum class LayoutAxis;
+enum class LayoutRelation;
 
 } // namespace ui
