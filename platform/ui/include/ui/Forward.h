@@ -13,13 +13,17 @@ class Event;
 class GestureRecognizer;
 class GestureRecognizerDelegate;
 class GradientLayer;
+class InterfaceRegistry;
 class KeyframeAnimation;
 class LayoutAnchor;
 class Layer;
 class LayerDelegate;
 class LongPressGestureRecognizer;
+class NavigationController;
+class NavigationControllerDelegate;
 class Object;
 class PanGestureRecognizer;
+class PercentDrivenInteractiveTransition;
 class PinchGestureRecognizer;
 class PropertyAnimation;
 class Responder;
@@ -34,6 +38,11 @@ class Touch;
 class TouchDelayGestureRecognizer;
 class Transaction;
 class View;
+class ViewController;
+class ViewControllerAnimatedTransitioning;
+class ViewControllerInteractiveTransitioning;
+class ViewControllerTransitionContext;
+class ViewControllerTransitioningDelegate;
 class ViewDelegate;
 class Window;
 
@@ -47,5 +56,6 @@ enum class FillMode;
 enum class LayoutAttribute;
 enum class LayoutAxis;
 enum class LayoutRelation;
+enum class ModalPresentationStyle;
 
 } // namespace ui
