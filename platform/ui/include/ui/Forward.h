@@ -7,6 +7,7 @@ class Animation;
 class Application;
 class ApplicationDelegate;
 class BasicAnimation;
+class Constraint;
 class Button;
 class Control;
 class DisplayLink;
@@ -17,6 +18,7 @@ class GradientLayer;
 class ImageView;
 class InterfaceRegistry;
 class KeyframeAnimation;
+class LayoutAnchor;
 class Label;
 class Layer;
 class LayerDelegate;
@@ -51,6 +53,7 @@ class Window;
 
 struct KeyboardInfo;
 struct LayerState;
+struct LayoutPriority;
 struct TraitCollection;
 
 enum class ContentMode;
@@ -59,6 +62,9 @@ enum class ControlState : unsigned;
 enum class ContentsGravity;
 enum class FillMode;
 enum class KeyCommand;
+enum class LayoutAttribute;
+enum class LayoutAxis;
+enum class LayoutRelation;
 enum class ModalPresentationStyle;
 
 } // namespace ui
