@@ -24,14 +24,16 @@ void TextBuffer::setSelection(TextRange range) {
     m_selection = clamped(range);
 }
 
-void TextBuffer::replace(TextRange range, std::string_view replacement, const gfx::TextAttributes& attributes) {
+void TextBuffer::replace(TextRange range, std::string_view replacement,
+                         const gfx::TextAttributes& attributes) {
     range = clamped(range);
     gfx::AttributedString result;
     for (const auto& run : m_text.runs()) {
         std::size_t runEnd = run.start + run.length;
         if (run.start < range.location) {
             std::size_t end = std::min(runEnd, range.location);
-            result.append(std::string_view(m_text.string()).substr(run.start, end - run.start), run.attributes);
+            result.append(std::string_view(m_text.string()).substr(run.start, end - run.start),
+                          run.attributes);
         }
     }
     result.append(replacement, attributes);

@@ -76,8 +76,8 @@ TEST_F(KeyboardTest, ShowAndHideCarryTheSimulatedFrame) {
     advance(ui::Window::keyboardAnimationDuration - 0.01);
     EXPECT_EQ(posted.size(), 1u);
     advance(0.02);
-    ASSERT_EQ(names(), (std::vector<std::string>{ui::keyboardWillShowNotification,
-                                                 ui::keyboardDidShowNotification}));
+    ASSERT_EQ(names(),
+              (std::vector<std::string>{ui::keyboardWillShowNotification, ui::keyboardDidShowNotification}));
     for (const auto& p : posted) {
         ASSERT_TRUE(p.info) << p.name;
         EXPECT_EQ(p.info->beginFrame, below);
@@ -89,8 +89,8 @@ TEST_F(KeyboardTest, ShowAndHideCarryTheSimulatedFrame) {
     ASSERT_TRUE(field->resignFirstResponder());
     EXPECT_FALSE(window->isKeyboardVisible());
     advance(1);
-    ASSERT_EQ(names(), (std::vector<std::string>{ui::keyboardWillHideNotification,
-                                                 ui::keyboardDidHideNotification}));
+    ASSERT_EQ(names(),
+              (std::vector<std::string>{ui::keyboardWillHideNotification, ui::keyboardDidHideNotification}));
     EXPECT_EQ(posted[0].info->beginFrame, shown);
     EXPECT_EQ(posted[0].info->endFrame, below);
 }
@@ -120,8 +120,8 @@ TEST_F(KeyboardTest, RemovingTheFirstResponderHidesTheKeyboard) {
     EXPECT_FALSE(window->isKeyboardVisible());
     advance(1);
     // The pending did-show gave way to the hide.
-    EXPECT_EQ(names(), (std::vector<std::string>{ui::keyboardWillHideNotification,
-                                                 ui::keyboardDidHideNotification}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{ui::keyboardWillHideNotification, ui::keyboardDidHideNotification}));
 }
 
 TEST_F(KeyboardTest, HeightChangeWhileUpPostsTheNewFrame) {
@@ -132,8 +132,8 @@ TEST_F(KeyboardTest, HeightChangeWhileUpPostsTheNewFrame) {
     posted.clear();
     window->setKeyboardHeight(250);
     advance(1);
-    ASSERT_EQ(names(), (std::vector<std::string>{ui::keyboardWillShowNotification,
-                                                 ui::keyboardDidShowNotification}));
+    ASSERT_EQ(names(),
+              (std::vector<std::string>{ui::keyboardWillShowNotification, ui::keyboardDidShowNotification}));
     EXPECT_EQ(posted[0].info->beginFrame, (gfx::Rect{0, 644, 390, 200}));
     EXPECT_EQ(posted[0].info->endFrame, (gfx::Rect{0, 594, 390, 250}));
 }

@@ -3,6 +3,8 @@
 // Declarations of platform_ui's types, for headers that only name them.
 namespace ui {
 
+class AlertAction;
+class AlertController;
 class Animation;
 class Application;
 class ApplicationDelegate;
@@ -29,6 +31,7 @@ class Object;
 class PanGestureRecognizer;
 class PercentDrivenInteractiveTransition;
 class PinchGestureRecognizer;
+class ProgressHUD;
 class PropertyAnimation;
 class Responder;
 class RotationGestureRecognizer;
@@ -38,6 +41,8 @@ class ScreenEdgePanGestureRecognizer;
 class ShapeLayer;
 class Slider;
 class TapGestureRecognizer;
+class TextField;
+class TextFieldDelegate;
 class TimingFunction;
 class Touch;
 class TouchDelayGestureRecognizer;
@@ -49,10 +54,12 @@ class ViewControllerInteractiveTransitioning;
 class ViewControllerTransitionContext;
 class ViewControllerTransitioningDelegate;
 class ViewDelegate;
+class VisualEffectView;
 class Window;
 
 struct KeyboardInfo;
 struct LayerState;
+struct TextRange;
 struct LayoutPriority;
 struct TraitCollection;
 
