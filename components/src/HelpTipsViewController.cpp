@@ -39,8 +39,10 @@ HelpTipsViewController::show(std::vector<HelpTipsItem> items, ui::ViewController
     const auto& overlay = controller->view();
     const auto& rootView = rootVC.view();
     overlay->setFrame(rootView->bounds());
-    rootView->addSubview(overlay);
+    // The controller becomes a child before its view enters the window, so that it gets its appearance
+    // calls (the fade-in starts in viewDidAppear).
     rootVC.addChild(controller);
+    rootView->addSubview(overlay);
     controller->didMove(&rootVC);
     return controller;
 }

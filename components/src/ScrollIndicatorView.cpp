@@ -42,7 +42,7 @@ void ScrollIndicatorView::setTargetScrollView(std::shared_ptr<ui::ScrollView> sc
     }
     m_targetScrollView->setShowsVerticalScrollIndicator(false);
     std::weak_ptr<ScrollIndicatorView> weak = weakAs<ScrollIndicatorView>();
-    m_token = std::make_unique<ContentOffsetObservation>(*m_targetScrollView, [weak](ui::ScrollView&) {
+    m_token = std::make_shared<ContentOffsetObservation>(*m_targetScrollView, [weak](ui::ScrollView&) {
         if (auto self = weak.lock())
             self->contentOffsetDidChange();
     });

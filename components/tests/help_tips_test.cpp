@@ -209,8 +209,9 @@ TEST_F(HelpTipsTest, PlacesTheLabelPerLocationNearTheScreenEdges) {
 
         const auto& t = arrow->transform();
         EXPECT_EQ(!t.isIdentity(), c.rotated);
-        if (c.rotated)
+        if (c.rotated) {
             EXPECT_NEAR(t.a, -1, 1e-9);
+        }
         ASSERT_TRUE(arrow->image());
         EXPECT_EQ(arrow->image()->orientation() == gfx::Image::Orientation::UpMirrored, c.mirrored);
 

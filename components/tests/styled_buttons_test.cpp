@@ -40,10 +40,11 @@ const gfx::Color blue = gfx::Color::rgb(0, 0, 1);
 
 TEST_F(StyledButtonsTest, GradientShowsTheStartColourAtTheTopFadingToTheEnd) {
     auto button = ui::make<GradientColorButton>();
-    host.window().addSubview(button);
-    button->setFrame({0, 0, 100, 100});
+    // No colours until a gradient property is set or the traits change (entering a window does).
     EXPECT_TRUE(button->gradientLayer()->colors().empty());
     EXPECT_EQ(button->layer()->sublayers().front(), button->gradientLayer());
+    host.window().addSubview(button);
+    button->setFrame({0, 0, 100, 100});
 
     button->setStartColor(red);
     host.runTurns();

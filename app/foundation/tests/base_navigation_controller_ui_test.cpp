@@ -6,6 +6,7 @@
 
 #include <ui/ScreenEdgePanGestureRecognizer.h>
 #include <ui/Slider.h>
+#include <ui/ViewControllerTransitionContext.h>
 
 #include <gtest/gtest.h>
 

@@ -62,7 +62,7 @@ private:
     void fadeButton(double alpha);
 
     std::shared_ptr<ui::ScrollView> m_targetScrollView;
-    std::unique_ptr<ContentOffsetObservation> m_token;
+    std::shared_ptr<ContentOffsetObservation> m_token;
     bool m_isDragging{false};
     double m_progress{0};
     std::shared_ptr<ui::Button> m_button;
