@@ -89,7 +89,8 @@ void emit_and_slide(float* __restrict columns, const float* __restrict enter, co
 
 BoxFilterFloat::BoxFilterFloat(int32_t width, int32_t height, int32_t radius)
     : m_width(width), m_height(height), m_radius(radius) {
-    if (width >= 2 * radius + 1 && height >= 2 * radius + 1) {
+    const int64_t side = 2 * static_cast<int64_t>(radius) + 1;
+    if (width >= side && height >= side) {
         m_row_sums = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(width) * (height + 1));
         m_lanes = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(width) * kLanes * 2);
     }

@@ -31,9 +31,9 @@ constexpr uint8_t kDirectionUndecided = 4;
 // The tangents of the class boundaries (in the 57.29578 scale) in units of 1/8192, rounded: for gx >= 0 the
 // boundaries are 23 and 68, for gx < 0 (where the angle is pi - theta) 158 and 113.
 constexpr int32_t kSlopeOne = 8192;
-constexpr int32_t kTan23 = 3477;         // 0.42447481 * 8192
-constexpr int32_t kTan68 = 20276;        // 2.47508678 * 8192
-constexpr int32_t kTanPiMinus158 = 3310; // 0.40402625 * 8192
+constexpr int32_t kTan23 = 3477;          // 0.42447481 * 8192
+constexpr int32_t kTan68 = 20276;         // 2.47508678 * 8192
+constexpr int32_t kTanPiMinus158 = 3310;  // 0.40402625 * 8192
 constexpr int32_t kTanPiMinus113 = 19299; // 2.35585248 * 8192
 
 // The same classes without an arc tangent: the sign of |gy| * 8192 - |gx| * tangent tells on which side

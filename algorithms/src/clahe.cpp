@@ -167,7 +167,7 @@ void copy_rows(const ImageData& src, ImageData& dst, int32_t row_bytes) {
 } // namespace
 
 void clahe(const ImageData& src, ImageData& dst, int32_t tiles, int32_t bins, float clip_limit) {
-    if (src.width < 1 || src.height < 1) {
+    if (src.width < 1 || src.height < 1 || src.channels < 1) {
         return;
     }
     if (bins < 1) {

@@ -63,23 +63,44 @@ Working working_size(int32_t width, int32_t height, int32_t radius, float scale)
             static_cast<int32_t>(static_cast<float>(radius) * scale + 0.5f), true};
 }
 
-FloatPlane resized(const float* plane, int32_t width, int32_t height, const Working& to) {
-    FloatPlane out = new_plane(static_cast<size_t>(to.width) * to.height);
-    resize_bilinear_c1_float(plane, out.get(), width, height, width, to.width, to.height, to.width);
-    return out;
-}
+// Every plane a filter call needs, allocated once and reused for each channel.
+struct Workspace {
+    Workspace(int32_t width, int32_t height, int32_t radius, float scale, int statistic_planes, bool guided)
+        : full_width(width), full_height(height), work(working_size(width, height, radius, scale)),
+          count(static_cast<size_t>(work.width) * work.height), box(work.width, work.height, work.radius) {
+        for (int i = 0; i < statistic_planes; ++i) {
+            statistics[i] = new_plane(count);
+        }
+        if (work.resized) {
+            small_p = guided ? new_plane(count) : nullptr;
+            small_i = new_plane(count);
+            mean_a = new_plane(static_cast<size_t>(width) * height);
+            mean_b = new_plane(static_cast<size_t>(width) * height);
+        }
+    }
 
-void resize_back(FloatPlane& plane, const Working& from, int32_t width, int32_t height) {
-    FloatPlane out = new_plane(static_cast<size_t>(width) * height);
-    resize_bilinear_c1_float(plane.get(), out.get(), from.width, from.height, from.width, width, height,
-                             width);
-    plane = std::move(out);
-}
+    void shrink(const float* plane, float* out) const {
+        resize_bilinear_c1_float(plane, out, full_width, full_height, full_width, work.width, work.height,
+                                 work.width);
+    }
+    void grow(const float* plane, float* out) const {
+        resize_bilinear_c1_float(plane, out, work.width, work.height, work.width, full_width, full_height,
+                                 full_width);
+    }
 
-// q = mean_a * I + mean_b.
+    int32_t full_width;
+    int32_t full_height;
+    Working work;
+    size_t count;
+    BoxFilterFloat box;
+    FloatPlane statistics[4];
+    FloatPlane small_p, small_i, mean_a, mean_b;
+};
+
+// q = mean_a * I + mean_b. q may be the guide itself (the self-guided filter writes over its input).
 TESSELO_MULTI_TARGET
-void combine(const float* __restrict mean_a, const float* __restrict guide, const float* __restrict mean_b,
-             float* q, size_t count) {
+void combine(const float* __restrict mean_a, const float* guide, const float* __restrict mean_b, float* q,
+             size_t count) {
     for (size_t i = 0; i < count; ++i) {
         q[i] = mean_a[i] * guide[i] + mean_b[i];
     }
@@ -113,64 +134,65 @@ void self_coefficients(float* __restrict mean_i_to_b, float* __restrict corr_i_t
 }
 
 // One plane under a guide plane. q may be p or I.
-void guided_filter_ch1(const float* p, const float* guide, float* q, int32_t width, int32_t height,
-                       int32_t radius, float scale, float eps) {
-    const Working work = working_size(width, height, radius, scale);
-    const size_t n = static_cast<size_t>(work.width) * work.height;
-    FloatPlane small_p, small_i;
+void guided_filter_ch1(const float* p, const float* guide, float* q, float eps, Workspace& ws) {
+    const size_t n = ws.count;
     const float* pw = p;
     const float* iw = guide;
-    if (work.resized) {
-        small_p = resized(p, width, height, work);
-        small_i = resized(guide, width, height, work);
-        pw = small_p.get();
-        iw = small_i.get();
+    if (ws.work.resized) {
+        ws.shrink(p, ws.small_p.get());
+        ws.shrink(guide, ws.small_i.get());
+        pw = ws.small_p.get();
+        iw = ws.small_i.get();
     }
-    BoxFilterFloat box(work.width, work.height, work.radius);
-    FloatPlane mean_i = new_plane(n), mean_p = new_plane(n), corr_i = new_plane(n), corr_ip = new_plane(n);
-    box.apply(iw, mean_i.get());
-    box.apply(pw, mean_p.get());
-    multiply(iw, iw, corr_i.get(), n);
-    box.apply(corr_i.get(), corr_i.get());
-    multiply(iw, pw, corr_ip.get(), n);
-    box.apply(corr_ip.get(), corr_ip.get());
-    small_p.reset();
-    small_i.reset();
-    coefficients(mean_i.get(), mean_p.get(), corr_i.get(), corr_ip.get(), eps, n);
+    float* mean_i = ws.statistics[0].get();
+    float* mean_p = ws.statistics[1].get();
+    float* corr_i = ws.statistics[2].get();
+    float* corr_ip = ws.statistics[3].get();
+    ws.box.apply(iw, mean_i);
+    ws.box.apply(pw, mean_p);
+    multiply(iw, iw, corr_i, n);
+    ws.box.apply(corr_i, corr_i);
+    multiply(iw, pw, corr_ip, n);
+    ws.box.apply(corr_ip, corr_ip);
+    coefficients(mean_i, mean_p, corr_i, corr_ip, eps, n);
     // mean_a into corr_I's plane, mean_b into mean_I's.
-    box.apply(corr_ip.get(), corr_i.get());
-    box.apply(mean_p.get(), mean_i.get());
-    if (work.resized) {
-        resize_back(corr_i, work, width, height);
-        resize_back(mean_i, work, width, height);
+    ws.box.apply(corr_ip, corr_i);
+    ws.box.apply(mean_p, mean_i);
+    const float* mean_a = corr_i;
+    const float* mean_b = mean_i;
+    if (ws.work.resized) {
+        ws.grow(corr_i, ws.mean_a.get());
+        ws.grow(mean_i, ws.mean_b.get());
+        mean_a = ws.mean_a.get();
+        mean_b = ws.mean_b.get();
     }
-    combine(corr_i.get(), guide, mean_i.get(), q, static_cast<size_t>(width) * height);
+    combine(mean_a, guide, mean_b, q, static_cast<size_t>(ws.full_width) * ws.full_height);
 }
 
-void guided_filter_self_ch1(const float* image, float* q, int32_t width, int32_t height, int32_t radius,
-                            float scale, float eps) {
-    const Working work = working_size(width, height, radius, scale);
-    const size_t n = static_cast<size_t>(work.width) * work.height;
-    FloatPlane small;
+void guided_filter_self_ch1(const float* image, float* q, float eps, Workspace& ws) {
+    const size_t n = ws.count;
     const float* iw = image;
-    if (work.resized) {
-        small = resized(image, width, height, work);
-        iw = small.get();
+    if (ws.work.resized) {
+        ws.shrink(image, ws.small_i.get());
+        iw = ws.small_i.get();
     }
-    BoxFilterFloat box(work.width, work.height, work.radius);
-    FloatPlane mean = new_plane(n), corr = new_plane(n);
-    box.apply(iw, mean.get());
-    multiply(iw, iw, corr.get(), n);
-    box.apply(corr.get(), corr.get());
-    small.reset();
-    self_coefficients(mean.get(), corr.get(), eps, n);
-    box.apply(corr.get(), corr.get());
-    box.apply(mean.get(), mean.get());
-    if (work.resized) {
-        resize_back(corr, work, width, height);
-        resize_back(mean, work, width, height);
+    float* mean = ws.statistics[0].get();
+    float* corr = ws.statistics[1].get();
+    ws.box.apply(iw, mean);
+    multiply(iw, iw, corr, n);
+    ws.box.apply(corr, corr);
+    self_coefficients(mean, corr, eps, n);
+    ws.box.apply(corr, corr);
+    ws.box.apply(mean, mean);
+    const float* mean_a = corr;
+    const float* mean_b = mean;
+    if (ws.work.resized) {
+        ws.grow(corr, ws.mean_a.get());
+        ws.grow(mean, ws.mean_b.get());
+        mean_a = ws.mean_a.get();
+        mean_b = ws.mean_b.get();
     }
-    combine(corr.get(), image, mean.get(), q, static_cast<size_t>(width) * height);
+    combine(mean_a, image, mean_b, q, static_cast<size_t>(ws.full_width) * ws.full_height);
 }
 
 // The checks both wrappers share; false after the logged line.
@@ -187,6 +209,10 @@ bool accepted(const ImageData& src, const ImageData* guide, const ImageData& dst
              (guide->channels == 1 ? guide->stride == guide->width
                                    : guide->channels >= filtered && guide->channels <= 4);
     }
+    // The scale must give sizes and a radius that are whole numbers in range (it is not a number, at most
+    // 0 or too large otherwise).
+    ok = ok && scale > 0.0f &&
+         static_cast<double>(std::max({src.width, src.height, radius})) * scale + 0.5 < 2147483647.0;
     if (ok) {
         const Working work = working_size(src.width, src.height, radius, scale);
         ok = work.width >= 1 && work.height >= 1;
@@ -198,23 +224,22 @@ bool accepted(const ImageData& src, const ImageData* guide, const ImageData& dst
 }
 
 // Splits an image of several channels into contiguous planes (one block of width x height per channel).
-std::vector<uint8_t> split(const ImageData& image) {
+std::unique_ptr<uint8_t[]> split(const ImageData& image) {
     const size_t plane = static_cast<size_t>(image.width) * image.height;
-    std::vector<uint8_t> bytes(plane * image.channels);
+    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(plane * image.channels);
     std::vector<ImageData> planes;
     for (int32_t c = 0; c < image.channels; ++c) {
-        planes.push_back(
-            ImageData{bytes.data() + c * plane, image.width, image.height, 1, image.width, 0, 0});
+        planes.push_back(ImageData{bytes.get() + c * plane, image.width, image.height, 1, image.width, 0, 0});
     }
     split_channels(image, planes);
     return bytes;
 }
 
-void merge(std::vector<uint8_t>& bytes, const ImageData& like, ImageData& dst) {
+void merge(uint8_t* bytes, const ImageData& like, ImageData& dst) {
     const size_t plane = static_cast<size_t>(like.width) * like.height;
     std::vector<ImageData> planes;
     for (int32_t c = 0; c < like.channels; ++c) {
-        planes.push_back(ImageData{bytes.data() + c * plane, like.width, like.height, 1, like.width, 0, 0});
+        planes.push_back(ImageData{bytes + c * plane, like.width, like.height, 1, like.width, 0, 0});
     }
     merge_channels(planes, dst);
 }
@@ -223,34 +248,35 @@ void merge(std::vector<uint8_t>& bytes, const ImageData& like, ImageData& dst) {
 template <typename Filter>
 void filter_planes(const ImageData& src, const ImageData* guide, ImageData& dst, const Filter& filter) {
     const size_t n = static_cast<size_t>(src.width) * src.height;
-    FloatPlane p = new_plane(n), g = new_plane(n), q = new_plane(n);
-    std::vector<uint8_t> guide_planes;
+    // The filtered plane replaces its input (the filters allow q over p).
+    FloatPlane p = new_plane(n), g = guide != nullptr ? new_plane(n) : nullptr;
+    std::unique_ptr<uint8_t[]> guide_planes;
     if (guide != nullptr && guide->channels > 1) {
         guide_planes = split(*guide);
     }
     const auto guide_plane = [&](int32_t c) {
-        return guide->channels == 1 ? guide->data : guide_planes.data() + c * n;
+        return guide->channels == 1 ? guide->data : guide_planes.get() + c * n;
     };
     if (src.channels == 1) {
         bytes_to_floats(src.data, p.get(), n);
         if (guide != nullptr) {
             bytes_to_floats(guide_plane(0), g.get(), n);
         }
-        filter(p.get(), guide != nullptr ? g.get() : nullptr, q.get());
-        floats_to_bytes(q.get(), dst.data, n);
+        filter(p.get(), g.get(), p.get());
+        floats_to_bytes(p.get(), dst.data, n);
         return;
     }
-    std::vector<uint8_t> planes = split(src);
+    std::unique_ptr<uint8_t[]> planes = split(src);
     for (int32_t c = 0; c < std::min(src.channels, 3); ++c) {
-        uint8_t* plane = planes.data() + c * n;
+        uint8_t* plane = planes.get() + c * n;
         bytes_to_floats(plane, p.get(), n);
         if (guide != nullptr) {
             bytes_to_floats(guide_plane(c), g.get(), n);
         }
-        filter(p.get(), guide != nullptr ? g.get() : nullptr, q.get());
-        floats_to_bytes(q.get(), plane, n);
+        filter(p.get(), g.get(), p.get());
+        floats_to_bytes(p.get(), plane, n);
     }
-    merge(planes, src, dst);
+    merge(planes.get(), src, dst);
 }
 
 } // namespace
@@ -260,8 +286,9 @@ void guided_filter_general(const ImageData& src, const ImageData& guide, ImageDa
     if (!accepted(src, &guide, dst, radius, scale)) {
         return;
     }
+    Workspace workspace(src.width, src.height, radius, scale, 4, true);
     filter_planes(src, &guide, dst, [&](const float* p, const float* g, float* q) {
-        guided_filter_ch1(p, g, q, src.width, src.height, radius, scale, eps);
+        guided_filter_ch1(p, g, q, eps, workspace);
     });
 }
 
@@ -269,8 +296,9 @@ void guided_filter_self(const ImageData& src, ImageData& dst, int32_t radius, fl
     if (!accepted(src, nullptr, dst, radius, scale)) {
         return;
     }
+    Workspace workspace(src.width, src.height, radius, scale, 2, false);
     filter_planes(src, nullptr, dst, [&](const float* p, const float*, float* q) {
-        guided_filter_self_ch1(p, q, src.width, src.height, radius, scale, eps);
+        guided_filter_self_ch1(p, q, eps, workspace);
     });
 }
 

@@ -4,6 +4,9 @@
 #include "cpu_dispatch.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -95,26 +98,150 @@ inline void lab_from_linear(const ForwardTables& t, int32_t r, int32_t g, int32_
     out[2] = clamp_byte(((200 * (fy - fz) + 512) >> 20) + 128);
 }
 
+#if defined(__x86_64__)
+// Eight pixels per step on AVX2 machines: the integer steps of lab_from_linear on eight lanes, the table
+// lookups as gathers. L's division by 100 becomes a multiply and shift, exact for numerators below 43690;
+// a negative numerator gives 0 and one of 25500 or more gives 255 either way, so clamping the numerator to
+// 0..43600 first keeps every byte equal to the scalar one.
+#define TESSELO_AVX2 __attribute__((target("avx2")))
+
+TESSELO_AVX2 inline __m256i clamp_bytes8(__m256i v) {
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+TESSELO_AVX2 inline __m256i weighted_sum8(__m256i r, __m256i g, __m256i b, int32_t kr, int32_t kg,
+                                          int32_t kb) {
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(kr)),
+                                                          _mm256_mullo_epi32(g, _mm256_set1_epi32(kg))),
+                                         _mm256_mullo_epi32(b, _mm256_set1_epi32(kb)));
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(524288)), 20);
+}
+
+TESSELO_AVX2 inline __m256i opponent8(__m256i first, __m256i second, int32_t k) {
+    const __m256i scaled = _mm256_mullo_epi32(_mm256_sub_epi32(first, second), _mm256_set1_epi32(k));
+    const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(scaled, _mm256_set1_epi32(512)), 20);
+    return clamp_bytes8(_mm256_add_epi32(shifted, _mm256_set1_epi32(128)));
+}
+
+// Eight pixels given as their R, G and B bytes (one per 32-bit lane) to 24 contiguous Lab bytes.
+TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i green, __m256i blue,
+                                   uint8_t* d) {
+    const __m256i r = _mm256_i32gather_epi32(t.gamma, red, 4);
+    const __m256i g = _mm256_i32gather_epi32(t.gamma, green, 4);
+    const __m256i b = _mm256_i32gather_epi32(t.gamma, blue, 4);
+    const __m256i fx = _mm256_i32gather_epi32(t.cube_root, weighted_sum8(r, g, b, 432488, 374949, 189187), 4);
+    const __m256i fy = _mm256_i32gather_epi32(t.cube_root, weighted_sum8(r, g, b, 223001, 749899, 75674), 4);
+    const __m256i fz = _mm256_i32gather_epi32(t.cube_root, weighted_sum8(r, g, b, 20273, 124982, 996385), 4);
+    const __m256i lightness = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(fy, _mm256_set1_epi32(116)), _mm256_set1_epi32(512)), 20);
+    __m256i numerator =
+        _mm256_sub_epi32(_mm256_mullo_epi32(lightness, _mm256_set1_epi32(255)), _mm256_set1_epi32(4080));
+    numerator =
+        _mm256_min_epi32(_mm256_max_epi32(numerator, _mm256_setzero_si256()), _mm256_set1_epi32(43600));
+    const __m256i l =
+        clamp_bytes8(_mm256_srli_epi32(_mm256_mullo_epi32(numerator, _mm256_set1_epi32(5243)), 19));
+    const __m256i a = opponent8(fx, fy, 500);
+    const __m256i bb = opponent8(fy, fz, 200);
+    // L | a << 8 | b << 16 per lane, then the low three bytes of each lane, four pixels per 128-bit half.
+    const __m256i packed =
+        _mm256_or_si256(_mm256_or_si256(l, _mm256_slli_epi32(a, 8)), _mm256_slli_epi32(bb, 16));
+    const __m256i triples =
+        _mm256_shuffle_epi8(packed, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                     0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    alignas(32) uint8_t bytes[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), triples);
+    std::memcpy(d, bytes, 12);
+    std::memcpy(d + 12, bytes + 16, 12);
+}
+
+// Eight bytes picked from two 16-byte registers, widened to one per 32-bit lane.
+TESSELO_AVX2 inline __m256i pick_bytes8(__m128i low, __m128i high, __m128i low_mask, __m128i high_mask) {
+    return _mm256_cvtepu8_epi32(
+        _mm_or_si128(_mm_shuffle_epi8(low, low_mask), _mm_shuffle_epi8(high, high_mask)));
+}
+
+// Pixels [0, count) of a row of three-byte pixels; returns how many it converted (a multiple of eight).
+TESSELO_AVX2 int32_t rgb_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const ForwardTables& t,
+                                         int32_t count) {
+    // Bytes 0..15 and 16..23 of eight pixels, picked apart into eight R, eight G and eight B bytes.
+    const __m128i red_low = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i red_high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i green_low = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i green_high = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i blue_low = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i blue_high = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const uint8_t* p = s + 3 * static_cast<size_t>(x);
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        lab8_avx2(t, pick_bytes8(low, high, red_low, red_high), pick_bytes8(low, high, green_low, green_high),
+                  pick_bytes8(low, high, blue_low, blue_high), d + 3 * static_cast<size_t>(x));
+    }
+    return x;
+}
+
+// The same for four-byte pixels, R in byte `red` and B in byte 2 - red.
+TESSELO_AVX2 int32_t rgba_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const ForwardTables& t, int32_t count,
+                                          int red) {
+    const __m256i low_byte = _mm256_set1_epi32(0xFF);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i pixels =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * static_cast<size_t>(x)));
+        const __m256i first = _mm256_and_si256(pixels, low_byte);
+        const __m256i green = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), low_byte);
+        const __m256i third = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), low_byte);
+        lab8_avx2(t, red == 0 ? first : third, green, red == 0 ? third : first,
+                  d + 3 * static_cast<size_t>(x));
+    }
+    return x;
+}
+#endif
+
+// Which row kernels to use: debug builds keep the portable loop, so a debug and an optimised test run
+// cover both.
+bool use_avx2() {
+#if defined(__x86_64__) && defined(NDEBUG)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 void rgb_to_lab_fast_block(const uint8_t* src, uint8_t* dst, const ForwardTables& t, int32_t first,
-                           int32_t end, int32_t width) {
+                           int32_t end, int32_t width, bool avx2) {
     for (int32_t row = first; row < end; ++row) {
         const size_t offset = static_cast<size_t>(row) * width * 3;
         const uint8_t* s = src + offset;
         uint8_t* d = dst + offset;
-        for (int32_t col = 0; col < width; ++col, s += 3, d += 3) {
+        int32_t col = 0;
+#if defined(__x86_64__)
+        if (avx2) {
+            col = rgb_row_to_lab_avx2(s, d, t, width);
+        }
+#endif
+        for (s += 3 * col, d += 3 * col; col < width; ++col, s += 3, d += 3) {
             lab_from_linear(t, t.gamma[s[0]], t.gamma[s[1]], t.gamma[s[2]], d);
         }
     }
 }
 
 void rgb_to_lab_c4_c3_block(const uint8_t* src, uint8_t* dst, const ForwardTables& t, int32_t first,
-                            int32_t end, int32_t width, int32_t src_stride, int32_t order) {
+                            int32_t end, int32_t width, int32_t src_stride, int32_t order, bool avx2) {
     const int red = order == 1 ? 2 : 0;
     const int blue = 2 - red;
     for (int32_t row = first; row < end; ++row) {
         const uint8_t* s = src + static_cast<ptrdiff_t>(row) * src_stride;
         uint8_t* d = dst + static_cast<size_t>(row) * width * 3;
-        for (int32_t col = 0; col < width; ++col, s += 4, d += 3) {
+        int32_t col = 0;
+#if defined(__x86_64__)
+        if (avx2) {
+            col = rgba_row_to_lab_avx2(s, d, t, width, red);
+        }
+#endif
+        for (s += 4 * col, d += 3 * col; col < width; ++col, s += 4, d += 3) {
             lab_from_linear(t, t.gamma[s[red]], t.gamma[s[1]], t.gamma[s[blue]], d);
         }
     }
@@ -251,8 +378,9 @@ void rgb_to_lab_fast(const uint8_t* src, uint8_t* dst, int32_t width, int32_t he
         return;
     }
     const auto tables = forward_tables(gamma, cube_root);
+    const bool avx2 = use_avx2();
     run_in_bands(height, threads, [&](int32_t first, int32_t end) {
-        rgb_to_lab_fast_block(src, dst, *tables, first, end, width);
+        rgb_to_lab_fast_block(src, dst, *tables, first, end, width, avx2);
     });
 }
 
@@ -262,8 +390,9 @@ void rgb_to_lab_c4_c3(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
         return;
     }
     const auto tables = forward_tables(gamma, cube_root);
+    const bool avx2 = use_avx2();
     run_in_bands(height, threads, [&](int32_t first, int32_t end) {
-        rgb_to_lab_c4_c3_block(src, dst, *tables, first, end, width, src_stride, order);
+        rgb_to_lab_c4_c3_block(src, dst, *tables, first, end, width, src_stride, order, avx2);
     });
 }
 

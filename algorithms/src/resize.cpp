@@ -3,6 +3,8 @@
 // 1/2048; horizontal sums are shifted right by 4 and vertical sums by 18, always truncating.
 #include <tesselo/resize.h>
 
+#include "cpu_dispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -497,6 +499,7 @@ void resize_bilinear_c4_to_c3(const uint8_t* src, uint8_t* dst, int32_t src_widt
     }
 }
 
+TESSELO_MULTI_TARGET
 void resize_bilinear_c1_float(const float* src, float* dst, int32_t src_width, int32_t src_height,
                               int32_t src_stride, int32_t dst_width, int32_t dst_height, int32_t dst_stride) {
     if (src_width < 1 || src_height < 1 || dst_width < 1 || dst_height < 1) {

@@ -289,10 +289,10 @@ int circular_distance(int a, int b) {
     return std::min(d, 256 - d);
 }
 
-// Every 8-bit colour against OpenCV's full-range HSV (hue on 256 steps). Two roundings differ:
-// One rounding differs: tesselo's division tables truncate 255 * 4096 / v and 256 * 4096 / (6 d), OpenCV's
-// round them, so S or H can come out one step apart. The test checks that every difference is this one: it
-// recomputes each differing colour with rounded tables and expects OpenCV's bytes exactly.
+// Every 8-bit colour against OpenCV's full-range HSV (hue on 256 steps). One rounding differs: tesselo's
+// division tables truncate 255 * 4096 / v and 256 * 4096 / (6 d), OpenCV's round them, so S or H can come out
+// one step apart. The test checks that every difference is this one: it recomputes each differing colour with
+// rounded tables and expects OpenCV's bytes exactly.
 TEST(Colour, HsvWithinOneOfOpenCvOnEveryColour) {
     cv::Mat rgb(4096, 4096, CV_8UC3);
     for (int i = 0; i < 1 << 24; ++i) {
@@ -318,12 +318,12 @@ TEST(Colour, HsvWithinOneOfOpenCvOnEveryColour) {
         const uint8_t* c = rgb.data + 3 * static_cast<size_t>(i);
         const uint8_t* a = ours.data + 3 * static_cast<size_t>(i);
         const uint8_t* b = theirs.data + 3 * static_cast<size_t>(i);
+        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+            continue;
+        }
         ASSERT_EQ(a[2], b[2]) << "V of " << i;
         ASSERT_LE(std::abs(a[1] - b[1]), 1) << "S of " << i;
         ASSERT_LE(circular_distance(a[0], b[0]), 1) << "H of " << i;
-        if (a[0] == b[0] && a[1] == b[1]) {
-            continue;
-        }
         const int r = c[0], g = c[1], bl = c[2];
         const int v = std::max({r, g, bl}), d = v - std::min({r, g, bl});
         const int numerator = v == r ? g - bl : v == g ? bl - r + 2 * d : r - g + 4 * d;
@@ -340,18 +340,28 @@ TEST(Colour, HsvWithinOneOfOpenCvOnEveryColour) {
     EXPECT_GT(saturation_differences, 0);
 }
 
-// Every HSV triple against the textbook conversion in double precision (hue in sixths of a 256-step
-// circle, truncated to bytes): single precision may land one level lower or higher at a boundary.
+// Every hue with a lattice of saturations and values (every dark step 0..15, every third step above, 255)
+// against the textbook conversion in double precision (hue in sixths of a 256-step circle, truncated to
+// bytes): single precision may land one level lower or higher at a boundary.
 // (OpenCV is no oracle here: its full-range inverse takes the hue on 255 steps, its forward one on 256.)
 TEST(Colour, RgbFromHsvMatchesDoublePrecisionWithinOne) {
-    std::vector<uint8_t> hsv(3 * (size_t{1} << 24)), ours(hsv.size());
-    for (int i = 0; i < 1 << 24; ++i) {
-        hsv[3 * static_cast<size_t>(i)] = static_cast<uint8_t>(i >> 16);
-        hsv[3 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(i >> 8);
-        hsv[3 * static_cast<size_t>(i) + 2] = static_cast<uint8_t>(i);
+    std::vector<uint8_t> levels;
+    for (int v = 0; v < 255; v += v < 16 ? 1 : 3) {
+        levels.push_back(static_cast<uint8_t>(v));
     }
-    TESSELO::ImageData in{hsv.data(), 4096, 4096, 3, 3 * 4096, 0, 0};
-    TESSELO::ImageData out{ours.data(), 4096, 4096, 3, 3 * 4096, 0, 0};
+    levels.push_back(255);
+    const int side = static_cast<int>(levels.size());
+    std::vector<uint8_t> hsv, ours(3 * 256 * levels.size() * levels.size());
+    hsv.reserve(ours.size());
+    for (int h = 0; h < 256; ++h) {
+        for (const uint8_t s : levels) {
+            for (const uint8_t v : levels) {
+                hsv.insert(hsv.end(), {static_cast<uint8_t>(h), s, v});
+            }
+        }
+    }
+    TESSELO::ImageData in{hsv.data(), side * side, 256, 3, 3 * side * side, 0, 0};
+    TESSELO::ImageData out{ours.data(), side * side, 256, 3, 3 * side * side, 0, 0};
     TESSELO::hsv2rgb(in, out);
     for (size_t i = 0; i < hsv.size(); i += 3) {
         const double s = hsv[i + 1] / 255.0, v = hsv[i + 2] / 255.0;

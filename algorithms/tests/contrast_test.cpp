@@ -342,6 +342,13 @@ TEST(Clahe, ColourEqualisesValueOfHsv) {
     }
     TestImage two = TestImage::random(30, 20, 2, 4);
     EXPECT_EQ(clahe_of(two, 4, 128, 2.0f), two);
+    // A channel count below 1 leaves nothing to copy: the destination stays as it was.
+    TestImage none = TestImage::random(30, 20, 1, 5);
+    TestImage dst(30, 20, 1, 0, 0x5A);
+    TESSELO::ImageData in = none.view(), out = dst.view();
+    in.channels = -1;
+    TESSELO::clahe(in, out, 4, 128, 2.0f);
+    EXPECT_EQ(dst, TestImage(30, 20, 1, 0, 0x5A));
 }
 
 // Images too small to hold a pixel per tile are copied.

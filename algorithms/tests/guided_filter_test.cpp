@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,9 @@ TEST(GuidedFilter, RefusedGeometryWritesNothing) {
         {"five channels", 20, 5, 0, 20, 5, 0, 20, 1, 0, 2, 1.0f},
         {"negative radius", 20, 3, 0, 20, 3, 0, 20, 3, 0, -1, 1.0f},
         {"scale leaves no pixel", 20, 3, 0, 20, 3, 0, 20, 3, 0, 2, 0.01f},
+        {"negative scale", 20, 3, 0, 20, 3, 0, 20, 3, 0, 2, -1.0f},
+        {"scale not a number", 20, 1, 0, 20, 1, 0, 20, 1, 0, 2, std::numeric_limits<float>::quiet_NaN()},
+        {"scale beyond any size", 20, 3, 0, 20, 3, 0, 20, 3, 0, 2, 1e30f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

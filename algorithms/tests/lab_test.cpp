@@ -51,13 +51,33 @@ Triple fast_inverse(Triple lab) {
     return rgb;
 }
 
-// Every 8-bit colour as one contiguous RGB image of 4096 x 4096.
-std::vector<uint8_t> every_colour() {
-    std::vector<uint8_t> rgb(3 * (size_t{1} << 24));
-    for (size_t i = 0; i < size_t{1} << 24; ++i) {
-        rgb[3 * i] = static_cast<uint8_t>(i >> 16);
-        rgb[3 * i + 1] = static_cast<uint8_t>(i >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(i);
+// A lattice through the colour cube as one contiguous RGB image of kSide * kSide x kSide pixels: every
+// channel takes each of the dark values 0..15 (where the curves are steepest), every third value above, and
+// 255. Nearly a million colours, so the whole-cube checks stay quick in sanitizer builds.
+std::vector<uint8_t> channel_values() {
+    std::vector<uint8_t> values;
+    for (int v = 0; v < 16; ++v) {
+        values.push_back(static_cast<uint8_t>(v));
+    }
+    for (int v = 16; v < 255; v += 3) {
+        values.push_back(static_cast<uint8_t>(v));
+    }
+    values.push_back(255);
+    return values;
+}
+
+const int kSide = static_cast<int>(channel_values().size());
+
+std::vector<uint8_t> lattice_colours() {
+    const std::vector<uint8_t> values = channel_values();
+    std::vector<uint8_t> rgb;
+    rgb.reserve(3 * values.size() * values.size() * values.size());
+    for (const uint8_t r : values) {
+        for (const uint8_t g : values) {
+            for (const uint8_t b : values) {
+                rgb.insert(rgb.end(), {r, g, b});
+            }
+        }
     }
     return rgb;
 }
@@ -91,10 +111,10 @@ TEST(Lab, FastOfKnownColours) {
 // precision moves a byte by at most one where the value sits on a whole number. OpenCV's 8-bit path rounds
 // where this one truncates and interpolates its gamma tables, so it is only a loose check (within 3).
 TEST(Lab, ExactFollowsDefinitionAndStaysNearOpenCv) {
-    std::vector<uint8_t> rgb = every_colour();
+    std::vector<uint8_t> rgb = lattice_colours();
     std::vector<uint8_t> ours(rgb.size());
-    TESSELO::rgb_to_lab(rgb.data(), ours.data(), 4096, 4096);
-    cv::Mat source(4096, 4096, CV_8UC3, rgb.data()), theirs;
+    TESSELO::rgb_to_lab(rgb.data(), ours.data(), kSide * kSide, kSide);
+    cv::Mat source(kSide, kSide * kSide, CV_8UC3, rgb.data()), theirs;
     cv::cvtColor(source, theirs, cv::COLOR_RGB2Lab);
     int worst[3] = {}, worst_cv[3] = {};
     for (size_t i = 0; i < rgb.size(); i += 3) {
@@ -124,14 +144,14 @@ TEST(Lab, ExactInPlaceMatchesSeparateBuffers) {
     EXPECT_EQ(rgb, separate);
 }
 
-// The fast forward conversion against the same unnormalised definition in double precision, on every
-// colour. It rounds L to whole units before scaling (up to 2.55 byte levels on its own) and quantises linear
-// light to 1/1024, which moves dark colours, where the cube root is steep, by a few more levels; a wrong
-// matrix entry or table would move them by tens.
+// The fast forward conversion against the same unnormalised definition in double precision, on the lattice
+// of colours. It rounds L to whole units before scaling (up to 2.55 byte levels on its own) and quantises
+// linear light to 1/1024, which moves dark colours, where the cube root is steep, by a few more levels; a
+// wrong matrix entry or table would move them by tens.
 TEST(Lab, FastForwardFollowsItsDefinition) {
-    const std::vector<uint8_t> rgb = every_colour();
+    const std::vector<uint8_t> rgb = lattice_colours();
     std::vector<uint8_t> ours(rgb.size());
-    TESSELO::rgb_to_lab_fast(rgb.data(), ours.data(), 4096, 4096, nullptr, nullptr, 0);
+    TESSELO::rgb_to_lab_fast(rgb.data(), ours.data(), kSide * kSide, kSide, nullptr, nullptr, 0);
     const double tolerance[3] = {7, 6, 4};
     for (size_t i = 0; i < rgb.size(); i += 3) {
         const double r = srgb_to_linear(rgb[i]), g = srgb_to_linear(rgb[i + 1]),
@@ -275,6 +295,37 @@ TEST(Lab, FastDriversMatchTheirDefinition) {
     }
 }
 
+// Long rows of every kind of colour (the lattice, rows of kSide * kSide pixels, so that blocks of several
+// pixels and a tail meet in every row), three and four bytes per pixel in both orders, step for step.
+TEST(Lab, FastForwardMatchesItsDefinitionOnTheLattice) {
+    const ForwardTables forward;
+    const std::vector<uint8_t> rgb = lattice_colours();
+    const int width = kSide * kSide;
+    std::vector<uint8_t> rgba(rgb.size() / 3 * 4), bgra(rgba.size());
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        const uint8_t alpha = static_cast<uint8_t>(i * 7);
+        std::copy_n(&rgb[3 * i], 3, &rgba[4 * i]);
+        rgba[4 * i + 3] = alpha;
+        bgra[4 * i] = rgb[3 * i + 2];
+        bgra[4 * i + 1] = rgb[3 * i + 1];
+        bgra[4 * i + 2] = rgb[3 * i];
+        bgra[4 * i + 3] = alpha;
+    }
+    std::vector<uint8_t> of_rgb(rgb.size()), of_rgba(rgb.size()), of_bgra(rgb.size());
+    TESSELO::rgb_to_lab_fast(rgb.data(), of_rgb.data(), width, kSide, forward.gamma.data(),
+                             forward.cube_root.data(), 3);
+    TESSELO::rgb_to_lab_c4_c3(rgba.data(), of_rgba.data(), width, kSide, 4 * width, 0, forward.gamma.data(),
+                              forward.cube_root.data(), 3);
+    TESSELO::rgb_to_lab_c4_c3(bgra.data(), of_bgra.data(), width, kSide, 4 * width, 1, forward.gamma.data(),
+                              forward.cube_root.data(), 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        const Triple expected = reference_forward(forward, rgb[i], rgb[i + 1], rgb[i + 2]);
+        ASSERT_EQ((Triple{of_rgb[i], of_rgb[i + 1], of_rgb[i + 2]}), expected) << "pixel " << i / 3;
+        ASSERT_EQ((Triple{of_rgba[i], of_rgba[i + 1], of_rgba[i + 2]}), expected) << "pixel " << i / 3;
+        ASSERT_EQ((Triple{of_bgra[i], of_bgra[i + 1], of_bgra[i + 2]}), expected) << "pixel " << i / 3;
+    }
+}
+
 // B, G, R, A pixels in order 1 give what the matching R, G, B pixels give.
 TEST(Lab, FourChannelOrderOneMatchesRgb) {
     TestImage rgb = TestImage::random(29, 11, 3, 77);
@@ -323,11 +374,11 @@ TEST(Lab, NullTablesAreBuiltByTheCall) {
 
 // The last inverse-gamma entry is 254, so no Lab triple gives 255.
 TEST(Lab, FastInverseNeverReaches255) {
-    const std::vector<uint8_t> lab = every_colour();
-    const std::vector<uint8_t> mask(size_t{1} << 24, 1);
+    const std::vector<uint8_t> lab = lattice_colours();
+    const std::vector<uint8_t> mask(lab.size() / 3, 1);
     std::vector<uint8_t> rgb(lab.size(), 0);
-    TESSELO::lab_to_rgb_fast(lab.data(), rgb.data(), 4096, 4096, mask.data(), nullptr, nullptr, nullptr,
-                             nullptr, 0);
+    TESSELO::lab_to_rgb_fast(lab.data(), rgb.data(), kSide * kSide, kSide, mask.data(), nullptr, nullptr,
+                             nullptr, nullptr, 0);
     EXPECT_EQ(*std::max_element(rgb.begin(), rgb.end()), 254);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,15 @@ const Shape kShapes[] = {{5, 1}, {9, 2}, {17, 10}, {31, 37}, {64, 64}};
 // Every thread count from 1 to 8 (and the library's own choice, asked for with 0 or a negative count) gives
 // the single-thread result byte for byte, and the inverse leaves masked-out pixels as they were.
 TEST(LabThreaded, ResultsDoNotDependOnTheThreadCount) {
+    // The inverse drivers copy these instead of building their tables on every call.
+    struct {
+        std::vector<int32_t> y = std::vector<int32_t>(256);
+        std::vector<int32_t> x = std::vector<int32_t>(65536);
+        std::vector<int32_t> z = std::vector<int32_t>(65536);
+        std::vector<uint16_t> inverse_gamma = std::vector<uint16_t>(4096);
+    } inverse;
+    TESSELO::init_lab_to_rgb_fast(inverse.y.data(), inverse.x.data(), inverse.z.data(),
+                                  inverse.inverse_gamma.data());
     for (const Shape shape : kShapes) {
         const int w = shape.width, h = shape.height;
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
@@ -38,10 +48,12 @@ TEST(LabThreaded, ResultsDoNotDependOnTheThreadCount) {
             TESSELO::rgb_to_lab_fast(rgb.data(), out[0].data(), w, h, nullptr, nullptr, threads);
             TESSELO::rgb_to_lab_c4_c3(rgba.data(), out[1].data(), w, h, rgba.stride(), 1, nullptr, nullptr,
                                       threads);
-            TESSELO::lab_to_rgb_fast(lab.data(), out[2].data(), w, h, mask.data(), nullptr, nullptr, nullptr,
-                                     nullptr, threads);
-            TESSELO::lab_to_rgb_c3_c4(lab.data(), out[3].data(), w, h, out[3].stride(), 0, nullptr, nullptr,
-                                      nullptr, nullptr, threads);
+            TESSELO::lab_to_rgb_fast(lab.data(), out[2].data(), w, h, mask.data(), inverse.y.data(),
+                                     inverse.x.data(), inverse.z.data(), inverse.inverse_gamma.data(),
+                                     threads);
+            TESSELO::lab_to_rgb_c3_c4(lab.data(), out[3].data(), w, h, out[3].stride(), 0, inverse.y.data(),
+                                      inverse.x.data(), inverse.z.data(), inverse.inverse_gamma.data(),
+                                      threads);
             return out;
         };
         const std::vector<TestImage> single = run(1);

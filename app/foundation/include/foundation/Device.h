@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Facts about the device for the feedback mail and the save page. Any thread.
+class Device {
+public:
+    Device() = delete;
+
+    // The hardware model identifier: the kernel's machine name ("x86_64", "aarch64"); "unknown" when the
+    // kernel reports none.
+    static std::string modelIdentifier();
+    // Free and total bytes of the storage that holds the app's home folder; nothing when they cannot
+    // be read. Large counts are rounded to the nearest float.
+    static std::optional<float> freeDiskSpace();
+    static std::optional<float> totalDiskSpace();
+};
