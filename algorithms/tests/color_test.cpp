@@ -340,13 +340,13 @@ TEST(Colour, HsvWithinOneOfOpenCvOnEveryColour) {
     EXPECT_GT(saturation_differences, 0);
 }
 
-// Every hue with a lattice of saturations and values (every dark step 0..15, every third step above, 255)
+// Every hue with a lattice of saturations and values (every dark step 0..15, every fifth step above, 255)
 // against the textbook conversion in double precision (hue in sixths of a 256-step circle, truncated to
 // bytes): single precision may land one level lower or higher at a boundary.
 // (OpenCV is no oracle here: its full-range inverse takes the hue on 255 steps, its forward one on 256.)
 TEST(Colour, RgbFromHsvMatchesDoublePrecisionWithinOne) {
     std::vector<uint8_t> levels;
-    for (int v = 0; v < 255; v += v < 16 ? 1 : 3) {
+    for (int v = 0; v < 255; v += v < 16 ? 1 : 5) {
         levels.push_back(static_cast<uint8_t>(v));
     }
     levels.push_back(255);

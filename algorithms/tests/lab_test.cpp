@@ -52,14 +52,14 @@ Triple fast_inverse(Triple lab) {
 }
 
 // A lattice through the colour cube as one contiguous RGB image of kSide * kSide x kSide pixels: every
-// channel takes each of the dark values 0..15 (where the curves are steepest), every third value above, and
-// 255. Nearly a million colours, so the whole-cube checks stay quick in sanitizer builds.
+// channel takes each of the dark values 0..15 (where the curves are steepest), every fifth value above,
+// and 255: over a quarter of a million colours, so the whole-cube checks stay quick in sanitizer builds.
 std::vector<uint8_t> channel_values() {
     std::vector<uint8_t> values;
     for (int v = 0; v < 16; ++v) {
         values.push_back(static_cast<uint8_t>(v));
     }
-    for (int v = 16; v < 255; v += 3) {
+    for (int v = 16; v < 255; v += 5) {
         values.push_back(static_cast<uint8_t>(v));
     }
     values.push_back(255);

@@ -22,6 +22,8 @@ class PinchGestureRecognizer;
 class PropertyAnimation;
 class Responder;
 class RotationGestureRecognizer;
+class ScrollView;
+class ScrollViewDelegate;
 class ScreenEdgePanGestureRecognizer;
 class ShapeLayer;
 class TapGestureRecognizer;
