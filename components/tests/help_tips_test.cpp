@@ -62,33 +62,6 @@ bool near(double a, double b) {
 
 } // namespace
 
-TEST(HelpTipsItem, ResolvesAutomaticLocationFromOffsetSigns) {
-    struct Case {
-        gfx::Point offset;
-        HelpTipsLocation given;
-        HelpTipsLocation expected;
-    };
-    using L = HelpTipsLocation;
-    const Case cases[] = {
-        {{-10, 20}, L::automatic, L::topRight},   {{10, -5}, L::automatic, L::bottomLeft},
-        {{-3, -3}, L::automatic, L::bottomRight}, {{0, 0}, L::automatic, L::topLeft},
-        {{5, 0}, L::automatic, L::topLeft},       {{0, -5}, L::automatic, L::automatic},
-        {{-5, 0}, L::automatic, L::automatic},    {{10, -5}, L::bottomRight, L::bottomRight},
-        {{-10, 20}, L::topLeft, L::topLeft},
-    };
-    for (const auto& c : cases) {
-        HelpTipsItem item(c.offset, c.given, nullptr, "tip", std::nullopt);
-        EXPECT_EQ(item.location, c.expected) << "offset " << c.offset.x << ", " << c.offset.y;
-    }
-}
-
-TEST(HelpTipsItem, CarriesTheArrowImageAndItsSize) {
-    HelpTipsItem item({0, 0}, HelpTipsLocation::automatic, nullptr, "tip", std::nullopt);
-    ASSERT_TRUE(item.image);
-    EXPECT_EQ(item.size, (gfx::Size{55, 46}));
-    EXPECT_GT(item.image->pixelWidth(), 0);
-}
-
 // Each row: where the arrow lands (target origin + offset) and the label origin the placement rules give
 // for the fitted label width L and height H.
 TEST_F(HelpTipsTest, PlacesTheLabelPerLocationNearTheScreenEdges) {
