@@ -12,12 +12,16 @@ class Event;
 class GestureRecognizer;
 class GestureRecognizerDelegate;
 class GradientLayer;
+class InterfaceRegistry;
 class KeyframeAnimation;
 class Layer;
 class LayerDelegate;
 class LongPressGestureRecognizer;
+class NavigationController;
+class NavigationControllerDelegate;
 class Object;
 class PanGestureRecognizer;
+class PercentDrivenInteractiveTransition;
 class PinchGestureRecognizer;
 class PropertyAnimation;
 class Responder;
@@ -32,6 +36,11 @@ class Touch;
 class TouchDelayGestureRecognizer;
 class Transaction;
 class View;
+class ViewController;
+class ViewControllerAnimatedTransitioning;
+class ViewControllerInteractiveTransitioning;
+class ViewControllerTransitionContext;
+class ViewControllerTransitioningDelegate;
 class ViewDelegate;
 class Window;
 
@@ -41,5 +50,6 @@ struct TraitCollection;
 enum class ContentMode;
 enum class ContentsGravity;
 enum class FillMode;
+enum class ModalPresentationStyle;
 
 } // namespace ui
