@@ -7,6 +7,7 @@ class Animation;
 class Application;
 class ApplicationDelegate;
 class BasicAnimation;
+class Constraint;
 class Button;
 class Control;
 class DisplayLink;
@@ -17,6 +18,7 @@ class GradientLayer;
 class ImageView;
 class InterfaceRegistry;
 class KeyframeAnimation;
+class LayoutAnchor;
 class Label;
 class Layer;
 class LayerDelegate;
@@ -50,6 +52,7 @@ class ViewDelegate;
 class Window;
 
 struct LayerState;
+struct LayoutPriority;
 struct TraitCollection;
 
 enum class ContentMode;
@@ -57,6 +60,9 @@ enum class ControlEvent : unsigned;
 enum class ControlState : unsigned;
 enum class ContentsGravity;
 enum class FillMode;
+enum class LayoutAttribute;
+enum class LayoutAxis;
+enum class LayoutRelation;
 enum class ModalPresentationStyle;
 
 } // namespace ui
