@@ -507,7 +507,8 @@ void View::constraintHierarchyWillChange(View* newSuperview) {
         }
     }
     if (m_superview) {
-        if (auto* engine = LayoutEngine::existing(*m_superview))
+        auto* engine = LayoutEngine::existing(*m_superview);
+        if (engine && engine->concerns(*this))
             engine->invalidate();
     } else if (m_constraintState) {
         // This root joins another tree, whose solver takes over.
@@ -521,7 +522,8 @@ void View::constraintFrameDidChange() {
 }
 
 void View::constraintHierarchyDidChange() {
-    if (auto* engine = LayoutEngine::existing(*this))
+    auto* engine = LayoutEngine::existing(*this);
+    if (engine && engine->concerns(*this))
         engine->invalidate();
 }
 
