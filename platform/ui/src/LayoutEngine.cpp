@@ -252,11 +252,26 @@ void LayoutEngine::frameChanged(View& view) {
     auto found = m_byView.find(&view);
     if (found == m_byView.end() || found->second->driven || m_fixedFramesPending)
         return;
+    // Layouts often set the same frame again: only a real change counts, or
+    // the views it marks would set it again and again.
+    if (untransformedFrame(view) == found->second->fixedFrame)
+        return;
     m_fixedFramesPending = true;
     for (auto& p : m_participants) {
         if (p->driven && p->view->superview())
             p->view->superview()->setNeedsLayout();
     }
+}
+
+bool LayoutEngine::concerns(View& subtree) const {
+    if (m_byView.contains(&subtree) || !subtree.translatesAutoresizingMaskIntoConstraints() ||
+        !subtree.constraints().empty())
+        return true;
+    for (const auto& subview : subtree.subviews()) {
+        if (concerns(*subview))
+            return true;
+    }
+    return false;
 }
 
 void LayoutEngine::breakConstraint(Constraint& constraint) {

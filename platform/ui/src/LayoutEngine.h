@@ -45,6 +45,9 @@ public:
     void frameChanged(View& view);
     // The tree or a view's role changed: rebuild at the next update().
     void invalidate();
+    // Whether a subtree joining or leaving the hierarchy matters here (it
+    // takes part, is driven or holds constraints).
+    bool concerns(View& subtree) const;
 
     // Brings the solution up to date with every change and with the frames of
     // views that keep theirs, and marks for layout the superviews (other than

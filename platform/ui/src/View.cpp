@@ -507,7 +507,8 @@ void View::constraintHierarchyWillChange(View* newSuperview) {
         }
     }
     if (m_superview) {
-        if (auto* engine = LayoutEngine::existing(*m_superview))
+        auto* engine = LayoutEngine::existing(*m_superview);
+        if (engine && engine->concerns(*this))
             engine->invalidate();
     } else if (m_constraintState) {
         // This root joins another tree, whose solver takes over.
@@ -521,7 +522,8 @@ void View::constraintFrameDidChange() {
 }
 
 void View::constraintHierarchyDidChange() {
-    if (auto* engine = LayoutEngine::existing(*this))
+    auto* engine = LayoutEngine::existing(*this);
+    if (engine && engine->concerns(*this))
         engine->invalidate();
 }
 
@@ -550,6 +552,16 @@ std::shared_ptr<gfx::Image> View::snapshot(double scale) {
         scale = w ? w->scale() : 1.0;
     }
     return LayerRenderer::renderToImage(*m_layer, scale, core::RunLoop::main().now());
+}
+
+std::shared_ptr<View> View::snapshotView() {
+    auto picture = make<View>();
+    Transaction::withoutActions([&] {
+        picture->setBounds({{0, 0}, bounds().size});
+        picture->setCenter(center());
+        picture->layer()->setContents(snapshot());
+    });
+    return picture;
 }
 
 // ---- Coordinates -------------------------------------------------------------

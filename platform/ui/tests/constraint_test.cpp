@@ -404,3 +404,70 @@ TEST_F(Constraints, CreationAndActivationErrors) {
     c->setPriority(-3);
     EXPECT_EQ(c->priority().value, 1);
 }
+
+namespace {
+
+// Lays out a subview by hand (the same frame each time) and counts passes.
+class Panel : public View {
+public:
+    void layoutSubviews() override {
+        ++passes;
+        if (handPlaced)
+            handPlaced->setFrame({10, 10, bounds().width() - 20, 30});
+    }
+    std::shared_ptr<View> handPlaced;
+    int passes{0};
+};
+
+} // namespace
+
+TEST_F(Constraints, HandPlacedAnchorsDoNotRepeatTheLayoutPass) {
+    auto panel = ui::make<Panel>();
+    panel->setFrame({0, 0, 200, 100});
+    container->addSubview(panel);
+    panel->handPlaced = ui::make<View>();
+    auto below = drivenView();
+    panel->addSubview(panel->handPlaced);
+    panel->addSubview(below);
+    Constraint::activate({below->topAnchor().constraintEqualTo(panel->handPlaced->bottomAnchor(), 5),
+                          below->leadingAnchor().constraintEqualTo(panel->handPlaced->leadingAnchor()),
+                          below->widthAnchor().constraintEqualTo(panel->handPlaced->widthAnchor()),
+                          below->heightAnchor().constraintEqualToConstant(20)});
+    turn();
+    // The first pass solved against the hand-placed view's old (empty) frame;
+    // setting it asked for one more pass, which placed `below`.
+    expectFrame(*below, {10, 45, 180, 20});
+    EXPECT_EQ(panel->passes, 2);
+
+    panel->passes = 0;
+    panel->setNeedsLayout();
+    turn();
+    EXPECT_EQ(panel->passes, 1);
+    panel->setFrame({0, 0, 300, 100});
+    turn();
+    expectFrame(*below, {10, 45, 280, 20});
+    EXPECT_EQ(panel->passes, 3);
+}
+
+TEST_F(Constraints, MovingAViewToAnotherSuperviewRebuildsItsLayout) {
+    auto other = ui::make<View>(gfx::Rect{0, 300, 100, 100});
+    window->addSubview(other);
+    auto box = drivenView();
+    container->addSubview(box);
+    auto size = std::vector{box->widthAnchor().constraintEqualToConstant(30),
+                            box->heightAnchor().constraintEqualToConstant(30)};
+    Constraint::activate(size);
+    auto inContainer = box->trailingAnchor().constraintEqualTo(container->trailingAnchor());
+    inContainer->setActive(true);
+    turn();
+    expectFrame(*box, {170, 0, 30, 30});
+
+    other->addSubview(box);
+    // The constraint reaching the old superview went; the box's own stayed.
+    EXPECT_FALSE(inContainer->isActive());
+    EXPECT_TRUE(size[0]->isActive() && size[1]->isActive());
+    Constraint::activate({box->centerXAnchor().constraintEqualTo(other->centerXAnchor()),
+                          box->bottomAnchor().constraintEqualTo(other->bottomAnchor())});
+    turn();
+    expectFrame(*box, {35, 70, 30, 30});
+}
