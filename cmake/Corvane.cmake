@@ -3,9 +3,10 @@
 # Warnings for our own targets only (third-party headers come in as SYSTEM).
 add_library(corvane_warnings INTERFACE)
 target_compile_options(corvane_warnings INTERFACE -Wall -Wextra -Werror)
-# GCC 12 reports bogus -Wrestrict overlaps inside std::string at -O3 (Release, the benchmark builds).
+# GCC 12 reports bogus -Wrestrict overlaps and -Wstringop-overflow writes inside std::string and
+# std::vector at -O3 (Release, the benchmark builds).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(corvane_warnings INTERFACE -Wno-restrict)
+    target_compile_options(corvane_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow)
 endif()
 
 if(CORVANE_SANITIZE STREQUAL "address")
