@@ -30,7 +30,7 @@ Image::Image(std::shared_ptr<const Pixels> pixels, double scale, Orientation ori
 
 Image::Image(const Image& other)
     : m_pixels(other.m_pixels), m_scale(other.m_scale), m_orientation(other.m_orientation),
-      m_tag(other.tag()) {}
+      m_renderingMode(other.m_renderingMode), m_tag(other.tag()) {}
 
 Image::~Image() = default;
 
@@ -118,7 +118,14 @@ void Image::setTag(std::optional<std::string> tag) {
 
 std::shared_ptr<Image> Image::withScale(double scale, Orientation orientation) const {
     auto image = std::make_shared<SharedImage>(m_pixels, scale > 0 ? scale : 1, orientation);
+    image->m_renderingMode = m_renderingMode;
     image->setTag(tag());
+    return image;
+}
+
+std::shared_ptr<Image> Image::withRenderingMode(RenderingMode mode) const {
+    auto image = withScale(m_scale, m_orientation);
+    image->m_renderingMode = mode;
     return image;
 }
 

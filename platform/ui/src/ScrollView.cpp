@@ -194,6 +194,22 @@ void ScrollView::applyOffset(gfx::Point offset) {
     updateIndicators();
     if (auto delegate = m_delegate.lock())
         delegate->scrollViewDidScroll(*this);
+    // Copied: an observer may add or remove observers.
+    auto observers = m_offsetObservers;
+    for (auto& [id, observer] : observers) {
+        if (m_offsetObservers.contains(id))
+            observer(*this);
+    }
+}
+
+std::uint64_t ScrollView::addContentOffsetObserver(ContentOffsetObserver observer) {
+    const std::uint64_t id = ++m_lastOffsetObserver;
+    m_offsetObservers.emplace(id, std::move(observer));
+    return id;
+}
+
+void ScrollView::removeContentOffsetObserver(std::uint64_t id) {
+    m_offsetObservers.erase(id);
 }
 
 void ScrollView::setContentSize(gfx::Size size) {

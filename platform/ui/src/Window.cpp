@@ -1,5 +1,6 @@
 #include <ui/Application.h>
 #include <ui/Layer.h>
+#include <ui/ViewController.h>
 #include <ui/Window.h>
 
 #include "LayerRenderer.h"
@@ -77,6 +78,26 @@ void Window::setRootView(std::shared_ptr<View> view) {
         m_rootView->setFrame(bounds());
         addSubview(m_rootView);
     }
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (m_rootViewController == controller)
+        return;
+    auto self = sharedAs<Window>();
+    auto old = m_rootViewController;
+    if (old && old->presentedViewController())
+        old->dismiss(false);
+    if (old)
+        old->beginAppearanceTransition(false, false);
+    if (controller)
+        controller->beginAppearanceTransition(true, false);
+    m_rootViewController = controller;
+    setRootView(controller ? controller->view() : nullptr);
+    layoutIfNeeded();
+    if (old)
+        old->endAppearanceTransition();
+    if (controller)
+        controller->endAppearanceTransition();
 }
 
 void Window::layoutSubviews() {

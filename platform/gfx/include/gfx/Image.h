@@ -53,6 +53,11 @@ public:
         RightMirrored = 7, // flipped left-right, then 90° clockwise
     };
 
+    // Whether drawing shows the image's own colours or only its alpha filled with a tint colour
+    // (a template image: icons that take the colour of the view showing them). Automatic leaves the
+    // choice to the view (views here show such images in their own colours).
+    enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
     // Copies `pixels` (rows of `bytesPerRow` bytes, 0 = tightly packed). An opaque image ignores
     // its alpha bytes (they are set to 255). Null when the size is not positive or the data is short.
     static std::shared_ptr<Image> fromPixels(Format format, int pixelWidth, int pixelHeight,
@@ -89,7 +94,11 @@ public:
     std::optional<std::string> tag() const;
     void setTag(std::optional<std::string> tag);
 
-    // Same pixels shown at another scale and orientation.
+    RenderingMode renderingMode() const { return m_renderingMode; }
+    // Same pixels, scale, orientation and tag with another rendering mode.
+    std::shared_ptr<Image> withRenderingMode(RenderingMode mode) const;
+
+    // Same pixels shown at another scale and orientation (rendering mode kept).
     std::shared_ptr<Image> withScale(double scale, Orientation orientation) const;
     // The stored pixels in another format (see PixelConversion rules in the source); scale,
     // orientation and opacity are kept.
@@ -125,6 +134,7 @@ private:
     std::shared_ptr<const Pixels> m_pixels;
     double m_scale{1};
     Orientation m_orientation{Orientation::Up};
+    RenderingMode m_renderingMode{RenderingMode::Automatic};
 
     mutable std::mutex m_mutex;
     std::optional<std::string> m_tag;

@@ -6,6 +6,9 @@
 #include <gfx/Point.h>
 #include <gfx/Size.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace ui {
@@ -54,6 +57,12 @@ public:
 
     std::weak_ptr<ScrollViewDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // Observers told after every change of the content offset (after the delegate), in the order they
+    // were added. The id removes the observer again.
+    using ContentOffsetObserver = std::function<void(ScrollView&)>;
+    std::uint64_t addContentOffsetObserver(ContentOffsetObserver observer);
+    void removeContentOffsetObserver(std::uint64_t id);
 
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled);
@@ -141,6 +150,8 @@ private:
     gfx::Size m_contentSize;
     gfx::EdgeInsets m_contentInset;
     std::weak_ptr<ScrollViewDelegate> m_delegate;
+    std::map<std::uint64_t, ContentOffsetObserver> m_offsetObservers;
+    std::uint64_t m_lastOffsetObserver{0};
     bool m_scrollEnabled{true};
     bool m_pagingEnabled{false};
     bool m_bounces{true};

@@ -37,6 +37,12 @@ public:
     const std::shared_ptr<View>& rootView() const { return m_rootView; }
     void setRootView(std::shared_ptr<View> view);
 
+    // The controller whose view fills the window. Setting it sends the
+    // appearance calls to the old and the new one (dismissing what the old
+    // one presented).
+    const std::shared_ptr<ViewController>& rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
     // Makes this the application's key window (the one receiving text) and
     // shows it.
     void makeKeyAndVisible();
@@ -91,6 +97,7 @@ private:
     double m_scale;
     gfx::EdgeInsets m_safeAreaInsets;
     std::shared_ptr<View> m_rootView;
+    std::shared_ptr<ViewController> m_rootViewController;
     gfx::UserInterfaceStyle m_systemStyle{gfx::UserInterfaceStyle::Light};
     std::weak_ptr<Object> m_firstResponder;
     std::unique_ptr<TouchDispatcher> m_touches;

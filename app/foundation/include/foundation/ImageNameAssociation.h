@@ -1,0 +1,9 @@
+#pragma once
+
+#include <foundation/ObjectAssociation.h>
+
+#include <string>
+
+// The app-wide name of a picture (its category and position, say), set where a picture is chosen and read
+// where it is saved.
+ObjectAssociation<std::string>& imageNameAssociation();
