@@ -4,6 +4,7 @@
 #include <ui/CollectionViewDataSource.h>
 #include <ui/CollectionViewDelegate.h>
 #include <ui/CollectionViewLayout.h>
+#include <ui/InterfaceRegistry.h>
 #include <ui/Touch.h>
 
 #include <core/DispatchQueue.h>
@@ -117,6 +118,19 @@ void CollectionView::layoutDidInvalidate() {
 
 void CollectionView::registerCell(std::string identifier, CellFactory factory) {
     m_cellFactories[std::move(identifier)] = std::move(factory);
+}
+
+void CollectionView::registerCellInterface(std::string interfaceName, std::string identifier) {
+    registerCell(std::move(identifier),
+                 [interfaceName = std::move(interfaceName)]() -> std::shared_ptr<CollectionViewCell> {
+                     for (auto& object : InterfaceRegistry::shared().load(interfaceName, nullptr)) {
+                         if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(object))
+                             return cell;
+                     }
+                     core::Logger::error("CollectionView: the interface \"" + interfaceName +
+                                         "\" holds no cell");
+                     return nullptr;
+                 });
 }
 
 void CollectionView::registerSupplementaryView(std::string kind, std::string identifier,

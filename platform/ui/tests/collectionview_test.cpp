@@ -2,6 +2,7 @@
 #include "support/UiTest.h"
 
 #include <ui/CollectionViewFlowLayout.h>
+#include <ui/InterfaceRegistry.h>
 #include <ui/ScrollViewDelegate.h>
 #include <ui/Window.h>
 
@@ -286,4 +287,30 @@ TEST_F(CollectionViews, UnregisteredIdentifiersGiveNoCell) {
     window->layoutIfNeeded();
     EXPECT_TRUE(view->visibleCells().empty());
     EXPECT_EQ(view->dequeueReusableCell("missing", {0, 0}), nullptr);
+}
+
+TEST_F(CollectionViews, CellsFromAnInterfaceFile) {
+    // The interface's builder makes the cell and connects its outlet.
+    int built = 0;
+    ui::InterfaceRegistry::shared().registerInterface("BadgeCell", [&](ui::Object*) {
+        ++built;
+        auto cell = ui::make<NumberCell>();
+        auto badge = ui::make<ui::View>(gfx::Rect{5, 5, 10, 10});
+        badge->setTag(7);
+        cell->contentView()->addSubview(badge);
+        return std::vector<std::shared_ptr<ui::Object>>{badge, cell};
+    });
+    view->registerCellInterface("BadgeCell", "badge");
+    items->identifier = "badge";
+    view->registerCellInterface("NoSuchInterface", "missing");
+    view->reloadData();
+    window->layoutIfNeeded();
+    EXPECT_EQ(built, 12);
+    for (auto* cell : view->visibleCells())
+        EXPECT_NE(cell->viewWithTag(7), nullptr);
+    // Scrolling reuses them instead of loading the file again.
+    scrollTo(5000);
+    EXPECT_EQ(built, 12);
+    EXPECT_EQ(view->dequeueReusableCell("missing", {0, 0}), nullptr);
+    ui::InterfaceRegistry::shared().unregisterInterface("BadgeCell");
 }

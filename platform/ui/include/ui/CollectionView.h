@@ -48,6 +48,9 @@ public:
     template <class T> void registerCellClass(std::string identifier) {
         registerCell(std::move(identifier), [] { return make<T>(); });
     }
+    // Cells from the interface file `interfaceName`: its first top-level
+    // object that is a cell (the file's builder connects the cell's outlets).
+    void registerCellInterface(std::string interfaceName, std::string identifier);
     void registerSupplementaryView(std::string kind, std::string identifier, ViewFactory factory);
     template <class T> void registerSupplementaryClass(std::string kind, std::string identifier) {
         registerSupplementaryView(std::move(kind), std::move(identifier), [] { return make<T>(); });
