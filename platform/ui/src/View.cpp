@@ -1,4 +1,5 @@
 #include <ui/BasicAnimation.h>
+#include <ui/Constraint.h>
 #include <ui/GestureRecognizer.h>
 #include <ui/Layer.h>
 #include <ui/Transaction.h>
@@ -7,6 +8,8 @@
 #include <ui/Window.h>
 
 #include "LayerRenderer.h"
+#include "LayoutEngine.h"
+#include "ViewConstraints.h"
 
 #include "ViewAnimationContext.h"
 #include <gfx/Context.h>
@@ -18,9 +21,16 @@
 
 namespace ui {
 
+View::View() = default;
+View::View(const gfx::Rect& frame) : m_initialFrame(frame) {}
+
 View::~View() {
     for (auto& subview : m_subviews)
         subview->m_superview = nullptr;
+    if (m_constraintState) {
+        for (auto& constraint : m_constraintState->installed)
+            constraint->m_container = nullptr;
+    }
 }
 
 std::shared_ptr<Layer> View::makeLayer() const {
@@ -47,6 +57,7 @@ void View::setFrame(const gfx::Rect& frame) {
     m_layer->setFrame(frame);
     if (m_layer->bounds().size != before)
         setNeedsLayout();
+    constraintFrameDidChange();
 }
 
 gfx::Rect View::bounds() const {
@@ -58,6 +69,7 @@ void View::setBounds(const gfx::Rect& bounds) {
     m_layer->setBounds(bounds);
     if (m_layer->bounds().size != before)
         setNeedsLayout();
+    constraintFrameDidChange();
 }
 
 gfx::Point View::center() const {
@@ -65,6 +77,7 @@ gfx::Point View::center() const {
 }
 void View::setCenter(gfx::Point center) {
     m_layer->setPosition(center);
+    constraintFrameDidChange();
 }
 const gfx::AffineTransform& View::transform() const {
     return m_layer->transform();
@@ -227,6 +240,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (oldSuperview != this)
         view->willMoveToSuperview(this);
     view->moveToWindow(oldWindow, newWindow);
+    view->constraintHierarchyWillChange(this);
 
     // The layer goes below the subview now at `index`, so raw sublayers keep
     // their places relative to the subviews around them.
@@ -242,6 +256,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     m_subviews.push_back(view);
     view->m_superview = this;
     syncSubviewOrder();
+    view->constraintHierarchyDidChange();
 
     if (oldWindow != newWindow) {
         forEachInSubtree(*view, [](View& v) {
@@ -291,6 +306,7 @@ void View::removeFromSuperview() {
     superview->willRemoveSubview(*this);
     willMoveToSuperview(nullptr);
     moveToWindow(oldWindow, nullptr);
+    constraintHierarchyWillChange(nullptr);
     m_layer->removeFromSuperlayer();
     std::erase(superview->m_subviews, self);
     m_superview = nullptr;
@@ -352,6 +368,7 @@ void View::layoutSubtree() {
         auto delegate = m_viewDelegate.lock();
         if (delegate)
             delegate->viewWillLayoutSubviews(*this);
+        applyConstraintFrames();
         layoutSubviews();
         if (delegate)
             delegate->viewDidLayoutSubviews(*this);
@@ -374,9 +391,140 @@ void View::sizeToFit() {
 }
 
 void View::invalidateIntrinsicContentSize() {
+    if (auto* engine = LayoutEngine::existing(*this))
+        engine->intrinsicSizeChanged(*this);
     if (m_superview)
         m_superview->setNeedsLayout();
     setNeedsLayout();
+}
+
+// ---- Constraints -------------------------------------------------------------
+
+ViewConstraints& View::constraintState() {
+    if (!m_constraintState)
+        m_constraintState = std::make_unique<ViewConstraints>();
+    return *m_constraintState;
+}
+
+bool View::translatesAutoresizingMaskIntoConstraints() const {
+    return !m_constraintState || m_constraintState->translatesAutoresizingMask;
+}
+
+void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+    if (translates == translatesAutoresizingMaskIntoConstraints())
+        return;
+    constraintState().translatesAutoresizingMask = translates;
+    if (auto* engine = LayoutEngine::existing(*this))
+        engine->invalidate();
+    if (m_superview)
+        m_superview->setNeedsLayout();
+}
+
+const std::vector<std::shared_ptr<Constraint>>& View::constraints() const {
+    static const std::vector<std::shared_ptr<Constraint>> none;
+    return m_constraintState ? m_constraintState->installed : none;
+}
+
+void View::addConstraint(const std::shared_ptr<Constraint>& constraint) {
+    if (constraint)
+        constraint->setActive(true);
+}
+
+void View::addConstraints(const std::vector<std::shared_ptr<Constraint>>& constraints) {
+    Constraint::activate(constraints);
+}
+
+void View::removeConstraint(const std::shared_ptr<Constraint>& constraint) {
+    if (constraint)
+        constraint->setActive(false);
+}
+
+void View::removeConstraints(const std::vector<std::shared_ptr<Constraint>>& constraints) {
+    Constraint::deactivate(constraints);
+}
+
+LayoutPriority View::contentHuggingPriority(LayoutAxis axis) const {
+    return m_constraintState ? m_constraintState->hugging[size_t(axis)] : LayoutPriority::defaultLow;
+}
+
+void View::setContentHuggingPriority(LayoutPriority priority, LayoutAxis axis) {
+    if (contentHuggingPriority(axis) == priority)
+        return;
+    constraintState().hugging[size_t(axis)] = priority;
+    invalidateIntrinsicContentSize();
+}
+
+LayoutPriority View::contentCompressionResistancePriority(LayoutAxis axis) const {
+    return m_constraintState ? m_constraintState->compressionResistance[size_t(axis)]
+                             : LayoutPriority::defaultHigh;
+}
+
+void View::setContentCompressionResistancePriority(LayoutPriority priority, LayoutAxis axis) {
+    if (contentCompressionResistancePriority(axis) == priority)
+        return;
+    constraintState().compressionResistance[size_t(axis)] = priority;
+    invalidateIntrinsicContentSize();
+}
+
+void View::applyConstraintFrames() {
+    bool drives = std::any_of(m_subviews.begin(), m_subviews.end(),
+                              [](const auto& v) { return !v->translatesAutoresizingMaskIntoConstraints(); });
+    if (!drives)
+        return;
+    auto& engine = LayoutEngine::of(*this);
+    engine.update(this);
+    for (auto& subview : std::vector(m_subviews)) {
+        if (subview->translatesAutoresizingMaskIntoConstraints())
+            continue;
+        auto solved = engine.frame(*subview);
+        if (!solved)
+            continue;
+        // Size and centre, so a transformed view keeps its transform.
+        gfx::Rect bounds = subview->bounds();
+        gfx::Point anchor = subview->m_layer->anchorPoint();
+        if (bounds.size != solved->size)
+            subview->setBounds({bounds.origin, solved->size});
+        gfx::Point center{solved->x() + anchor.x * solved->width(),
+                          solved->y() + anchor.y * solved->height()};
+        if (subview->center() != center)
+            subview->setCenter(center);
+    }
+}
+
+void View::constraintHierarchyWillChange(View* newSuperview) {
+    if (m_superview && m_superview != newSuperview) {
+        // Constraints held above the old superview that reach into this
+        // subtree lose their meaning.
+        for (View* holder = m_superview; holder; holder = holder->m_superview) {
+            if (!holder->m_constraintState)
+                continue;
+            for (const auto& constraint : std::vector(holder->m_constraintState->installed)) {
+                auto first = constraint->firstItem();
+                auto second = constraint->secondItem();
+                if ((first && first->isDescendant(*this)) || (second && second->isDescendant(*this)))
+                    constraint->setActive(false);
+            }
+        }
+    }
+    if (m_superview) {
+        auto* engine = LayoutEngine::existing(*m_superview);
+        if (engine && engine->concerns(*this))
+            engine->invalidate();
+    } else if (m_constraintState) {
+        // This root joins another tree, whose solver takes over.
+        m_constraintState->engine.reset();
+    }
+}
+
+void View::constraintFrameDidChange() {
+    if (auto* engine = LayoutEngine::existing(*this))
+        engine->frameChanged(*this);
+}
+
+void View::constraintHierarchyDidChange() {
+    auto* engine = LayoutEngine::existing(*this);
+    if (engine && engine->concerns(*this))
+        engine->invalidate();
 }
 
 // ---- Drawing -----------------------------------------------------------------

@@ -16,6 +16,7 @@ class CollectionViewDelegate;
 class CollectionViewDelegateFlowLayout;
 class CollectionViewFlowLayout;
 class CollectionViewLayout;
+class Constraint;
 class Button;
 class Control;
 class DisplayLink;
@@ -26,6 +27,7 @@ class GradientLayer;
 class ImageView;
 class InterfaceRegistry;
 class KeyframeAnimation;
+class LayoutAnchor;
 class Label;
 class Layer;
 class LayerDelegate;
@@ -65,6 +67,7 @@ class Window;
 struct CollectionViewLayoutAttributes;
 struct IndexPath;
 struct LayerState;
+struct LayoutPriority;
 struct TraitCollection;
 
 enum class ContentMode;
@@ -72,6 +75,9 @@ enum class ControlEvent : unsigned;
 enum class ControlState : unsigned;
 enum class ContentsGravity;
 enum class FillMode;
+enum class LayoutAttribute;
+enum class LayoutAxis;
+enum class LayoutRelation;
 enum class ModalPresentationStyle;
 
 } // namespace ui

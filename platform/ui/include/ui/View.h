@@ -3,6 +3,9 @@
 #include <ui/ContentMode.h>
 #include <ui/Forward.h>
 #include <ui/LayerDelegate.h>
+#include <ui/LayoutAnchor.h>
+#include <ui/LayoutAxis.h>
+#include <ui/LayoutPriority.h>
 #include <ui/Responder.h>
 #include <ui/TraitCollection.h>
 
@@ -19,6 +22,10 @@
 
 namespace ui {
 
+// Private to the library (constraint solving).
+class LayoutEngine;
+struct ViewConstraints;
+
 // A rectangle of the interface: owns one layer, which holds its geometry and
 // look (there is no second copy here), and subviews, whose layers sit among
 // the layer's sublayers in one z-order: a raw sublayer inserted at index 0
@@ -31,8 +38,8 @@ namespace ui {
 // Main thread only.
 class View : public Responder, public LayerDelegate {
 public:
-    View() = default;
-    explicit View(const gfx::Rect& frame) : m_initialFrame(frame) {}
+    View();
+    explicit View(const gfx::Rect& frame);
     ~View() override;
 
     const std::shared_ptr<Layer>& layer() const { return m_layer; }
@@ -97,6 +104,38 @@ public:
     void sizeToFit();
     virtual gfx::Size intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
     void invalidateIntrinsicContentSize();
+
+    // ---- Constraints (see Constraint.h) ----------------------------------
+    // True by default: the view keeps the frame it is given. False: the
+    // active constraints set its frame (its bounds size and centre) during its
+    // superview's layout, with its intrinsic content size taking part through
+    // the hugging and compression resistance priorities below.
+    bool translatesAutoresizingMaskIntoConstraints() const;
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+    // The active constraints installed on this view.
+    const std::vector<std::shared_ptr<Constraint>>& constraints() const;
+    // Activate or deactivate (a constraint is installed on its items' common
+    // ancestor, whichever view it was added to).
+    void addConstraint(const std::shared_ptr<Constraint>& constraint);
+    void addConstraints(const std::vector<std::shared_ptr<Constraint>>& constraints);
+    void removeConstraint(const std::shared_ptr<Constraint>& constraint);
+    void removeConstraints(const std::vector<std::shared_ptr<Constraint>>& constraints);
+    // How strongly the view refuses to grow beyond (hugging, 250 by default)
+    // or shrink below (compression resistance, 750) its intrinsic size.
+    LayoutPriority contentHuggingPriority(LayoutAxis axis) const;
+    void setContentHuggingPriority(LayoutPriority priority, LayoutAxis axis);
+    LayoutPriority contentCompressionResistancePriority(LayoutAxis axis) const;
+    void setContentCompressionResistancePriority(LayoutPriority priority, LayoutAxis axis);
+    LayoutAnchor leadingAnchor() { return anchor(LayoutAttribute::Leading); }
+    LayoutAnchor trailingAnchor() { return anchor(LayoutAttribute::Trailing); }
+    LayoutAnchor leftAnchor() { return anchor(LayoutAttribute::Left); }
+    LayoutAnchor rightAnchor() { return anchor(LayoutAttribute::Right); }
+    LayoutAnchor topAnchor() { return anchor(LayoutAttribute::Top); }
+    LayoutAnchor bottomAnchor() { return anchor(LayoutAttribute::Bottom); }
+    LayoutAnchor widthAnchor() { return anchor(LayoutAttribute::Width); }
+    LayoutAnchor heightAnchor() { return anchor(LayoutAttribute::Height); }
+    LayoutAnchor centerXAnchor() { return anchor(LayoutAttribute::CenterX); }
+    LayoutAnchor centerYAnchor() { return anchor(LayoutAttribute::CenterY); }
 
     // Custom drawing: draw() runs before the next frame after setNeedsDisplay()
     // and after a change of the bounds size, into a backing image kept between
@@ -198,6 +237,8 @@ protected:
 
 private:
     friend class Window;
+    friend class Constraint;
+    friend class LayoutEngine;
 
     void setSuperview(View* superview);
     void moveToWindow(Window* old, Window* now);
@@ -208,12 +249,22 @@ private:
     void notifyTintChange();
     void resolveColors();
 
+    // Constraints: state made on first use; frames from the solution are
+    // applied before layoutSubviews.
+    LayoutAnchor anchor(LayoutAttribute attribute) { return {weakAs<View>(), attribute}; }
+    ViewConstraints& constraintState();
+    void applyConstraintFrames();
+    void constraintHierarchyWillChange(View* newSuperview);
+    void constraintHierarchyDidChange();
+    void constraintFrameDidChange();
+
     gfx::Rect m_initialFrame;
     std::shared_ptr<Layer> m_layer;
     View* m_superview{nullptr};
     std::vector<std::shared_ptr<View>> m_subviews;
     std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
     std::weak_ptr<ViewDelegate> m_viewDelegate;
+    std::unique_ptr<ViewConstraints> m_constraintState;
 
     std::optional<gfx::Color> m_backgroundColor;
     std::optional<gfx::Color> m_tintColor;
