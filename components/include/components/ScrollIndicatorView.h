@@ -1,15 +1,10 @@
 #pragma once
 
+#include <ui/Forward.h>
 #include <ui/View.h>
 
 #include <memory>
 #include <string>
-
-namespace ui {
-class Button;
-class PanGestureRecognizer;
-class ScrollView;
-} // namespace ui
 
 class ContentOffsetObservation;
 

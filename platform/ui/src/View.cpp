@@ -554,6 +554,16 @@ std::shared_ptr<gfx::Image> View::snapshot(double scale) {
     return LayerRenderer::renderToImage(*m_layer, scale, core::RunLoop::main().now());
 }
 
+std::shared_ptr<View> View::snapshotView() {
+    auto picture = make<View>();
+    Transaction::withoutActions([&] {
+        picture->setBounds({{0, 0}, bounds().size});
+        picture->setCenter(center());
+        picture->layer()->setContents(snapshot());
+    });
+    return picture;
+}
+
 // ---- Coordinates -------------------------------------------------------------
 
 gfx::Point View::convert(gfx::Point point, const View* to) const {

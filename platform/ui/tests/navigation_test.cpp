@@ -5,6 +5,7 @@
 #include <ui/Layer.h>
 #include <ui/NavigationController.h>
 #include <ui/ScreenEdgePanGestureRecognizer.h>
+#include <ui/TopViewController.h>
 #include <ui/View.h>
 #include <ui/ViewControllerTransitionContext.h>
 #include <ui/Window.h>
@@ -243,4 +244,28 @@ TEST_F(NavigationTest, DefaultEdgeSwipeRuleNeedsSomethingToPop) {
     edgeSwipe(300);
     advance(1);
     EXPECT_EQ(stack(), std::vector<ui::ViewController*>{a.get()});
+}
+
+TEST_F(NavigationTest, TopViewControllerLooksThroughNavigationAndPresentations) {
+    EXPECT_EQ(ui::topViewController(nullptr), nullptr);
+    EXPECT_EQ(ui::topViewController(navigation.get()), a.get());
+    auto b = controller("b");
+    navigation->pushViewController(b, false);
+    EXPECT_EQ(ui::topViewController(navigation.get()), b.get());
+
+    // A navigation controller presented from the top screen, with its own stack.
+    auto c = controller("c");
+    auto d = controller("d");
+    auto inner = ui::make<ui::NavigationController>(c);
+    inner->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    b->present(inner, false);
+    EXPECT_EQ(navigation->visibleViewController(), inner.get());
+    inner->pushViewController(d, false);
+    EXPECT_EQ(ui::topViewController(navigation.get()), d.get());
+
+    // A plain controller presented over that.
+    auto e = controller("e");
+    d->present(e, false);
+    EXPECT_EQ(ui::topViewController(navigation.get()), e.get());
+    EXPECT_EQ(ui::topViewController(e.get()), e.get());
 }

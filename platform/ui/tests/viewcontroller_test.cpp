@@ -1,4 +1,5 @@
 #include "support/ControllerLog.h"
+#include "support/Pixels.h"
 #include "support/UiTest.h"
 
 #include <ui/NavigationController.h>
@@ -197,4 +198,30 @@ TEST_F(ViewControllerTest, NavigationControllerIsFoundThroughParents) {
     EXPECT_EQ(inner->navigationController(), navigation.get());
     EXPECT_EQ(screen->navigationController(), navigation.get());
     EXPECT_EQ(navigation->navigationController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, SnapshotViewKeepsThePictureOfTheScreenAsItWas) {
+    auto a = controller("a");
+    window->setRootViewController(a);
+    auto& screen = a->view();
+    screen->setBackgroundColor(gfx::Color::rgb(0, 0, 1));
+    auto badge = ui::make<ui::View>(gfx::Rect{0, 0, 100, 100});
+    badge->setBackgroundColor(gfx::Color::rgb(1, 0, 0));
+    screen->addSubview(badge);
+
+    auto picture = screen->snapshotView();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bounds().size, screen->bounds().size);
+    EXPECT_EQ(picture->center(), screen->center());
+    EXPECT_TRUE(picture->subviews().empty());
+
+    // The screen changes beneath the picture laid over it.
+    screen->setBackgroundColor(gfx::Color::rgb(0, 1, 0));
+    badge->removeFromSuperview();
+    window->addSubview(picture);
+    auto frame = window->render();
+    EXPECT_TRUE(pixelNear(*frame, 50, 50, Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(*frame, 200, 400, Pixel{0, 0, 255, 255}));
+    picture->removeFromSuperview();
+    EXPECT_TRUE(pixelNear(*window->render(), 200, 400, Pixel{0, 255, 0, 255}));
 }

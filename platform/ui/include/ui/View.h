@@ -175,6 +175,10 @@ public:
     // Renders this view and its subviews (presentation values) into a new
     // image of the bounds size at `scale` (0: the window's scale, else 1).
     std::shared_ptr<gfx::Image> snapshot(double scale = 0);
+    // A new view showing a picture of this view and its subviews as they look
+    // now, with this view's size and centre; transitions move it while the
+    // real screen changes beneath. It does not follow later changes.
+    std::shared_ptr<View> snapshotView();
 
     // The controller managing this view, if any.
     std::weak_ptr<ViewDelegate> viewDelegate() const { return m_viewDelegate; }
