@@ -101,7 +101,27 @@ void HeadlessHost::rotate(gfx::Point center, double angle, int steps, double dur
 }
 
 void HeadlessHost::type(std::string_view text) {
-    m_window->insertText(text);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // One UTF-8 sequence: a lead byte and its continuation bytes.
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        m_window->insertText(text.substr(i, next - i));
+        runTurns(1);
+        i = next;
+    }
+}
+
+void HeadlessHost::deleteBackward(int times) {
+    for (int i = 0; i < times; ++i) {
+        m_window->deleteBackward();
+        runTurns(1);
+    }
+}
+
+void HeadlessHost::pressKey(ui::KeyCommand command) {
+    m_window->sendKeyCommand(command);
     runTurns(1);
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace host {
@@ -49,6 +50,25 @@ double displayScale() {
 
 constexpr double fingerArm = 50.0;
 
+std::optional<ui::KeyCommand> keyCommand(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LEFT:
+        return ui::KeyCommand::Left;
+    case SDLK_RIGHT:
+        return ui::KeyCommand::Right;
+    case SDLK_UP:
+        return ui::KeyCommand::Up;
+    case SDLK_DOWN:
+        return ui::KeyCommand::Down;
+    case SDLK_HOME:
+        return ui::KeyCommand::Home;
+    case SDLK_END:
+        return ui::KeyCommand::End;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::make_unique<Sdl>()) {
@@ -81,6 +101,7 @@ SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::ma
 
     m_window = ui::make<ui::Window>(gfx::Rect{{0, 0}, m_options.size}, scale);
     m_window->makeKeyAndVisible();
+    m_window->setKeyboardHeight(m_options.keyboardHeight);
     m_window->onDisplay = [this](ui::Window& window) { present(window); };
 
     auto& loop = core::RunLoop::main();
@@ -115,7 +136,7 @@ void SdlHost::stop() {
 }
 
 bool SdlHost::keyboardShown() const {
-    return m_window && m_window->firstResponder();
+    return m_window && m_window->isKeyboardVisible();
 }
 
 void SdlHost::present(ui::Window& window) {
@@ -128,7 +149,7 @@ void SdlHost::present(ui::Window& window) {
     SDL_RenderClear(m_sdl->renderer);
     SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
     if (keyboardShown()) {
-        int height = int(std::round(m_options.keyboardHeight * window.scale()));
+        int height = int(std::round(window.keyboardHeight() * window.scale()));
         SDL_Rect area{0, m_sdl->pixelHeight - height, m_sdl->pixelWidth, height};
         SDL_SetRenderDrawBlendMode(m_sdl->renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(m_sdl->renderer, 209, 212, 219, 245);
@@ -251,6 +272,8 @@ void SdlHost::pollEvents() {
                 m_window->deleteBackward();
             else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
                 m_window->insertText("\n");
+            else if (auto command = keyCommand(event.key.keysym.sym))
+                m_window->sendKeyCommand(*command);
             break;
         default:
             break;

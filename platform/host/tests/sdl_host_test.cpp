@@ -62,6 +62,7 @@ public:
     std::string text;
     void scrollWheel(gfx::Point delta) override { scrolled += delta; }
     bool canBecomeFirstResponder() const override { return true; }
+    bool isTextInput() const override { return true; }
     void insertText(std::string_view typed) override { text += typed; }
 };
 

@@ -82,12 +82,19 @@ struct LayerRenderer::Pass {
     double scale;
     double time;
     bool presentation;
+    // Painting stops on reaching this layer (see renderBeneath).
+    const Layer* stopAt{nullptr};
+    bool stopped{false};
 
     LayerState stateOf(const Layer& layer) const {
         return presentation ? layer.presentation(time) : layer.model();
     }
 
     void renderLayer(Layer& layer, bool applyGeometry) {
+        if (stopped || &layer == stopAt) {
+            stopped = true;
+            return;
+        }
         if (layer.isHidden())
             return;
         LayerState s = stateOf(layer);
@@ -279,6 +286,13 @@ struct LayerRenderer::Pass {
 void LayerRenderer::render(Layer& layer, gfx::Context& context, double scale, double time,
                            bool presentation) {
     Pass pass{context, scale, time, presentation};
+    pass.renderLayer(layer, true);
+}
+
+void LayerRenderer::renderBeneath(Layer& layer, const Layer& stopAt, gfx::Context& context, double scale,
+                                  double time) {
+    Pass pass{context, scale, time, true};
+    pass.stopAt = &stopAt;
     pass.renderLayer(layer, true);
 }
 

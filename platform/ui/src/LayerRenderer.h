@@ -21,6 +21,12 @@ public:
     // superlayer space. With `presentation` off, model values are used.
     static void render(Layer& layer, gfx::Context& context, double scale, double time, bool presentation);
 
+    // Renders what lies beneath `stopAt` in the tree of `layer` (presentation
+    // values): painting ends where `stopAt` would begin, so it and everything
+    // drawn after it are left out.
+    static void renderBeneath(Layer& layer, const Layer& stopAt, gfx::Context& context, double scale,
+                              double time);
+
 private:
     struct Pass;
 };

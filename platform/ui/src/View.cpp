@@ -697,10 +697,14 @@ bool View::becomeFirstResponder() {
     Responder* current = w->firstResponder();
     if (current == this)
         return true;
-    if (current && !current->resignFirstResponder())
-        return false;
-    w->setFirstResponder(this);
-    return true;
+    // The keyboard stays up while one text input hands over to another.
+    ++w->m_responderHandOver;
+    bool resigned = !current || current->resignFirstResponder();
+    if (resigned)
+        w->setFirstResponder(this);
+    --w->m_responderHandOver;
+    w->updateKeyboard();
+    return resigned;
 }
 
 bool View::resignFirstResponder() {

@@ -1,4 +1,5 @@
 #include <ui/Application.h>
+#include <ui/KeyboardNotifications.h>
 #include <ui/Layer.h>
 #include <ui/ViewController.h>
 #include <ui/Window.h>
@@ -6,8 +7,10 @@
 #include "LayerRenderer.h"
 #include "TouchDispatcher.h"
 
+#include <core/NotificationCenter.h>
 #include <core/RunLoop.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ui {
@@ -21,6 +24,8 @@ Window::~Window() {
         loop.removeObserver(m_layoutObserver);
     if (m_displayObserver)
         loop.removeObserver(m_displayObserver);
+    if (m_keyboardDidTimer)
+        loop.cancelScheduled(m_keyboardDidTimer);
 }
 
 void Window::initialize() {
@@ -140,14 +145,75 @@ void Window::setFirstResponder(Responder* responder) {
         m_firstResponder = responder->shared_from_this();
     else
         m_firstResponder.reset();
+    updateKeyboard();
 }
 
 void Window::viewLeavingWindow(View& view) {
     if (auto* responder = dynamic_cast<View*>(firstResponder())) {
-        if (responder->isDescendant(view))
+        if (responder->isDescendant(view)) {
             m_firstResponder.reset();
+            updateKeyboard();
+        }
     }
     m_touches->cancelTouches(&view);
+}
+
+// ---- Simulated keyboard ------------------------------------------------------
+
+gfx::Rect Window::keyboardFrame() const {
+    gfx::Rect b = bounds();
+    return {b.minX(), b.maxY() - m_keyboardHeight, b.width(), m_keyboardHeight};
+}
+
+void Window::setKeyboardHeight(double height) {
+    height = std::max(0.0, height);
+    if (height == m_keyboardHeight)
+        return;
+    gfx::Rect before = keyboardFrame();
+    m_keyboardHeight = height;
+    if (m_keyboardVisible) {
+        m_needsRender = true;
+        KeyboardInfo info{before, keyboardFrame(), keyboardAnimationDuration, AnimationCurve::EaseInOut};
+        auto& center = core::NotificationCenter::defaultCenter();
+        center.post(keyboardWillShowNotification, info.userInfo());
+        postKeyboardDid(true, info);
+    }
+}
+
+void Window::updateKeyboard() {
+    if (m_responderHandOver > 0)
+        return;
+    Responder* responder = firstResponder();
+    bool wanted = responder && responder->isTextInput();
+    if (wanted == m_keyboardVisible)
+        return;
+    m_keyboardVisible = wanted;
+    m_needsRender = true;
+    gfx::Rect shown = keyboardFrame();
+    gfx::Rect hidden = shown.offsetBy(0, shown.height());
+    KeyboardInfo info{wanted ? hidden : shown, wanted ? shown : hidden, keyboardAnimationDuration,
+                      AnimationCurve::EaseInOut};
+    auto keepAlive = weak_from_this().lock(); // observers may drop the last owner
+    core::NotificationCenter::defaultCenter().post(
+        wanted ? keyboardWillShowNotification : keyboardWillHideNotification, info.userInfo());
+    postKeyboardDid(wanted, info);
+}
+
+// Posts the "did" notification once the keyboard's animation is over; a
+// newer change replaces a pending one.
+void Window::postKeyboardDid(bool show, const KeyboardInfo& info) {
+    auto& loop = core::RunLoop::main();
+    if (m_keyboardDidTimer)
+        loop.cancelScheduled(m_keyboardDidTimer);
+    auto weak = std::weak_ptr<Window>(std::static_pointer_cast<Window>(weak_from_this().lock()));
+    m_keyboardDidTimer = loop.schedule(loop.now() + keyboardAnimationDuration, [weak, show, info] {
+        auto window = weak.lock();
+        if (!window)
+            return;
+        window->m_keyboardDidTimer = 0;
+        core::NotificationCenter::defaultCenter().post(
+            show ? keyboardDidShowNotification : keyboardDidHideNotification, info.userInfo());
+    });
 }
 
 void Window::sendTouches(double timestamp, std::span<const TouchInput> touches) {
@@ -173,6 +239,11 @@ void Window::insertText(std::string_view text) {
 void Window::deleteBackward() {
     if (auto* responder = firstResponder())
         responder->deleteBackward();
+}
+
+void Window::sendKeyCommand(KeyCommand command) {
+    if (auto* responder = firstResponder())
+        responder->handleKeyCommand(command);
 }
 
 std::shared_ptr<gfx::Image> Window::render() {

@@ -57,8 +57,14 @@ public:
     // Two fingers 100 points apart about `center`, turning by `angle` radians
     // (positive: clockwise on screen).
     void rotate(gfx::Point center, double angle, int steps = 10, double duration = 0.25);
-    // Types into the first responder.
+    // Types into the first responder one character (code point) at a time,
+    // a run-loop turn after each; "\n" is the Return key.
     void type(std::string_view text);
+    // Backspace, `times` times; the arrow, Home and End keys.
+    void deleteBackward(int times = 1);
+    void pressKey(ui::KeyCommand command);
+    // The simulated keyboard's height in points (the window keeps it).
+    void setKeyboardHeight(double height) { m_window->setKeyboardHeight(height); }
 
     // Lays out and renders the window as it looks now.
     std::shared_ptr<gfx::Image> snapshot();

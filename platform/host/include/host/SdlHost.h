@@ -16,9 +16,10 @@ namespace host {
 // Input: the mouse is one finger; Ctrl-drag pinches about the press point
 // (right spreads, left closes); Alt-drag rotates about it; Shift-drag is a
 // two-finger pan; the wheel scrolls the view under the pointer; typed text
-// and Backspace/Return go to the first responder. While a responder takes
-// text, a simulated keyboard area of `keyboardHeight` points covers the
-// bottom of the screen. Focus changes make the application active or not.
+// and Backspace/Return/arrows/Home/End go to the first responder. While a
+// text input is first responder, a simulated keyboard area of
+// `keyboardHeight` points (the window's keyboard) covers the bottom of the
+// screen. Focus changes make the application active or not.
 //
 // The host owns the main run loop's wait (it sleeps in SDL's event wait),
 // presents a frame in the display phase of any turn whose picture changed

@@ -3,6 +3,8 @@
 // Declarations of platform_ui's types, for headers that only name them.
 namespace ui {
 
+class AlertAction;
+class AlertController;
 class Animation;
 class Application;
 class ApplicationDelegate;
@@ -38,6 +40,7 @@ class Object;
 class PanGestureRecognizer;
 class PercentDrivenInteractiveTransition;
 class PinchGestureRecognizer;
+class ProgressHUD;
 class PropertyAnimation;
 class Responder;
 class RotationGestureRecognizer;
@@ -51,6 +54,8 @@ class TableViewDataSource;
 class TableViewDelegate;
 class Slider;
 class TapGestureRecognizer;
+class TextField;
+class TextFieldDelegate;
 class TimingFunction;
 class Touch;
 class TouchDelayGestureRecognizer;
@@ -62,11 +67,14 @@ class ViewControllerInteractiveTransitioning;
 class ViewControllerTransitionContext;
 class ViewControllerTransitioningDelegate;
 class ViewDelegate;
+class VisualEffectView;
 class Window;
 
 struct CollectionViewLayoutAttributes;
 struct IndexPath;
+struct KeyboardInfo;
 struct LayerState;
+struct TextRange;
 struct LayoutPriority;
 struct TraitCollection;
 
@@ -75,6 +83,7 @@ enum class ControlEvent : unsigned;
 enum class ControlState : unsigned;
 enum class ContentsGravity;
 enum class FillMode;
+enum class KeyCommand;
 enum class LayoutAttribute;
 enum class LayoutAxis;
 enum class LayoutRelation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ui/KeyCommand.h>
 #include <ui/Object.h>
 #include <ui/Touch.h>
 
@@ -36,6 +37,10 @@ public:
     // Text input, sent to the first responder.
     virtual void insertText(std::string_view /*text*/) {}
     virtual void deleteBackward() {}
+    virtual void handleKeyCommand(KeyCommand /*command*/) {}
+    // True for responders that take typed text: while one is the first
+    // responder of a window, the window's simulated keyboard is up.
+    virtual bool isTextInput() const { return false; }
 };
 
 } // namespace ui

@@ -14,6 +14,7 @@
 namespace ui {
 
 class TouchDispatcher;
+struct KeyboardInfo;
 
 // The root of a view tree shown on a screen: a view at the origin of the
 // screen, with the screen's scale and safe-area insets. It receives touches
@@ -69,6 +70,20 @@ public:
     // Sends text (or deletion) to the first responder.
     void insertText(std::string_view text);
     void deleteBackward();
+    void sendKeyCommand(KeyCommand command);
+
+    // The simulated on-screen keyboard: an area of keyboardHeight() points
+    // across the bottom of the window, up while the first responder is a
+    // text input (Responder::isTextInput()). Coming and going, it posts the
+    // notifications of <ui/KeyboardNotifications.h>. Hosts draw it.
+    static constexpr double defaultKeyboardHeight = 291;
+    static constexpr double keyboardAnimationDuration = 0.25;
+    double keyboardHeight() const { return m_keyboardHeight; }
+    // A change while the keyboard is up posts will/did show with the new frame.
+    void setKeyboardHeight(double height);
+    bool isKeyboardVisible() const { return m_keyboardVisible; }
+    // Where the keyboard is while up (window coordinates).
+    gfx::Rect keyboardFrame() const;
 
     // Renders the layer tree as shown at the clock's now (presentation
     // values) into a new premultiplied BGRA image of the window's pixel size.
@@ -93,6 +108,15 @@ private:
 
     void viewLeavingWindow(View& view);
     void setFirstResponder(Responder* responder);
+    // Brings the keyboard up or down to match the first responder; held off
+    // while one responder hands over to another.
+    void updateKeyboard();
+    void postKeyboardDid(bool show, const KeyboardInfo& info);
+
+    double m_keyboardHeight{defaultKeyboardHeight};
+    bool m_keyboardVisible{false};
+    int m_responderHandOver{0};
+    std::uint64_t m_keyboardDidTimer{0};
 
     double m_scale;
     gfx::EdgeInsets m_safeAreaInsets;

@@ -1,0 +1,88 @@
+#include "support/Pixels.h"
+#include "support/UiTest.h"
+
+#include <ui/VisualEffectView.h>
+#include <ui/Window.h>
+
+namespace {
+
+std::shared_ptr<ui::View> coloured(const gfx::Rect& frame, const gfx::Color& color) {
+    auto view = ui::make<ui::View>(frame);
+    view->setBackgroundColor(color);
+    return view;
+}
+
+int brightness(const Pixel& p) {
+    return p.r + p.g + p.b;
+}
+
+} // namespace
+
+class VisualEffectTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window = ui::make<ui::Window>(gfx::Rect{0, 0, 200, 200}, 2.0);
+        window->setBackgroundColor(gfx::Color::white());
+        left = coloured({0, 0, 100, 200}, gfx::Color::rgb(1, 0, 0));
+        window->addSubview(left);
+        window->addSubview(coloured({100, 0, 100, 200}, gfx::Color::rgb(0, 0, 1)));
+        effect = ui::make<ui::VisualEffectView>(ui::VisualEffectView::Style::Light);
+        effect->setFrame({50, 50, 100, 100});
+        effect->setBlurRadius(8);
+        window->addSubview(effect);
+        // Above the panel: drawn sharp, never part of its backdrop.
+        window->addSubview(coloured({60, 60, 20, 20}, gfx::Color::rgb(0, 1, 0)));
+        turn();
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::View> left;
+    std::shared_ptr<ui::VisualEffectView> effect;
+};
+
+TEST_F(VisualEffectTest, BackdropIsABlurOfWhatLiesBeneathOnly) {
+    auto backdrop = effect->backdrop();
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->size(), (gfx::Size{100, 100}));
+    // Across the red/blue edge the colours mix; away from it they stay apart.
+    Pixel middle = pixelAt(*backdrop, 50, 80);
+    EXPECT_GT(middle.r, 60);
+    EXPECT_GT(middle.b, 60);
+    Pixel leftEdge = pixelAt(*backdrop, 2, 80);
+    EXPECT_GT(leftEdge.r, 200);
+    EXPECT_LT(leftEdge.b, 40);
+    // The green square above the panel is not beneath it.
+    EXPECT_LT(pixelAt(*backdrop, 20, 20).g, 40);
+
+    auto frame = window->render();
+    EXPECT_GT(pixelAt(*frame, 70, 70).g, 200); // drawn over the panel
+    // The light tint lifts the red towards white.
+    Pixel shown = pixelAt(*frame, 52, 130);
+    EXPECT_GT(shown.g, 40);
+    EXPECT_GT(shown.r, 200);
+}
+
+TEST_F(VisualEffectTest, FollowsChangesBeneathAndTheStyle) {
+    left->setBackgroundColor(gfx::Color::black());
+    turn();
+    Pixel darkened = pixelAt(*effect->backdrop(), 2, 80);
+    EXPECT_LT(darkened.r, 40);
+
+    int light = brightness(pixelAt(*window->render(), 100, 100));
+    effect->setStyle(ui::VisualEffectView::Style::Dark);
+    turn();
+    int dark = brightness(pixelAt(*window->render(), 100, 100));
+    EXPECT_LT(dark, light - 60);
+}
+
+TEST_F(VisualEffectTest, ContentViewIsDrawnSharpOverTheBlur) {
+    auto content = coloured({0, 0, 50, 100}, gfx::Color::rgb(0, 1, 0));
+    effect->contentView()->addSubview(content);
+    turn();
+    auto frame = window->render();
+    Pixel inside = pixelAt(*frame, 98, 100); // content's right edge, window space
+    Pixel outside = pixelAt(*frame, 102, 100);
+    EXPECT_GT(inside.g, 240);
+    EXPECT_LT(outside.g, 200);
+}
