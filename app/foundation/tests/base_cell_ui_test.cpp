@@ -8,6 +8,9 @@
 namespace {
 // Layout is the subclasses' business; one that places the two parts side by side.
 class IconCell : public BaseCell {
+public:
+    using BaseCell::BaseCell;
+
 protected:
     void layoutSubviews() override {
         BaseCell::layoutSubviews();
