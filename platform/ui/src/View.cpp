@@ -609,13 +609,22 @@ gfx::EdgeInsets View::safeAreaInsets() const {
     gfx::EdgeInsets insets = w->safeAreaInsets();
     if (w == this)
         return insets;
-    // The window's insets, where they overlap this view.
-    gfx::Rect inWindow = convert(bounds(), nullptr);
-    gfx::Rect screen = w->bounds();
-    return {std::max(0.0, insets.top - (inWindow.minY() - screen.minY())),
-            std::max(0.0, insets.left - (inWindow.minX() - screen.minX())),
-            std::max(0.0, insets.bottom - (screen.maxY() - inWindow.maxY())),
-            std::max(0.0, insets.right - (screen.maxX() - inWindow.maxX()))};
+    // How far each unsafe strip along the window's edges overlaps this view. A view partly or wholly
+    // off screen (sliding in) gets no inset for the part beyond the screen.
+    gfx::Rect v = convert(bounds(), nullptr);
+    gfx::Rect s = w->bounds();
+    auto overlap = [](double lo, double hi, double stripLo, double stripHi) {
+        return std::max(0.0, std::min(hi, stripHi) - std::max(lo, stripLo));
+    };
+    // The side strips run the screen's height, the top and bottom ones its width.
+    bool acrossRows = overlap(v.minY(), v.maxY(), s.minY(), s.maxY()) > 0;
+    bool acrossColumns = overlap(v.minX(), v.maxX(), s.minX(), s.maxX()) > 0;
+    if (!acrossRows || !acrossColumns)
+        return {};
+    return {overlap(v.minY(), v.maxY(), s.minY(), s.minY() + insets.top),
+            overlap(v.minX(), v.maxX(), s.minX(), s.minX() + insets.left),
+            overlap(v.minY(), v.maxY(), s.maxY() - insets.bottom, s.maxY()),
+            overlap(v.minX(), v.maxX(), s.maxX() - insets.right, s.maxX())};
 }
 
 // ---- Gestures ----------------------------------------------------------------

@@ -127,6 +127,18 @@ TEST_F(WindowTest, SafeAreaInsetsApplyWhereAViewOverlapsThem) {
     EXPECT_EQ(full->safeAreaInsets(), (gfx::EdgeInsets{47, 0, 34, 0}));
     EXPECT_EQ(middle->safeAreaInsets(), (gfx::EdgeInsets{}));
     EXPECT_EQ(top->safeAreaInsets(), (gfx::EdgeInsets{27, 0, 0, 0}));
+
+    // Beyond the screen there is no unsafe strip: a screen sliding in from below, one half in,
+    // and a view poking out to the right.
+    auto below = ui::make<ui::View>(gfx::Rect{0, 844, 390, 844});
+    auto halfIn = ui::make<ui::View>(gfx::Rect{0, 422, 390, 844});
+    auto right = ui::make<ui::View>(gfx::Rect{300, 0, 200, 50});
+    window->setSafeAreaInsets({47, 10, 34, 20});
+    for (const auto& v : {below, halfIn, right})
+        window->addSubview(v);
+    EXPECT_EQ(below->safeAreaInsets(), (gfx::EdgeInsets{0, 0, 0, 0}));
+    EXPECT_EQ(halfIn->safeAreaInsets(), (gfx::EdgeInsets{0, 10, 34, 20}));
+    EXPECT_EQ(right->safeAreaInsets(), (gfx::EdgeInsets{47, 0, 0, 20}));
 }
 
 namespace {
