@@ -1,31 +1,14 @@
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCompositionalLayout.h>
 
+#include "LayoutAxes.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace ui {
 
 namespace {
-
-// "main" runs along the list's scrolling direction, "cross" across it.
-struct Axes {
-    bool vertical;
-
-    gfx::Rect rect(double main, double cross, double mainSize, double crossSize) const {
-        return vertical ? gfx::Rect{cross, main, crossSize, mainSize}
-                        : gfx::Rect{main, cross, mainSize, crossSize};
-    }
-    gfx::Size size(double main, double cross) const {
-        return vertical ? gfx::Size{cross, main} : gfx::Size{main, cross};
-    }
-    double main(gfx::Size s) const { return vertical ? s.height : s.width; }
-    double cross(gfx::Size s) const { return vertical ? s.width : s.height; }
-    double mainStart(const gfx::EdgeInsets& i) const { return vertical ? i.top : i.left; }
-    double mainEnd(const gfx::EdgeInsets& i) const { return vertical ? i.bottom : i.right; }
-    double crossStart(const gfx::EdgeInsets& i) const { return vertical ? i.left : i.top; }
-    double crossEnd(const gfx::EdgeInsets& i) const { return vertical ? i.right : i.bottom; }
-};
 
 constexpr double fitTolerance = 1e-6;
 // A group never holds more items than this, whatever its sizes say.
@@ -107,7 +90,7 @@ void CollectionViewCompositionalLayout::prepare() {
     CollectionView* view = collectionView();
     if (!view || !m_provider)
         return;
-    Axes axes{m_configuration.scrollDirection == ScrollDirection::Vertical};
+    LayoutAxes axes{m_configuration.scrollDirection == ScrollDirection::Vertical};
     gfx::Size container = view->bounds().size;
     double crossExtent = axes.cross(container);
     double cursor = 0;

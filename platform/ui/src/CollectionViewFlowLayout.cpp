@@ -2,30 +2,13 @@
 #include <ui/CollectionViewDelegateFlowLayout.h>
 #include <ui/CollectionViewFlowLayout.h>
 
+#include "LayoutAxes.h"
+
 #include <algorithm>
 
 namespace ui {
 
 namespace {
-
-// Lets one routine lay out both directions: "main" runs along the
-// scrolling direction, "cross" across it.
-struct Axes {
-    bool vertical;
-
-    gfx::Rect rect(double main, double cross, double mainSize, double crossSize) const {
-        return vertical ? gfx::Rect{cross, main, crossSize, mainSize}
-                        : gfx::Rect{main, cross, mainSize, crossSize};
-    }
-    double main(gfx::Size size) const { return vertical ? size.height : size.width; }
-    double cross(gfx::Size size) const { return vertical ? size.width : size.height; }
-    double mainStart(const gfx::EdgeInsets& inset) const { return vertical ? inset.top : inset.left; }
-    double mainEnd(const gfx::EdgeInsets& inset) const { return vertical ? inset.bottom : inset.right; }
-    double crossStart(const gfx::EdgeInsets& inset) const { return vertical ? inset.left : inset.top; }
-    double crossEnd(const gfx::EdgeInsets& inset) const { return vertical ? inset.right : inset.bottom; }
-    double mainMin(const gfx::Rect& r) const { return vertical ? r.minY() : r.minX(); }
-    double mainMax(const gfx::Rect& r) const { return vertical ? r.maxY() : r.maxX(); }
-};
 
 constexpr double fitTolerance = 1e-6;
 
@@ -69,7 +52,7 @@ void CollectionViewFlowLayout::prepare() {
     if (!view)
         return;
     auto delegate = std::dynamic_pointer_cast<CollectionViewDelegateFlowLayout>(view->delegate().lock());
-    Axes axes{m_scrollDirection == ScrollDirection::Vertical};
+    LayoutAxes axes{m_scrollDirection == ScrollDirection::Vertical};
     double crossExtent = axes.cross(view->bounds().size);
     double cursor = 0;
 
@@ -153,7 +136,7 @@ void CollectionViewFlowLayout::prepare() {
 std::vector<CollectionViewLayout::Attributes>
 CollectionViewFlowLayout::layoutAttributesForElements(const gfx::Rect& rect) const {
     std::vector<Attributes> found;
-    Axes axes{m_scrollDirection == ScrollDirection::Vertical};
+    LayoutAxes axes{m_scrollDirection == ScrollDirection::Vertical};
     double low = axes.mainMin(rect);
     double high = axes.mainMax(rect);
     for (size_t section = 0; section < m_items.size(); ++section) {
