@@ -99,15 +99,15 @@ void CollectionViewCompositionalLayout::prepare() {
         if (section > 0)
             cursor += m_configuration.interSectionSpacing;
         LayoutEnvironment base{container, container};
-        LayoutSection spec = m_provider(section, base);
-        const gfx::EdgeInsets& insets = spec.contentInsets;
+        LayoutSection sectionLayout = m_provider(section, base);
+        const gfx::EdgeInsets& insets = sectionLayout.contentInsets;
         LayoutEnvironment environment{container,
                                       {std::max(0.0, container.width - insets.horizontal()),
                                        std::max(0.0, container.height - insets.vertical())}};
         SectionLayout& out = m_sections.emplace_back();
 
         auto boundary = [&](LayoutBoundaryItem::Alignment alignment) {
-            for (const auto& item : spec.boundarySupplementaryItems) {
+            for (const auto& item : sectionLayout.boundarySupplementaryItems) {
                 if (item.alignment != alignment)
                     continue;
                 gfx::Size size = item.size.resolve(container);
@@ -119,12 +119,12 @@ void CollectionViewCompositionalLayout::prepare() {
         boundary(LayoutBoundaryItem::Alignment::Start);
         double bodyStart = cursor;
 
-        gfx::Size groupSize = spec.group.size.resolve(environment.contentSize);
-        std::vector<gfx::Rect> frames = groupFrames(spec.group, groupSize, environment);
+        gfx::Size groupSize = sectionLayout.group.size.resolve(environment.contentSize);
+        std::vector<gfx::Rect> frames = groupFrames(sectionLayout.group, groupSize, environment);
         int count = view->numberOfItems(section);
         size_t perGroup = frames.size();
         size_t groups = perGroup == 0 ? 0 : (size_t(count) + perGroup - 1) / perGroup;
-        bool orthogonal = spec.orthogonalScrollingBehavior != OrthogonalScrollingBehavior::None;
+        bool orthogonal = sectionLayout.orthogonalScrollingBehavior != OrthogonalScrollingBehavior::None;
         double groupMain = axes.main(groupSize);
         double groupCross = axes.cross(groupSize);
 
@@ -135,12 +135,12 @@ void CollectionViewCompositionalLayout::prepare() {
             if (orthogonal) {
                 // Band coordinates: groups follow one another across the list.
                 double across =
-                    axes.crossStart(insets) + double(group) * (groupCross + spec.interGroupSpacing);
+                    axes.crossStart(insets) + double(group) * (groupCross + sectionLayout.interGroupSpacing);
                 origin = axes.vertical ? gfx::Point{across, axes.mainStart(insets)}
                                        : gfx::Point{axes.mainStart(insets), across};
             } else {
-                double along =
-                    cursor + axes.mainStart(insets) + double(group) * (groupMain + spec.interGroupSpacing);
+                double along = cursor + axes.mainStart(insets) +
+                               double(group) * (groupMain + sectionLayout.interGroupSpacing);
                 origin = axes.vertical ? gfx::Point{axes.crossStart(insets), along}
                                        : gfx::Point{along, axes.crossStart(insets)};
             }
@@ -152,18 +152,19 @@ void CollectionViewCompositionalLayout::prepare() {
             bodyMain += groupMain;
             double contentCross = axes.crossStart(insets) + axes.crossEnd(insets);
             if (groups > 0)
-                contentCross += double(groups) * groupCross + double(groups - 1) * spec.interGroupSpacing;
+                contentCross +=
+                    double(groups) * groupCross + double(groups - 1) * sectionLayout.interGroupSpacing;
             OrthogonalSection band;
             band.frame = axes.rect(cursor, 0, bodyMain, crossExtent);
             band.contentSize = axes.size(bodyMain, contentCross);
-            band.behavior = spec.orthogonalScrollingBehavior;
+            band.behavior = sectionLayout.orthogonalScrollingBehavior;
             out.band = band;
         } else if (groups > 0) {
-            bodyMain += double(groups) * groupMain + double(groups - 1) * spec.interGroupSpacing;
+            bodyMain += double(groups) * groupMain + double(groups - 1) * sectionLayout.interGroupSpacing;
         }
         cursor += bodyMain;
         gfx::Rect body = axes.rect(bodyStart, 0, cursor - bodyStart, crossExtent);
-        for (const auto& decoration : spec.decorationItems)
+        for (const auto& decoration : sectionLayout.decorationItems)
             out.others.push_back(Attributes::decoration(decoration.elementKind, {section, 0},
                                                         insetRect(body, decoration.contentInsets)));
         boundary(LayoutBoundaryItem::Alignment::End);
