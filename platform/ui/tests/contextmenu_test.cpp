@@ -105,8 +105,8 @@ protected:
 
     // Lets presentations and dismissals run to their end.
     void settle() {
-        for (int i = 0; i < 10; ++i) {
-            advance(0.1);
+        for (int i = 0; i < 3; ++i) {
+            advance(0.25);
             turn();
         }
     }
