@@ -24,6 +24,10 @@ constexpr std::string_view lineProbe = "\u200B";
 
 constexpr double unlimited = gfx::TextLayout::unlimited;
 
+gfx::Color placeholderColor() {
+    return gfx::Color::grey(0.7);
+}
+
 bool isUnbounded(double width) {
     return !(width > 0) || !std::isfinite(width);
 }
@@ -163,6 +167,11 @@ void TextView::setTextColor(std::optional<gfx::Color> color) {
 void TextView::setTextAlignment(gfx::TextAlignment alignment) {
     m_alignment = alignment;
     applyToAllText([&](gfx::TextAttributes& a) { a.paragraphStyle.alignment = alignment; });
+}
+
+void TextView::setPlaceholder(std::string placeholder) {
+    m_placeholder = std::move(placeholder);
+    setNeedsDisplay();
 }
 
 void TextView::setEditable(bool editable) {
@@ -341,10 +350,18 @@ void TextView::layoutSubviews() {
 // ---- Drawing ------------------------------------------------------------------------
 
 void TextView::draw(gfx::Context& context, const gfx::Rect&) {
-    if (text().empty())
-        return;
-    const gfx::TextLayout& laidOut = currentLayout();
     gfx::Point origin = textOrigin();
+    if (text().empty()) {
+        if (!m_placeholder.empty()) {
+            gfx::TextAttributes attributes = typingAttributes();
+            attributes.foregroundColor = placeholderColor();
+            double width = std::max(0.0, textContainerWidth() - 2 * m_lineFragmentPadding);
+            gfx::TextLayout(gfx::AttributedString(m_placeholder, attributes), {width, unlimited})
+                .draw(context, origin);
+        }
+        return;
+    }
+    const gfx::TextLayout& laidOut = currentLayout();
     TextRange selection = m_buffer->selection();
     if (isFirstResponder() && !selection.empty()) {
         gfx::Rect from = laidOut.caretRect(selection.location);
@@ -385,7 +402,7 @@ bool TextView::canBecomeFirstResponder() const {
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder())
         return true;
-    if (!canBecomeFirstResponder())
+    if (!window() || !canBecomeFirstResponder())
         return false;
     auto d = delegate().lock();
     if (m_editable && d && !d->textViewShouldBeginEditing(*this))

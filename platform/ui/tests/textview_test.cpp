@@ -1,6 +1,7 @@
 #include "support/Pixels.h"
 #include "support/UiTest.h"
 
+#include <ui/Constraint.h>
 #include <ui/KeyboardNotifications.h>
 #include <ui/TextView.h>
 #include <ui/TextViewDelegate.h>
@@ -397,6 +398,13 @@ TEST_F(TextViewTest, TextTallerThanTheViewScrollsToKeepTheCaretVisible) {
     EXPECT_TRUE(view->bounds().contains(caret)) << view->contentOffset().y;
     EXPECT_EQ(view->maximumContentOffset().y, view->contentSize().height - 100);
 
+    // A tap on the top line in view picks a character of that line.
+    double top = view->contentOffset().y;
+    tapInView({250, top + lineHeight() * 1.5});
+    std::size_t tapped = view->selectedRange().location;
+    EXPECT_EQ(view->text()[tapped], '\n');
+    EXPECT_NEAR(view->caretRect(tapped).midY(), top + lineHeight() * 1.5, lineHeight() / 2 + 0.5);
+
     // Back to the start: the view follows the caret up.
     view->setSelectedRange({0, 0});
     EXPECT_EQ(view->contentOffset().y, 0);
@@ -419,6 +427,26 @@ TEST_F(TextViewTest, WithScrollingOffTheIntrinsicSizeGrowsInstead) {
     EXPECT_EQ(view->intrinsicContentSize().height, view->sizeThatFits({300, 1e6}).height);
     EXPECT_EQ(view->contentOffset().y, 0);
     EXPECT_EQ(delegate->scrolls, 0);
+    // Pinned at the sides and top only, constraints give it the height of its text.
+    auto pinned = ui::make<ui::TextView>();
+    pinned->setScrollEnabled(false);
+    pinned->setFont(bodyFont);
+    pinned->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(pinned);
+    ui::Constraint::activate({
+        pinned->leadingAnchor().constraintEqualTo(window->leadingAnchor(), 10),
+        pinned->trailingAnchor().constraintEqualTo(window->trailingAnchor(), -10),
+        pinned->topAnchor().constraintEqualTo(window->topAnchor(), 400),
+    });
+    turn(2);
+    EXPECT_EQ(pinned->frame().width(), 370);
+    double oneLine = pinned->frame().height();
+    EXPECT_EQ(oneLine, pinned->sizeThatFits({370, 1e6}).height);
+    pinned->setText("one\ntwo\nthree");
+    turn(2);
+    EXPECT_NEAR(pinned->frame().height() - oneLine, 2 * lineHeight(), 2);
+    EXPECT_EQ(pinned->frame().height(), pinned->contentSize().height);
+
     // Without a width yet, the text's own width counts.
     auto loose = ui::make<ui::TextView>();
     loose->setScrollEnabled(false);
@@ -512,4 +540,42 @@ TEST_F(TextViewTest, CaretBlinksOnTheClockWhileEditing) {
     view->setSelectedRange({1, 0});
     advance(5);
     EXPECT_FALSE(view->isCaretVisible());
+}
+
+TEST_F(TextViewTest, DrawsTheSelectionInTheTintAndThePlaceholderWhileEmpty) {
+    view->setBackgroundColor(gfx::Color::white());
+    view->setFrame({0, 0, 200, 60});
+    view->setTextContainerInset({});
+    view->setLineFragmentPadding(0);
+    view->setFont(gfx::Font::systemFont(30));
+    view->setTintColor(gfx::Color::rgb(0, 0, 1));
+    auto inkAt = [&](gfx::Point p) { return pixelAt(*view->snapshot(1), p.x, p.y); };
+
+    // Empty: the placeholder shows in grey where the text would start.
+    view->setPlaceholder("WWW");
+    turn();
+    gfx::Point start{3, view->caretRect(0).midY()};
+    bool grey = false;
+    for (double x = 0.5; x < 40 && !grey; x += 1) {
+        Pixel p = inkAt({x, start.y});
+        grey = p.r < 230 && p.r > 120 && std::abs(p.r - p.b) < 8;
+    }
+    EXPECT_TRUE(grey);
+
+    // Blanks selected: the tint shows at a quarter strength over the white.
+    view->setText("        x");
+    ASSERT_TRUE(view->becomeFirstResponder());
+    view->setSelectedRange({0, 8});
+    turn();
+    gfx::Rect end = view->caretRect(8);
+    gfx::Point inside{end.minX() / 2, end.midY()};
+    EXPECT_TRUE(pixelNear(*view->snapshot(1), inside.x, inside.y, {191, 191, 255, 255}));
+    view->setSelectedRange({8, 0});
+    turn();
+    EXPECT_TRUE(pixelNear(*view->snapshot(1), inside.x, inside.y, white));
+    // Not shown once editing ends.
+    view->setSelectedRange({0, 8});
+    ASSERT_TRUE(view->resignFirstResponder());
+    turn();
+    EXPECT_TRUE(pixelNear(*view->snapshot(1), inside.x, inside.y, white));
 }

@@ -73,6 +73,11 @@ public:
     gfx::TextAttributes typingAttributes() const;
     void setTypingAttributes(gfx::TextAttributes attributes);
 
+    // Shown in grey, in the typing attributes' font and alignment, while the
+    // text is empty.
+    const std::string& placeholder() const { return m_placeholder; }
+    void setPlaceholder(std::string placeholder);
+
     // A view that is not editable takes no typing and brings up no keyboard;
     // one that is neither editable nor selectable ignores taps.
     bool isEditable() const { return m_editable; }
@@ -126,9 +131,11 @@ public:
     void deleteBackward() override;
     void handleKeyCommand(KeyCommand command) override;
 
-    // Width: the given one, or the widest line plus inset and padding when
-    // unbounded (zero or infinite); height: the laid-out text for that width
-    // plus the inset (one line for an empty text).
+    // The text laid out within the given width (unbounded when zero or
+    // infinite): the widest line plus inset and padding, rounded up and at
+    // most the given width, and the height of the lines (one for an empty
+    // text) plus the inset. A view of that size lays the text out in the same
+    // lines.
     gfx::Size sizeThatFits(gfx::Size size) const override;
     // With scrolling off, the fitted height for the current width (the
     // fitted size when the view has no width yet); none while scrolling.
@@ -165,6 +172,7 @@ private:
     std::optional<gfx::Color> m_textColor;
     gfx::TextAlignment m_alignment{gfx::TextAlignment::Natural};
     std::optional<gfx::TextAttributes> m_typingAttributes;
+    std::string m_placeholder;
     gfx::EdgeInsets m_textContainerInset{8, 0, 8, 0};
     double m_lineFragmentPadding{defaultLineFragmentPadding};
     bool m_editable{true};
