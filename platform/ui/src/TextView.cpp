@@ -177,8 +177,11 @@ void TextView::setPlaceholder(std::string placeholder) {
 void TextView::setEditable(bool editable) {
     if (m_editable == editable)
         return;
-    if (!editable && isFirstResponder())
+    if (!editable && isFirstResponder()) {
+        m_endingWithoutAsking = true;
         resignFirstResponder();
+        m_endingWithoutAsking = false;
+    }
     m_editable = editable;
 }
 
@@ -279,6 +282,13 @@ void TextView::updateContentSize() {
     double width = bounds().width();
     double height = textHeight(currentLayout()) + m_textContainerInset.vertical();
     setContentSize({width, height});
+    // A shorter text must not leave the view scrolled past its end.
+    if (!isDragging() && !isDecelerating()) {
+        gfx::Point offset = contentOffset();
+        double limit = maximumContentOffset().y;
+        if (offset.y > limit)
+            setContentOffset({offset.x, limit});
+    }
 }
 
 gfx::Size TextView::sizeThatFits(gfx::Size size) const {
@@ -418,7 +428,7 @@ bool TextView::becomeFirstResponder() {
 
 bool TextView::resignFirstResponder() {
     bool wasFirst = isFirstResponder();
-    if (wasFirst && m_editing && !m_leavingWindow) {
+    if (wasFirst && m_editing && !m_endingWithoutAsking) {
         if (auto d = delegate().lock(); d && !d->textViewShouldEndEditing(*this))
             return false;
     }
@@ -444,9 +454,9 @@ void TextView::willMoveToWindow(Window* newWindow) {
     ScrollView::willMoveToWindow(newWindow);
     if (!newWindow && (m_editing || isFirstResponder())) {
         // Leaving the window ends editing whatever the delegate would say.
-        m_leavingWindow = true;
+        m_endingWithoutAsking = true;
         resignFirstResponder();
-        m_leavingWindow = false;
+        m_endingWithoutAsking = false;
         if (m_editing)
             endEditing();
     }

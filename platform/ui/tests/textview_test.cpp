@@ -251,6 +251,18 @@ TEST_F(TextViewTest, BecomingFirstResponderBringsTheKeyboardUnlessReadOnly) {
     turn();
     EXPECT_EQ(posted.back(), ui::keyboardDidShowNotification);
 
+    // Turning editing off ends the session, whatever the delegate says.
+    auto refusing = std::make_shared<Recorder>();
+    refusing->allowEnd = false;
+    view->setDelegate(refusing);
+    view->setEditable(false);
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_FALSE(view->isFirstResponder());
+    EXPECT_EQ(refusing->calls, std::vector<std::string>{"didEnd"});
+    view->setEditable(true);
+    view->setDelegate(delegate);
+    ASSERT_TRUE(view->becomeFirstResponder());
+
     // Neither editable nor selectable: taps do nothing.
     ASSERT_TRUE(view->resignFirstResponder());
     view->setEditable(false);
@@ -409,6 +421,13 @@ TEST_F(TextViewTest, TextTallerThanTheViewScrollsToKeepTheCaretVisible) {
     view->setSelectedRange({0, 0});
     EXPECT_EQ(view->contentOffset().y, 0);
     EXPECT_FALSE(view->intrinsicContentSize().height > 0); // no intrinsic size while scrolling
+
+    // A shorter text set while scrolled down brings the view back within it.
+    view->setSelectedRange({view->text().size(), 0});
+    ASSERT_GT(view->contentOffset().y, 0);
+    ASSERT_TRUE(view->resignFirstResponder());
+    view->setText("short");
+    EXPECT_EQ(view->contentOffset().y, 0);
 }
 
 TEST_F(TextViewTest, WithScrollingOffTheIntrinsicSizeGrowsInstead) {

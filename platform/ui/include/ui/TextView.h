@@ -29,10 +29,11 @@ class TextViewDelegate;
 // tapped character; typed text replaces the selection, Return inserts a line
 // break, Backspace deletes the selection or the character before the
 // insertion point, Left/Right move by character, Up/Down by line, Home/End to
-// the ends of the current line.
+// the ends of the current line (between line breaks).
 //
 // The text is laid out in a text container as wide as the view less the
-// container inset and the line fragment padding on both sides; the content
+// container inset, in lines as wide as the container less the line fragment
+// padding at both ends; the content
 // size is the laid-out height plus the inset, and while editing the view
 // scrolls so the insertion point stays visible. With scrolling off the view
 // reports the laid-out size as its intrinsic content size instead.
@@ -78,8 +79,9 @@ public:
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
 
-    // A view that is not editable takes no typing and brings up no keyboard;
-    // one that is neither editable nor selectable ignores taps.
+    // A view that is not editable takes no typing and brings up no keyboard
+    // (turning editing off ends an editing session without asking the
+    // delegate); one that is neither editable nor selectable ignores taps.
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
     bool isSelectable() const { return m_selectable; }
@@ -178,7 +180,9 @@ private:
     bool m_editable{true};
     bool m_selectable{true};
     bool m_editing{false};
-    bool m_leavingWindow{false};
+    // Set while editing ends without asking the delegate (leaving the window,
+    // editing turned off).
+    bool m_endingWithoutAsking{false};
     double m_laidOutWidth{-1};
 
     struct LayoutCache;

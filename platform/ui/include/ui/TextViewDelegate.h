@@ -17,7 +17,7 @@ public:
     virtual bool textViewShouldBeginEditing(TextView&) { return true; }
     virtual void textViewDidBeginEditing(TextView&) {}
     // Asked before resigning first responder; false keeps the view editing
-    // (it is not asked when the view leaves its window).
+    // (it is not asked when the view leaves its window or stops being editable).
     virtual bool textViewShouldEndEditing(TextView&) { return true; }
     virtual void textViewDidEndEditing(TextView&) {}
     // Asked before typing, Return, deletion or a paste puts `replacement` in
