@@ -1,10 +1,19 @@
 #include "support/DemoScreen.h"
+#include "support/FormDemoScreen.h"
 
 #include <host/HeadlessHost.h>
 
+#include <ui/AlertAction.h>
+#include <ui/AlertController.h>
+#include <ui/Button.h>
+#include <ui/Control.h>
+#include <ui/Label.h>
 #include <ui/PanGestureRecognizer.h>
 #include <ui/PinchGestureRecognizer.h>
 #include <ui/RotationGestureRecognizer.h>
+#include <ui/TableView.h>
+#include <ui/TableViewCell.h>
+#include <ui/TextField.h>
 
 #include <core/RunLoop.h>
 
@@ -15,7 +24,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,6 +88,91 @@ TEST(HeadlessHost, DemoScreenRendersToPng) {
     EXPECT_EQ(demo->taps, 1);
     auto after = host.snapshot()->converted(gfx::Image::Format::RGBA8);
     EXPECT_TRUE(near(pixel(*after, 195, 428), {51, 204, 77, 255}));
+}
+
+namespace {
+
+gfx::Point centreInWindow(const ui::View& view) {
+    return view.convert(gfx::Point{view.bounds().midX(), view.bounds().midY()}, nullptr);
+}
+
+// The on-screen title of the list's row `row`, or "" when none shows.
+std::string shownTitle(ui::TableView& list, int row) {
+    auto* cell = list.cellForRow({0, row});
+    if (!cell)
+        return "";
+    std::string title;
+    for (const auto& view : cell->contentView()->subviews())
+        if (auto* label = dynamic_cast<const ui::Label*>(view.get()))
+            title = label->text();
+    return title;
+}
+
+} // namespace
+
+// The everyday controls working together on a headless screen, each step
+// written out as the PNG a screenshot would give.
+TEST(HeadlessHost, FormScreenWithListTextFieldAndAlertRendersToPng) {
+    host::HeadlessHost host({390, 844}, 2.0);
+    auto screen = ui::make<FormDemoScreen>();
+    host.window().setRootViewController(screen);
+    host.runTurns();
+    auto file = std::filesystem::temp_directory_path() / ("form-" + std::to_string(getpid()) + ".png");
+    auto png = [&] {
+        EXPECT_TRUE(host.snapshot(file));
+        auto image = gfx::ImageDecoder::decodeFile(file);
+        std::filesystem::remove(file);
+        EXPECT_TRUE(image);
+        return image ? image->converted(gfx::Image::Format::RGBA8)->withScale(2, gfx::Image::Orientation::Up)
+                     : nullptr;
+    };
+
+    // Typing goes to the tapped field.
+    host.tap(centreInWindow(screen->field()));
+    ASSERT_TRUE(screen->field().isFirstResponder());
+    host.type("Trip");
+    EXPECT_EQ(screen->field().text(), "Trip");
+
+    // Tapping the third row selects it and paints its selected background.
+    double thirdRow = FormDemoScreen::listTop + 2.5 * FormDemoScreen::rowHeight;
+    host.tap({300, thirdRow});
+    ASSERT_EQ(screen->list().indexPathForSelectedRow(), (ui::IndexPath{0, 2}));
+    EXPECT_EQ(shownTitle(screen->list(), 2), "Photo 3");
+    auto selected = png();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->pixelWidth(), 780);
+    EXPECT_EQ(selected->pixelHeight(), 1688);
+    EXPECT_TRUE(near(pixel(*selected, 380, thirdRow), {191, 217, 255, 255}, 3));
+    EXPECT_TRUE(near(pixel(*selected, 380, thirdRow + FormDemoScreen::rowHeight), {255, 255, 255, 255}, 0));
+
+    // Delete asks first: the alert's card shows over a dimmed list.
+    host.tap(centreInWindow(screen->deleteButton()));
+    host.advance(1.0);
+    auto* alert = screen->alert();
+    ASSERT_NE(alert, nullptr);
+    auto asked = png();
+    ASSERT_TRUE(asked);
+    gfx::Rect card = alert->view()->convert(alert->cardFrame(), nullptr);
+    EXPECT_TRUE(near(pixel(*asked, card.midX(), card.minY() + 10), {255, 255, 255, 255}, 24));
+    Rgba dimmed = pixel(*asked, 380, thirdRow + FormDemoScreen::rowHeight);
+    EXPECT_LT(dimmed.r, 230);
+    EXPECT_EQ(dimmed.a, 255);
+
+    // The destructive answer runs once the alert has gone, and the row goes.
+    ui::Control* destroy = nullptr;
+    for (const auto& action : alert->actions())
+        if (action->style() == ui::AlertAction::Style::Destructive)
+            destroy = alert->controlFor(*action);
+    ASSERT_NE(destroy, nullptr);
+    host.tap(centreInWindow(*destroy));
+    host.advance(1.0);
+    EXPECT_EQ(screen->log, std::vector<std::string>{"delete"});
+    EXPECT_EQ(screen->alert(), nullptr);
+    ASSERT_EQ(screen->names.size(), 29u);
+    EXPECT_EQ(shownTitle(screen->list(), 2), "Photo 4");
+    auto after = png();
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(near(pixel(*after, 380, thirdRow + FormDemoScreen::rowHeight), {255, 255, 255, 255}, 0));
 }
 
 TEST(HeadlessHost, TouchHelpersDriveTheRecognisers) {

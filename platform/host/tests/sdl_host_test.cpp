@@ -1,9 +1,17 @@
 #include "support/DemoScreen.h"
+#include "support/FormDemoScreen.h"
 #include "support/Xvfb.h"
 
 #include <host/SdlHost.h>
 
+#include <ui/AlertAction.h>
+#include <ui/AlertController.h>
+#include <ui/Button.h>
+#include <ui/Control.h>
+#include <ui/IndexPath.h>
 #include <ui/PinchGestureRecognizer.h>
+#include <ui/TableView.h>
+#include <ui/TextField.h>
 
 #include <core/RunLoop.h>
 
@@ -14,10 +22,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 // SDL's X11 back end keeps a D-Bus connection for the life of the process.
+// This definition replaces the graphics library's, so its text-stack caches
+// (fontconfig, Pango) are listed again for the screens that draw text.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n";
 }
 
 namespace {
@@ -72,22 +89,35 @@ bool runUntil(const std::function<bool()>& condition) {
 
 } // namespace
 
-// Opens the demo screen in a real SDL window on a private X server.
-TEST(SdlHost, DemoScreenOpensInAnSdlWindowUnderXvfb) {
-    std::string why;
-    auto xvfb = Xvfb::start(why);
-    if (!xvfb) {
+// Every test opens real SDL windows on one private X server.
+class SdlHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_xvfb = Xvfb::start(s_why);
+        if (!s_xvfb)
+            return;
+        setenv("DISPLAY", s_xvfb->display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        // Plain X11 drawing, no OpenGL emulation on the CPU.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
+    static void TearDownTestSuite() { s_xvfb.reset(); }
+    void SetUp() override {
+        if (s_xvfb)
+            return;
         const char* ci = std::getenv("CI");
         if (ci && std::strcmp(ci, "true") == 0)
-            FAIL() << "no display for the SDL host test: " << why;
-        GTEST_SKIP() << "no display for the SDL host test: " << why;
+            FAIL() << "no display for the SDL host test: " << s_why;
+        GTEST_SKIP() << "no display for the SDL host test: " << s_why;
     }
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // Plain X11 drawing, no OpenGL emulation on the CPU.
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 
+    static inline std::unique_ptr<Xvfb> s_xvfb;
+    static inline std::string s_why;
+};
+
+// Opens the demo screen in a real SDL window on a private X server.
+TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     host::SdlHost::Options options;
     options.scale = 1;
     options.keepPresentedPixels = true;
@@ -152,4 +182,84 @@ TEST(SdlHost, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     SDL_PushEvent(&typed);
     ASSERT_TRUE(runUntil([&] { return target->text == "hi"; }));
     EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), 195, 840), {209, 212, 219, 255}, 12));
+}
+
+// A list, a text field and an alert, driven by mouse and keyboard events
+// through the SDL window, and shown as the window renders them.
+TEST_F(SdlHostTest, FormScreenWithListTextFieldAndAlertRunsInAnSdlWindow) {
+    host::SdlHost::Options options;
+    options.scale = 1;
+    options.keepPresentedPixels = true;
+    host::SdlHost sdl(options);
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto screen = ui::make<FormDemoScreen>();
+    sdl.window().setRootViewController(screen);
+    ASSERT_TRUE(runUntil([&] { return sdl.framesPresented() > 0 && sdl.presentedPixels(); }));
+    Uint32 windowId = 0;
+    auto click = [&](gfx::Point point) {
+        pushMouse(SDL_MOUSEBUTTONDOWN, int(point.x), int(point.y), windowId);
+        pushMouse(SDL_MOUSEBUTTONUP, int(point.x), int(point.y), windowId);
+    };
+    auto centre = [](const ui::View& view) {
+        return view.convert(gfx::Point{view.bounds().midX(), view.bounds().midY()}, nullptr);
+    };
+
+    // Click into the field and type: the text lands there, and the keyboard
+    // area is drawn at the bottom while the field edits.
+    click(centre(screen->field()));
+    ASSERT_TRUE(runUntil([&] { return screen->field().isFirstResponder(); }));
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    typed.text.windowID = windowId;
+    std::strcpy(typed.text.text, "Trip");
+    SDL_PushEvent(&typed);
+    ASSERT_TRUE(runUntil([&] { return screen->field().text() == "Trip"; }));
+    ASSERT_TRUE(runUntil([&] {
+        return near(pixel(*sdl.presentedPixels(), 195, 840), {209, 212, 219, 255}, 12);
+    }));
+
+    // Click a row: it is selected and the next frame shows its highlight.
+    int thirdRow = int(FormDemoScreen::listTop + 2.5 * FormDemoScreen::rowHeight);
+    click({300, double(thirdRow)});
+    ASSERT_TRUE(runUntil([&] { return screen->list().indexPathForSelectedRow() == ui::IndexPath{0, 2}; }));
+    ASSERT_TRUE(runUntil([&] {
+        return near(pixel(*sdl.presentedPixels(), 380, thirdRow), {191, 217, 255, 255});
+    }));
+
+    // Delete brings up the alert; once it has settled, the window shows
+    // what the toolkit renders.
+    click(centre(screen->deleteButton()));
+    ASSERT_TRUE(runUntil([&] {
+        auto* alert = screen->alert();
+        return alert && !alert->isBeingPresented();
+    }));
+    auto* alert = screen->alert();
+    gfx::Rect card = alert->view()->convert(alert->cardFrame(), nullptr);
+    auto rendered = sdl.window().render();
+    const std::pair<int, int> points[] = {
+        {int(card.midX()), int(card.minY()) + 10}, {380, thirdRow + 44}, {30, 20}};
+    auto shownAsRendered = [&] {
+        for (auto [x, y] : points)
+            if (!near(pixel(*sdl.presentedPixels(), x, y), pixel(*rendered, x, y)))
+                return false;
+        return true;
+    };
+    // The last frame of the presentation may still be on its way to the screen.
+    runUntil(shownAsRendered);
+    for (auto [x, y] : points)
+        EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), x, y), pixel(*rendered, x, y))) << x << ", " << y;
+    EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), int(card.midX()), int(card.minY()) + 10),
+                     {255, 255, 255, 255}, 24));
+
+    // Its destructive action runs after the alert has gone and removes the row.
+    ui::Control* destroy = nullptr;
+    for (const auto& action : alert->actions())
+        if (action->style() == ui::AlertAction::Style::Destructive)
+            destroy = alert->controlFor(*action);
+    ASSERT_NE(destroy, nullptr);
+    click(centre(*destroy));
+    ASSERT_TRUE(runUntil([&] { return !screen->log.empty(); }));
+    EXPECT_EQ(screen->log, std::vector<std::string>{"delete"});
+    EXPECT_EQ(screen->names.size(), 29u);
+    EXPECT_EQ(screen->alert(), nullptr);
 }

@@ -2,12 +2,10 @@
 #include <ui/TextField.h>
 #include <ui/TextFieldDelegate.h>
 #include <ui/Touch.h>
-#include <ui/Transaction.h>
 #include <ui/Window.h>
 
+#include "Caret.h"
 #include "TextBuffer.h"
-
-#include <core/Timer.h>
 
 #include <gfx/Context.h>
 #include <gfx/Path.h>
@@ -39,19 +37,18 @@ gfx::Color placeholderColor() {
 
 } // namespace
 
-TextField::TextField() : m_buffer(std::make_unique<TextBuffer>()) {}
+TextField::TextField()
+    : m_buffer(std::make_unique<TextBuffer>()), m_caret(std::make_unique<Caret>(caretBlinkInterval)) {}
 
-TextField::TextField(const gfx::Rect& frame) : Control(frame), m_buffer(std::make_unique<TextBuffer>()) {}
+TextField::TextField(const gfx::Rect& frame)
+    : Control(frame), m_buffer(std::make_unique<TextBuffer>()),
+      m_caret(std::make_unique<Caret>(caretBlinkInterval)) {}
 
-TextField::~TextField() {
-    stopBlink();
-}
+TextField::~TextField() = default;
 
 void TextField::initialize() {
     Control::initialize();
-    m_caret = make<Layer>();
-    m_caret->setHidden(true);
-    layer()->addSublayer(m_caret);
+    m_caret->install(*layer());
     tintColorDidChange();
 }
 
@@ -201,7 +198,7 @@ gfx::Rect TextField::caretRect() const {
 }
 
 bool TextField::isCaretVisible() const {
-    return !m_caret->isHidden();
+    return m_caret->isVisible();
 }
 
 void TextField::layoutSubviews() {
@@ -285,45 +282,22 @@ void TextField::draw(gfx::Context& context, const gfx::Rect&) {
 }
 
 void TextField::tintColorDidChange() {
-    Transaction::withoutActions([&] { m_caret->setBackgroundColor(tintColor()); });
+    m_caret->setColor(tintColor());
     setNeedsDisplay();
 }
 
 // ---- Caret ---------------------------------------------------------------------------------
 
 void TextField::updateCaret() {
-    bool shown = m_editing && m_buffer->selection().empty();
-    Transaction::withoutActions([&] {
-        if (!shown) {
-            m_caret->setHidden(true);
-            return;
-        }
+    if (m_editing && m_buffer->selection().empty())
         m_caret->setFrame(caretRect());
-    });
+    else
+        m_caret->stop();
 }
 
 // The caret is lit after every change and then blinks.
 void TextField::restartBlink() {
-    stopBlink();
-    if (!m_editing)
-        return;
-    Transaction::withoutActions([&] { m_caret->setHidden(!m_buffer->selection().empty()); });
-    std::weak_ptr<TextField> weak = sharedAs<TextField>();
-    m_blink = core::Timer::scheduled(caretBlinkInterval, true, [weak](core::Timer&) {
-        auto field = weak.lock();
-        if (!field || !field->m_editing)
-            return;
-        bool insertionPoint = field->m_buffer->selection().empty();
-        Transaction::withoutActions(
-            [&] { field->m_caret->setHidden(!insertionPoint || !field->m_caret->isHidden()); });
-    });
-}
-
-void TextField::stopBlink() {
-    if (m_blink) {
-        m_blink->invalidate();
-        m_blink = nullptr;
-    }
+    m_caret->restart(m_editing && m_buffer->selection().empty());
 }
 
 // ---- Editing ------------------------------------------------------------------------------
@@ -364,8 +338,7 @@ void TextField::endEditing() {
     if (!m_editing)
         return;
     m_editing = false;
-    stopBlink();
-    updateCaret();
+    m_caret->stop();
     setNeedsLayout();
     setNeedsDisplay();
     if (auto delegate = m_delegate.lock())

@@ -62,6 +62,8 @@ class Slider;
 class TapGestureRecognizer;
 class TextField;
 class TextFieldDelegate;
+class TextView;
+class TextViewDelegate;
 class TimingFunction;
 class Touch;
 class TouchDelayGestureRecognizer;

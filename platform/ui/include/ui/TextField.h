@@ -3,8 +3,6 @@
 #include <ui/Control.h>
 #include <ui/TextRange.h>
 
-#include <core/Forward.h>
-
 #include <gfx/AttributedString.h>
 #include <gfx/Color.h>
 #include <gfx/Font.h>
@@ -16,6 +14,7 @@
 
 namespace ui {
 
+class Caret;
 class TextBuffer;
 class TextFieldDelegate;
 
@@ -116,7 +115,6 @@ private:
     void selectionDidChange();
     void endEditing();
     void restartBlink();
-    void stopBlink();
     void updateCaret();
     void clearText();
 
@@ -129,8 +127,7 @@ private:
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing{false};
     double m_scrollX{0};
-    std::shared_ptr<Layer> m_caret;
-    std::shared_ptr<core::Timer> m_blink;
+    std::unique_ptr<Caret> m_caret;
 };
 
 } // namespace ui
