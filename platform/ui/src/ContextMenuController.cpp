@@ -287,6 +287,12 @@ void ContextMenuController::layoutMenu() {
     }
 }
 
+void ContextMenuController::preferredContentSizeDidChange(ViewController& child) {
+    ViewController::preferredContentSizeDidChange(child);
+    if (&child == m_preview.get() && isViewLoaded())
+        view()->setNeedsLayout();
+}
+
 gfx::Rect ContextMenuController::previewFrame() const {
     return m_previewContainer ? m_previewContainer->frame() : gfx::Rect{};
 }

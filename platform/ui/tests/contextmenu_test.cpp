@@ -262,6 +262,20 @@ TEST_F(ContextMenuTest, PreviewTakesItsPreferredSizeScaledDownToFitKeepingPropor
     }
 }
 
+TEST_F(ContextMenuTest, APreviewThatLearnsItsSizeLaterIsResized) {
+    delegate->answer = [&] { return configuration({0, 0}, {loggingAction("Select")}); };
+    auto* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->previewFrame().size, target->bounds().size);
+    auto preview = weakPreview.lock();
+    ASSERT_NE(preview, nullptr);
+    preview->setPreferredContentSize({300, 150});
+    preview.reset();
+    settle();
+    EXPECT_EQ(menu->previewFrame().size, (gfx::Size{300, 150}));
+    EXPECT_GE(menu->menuFrame().minY(), menu->previewFrame().maxY());
+}
+
 TEST_F(ContextMenuTest, TappingAnActionRunsItsHandlerOnceAfterTheMenuHasGone) {
     auto select = loggingAction("Select");
     auto disabled = loggingAction("Off", ui::MenuAction::Disabled);

@@ -53,6 +53,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The preview may learn its size late (an image still loading).
+    void preferredContentSizeDidChange(ViewController& child) override;
 
 private:
     class Backdrop;
