@@ -4,8 +4,11 @@
 #include <ui/CollectionViewDataSource.h>
 #include <ui/CollectionViewDelegate.h>
 #include <ui/CollectionViewLayout.h>
+#include <ui/ContextMenuInteraction.h>
 #include <ui/InterfaceRegistry.h>
 #include <ui/Touch.h>
+
+#include "ContextMenuCollectionDelegate.h"
 
 #include <core/DispatchQueue.h>
 #include <core/Logger.h>
@@ -84,6 +87,10 @@ void CollectionView::initialize() {
     m_sectionScrollDelegate = std::make_shared<SectionScrollDelegate>(*this);
     if (m_layout)
         m_layout->m_collectionView = this;
+    // Long presses on items ask the delegate for a context menu.
+    m_contextMenuDelegate = std::make_shared<ContextMenuCollectionDelegate>(*this);
+    m_contextMenuInteraction = make<ContextMenuInteraction>(m_contextMenuDelegate);
+    addInteraction(m_contextMenuInteraction);
 }
 
 void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout) {

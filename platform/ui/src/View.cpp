@@ -1,6 +1,7 @@
 #include <ui/BasicAnimation.h>
 #include <ui/Constraint.h>
 #include <ui/GestureRecognizer.h>
+#include <ui/Interaction.h>
 #include <ui/Layer.h>
 #include <ui/Transaction.h>
 #include <ui/View.h>
@@ -31,6 +32,8 @@ View::~View() {
         for (auto& constraint : m_constraintState->installed)
             constraint->m_container = nullptr;
     }
+    for (auto& interaction : m_interactions)
+        interaction->m_view = nullptr;
 }
 
 std::shared_ptr<Layer> View::makeLayer() const {
@@ -649,6 +652,29 @@ void View::removeGestureRecognizer(const GestureRecognizer& recognizer) {
     auto keep = *found;
     m_recognizers.erase(found);
     keep->attach(nullptr);
+}
+
+void View::addInteraction(std::shared_ptr<Interaction> interaction) {
+    if (!interaction || interaction->m_view == this)
+        return;
+    if (View* old = interaction->m_view)
+        old->removeInteraction(*interaction);
+    interaction->willMoveToView(this);
+    interaction->m_view = this;
+    m_interactions.push_back(interaction);
+    interaction->didMoveToView(this);
+}
+
+void View::removeInteraction(const Interaction& interaction) {
+    auto found = std::find_if(m_interactions.begin(), m_interactions.end(),
+                              [&](const auto& i) { return i.get() == &interaction; });
+    if (found == m_interactions.end())
+        return;
+    auto keep = *found;
+    keep->willMoveToView(nullptr);
+    m_interactions.erase(found);
+    keep->m_view = nullptr;
+    keep->didMoveToView(nullptr);
 }
 
 // ---- Traits and responders ---------------------------------------------------

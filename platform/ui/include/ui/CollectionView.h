@@ -121,6 +121,11 @@ public:
     void deselectItem(const IndexPath& indexPath, bool animated);
     void scrollToItem(const IndexPath& indexPath, unsigned scrollPosition, bool animated);
 
+    // The long-press menu of the items (see
+    // CollectionViewDelegate::contextMenuConfigurationForItem); its
+    // dismissMenu() closes an open one.
+    ContextMenuInteraction* contextMenuInteraction() const { return m_contextMenuInteraction.get(); }
+
     // Called by the layout's invalidateLayout().
     void layoutDidInvalidate();
 
@@ -178,6 +183,9 @@ private:
     std::set<IndexPath> m_selected;
     std::optional<IndexPath> m_highlighted;
     std::optional<IndexPath> m_pressed;
+
+    std::shared_ptr<ContextMenuInteractionDelegate> m_contextMenuDelegate;
+    std::shared_ptr<ContextMenuInteraction> m_contextMenuInteraction;
 };
 
 } // namespace ui

@@ -3,6 +3,9 @@
 #include <ui/IndexPath.h>
 #include <ui/ScrollViewDelegate.h>
 
+#include <gfx/Point.h>
+
+#include <memory>
 #include <string_view>
 
 namespace ui {
@@ -22,6 +25,12 @@ public:
     virtual void didEndDisplayingCell(CollectionView&, CollectionViewCell&, const IndexPath&) {}
     virtual void willDisplaySupplementaryView(CollectionView&, CollectionReusableView&,
                                               std::string_view /*kind*/, const IndexPath&) {}
+    // A long press on a shown item: the menu to open for it (`point` in the
+    // collection view's space), or null for none.
+    virtual std::shared_ptr<ContextMenuConfiguration>
+    contextMenuConfigurationForItem(CollectionView&, const IndexPath&, gfx::Point /*point*/) {
+        return nullptr;
+    }
 };
 
 } // namespace ui

@@ -167,6 +167,12 @@ public:
     // Asked before one of the recognisers on this view begins.
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
 
+    // Interactions attached to this view (owned by it); adding one attached
+    // elsewhere moves it here.
+    void addInteraction(std::shared_ptr<Interaction> interaction);
+    void removeInteraction(const Interaction& interaction);
+    const std::vector<std::shared_ptr<Interaction>>& interactions() const { return m_interactions; }
+
     // Traits: the window's, with the nearest override of the style applied.
     TraitCollection traitCollection() const;
     gfx::UserInterfaceStyle overrideUserInterfaceStyle() const { return m_overrideStyle; }
@@ -267,6 +273,7 @@ private:
     View* m_superview{nullptr};
     std::vector<std::shared_ptr<View>> m_subviews;
     std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
+    std::vector<std::shared_ptr<Interaction>> m_interactions;
     std::weak_ptr<ViewDelegate> m_viewDelegate;
     std::unique_ptr<ViewConstraints> m_constraintState;
 
