@@ -49,7 +49,10 @@ Built build(const AttributedString& text, Size limit, int maximumLines, bool all
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const auto& run = runs[i];
         const auto start = guint(run.start);
-        const auto end = guint(run.start + run.length);
+        // The last run reaches past the text, so that the empty line after a final line break
+        // gets its font (Pango would otherwise measure that line in its default font).
+        const auto end =
+            i + 1 == runs.size() ? guint(PANGO_ATTR_INDEX_TO_TEXT_END) : guint(run.start + run.length);
         auto add = [&](PangoAttribute* a) {
             a->start_index = start;
             a->end_index = end;

@@ -212,6 +212,20 @@ TEST(TextLayout, CaretAndHitPositions) {
     EXPECT_NEAR(accented.caretRect(2).x(), accented.size().width / 2, 1e-3);
 }
 
+// The empty line after a final line break has the last character's font, so
+// text ending in a line break measures one full line taller.
+TEST(TextLayout, EmptyLastLineTakesTheLastRunsFont) {
+    for (double size : {12.0, 17.0, 40.0}) {
+        const Font font = Font::systemFont(size);
+        TextLayout two(text("a\nb", font));
+        TextLayout trailing(text("a\n", font));
+        ASSERT_EQ(trailing.lineCount(), 2) << size;
+        EXPECT_NEAR(trailing.size().height, two.size().height, 1e-3) << size;
+        EXPECT_NEAR(trailing.size().height, 2 * font.lineHeight(), 1e-3) << size;
+        EXPECT_NEAR(trailing.caretRect(2).height(), font.lineHeight(), 1e-3) << size;
+    }
+}
+
 TEST(TextLayout, StrokePlusFillDrawsBoth) {
     TextAttributes a;
     a.font = Font::systemFont(100, Font::Weight::Bold);
