@@ -105,8 +105,8 @@ protected:
 
     // Lets presentations and dismissals run to their end.
     void settle() {
-        for (int i = 0; i < 3; ++i) {
-            advance(0.25);
+        for (int i = 0; i < 2; ++i) {
+            advance(0.3);
             turn();
         }
     }
