@@ -132,15 +132,16 @@ protected:
     // (kept alive only by the provider, like an app's preview) and whose menu
     // holds `actions`.
     std::shared_ptr<ui::ContextMenuConfiguration>
-    configuration(gfx::Size preferred, std::vector<std::shared_ptr<ui::MenuAction>> actions) {
+    configuration(gfx::Size preferred, std::vector<std::shared_ptr<ui::MenuAction>> actions,
+                  std::string title = "") {
         auto preview = ui::make<ui::ViewController>();
         preview->setPreferredContentSize(preferred);
         preview->view()->setBackgroundColor(gfx::Color::rgb(0, 0, 1));
         weakPreview = preview;
         return ui::ContextMenuConfiguration::make(
             "photo", [preview] { return preview; },
-            [actions = std::move(actions)] {
-                return ui::Menu{"", actions};
+            [actions = std::move(actions), title] {
+                return ui::Menu{title, actions};
             });
     }
     std::shared_ptr<ui::MenuAction> loggingAction(std::string title,
@@ -280,12 +281,15 @@ TEST_F(ContextMenuTest, TappingAnActionRunsItsHandlerOnceAfterTheMenuHasGone) {
     auto select = loggingAction("Select");
     auto disabled = loggingAction("Off", ui::MenuAction::Disabled);
     auto remove = loggingAction("Delete", ui::MenuAction::Destructive);
-    delegate->answer = [&] { return configuration({200, 150}, {select, disabled, remove}); };
+    delegate->answer = [&] { return configuration({200, 150}, {select, disabled, remove}, "Photo"); };
     auto* menu = openMenu();
     ASSERT_NE(menu, nullptr);
 
-    // A disabled action and the gaps of the list do nothing.
+    // A disabled action and the list's title do nothing.
     tap(centreOf(*menu->controlFor(*disabled)));
+    gfx::Rect list = menu->menuFrame();
+    ASSERT_LT(list.minY() + 10, menu->controlFor(*select)->convert(gfx::Point{0, 0}, nullptr).y);
+    tap({list.midX(), list.minY() + 10});
     settle();
     ASSERT_TRUE(interaction->isMenuVisible());
 
