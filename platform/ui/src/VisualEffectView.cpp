@@ -90,7 +90,11 @@ void VisualEffectView::didMoveToWindow() {
     m_observer = core::RunLoop::main().addObserver(core::TurnPhase::Layout, [weak] {
         auto view = weak.lock();
         Window* w = view ? view->window() : nullptr;
-        if (w && w->needsRender())
+        // Only a changed picture or running animations can change what is
+        // beneath; a window nobody renders keeps needing a render, so that
+        // alone would blur again in every turn.
+        if (w && (w->pictureChangeCount() != view->m_seenPictureChanges ||
+                  w->layer()->hasRunningAnimations(core::RunLoop::main().now())))
             view->updateBackdrop();
     });
 }
@@ -121,6 +125,8 @@ void VisualEffectView::updateBackdrop() {
         return;
     m_backdrop = blurred;
     Transaction::withoutActions([&] { m_backdropLayer->setContents(m_backdrop); });
+    // Its own new contents are no change beneath.
+    m_seenPictureChanges = w->pictureChangeCount();
 }
 
 } // namespace ui

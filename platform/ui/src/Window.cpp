@@ -57,6 +57,7 @@ void Window::setScale(double scale) {
     collect(*this);
     m_scale = scale;
     m_needsRender = true;
+    ++m_pictureChanges;
     for (auto& [view, previous] : before)
         view->applyTraitChange(previous);
 }

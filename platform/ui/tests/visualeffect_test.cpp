@@ -86,3 +86,32 @@ TEST_F(VisualEffectTest, ContentViewIsDrawnSharpOverTheBlur) {
     EXPECT_GT(inside.g, 240);
     EXPECT_LT(outside.g, 200);
 }
+
+// A window that is never rendered keeps needing a render; that alone must not
+// blur again in every turn. Changes and animations beneath still do.
+TEST_F(VisualEffectTest, BackdropIsTakenAgainOnlyWhenThePictureChangesOrAnimates) {
+    auto settled = effect->backdrop();
+    ASSERT_TRUE(settled);
+    ASSERT_TRUE(window->needsRender());
+    for (int i = 0; i < 3; ++i) {
+        advance(0.1);
+        turn();
+    }
+    EXPECT_EQ(effect->backdrop(), settled);
+
+    left->setBackgroundColor(gfx::Color::black());
+    turn();
+    auto changed = effect->backdrop();
+    EXPECT_NE(changed, settled);
+    turn();
+    EXPECT_EQ(effect->backdrop(), changed);
+
+    // Each frame of an animation beneath is a new picture.
+    ui::View::animate(1.0, [&] { left->setAlpha(0.2); });
+    turn();
+    auto first = effect->backdrop();
+    advance(0.3);
+    turn();
+    EXPECT_NE(effect->backdrop(), first);
+    EXPECT_LT(pixelAt(*first, 2, 80).r, pixelAt(*effect->backdrop(), 2, 80).r);
+}

@@ -13,7 +13,7 @@ namespace ui {
 // beneath it (the views and layers painted before it; it and everything above
 // it are left out), with sharp content on top in contentView(). The backdrop
 // is taken again after the layout pass of every run-loop turn in which the
-// window's picture changed. Create with make<VisualEffectView>(style).
+// window's picture changed or animations ran. Create with make<VisualEffectView>(style).
 class VisualEffectView : public View {
 public:
     enum class Style { Light, Dark };
@@ -51,6 +51,8 @@ private:
     std::shared_ptr<Layer> m_tintLayer;
     std::shared_ptr<const gfx::Image> m_backdrop;
     std::uint64_t m_observer{0};
+    // The window's picture change count when the backdrop was last taken.
+    std::uint64_t m_seenPictureChanges{0};
 };
 
 } // namespace ui

@@ -90,6 +90,10 @@ public:
     std::shared_ptr<gfx::Image> render();
     // True when the picture changed since the last render or animations run.
     bool needsRender() const;
+    // Goes up whenever the layer tree's picture changes (not for animation
+    // frames): lets a view tell whether what it copied from the window is
+    // still current.
+    std::uint64_t pictureChangeCount() const { return m_pictureChanges; }
     // Called in the display phase of a turn when needsRender() holds (hosts
     // present a frame here).
     std::function<void(Window&)> onDisplay;
@@ -101,7 +105,10 @@ public:
 protected:
     void initialize() override;
     void layoutSubviews() override;
-    void layerTreeDidChange(Layer&) override { m_needsRender = true; }
+    void layerTreeDidChange(Layer&) override {
+        m_needsRender = true;
+        ++m_pictureChanges;
+    }
 
 private:
     friend class View;
@@ -128,6 +135,7 @@ private:
     std::uint64_t m_layoutObserver{0};
     std::uint64_t m_displayObserver{0};
     bool m_needsRender{true};
+    std::uint64_t m_pictureChanges{0};
 
     static std::weak_ptr<Window> s_keyWindow;
 };
