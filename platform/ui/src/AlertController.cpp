@@ -5,6 +5,8 @@
 #include <ui/Touch.h>
 #include <ui/Window.h>
 
+#include "TouchSinkView.h"
+
 #include <core/Logger.h>
 
 #include <gfx/Context.h>
@@ -30,18 +32,6 @@ gfx::Color actionColor(AlertAction::Style style, const gfx::Color& tint) {
 }
 
 } // namespace
-
-// The dimmed screen behind the card; a tap on it (outside the card) cancels
-// an action sheet.
-class AlertController::Backdrop : public View {
-public:
-    std::function<void()> onTapOutside;
-    void touchesEnded(const TouchSet&, const Event&) override {
-        if (onTapOutside)
-            onTapOutside();
-    }
-    void touchesBegan(const TouchSet&, const Event&) override {}
-};
 
 // One action: its title across the row, a hairline above it.
 class AlertController::ActionControl : public Control {
@@ -119,10 +109,12 @@ std::vector<std::shared_ptr<AlertAction>> AlertController::orderedActions() cons
 }
 
 void AlertController::loadView() {
-    auto backdrop = make<Backdrop>();
+    // The dimmed screen behind the card; a tap on it (outside the card)
+    // cancels an action sheet.
+    auto backdrop = make<TouchSinkView>();
     backdrop->setBackgroundColor(gfx::Color::grey(0, 0.4));
     std::weak_ptr<AlertController> weak = weakAs<AlertController>();
-    backdrop->onTapOutside = [weak] {
+    backdrop->onTap = [weak] {
         auto self = weak.lock();
         if (!self || self->m_style != Style::ActionSheet)
             return;

@@ -10,6 +10,8 @@
 #include <ui/VisualEffectView.h>
 #include <ui/Window.h>
 
+#include "TouchSinkView.h"
+
 #include <gfx/Context.h>
 #include <gfx/Font.h>
 #include <gfx/Image.h>
@@ -77,30 +79,6 @@ public:
     }
 };
 
-// The whole screen behind the preview and the actions; a tap that reaches it
-// (anywhere but an action) closes the menu.
-class ContextMenuController::Backdrop : public View {
-public:
-    std::function<void()> onTap;
-    void touchesBegan(const TouchSet&, const Event&) override {}
-    void touchesMoved(const TouchSet&, const Event&) override {}
-    void touchesEnded(const TouchSet&, const Event&) override {
-        if (onTap)
-            onTap();
-    }
-    void touchesCancelled(const TouchSet&, const Event&) override {}
-};
-
-// The panel holding the actions: a tap between them (on the title) is no
-// tap outside.
-class ContextMenuController::Card : public View {
-public:
-    void touchesBegan(const TouchSet&, const Event&) override {}
-    void touchesMoved(const TouchSet&, const Event&) override {}
-    void touchesEnded(const TouchSet&, const Event&) override {}
-    void touchesCancelled(const TouchSet&, const Event&) override {}
-};
-
 // One action: the title at the leading edge, the image at the trailing one,
 // a hairline above all but the first.
 class ContextMenuController::ActionRow : public Control {
@@ -159,7 +137,9 @@ ContextMenuController::ContextMenuController(std::shared_ptr<ContextMenuConfigur
 ContextMenuController::~ContextMenuController() = default;
 
 void ContextMenuController::loadView() {
-    auto backdrop = make<Backdrop>();
+    // The whole screen behind the preview and the actions; a tap that
+    // reaches it (anywhere but an action) closes the menu.
+    auto backdrop = make<TouchSinkView>();
     std::weak_ptr<ContextMenuController> weak = weakAs<ContextMenuController>();
     backdrop->onTap = [weak] {
         if (auto self = weak.lock())
@@ -185,7 +165,8 @@ void ContextMenuController::loadView() {
 
     if (m_menu.children.empty())
         return;
-    m_card = make<Card>();
+    // A tap between the actions (on the title) is no tap outside.
+    m_card = make<TouchSinkView>();
     m_card->setBackgroundColor(gfx::Color::dynamic(gfx::Color::grey(0.97), gfx::Color::grey(0.17)));
     m_card->layer()->setCornerRadius(cornerRadius);
     m_card->setClipsToBounds(true);

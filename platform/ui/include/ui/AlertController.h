@@ -47,7 +47,6 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    class Backdrop;
     class ActionControl;
     void choose(const std::shared_ptr<AlertAction>& action);
     void layoutCard();

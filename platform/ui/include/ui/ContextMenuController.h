@@ -57,8 +57,6 @@ public:
     void preferredContentSizeDidChange(ViewController& child) override;
 
 private:
-    class Backdrop;
-    class Card;
     class ActionRow;
     class FadeTransition;
     void layoutMenu();
@@ -72,7 +70,7 @@ private:
 
     std::shared_ptr<FadeTransition> m_transition;
     std::shared_ptr<View> m_previewContainer;
-    std::shared_ptr<Card> m_card;
+    std::shared_ptr<View> m_card;
     std::shared_ptr<Label> m_titleLabel;
     std::vector<std::shared_ptr<ActionRow>> m_rows;
 
