@@ -124,7 +124,8 @@ void AlertController::loadView() {
     };
     setView(backdrop);
 
-    m_card = make<View>();
+    // A tap on the card between the actions is no tap outside.
+    m_card = make<TouchSinkView>();
     m_card->setBackgroundColor(gfx::Color::dynamic(gfx::Color::grey(0.97), gfx::Color::grey(0.17)));
     m_card->layer()->setCornerRadius(cornerRadius);
     m_card->setClipsToBounds(true);

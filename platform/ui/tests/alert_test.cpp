@@ -114,6 +114,26 @@ TEST_F(AlertTest, ActionSheetSitsAtTheBottomAndATapOutsideCancels) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+TEST_F(AlertTest, TapsOnAnActionSheetsCardAreNoTapOutside) {
+    auto sheet =
+        ui::make<ui::AlertController>("Photo", "Choose a source", ui::AlertController::Style::ActionSheet);
+    auto cancel = ui::AlertAction::make("Cancel", ui::AlertAction::Style::Cancel,
+                                        [&](ui::AlertAction&) { log.push_back("cancel"); });
+    auto off = ui::AlertAction::make("Camera", ui::AlertAction::Style::Default,
+                                     [&](ui::AlertAction&) { log.push_back("camera"); });
+    off->setEnabled(false);
+    sheet->addAction(off);
+    sheet->addAction(cancel);
+    root->present(sheet, false);
+    settle();
+    auto card = sheet->cardFrame();
+    tap({card.midX(), card.minY() + 5});     // on the title
+    tap(centreOf(*sheet->controlFor(*off))); // on a disabled action
+    settle();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(root->presentedViewController(), sheet.get());
+}
+
 TEST_F(AlertTest, PreferredActionMustBelongToTheAlert) {
     auto alert = ui::make<ui::AlertController>("T", "M");
     auto ok = ui::AlertAction::make("OK", ui::AlertAction::Style::Default);
