@@ -63,9 +63,8 @@ bool declaredChunksFit(Data data) {
 }
 
 // libpng's own allocations, counted so that what a decode costs beyond its pixels is known, and
-// held to a cap per allocation: libpng skips an ancillary chunk it cannot get memory for, and
-// fails the decode when a row buffer is refused. The cap grows to fit the rows once the width
-// is known.
+// held to a cap per allocation (a refused allocation fails the decode). The cap grows to fit the
+// rows once the width is known.
 struct AllocationCount {
     std::size_t bytes{0};
     std::size_t largest{kMaxChunkBytes + 4096};
