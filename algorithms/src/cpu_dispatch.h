@@ -9,3 +9,17 @@
 #else
 #define TESSELO_MULTI_TARGET
 #endif
+
+#if defined(__x86_64__)
+// Hand-written AVX2 kernels; callers pick them only when use_avx2() says so.
+#define TESSELO_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace TESSELO {
+
+// Whether the hand-written AVX2 kernels may run: the processor has AVX2 and the environment variable
+// TESSELO_NO_AVX2 is unset (or empty) when first asked. Every such kernel has a portable twin giving the
+// same bytes; the variable lets the tests and benchmarks run the portable twins on an AVX2 machine.
+bool use_avx2();
+
+} // namespace TESSELO

@@ -80,13 +80,17 @@ const RowKernels kScalarKernels = {
 
 #if defined(__x86_64__)
 // Eight pixels per step on AVX2 machines, the same operations in the same order as the scalar code.
-#define TESSELO_AVX2 __attribute__((target("avx2")))
 
-TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+// Scaled, clamped and offset by one half; truncation then gives the rounded byte.
+TESSELO_AVX2 inline __m256 clamped_half_up(__m256 acc, __m256 scale) {
     __m256 v = _mm256_mul_ps(acc, scale);
     v = _mm256_max_ps(v, _mm256_setzero_ps()); // NaN gives 0, as in the scalar form
     v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
-    return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f))));
+    return _mm256_add_ps(v, _mm256_set1_ps(0.5f));
+}
+
+TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+    return _mm256_round_ps(clamped_half_up(acc, scale), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
@@ -124,11 +128,23 @@ TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, 
     correlate_row_scalar(samples, kernel, kernel_size, scale, out, x, width);
 }
 
-TESSELO_AVX2 inline void store_bytes8(__m256 rounded, uint8_t* out) {
-    const __m256i values = _mm256_cvtps_epi32(rounded); // exact: already integers
+// Truncated to 32-bit integers (the values are 0.5 to 255.5).
+TESSELO_AVX2 inline __m256i byte_values8(__m256 acc, __m256 scale) {
+    return _mm256_cvttps_epi32(clamped_half_up(acc, scale));
+}
+
+TESSELO_AVX2 inline void store_bytes8(__m256i values, uint8_t* out) {
     const __m128i words =
         _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+// Thirty-two bytes from four vectors of eight values, in one store.
+TESSELO_AVX2 inline void store_bytes32(__m256i v0, __m256i v1, __m256i v2, __m256i v3, uint8_t* out) {
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
+    // The packs interleave the 128-bit halves: dwords 0 4 1 5 2 6 3 7 put the pixels back in order.
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), ordered);
 }
 
 TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t kernel_size,
@@ -150,17 +166,15 @@ TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* k
             a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 16)));
             a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 24)));
         }
-        store_bytes8(rounded_bytes8(a0, scale8), out + x);
-        store_bytes8(rounded_bytes8(a1, scale8), out + x + 8);
-        store_bytes8(rounded_bytes8(a2, scale8), out + x + 16);
-        store_bytes8(rounded_bytes8(a3, scale8), out + x + 24);
+        store_bytes32(byte_values8(a0, scale8), byte_values8(a1, scale8), byte_values8(a2, scale8),
+                      byte_values8(a3, scale8), out + x);
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
             acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x)));
         }
-        store_bytes8(rounded_bytes8(acc, scale8), out + x);
+        store_bytes8(byte_values8(acc, scale8), out + x);
     }
     correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
 }
@@ -177,11 +191,9 @@ TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
 const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
 #endif
 
-// Debug builds take the portable path, so the test runs of a debug and an optimised build cover both.
 const RowKernels& row_kernels() {
-#if defined(__x86_64__) && defined(NDEBUG)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+#if defined(__x86_64__)
+    if (use_avx2()) {
         return kAvx2Kernels;
     }
 #endif
