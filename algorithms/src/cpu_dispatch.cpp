@@ -20,4 +20,16 @@ bool use_avx2() {
     return allowed;
 }
 
+bool use_avx512() {
+    static const bool allowed = [] {
+#if defined(__x86_64__)
+        return use_avx2() && __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512bw") != 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
 } // namespace TESSELO
