@@ -172,7 +172,7 @@ TEST(ZipArchiveTest, AFailedExtractionLeavesTheDestinationAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
+        testkit::TemporaryFolder folder;
         auto file = folder / "pack.zip";
         writeZip(file, c.items);
         auto bytes = FileManager::readFile(file);
@@ -199,7 +199,7 @@ TEST(ZipArchiveTest, AFailedExtractionLeavesTheDestinationAsItWas) {
 }
 
 TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     const std::string longName = std::string(246, 'n') + ".txt"; // 250 bytes, a legal file name
     writeZip(folder / "pack.zip", {{"100%.txt", "a"},
                                    {"a%20b.txt", "b"},
