@@ -188,7 +188,7 @@ TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
     widen_scalar(src, out, x, width);
 }
 
-const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
+[[maybe_unused]] const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
 #pragma GCC diagnostic push
