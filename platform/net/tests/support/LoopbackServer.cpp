@@ -1,0 +1,57 @@
+#include "LoopbackServer.h"
+
+#include <cstdlib>
+
+LoopbackServer::LoopbackServer() {
+    // Bounded: idle keep-alive connections end soon, so stopping never waits long.
+    m_server.set_keep_alive_timeout(1);
+    m_server.set_keep_alive_max_count(1);
+    m_server.set_read_timeout(10, 0);
+    m_server.set_write_timeout(10, 0);
+}
+
+LoopbackServer::~LoopbackServer() {
+    m_server.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LoopbackServer::start() {
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        std::abort();
+    // The socket listens from here on; connections wait in its backlog until the loop accepts them.
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // stop() only ends a loop that has begun, so wait for it to begin (a hand-shake, bounded).
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server.is_running()) {
+        if (std::chrono::steady_clock::now() > limit)
+            std::abort();
+        std::this_thread::yield();
+    }
+}
+
+std::string LoopbackServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
+}
+
+void Gate::open() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_condition.notify_all();
+}
+
+bool Gate::wait(std::chrono::seconds limit) {
+    std::unique_lock lock(m_mutex);
+    ++m_waiting;
+    bool opened = m_condition.wait_for(lock, limit, [this] { return m_open; });
+    --m_waiting;
+    return opened;
+}
+
+int Gate::waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
