@@ -93,6 +93,8 @@ bool infer(orlin::Interpreter& interpreter, orlin::Session* session, const char*
     return true;
 }
 
+int run(Seg_matting_data& d, const TESSELO::ImageData& input, TESSELO::ImageData& output);
+
 } // namespace
 
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,
@@ -105,8 +107,10 @@ void* seg_matting_init(const char* seg_model_path, const char* matting_model_pat
                                          use_matting, low_precision, threads);
 }
 
-void* seg_matting_init_with_threads(const char* seg_model_path, const char* matting_model_path, int seg_size,
-                                    int matting_size, bool use_matting, bool low_precision, int threads) {
+namespace {
+
+void* init(const char* seg_model_path, const char* matting_model_path, int seg_size, int matting_size,
+           bool use_matting, bool low_precision, int threads) {
     orlin::ScheduleConfig config;
     config.type = orlin::ForwardType::CPU;
     config.numThread = std::max(threads, 1);
@@ -193,8 +197,23 @@ void* seg_matting_init_with_threads(const char* seg_model_path, const char* matt
     data->matting_size = M;
     data->matting_rgb = data->byte_area.data();
     data->use_matting = use_matting;
+    data->seg_class_scores = !use_matting && segOutput->elementSize() >= 2 * square(S);
     TESSELO::log_print("init done!\n");
     return data.release();
+}
+
+} // namespace
+
+void* seg_matting_init_with_threads(const char* seg_model_path, const char* matting_model_path, int seg_size,
+                                    int matting_size, bool use_matting, bool low_precision, int threads) {
+    try {
+        return init(seg_model_path, matting_model_path, seg_size, matting_size, use_matting, low_precision,
+                    threads);
+    } catch (const std::bad_alloc&) {
+        // Whatever was made so far is owned by smart pointers and gone again.
+        TESSELO::log_print("init memory malloc error!\n");
+        return nullptr;
+    }
 }
 
 bool preprocess_seg_input(Seg_matting_data& d, const TESSELO::ImageData& input) {
@@ -284,11 +303,14 @@ void preprocess_matting_input(Seg_matting_data& d) {
 
 int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::ImageData& output) {
     TESSELO::log_print("start!\n");
-    if (input.width < 10 || input.height < 10 || input.channels != 4 || input.data == nullptr) {
+    // A stride shorter than a row would make rows overlap (a wrong mask reported as success).
+    if (input.width < 10 || input.height < 10 || input.channels != 4 || input.data == nullptr ||
+        int64_t{input.stride} < int64_t{input.width} * 4) {
         TESSELO::log_print("input format error!\n");
         return 1;
     }
-    if (output.data == nullptr || output.channels != 1 || output.width < 0 || output.height < 0) {
+    if (output.data == nullptr || output.channels != 1 || output.width < 1 || output.height < 1 ||
+        output.stride < output.width) {
         TESSELO::log_print("output format error!\n");
         return 1;
     }
@@ -300,7 +322,18 @@ int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::Imag
         TESSELO::log_print("handle is invalild\n");
         return 1;
     }
-    auto& d = *static_cast<Seg_matting_data*>(handle);
+    try {
+        return run(*static_cast<Seg_matting_data*>(handle), input, output);
+    } catch (const std::bad_alloc&) {
+        // The resizers' temporaries: the output is written only at the end, so it is untouched.
+        TESSELO::log_print("run memory malloc error!\n");
+        return 1;
+    }
+}
+
+namespace {
+
+int run(Seg_matting_data& d, const TESSELO::ImageData& input, TESSELO::ImageData& output) {
     const int S = d.seg_size, M = d.matting_size;
     d.image_width = input.width;
     d.image_height = input.height;
@@ -322,9 +355,18 @@ int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::Imag
     if (!d.use_matting) {
         uint8_t* bytes = d.byte_area.data();
         for (int y = 0; y < d.seg_height; ++y) {
-            const float* row = segScores + static_cast<size_t>(d.seg_top + y) * S + d.seg_left;
-            for (int x = 0; x < d.seg_width; ++x)
-                bytes[static_cast<size_t>(y) * d.seg_width + x] = toByte(row[x]);
+            const size_t first = static_cast<size_t>(d.seg_top + y) * S + d.seg_left;
+            uint8_t* out = bytes + static_cast<size_t>(y) * d.seg_width;
+            if (d.seg_class_scores) {
+                // Two interleaved class scores: foreground where class 1 strictly wins, as in the coarse
+                // mask.
+                const float* scores = segScores + 2 * first;
+                for (int x = 0; x < d.seg_width; ++x)
+                    out[x] = scores[2 * x + 1] > scores[2 * x] ? 255 : 0;
+            } else {
+                for (int x = 0; x < d.seg_width; ++x)
+                    out[x] = toByte(segScores[first + x]);
+            }
         }
         result = bytes;
         resultWidth = d.seg_width;
@@ -358,6 +400,8 @@ int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::Imag
     TESSELO::log_print("run done!\n");
     return 0;
 }
+
+} // namespace
 
 void seg_matting_release(void* handle) {
     std::unique_ptr<Seg_matting_data> data(static_cast<Seg_matting_data*>(handle));
