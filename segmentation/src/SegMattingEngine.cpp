@@ -26,10 +26,6 @@ constexpr float kMattingOffset[3] = {-2.1179342f, -2.0349f, -1.8045279f};
 // Coarse-mask bytes (0 or 255) to the matting network's range; deliberately not 1/255.
 constexpr float kMaskNormalisation = 0.00392f;
 
-struct FreeDeleter {
-    void operator()(unsigned char* buffer) const { std::free(buffer); }
-};
-
 size_t square(int side) {
     return static_cast<size_t>(side) * static_cast<size_t>(side);
 }
@@ -50,10 +46,11 @@ bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig&
                orlin::Session*& session) {
     const auto& key = ModelCipherSettings::current().key;
     int length = 0;
-    std::unique_ptr<unsigned char, FreeDeleter> plain(
+    orlin::Interpreter::ModelBuffer plain(
         path == nullptr ? nullptr : decrypt_cbc(path, &length, key.data(), static_cast<int>(key.size())));
+    // The interpreter takes the deciphered bytes over: no second copy of a large model.
     if (plain)
-        interpreter = orlin::Interpreter::createFromBuffer(plain.get(), static_cast<size_t>(length));
+        interpreter = orlin::Interpreter::createFromBuffer(std::move(plain), static_cast<size_t>(length));
     if (!interpreter) {
         TESSELO::log_print("%s create buffer error!\n", stage);
         return false;
@@ -63,6 +60,8 @@ bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig&
         TESSELO::log_print("%s create session error!\n", stage);
         return false;
     }
+    // The session has what it needs: free the bytes before the next model is read.
+    interpreter->releaseModel();
     return true;
 }
 
@@ -182,12 +181,10 @@ void* init(const char* seg_model_path, const char* matting_model_path, int seg_s
 
     data->seg_input = segInput;
     data->seg_output = segOutput;
-    segInterpreter->releaseModel();
     if (use_matting) {
         data->matting_image = mattingImage;
         data->matting_mask = mattingMask;
         data->matting_output = mattingOutput;
-        mattingInterpreter->releaseModel();
     }
     data->seg_interpreter = std::move(segInterpreter);
     data->seg_session = segSession;
