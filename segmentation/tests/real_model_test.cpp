@@ -94,9 +94,9 @@ double intersectionOverUnion(const gfx::Image& mask, const cv::Mat& reference) {
     return either == 0 ? 1.0 : double(both) / double(either);
 }
 
-// Along the last column and the last row, where the subject is: the share of pixels whose alpha is
-// more than 10 levels away from their neighbour one pixel further in. A seam of half-transparent pixels
-// along the frame makes nearly all of them stray; the subject's own outline crossing the edge only a few.
+// Along the last column and the last row, where the subject is: the share of pixels more than 10 alpha
+// levels more transparent than their neighbour one pixel further in. A seam of half-transparent pixels
+// along the frame makes nearly all of them fade; the subject's own outline crossing the edge only a few.
 struct Seams {
     double right = 0, bottom = 0;
 };
@@ -109,7 +109,7 @@ Seams straying(const gfx::Image& mask) {
     for (int y = 0; y < h; ++y) {
         if (std::max(at(w - 1, y), at(w - 2, y)) >= 128) {
             ++count;
-            stray += std::abs(at(w - 1, y) - at(w - 2, y)) > 10;
+            stray += at(w - 2, y) - at(w - 1, y) > 10;
         }
     }
     Seams seams;
@@ -118,7 +118,7 @@ Seams straying(const gfx::Image& mask) {
     for (int x = 0; x < w; ++x) {
         if (std::max(at(x, h - 1), at(x, h - 2)) >= 128) {
             ++count;
-            stray += std::abs(at(x, h - 1) - at(x, h - 2)) > 10;
+            stray += at(x, h - 2) - at(x, h - 1) > 10;
         }
     }
     seams.bottom = share(stray, count);
