@@ -8,4 +8,26 @@ class JsonLinesAnalytics;
 class RecordingAnalytics;
 class CrashReporter;
 
+class Ads;
+class LocalAds;
+class RecordingAds;
+class BannerView;
+class BannerViewDelegate;
+class BannerContainerView;
+class InterstitialAd;
+class FullScreenContentDelegate;
+class FullScreenPlaceholderController;
+class NativeAd;
+class NativeAdDelegate;
+class NativeAdLoader;
+class NativeAdLoaderDelegate;
+class NativeAdView;
+class MediaView;
+class Consent;
+class LocalConsent;
+class RecordingConsent;
+class TrackingAuthorization;
+class LocalTrackingAuthorization;
+class RecordingTrackingAuthorization;
+
 } // namespace services
