@@ -30,4 +30,27 @@ class TrackingAuthorization;
 class LocalTrackingAuthorization;
 class RecordingTrackingAuthorization;
 
+class ProcessLauncher;
+class SpawnProcessLauncher;
+class RecordingProcessLauncher;
+class DesktopSession;
+class DesktopURLOpener;
+class MailComposer;
+class DesktopMailComposer;
+class RecordingMailComposer;
+class MimeMessage;
+class ShareService;
+class DesktopShareService;
+class RecordingShareService;
+class PrintService;
+class DesktopPrintService;
+class RecordingPrintService;
+class ReviewPrompt;
+class LoggedReviewPrompt;
+class RecordingReviewPrompt;
+class WebEngine;
+class WebEngineDelegate;
+class DesktopWebEngine;
+class RecordingWebEngine;
+
 } // namespace services
