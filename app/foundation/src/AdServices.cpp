@@ -5,6 +5,8 @@
 #include <services/LocalAds.h>
 #include <services/TrackingAuthorization.h>
 
+namespace foundation {
+
 void installAdServices(const AppSettings& settings) {
     switch (settings.adBackEnd) {
     case AppSettings::AdBackEnd::Local:
@@ -14,3 +16,5 @@ void installAdServices(const AppSettings& settings) {
         break;
     }
 }
+
+} // namespace foundation

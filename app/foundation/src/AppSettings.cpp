@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace foundation {
+
 namespace {
 
 bool isWebURL(std::string_view text) {
@@ -109,3 +111,5 @@ bool AppSettings::isAdUnitID(std::string_view text) {
     }
     return true;
 }
+
+} // namespace foundation

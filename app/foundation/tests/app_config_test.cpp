@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 TestHome s_home;
@@ -330,10 +332,6 @@ TEST(AppSettingsTest, OverridesMustBeSecureBaseAddresses) {
     EXPECT_EQ(settings.storePageURL, "https://store.test/file");
 }
 
-} // namespace
-
-namespace {
-
 TEST(AppSettingsTest, AdUnitsAndBackEndComeFromTheSettingsWithLocalByDefault) {
     auto builtIn = AppSettings::builtIn();
     EXPECT_EQ(builtIn.adBackEnd, AppSettings::AdBackEnd::Local);
@@ -377,3 +375,5 @@ TEST(AppSettingsTest, AdUnitsAndBackEndComeFromTheSettingsWithLocalByDefault) {
 }
 
 } // namespace
+
+} // namespace foundation
