@@ -178,7 +178,8 @@ TEST_F(HandOffTest, MailsBecomeEmlFilesThatParseBackAndReachXdgEmailWhole) {
     ScopedEnvironment path("PATH", tools.pathFirst());
     services::ProcessLauncher::setShared(nullptr); // the real launcher, running the recording scripts
 
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR binary \r\n\xff", 30);
+    static constexpr char pngBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR binary \r\n\xff";
+    const std::string png(pngBytes, sizeof pngBytes - 1);
     services::MailMessage message{{"support@corvane.example"},
                                   "Grüße aus Corvane – 写真 @cutout",
                                   "Line one\nZeile zwei: äöü\n",
