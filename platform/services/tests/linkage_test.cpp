@@ -28,7 +28,8 @@ bool anyContains(const std::vector<std::string>& names, const std::string& part)
     return false;
 }
 
-// This program links platform_services alone: whatever else is loaded came with it. The local ad,
+// This program links platform_services (and the shared test support, which needs no network) alone:
+// whatever else is loaded came with them. The local ad,
 // consent and tracking back ends must not be able to reach a network, so neither the platform's HTTP
 // library nor libcurl may be among them.
 TEST(ServicesLinkage, TheServicesLibraryDoesNotBringInTheNetworkLibraries) {
