@@ -351,7 +351,7 @@ TEST(AppSettingsTest, AdUnitsAndBackEndComeFromTheSettingsWithLocalByDefault) {
     for (const auto& [text, valid] : ids)
         EXPECT_EQ(AppSettings::isAdUnitID(text), valid) << text;
 
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     core::UserDefaults defaults(home / "UserDefaults.json");
     defaults.setString("ads.backEnd", "somewhere-else");
     defaults.setString("ads.editingBanner", "file/banner");
