@@ -314,7 +314,7 @@ TEST_F(HelpTipsTest, SnapshotShowsDimmingArrowAndText) {
     const auto file =
         std::filesystem::temp_directory_path() / ("help-tips-" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(host.snapshot(file));
-    auto png = gfx::ImageDecoder::decodeFile(file);
+    auto png = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
     std::filesystem::remove(file);
     ASSERT_TRUE(png);
     auto shot = png->withScale(2, gfx::Image::Orientation::Up);

@@ -51,7 +51,7 @@ TEST(RealModelTest, MaskCoversThePersonAndLeavesTheBackgroundCornersTransparent)
             FAIL() << "the default model is missing from " << bundle << ": run scripts/setup";
         GTEST_SKIP() << "the default model is missing from " << bundle << ": run scripts/setup";
     }
-    auto photo = gfx::ImageDecoder::decodeFile(kPhoto);
+    auto photo = gfx::ImageDecoder::decodeFile(kPhoto).valueOr(nullptr);
     ASSERT_TRUE(photo) << kPhoto << " (Debian package python3-skimage)";
     ASSERT_EQ(photo->pixelWidth(), 512);
     ASSERT_EQ(photo->pixelHeight(), 512);

@@ -183,7 +183,7 @@ ImagePtr decoded(std::span<const std::uint8_t> data) {
         return nullptr;
     gfx::ImageDecoder::Options options;
     options.scale = mainScreenScale();
-    return gfx::ImageDecoder::decode(data, options);
+    return gfx::ImageDecoder::decode(data, options).valueOr(nullptr);
 }
 
 ImagePtr snapshotImage(ui::View& view, bool afterScreenUpdates, std::optional<gfx::Size> size, double scale) {

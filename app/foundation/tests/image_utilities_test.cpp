@@ -263,7 +263,8 @@ TEST(ImageUtilities, CompressedJPEGTriesDecreasingQualitiesUntilTheSizeFits) {
 }
 
 TEST(ImageUtilities, ResizedIsOpaqueOnlyForImagesWithoutAlpha) {
-    auto photo = gfx::ImageDecoder::decode(*gfx::ImageEncoder::jpeg(*solid(20, 10, red), 0.9));
+    auto photo =
+        gfx::ImageDecoder::decode(*gfx::ImageEncoder::jpeg(*solid(20, 10, red), 0.9)).valueOr(nullptr);
     ASSERT_TRUE(photo);
     ASSERT_FALSE(photo->hasAlpha());
     auto opaque = resized(*photo, {40, 40}, 1, ContentMode::ScaleAspectFit);
@@ -272,7 +273,7 @@ TEST(ImageUtilities, ResizedIsOpaqueOnlyForImagesWithoutAlpha) {
     // Letterbox bands of an opaque render are black, not transparent.
     EXPECT_EQ(pixelAt(*opaque, 20, 2), (Rgba{0, 0, 0, 255}));
 
-    auto cutout = gfx::ImageDecoder::decode(*gfx::ImageEncoder::png(*solid(20, 10, red)));
+    auto cutout = gfx::ImageDecoder::decode(*gfx::ImageEncoder::png(*solid(20, 10, red))).valueOr(nullptr);
     ASSERT_TRUE(cutout);
     ASSERT_TRUE(cutout->hasAlpha());
     auto fitted = resized(*cutout, {40, 40}, 1, ContentMode::ScaleAspectFit);

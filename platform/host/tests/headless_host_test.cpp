@@ -62,7 +62,7 @@ TEST(HeadlessHost, DemoScreenRendersToPng) {
 
     auto file = std::filesystem::temp_directory_path() / ("demo-" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(host.snapshot(file));
-    auto image = gfx::ImageDecoder::decodeFile(file);
+    auto image = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
     std::filesystem::remove(file);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 390 * 3);
@@ -120,7 +120,7 @@ TEST(HeadlessHost, FormScreenWithListTextFieldAndAlertRendersToPng) {
     auto file = std::filesystem::temp_directory_path() / ("form-" + std::to_string(getpid()) + ".png");
     auto png = [&] {
         EXPECT_TRUE(host.snapshot(file));
-        auto image = gfx::ImageDecoder::decodeFile(file);
+        auto image = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
         std::filesystem::remove(file);
         EXPECT_TRUE(image);
         return image ? image->converted(gfx::Image::Format::RGBA8)->withScale(2, gfx::Image::Orientation::Up)
