@@ -5,6 +5,7 @@
 
 #include <core/DispatchQueue.h>
 #include <core/FileManager.h>
+#include <core/Json.h>
 #include <core/Logger.h>
 
 #include <chrono>
@@ -20,6 +21,30 @@ constexpr std::uint64_t documentLimit = 1 << 20;
 double wallClockSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+// A JSON object kept whole: the configuration's values are whatever JSON the server sends.
+struct JsonObject {
+    nlohmann::json value;
+
+    static JsonObject fromJson(const core::json::Json& json) {
+        if (!json.is_object())
+            throw core::json::DecodeError("expected object, found " + core::json::typeName(json));
+        return {json};
+    }
+};
+
+// The file that keeps the values between runs.
+struct StoredValues {
+    std::optional<JsonObject> fetched;
+    std::optional<JsonObject> active;
+    std::optional<double> fetchTime;
+
+    static StoredValues fromJson(const core::json::Json& json) {
+        return {core::json::optionalField<JsonObject>(json, "fetched"),
+                core::json::optionalField<JsonObject>(json, "active"),
+                core::json::optionalField<double>(json, "fetchTime")};
+    }
+};
 
 } // namespace
 
@@ -40,17 +65,25 @@ struct RemoteConfig::State {
         auto text = core::FileManager::readFile(storeFile);
         if (!text)
             return;
-        auto stored = nlohmann::json::parse(*text, nullptr, false);
-        if (!stored.is_object()) {
+        auto json = core::json::parse(*text);
+        if (!json) {
             core::Logger::error("remote configuration: the stored values are unreadable and were dropped");
             return;
         }
-        if (auto found = stored.find("fetched"); found != stored.end() && found->is_object())
-            fetched = *found;
-        if (auto found = stored.find("active"); found != stored.end() && found->is_object())
-            active = *found;
-        if (auto found = stored.find("fetchTime"); found != stored.end() && found->is_number())
-            fetchTime = found->get<double>();
+        StoredValues stored;
+        try {
+            stored = core::json::decode<StoredValues>(*json);
+        } catch (const core::json::DecodeError& error) {
+            core::Logger::error(std::string("remote configuration: the stored values were dropped: ") +
+                                error.what());
+            return;
+        }
+        if (stored.fetched)
+            fetched = std::move(stored.fetched->value);
+        if (stored.active)
+            active = std::move(stored.active->value);
+        if (stored.fetchTime)
+            fetchTime = *stored.fetchTime;
     }
 
     // Called with the mutex held.
@@ -123,8 +156,10 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
                 error = HttpError{HttpError::Code::HttpStatus,
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
-                document = nlohmann::json::parse(response.body, nullptr, false);
-                if (!document.is_object())
+                auto parsed = core::json::parse(response.body);
+                if (parsed && parsed->is_object())
+                    document = std::move(*parsed);
+                else
                     error = HttpError{HttpError::Code::BadContent, "the configuration is not a JSON object"};
             }
             FetchStatus status = error ? FetchStatus::Failure : FetchStatus::Success;
