@@ -16,7 +16,7 @@ namespace net {
 namespace {
 
 // The document is small; anything larger is refused rather than held in memory.
-constexpr std::uint64_t documentLimit = 1 << 20;
+constexpr std::uint64_t kDocumentLimit = 1 << 20;
 
 double wallClockSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -144,7 +144,7 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
     }
 
     auto request = HttpRequest::get(m_state->url);
-    request.maxResponseBytes = documentLimit;
+    request.maxResponseBytes = kDocumentLimit;
     std::weak_ptr<State> weak = m_state;
     m_client.send(
         std::move(request),

@@ -25,13 +25,13 @@ ModalPresentationStyle resolved(ModalPresentationStyle style) {
 }
 
 // A sheet leaves a strip of the presenter visible above it.
-constexpr double sheetTopGap = 10;
+constexpr double kSheetTopGap = 10;
 
 gfx::Rect presentedFrame(ModalPresentationStyle style, const View& container) {
     gfx::Rect bounds = container.bounds();
     if (style != ModalPresentationStyle::PageSheet)
         return bounds;
-    double top = container.safeAreaInsets().top + sheetTopGap;
+    double top = container.safeAreaInsets().top + kSheetTopGap;
     return {bounds.minX(), bounds.minY() + top, bounds.width(), std::max(0.0, bounds.height() - top)};
 }
 
