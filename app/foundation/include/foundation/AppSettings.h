@@ -1,5 +1,6 @@
 #pragma once
 
+#include <core/Expected.h>
 #include <core/Forward.h>
 
 #include <functional>
@@ -16,7 +17,7 @@
 //   storePageURL           "app.storePageURL"           CORVANE_STORE_PAGE_URL
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL. Values that do not
-// are ignored (the value below them stays).
+// are ignored (the value below them stays) and the reason is logged.
 struct AppSettings {
     // Where resource lists, packages and fonts are downloaded from, and the host tried after a failure
     // there.
@@ -33,8 +34,11 @@ struct AppSettings {
     static const AppSettings& current();
 
     // True for an https URL with a host and a path ending in "/", without user, query or fragment: a
-    // base that the resource paths can be appended to.
+    // base that the resource paths can be appended to. Plain http is taken only for a loopback address
+    // (127.0.0.0/8, [::1]), where a test serves the resources itself; never for a name.
     static bool isResourceHost(std::string_view text);
+    // The same, with the reason when it is not one.
+    static core::Expected<void> checkResourceHost(std::string_view text);
 
     bool operator==(const AppSettings& other) const = default;
 };
