@@ -11,6 +11,8 @@
 
 #include <utility>
 
+namespace foundation {
+
 namespace {
 
 constexpr const char* kAppVersionKey = "KAppVersionKey";
@@ -259,3 +261,5 @@ void switchResourceHost(const std::optional<std::string>& host, core::UserDefaul
     defaults.setString(kResourceHost,
                        failedOnPrimary ? settings.fallbackResourceHost : settings.primaryResourceHost);
 }
+
+} // namespace foundation

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace foundation {
+
 namespace {
 
 bool isWebURL(std::string_view text) {
@@ -91,3 +93,5 @@ core::Expected<void> AppSettings::checkResourceHost(std::string_view text) {
         return refused("a resource host's path must end in \"/\"");
     return {};
 }
+
+} // namespace foundation

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 TestHome s_home;
@@ -229,3 +231,5 @@ TEST_F(AppConfigRemoteTest, OnlyASecureBaseAddressBecomesTheResourceHost) {
 }
 
 } // namespace
+
+} // namespace foundation

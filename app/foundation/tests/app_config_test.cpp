@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 TestHome s_home;
@@ -382,3 +384,5 @@ TEST(AppSettingsTest, PlainHttpIsTakenOnlyForLoopbackAddresses) {
 }
 
 } // namespace
+
+} // namespace foundation
