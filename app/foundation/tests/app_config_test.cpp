@@ -360,8 +360,9 @@ TEST(AppSettingsTest, PlainHttpIsTakenOnlyForLoopbackAddresses) {
         EXPECT_EQ(AppSettings::isResourceHost(c.text), c.isHost);
         auto checked = AppSettings::checkResourceHost(c.text);
         ASSERT_EQ(checked.hasValue(), c.isHost);
-        if (!c.isHost)
+        if (!c.isHost) {
             EXPECT_NE(checked.error().message.find(c.reason), std::string::npos) << checked.error().message;
+        }
 
         // Through the settings: taken, or left at the built-in host with the reason logged.
         core::UserDefaults defaults(home / ("defaults" + std::to_string(i) + ".json"));

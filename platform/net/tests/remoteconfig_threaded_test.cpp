@@ -180,10 +180,11 @@ TEST_F(RemoteConfigTest, StoredValuesAreReadStrictly) {
         EXPECT_EQ(config->configValue("country").stringValue(), c.country);
         std::ifstream file(log);
         std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (c.logged.empty())
+        if (c.logged.empty()) {
             EXPECT_EQ(logged, "");
-        else
+        } else {
             EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        }
     }
 }
 
