@@ -28,21 +28,29 @@ inline Unexpected<Error> failure(std::string code, std::string message) {
     return Unexpected<Error>(Error{std::move(code), std::move(message)});
 }
 
+namespace detail {
+
+template <typename U> inline constexpr bool isUnexpected = false;
+template <typename G> inline constexpr bool isUnexpected<Unexpected<G>> = true;
+
+// What may become the value of an Expected: anything the value type is made from, except the Expected
+// itself and an error.
+template <typename U, typename T, typename Self>
+concept ValueArgument = std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Self> &&
+                        !isUnexpected<std::remove_cvref_t<U>>;
+
+} // namespace detail
+
 // The result of an operation whose failure has a reason: a value, or an error saying why there is none.
 // (std::optional stays for "absent", where nothing went wrong.) Reading the value of an error, or the
 // error of a value, is a programming fault and terminates.
 template <typename T, typename E = Error> class Expected {
 public:
     template <typename U = T>
-    requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::remove_cvref_t<U>, Expected>)&&(
-        !std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>)Expected(U&& value)
+    requires detail::ValueArgument<U, T, Expected> Expected(U&& value)
         : m_storage(std::in_place_index<0>, std::forward<U>(value)) {}
     template <typename G>
-    requires std::is_constructible_v<E, const G&> Expected(const Unexpected<G>& error)
-        : m_storage(std::in_place_index<1>, error.error()) {}
-    template <typename G>
-    requires std::is_constructible_v<E, G&&> Expected(Unexpected<G>&& error)
-        : m_storage(std::in_place_index<1>, std::move(error).error()) {}
+    Expected(Unexpected<G> error) : m_storage(std::in_place_index<1>, E(std::move(error).error())) {}
 
     bool hasValue() const { return m_storage.index() == 0; }
     explicit operator bool() const { return hasValue(); }
@@ -94,12 +102,7 @@ private:
 template <typename E> class Expected<void, E> {
 public:
     Expected() = default;
-    template <typename G>
-    requires std::is_constructible_v<E, const G&> Expected(const Unexpected<G>& error)
-        : m_error(error.error()), m_failed(true) {}
-    template <typename G>
-    requires std::is_constructible_v<E, G&&> Expected(Unexpected<G>&& error)
-        : m_error(std::move(error).error()), m_failed(true) {}
+    template <typename G> Expected(Unexpected<G> error) : m_error(std::move(error).error()), m_failed(true) {}
 
     bool hasValue() const { return !m_failed; }
     explicit operator bool() const { return hasValue(); }
