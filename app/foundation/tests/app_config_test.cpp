@@ -352,7 +352,7 @@ TEST(AppSettingsTest, PlainHttpIsTakenOnlyForLoopbackAddresses) {
         {"http://127.0.0.1:8080", false, "must end in"},
         {"http://user@127.0.0.1/", false, "user name"},
     };
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
