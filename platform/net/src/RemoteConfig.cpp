@@ -156,6 +156,7 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
                 error = HttpError{HttpError::Code::HttpStatus,
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
+                // Depth-limited: a value nested without bound could not be copied or stored.
                 auto parsed = core::json::parse(response.body);
                 if (parsed && parsed->is_object())
                     document = std::move(*parsed);

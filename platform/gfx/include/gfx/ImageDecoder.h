@@ -16,11 +16,12 @@ namespace gfx {
 
 class Image;
 
-// Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count
-// exceeds `maxPixelCount` before allocating them. A failure comes back as an error saying why
-// ("unknown-format", "unreadable-file", "undecodable", "empty-size"); a result that holds a value
-// holds an image (never null). EXIF orientation is applied to the pixels, so decoded images are
-// always oriented Up.
+// Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count, at the
+// size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths are checked
+// against the data first, so a small file cannot make a decoder allocate much. A failure comes back as
+// an error saying why ("unknown-format", "unreadable-file", "undecodable", "empty-size"); a result that
+// holds a value holds an image (never null). EXIF orientation is applied to the pixels, so decoded
+// images are always oriented Up.
 class ImageDecoder {
 public:
     enum class Type {
@@ -32,7 +33,8 @@ public:
         Svg,
     };
 
-    static constexpr std::uint64_t defaultMaxPixelCount = 100'000'000;
+    // 64 megapixels: a full-size decode of anything larger fails (null).
+    static constexpr std::uint64_t defaultMaxPixelCount = 64'000'000;
 
     struct Options {
         double scale{1};
