@@ -319,7 +319,7 @@ TEST_F(HelpTipsTest, SnapshotShowsDimmingArrowAndText) {
     const testkit::TemporaryFolder folder;
     const auto file = folder / "help-tips.png";
     ASSERT_TRUE(host.snapshot(file));
-    auto png = gfx::ImageDecoder::decodeFile(file);
+    auto png = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
     ASSERT_TRUE(png);
     auto shot = png->withScale(2, gfx::Image::Orientation::Up);
     ASSERT_EQ(shot->pixelWidth(), int(screenW * 2));

@@ -21,7 +21,7 @@ constexpr int kWidth = 4000, kHeight = 3000;
 // The astronaut scaled up to 4000 × 3000, as a decoder hands photos over (premultiplied B, G, R, A).
 std::shared_ptr<const gfx::Image> bigPhoto() {
     static const std::shared_ptr<const gfx::Image> photo = []() -> std::shared_ptr<const gfx::Image> {
-        auto small = gfx::ImageDecoder::decodeFile(kPhoto);
+        auto small = gfx::ImageDecoder::decodeFile(kPhoto).valueOr(nullptr);
         if (!small)
             return nullptr;
         auto drawable = small->drawable();

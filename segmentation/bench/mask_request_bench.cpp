@@ -32,7 +32,7 @@ void* engine(int threads) {
 
 void BM_MaskRequest512(benchmark::State& state) {
     TESSELO::log_set_callback(nullptr);
-    auto photo = gfx::ImageDecoder::decodeFile(kPhoto);
+    auto photo = gfx::ImageDecoder::decodeFile(kPhoto).valueOr(nullptr);
     if (!photo || photo->pixelWidth() != 512 || photo->pixelHeight() != 512) {
         state.SkipWithError("the 512 x 512 photo is missing (python3-skimage)");
         return;

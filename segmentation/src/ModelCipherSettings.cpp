@@ -1,21 +1,13 @@
 #include "ModelCipherSettings.h"
 
+#include <core/Hex.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace SegMat {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Applies one override; an invalid value is reported by name only and ignored.
 void applyOverride(const char* variable, ModelCipherSettings::Block& target) {
@@ -33,15 +25,8 @@ void applyOverride(const char* variable, ModelCipherSettings::Block& target) {
 
 std::optional<ModelCipherSettings::Block> ModelCipherSettings::parseHex(std::string_view text) {
     Block block{};
-    if (text.size() != block.size() * 2)
+    if (!core::hex::decode(text, block))
         return std::nullopt;
-    for (size_t i = 0; i < block.size(); ++i) {
-        int high = hexDigit(text[2 * i]);
-        int low = hexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        block[i] = static_cast<uint8_t>(high * 16 + low);
-    }
     return block;
 }
 

@@ -175,7 +175,7 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
     std::vector<cv::Mat> inputs;
     std::vector<std::future<std::shared_ptr<gfx::Image>>> results;
     for (const Photo& photo : photos) {
-        auto decoded = gfx::ImageDecoder::decodeFile(photo.path);
+        auto decoded = gfx::ImageDecoder::decodeFile(photo.path).valueOr(nullptr);
         ASSERT_TRUE(decoded) << photo.path;
         cv::Mat rgb = rgbOf(*decoded);
         if (!photo.crop.empty())

@@ -1,6 +1,7 @@
 #include <foundation/AppConfig.h>
 
 #include <core/DispatchQueue.h>
+#include <core/Json.h>
 #include <core/Logger.h>
 #include <core/NotificationCenter.h>
 #include <core/UserDefaults.h>
@@ -29,38 +30,30 @@ void onMainQueue(std::function<void()> work) {
         main.async(std::move(work));
 }
 
-std::optional<AppConfig::PromptHintMap> promptHints(const std::optional<nlohmann::json>& json) {
-    if (!json || !json->is_object())
-        return std::nullopt;
-    AppConfig::PromptHintMap hints;
-    for (const auto& [key, value] : json->items()) {
-        if (!value.is_array())
-            return std::nullopt;
-        auto& list = hints[key];
-        for (const auto& item : value) {
-            if (!item.is_string())
-                return std::nullopt;
-            list.push_back(item.get<std::string>());
-        }
+// A remote value of type T (a JSON object of lists), or the reason it is not one. A value that is
+// missing or not JSON at all is "no-value"; one of the wrong form is "malformed", with the path to the
+// first bad part.
+template <typename T> core::Expected<T> remoteValue(const net::RemoteConfig& service, const char* key) {
+    auto json = service.configValue(key).jsonValue();
+    if (!json)
+        return core::failure("no-value", std::string(key) + ": no JSON value");
+    try {
+        return core::json::decode<T>(*json);
+    } catch (const core::json::DecodeError& error) {
+        std::string path = key;
+        if (!error.path().empty())
+            path += (error.path().front() == '[' ? "" : ".") + error.path();
+        return core::failure("malformed", path + ": " + error.reason());
     }
-    return hints;
 }
 
-std::optional<AppConfig::SaveResultKits> kitsFromJson(const std::optional<nlohmann::json>& json) {
-    if (!json || !json->is_object())
-        return std::nullopt;
-    AppConfig::SaveResultKits kits;
-    for (const auto& [key, value] : json->items()) {
-        if (!value.is_array())
-            return std::nullopt;
-        auto& list = kits[key];
-        for (const auto& item : value) {
-            if (!item.is_number_integer())
-                return std::nullopt;
-            list.push_back(item.get<std::int64_t>());
-        }
-    }
-    return kits;
+// A malformed list is rejected as a whole, and said so; an absent one is simply absent.
+template <typename T> std::optional<T> acceptedValue(core::Expected<T> value) {
+    if (value)
+        return *std::move(value);
+    if (value.error().code == "malformed")
+        core::Logger::error("remote configuration value rejected: " + value.error().message);
+    return std::nullopt;
 }
 
 std::optional<AppConfig::SaveResultKits>
@@ -175,19 +168,20 @@ void AppConfig::fetchHandler(bool succeeded) {
 }
 
 void AppConfig::loadRemoteConfig(bool changed, const net::RemoteConfig& service) {
-    m_aiAvatarPromptHintMap = promptHints(service.configValue("AIAvatarPromptHintMap").jsonValue());
-    m_aiBGPromptHintMap = promptHints(service.configValue("AIBGPromptHintMap").jsonValue());
+    m_aiAvatarPromptHintMap = acceptedValue(remoteValue<PromptHintMap>(service, "AIAvatarPromptHintMap"));
+    m_aiBGPromptHintMap = acceptedValue(remoteValue<PromptHintMap>(service, "AIBGPromptHintMap"));
 
     if (changed) {
         std::string origin = service.configValue("ios_default_origin_url").stringValue();
         core::Logger::log(core::LogLevel::Debug, "ios_default_origin_url: " + origin, __FILE__,
                           "loadRemoteConfig()", __LINE__);
         // Every list, package and font comes from this host, so only a secure base address is taken.
-        if (AppSettings::isResourceHost(origin))
+        auto checked = AppSettings::checkResourceHost(origin);
+        if (checked)
             defaults().setString(kResourceHost, origin);
         else if (!origin.empty())
             core::Logger::log(core::LogLevel::Error,
-                              "ignored a resource host that is not an https base address", __FILE__,
+                              "ignored the remote resource host: " + checked.error().message, __FILE__,
                               "loadRemoteConfig()", __LINE__);
     }
 
@@ -197,7 +191,7 @@ void AppConfig::loadRemoteConfig(bool changed, const net::RemoteConfig& service)
         defaults().setString(kCurrentCountryKey, m_county);
     }
 
-    if (auto kits = kitsFromJson(service.configValue("result_config").jsonValue())) {
+    if (auto kits = acceptedValue(remoteValue<SaveResultKits>(service, "result_config"))) {
         defaults().setDictionary(kResultRemoteConfig, toDictionary(*kits));
         m_saveResultKits = std::move(kits);
     }
@@ -212,8 +206,12 @@ void AppConfig::reachabilityChanged() {
 
 std::string AppConfig::resourceBase() const {
     auto stored = defaults().stringForKey(kResourceHost);
-    if (stored && AppSettings::isResourceHost(*stored))
+    if (!stored)
+        return m_services.settings.primaryResourceHost;
+    auto checked = AppSettings::checkResourceHost(*stored);
+    if (checked)
         return *stored;
+    core::Logger::error("the stored resource host is not used: " + checked.error().message);
     return m_services.settings.primaryResourceHost;
 }
 

@@ -1,5 +1,7 @@
 #include <foundation/AppSettings.h>
 
+#include <core/Logger.h>
+#include <core/LoopbackAddress.h>
 #include <core/URL.h>
 #include <core/UserDefaults.h>
 
@@ -14,9 +16,14 @@ bool isWebURL(std::string_view text) {
     return url && (url->scheme() == "https" || url->scheme() == "http") && !url->host().empty();
 }
 
-void overrideHost(std::string& field, const std::optional<std::string>& value) {
-    if (value && AppSettings::isResourceHost(*value))
+void overrideHost(std::string& field, const std::optional<std::string>& value, const char* source) {
+    if (!value)
+        return;
+    auto checked = AppSettings::checkResourceHost(*value);
+    if (checked)
         field = *value;
+    else
+        core::Logger::error(std::string("ignored ") + source + ": " + checked.error().message);
 }
 
 void overrideWebURL(std::string& field, const std::optional<std::string>& value) {
@@ -69,15 +76,19 @@ AppSettings AppSettings::builtIn() {
 
 AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environment& environment) {
     AppSettings settings = builtIn();
-    overrideHost(settings.primaryResourceHost, defaults.stringForKey("app.primaryResourceHost"));
-    overrideHost(settings.fallbackResourceHost, defaults.stringForKey("app.fallbackResourceHost"));
+    overrideHost(settings.primaryResourceHost, defaults.stringForKey("app.primaryResourceHost"),
+                 "app.primaryResourceHost");
+    overrideHost(settings.fallbackResourceHost, defaults.stringForKey("app.fallbackResourceHost"),
+                 "app.fallbackResourceHost");
     overrideWebURL(settings.storePageURL, defaults.stringForKey("app.storePageURL"));
     overrideAdBackEnd(settings.adBackEnd, defaults.stringForKey("ads.backEnd"));
     for (const auto& entry : adEntries)
         overrideAdUnit(settings.adUnits.*entry.field, defaults.stringForKey(entry.key));
     if (environment) {
-        overrideHost(settings.primaryResourceHost, environment("CORVANE_RESOURCE_HOST"));
-        overrideHost(settings.fallbackResourceHost, environment("CORVANE_FALLBACK_RESOURCE_HOST"));
+        overrideHost(settings.primaryResourceHost, environment("CORVANE_RESOURCE_HOST"),
+                     "CORVANE_RESOURCE_HOST");
+        overrideHost(settings.fallbackResourceHost, environment("CORVANE_FALLBACK_RESOURCE_HOST"),
+                     "CORVANE_FALLBACK_RESOURCE_HOST");
         overrideWebURL(settings.storePageURL, environment("CORVANE_STORE_PAGE_URL"));
         overrideAdBackEnd(settings.adBackEnd, environment("CORVANE_AD_BACKEND"));
         for (const auto& entry : adEntries)
@@ -95,9 +106,30 @@ const AppSettings& AppSettings::current() {
 }
 
 bool AppSettings::isResourceHost(std::string_view text) {
+    return checkResourceHost(text).hasValue();
+}
+
+core::Expected<void> AppSettings::checkResourceHost(std::string_view text) {
+    auto refused = [](const std::string& why) { return core::failure("not-a-resource-host", why); };
     auto url = core::URL::parse(text);
-    return url && url->scheme() == "https" && !url->host().empty() && url->user().empty() && !url->query() &&
-           !url->fragment() && !url->encodedPath().empty() && url->encodedPath().back() == '/';
+    if (!url || url->host().empty())
+        return refused("a resource host must be an absolute URL with a host");
+    // Every list, package and font comes from this host: only a secure base, or a server on this machine.
+    if (url->scheme() == "http") {
+        if (!core::isLoopbackAddress(url->host()))
+            return refused(
+                "plain http is taken only for a loopback address (127.0.0.0/8 or [::1]), not for " +
+                url->host());
+    } else if (url->scheme() != "https") {
+        return refused("a resource host must be an https URL, not " + url->scheme());
+    }
+    if (!url->user().empty())
+        return refused("a resource host must not carry a user name");
+    if (url->query() || url->fragment())
+        return refused("a resource host must not carry a query or a fragment");
+    if (url->encodedPath().empty() || url->encodedPath().back() != '/')
+        return refused("a resource host's path must end in \"/\"");
+    return {};
 }
 
 bool AppSettings::isAdUnitID(std::string_view text) {

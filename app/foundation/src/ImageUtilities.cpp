@@ -38,19 +38,25 @@ ImagePtr storedPixels(const gfx::Image& image) {
     return image.withScale(1, gfx::Image::Orientation::Up);
 }
 
-ImagePtr compositeDestinationIn(const ImagePtr& image, const gfx::Image& mask, const char* operation) {
-    const gfx::Rect all{0, 0, double(image->pixelWidth()), double(image->pixelHeight())};
+core::Expected<ImagePtr> compositeDestinationIn(const gfx::Image& image, const gfx::Image& mask) {
+    const gfx::Rect all{0, 0, double(image.pixelWidth()), double(image.pixelHeight())};
     gfx::ImageRenderer renderer(all.size, 1, false);
     auto result = renderer.image([&](gfx::Context& context) {
-        context.drawImage(*storedPixels(*image), all);
+        context.drawImage(*storedPixels(image), all);
         context.setBlendMode(gfx::BlendMode::DestinationIn);
         context.drawImage(*storedPixels(mask), all);
     });
-    if (!result) {
-        core::Logger::error(std::string(operation) + ": compositing failed, keeping the unmasked image");
-        return image;
-    }
+    if (!result)
+        return core::failure("no-canvas", "compositing failed");
     return result;
+}
+
+// The operations that fall back give their argument back when they fail, and say why.
+ImagePtr orFallback(core::Expected<ImagePtr> result, const ImagePtr& fallback, const std::string& what) {
+    if (result)
+        return *std::move(result);
+    core::Logger::error(what + ": " + result.error().message);
+    return fallback;
 }
 
 // Alpha of a stored pixel in any of the image formats.
@@ -78,7 +84,7 @@ ImagePtr masked(const ImagePtr& image, const gfx::Image& mask) {
         core::Logger::error("masked: no image to mask");
         return image;
     }
-    return compositeDestinationIn(image, mask, "masked");
+    return orFallback(compositeDestinationIn(*image, mask), image, "masked: keeping the unmasked image");
 }
 
 ImagePtr applyingMaskImage(const ImagePtr& image, const ImagePtr& mask) {
@@ -90,7 +96,8 @@ ImagePtr applyingMaskImage(const ImagePtr& image, const ImagePtr& mask) {
         core::Logger::error("applyingMaskImage: no mask image, keeping the unmasked image");
         return image;
     }
-    return compositeDestinationIn(image, *mask, "applyingMaskImage");
+    return orFallback(compositeDestinationIn(*image, *mask), image,
+                      "applyingMaskImage: keeping the unmasked image");
 }
 
 ImagePtr trimmedToAlpha(const ImagePtr& image) {
@@ -169,20 +176,22 @@ ImagePtr fromColor(const gfx::Color& color, bool ellipse, gfx::Size size, double
     });
 }
 
-std::optional<std::vector<std::uint8_t>> compressedJPEG(const gfx::Image& image, std::size_t limit, int tries,
-                                                        double quality) {
+core::Expected<std::vector<std::uint8_t>> compressedJPEG(const gfx::Image& image, std::size_t limit,
+                                                         int tries, double quality) {
     for (;;) {
         auto data = gfx::ImageEncoder::jpeg(image, quality);
-        if (!data || tries < 2 || data->size() < limit)
-            return data;
+        if (!data)
+            return core::failure("encoding-failed", "the image could not be encoded as JPEG");
+        if (tries < 2 || data->size() < limit)
+            return *std::move(data);
         --tries;
         quality *= 0.9;
     }
 }
 
-ImagePtr decoded(std::span<const std::uint8_t> data) {
+core::Expected<ImagePtr> decoded(std::span<const std::uint8_t> data) {
     if (data.empty())
-        return nullptr;
+        return core::failure("no-data", "there is no image data");
     gfx::ImageDecoder::Options options;
     options.scale = mainScreenScale();
     return gfx::ImageDecoder::decode(data, options);

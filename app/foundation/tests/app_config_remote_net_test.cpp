@@ -1,5 +1,6 @@
 #include <foundation/AppConfig.h>
 
+#include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,6 +145,47 @@ TEST_F(AppConfigRemoteTest, SuccessfulFetchTakesTheRemoteValues) {
     EXPECT_EQ(defaults.dictionaryForKey("kResultRemoteConfig"), stored);
     EXPECT_EQ(second->aiAvatarPromptHintMap(), std::nullopt);
     EXPECT_EQ(second->aiBGPromptHintMap(), std::nullopt);
+}
+
+TEST_F(AppConfigRemoteTest, AMalformedListIsRejectedWithItsPathLogged) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {"a kit entry not an integer", R"({"result_config":{"create":[3,"1"]}})",
+         "result_config.create[1]: expected integer, found string"},
+        {"a kit not a list", R"({"result_config":"{\"create\":3}"})",
+         "result_config.create: expected array, found number"},
+        {"hints not an object", R"({"AIAvatarPromptHintMap":["a knight"]})",
+         "AIAvatarPromptHintMap: expected object, found array"},
+        {"a hint not a string", R"({"AIBGPromptHintMap":{"en":["a beach",2]}})",
+         "AIBGPromptHintMap.en[1]: expected string, found number"},
+    };
+    AppConfig::SaveResultKits stored{{"create", {7}}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(200, c.document);
+        core::UserDefaults defaults(home / ("malformed" + std::to_string(round) + ".json"));
+        defaults.setDictionary("kResultRemoteConfig",
+                               core::PropertyValue::Dictionary{{"create", core::PropertyValue::Array{7}}});
+        net::RemoteConfig remote(server.url(), 0,
+                                 home / ("malformed-remote" + std::to_string(round) + ".json"), client);
+        auto log = home / ("malformed" + std::to_string(round++) + ".log");
+        ASSERT_TRUE(core::Logger::setLogFile(log));
+        auto config = launch(defaults, remote);
+        core::Logger::closeLogFile();
+
+        // The list is dropped whole: the stored kits stay, the hints are nothing.
+        EXPECT_EQ(config->saveResultKits(), stored);
+        EXPECT_EQ(config->aiAvatarPromptHintMap(), std::nullopt);
+        EXPECT_EQ(config->aiBGPromptHintMap(), std::nullopt);
+        std::ifstream file(log);
+        std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find("rejected: " + c.logged), std::string::npos) << logged;
+    }
 }
 
 TEST_F(AppConfigRemoteTest, OnlyASecureBaseAddressBecomesTheResourceHost) {

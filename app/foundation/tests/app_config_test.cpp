@@ -3,6 +3,7 @@
 #include <foundation/CompareVersion.h>
 #include <foundation/StatusConfig.h>
 
+#include <core/Logger.h>
 #include <core/ManualClock.h>
 #include <core/NotificationCenter.h>
 #include <core/RunLoop.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -330,6 +332,56 @@ TEST(AppSettingsTest, OverridesMustBeSecureBaseAddresses) {
     EXPECT_EQ(settings.primaryResourceHost, "https://env.test/");
     EXPECT_EQ(settings.fallbackResourceHost, AppSettings::builtIn().fallbackResourceHost);
     EXPECT_EQ(settings.storePageURL, "https://store.test/file");
+}
+
+TEST(AppSettingsTest, PlainHttpIsTakenOnlyForLoopbackAddresses) {
+    struct Case {
+        std::string text;
+        bool isHost;
+        // Part of the logged reason for a refusal.
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"http://127.0.0.1:8080/", true, ""},
+        {"http://127.1.2.3:8080/", true, ""},
+        {"http://[::1]:8080/", true, ""},
+        {"http://127.0.0.1.example.com/", false, "only for a loopback address"},
+        {"http://localhost.example/", false, "only for a loopback address"},
+        {"http://[::ffff:8.8.8.8]/", false, "only for a loopback address"},
+        {"http://10.0.0.1/", false, "only for a loopback address"},
+        {"http://127.0.0.1:8080", false, "must end in"},
+        {"http://user@127.0.0.1/", false, "user name"},
+    };
+    testkit::TemporaryFolder home;
+    auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AppSettings::isResourceHost(c.text), c.isHost);
+        auto checked = AppSettings::checkResourceHost(c.text);
+        ASSERT_EQ(checked.hasValue(), c.isHost);
+        if (!c.isHost) {
+            EXPECT_NE(checked.error().message.find(c.reason), std::string::npos) << checked.error().message;
+        }
+
+        // Through the settings: taken, or left at the built-in host with the reason logged.
+        core::UserDefaults defaults(home / ("defaults" + std::to_string(i) + ".json"));
+        defaults.setString("app.primaryResourceHost", c.text);
+        auto log = home / ("settings" + std::to_string(i) + ".log");
+        ASSERT_TRUE(core::Logger::setLogFile(log));
+        auto settings = AppSettings::load(defaults, noEnvironment);
+        core::Logger::closeLogFile();
+        std::ifstream file(log);
+        std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (c.isHost) {
+            EXPECT_EQ(settings.primaryResourceHost, c.text);
+            EXPECT_EQ(logged, "");
+        } else {
+            EXPECT_EQ(settings.primaryResourceHost, AppSettings::builtIn().primaryResourceHost);
+            EXPECT_NE(logged.find("ignored app.primaryResourceHost: "), std::string::npos) << logged;
+            EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+        }
+    }
 }
 
 TEST(AppSettingsTest, AdUnitsAndBackEndComeFromTheSettingsWithLocalByDefault) {

@@ -252,20 +252,24 @@ TEST(ImageUtilities, CompressedJPEGTriesDecreasingQualitiesUntilTheSizeFits) {
     // Just under a limit of size + 1, the k-th quality is the first to fit.
     for (std::size_t k = 0; k < encodings.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(compressedJPEG(*image, encodings[k].size() + 1, 5, 0.8), encodings[k]);
+        EXPECT_EQ(
+            compressedJPEG(*image, encodings[k].size() + 1, 5, 0.8).valueOr(std::vector<std::uint8_t>{}),
+            encodings[k]);
     }
     // A limit equal to the size does not fit ("below the limit").
-    EXPECT_EQ(compressedJPEG(*image, encodings[0].size(), 5, 0.8), encodings[1]);
+    EXPECT_EQ(compressedJPEG(*image, encodings[0].size(), 5, 0.8).valueOr(std::vector<std::uint8_t>{}),
+              encodings[1]);
     // Out of tries: the last encoding, still too large.
-    EXPECT_EQ(compressedJPEG(*image, 1, 5, 0.8), encodings[4]);
-    EXPECT_EQ(compressedJPEG(*image, 1, 3, 0.8), encodings[2]);
+    EXPECT_EQ(compressedJPEG(*image, 1, 5, 0.8).valueOr(std::vector<std::uint8_t>{}), encodings[4]);
+    EXPECT_EQ(compressedJPEG(*image, 1, 3, 0.8).valueOr(std::vector<std::uint8_t>{}), encodings[2]);
     // One try (or fewer): the first encoding whatever its size.
-    EXPECT_EQ(compressedJPEG(*image, 1, 1, 0.8), encodings[0]);
-    EXPECT_EQ(compressedJPEG(*image, 1, 0, 0.8), encodings[0]);
+    EXPECT_EQ(compressedJPEG(*image, 1, 1, 0.8).valueOr(std::vector<std::uint8_t>{}), encodings[0]);
+    EXPECT_EQ(compressedJPEG(*image, 1, 0, 0.8).valueOr(std::vector<std::uint8_t>{}), encodings[0]);
 }
 
 TEST(ImageUtilities, ResizedIsOpaqueOnlyForImagesWithoutAlpha) {
-    auto photo = gfx::ImageDecoder::decode(*gfx::ImageEncoder::jpeg(*solid(20, 10, red), 0.9));
+    auto photo =
+        gfx::ImageDecoder::decode(*gfx::ImageEncoder::jpeg(*solid(20, 10, red), 0.9)).valueOr(nullptr);
     ASSERT_TRUE(photo);
     ASSERT_FALSE(photo->hasAlpha());
     auto opaque = resized(*photo, {40, 40}, 1, ContentMode::ScaleAspectFit);
@@ -274,7 +278,7 @@ TEST(ImageUtilities, ResizedIsOpaqueOnlyForImagesWithoutAlpha) {
     // Letterbox bands of an opaque render are black, not transparent.
     EXPECT_EQ(pixelAt(*opaque, 20, 2), (Rgba{0, 0, 0, 255}));
 
-    auto cutout = gfx::ImageDecoder::decode(*gfx::ImageEncoder::png(*solid(20, 10, red)));
+    auto cutout = gfx::ImageDecoder::decode(*gfx::ImageEncoder::png(*solid(20, 10, red))).valueOr(nullptr);
     ASSERT_TRUE(cutout);
     ASSERT_TRUE(cutout->hasAlpha());
     auto fitted = resized(*cutout, {40, 40}, 1, ContentMode::ScaleAspectFit);
@@ -358,11 +362,13 @@ TEST(ImageUtilities, FromColorFillsTheRectangleOrTheEllipse) {
 
 TEST(ImageUtilities, DecodedReadsImageDataAtTheMainScreenScale) {
     auto source = solid(6, 4, green);
-    EXPECT_EQ(decoded({}), nullptr);
+    ASSERT_FALSE(decoded({}));
+    EXPECT_EQ(decoded({}).error().code, "no-data");
     const std::vector<std::uint8_t> garbage{1, 2, 3, 4, 5};
-    EXPECT_EQ(decoded(garbage), nullptr);
+    ASSERT_FALSE(decoded(garbage));
+    EXPECT_EQ(decoded(garbage).error().code, "unknown-format");
     for (auto data : {*gfx::ImageEncoder::png(*source), *gfx::ImageEncoder::webp(*source, 1)}) {
-        auto image = decoded(data);
+        auto image = decoded(data).valueOr(nullptr);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixelWidth(), 6);
         EXPECT_EQ(image->scale(), 1); // no key window
@@ -373,7 +379,8 @@ TEST(ImageUtilities, MainScreenScaleComesFromTheKeyWindow) {
     ASSERT_TRUE(core::RunLoop::isMainThread());
     auto window = ui::make<ui::Window>(Rect{0, 0, 100, 100}, 3.0);
     window->makeKeyAndVisible();
-    auto image = decoded(*gfx::ImageEncoder::png(*solid(6, 4, green)));
+    auto image = decoded(*gfx::ImageEncoder::png(*solid(6, 4, green))).valueOr(nullptr);
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->scale(), 3);
     EXPECT_EQ(image->size(), (Size{2, 4.0 / 3}));
     auto tile = fromColor(gfx::Color::rgb(1, 0, 0), false, {2, 2}, 0);

@@ -1,5 +1,7 @@
 #include <core/FileManager.h>
 
+#include "WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -35,19 +37,6 @@ fs::path ensured(fs::path path, fs::perms permissions = fs::perms::none) {
     if (permissions != fs::perms::none)
         fs::permissions(path, permissions, fs::perm_options::replace, error);
     return path;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -171,7 +160,7 @@ bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
     if (fd < 0)
         return false;
     fs::path temporary(pattern);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = detail::writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) {
         std::function<void(const fs::path&)> hook;

@@ -1,5 +1,7 @@
 #include <core/Md5.h>
 
+#include <core/Hex.h>
+
 #include <openssl/evp.h>
 
 namespace core {
@@ -42,13 +44,7 @@ std::string Md5::hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Md5::toHex(const std::array<std::uint8_t, 16>& digest) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (auto byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xF];
-    }
-    return text;
+    return hex::encode(digest);
 }
 
 std::string Md5::hex(std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include <core/PercentEncoding.h>
 
+#include <core/Hex.h>
+
 #include <string_view>
 
 namespace core {
@@ -29,20 +31,9 @@ bool isAllowed(unsigned char c, PercentEncodingSet allowed) {
     return false;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string percentEncode(std::string_view text, PercentEncodingSet allowed) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size());
     for (char ch : text) {
@@ -51,8 +42,8 @@ std::string percentEncode(std::string_view text, PercentEncodingSet allowed) {
             encoded += ch;
         } else {
             encoded += '%';
-            encoded += kHex[c >> 4];
-            encoded += kHex[c & 0xF];
+            encoded += hex::digit(c >> 4, hex::Case::Upper);
+            encoded += hex::digit(c, hex::Case::Upper);
         }
     }
     return encoded;
@@ -68,8 +59,8 @@ std::optional<std::string> percentDecode(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
+        int high = hex::digitValue(text[i + 1]);
+        int low = hex::digitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         decoded += static_cast<char>(high * 16 + low);

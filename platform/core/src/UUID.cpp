@@ -1,5 +1,6 @@
 #include <core/UUID.h>
 
+#include <core/Hex.h>
 #include <core/Logger.h>
 
 #include <cstdlib>
@@ -29,17 +30,8 @@ std::optional<UUID> UUID::parse(std::string_view text) {
             ++i;
             continue;
         }
-        auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
-        int high = hex(text[i]);
-        int low = hex(text[i + 1]);
+        int high = hex::digitValue(text[i]);
+        int low = hex::digitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[byte++] = static_cast<std::uint8_t>(high * 16 + low);
@@ -49,14 +41,13 @@ std::optional<UUID> UUID::parse(std::string_view text) {
 }
 
 std::string UUID::uuidString() const {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (size_t i = 0; i < m_bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text += '-';
-        text += kHex[m_bytes[i] >> 4];
-        text += kHex[m_bytes[i] & 0xF];
+        text += hex::digit(m_bytes[i] >> 4, hex::Case::Upper);
+        text += hex::digit(m_bytes[i], hex::Case::Upper);
     }
     return text;
 }

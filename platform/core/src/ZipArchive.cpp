@@ -3,6 +3,8 @@
 #include <core/FileManager.h>
 #include <core/SafeJoin.h>
 
+#include "WriteAll.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -53,19 +55,6 @@ bool streamEntry(zip_t* archive, zip_uint64_t index, std::uint64_t declaredSize,
             return false;
     }
     return total == declaredSize;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -297,7 +286,7 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, co
             return undo("cannot write " + entry.name);
         std::uint64_t remainingTotal = limits.maxTotalSize - total;
         bool ok = streamEntry(m_handle->archive, i, entry.size, std::min(limits.maxEntrySize, remainingTotal),
-                              [&](std::string_view chunk) { return writeAll(fd, chunk); });
+                              [&](std::string_view chunk) { return detail::writeAll(fd, chunk); });
         ok = (::fchmod(fd, 0644) == 0) && ok;
         ok = (::close(fd) == 0) && ok;
         if (!ok)

@@ -1,5 +1,7 @@
 #include <core/Aes128.h>
+#include <core/Hex.h>
 #include <core/Md5.h>
+#include <core/Sha256.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,14 @@ TEST(CryptoTest, Md5MatchesPublishedVectors) {
         auto raw = core::Md5::digest(std::string_view(c.input));
         EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.end()), fromHex(c.digest));
     }
+}
+
+TEST(Sha256Test, MatchesPublishedVectors) {
+    // FIPS 180-2, appendix B.
+    EXPECT_EQ(core::hex::encode(core::Sha256::digest(std::string_view("abc"))),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(core::hex::encode(core::Sha256::digest(std::string_view(""))),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 // NIST SP 800-38A, F.1.1 (ECB) and F.2.1 (CBC), AES-128.

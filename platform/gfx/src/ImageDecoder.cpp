@@ -16,6 +16,34 @@ bool startsWith(std::span<const std::uint8_t> data, std::string_view prefix, std
            std::memcmp(data.data() + offset, prefix.data(), prefix.size()) == 0;
 }
 
+const char* typeName(ImageDecoder::Type type) {
+    switch (type) {
+    case ImageDecoder::Type::Png:
+        return "PNG";
+    case ImageDecoder::Type::Jpeg:
+        return "JPEG";
+    case ImageDecoder::Type::WebP:
+        return "WebP";
+    case ImageDecoder::Type::Gif:
+        return "GIF";
+    case ImageDecoder::Type::Svg:
+        return "SVG";
+    case ImageDecoder::Type::Unknown:
+        break;
+    }
+    return "image";
+}
+
+core::Unexpected<core::Error> unknownFormat() {
+    return core::failure("unknown-format", "the data is not PNG, JPEG, WebP, GIF or SVG");
+}
+
+// Broken, truncated or beyond the pixel limit: the codecs do not say which.
+core::Unexpected<core::Error> undecodable(ImageDecoder::Type type) {
+    return core::failure("undecodable", std::string("the ") + typeName(type) +
+                                            " data does not decode or is beyond the pixel limit");
+}
+
 } // namespace
 
 ImageDecoder::Type ImageDecoder::sniff(std::span<const std::uint8_t> data) {
@@ -35,63 +63,85 @@ ImageDecoder::Type ImageDecoder::sniff(std::span<const std::uint8_t> data) {
     return Type::Unknown;
 }
 
-std::shared_ptr<Image> ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& options) {
-    switch (sniff(data)) {
+ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& options) {
+    std::shared_ptr<Image> image;
+    Type type = sniff(data);
+    switch (type) {
     case Type::Png:
-        return codec::decodePng(data, options, nullptr);
+        image = codec::decodePng(data, options, nullptr);
+        break;
     case Type::Jpeg:
-        return codec::decodeJpeg(data, options, nullptr);
+        image = codec::decodeJpeg(data, options, nullptr);
+        break;
     case Type::WebP:
-        return codec::decodeWebp(data, options, nullptr);
+        image = codec::decodeWebp(data, options, nullptr);
+        break;
     case Type::Gif: {
         auto frames = codec::decodeGif(data, options, true);
-        return frames.empty() ? nullptr : frames.front().image;
-    }
-    case Type::Svg:
-        return codec::renderSvg(data, std::nullopt, options);
-    case Type::Unknown:
+        if (!frames.empty())
+            image = frames.front().image;
         break;
     }
-    return nullptr;
+    case Type::Svg:
+        image = codec::renderSvg(data, std::nullopt, options);
+        break;
+    case Type::Unknown:
+        return unknownFormat();
+    }
+    if (!image)
+        return undecodable(type);
+    return image;
 }
 
-std::shared_ptr<Image> ImageDecoder::decodeFile(const std::filesystem::path& path, const Options& options) {
+ImageDecoder::Result ImageDecoder::decodeFile(const std::filesystem::path& path, const Options& options) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return nullptr;
+        return core::failure("unreadable-file", "the file " + path.string() + " cannot be read");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return decode(bytes, options);
 }
 
-std::optional<ImageMetadata> ImageDecoder::readMetadata(std::span<const std::uint8_t> data) {
-    switch (sniff(data)) {
+core::Expected<ImageMetadata> ImageDecoder::readMetadata(std::span<const std::uint8_t> data) {
+    std::optional<ImageMetadata> metadata;
+    Type type = sniff(data);
+    switch (type) {
     case Type::Png:
-        return codec::readPngMetadata(data);
+        metadata = codec::readPngMetadata(data);
+        break;
     case Type::Jpeg:
-        return codec::readJpegMetadata(data);
+        metadata = codec::readJpegMetadata(data);
+        break;
     case Type::WebP:
-        return codec::readWebpMetadata(data);
+        metadata = codec::readWebpMetadata(data);
+        break;
     case Type::Gif:
     case Type::Svg:
         return ImageMetadata{};
     case Type::Unknown:
-        break;
+        return unknownFormat();
     }
-    return std::nullopt;
+    if (!metadata)
+        return undecodable(type);
+    return *std::move(metadata);
 }
 
-std::vector<ImageDecoder::Frame> ImageDecoder::decodeGifFrames(std::span<const std::uint8_t> data,
-                                                               const Options& options) {
+core::Expected<std::vector<ImageDecoder::Frame>>
+ImageDecoder::decodeGifFrames(std::span<const std::uint8_t> data, const Options& options) {
     if (sniff(data) != Type::Gif)
-        return {};
-    return codec::decodeGif(data, options, false);
+        return core::failure("unknown-format", "the data is not a GIF");
+    auto frames = codec::decodeGif(data, options, false);
+    if (frames.empty())
+        return undecodable(Type::Gif);
+    return frames;
 }
 
-std::shared_ptr<Image> ImageDecoder::renderSvg(std::span<const std::uint8_t> data, Size size,
-                                               const Options& options) {
+ImageDecoder::Result ImageDecoder::renderSvg(std::span<const std::uint8_t> data, Size size,
+                                             const Options& options) {
     if (size.isEmpty())
-        return nullptr;
-    return codec::renderSvg(data, size, options);
+        return core::failure("empty-size", "an SVG document cannot be drawn at an empty size");
+    if (auto image = codec::renderSvg(data, size, options))
+        return image;
+    return undecodable(Type::Svg);
 }
 
 } // namespace gfx

@@ -96,7 +96,7 @@ TEST(PngCodec, RoundTripsExactlyThroughStraightRgba) {
         auto png = ImageEncoder::png(*image);
         ASSERT_TRUE(png);
         EXPECT_EQ(ImageDecoder::sniff(*png), ImageDecoder::Type::Png);
-        auto decoded = ImageDecoder::decode(*png);
+        auto decoded = ImageDecoder::decode(*png).valueOr(nullptr);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->format(), Image::Format::RGBA8);
         EXPECT_EQ(decoded->hasAlpha(), translucent);
@@ -111,7 +111,7 @@ TEST(PngCodec, GreyImagesStayGreyAndScaleIsApplied) {
     ASSERT_TRUE(png);
     ImageDecoder::Options options;
     options.scale = 3;
-    auto decoded = ImageDecoder::decode(*png, options);
+    auto decoded = ImageDecoder::decode(*png, options).valueOr(nullptr);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->scale(), 3);
     EXPECT_FALSE(decoded->hasAlpha());
@@ -122,7 +122,7 @@ TEST(PngCodec, GreyImagesStayGreyAndScaleIsApplied) {
 TEST(PngCodec, OrientationIsWrittenIntoThePixels) {
     Bytes px{1, 2, 3, 4, 5, 6};
     auto image = Image::fromPixels(Image::Format::Gray8, 3, 2, px)->withScale(1, Image::Orientation::Right);
-    auto decoded = ImageDecoder::decode(*ImageEncoder::png(*image))->converted(Image::Format::Gray8);
+    auto decoded = ImageDecoder::decode(*ImageEncoder::png(*image)).value()->converted(Image::Format::Gray8);
     EXPECT_EQ(decoded->pixelWidth(), 2);
     EXPECT_EQ(Bytes(decoded->pixels().begin(), decoded->pixels().end()), (Bytes{4, 1, 5, 2, 6, 3}));
 }
@@ -150,7 +150,7 @@ TEST(JpegCodec, RoundTripsWithinTolerance) {
     auto low = ImageEncoder::jpeg(*image, 0.2);
     ASSERT_TRUE(high && low);
     EXPECT_LT(low->size(), high->size());
-    auto decoded = ImageDecoder::decode(*high);
+    auto decoded = ImageDecoder::decode(*high).valueOr(nullptr);
     ASSERT_TRUE(decoded);
     EXPECT_FALSE(decoded->hasAlpha());
     EXPECT_LE(maxDifference(*decoded, *image), 12);
@@ -163,7 +163,7 @@ TEST(JpegCodec, TranslucentPixelsAreFlattenedOverBlack) {
         px[i + 3] = 128; // half-transparent red
     }
     auto jpeg = ImageEncoder::jpeg(*Image::fromBuffer(Image::Format::RGBA8, 16, 16, std::move(px)), 1.0);
-    auto decoded = ImageDecoder::decode(*jpeg);
+    auto decoded = ImageDecoder::decode(*jpeg).valueOr(nullptr);
     ASSERT_TRUE(decoded);
     RGB c = rgbAt(*decoded, 8, 8);
     EXPECT_NEAR(c.r, 128, 4);
@@ -177,7 +177,7 @@ TEST(JpegCodec, ExifOrientationSixDecodesUpright) {
     ASSERT_TRUE(jpeg);
     Bytes rotated = withExifOrientation(*jpeg, 6);
     EXPECT_EQ(ImageDecoder::readMetadata(rotated)->exifOrientation, 6);
-    auto decoded = ImageDecoder::decode(rotated);
+    auto decoded = ImageDecoder::decode(rotated).valueOr(nullptr);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->orientation(), Image::Orientation::Up);
     EXPECT_EQ(decoded->pixelWidth(), h);
@@ -214,7 +214,7 @@ TEST(WebpCodec, RoundTripsWithinToleranceKeepingAlpha) {
         auto webp = ImageEncoder::webp(*image, 0.95);
         ASSERT_TRUE(webp);
         EXPECT_EQ(ImageDecoder::sniff(*webp), ImageDecoder::Type::WebP);
-        auto decoded = ImageDecoder::decode(*webp);
+        auto decoded = ImageDecoder::decode(*webp).valueOr(nullptr);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->hasAlpha(), translucent);
         EXPECT_LE(maxDifference(*decoded, *image), 16);
@@ -278,7 +278,9 @@ Bytes twoFrameGif() {
 TEST(GifCodec, FramesAreComposedWithDisposalAndDelays) {
     Bytes gif = twoFrameGif();
     EXPECT_EQ(ImageDecoder::sniff(gif), ImageDecoder::Type::Gif);
-    auto frames = ImageDecoder::decodeGifFrames(gif, {});
+    auto decodedFrames = ImageDecoder::decodeGifFrames(gif, {});
+    ASSERT_TRUE(decodedFrames);
+    const auto& frames = *decodedFrames;
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_DOUBLE_EQ(frames[0].delay, 0.1);
     EXPECT_DOUBLE_EQ(frames[1].delay, 0.25);
@@ -294,7 +296,7 @@ TEST(GifCodec, FramesAreComposedWithDisposalAndDelays) {
     EXPECT_EQ(second->row(2)[3 * 4 + 3], 0); // transparent index shows the cleared background
     EXPECT_EQ(second->row(3)[3 * 4 + 2], 255);
 
-    auto still = ImageDecoder::decode(gif);
+    auto still = ImageDecoder::decode(gif).valueOr(nullptr);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->pixelWidth(), 4);
 }
@@ -308,7 +310,7 @@ TEST(SvgRenderer, RendersAtTheRequestedSize) {
     EXPECT_EQ(ImageDecoder::sniff(data), ImageDecoder::Type::Svg);
     ImageDecoder::Options options;
     options.scale = 2;
-    auto image = ImageDecoder::renderSvg(data, {20, 20}, options);
+    auto image = ImageDecoder::renderSvg(data, {20, 20}, options).valueOr(nullptr);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 40);
     EXPECT_EQ(image->size(), (Size{20, 20}));
@@ -316,7 +318,7 @@ TEST(SvgRenderer, RendersAtTheRequestedSize) {
     EXPECT_EQ(rgba->row(20)[10 * 4 + 1], 255); // left half green
     EXPECT_EQ(rgba->row(20)[30 * 4 + 3], 0);   // right half empty
 
-    auto intrinsic = ImageDecoder::decode(data);
+    auto intrinsic = ImageDecoder::decode(data).valueOr(nullptr);
     ASSERT_TRUE(intrinsic);
     EXPECT_EQ(intrinsic->pixelWidth(), 10);
 }
@@ -334,7 +336,7 @@ TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
         "width=\"8\" height=\"8\"><image width=\"8\" height=\"8\" xlink:href=\"file://" +
         (dir / "red.png").string() + "\"/></svg>";
-    auto image = ImageDecoder::decode(Bytes(svg.begin(), svg.end()));
+    auto image = ImageDecoder::decode(Bytes(svg.begin(), svg.end())).valueOr(nullptr);
     ASSERT_TRUE(image);
     auto rgba = image->converted(Image::Format::RGBA8);
     EXPECT_EQ(rgba->row(4)[4 * 4 + 3], 0);
@@ -353,7 +355,7 @@ TEST(ImageDecoder, RefusesImagesBeyondThePixelLimit) {
     }
     ImageDecoder::Options tiny;
     tiny.maxPixelCount = 15;
-    EXPECT_TRUE(ImageDecoder::decodeGifFrames(twoFrameGif(), tiny).empty());
+    EXPECT_FALSE(ImageDecoder::decodeGifFrames(twoFrameGif(), tiny));
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"/>";
     EXPECT_FALSE(ImageDecoder::decode(Bytes(svg.begin(), svg.end()), tight));
 }
@@ -370,10 +372,37 @@ TEST(ImageDecoder, GarbageAndTruncatedDataGiveNothing) {
     for (const Bytes* data : {&png, &jpeg, &webp}) {
         Bytes cut(data->begin(), data->begin() + data->size() / 2);
         // A cut JPEG may still decode partially (libjpeg fills the rest); it must never crash.
-        auto image = ImageDecoder::decode(cut);
+        auto image = ImageDecoder::decode(cut).valueOr(nullptr);
         if (data != &jpeg) {
             EXPECT_FALSE(image);
         }
     }
     EXPECT_FALSE(ImageDecoder::decodeFile("/nonexistent/file.png"));
+}
+
+TEST(ImageDecoder, FailuresSayWhy) {
+    const Bytes garbage{1, 2, 3, 4, 5};
+    auto png = *ImageEncoder::png(*gradientImage(20, 20, true));
+    Bytes cutPng(png.begin(), png.begin() + png.size() / 2);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
+    Bytes svgData(svg.begin(), svg.end());
+    struct Case {
+        const char* what;
+        ImageDecoder::Result result;
+        const char* code;
+    };
+    for (const auto& c :
+         {Case{"garbage", ImageDecoder::decode(garbage), "unknown-format"},
+          Case{"nothing", ImageDecoder::decode(Bytes{}), "unknown-format"},
+          Case{"cut PNG", ImageDecoder::decode(cutPng), "undecodable"},
+          Case{"missing file", ImageDecoder::decodeFile("/nonexistent/file.png"), "unreadable-file"},
+          Case{"empty size", ImageDecoder::renderSvg(svgData, {0, 10}, {}), "empty-size"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.result);
+        EXPECT_EQ(c.result.error().code, c.code);
+        EXPECT_FALSE(c.result.error().message.empty());
+    }
+    EXPECT_EQ(ImageDecoder::decodeGifFrames(png, {}).error().code, "unknown-format");
+    const Bytes brokenPng{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3};
+    EXPECT_EQ(ImageDecoder::readMetadata(brokenPng).error().code, "undecodable");
 }

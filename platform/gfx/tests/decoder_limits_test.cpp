@@ -121,7 +121,7 @@ TEST(DecoderBudgets, HeadersNamingAHugeCanvasCostNothingWithoutTheDataToFillIt) 
         ASSERT_EQ(data.size(), c.size);
         g_largestAllocation = 0;
         EXPECT_FALSE(ImageDecoder::decode(data));
-        EXPECT_TRUE(ImageDecoder::decodeGifFrames(data, {}).empty());
+        EXPECT_FALSE(ImageDecoder::decodeGifFrames(data, {}));
         EXPECT_LT(g_largestAllocation.load(), std::size_t(1) << 20);
     }
 }

@@ -57,7 +57,7 @@ TEST(HeadlessHost, DemoScreenRendersToPng) {
     testkit::TemporaryFolder folder;
     auto file = folder / "demo.png";
     ASSERT_TRUE(host.snapshot(file));
-    auto image = gfx::ImageDecoder::decodeFile(file);
+    auto image = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 390 * 3);
     EXPECT_EQ(image->pixelHeight(), 844 * 3);
@@ -115,7 +115,7 @@ TEST(HeadlessHost, FormScreenWithListTextFieldAndAlertRendersToPng) {
     auto file = folder / "form.png";
     auto png = [&] {
         EXPECT_TRUE(host.snapshot(file));
-        auto image = gfx::ImageDecoder::decodeFile(file);
+        auto image = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
         EXPECT_TRUE(image);
         return image ? image->converted(gfx::Image::Format::RGBA8)->withScale(2, gfx::Image::Orientation::Up)
                      : nullptr;

@@ -20,7 +20,7 @@ std::shared_ptr<gfx::Image> decodeImage(const std::string& bytes, std::uint64_t 
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = maxPixelCount;
     auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    return gfx::ImageDecoder::decode(data, options);
+    return gfx::ImageDecoder::decode(data, options).valueOr(nullptr);
 }
 
 } // namespace

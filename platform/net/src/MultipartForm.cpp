@@ -1,5 +1,7 @@
 #include <net/MultipartForm.h>
 
+#include <core/Hex.h>
+
 #include <random>
 
 namespace net {
@@ -40,12 +42,11 @@ std::string singleLine(std::string_view text) {
 }
 
 std::string randomBoundary() {
-    static constexpr char digits[] = "0123456789abcdef";
     std::random_device device;
     std::uniform_int_distribution<int> pick(0, 15);
     std::string boundary = "corvane-boundary-";
     for (int i = 0; i < 32; ++i)
-        boundary += digits[pick(device)];
+        boundary += core::hex::digit(static_cast<unsigned>(pick(device)));
     return boundary;
 }
 

@@ -16,11 +16,35 @@ namespace net {
 namespace {
 
 // The document is small; anything larger is refused rather than held in memory.
-constexpr std::uint64_t documentLimit = 1 << 20;
+constexpr std::uint64_t kDocumentLimit = 1 << 20;
 
 double wallClockSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+// A JSON object kept whole: the configuration's values are whatever JSON the server sends.
+struct JsonObject {
+    nlohmann::json value;
+
+    static JsonObject fromJson(const core::json::Json& json) {
+        if (!json.is_object())
+            throw core::json::DecodeError("expected object, found " + core::json::typeName(json));
+        return {json};
+    }
+};
+
+// The file that keeps the values between runs.
+struct StoredValues {
+    std::optional<JsonObject> fetched;
+    std::optional<JsonObject> active;
+    std::optional<double> fetchTime;
+
+    static StoredValues fromJson(const core::json::Json& json) {
+        return {core::json::optionalField<JsonObject>(json, "fetched"),
+                core::json::optionalField<JsonObject>(json, "active"),
+                core::json::optionalField<double>(json, "fetchTime")};
+    }
+};
 
 } // namespace
 
@@ -41,17 +65,25 @@ struct RemoteConfig::State {
         auto text = core::FileManager::readFile(storeFile);
         if (!text)
             return;
-        auto stored = core::json::parse(*text).value_or(nlohmann::json());
-        if (!stored.is_object()) {
+        auto json = core::json::parse(*text);
+        if (!json) {
             core::Logger::error("remote configuration: the stored values are unreadable and were dropped");
             return;
         }
-        if (auto found = stored.find("fetched"); found != stored.end() && found->is_object())
-            fetched = *found;
-        if (auto found = stored.find("active"); found != stored.end() && found->is_object())
-            active = *found;
-        if (auto found = stored.find("fetchTime"); found != stored.end() && found->is_number())
-            fetchTime = found->get<double>();
+        StoredValues stored;
+        try {
+            stored = core::json::decode<StoredValues>(*json);
+        } catch (const core::json::DecodeError& error) {
+            core::Logger::error(std::string("remote configuration: the stored values were dropped: ") +
+                                error.what());
+            return;
+        }
+        if (stored.fetched)
+            fetched = std::move(stored.fetched->value);
+        if (stored.active)
+            active = std::move(stored.active->value);
+        if (stored.fetchTime)
+            fetchTime = *stored.fetchTime;
     }
 
     // Called with the mutex held.
@@ -112,7 +144,7 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
     }
 
     auto request = HttpRequest::get(m_state->url);
-    request.maxResponseBytes = documentLimit;
+    request.maxResponseBytes = kDocumentLimit;
     std::weak_ptr<State> weak = m_state;
     m_client.send(
         std::move(request),
@@ -125,8 +157,10 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
                 // Depth-limited: a value nested without bound could not be copied or stored.
-                document = core::json::parse(response.body).value_or(nlohmann::json());
-                if (!document.is_object())
+                auto parsed = core::json::parse(response.body);
+                if (parsed && parsed->is_object())
+                    document = std::move(*parsed);
+                else
                     error = HttpError{HttpError::Code::BadContent, "the configuration is not a JSON object"};
             }
             FetchStatus status = error ? FetchStatus::Failure : FetchStatus::Success;

@@ -2,6 +2,7 @@
 #include <net/NetworkSettings.h>
 #include <net/RemoteConfig.h>
 
+#include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -175,6 +177,39 @@ TEST_F(RemoteConfigTest, ANewProcessStartsWithTheLastActiveValues) {
     EXPECT_EQ(relaunched->configValue("country").stringValue(), "JP");
     EXPECT_EQ(relaunched->configValue("country").source(), Source::Remote);
     EXPECT_FALSE(activate(*relaunched));
+}
+
+TEST_F(RemoteConfigTest, StoredValuesAreReadStrictly) {
+    struct Case {
+        std::string name;
+        std::string stored;
+        std::string country;
+        std::string logged;
+    };
+    for (const auto& c :
+         {Case{"valid", R"({"fetched":{"country":"JP"},"active":{"country":"DE"},"fetchTime":1})", "DE", ""},
+          Case{"only some members", R"({"active":{"country":"DE"}})", "DE", ""},
+          Case{"fetched not an object", R"({"fetched":5,"active":{"country":"DE"}})", "unknown",
+               "fetched: expected object, found number"},
+          Case{"time not a number", R"({"active":{"country":"DE"},"fetchTime":"soon"})", "unknown",
+               "fetchTime: expected number, found string"},
+          Case{"not an object", R"([1])", "unknown", "expected object, found array"},
+          Case{"not JSON", "{", "unknown", "unreadable"}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / "RemoteConfig.json", std::ios::trunc) << c.stored;
+        auto log = folder / (c.name + ".log");
+        ASSERT_TRUE(core::Logger::setLogFile(log));
+        auto config = makeConfig("/nothing-here");
+        core::Logger::closeLogFile();
+        EXPECT_EQ(config->configValue("country").stringValue(), c.country);
+        std::ifstream file(log);
+        std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (c.logged.empty()) {
+            EXPECT_EQ(logged, "");
+        } else {
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        }
+    }
 }
 
 TEST(RemoteConfigValueTest, TypedAccess) {

@@ -1,5 +1,6 @@
 #include <ui/ColorAssets.h>
 
+#include <core/Hex.h>
 #include <core/Json.h>
 #include <core/Logger.h>
 
@@ -14,27 +15,17 @@ namespace ui {
 
 namespace {
 
-std::optional<int> hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return std::nullopt;
-}
-
 // Asset files spell colours plainly: "#" and two digits per component, nothing else.
 std::optional<gfx::Color> parseAssetHex(std::string_view text) {
     if ((text.size() != 7 && text.size() != 9) || text.front() != '#')
         return std::nullopt;
     double components[4]{0, 0, 0, 1};
     for (std::size_t i = 1, k = 0; i < text.size(); i += 2, ++k) {
-        auto high = hexDigit(text[i]);
-        auto low = hexDigit(text[i + 1]);
-        if (!high || !low)
+        int high = core::hex::digitValue(text[i]);
+        int low = core::hex::digitValue(text[i + 1]);
+        if (high < 0 || low < 0)
             return std::nullopt;
-        components[k] = (*high * 16 + *low) / 255.0;
+        components[k] = (high * 16 + low) / 255.0;
     }
     return gfx::Color::rgb(components[0], components[1], components[2], components[3]);
 }

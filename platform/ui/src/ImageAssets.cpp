@@ -100,11 +100,13 @@ std::shared_ptr<gfx::Image> load(std::string_view name, const core::Bundle& bund
         return nullptr;
     gfx::ImageDecoder::Options options;
     options.scale = variant->scale;
-    auto image = gfx::ImageDecoder::decodeFile(variant->path, options);
-    if (!image) {
-        core::Logger::error("image asset " + variant->path.string() + " cannot be decoded");
+    auto decoded = gfx::ImageDecoder::decodeFile(variant->path, options);
+    if (!decoded) {
+        core::Logger::error("image asset " + variant->path.string() +
+                            " cannot be decoded: " + decoded.error().message);
         return nullptr;
     }
+    auto image = *std::move(decoded);
     if (image->scale() != variant->scale)
         image = image->withScale(variant->scale, image->orientation());
     return AssetImage::withRenderingMode(*image, renderingMode(name, bundle));

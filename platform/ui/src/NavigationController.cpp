@@ -8,6 +8,7 @@
 #include <ui/Window.h>
 
 #include "NavigationSlideAnimator.h"
+#include "RunTransition.h"
 
 #include <core/Logger.h>
 
@@ -359,12 +360,7 @@ void NavigationController::transition(Operation operation, const std::shared_ptr
     m_transition = std::make_shared<ViewControllerTransitionContext>(ViewControllerTransitionContext::Setup{
         m_contentView, from, to, bounds, bounds, bounds, bounds, animated, std::move(onComplete)});
     auto context = m_transition;
-    if (interaction) {
-        context->setInteractive(true);
-        interaction->startInteractiveTransition(context, *animator);
-    } else if (animated) {
-        animator->animateTransition(context);
-    } else {
+    runTransition(context, *animator, interaction, [&] {
         View::performWithoutAnimation([&] {
             animator->prepareInteractiveTransition(*context);
             animator->updateInteractiveTransition(*context, 1);
@@ -372,8 +368,7 @@ void NavigationController::transition(Operation operation, const std::shared_ptr
         if (toView->superview() != m_contentView.get())
             m_contentView->addSubview(toView);
         toView->layoutIfNeeded();
-        context->completeTransition(true);
-    }
+    });
 }
 
 void NavigationController::handlePopGesture() {

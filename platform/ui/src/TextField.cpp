@@ -75,36 +75,33 @@ void TextField::setAttributedText(gfx::AttributedString text) {
 }
 
 gfx::TextAttributes TextField::typingAttributes() const {
-    gfx::TextAttributes attributes;
-    attributes.font = m_font;
-    attributes.foregroundColor = textColor();
-    attributes.paragraphStyle.alignment = m_alignment;
+    gfx::TextAttributes attributes = m_style.attributes();
     attributes.paragraphStyle.lineBreakMode = gfx::LineBreakMode::Clip;
     return attributes;
 }
 
 // Plain-text settings apply to the whole text, as they do for a label.
 void TextField::setFont(const gfx::Font& font) {
-    m_font = font;
+    m_style.font = font;
     setText(std::string(text()));
 }
 
 gfx::Color TextField::textColor() const {
-    return m_textColor.value_or(gfx::Color::black());
+    return m_style.resolvedTextColor();
 }
 
 void TextField::setTextColor(std::optional<gfx::Color> color) {
-    m_textColor = std::move(color);
+    m_style.textColor = std::move(color);
     setText(std::string(text()));
 }
 
 void TextField::setTextAlignment(gfx::TextAlignment alignment) {
-    m_alignment = alignment;
+    m_style.alignment = alignment;
     setText(std::string(text()));
 }
 
 void TextField::setPlaceholder(std::string placeholder) {
-    m_placeholder = std::move(placeholder);
+    m_style.placeholder = std::move(placeholder);
     setNeedsDisplay();
 }
 
@@ -140,7 +137,7 @@ void TextField::selectionDidChange() {
 // ---- Geometry -----------------------------------------------------------------------------
 
 double TextField::lineHeight() const {
-    return std::ceil(m_font.lineHeight());
+    return std::ceil(m_style.font.lineHeight());
 }
 
 bool TextField::showsClearButton() const {
@@ -177,9 +174,9 @@ gfx::Point TextField::textOrigin() const {
     double width = gfx::TextLayout(m_buffer->text()).size().width;
     double x = area.minX();
     if (width <= area.width()) {
-        if (m_alignment == gfx::TextAlignment::Center)
+        if (m_style.alignment == gfx::TextAlignment::Center)
             x += (area.width() - width) / 2;
-        else if (m_alignment == gfx::TextAlignment::Right)
+        else if (m_style.alignment == gfx::TextAlignment::Right)
             x += area.width() - width;
     } else {
         x -= m_scrollX;
@@ -221,7 +218,7 @@ void TextField::layoutSubviews() {
 
 gfx::Size TextField::sizeThatFits(gfx::Size) const {
     const auto& shown =
-        text().empty() ? gfx::AttributedString(m_placeholder, typingAttributes()) : m_buffer->text();
+        text().empty() ? gfx::AttributedString(m_style.placeholder, typingAttributes()) : m_buffer->text();
     double width = std::ceil(gfx::TextLayout(shown).size().width) + caretWidth;
     if (m_clearButtonMode != ViewMode::Never)
         width += clearButtonSide + 2 * clearButtonMargin;
@@ -240,15 +237,15 @@ void TextField::draw(gfx::Context& context, const gfx::Rect&) {
     context.save();
     context.clip(area);
     if (text().empty()) {
-        if (!m_placeholder.empty()) {
+        if (!m_style.placeholder.empty()) {
             auto attributes = typingAttributes();
             attributes.foregroundColor = placeholderColor();
-            gfx::AttributedString shown(withoutLineBreaks(m_placeholder), attributes);
+            gfx::AttributedString shown(withoutLineBreaks(m_style.placeholder), attributes);
             double width = gfx::TextLayout(shown).size().width;
             double x = area.minX();
-            if (m_alignment == gfx::TextAlignment::Center)
+            if (m_style.alignment == gfx::TextAlignment::Center)
                 x += std::max(0.0, (area.width() - width) / 2);
-            else if (m_alignment == gfx::TextAlignment::Right)
+            else if (m_style.alignment == gfx::TextAlignment::Right)
                 x += std::max(0.0, area.width() - width);
             gfx::TextLayout(shown).draw(context, {x, origin.y});
         }

@@ -114,11 +114,7 @@ void TextView::setAttributedText(gfx::AttributedString text) {
 }
 
 gfx::TextAttributes TextView::defaultAttributes() const {
-    gfx::TextAttributes attributes;
-    attributes.font = m_font;
-    attributes.foregroundColor = textColor();
-    attributes.paragraphStyle.alignment = m_alignment;
-    return attributes;
+    return m_style.attributes();
 }
 
 gfx::TextAttributes TextView::typingAttributes() const {
@@ -150,27 +146,27 @@ void TextView::applyToAllText(const std::function<void(gfx::TextAttributes&)>& c
 }
 
 void TextView::setFont(const gfx::Font& font) {
-    m_font = font;
+    m_style.font = font;
     applyToAllText([&](gfx::TextAttributes& a) { a.font = font; });
 }
 
 gfx::Color TextView::textColor() const {
-    return m_textColor.value_or(gfx::Color::black());
+    return m_style.resolvedTextColor();
 }
 
 void TextView::setTextColor(std::optional<gfx::Color> color) {
-    m_textColor = std::move(color);
+    m_style.textColor = std::move(color);
     gfx::Color resolved = textColor();
     applyToAllText([&](gfx::TextAttributes& a) { a.foregroundColor = resolved; });
 }
 
 void TextView::setTextAlignment(gfx::TextAlignment alignment) {
-    m_alignment = alignment;
+    m_style.alignment = alignment;
     applyToAllText([&](gfx::TextAttributes& a) { a.paragraphStyle.alignment = alignment; });
 }
 
 void TextView::setPlaceholder(std::string placeholder) {
-    m_placeholder = std::move(placeholder);
+    m_style.placeholder = std::move(placeholder);
     setNeedsDisplay();
 }
 
@@ -362,11 +358,11 @@ void TextView::layoutSubviews() {
 void TextView::draw(gfx::Context& context, const gfx::Rect&) {
     gfx::Point origin = textOrigin();
     if (text().empty()) {
-        if (!m_placeholder.empty()) {
+        if (!m_style.placeholder.empty()) {
             gfx::TextAttributes attributes = typingAttributes();
             attributes.foregroundColor = placeholderColor();
             double width = std::max(0.0, textContainerWidth() - 2 * m_lineFragmentPadding);
-            gfx::TextLayout(gfx::AttributedString(m_placeholder, attributes), {width, unlimited})
+            gfx::TextLayout(gfx::AttributedString(m_style.placeholder, attributes), {width, unlimited})
                 .draw(context, origin);
         }
         return;

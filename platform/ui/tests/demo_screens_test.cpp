@@ -105,7 +105,7 @@ TEST_F(DemoScreensTest, PushPresentAndDismissScreensWithOneSnapshotPerStep) {
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
 
-        auto saved = gfx::ImageDecoder::decodeFile(file);
+        auto saved = gfx::ImageDecoder::decodeFile(file).valueOr(nullptr);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->pixelWidth(), 780);
         EXPECT_EQ(saved->pixelHeight(), 1688);

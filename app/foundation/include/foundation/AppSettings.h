@@ -1,5 +1,6 @@
 #pragma once
 
+#include <core/Expected.h>
 #include <core/Forward.h>
 
 #include <functional>
@@ -26,7 +27,7 @@ namespace foundation {
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
 // be one of its names ("local"); an ad-unit id must pass isAdUnitID(). Values that do not are ignored
-// (the value below them stays).
+// (the value below them stays); why a resource host was refused is logged.
 struct AppSettings {
     // Which ads, consent and tracking services the app talks to. Only the local one exists: no ad
     // network is reachable from this platform, and the app must never send anything to one.
@@ -62,8 +63,11 @@ struct AppSettings {
     static const AppSettings& current();
 
     // True for an https URL with a host and a path ending in "/", without user, query or fragment: a
-    // base that the resource paths can be appended to.
+    // base that the resource paths can be appended to. Plain http is taken only for a loopback address
+    // (127.0.0.0/8, [::1]), where a test serves the resources itself; never for a name.
     static bool isResourceHost(std::string_view text);
+    // The same, with the reason when it is not one.
+    static core::Expected<void> checkResourceHost(std::string_view text);
     // True for 1 to 128 characters of letters, digits and "-_./:~".
     static bool isAdUnitID(std::string_view text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <core/Expected.h>
 #include <gfx/Forward.h>
 #include <gfx/Rect.h>
 #include <gfx/Size.h>
@@ -59,13 +60,14 @@ ImagePtr fromColor(const gfx::Color& color, bool ellipse, gfx::Size size, double
 
 // JPEG data of the image at `quality`; while it is `limit` bytes or more and tries remain (tries
 // above 1), encodes again at 0.9 times the quality. The last encoding is returned even when it is
-// still too large. Nothing when encoding fails.
-std::optional<std::vector<std::uint8_t>> compressedJPEG(const gfx::Image& image, std::size_t limit, int tries,
-                                                        double quality);
+// still too large. An error when encoding fails.
+core::Expected<std::vector<std::uint8_t>> compressedJPEG(const gfx::Image& image, std::size_t limit,
+                                                         int tries, double quality);
 
-// The image in `data` (PNG, JPEG, WebP, GIF's first frame) at the main screen's scale; null for
-// no data (an empty span) or data that does not decode.
-ImagePtr decoded(std::span<const std::uint8_t> data);
+// The image in `data` (PNG, JPEG, WebP, GIF's first frame) at the main screen's scale; an error for
+// no data (an empty span: "no-data") or data that does not decode (the decoder's reason). A value is
+// never null.
+core::Expected<ImagePtr> decoded(std::span<const std::uint8_t> data);
 
 // The view and its subviews drawn into the view's bounds on a canvas of `size` points (the bounds
 // size when absent) at `scale` (0: the main screen's scale). With `afterScreenUpdates`, pending

@@ -30,7 +30,9 @@ class DateFormatter;
 class UUID;
 class URL;
 class Md5;
+class Sha256;
 class Aes128;
 class ZipArchive;
+struct Error;
 
 } // namespace core

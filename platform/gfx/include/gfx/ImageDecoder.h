@@ -1,5 +1,7 @@
 #pragma once
 
+#include <core/Expected.h>
+
 #include <gfx/ImageMetadata.h>
 #include <gfx/Size.h>
 
@@ -15,10 +17,11 @@ namespace gfx {
 class Image;
 
 // Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count, at the
-// size actually allocated, exceeds `maxPixelCount` before allocating them, and returns null on any
-// failure. Declared lengths are checked against the data first, so a small file cannot make a
-// decoder allocate much. EXIF
-// orientation is applied to the pixels, so decoded images are always oriented Up.
+// size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths are checked
+// against the data first, so a small file cannot make a decoder allocate much. A failure comes back as
+// an error saying why ("unknown-format", "unreadable-file", "undecodable", "empty-size"); a result that
+// holds a value holds an image (never null). EXIF orientation is applied to the pixels, so decoded
+// images are always oriented Up.
 class ImageDecoder {
 public:
     enum class Type {
@@ -46,27 +49,25 @@ public:
     // Recognised by signature; SVG by an "<svg" element near the start.
     static Type sniff(std::span<const std::uint8_t> data);
 
+    using Result = core::Expected<std::shared_ptr<Image>>;
+
     // PNG gives straight RGBA; JPEG and opaque WebP premultiplied BGRA (opaque); translucent WebP
     // straight RGBA; GIF its first frame; SVG its intrinsic size at `scale`.
-    static std::shared_ptr<Image> decode(std::span<const std::uint8_t> data, const Options& options);
-    static std::shared_ptr<Image> decode(std::span<const std::uint8_t> data) {
-        return decode(data, Options{});
-    }
-    static std::shared_ptr<Image> decodeFile(const std::filesystem::path& path, const Options& options);
-    static std::shared_ptr<Image> decodeFile(const std::filesystem::path& path) {
-        return decodeFile(path, Options{});
-    }
+    static Result decode(std::span<const std::uint8_t> data, const Options& options);
+    static Result decode(std::span<const std::uint8_t> data) { return decode(data, Options{}); }
+    static Result decodeFile(const std::filesystem::path& path, const Options& options);
+    static Result decodeFile(const std::filesystem::path& path) { return decodeFile(path, Options{}); }
 
-    static std::optional<ImageMetadata> readMetadata(std::span<const std::uint8_t> data);
+    static core::Expected<ImageMetadata> readMetadata(std::span<const std::uint8_t> data);
 
     // Every frame of a GIF composed onto the logical screen (disposal modes applied), as
-    // premultiplied BGRA images of the screen size.
-    static std::vector<Frame> decodeGifFrames(std::span<const std::uint8_t> data, const Options& options);
+    // premultiplied BGRA images of the screen size; at least one.
+    static core::Expected<std::vector<Frame>> decodeGifFrames(std::span<const std::uint8_t> data,
+                                                              const Options& options);
 
     // Renders an SVG document scaled to fit `size` points at `scale`. External references (files,
     // URLs) are never loaded.
-    static std::shared_ptr<Image> renderSvg(std::span<const std::uint8_t> data, Size size,
-                                            const Options& options);
+    static Result renderSvg(std::span<const std::uint8_t> data, Size size, const Options& options);
 };
 
 } // namespace gfx

@@ -46,6 +46,8 @@ class Object;
 class PanGestureRecognizer;
 class PercentDrivenInteractiveTransition;
 class PinchGestureRecognizer;
+class TwoTouchGestureRecognizer;
+struct TextStyle;
 class ProgressHUD;
 class PropertyAnimation;
 class Responder;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ui/GestureRecognizer.h>
+#include <ui/TwoTouchGestureRecognizer.h>
 
 namespace ui {
 
@@ -8,33 +8,25 @@ namespace ui {
 // their distance has changed by a few points; `scale` is the distance over
 // the distance when they went down (or when scale was last set). Ends when
 // fewer than two fingers remain.
-class PinchGestureRecognizer : public GestureRecognizer {
+class PinchGestureRecognizer : public TwoTouchGestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
+    explicit PinchGestureRecognizer(Action action = {}) : TwoTouchGestureRecognizer(1, std::move(action)) {}
 
-    double scale() const { return m_scale; }
+    double scale() const { return value(); }
     // Rebases the gesture: the current distance now gives `scale`.
-    void setScale(double scale);
-    // Scale change per second.
-    double velocity() const { return m_velocity; }
+    void setScale(double scale) { setValue(scale); }
 
     static constexpr double hysteresis = 8.0;
 
 protected:
-    void touchesBegan(const TouchSet& touches, const Event& event) override;
-    void touchesMoved(const TouchSet& touches, const Event& event) override;
-    void touchesEnded(const TouchSet& touches, const Event& event) override;
-    void touchesCancelled(const TouchSet& touches, const Event& event) override;
+    std::optional<Measurement> measure() override;
+    void takeReference(bool newPair) override;
     void reset() override;
 
 private:
     double currentDistance() const;
 
-    double m_scale{1};
-    double m_baseScale{1};
     double m_referenceDistance{0};
-    double m_velocity{0};
-    double m_lastTime{0};
 };
 
 } // namespace ui

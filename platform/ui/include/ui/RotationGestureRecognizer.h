@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ui/GestureRecognizer.h>
+#include <ui/TwoTouchGestureRecognizer.h>
 
 namespace ui {
 
@@ -8,34 +8,28 @@ namespace ui {
 // the line between them has turned by a few degrees; `rotation` is the angle
 // turned in radians (positive clockwise on screen) since they went down (or
 // since rotation was last set). Ends when fewer than two fingers remain.
-class RotationGestureRecognizer : public GestureRecognizer {
+// The velocity is in radians per second.
+class RotationGestureRecognizer : public TwoTouchGestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
+    explicit RotationGestureRecognizer(Action action = {})
+        : TwoTouchGestureRecognizer(0, std::move(action)) {}
 
-    double rotation() const { return m_rotation; }
-    void setRotation(double radians);
-    // Radians per second.
-    double velocity() const { return m_velocity; }
+    double rotation() const { return value(); }
+    void setRotation(double radians) { setValue(radians); }
 
     static constexpr double hysteresis = 0.0873; // 5 degrees
 
 protected:
-    void touchesBegan(const TouchSet& touches, const Event& event) override;
-    void touchesMoved(const TouchSet& touches, const Event& event) override;
-    void touchesEnded(const TouchSet& touches, const Event& event) override;
-    void touchesCancelled(const TouchSet& touches, const Event& event) override;
+    std::optional<Measurement> measure() override;
+    void takeReference(bool newPair) override;
     void reset() override;
 
 private:
     double currentAngle() const;
 
-    double m_rotation{0};
-    double m_baseRotation{0};
-    double m_referenceAngle{0};
     double m_lastAngle{0};
+    // Turned since the reference, unwrapped.
     double m_turned{0};
-    double m_velocity{0};
-    double m_lastTime{0};
 };
 
 } // namespace ui

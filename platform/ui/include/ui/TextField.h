@@ -2,6 +2,7 @@
 
 #include <ui/Control.h>
 #include <ui/TextRange.h>
+#include <ui/TextStyle.h>
 
 #include <gfx/AttributedString.h>
 #include <gfx/Color.h>
@@ -45,16 +46,16 @@ public:
     void setAttributedText(gfx::AttributedString text);
 
     // Look of text set or typed from now on (and of all plain text now).
-    const gfx::Font& font() const { return m_font; }
+    const gfx::Font& font() const { return m_style.font; }
     void setFont(const gfx::Font& font);
     // Black when unset.
     gfx::Color textColor() const;
     void setTextColor(std::optional<gfx::Color> color);
-    gfx::TextAlignment textAlignment() const { return m_alignment; }
+    gfx::TextAlignment textAlignment() const { return m_style.alignment; }
     void setTextAlignment(gfx::TextAlignment alignment);
 
     // Shown in grey while the text is empty.
-    const std::string& placeholder() const { return m_placeholder; }
+    const std::string& placeholder() const { return m_style.placeholder; }
     void setPlaceholder(std::string placeholder);
 
     enum class ViewMode { Never, WhileEditing, UnlessEditing, Always };
@@ -119,10 +120,7 @@ private:
     void clearText();
 
     std::unique_ptr<TextBuffer> m_buffer;
-    gfx::Font m_font{gfx::Font::systemFont(17)};
-    std::optional<gfx::Color> m_textColor;
-    gfx::TextAlignment m_alignment{gfx::TextAlignment::Natural};
-    std::string m_placeholder;
+    TextStyle m_style{gfx::Font::systemFont(17)};
     ViewMode m_clearButtonMode{ViewMode::Never};
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing{false};

@@ -2,6 +2,7 @@
 
 #include <ui/ScrollView.h>
 #include <ui/TextRange.h>
+#include <ui/TextStyle.h>
 
 #include <gfx/AttributedString.h>
 #include <gfx/Color.h>
@@ -60,12 +61,12 @@ public:
 
     // Setting these changes that attribute over the whole text (keeping the
     // others) and in the typing attributes.
-    const gfx::Font& font() const { return m_font; }
+    const gfx::Font& font() const { return m_style.font; }
     void setFont(const gfx::Font& font);
     // Black when unset. A clear colour hides the text but not the caret.
     gfx::Color textColor() const;
     void setTextColor(std::optional<gfx::Color> color);
-    gfx::TextAlignment textAlignment() const { return m_alignment; }
+    gfx::TextAlignment textAlignment() const { return m_style.alignment; }
     void setTextAlignment(gfx::TextAlignment alignment);
 
     // The attributes typed text gets: those of the character before the
@@ -76,7 +77,7 @@ public:
 
     // Shown in grey, in the typing attributes' font and alignment, while the
     // text is empty.
-    const std::string& placeholder() const { return m_placeholder; }
+    const std::string& placeholder() const { return m_style.placeholder; }
     void setPlaceholder(std::string placeholder);
 
     // A view that is not editable takes no typing and brings up no keyboard
@@ -170,11 +171,8 @@ private:
 
     std::unique_ptr<TextBuffer> m_buffer;
     std::unique_ptr<Caret> m_caret;
-    gfx::Font m_font{gfx::Font::systemFont(12)};
-    std::optional<gfx::Color> m_textColor;
-    gfx::TextAlignment m_alignment{gfx::TextAlignment::Natural};
+    TextStyle m_style{gfx::Font::systemFont(12)};
     std::optional<gfx::TextAttributes> m_typingAttributes;
-    std::string m_placeholder;
     gfx::EdgeInsets m_textContainerInset{8, 0, 8, 0};
     double m_lineFragmentPadding{defaultLineFragmentPadding};
     bool m_editable{true};

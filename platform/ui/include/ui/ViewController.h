@@ -15,6 +15,8 @@
 
 namespace ui {
 
+class ModalPresentation;
+
 // Manages one screen (or one part of it): its view, made on first use, the
 // controllers it contains, and the controllers it presents.
 //
@@ -140,8 +142,8 @@ public:
 private:
     friend class NavigationController;
     friend class Window;
+    friend class ModalPresentation;
     class ViewHooks;
-    struct Presentation;
 
     // Hooks the view calls (layout, window moves, trait changes).
     void viewWillLayout();
@@ -152,7 +154,6 @@ private:
     void sendIsAppearingIfDue();
     std::vector<std::shared_ptr<ViewController>> childrenInView() const;
     ViewController& outermostParent();
-    void finishPresentation(bool completed);
 
     std::string m_interfaceName;
     std::string m_title;
@@ -175,7 +176,7 @@ private:
 
     std::shared_ptr<ViewController> m_presented;
     std::weak_ptr<ViewController> m_presenting;
-    std::shared_ptr<Presentation> m_presentation; // on the presented controller
+    std::shared_ptr<ModalPresentation> m_presentation; // on the presented controller
     ModalPresentationStyle m_presentationStyle{ModalPresentationStyle::Automatic};
     std::weak_ptr<ViewControllerTransitioningDelegate> m_transitioningDelegate;
 

@@ -1,6 +1,7 @@
+#include <foundation/ImageViewLoading.h>
+
 #include <net/HttpClient.h>
 #include <net/ImageLoader.h>
-#include <net/ImageViewLoading.h>
 
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
@@ -10,8 +11,9 @@
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
-#include "support/LoopbackServer.h"
-#include "support/TemporaryFolder.h"
+#include <testkit/Gate.h>
+#include <testkit/LoopbackServer.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +63,7 @@ protected:
                                  std::shared_ptr<gfx::Image> placeholder) {
         std::optional<ImageLoader::Result> result;
         bool onMain = false;
-        net::setImage(
+        foundation::setImage(
             view, server.url(path), placeholder,
             [&](const ImageLoader::Result& r) {
                 onMain = core::RunLoop::isMainThread();
@@ -74,10 +76,10 @@ protected:
     }
 
     std::string picture;
-    Gate gate;
-    LoopbackServer server;
+    testkit::Gate gate;
+    testkit::LoopbackServer server;
     net::HttpClient client;
-    TemporaryFolder cacheFolder;
+    testkit::TemporaryFolder cacheFolder;
     std::unique_ptr<ImageLoader> loader;
 };
 
@@ -87,7 +89,7 @@ TEST_F(ImageViewLoadingTest, PlaceholderUntilTheImageArrivesThenItsPicture) {
     auto view = ui::make<ui::ImageView>();
     auto placeholder = makeImage(1, 1, 0);
     std::optional<ImageLoader::Result> result;
-    net::setImage(
+    foundation::setImage(
         *view, server.url("/held.png"), placeholder, [&](const ImageLoader::Result& r) { result = r; },
         *loader);
     ASSERT_TRUE(core::RunLoop::main().runUntil([this] { return gate.waiting() == 1; }, 20));
@@ -113,7 +115,7 @@ TEST_F(ImageViewLoadingTest, FailureKeepsThePlaceholderAndCompletesOnMain) {
 TEST_F(ImageViewLoadingTest, ANewLoadIntoTheSameViewCancelsTheEarlierOne) {
     auto view = ui::make<ui::ImageView>();
     int earlierCompletions = 0;
-    net::setImage(
+    foundation::setImage(
         *view, server.url("/held.png"), nullptr, [&](const ImageLoader::Result&) { ++earlierCompletions; },
         *loader);
     ASSERT_TRUE(core::RunLoop::main().runUntil([this] { return gate.waiting() == 1; }, 20));
@@ -130,10 +132,10 @@ TEST_F(ImageViewLoadingTest, ANewLoadIntoTheSameViewCancelsTheEarlierOne) {
 
     // An explicit cancel leaves the placeholder and calls nothing.
     int cancelledCompletions = 0;
-    net::setImage(
+    foundation::setImage(
         *view, server.url("/held-again.png"), placeholder,
         [&](const ImageLoader::Result&) { ++cancelledCompletions; }, *loader);
-    net::cancelImageLoad(*view, *loader);
+    foundation::cancelImageLoad(*view, *loader);
     core::RunLoop::main().runUntil([this] { return client.activeRequestCount() == 0; }, 20);
     core::RunLoop::main().drainMain();
     EXPECT_EQ(cancelledCompletions, 0);
@@ -146,7 +148,7 @@ TEST_F(ImageViewLoadingTest, AViewReleasedDuringTheLoadIsFine) {
     {
         auto view = ui::make<ui::ImageView>();
         weak = view;
-        net::setImage(
+        foundation::setImage(
             *view, server.url("/held.png"), nullptr, [&](const ImageLoader::Result& r) { result = r; },
             *loader);
         ASSERT_TRUE(core::RunLoop::main().runUntil([this] { return gate.waiting() == 1; }, 20));

@@ -10,7 +10,7 @@ namespace ui {
 class ImageView;
 }
 
-namespace net {
+namespace foundation {
 
 // Remote pictures in image views. Main thread.
 //
@@ -22,10 +22,10 @@ namespace net {
 // the end of the load, successful or not, also when the view is gone; not
 // when the load was replaced or cancelled.
 void setImage(ui::ImageView& view, std::optional<std::string_view> url,
-              std::shared_ptr<gfx::Image> placeholder = {}, ImageLoader::Completion completion = {},
-              ImageLoader& loader = ImageLoader::shared());
+              std::shared_ptr<gfx::Image> placeholder = {}, net::ImageLoader::Completion completion = {},
+              net::ImageLoader& loader = net::ImageLoader::shared());
 
 // Cancels the load running for the view, if any (its completion never runs).
-void cancelImageLoad(ui::ImageView& view, ImageLoader& loader = ImageLoader::shared());
+void cancelImageLoad(ui::ImageView& view, net::ImageLoader& loader = net::ImageLoader::shared());
 
-} // namespace net
+} // namespace foundation
