@@ -3,6 +3,7 @@
 #include "Codecs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -35,17 +36,33 @@ ImageDecoder::Type ImageDecoder::sniff(std::span<const std::uint8_t> data) {
     return Type::Unknown;
 }
 
+namespace {
+
+// A decoded raster brought to the options' target (the formats that cannot shrink while decoding).
+std::shared_ptr<Image> toTarget(std::shared_ptr<Image> image, const ImageDecoder::Options& options) {
+    if (!image)
+        return nullptr;
+    codec::noteAllocation(options, std::uint64_t(image->pixelWidth()) * image->pixelHeight());
+    const double factor = codec::targetFactor(image->pixelWidth(), image->pixelHeight(), options);
+    if (factor >= 1)
+        return image;
+    return codec::shrink(*image, std::max(1, int(std::lround(image->pixelWidth() * factor))),
+                         std::max(1, int(std::lround(image->pixelHeight() * factor))));
+}
+
+} // namespace
+
 std::shared_ptr<Image> ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& options) {
     switch (sniff(data)) {
     case Type::Png:
-        return codec::decodePng(data, options, nullptr);
+        return toTarget(codec::decodePng(data, options, nullptr), options);
     case Type::Jpeg:
         return codec::decodeJpeg(data, options, nullptr);
     case Type::WebP:
-        return codec::decodeWebp(data, options, nullptr);
+        return toTarget(codec::decodeWebp(data, options, nullptr), options);
     case Type::Gif: {
         auto frames = codec::decodeGif(data, options, true);
-        return frames.empty() ? nullptr : frames.front().image;
+        return frames.empty() ? nullptr : toTarget(frames.front().image, options);
     }
     case Type::Svg:
         return codec::renderSvg(data, std::nullopt, options);

@@ -197,6 +197,19 @@ void SdlHost::sendFingers(ui::Touch::Phase phase) {
         inputs.push_back({m_fingerIds[1], phase, m_press + arm});
         break;
     }
+    case Gesture::PinchRotate: {
+        // The fingers sit on either side of the window's centre; the arm from
+        // the centre follows the pointer, so pulling away spreads them and
+        // circling turns them.
+        gfx::Point center{m_window->bounds().midX(), m_window->bounds().midY()};
+        gfx::Point start = m_press - center;
+        if (std::hypot(start.x, start.y) < fingerArm / 2)
+            start = {fingerArm, 0};
+        gfx::Point arm = start + offset;
+        inputs.push_back({m_fingerIds[0], phase, center - arm});
+        inputs.push_back({m_fingerIds[1], phase, center + arm});
+        break;
+    }
     case Gesture::TwoFingerPan: {
         gfx::Point half{20, 0};
         inputs.push_back({m_fingerIds[0], phase, m_pointer - half});
@@ -233,10 +246,11 @@ void SdlHost::pollEvents() {
                 break;
             {
                 SDL_Keymod mods = SDL_GetModState();
-                m_gesture = (mods & KMOD_CTRL)    ? Gesture::Pinch
-                            : (mods & KMOD_ALT)   ? Gesture::Rotate
-                            : (mods & KMOD_SHIFT) ? Gesture::TwoFingerPan
-                                                  : Gesture::OneFinger;
+                m_gesture = (mods & KMOD_CTRL) && (mods & KMOD_ALT) ? Gesture::PinchRotate
+                            : (mods & KMOD_CTRL)                    ? Gesture::Pinch
+                            : (mods & KMOD_ALT)                     ? Gesture::Rotate
+                            : (mods & KMOD_SHIFT)                   ? Gesture::TwoFingerPan
+                                                                    : Gesture::OneFinger;
                 m_press = m_pointer = toPoints(event.button.x, event.button.y);
                 m_fingerIds[0] = ++m_nextTouchId;
                 m_fingerIds[1] = ++m_nextTouchId;

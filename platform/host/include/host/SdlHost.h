@@ -14,12 +14,14 @@ namespace host {
 // A desktop window over SDL2 showing one phone-sized ui::Window.
 //
 // Input: the mouse is one finger; Ctrl-drag pinches about the press point
-// (right spreads, left closes); Alt-drag rotates about it; Shift-drag is a
-// two-finger pan; the wheel scrolls the view under the pointer; typed text
-// and Backspace/Return/arrows/Home/End go to the first responder. While a
-// text input is first responder, a simulated keyboard area of
-// `keyboardHeight` points (the window's keyboard) covers the bottom of the
-// screen. Focus changes make the application active or not.
+// (right spreads, left closes); Alt-drag rotates about it; Ctrl+Alt-drag
+// pinches and rotates at once about the window's centre (the fingers mirror
+// each other there, one following the pointer); Shift-drag is a two-finger
+// pan; the wheel scrolls the view under the pointer; typed text and
+// Backspace/Return/arrows/Home/End go to the first responder. While a text
+// input is first responder, a simulated keyboard area of `keyboardHeight`
+// points (the window's keyboard) covers the bottom of the screen. Focus
+// changes make the application active or not.
 //
 // The host owns the main run loop's wait (it sleeps in SDL's event wait),
 // presents a frame in the display phase of any turn whose picture changed
@@ -79,7 +81,7 @@ private:
     std::uint64_t m_inputObserver{0};
 
     // The synthesised fingers of the current mouse gesture.
-    enum class Gesture { None, OneFinger, Pinch, Rotate, TwoFingerPan };
+    enum class Gesture { None, OneFinger, Pinch, Rotate, PinchRotate, TwoFingerPan };
     Gesture m_gesture{Gesture::None};
     gfx::Point m_press;
     gfx::Point m_pointer;
