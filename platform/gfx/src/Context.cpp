@@ -690,18 +690,25 @@ void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& 
 
 } // namespace
 
-void Context::drawImage(const Image& image, const Rect& rect) {
-    const Rect r = rect.standardized();
+namespace {
+
+// Maps the stored pixels of `image`, turned by its orientation, onto `r`.
+AffineTransform imageToRect(const Image& image, const Rect& r) {
     const double w = image.pixelWidth();
     const double h = image.pixelHeight();
     const AffineTransform orient = orientationTransform(image.orientation(), w, h);
     const bool swapped = std::abs(orient.b) == 1;
     const double dw = swapped ? h : w;
     const double dh = swapped ? w : h;
-    const AffineTransform toUser =
-        orient.concatenating(AffineTransform::scale(r.width() / dw, r.height() / dh))
-            .concatenating(AffineTransform::translation(r.minX(), r.minY()));
-    paintImage(*m_impl, image, toUser, r);
+    return orient.concatenating(AffineTransform::scale(r.width() / dw, r.height() / dh))
+        .concatenating(AffineTransform::translation(r.minX(), r.minY()));
+}
+
+} // namespace
+
+void Context::drawImage(const Image& image, const Rect& rect) {
+    const Rect r = rect.standardized();
+    paintImage(*m_impl, image, imageToRect(image, r), r);
 }
 
 void Context::drawImage(const Image& image, Point point) {
@@ -723,6 +730,63 @@ void Context::beginTransparencyLayer() {
     impl.state.alpha = 1;
     impl.state.blend = BlendMode::Normal;
     impl.state.shadow = {};
+}
+
+void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
+                                   const AffineTransform& maskTransform) {
+    auto& impl = *m_impl;
+    if (impl.layerDepths.empty())
+        return;
+    while (impl.stack.size() > impl.layerDepths.back())
+        restore();
+    cairo_pattern_t* content = cairo_pop_group(impl.cr);
+    impl.layerDepths.pop_back();
+    impl.state = impl.stack.back();
+    impl.stack.pop_back();
+    cairo_restore(impl.cr);
+
+    cairo_t* cr = impl.cr;
+    const Rect r = rect.standardized();
+    cairo_save(cr);
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    // The group is in device space.
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(content, &identity);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, content);
+    cairo_set_matrix(cr, &user);
+    cairo_matrix_t m = toCairo(maskTransform);
+    cairo_transform(cr, &m);
+    if (!r.isEmpty() && mask.pixelWidth() > 0) {
+        const AffineTransform toUser = imageToRect(mask, r);
+        const Source source = chooseSource(impl, mask, toUser);
+        cairo_surface_t* s = Context::Impl::surfaceFor(source.image);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_surface_destroy(s);
+        cairo_matrix_t pm =
+            toCairo(toUser.inverted().concatenating(AffineTransform::scale(source.sx, source.sy)));
+        cairo_pattern_set_matrix(p, &pm);
+        cairo_pattern_set_filter(p, source.filter);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_clip(cr);
+        cairo_set_operator(cr, cairoOperator(impl.state.blend));
+        if (impl.state.alpha >= 1) {
+            cairo_mask(cr, p);
+        } else {
+            cairo_push_group(cr);
+            cairo_mask(cr, p);
+            cairo_pop_group_to_source(cr);
+            cairo_set_operator(cr, cairoOperator(impl.state.blend));
+            cairo_paint_with_alpha(cr, impl.state.alpha);
+        }
+        cairo_pattern_destroy(p);
+    }
+    cairo_restore(cr);
+    cairo_pattern_destroy(content);
 }
 
 void Context::endTransparencyLayer() {

@@ -140,11 +140,20 @@ bool SdlHost::keyboardShown() const {
 }
 
 void SdlHost::present(ui::Window& window) {
-    auto frame = window.render();
-    if (!frame)
+    auto dirty = window.renderFrame();
+    auto frame = window.frameBuffer();
+    if (frame.empty() || window.framePixelWidth() != m_sdl->pixelWidth ||
+        window.framePixelHeight() != m_sdl->pixelHeight)
         return;
-    auto drawable = frame->drawable();
-    SDL_UpdateTexture(m_sdl->texture, nullptr, drawable->pixels().data(), drawable->bytesPerRow());
+    // The texture keeps the last frame: only what was composited again goes up.
+    const int stride = window.framePixelWidth() * 4;
+    m_lastUploadedPixels = 0;
+    for (const auto& r : dirty) {
+        m_lastUploadedPixels += r.width() * r.height();
+        SDL_Rect area{int(r.minX()), int(r.minY()), int(r.width()), int(r.height())};
+        SDL_UpdateTexture(m_sdl->texture, &area,
+                          frame.data() + std::size_t(area.y) * stride + std::size_t(area.x) * 4, stride);
+    }
     SDL_SetRenderDrawColor(m_sdl->renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_sdl->renderer);
     SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);

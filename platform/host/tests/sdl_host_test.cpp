@@ -147,6 +147,10 @@ TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     pushMouse(SDL_MOUSEBUTTONUP, 195, 428, windowId);
     ASSERT_TRUE(runUntil([&] { return demo->taps == 1 && sdl.framesPresented() > framesBefore; }));
     EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), 195, 428), {51, 204, 77, 255}));
+    // Only what the tap changed went to the screen; the rest stayed as it was.
+    EXPECT_LT(sdl.lastUploadedPixels(), 390.0 * 844 / 2);
+    for (auto [x, y] : {std::pair{20, 20}, std::pair{200, 100}, std::pair{60, 800}})
+        EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), x, y), pixel(*rendered, x, y))) << x << ", " << y;
 
     // Ctrl-drag pinches about the press point.
     auto pinch = ui::make<ui::PinchGestureRecognizer>();

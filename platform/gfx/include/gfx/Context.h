@@ -127,6 +127,10 @@ public:
     // which the end restores.
     void beginTransparencyLayer();
     void endTransparencyLayer();
+    // Ends the layer showing its content only through `mask`'s alpha, the mask drawn (as by
+    // drawImage) into `rect` of the space that `maskTransform` maps into the user space of the
+    // begin: one mask operation, outside `rect` nothing shows.
+    void endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform);
 
     // Private implementation, shared with the text and bitmap code in this library.
     struct Impl;

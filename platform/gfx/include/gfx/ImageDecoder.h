@@ -46,7 +46,7 @@ public:
         // kept, to fit inside or cover this many pixels; never enlarged, except SVG, which renders
         // at that size. JPEG shrinks while decoding (DCT scaling), so no full-size buffer is made;
         // the other formats shrink after decoding. The pixel limit applies to what is allocated.
-        std::optional<Size> targetPixelSize;
+        std::optional<Size> targetPixelSize{};
         TargetFit targetFit{TargetFit::Fit};
         Report* report{nullptr};
     };

@@ -60,6 +60,9 @@ public:
     // last one as read back from the screen, at the frame's pixel size.
     int framesPresented() const { return m_framesPresented; }
     const std::shared_ptr<gfx::Image>& presentedPixels() const { return m_presentedPixels; }
+    // Pixels sent to the screen's texture for the last frame: only what the
+    // window composited again.
+    double lastUploadedPixels() const { return m_lastUploadedPixels; }
 
 private:
     struct Sdl;
@@ -74,6 +77,7 @@ private:
     bool m_open{false};
     std::string m_error;
     int m_framesPresented{0};
+    double m_lastUploadedPixels{0};
     std::shared_ptr<gfx::Image> m_presentedPixels;
     bool m_textInput{false};
     bool m_frameRequested{false};

@@ -53,7 +53,7 @@ public:
         // Names the cached image in place of the address (a shape catalogue passes the address's
         // path, so that hosts and queries that vary share one entry). Cached images are told apart
         // by this name and the decode size.
-        std::optional<std::string> cacheKey;
+        std::optional<std::string> cacheKey{};
     };
 
     // Something that shows one image at a time (an image view, a button's image). The loader keeps it
