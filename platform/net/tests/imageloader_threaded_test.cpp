@@ -319,6 +319,7 @@ TEST_F(ImageLoaderTest, ACacheKeyNamesTheImageInPlaceOfTheAddress) {
     EXPECT_EQ(third.cacheType, CacheType::None);
     EXPECT_EQ(hitCount("a.png"), 2);
     // The key names the file on disk too: a fresh loader finds it there.
+    loader->diskCache().waitForPendingWrites();
     auto fresh = makeLoader();
     auto fromDisk = load(*fresh, server.url("/images/a.png?mirror=4"), nullptr, byPath);
     EXPECT_EQ(fromDisk.cacheType, CacheType::Disk);
@@ -337,6 +338,7 @@ TEST_F(ImageLoaderTest, ADecodeSizeBoundsTheImageAndIsPartOfItsCacheName) {
     EXPECT_EQ(small.image->pixelWidth(), 100);
 
     // The full-size image is another entry, made from the file already on disk.
+    loader->diskCache().waitForPendingWrites();
     auto full = load(*loader, server.url("/images/big.svg"));
     ASSERT_TRUE(full.image);
     EXPECT_EQ(full.cacheType, CacheType::Disk);
