@@ -32,7 +32,9 @@ inline void noteAllocation(const ImageDecoder::Options& options, std::uint64_t p
         options.report->peakPixelCount = pixels;
 }
 
-std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+// `libpngBytes`, when given, receives the bytes libpng itself allocated (the pixels excluded).
+std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
+                                 std::size_t* libpngBytes = nullptr);
 std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata);
 std::optional<ImageMetadata> readPngMetadata(Data data);
 

@@ -115,6 +115,8 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
             s->info.scale_denom = 8;
         }
     }
+    // The limit holds for what is allocated: the output size, smaller than the stored one when the
+    // decode scales down.
     jpeg_calc_output_dimensions(&s->info);
     if (!withinLimit(s->info.output_width, s->info.output_height, limit)) {
         jpeg_destroy_decompress(&s->info);
