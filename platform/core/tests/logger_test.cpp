@@ -1,5 +1,7 @@
 #include <core/Logger.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +20,7 @@ std::string readAll(const std::filesystem::path& path) {
 }
 
 TEST(LoggerTest, LinesCarryLevelFileFunctionAndLineIntoLogFile) {
-    auto folder = std::filesystem::temp_directory_path() / ("core_logger_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const testkit::TemporaryFolder folder;
     auto path = folder / "APP.log";
     core::Logger::setStandardErrorEnabled(false);
     ASSERT_TRUE(core::Logger::setLogFile(path));
@@ -54,7 +55,6 @@ TEST(LoggerTest, LinesCarryLevelFileFunctionAndLineIntoLogFile) {
         EXPECT_TRUE(all[i].ends_with(": " + expected[i].message));
     }
     EXPECT_NE(all[0].find("LinesCarryLevelFileFunctionAndLineIntoLogFile"), std::string::npos);
-    std::filesystem::remove_all(folder);
     core::Logger::setStandardErrorEnabled(true);
 }
 

@@ -20,6 +20,18 @@ inline bool withinLimit(std::uint64_t width, std::uint64_t height, std::uint64_t
     return width > 0 && height > 0 && width <= (1u << 30) && height <= (1u << 30) && width * height <= limit;
 }
 
+// The factor (at most 1, unless `enlarge`) that brings a displayed `width` × `height` to the
+// options' target; 1 without a target.
+double targetFactor(double width, double height, const ImageDecoder::Options& options, bool enlarge = false);
+// `image` (any format) shrunk to `width` × `height` pixels with a box filter over the covered
+// source pixels, as premultiplied BGRA; scale and orientation kept.
+std::shared_ptr<Image> shrink(const Image& image, int width, int height);
+// Notes an allocation of `pixels` in the options' report.
+inline void noteAllocation(const ImageDecoder::Options& options, std::uint64_t pixels) {
+    if (options.report && pixels > options.report->peakPixelCount)
+        options.report->peakPixelCount = pixels;
+}
+
 // `libpngBytes`, when given, receives the bytes libpng itself allocated (the pixels excluded).
 std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
                                  std::size_t* libpngBytes = nullptr);

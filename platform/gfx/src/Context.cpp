@@ -304,6 +304,14 @@ Context::Context(std::uint8_t* pixels, int pixelWidth, int pixelHeight, int byte
 
 Context::~Context() = default;
 
+void Context::setLevelReadyHandler(std::function<void()> handler) {
+    m_impl->levelReady = std::move(handler);
+}
+
+Size Context::lastSampledImageSize() const {
+    return m_impl->lastSampledSize;
+}
+
 Size Context::size() const {
     return m_impl->size;
 }
@@ -596,29 +604,84 @@ void Context::drawRadialGradient(const Gradient& gradient, Point startCenter, do
 
 namespace {
 
+// The pixels to sample for drawing `image` with `toUser` (stored pixels → user space) at the
+// current CTM: the level whose resolution is closest above the device's, sampled bilinearly;
+// nearest sampling and the best filter read the full pixels. Returns the source and the scale
+// from full-pixel coordinates to its own.
+struct Source {
+    std::shared_ptr<const Image> image;
+    double sx{1}, sy{1};
+    cairo_filter_t filter{CAIRO_FILTER_BILINEAR};
+};
+
+// Images of at least this many pixels make their levels in the background when the context
+// can be told that they are ready; smaller ones make them at once.
+constexpr std::uint64_t kBackgroundLevelPixels = 4'000'000;
+
+Source chooseSource(Context::Impl& impl, const Image& image, const AffineTransform& toUser) {
+    Source source;
+    source.image = image.drawable();
+    switch (impl.state.quality) {
+    case InterpolationQuality::None:
+        source.filter = CAIRO_FILTER_NEAREST;
+        return source;
+    case InterpolationQuality::High:
+        source.filter = CAIRO_FILTER_BEST;
+        return source;
+    default:
+        break;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(impl.cr, &m);
+    const AffineTransform device = toUser.concatenating(fromCairo(m));
+    // Device pixels per stored pixel along the less shrunk axis.
+    const double f = std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
+    if (!(f > 0) || f > 0.5 + 1e-9)
+        return source;
+    const int wanted = std::min(image.maxLevel(), int(std::floor(std::log2(1 / f) + 1e-9)));
+    if (wanted <= 0)
+        return source;
+    std::shared_ptr<const Image> level = image.builtLevel(wanted);
+    if (!level) {
+        const bool large = std::uint64_t(image.pixelWidth()) * image.pixelHeight() >= kBackgroundLevelPixels;
+        if (large && impl.levelReady) {
+            image.prepareLevel(wanted, impl.levelReady);
+            for (int finer = wanted - 1; finer >= 0 && !level; --finer)
+                level = image.builtLevel(finer);
+        } else {
+            level = image.level(wanted);
+        }
+    }
+    if (level) {
+        source.sx = double(level->pixelWidth()) / image.pixelWidth();
+        source.sy = double(level->pixelHeight()) / image.pixelHeight();
+        source.image = std::move(level);
+    }
+    return source;
+}
+
 // Paints `image` with `toUser` mapping its stored pixels into user space, covering `rect`.
 void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& toUser, const Rect& rect) {
     if (rect.isEmpty() || image.pixelWidth() <= 0)
         return;
-    auto drawable = image.drawable();
+    const Source source = chooseSource(impl, image, toUser);
+    impl.lastSampledSize = {double(source.image->pixelWidth()), double(source.image->pixelHeight())};
     impl.render([&](cairo_t* cr, double alpha) {
-        cairo_surface_t* s = Context::Impl::surfaceFor(drawable);
+        cairo_surface_t* s = Context::Impl::surfaceFor(source.image);
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_surface_destroy(s);
-        cairo_matrix_t m = toCairo(toUser.inverted());
+        cairo_matrix_t m =
+            toCairo(toUser.inverted().concatenating(AffineTransform::scale(source.sx, source.sy)));
         cairo_pattern_set_matrix(p, &m);
-        cairo_pattern_set_filter(p, impl.filter());
+        cairo_pattern_set_filter(p, source.filter);
         cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
         cairo_new_path(cr);
         cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+        cairo_set_source(cr, p);
         if (alpha >= 1) {
-            cairo_set_source(cr, p);
             cairo_fill(cr);
         } else {
-            cairo_push_group(cr);
-            cairo_set_source(cr, p);
-            cairo_fill(cr);
-            cairo_pop_group_to_source(cr);
+            cairo_clip(cr);
             cairo_paint_with_alpha(cr, alpha);
         }
         cairo_pattern_destroy(p);
@@ -627,18 +690,25 @@ void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& 
 
 } // namespace
 
-void Context::drawImage(const Image& image, const Rect& rect) {
-    const Rect r = rect.standardized();
+namespace {
+
+// Maps the stored pixels of `image`, turned by its orientation, onto `r`.
+AffineTransform imageToRect(const Image& image, const Rect& r) {
     const double w = image.pixelWidth();
     const double h = image.pixelHeight();
     const AffineTransform orient = orientationTransform(image.orientation(), w, h);
     const bool swapped = std::abs(orient.b) == 1;
     const double dw = swapped ? h : w;
     const double dh = swapped ? w : h;
-    const AffineTransform toUser =
-        orient.concatenating(AffineTransform::scale(r.width() / dw, r.height() / dh))
-            .concatenating(AffineTransform::translation(r.minX(), r.minY()));
-    paintImage(*m_impl, image, toUser, r);
+    return orient.concatenating(AffineTransform::scale(r.width() / dw, r.height() / dh))
+        .concatenating(AffineTransform::translation(r.minX(), r.minY()));
+}
+
+} // namespace
+
+void Context::drawImage(const Image& image, const Rect& rect) {
+    const Rect r = rect.standardized();
+    paintImage(*m_impl, image, imageToRect(image, r), r);
 }
 
 void Context::drawImage(const Image& image, Point point) {
@@ -660,6 +730,63 @@ void Context::beginTransparencyLayer() {
     impl.state.alpha = 1;
     impl.state.blend = BlendMode::Normal;
     impl.state.shadow = {};
+}
+
+void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
+                                   const AffineTransform& maskTransform) {
+    auto& impl = *m_impl;
+    if (impl.layerDepths.empty())
+        return;
+    while (impl.stack.size() > impl.layerDepths.back())
+        restore();
+    cairo_pattern_t* content = cairo_pop_group(impl.cr);
+    impl.layerDepths.pop_back();
+    impl.state = impl.stack.back();
+    impl.stack.pop_back();
+    cairo_restore(impl.cr);
+
+    cairo_t* cr = impl.cr;
+    const Rect r = rect.standardized();
+    cairo_save(cr);
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    // The group is in device space.
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(content, &identity);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, content);
+    cairo_set_matrix(cr, &user);
+    cairo_matrix_t m = toCairo(maskTransform);
+    cairo_transform(cr, &m);
+    if (!r.isEmpty() && mask.pixelWidth() > 0) {
+        const AffineTransform toUser = imageToRect(mask, r);
+        const Source source = chooseSource(impl, mask, toUser);
+        cairo_surface_t* s = Context::Impl::surfaceFor(source.image);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_surface_destroy(s);
+        cairo_matrix_t pm =
+            toCairo(toUser.inverted().concatenating(AffineTransform::scale(source.sx, source.sy)));
+        cairo_pattern_set_matrix(p, &pm);
+        cairo_pattern_set_filter(p, source.filter);
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        cairo_clip(cr);
+        cairo_set_operator(cr, cairoOperator(impl.state.blend));
+        if (impl.state.alpha >= 1) {
+            cairo_mask(cr, p);
+        } else {
+            cairo_push_group(cr);
+            cairo_mask(cr, p);
+            cairo_pop_group_to_source(cr);
+            cairo_set_operator(cr, cairoOperator(impl.state.blend));
+            cairo_paint_with_alpha(cr, impl.state.alpha);
+        }
+        cairo_pattern_destroy(p);
+    }
+    cairo_restore(cr);
+    cairo_pattern_destroy(content);
 }
 
 void Context::endTransparencyLayer() {

@@ -53,6 +53,9 @@ struct Context::Impl {
     UserInterfaceStyle style{UserInterfaceStyle::Light};
     State state;
     std::vector<State> stack;
+    // See Context::setLevelReadyHandler and Context::lastSampledImageSize.
+    std::function<void()> levelReady;
+    Size lastSampledSize;
     // Stack sizes at which the open transparency layers began.
     std::vector<std::size_t> layerDepths;
 };

@@ -1,5 +1,6 @@
 #include <gfx/Image.h>
 
+#include "ImageLevels.h"
 #include "PixelConversion.h"
 
 #include <algorithm>
@@ -43,7 +44,8 @@ std::shared_ptr<Image> Image::fromBuffer(Format format, int width, int height,
     opaque = opaque && bytesPerPixel(format) == 4;
     if (opaque)
         forceOpaque(bytes, format);
-    auto pixels = std::make_shared<const Pixels>(Pixels{format, width, height, opaque, std::move(bytes)});
+    auto pixels = std::make_shared<const Pixels>(
+        Pixels{format, width, height, opaque, std::move(bytes), std::make_shared<ImageLevels>()});
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
 
@@ -166,6 +168,38 @@ std::shared_ptr<const Image> Image::drawable() const {
                                 isOpaque() || format() == Format::Gray8);
     }
     return m_drawable;
+}
+
+std::shared_ptr<const Image> Image::level(int n) const {
+    auto base = drawable();
+    if (n <= 0)
+        return base;
+    return base->m_pixels->levels->level(base, std::min(n, maxLevel()));
+}
+
+std::shared_ptr<const Image> Image::builtLevel(int n) const {
+    auto base = drawable();
+    if (n <= 0)
+        return base;
+    return base->m_pixels->levels->built(std::min(n, maxLevel()));
+}
+
+bool Image::prepareLevel(int n, std::function<void()> ready) const {
+    auto base = drawable();
+    if (n <= 0)
+        return false;
+    return base->m_pixels->levels->request(base, std::min(n, maxLevel()), std::move(ready));
+}
+
+int Image::maxLevel() const {
+    int n = 0;
+    for (int side = std::max(pixelWidth(), pixelHeight()); side > 1; side /= 2)
+        ++n;
+    return n;
+}
+
+std::uint64_t Image::levelBuildCount() {
+    return ImageLevels::buildCount();
 }
 
 } // namespace gfx

@@ -3,6 +3,7 @@
 #include "Codecs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -63,23 +64,39 @@ ImageDecoder::Type ImageDecoder::sniff(std::span<const std::uint8_t> data) {
     return Type::Unknown;
 }
 
+namespace {
+
+// A decoded raster brought to the options' target (the formats that cannot shrink while decoding).
+std::shared_ptr<Image> toTarget(std::shared_ptr<Image> image, const ImageDecoder::Options& options) {
+    if (!image)
+        return nullptr;
+    codec::noteAllocation(options, std::uint64_t(image->pixelWidth()) * image->pixelHeight());
+    const double factor = codec::targetFactor(image->pixelWidth(), image->pixelHeight(), options);
+    if (factor >= 1)
+        return image;
+    return codec::shrink(*image, std::max(1, int(std::lround(image->pixelWidth() * factor))),
+                         std::max(1, int(std::lround(image->pixelHeight() * factor))));
+}
+
+} // namespace
+
 ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& options) {
     std::shared_ptr<Image> image;
     Type type = sniff(data);
     switch (type) {
     case Type::Png:
-        image = codec::decodePng(data, options, nullptr);
+        image = toTarget(codec::decodePng(data, options, nullptr), options);
         break;
     case Type::Jpeg:
         image = codec::decodeJpeg(data, options, nullptr);
         break;
     case Type::WebP:
-        image = codec::decodeWebp(data, options, nullptr);
+        image = toTarget(codec::decodeWebp(data, options, nullptr), options);
         break;
     case Type::Gif: {
         auto frames = codec::decodeGif(data, options, true);
         if (!frames.empty())
-            image = frames.front().image;
+            image = toTarget(frames.front().image, options);
         break;
     }
     case Type::Svg:

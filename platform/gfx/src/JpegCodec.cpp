@@ -28,6 +28,7 @@ void onMessage(j_common_ptr) {}
 constexpr unsigned kExifMarker = JPEG_APP0 + 1;
 
 struct DecodeState {
+    const ImageDecoder::Options* options{nullptr};
     jpeg_decompress_struct info{};
     ErrorManager error{};
     Bytes pixels;
@@ -35,7 +36,14 @@ struct DecodeState {
     int width{0};
     int height{0};
     bool gray{false};
+    // The stored (not yet turned) size a decode target asks for; 0 without one.
+    int targetWidth{0};
+    int targetHeight{0};
 };
+
+bool quarterTurn(int exifOrientation) {
+    return exifOrientation >= 5 && exifOrientation <= 8;
+}
 
 bool isExif(const jpeg_saved_marker_ptr marker) {
     return marker->marker == kExifMarker && marker->data_length > 6 &&
@@ -80,12 +88,33 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
         }
     }
     if (!pixelsWanted) {
+        const bool ok = withinLimit(s->info.image_width, s->info.image_height, limit);
         jpeg_destroy_decompress(&s->info);
-        return true;
+        return ok;
     }
     const bool cmyk = s->info.jpeg_color_space == JCS_CMYK || s->info.jpeg_color_space == JCS_YCCK;
     s->gray = s->info.jpeg_color_space == JCS_GRAYSCALE;
     s->info.out_color_space = cmyk ? JCS_CMYK : s->gray ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    if (s->options && s->options->targetPixelSize) {
+        // The target is for the upright picture: turn it back for the stored pixels.
+        ImageMetadata found;
+        if (!s->exif.empty())
+            readExif(s->exif, found);
+        const bool turned = quarterTurn(found.exifOrientation.value_or(1));
+        const double w = s->info.image_width;
+        const double h = s->info.image_height;
+        const double factor = turned ? targetFactor(h, w, *s->options) : targetFactor(w, h, *s->options);
+        if (factor < 1) {
+            s->targetWidth = std::max(1, int(std::lround(w * factor)));
+            s->targetHeight = std::max(1, int(std::lround(h * factor)));
+            // The smallest DCT scaling (n/8) that still covers the target.
+            unsigned n = 1;
+            while (n < 8 && (std::ceil(w * n / 8) < s->targetWidth || std::ceil(h * n / 8) < s->targetHeight))
+                ++n;
+            s->info.scale_num = n;
+            s->info.scale_denom = 8;
+        }
+    }
     // The limit holds for what is allocated: the output size, smaller than the stored one when the
     // decode scales down.
     jpeg_calc_output_dimensions(&s->info);
@@ -170,8 +199,10 @@ bool encodeInto(EncodeState* s, const Image* image, int quality, const Bytes* ex
 
 std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
     auto state = std::make_unique<DecodeState>();
+    state->options = &options;
     if (!decodeInto(state.get(), data, options.maxPixelCount, true))
         return nullptr;
+    noteAllocation(options, std::uint64_t(state->width) * state->height);
     ImageMetadata found;
     if (!state->exif.empty())
         readExif(state->exif, found);
@@ -179,6 +210,12 @@ std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& option
     auto image = Image::fromBuffer(format, state->width, state->height, std::move(state->pixels), true);
     if (!image)
         return nullptr;
+    if (state->targetWidth > 0 &&
+        (state->width != state->targetWidth || state->height != state->targetHeight)) {
+        image = shrink(*image, state->targetWidth, state->targetHeight);
+        if (!image)
+            return nullptr;
+    }
     auto orientation = orientationFromExif(found.exifOrientation.value_or(1));
     if (orientation != Image::Orientation::Up)
         image = image->withScale(1, orientation)->normalizedOrientation();

@@ -47,6 +47,9 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
             h = viewBox.height;
         }
         points = {w, h};
+        // A decode target renders the picture at the target's size, larger or smaller.
+        const double factor = targetFactor(w * scale, h * scale, options, true);
+        points = {w * factor, h * factor};
     }
     // A side is refused while still a double: not finite, not positive, or longer than the pixel limit
     // allows (converting a larger value to an integer would be undefined).
@@ -60,6 +63,7 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
 
     const int width = int(pw);
     const int height = int(ph);
+    noteAllocation(options, std::uint64_t(width) * height);
     Bytes pixels(std::size_t(width) * height * 4, 0);
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);

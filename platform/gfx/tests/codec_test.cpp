@@ -1,3 +1,4 @@
+#include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
@@ -405,4 +406,138 @@ TEST(ImageDecoder, FailuresSayWhy) {
     EXPECT_EQ(ImageDecoder::decodeGifFrames(png, {}).error().code, "unknown-format");
     const Bytes brokenPng{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 1, 2, 3};
     EXPECT_EQ(ImageDecoder::readMetadata(brokenPng).error().code, "undecodable");
+}
+
+namespace {
+
+// A 4000×3000 photo stand-in: smooth colour with a band of fine stripes and a band of noise.
+std::shared_ptr<Image> detailedJpegSource() {
+    const int w = 4000, h = 3000;
+    Bytes px(std::size_t(w) * h * 4);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (std::size_t(y) * w + x) * 4;
+            p[0] = std::uint8_t(x * 255 / w);
+            p[1] = std::uint8_t(y * 255 / h);
+            p[2] = std::uint8_t(y >= 1000 && y < 1400 ? (x % 2 ? 230 : 20) : 128);
+            if (y >= 2000 && y < 2400) {
+                seed = seed * 1664525u + 1013904223u;
+                p[2] = std::uint8_t(seed >> 24);
+            }
+            p[3] = 255;
+        }
+    return Image::fromBuffer(Image::Format::RGBA8, w, h, std::move(px), true);
+}
+
+double meanDifference(const Image& a, const Image& b) {
+    auto ra = a.converted(Image::Format::RGBA8);
+    auto rb = b.converted(Image::Format::RGBA8);
+    double sum = 0;
+    for (std::size_t i = 0; i < ra->pixels().size(); ++i)
+        sum += std::abs(int(ra->pixels()[i]) - int(rb->pixels()[i]));
+    return sum / double(ra->pixels().size());
+}
+
+// The picture shrunk to `w` × `h` with the best filter: the decode-then-scale reference.
+std::shared_ptr<Image> scaledReference(const Image& full, int w, int h) {
+    Bytes px(std::size_t(w) * h * 4);
+    Context context(px.data(), w, h, w * 4);
+    context.setInterpolationQuality(InterpolationQuality::High);
+    context.drawImage(full, Rect{0, 0, double(w), double(h)});
+    return Image::fromBuffer(Image::Format::BGRA8Premultiplied, w, h, std::move(px), true);
+}
+
+} // namespace
+
+TEST(DecodeTarget, JpegShrinksWhileDecodingAndKeepsTheFraming) {
+    auto jpeg = ImageEncoder::jpeg(*detailedJpegSource(), 0.9);
+    ASSERT_TRUE(jpeg);
+    auto full = ImageDecoder::decode(*jpeg).valueOr(nullptr);
+    ASSERT_TRUE(full);
+
+    struct Case {
+        ImageDecoder::TargetFit fit;
+        Size target;
+        int width, height;
+    };
+    for (const Case& c : {Case{ImageDecoder::TargetFit::Fill, {300, 300}, 400, 300},
+                          Case{ImageDecoder::TargetFit::Fit, {300, 300}, 300, 225},
+                          Case{ImageDecoder::TargetFit::Fit, {1500, 1500}, 1500, 1125}}) {
+        ImageDecoder::Report report;
+        ImageDecoder::Options options;
+        options.targetPixelSize = c.target;
+        options.targetFit = c.fit;
+        options.report = &report;
+        auto small = ImageDecoder::decode(*jpeg, options).valueOr(nullptr);
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->pixelWidth(), c.width);
+        EXPECT_EQ(small->pixelHeight(), c.height);
+        // DCT scaling decodes at most twice the target across: never the full 12 megapixels.
+        EXPECT_LE(report.peakPixelCount, std::uint64_t(4 * c.width * c.height)) << c.width;
+        EXPECT_LE(meanDifference(*small, *scaledReference(*full, c.width, c.height)), 2.0) << c.width;
+    }
+    // A target larger than the picture leaves it whole.
+    ImageDecoder::Options larger;
+    larger.targetPixelSize = Size{8000, 8000};
+    auto whole = ImageDecoder::decode(*jpeg, larger).valueOr(nullptr);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->pixelWidth(), 4000);
+}
+
+TEST(DecodeTarget, TargetIsForTheUprightPictureAndTheLimitForWhatIsAllocated) {
+    auto stored = gradientImage(400, 200, false);
+    auto jpeg = ImageEncoder::jpeg(*stored, 0.9);
+    ASSERT_TRUE(jpeg);
+    Bytes turned = withExifOrientation(*jpeg, 6); // shown 200 wide, 400 high
+    ImageDecoder::Options options;
+    options.targetPixelSize = Size{50, 50};
+    auto upright = ImageDecoder::decode(turned, options).valueOr(nullptr);
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->pixelWidth(), 25);
+    EXPECT_EQ(upright->pixelHeight(), 50);
+
+    // 80 000 pixels is over a 20 000 limit, but the 1/4 decode (100×50) is within it.
+    ImageDecoder::Options limited;
+    limited.maxPixelCount = 20'000;
+    EXPECT_FALSE(ImageDecoder::decode(*jpeg, limited));
+    limited.targetPixelSize = Size{100, 100};
+    EXPECT_TRUE(ImageDecoder::decode(*jpeg, limited));
+
+    // Formats that cannot shrink while decoding shrink afterwards.
+    auto png = ImageEncoder::png(*stored);
+    ImageDecoder::Options fill;
+    fill.targetPixelSize = Size{50, 50};
+    fill.targetFit = ImageDecoder::TargetFit::Fill;
+    auto pngSmall = ImageDecoder::decode(*png, fill).valueOr(nullptr);
+    ASSERT_TRUE(pngSmall);
+    EXPECT_EQ(pngSmall->pixelWidth(), 100);
+    EXPECT_EQ(pngSmall->pixelHeight(), 50);
+    EXPECT_LE(meanDifference(*pngSmall, *scaledReference(*stored, 100, 50)), 2.0);
+}
+
+TEST(DecodeTarget, SvgRendersAtTheTargetSize) {
+    std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000" viewBox="0 0 10 10">
+  <circle cx="5" cy="5" r="4" fill="#3366cc"/><rect x="1" y="1" width="3" height="2" fill="#cc3300"/>
+</svg>)";
+    Bytes data(svg.begin(), svg.end());
+    ImageDecoder::Options options;
+    options.targetPixelSize = Size{100, 100};
+    ImageDecoder::Report report;
+    options.report = &report;
+    auto thumbnail = ImageDecoder::decode(data, options).valueOr(nullptr);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->pixelWidth(), 100);
+    EXPECT_EQ(thumbnail->pixelHeight(), 100);
+    EXPECT_EQ(report.peakPixelCount, 100u * 100u);
+    auto rendered = ImageDecoder::renderSvg(data, {100, 100}, {}).valueOr(nullptr);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(maxDifference(*thumbnail, *rendered), 0);
+    // A small icon is drawn larger for a larger target (it is a vector picture).
+    std::string icon = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="5"/>)";
+    auto big = ImageDecoder::decode(Bytes(icon.begin(), icon.end()), options).valueOr(nullptr);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->pixelWidth(), 100);
+    EXPECT_EQ(big->pixelHeight(), 50);
 }

@@ -20,8 +20,10 @@ void BM_DemoFrame(benchmark::State& state) {
     auto demo = DemoScreen::make();
     host.window().setRootView(demo->root);
     host.snapshot(); // shadows and backing images are made once
-    for (auto _ : state)
+    for (auto _ : state) {
+        host.window().setNeedsFullRedraw();
         benchmark::DoNotOptimize(host.window().render());
+    }
     state.SetLabel("390x844 pt");
 }
 BENCHMARK(BM_DemoFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

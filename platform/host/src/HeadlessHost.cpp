@@ -64,7 +64,8 @@ void HeadlessHost::drag(gfx::Point from, gfx::Point to, int steps, double durati
 }
 
 void HeadlessHost::twoFingers(int steps, double duration,
-                              const std::function<std::pair<gfx::Point, gfx::Point>(double)>& at) {
+                              const std::function<std::pair<gfx::Point, gfx::Point>(double)>& at,
+                              double liftInterval) {
     steps = std::max(steps, 1);
     auto first = nextTouchId();
     auto second = nextTouchId();
@@ -75,7 +76,33 @@ void HeadlessHost::twoFingers(int steps, double duration,
         std::tie(a, b) = at(double(i) / steps);
         sendTouches({{first, ui::Touch::Phase::Moved, a}, {second, ui::Touch::Phase::Moved, b}});
     }
+    if (liftInterval > 0) {
+        sendTouches({{first, ui::Touch::Phase::Ended, a}});
+        advance(liftInterval);
+        sendTouches({{second, ui::Touch::Phase::Ended, b}});
+        return;
+    }
     sendTouches({{first, ui::Touch::Phase::Ended, a}, {second, ui::Touch::Phase::Ended, b}});
+}
+
+std::pair<gfx::Point, gfx::Point> HeadlessHost::fingersAt(const TwoFingerMotion& motion, double t) {
+    gfx::Point center = motion.from + (motion.to - motion.from) * t;
+    double half = motion.spacing / 2 * (1 + (motion.scale - 1) * t);
+    double angle = motion.startAngle + motion.angle * t;
+    gfx::Point arm = gfx::Point{std::cos(angle), std::sin(angle)} * half;
+    return {center - arm, center + arm};
+}
+
+void HeadlessHost::twoFingerMotion(const TwoFingerMotion& motion) {
+    twoFingers(
+        motion.steps, motion.duration, [&](double t) { return fingersAt(motion, t); }, motion.liftInterval);
+}
+
+void HeadlessHost::longPress(gfx::Point point, double seconds) {
+    auto id = nextTouchId();
+    sendTouches({{id, ui::Touch::Phase::Began, point}});
+    advance(std::max(seconds, 0.0));
+    sendTouches({{id, ui::Touch::Phase::Ended, point}});
 }
 
 void HeadlessHost::twoFingerDrag(gfx::Point from, gfx::Point to, int steps, double duration, double spacing) {

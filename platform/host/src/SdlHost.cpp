@@ -146,11 +146,20 @@ bool SdlHost::keyboardShown() const {
 }
 
 void SdlHost::present(ui::Window& window) {
-    auto frame = window.render();
-    if (!frame)
+    auto dirty = window.renderFrame();
+    auto frame = window.frameBuffer();
+    if (frame.empty() || window.framePixelWidth() != m_sdl->pixelWidth ||
+        window.framePixelHeight() != m_sdl->pixelHeight)
         return;
-    auto drawable = frame->drawable();
-    SDL_UpdateTexture(m_sdl->texture, nullptr, drawable->pixels().data(), drawable->bytesPerRow());
+    // The texture keeps the last frame: only what was composited again goes up.
+    const int stride = window.framePixelWidth() * 4;
+    m_lastUploadedPixels = 0;
+    for (const auto& r : dirty) {
+        m_lastUploadedPixels += r.width() * r.height();
+        SDL_Rect area{int(r.minX()), int(r.minY()), int(r.width()), int(r.height())};
+        SDL_UpdateTexture(m_sdl->texture, &area,
+                          frame.data() + std::size_t(area.y) * stride + std::size_t(area.x) * 4, stride);
+    }
     SDL_SetRenderDrawColor(m_sdl->renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_sdl->renderer);
     SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
@@ -203,6 +212,19 @@ void SdlHost::sendFingers(ui::Touch::Phase phase) {
         inputs.push_back({m_fingerIds[1], phase, m_press + arm});
         break;
     }
+    case Gesture::PinchRotate: {
+        // The fingers sit on either side of the window's centre; the arm from
+        // the centre follows the pointer, so pulling away spreads them and
+        // circling turns them.
+        gfx::Point center{m_window->bounds().midX(), m_window->bounds().midY()};
+        gfx::Point start = m_press - center;
+        if (std::hypot(start.x, start.y) < fingerArm / 2)
+            start = {fingerArm, 0};
+        gfx::Point arm = start + offset;
+        inputs.push_back({m_fingerIds[0], phase, center - arm});
+        inputs.push_back({m_fingerIds[1], phase, center + arm});
+        break;
+    }
     case Gesture::TwoFingerPan: {
         gfx::Point half{20, 0};
         inputs.push_back({m_fingerIds[0], phase, m_pointer - half});
@@ -239,10 +261,11 @@ void SdlHost::pollEvents() {
                 break;
             {
                 SDL_Keymod mods = SDL_GetModState();
-                m_gesture = (mods & KMOD_CTRL)    ? Gesture::Pinch
-                            : (mods & KMOD_ALT)   ? Gesture::Rotate
-                            : (mods & KMOD_SHIFT) ? Gesture::TwoFingerPan
-                                                  : Gesture::OneFinger;
+                m_gesture = (mods & KMOD_CTRL) && (mods & KMOD_ALT) ? Gesture::PinchRotate
+                            : (mods & KMOD_CTRL)                    ? Gesture::Pinch
+                            : (mods & KMOD_ALT)                     ? Gesture::Rotate
+                            : (mods & KMOD_SHIFT)                   ? Gesture::TwoFingerPan
+                                                                    : Gesture::OneFinger;
                 m_press = m_pointer = toPoints(event.button.x, event.button.y);
                 m_fingerIds[0] = ++m_nextTouchId;
                 m_fingerIds[1] = ++m_nextTouchId;

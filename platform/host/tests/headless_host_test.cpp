@@ -10,7 +10,9 @@
 #include <ui/AlertController.h>
 #include <ui/Button.h>
 #include <ui/Control.h>
+#include <ui/GestureRecognizerDelegate.h>
 #include <ui/Label.h>
+#include <ui/LongPressGestureRecognizer.h>
 #include <ui/PanGestureRecognizer.h>
 #include <ui/PinchGestureRecognizer.h>
 #include <ui/RotationGestureRecognizer.h>
@@ -208,6 +210,81 @@ TEST(HeadlessHost, TouchHelpersDriveTheRecognisers) {
     field->becomeFirstResponder();
     host.type("hello");
     EXPECT_EQ(field->text, "hello");
+}
+
+namespace {
+
+struct Simultaneous : ui::GestureRecognizerDelegate {
+    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
+                                                        ui::GestureRecognizer&) override {
+        return true;
+    }
+};
+
+} // namespace
+
+// Pinch, rotation and pan together follow one combined path exactly, and a
+// staggered lift ends each of them once.
+TEST(HeadlessHost, CombinedTwoFingerMotionDrivesPinchRotationAndPanTogether) {
+    host::HeadlessHost host({390, 844}, 2.0);
+    auto& window = host.window();
+    auto delegate = std::make_shared<Simultaneous>();
+    auto pinch = ui::make<ui::PinchGestureRecognizer>();
+    auto rotation = ui::make<ui::RotationGestureRecognizer>();
+    auto pan = ui::make<ui::PanGestureRecognizer>();
+    std::vector<std::shared_ptr<ui::GestureRecognizer>> all{pinch, rotation, pan};
+    std::vector<int> ended(all.size(), 0);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i]->setDelegate(delegate);
+        window.addGestureRecognizer(all[i]);
+        all[i]->addTarget([&, i](ui::GestureRecognizer& recognizer) {
+            if (recognizer.state() == ui::GestureRecognizer::State::Ended)
+                ++ended[i];
+        });
+    }
+    double scale = 0, angle = 0;
+    gfx::Point moved;
+    pinch->addTarget([&](ui::GestureRecognizer&) { scale = pinch->scale(); });
+    rotation->addTarget([&](ui::GestureRecognizer&) { angle = rotation->rotation(); });
+    pan->addTarget([&](ui::GestureRecognizer&) { moved = pan->translation(nullptr); });
+
+    struct Case {
+        double scale, angle;
+        gfx::Point from, to;
+        double startAngle;
+    };
+    for (const Case& c :
+         {Case{1.8, 0.7, {150, 400}, {230, 330}, 0.0}, Case{0.6, -1.2, {200, 300}, {180, 520}, 1.0},
+          Case{2.5, 2.0, {195, 422}, {120, 600}, -0.4}}) {
+        std::fill(ended.begin(), ended.end(), 0);
+        host::HeadlessHost::TwoFingerMotion motion{c.from, c.to, c.scale, c.angle};
+        motion.startAngle = c.startAngle;
+        motion.steps = 24;
+        motion.liftInterval = 0.1;
+        host.twoFingerMotion(motion);
+        EXPECT_NEAR(scale, c.scale, 1e-6);
+        EXPECT_NEAR(angle, c.angle, 1e-6);
+        EXPECT_NEAR(moved.x, c.to.x - c.from.x, 1e-6);
+        EXPECT_NEAR(moved.y, c.to.y - c.from.y, 1e-6);
+        EXPECT_EQ(ended, (std::vector<int>{1, 1, 1}));
+        for (auto& recognizer : all)
+            EXPECT_EQ(recognizer->state(), ui::GestureRecognizer::State::Possible);
+    }
+}
+
+TEST(HeadlessHost, LongPressHoldsForTheGivenTime) {
+    host::HeadlessHost host;
+    auto press = ui::make<ui::LongPressGestureRecognizer>();
+    press->setMinimumPressDuration(0.5);
+    std::vector<ui::GestureRecognizer::State> states;
+    press->addTarget([&](ui::GestureRecognizer& r) { states.push_back(r.state()); });
+    host.window().addGestureRecognizer(press);
+    host.longPress({100, 100}, 0.3);
+    EXPECT_TRUE(states.empty());
+    host.longPress({100, 100}, 0.8);
+    EXPECT_EQ(states,
+              (std::vector{ui::GestureRecognizer::State::Began, ui::GestureRecognizer::State::Ended}));
+    EXPECT_EQ(press->location(nullptr), (gfx::Point{100, 100}));
 }
 
 TEST(HeadlessHost, ClockComesBackWhenTheHostGoes) {

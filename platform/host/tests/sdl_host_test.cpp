@@ -8,8 +8,10 @@
 #include <ui/AlertController.h>
 #include <ui/Button.h>
 #include <ui/Control.h>
+#include <ui/GestureRecognizerDelegate.h>
 #include <ui/IndexPath.h>
 #include <ui/PinchGestureRecognizer.h>
+#include <ui/RotationGestureRecognizer.h>
 #include <ui/TableView.h>
 #include <ui/TextField.h>
 
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,10 @@ TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     pushMouse(SDL_MOUSEBUTTONUP, 195, 428, windowId);
     ASSERT_TRUE(runUntil([&] { return demo->taps == 1 && sdl.framesPresented() > framesBefore; }));
     EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), 195, 428), {51, 204, 77, 255}));
+    // Only what the tap changed went to the screen; the rest stayed as it was.
+    EXPECT_LT(sdl.lastUploadedPixels(), 390.0 * 844 / 2);
+    for (auto [x, y] : {std::pair{20, 20}, std::pair{200, 100}, std::pair{60, 800}})
+        EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), x, y), pixel(*rendered, x, y))) << x << ", " << y;
 
     // Ctrl-drag pinches about the press point.
     auto pinch = ui::make<ui::PinchGestureRecognizer>();
@@ -159,6 +166,38 @@ TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
         runUntil([&] { return pinch->state() == ui::GestureRecognizer::State::Possible && scale > 0; }));
     SDL_SetModState(KMOD_NONE);
     EXPECT_NEAR(scale, std::exp(100.0 / 150.0), 1e-6);
+
+    // Ctrl+Alt-drag pinches and rotates at once about the window's centre
+    // (195, 422): the arm from there to the pointer goes from (100, 0) to
+    // (0, -200), twice as long and a quarter turn anticlockwise.
+    struct Simultaneous : ui::GestureRecognizerDelegate {
+        bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
+                                                            ui::GestureRecognizer&) override {
+            return true;
+        }
+    };
+    auto together = std::make_shared<Simultaneous>();
+    auto rotation = ui::make<ui::RotationGestureRecognizer>();
+    double angle = 0;
+    rotation->addTarget([&](ui::GestureRecognizer&) { angle = rotation->rotation(); });
+    pinch->setDelegate(together);
+    rotation->setDelegate(together);
+    demo->root->addGestureRecognizer(rotation);
+    scale = 0;
+    SDL_SetModState(SDL_Keymod(KMOD_LCTRL | KMOD_LALT));
+    pushMouse(SDL_MOUSEBUTTONDOWN, 295, 422, windowId);
+    for (int step = 1; step <= 10; ++step)
+        pushMouse(SDL_MOUSEMOTION, 295 - 10 * step, 422 - 20 * step, windowId);
+    pushMouse(SDL_MOUSEBUTTONUP, 195, 222, windowId);
+    ASSERT_TRUE(runUntil([&] {
+        return pinch->state() == ui::GestureRecognizer::State::Possible &&
+               rotation->state() == ui::GestureRecognizer::State::Possible && scale > 0;
+    }));
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_NEAR(scale, 2.0, 1e-6);
+    EXPECT_NEAR(angle, -std::numbers::pi / 2, 1e-6);
+    demo->root->removeGestureRecognizer(*rotation);
+    demo->root->removeGestureRecognizer(*pinch);
 
     // The wheel scrolls what is under the pointer; typed text reaches the
     // first responder, and the simulated keyboard shows meanwhile.

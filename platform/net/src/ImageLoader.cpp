@@ -16,9 +16,12 @@ namespace net {
 
 namespace {
 
-std::shared_ptr<gfx::Image> decodeImage(const std::string& bytes, std::uint64_t maxPixelCount) {
+std::shared_ptr<gfx::Image> decodeImage(const std::string& bytes, std::uint64_t maxPixelCount,
+                                        int maxPixelSize = 0) {
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = maxPixelCount;
+    if (maxPixelSize > 0)
+        options.targetPixelSize = gfx::Size{double(maxPixelSize), double(maxPixelSize)};
     auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return gfx::ImageDecoder::decode(data, options).valueOr(nullptr);
 }
@@ -43,15 +46,15 @@ void ImageLoadHandle::Loader::cancel(std::uint64_t id) {
     }
 }
 
-void ImageLoadHandle::Loader::finish(const std::string& url, std::shared_ptr<gfx::Image> image,
-                                     std::optional<HttpError> error) {
-    auto download = downloads.find(url);
+void ImageLoadHandle::Loader::finish(const std::string& key, const std::string& url,
+                                     std::shared_ptr<gfx::Image> image, std::optional<HttpError> error) {
+    auto download = downloads.find(key);
     if (download == downloads.end())
         return;
     auto waiters = std::move(download->second.waiters);
     downloads.erase(download);
     if (image)
-        memory.store(url, image);
+        memory.store(key, image);
     ImageLoader::Result result{image, ImageLoader::CacheType::None, std::move(error), url};
     for (auto& waiter : waiters) {
         urlOfWaiter.erase(waiter.id);
@@ -61,6 +64,17 @@ void ImageLoadHandle::Loader::finish(const std::string& url, std::shared_ptr<gfx
 }
 
 // MARK: - ImageLoader
+
+// The names an image is cached under: the downloaded file by the cache key (or address), the
+// decoded image by that and its decode size.
+struct ImageLoader::Keys {
+    std::string disk;
+    std::string memory;
+
+    Keys(const std::string& url, const LoadOptions& options)
+        : disk(options.cacheKey.value_or(url)),
+          memory(options.maxPixelSize > 0 ? disk + "#max=" + std::to_string(options.maxPixelSize) : disk) {}
+};
 
 ImageLoader& ImageLoader::shared() {
     static ImageLoader* loader = [] {
@@ -94,7 +108,7 @@ ImageDiskCache& ImageLoader::diskCache() {
     return m_loader->disk;
 }
 
-ImageLoadHandle ImageLoader::load(std::string_view text, Completion completion) {
+ImageLoadHandle ImageLoader::load(std::string_view text, const LoadOptions& options, Completion completion) {
     auto url = httpURLFromString(text);
     if (!url) {
         if (completion)
@@ -104,41 +118,42 @@ ImageLoadHandle ImageLoader::load(std::string_view text, Completion completion) 
                               {}});
         return {};
     }
-    if (auto image = m_loader->memory.image(*url)) {
+    const Keys keys(*url, options);
+    if (auto image = m_loader->memory.image(keys.memory)) {
         if (completion)
             completion(Result{image, CacheType::Memory, std::nullopt, *url});
         return {};
     }
-    if (auto bytes = m_loader->disk.data(*url)) {
-        if (auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount)) {
-            m_loader->memory.store(*url, image);
+    if (auto bytes = m_loader->disk.data(keys.disk)) {
+        if (auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize)) {
+            m_loader->memory.store(keys.memory, image);
             if (completion)
                 completion(Result{image, CacheType::Disk, std::nullopt, *url});
             return {};
         }
         // A damaged file is dropped and fetched again.
-        m_loader->disk.remove(*url);
+        m_loader->disk.remove(keys.disk);
     }
 
     std::uint64_t id = m_loader->nextWaiter++;
-    m_loader->urlOfWaiter.emplace(id, *url);
-    bool started = m_loader->downloads.count(*url) > 0;
-    m_loader->downloads[*url].waiters.push_back({id, std::move(completion)});
+    m_loader->urlOfWaiter.emplace(id, keys.memory);
+    bool started = m_loader->downloads.count(keys.memory) > 0;
+    m_loader->downloads[keys.memory].waiters.push_back({id, std::move(completion)});
     if (!started)
-        startDownload(*url);
+        startDownload(*url, keys, options.maxPixelSize);
     return ImageLoadHandle(m_loader, id);
 }
 
-void ImageLoader::startDownload(const std::string& url) {
+void ImageLoader::startDownload(const std::string& url, const Keys& keys, int maxPixelSize) {
     auto request = HttpRequest::get(url);
     request.maxResponseBytes = m_loader->configuration.maxDownloadBytes;
     request.timeoutSeconds = m_loader->configuration.timeoutSeconds;
     std::weak_ptr<ImageLoadHandle::Loader> weak = m_loader;
     // Decoding runs off the main thread; the outcome is handed over on the main queue.
     HttpClient::CallOptions options{core::DispatchQueue::global(), m_httpOwner, {}};
-    m_loader->downloads[url].task = m_client.send(
+    m_loader->downloads[keys.memory].task = m_client.send(
         std::move(request),
-        [weak, work = m_loader->backgroundWork, url](HttpResponse response) {
+        [weak, work = m_loader->backgroundWork, url, keys, maxPixelSize](HttpResponse response) {
             if (response.isCancelled())
                 return;
             // Declared before `loader`, so the loader is let go before the work counts as ended.
@@ -154,23 +169,24 @@ void ImageLoader::startDownload(const std::string& url) {
                 error = HttpError{HttpError::Code::HttpStatus,
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
-                image = decodeImage(response.body, loader->configuration.maxPixelCount);
+                image = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
                 if (image)
-                    loader->disk.store(url, std::move(response.body));
+                    loader->disk.store(keys.disk, std::move(response.body));
                 else
                     error = HttpError{HttpError::Code::BadContent, "the reply is not an image"};
             }
             core::DispatchQueue::main().async(
-                [weak, url, image = std::move(image), error = std::move(error)] {
+                [weak, url, key = keys.memory, image = std::move(image), error = std::move(error)] {
                     if (auto loader = weak.lock())
-                        loader->finish(url, image, error);
+                        loader->finish(key, url, image, error);
                 });
         },
         options);
 }
 
 void ImageLoader::setImage(const Target& target, std::optional<std::string_view> url,
-                           std::shared_ptr<gfx::Image> placeholder, Completion completion) {
+                           std::shared_ptr<gfx::Image> placeholder, const LoadOptions& options,
+                           Completion completion) {
     std::erase_if(m_targets, [](const auto& entry) { return entry.first.expired(); });
     if (target.owner.expired())
         return;
@@ -186,17 +202,18 @@ void ImageLoader::setImage(const Target& target, std::optional<std::string_view>
 
     std::uint64_t generation = m_nextGeneration++;
     auto finished = std::make_shared<bool>(false);
-    auto handle = load(*url, [this, owner = target.owner, setter = target.setImage, generation, finished,
-                              completion = std::move(completion)](const Result& result) {
-        *finished = true;
-        if (auto entry = m_targets.find(owner);
-            entry != m_targets.end() && entry->second.generation == generation)
-            m_targets.erase(entry);
-        if (result.image && setter && !owner.expired())
-            setter(result.image);
-        if (completion)
-            completion(result);
-    });
+    auto handle = load(*url, options,
+                       [this, owner = target.owner, setter = target.setImage, generation, finished,
+                        completion = std::move(completion)](const Result& result) {
+                           *finished = true;
+                           if (auto entry = m_targets.find(owner);
+                               entry != m_targets.end() && entry->second.generation == generation)
+                               m_targets.erase(entry);
+                           if (result.image && setter && !owner.expired())
+                               setter(result.image);
+                           if (completion)
+                               completion(result);
+                       });
     if (!*finished)
         m_targets[target.owner] = TargetEntry{generation, handle};
 }
@@ -209,18 +226,19 @@ void ImageLoader::cancelLoad(const std::weak_ptr<void>& owner) {
     m_targets.erase(entry);
 }
 
-std::shared_ptr<gfx::Image> ImageLoader::cachedImage(std::string_view text) {
+std::shared_ptr<gfx::Image> ImageLoader::cachedImage(std::string_view text, const LoadOptions& options) {
     auto url = httpURLFromString(text);
     if (!url)
         return nullptr;
-    if (auto image = m_loader->memory.image(*url))
+    const Keys keys(*url, options);
+    if (auto image = m_loader->memory.image(keys.memory))
         return image;
-    auto bytes = m_loader->disk.data(*url);
+    auto bytes = m_loader->disk.data(keys.disk);
     if (!bytes)
         return nullptr;
-    auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount);
+    auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize);
     if (image)
-        m_loader->memory.store(*url, image);
+        m_loader->memory.store(keys.memory, image);
     return image;
 }
 

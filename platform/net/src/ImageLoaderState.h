@@ -71,14 +71,17 @@ struct ImageLoadHandle::Loader {
 
     // Main thread.
     void cancel(std::uint64_t id);
-    // Main thread: hands the outcome to every waiter of `url`.
-    void finish(const std::string& url, std::shared_ptr<gfx::Image> image, std::optional<HttpError> error);
+    // Main thread: hands the outcome of the download of `url` to every waiter of `key` (the
+    // memory cache's name for the image).
+    void finish(const std::string& key, const std::string& url, std::shared_ptr<gfx::Image> image,
+                std::optional<HttpError> error);
 
     const ImageLoader::Configuration configuration;
     ImageMemoryCache memory;
     ImageDiskCache disk;
+    // By memory-cache name: loads that want the same image share one download.
     std::map<std::string, Download> downloads;
-    std::map<std::uint64_t, std::string> urlOfWaiter;
+    std::map<std::uint64_t, std::string> urlOfWaiter; // the memory-cache name each waiter waits for
     std::uint64_t nextWaiter{1};
     const std::shared_ptr<BackgroundWork> backgroundWork{std::make_shared<BackgroundWork>()};
 };

@@ -76,6 +76,8 @@ protected:
         for (const auto& [name, image] : images)
             files[name] = png(*image);
         files["text.png"] = "this is not an image";
+        files["big.svg"] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000">)"
+                           R"(<rect x="100" y="100" width="1800" height="900" fill="#2255aa"/></svg>)";
     }
     void TearDown() override {
         gate.open();
@@ -95,10 +97,11 @@ protected:
     }
 
     // Loads and pumps the main queue until the completion ran; notes whether it ran inside the call.
-    ImageLoader::Result load(ImageLoader& loader, const std::string& url, bool* synchronous = nullptr) {
+    ImageLoader::Result load(ImageLoader& loader, const std::string& url, bool* synchronous = nullptr,
+                             const ImageLoader::LoadOptions& options = ImageLoader::LoadOptions{}) {
         std::optional<ImageLoader::Result> result;
         bool onMain = false;
-        loader.load(url, [&](const ImageLoader::Result& r) {
+        loader.load(url, options, [&](const ImageLoader::Result& r) {
             onMain = core::RunLoop::isMainThread();
             result = r;
         });
@@ -299,3 +302,51 @@ TEST_F(ImageLoaderTest, ALoaderGoneBeforeItsDownloadsCallsNothing) {
 }
 
 } // namespace
+
+TEST_F(ImageLoaderTest, ACacheKeyNamesTheImageInPlaceOfTheAddress) {
+    auto loader = makeLoader();
+    ImageLoader::LoadOptions byPath;
+    byPath.cacheKey = "/images/a.png";
+    auto first = load(*loader, server.url("/images/a.png?mirror=1"), nullptr, byPath);
+    ASSERT_FALSE(first.error);
+    bool synchronous = false;
+    auto second = load(*loader, server.url("/images/a.png?mirror=2"), &synchronous, byPath);
+    EXPECT_TRUE(synchronous);
+    EXPECT_EQ(second.cacheType, CacheType::Memory);
+    EXPECT_EQ(second.image, first.image);
+    EXPECT_EQ(hitCount("a.png"), 1);
+    // Without the key the addresses are two images.
+    auto third = load(*loader, server.url("/images/a.png?mirror=3"));
+    EXPECT_EQ(third.cacheType, CacheType::None);
+    EXPECT_EQ(hitCount("a.png"), 2);
+    // The key names the file on disk too: a fresh loader finds it there.
+    loader->diskCache().waitForPendingWrites();
+    auto fresh = makeLoader();
+    auto fromDisk = load(*fresh, server.url("/images/a.png?mirror=4"), nullptr, byPath);
+    EXPECT_EQ(fromDisk.cacheType, CacheType::Disk);
+    EXPECT_TRUE(samePixels(fromDisk.image, images["a.png"]));
+}
+
+TEST_F(ImageLoaderTest, ADecodeSizeBoundsTheImageAndIsPartOfItsCacheName) {
+    auto loader = makeLoader();
+    ImageLoader::LoadOptions thumbnail;
+    thumbnail.maxPixelSize = 100;
+    auto small = load(*loader, server.url("/images/big.svg"), nullptr, thumbnail);
+    ASSERT_FALSE(small.error);
+    ASSERT_TRUE(small.image);
+    EXPECT_LE(small.image->pixelWidth(), 100);
+    EXPECT_LE(small.image->pixelHeight(), 100);
+    EXPECT_EQ(small.image->pixelWidth(), 100);
+
+    // The full-size image is another entry, made from the file already on disk.
+    loader->diskCache().waitForPendingWrites();
+    auto full = load(*loader, server.url("/images/big.svg"));
+    ASSERT_TRUE(full.image);
+    EXPECT_EQ(full.cacheType, CacheType::Disk);
+    EXPECT_EQ(full.image->pixelWidth(), 2000);
+    EXPECT_EQ(hitCount("big.svg"), 1);
+    auto again = load(*loader, server.url("/images/big.svg"), nullptr, thumbnail);
+    EXPECT_EQ(again.cacheType, CacheType::Memory);
+    EXPECT_EQ(again.image, small.image);
+    EXPECT_EQ(loader->cachedImage(server.url("/images/big.svg"), thumbnail), small.image);
+}

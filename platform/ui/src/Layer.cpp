@@ -18,6 +18,8 @@ Layer::Layer() = default;
 Layer::~Layer() {
     for (auto& sublayer : m_sublayers)
         sublayer->m_superlayer = nullptr;
+    if (m_mask && m_mask->m_maskOwner == this)
+        m_mask->m_maskOwner = nullptr;
     // Animations that die with their layer still report that they stopped,
     // after this destruction is over.
     for (auto& running : m_animations) {
@@ -167,9 +169,16 @@ void Layer::setShadowPath(std::optional<gfx::Path> path) {
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
-    if (mask)
+    if (mask) {
         mask->removeFromSuperlayer();
+        if (mask->m_maskOwner && mask->m_maskOwner != this)
+            mask->m_maskOwner->setMask(nullptr);
+    }
+    if (m_mask && m_mask->m_maskOwner == this)
+        m_mask->m_maskOwner = nullptr;
     m_mask = std::move(mask);
+    if (m_mask)
+        m_mask->m_maskOwner = this;
     setNeedsComposite();
 }
 
@@ -209,10 +218,31 @@ void Layer::bumpVersion(bool placementOnly) {
 }
 
 void Layer::setNeedsComposite(bool placementOnly) {
+    ++m_changeCount;
+    notifyTreeChange(placementOnly);
+}
+
+void Layer::sublayersChanged() {
+    // The sublayers that came or went are changes of their own; this layer paints as before.
+    notifyTreeChange(false);
+}
+
+void Layer::notifyTreeChange(bool placementOnly) {
     bumpVersion(placementOnly);
-    Layer& root = rootLayer();
-    if (auto delegate = root.m_delegate.lock())
-        delegate->layerTreeDidChange(root);
+    // A mask's change shows through the layer it masks.
+    Layer* root = this;
+    for (;;) {
+        if (root->m_superlayer) {
+            root = root->m_superlayer;
+        } else if (root->m_maskOwner) {
+            ++root->m_maskOwner->m_changeCount;
+            root = root->m_maskOwner;
+        } else {
+            break;
+        }
+    }
+    if (auto delegate = root->m_delegate.lock())
+        delegate->layerTreeDidChange(*root);
 }
 
 // ---- Tree ------------------------------------------------------------------
@@ -253,15 +283,19 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
             detachSublayer(*layer);
         } else {
             old->detachSublayer(*layer);
-            old->setNeedsComposite();
+            old->sublayersChanged();
         }
     }
-    if (m_mask == layer)
+    if (m_mask == layer) {
         m_mask = nullptr;
+        layer->m_maskOwner = nullptr;
+    }
     index = std::min(index, m_sublayers.size());
     m_sublayers.insert(m_sublayers.begin() + std::ptrdiff_t(index), layer);
     layer->m_superlayer = this;
-    setNeedsComposite();
+    // Placed anew (perhaps only reordered): everything it covers shows differently.
+    ++layer->m_changeCount;
+    sublayersChanged();
 }
 
 void Layer::addSublayer(std::shared_ptr<Layer> layer) {
@@ -313,7 +347,7 @@ void Layer::removeFromSuperlayer() {
     auto self = std::static_pointer_cast<Layer>(shared_from_this());
     Layer* old = m_superlayer;
     old->detachSublayer(*this);
-    old->setNeedsComposite();
+    old->sublayersChanged();
 }
 
 // ---- Coordinates -----------------------------------------------------------

@@ -85,6 +85,9 @@ struct LayerRenderer::Pass {
     // Painting stops on reaching this layer (see renderBeneath).
     const Layer* stopAt{nullptr};
     bool stopped{false};
+    // Layers painting nothing inside the clip are left out.
+    bool cull{false};
+    Counters* counters{nullptr};
 
     LayerState stateOf(const Layer& layer) const {
         return presentation ? layer.presentation(time) : layer.model();
@@ -105,7 +108,19 @@ struct LayerRenderer::Pass {
             context.concat(s.toSuperlayer());
         else
             context.translate(-s.bounds.origin.x, -s.bounds.origin.y);
-        bool group = s.opacity < 1 || layer.m_mask;
+        if (cull) {
+            gfx::Rect extent = paintedExtent(layer, s);
+            if (extent.isNull() || !extent.intersects(context.clipBoundingBox())) {
+                context.restore();
+                return;
+            }
+        }
+        if (counters)
+            ++counters->layersDrawn;
+        const Layer* imageMask = layer.m_mask && isImageMask(*layer.m_mask) ? layer.m_mask.get() : nullptr;
+        // A layer that only shows its contents image needs no group for its opacity.
+        bool direct = !layer.m_mask && s.opacity < 1 && onlyContents(layer, s);
+        bool group = (s.opacity < 1 && !direct) || layer.m_mask;
         if (group) {
             // A group is as big as the clip: keep it to what this layer can cover.
             gfx::Rect extent = paintedExtent(layer, s);
@@ -116,19 +131,51 @@ struct LayerRenderer::Pass {
             context.clip(extent);
             context.setAlpha(std::clamp(s.opacity, 0.0, 1.0));
             context.beginTransparencyLayer();
+        } else if (direct) {
+            context.setAlpha(std::clamp(s.opacity, 0.0, 1.0));
         }
         if (s.shadowOpacity > 0 && s.shadowColor.alpha() > 0)
             drawShadow(layer, s);
         renderBody(layer, s);
-        if (layer.m_mask) {
-            context.setBlendMode(gfx::BlendMode::DestinationIn);
-            context.beginTransparencyLayer();
-            renderLayer(*layer.m_mask, true);
-            context.endTransparencyLayer();
+        if (imageMask) {
+            // One mask operation with the mask's image where it is placed.
+            LayerState m = stateOf(*imageMask);
+            gfx::Rect b = m.bounds.standardized();
+            context.endTransparencyLayer(
+                *imageMask->m_contents,
+                gravityRect(imageMask->m_contentsGravity, b, imageMask->m_contents->size()),
+                m.toSuperlayer());
+        } else {
+            if (layer.m_mask) {
+                context.setBlendMode(gfx::BlendMode::DestinationIn);
+                context.beginTransparencyLayer();
+                renderLayer(*layer.m_mask, true);
+                context.endTransparencyLayer();
+            }
+            if (group)
+                context.endTransparencyLayer();
         }
-        if (group)
-            context.endTransparencyLayer();
         context.restore();
+    }
+
+    // A mask that is just an image placed in its bounds.
+    bool isImageMask(const Layer& mask) const {
+        if (!mask.m_contents || mask.isHidden() || mask.m_mask || !mask.m_sublayers.empty() ||
+            mask.hasOwnContent() || mask.m_backing || mask.m_needsDisplay)
+            return false;
+        LayerState m = stateOf(mask);
+        return m.opacity >= 1 && m.backgroundColor.alpha() <= 0 &&
+               (m.borderWidth <= 0 || m.borderColor.alpha() <= 0) &&
+               (m.shadowOpacity <= 0 || m.shadowColor.alpha() <= 0) &&
+               (!mask.m_masksToBounds || m.cornerRadius <= 0);
+    }
+
+    // True when the layer paints nothing but its contents image.
+    bool onlyContents(const Layer& layer, const LayerState& s) const {
+        return layer.m_contents && layer.m_sublayers.empty() && !layer.hasOwnContent() && !layer.m_backing &&
+               !layer.m_needsDisplay && s.backgroundColor.alpha() <= 0 &&
+               (s.borderWidth <= 0 || s.borderColor.alpha() <= 0) &&
+               (s.shadowOpacity <= 0 || s.shadowColor.alpha() <= 0);
     }
 
     // Background, contents, custom drawing, subclass content, sublayers and
@@ -144,9 +191,12 @@ struct LayerRenderer::Pass {
             context.save();
             context.clip(shape);
         }
-        if (layer.m_contents)
+        if (layer.m_contents) {
             context.drawImage(*layer.m_contents,
                               gravityRect(layer.m_contentsGravity, b, layer.m_contents->size()));
+            if (counters)
+                ++counters->contentsDrawn;
+        }
         layer.displayIfNeeded(scale);
         if (layer.m_backing)
             context.drawImage(*layer.m_backing, b);
@@ -176,6 +226,11 @@ struct LayerRenderer::Pass {
         gfx::Rect extent = s.bounds.standardized();
         if (layer.m_masksToBounds)
             return extent;
+        // Contents placed by gravity and drawn shapes may reach past the bounds.
+        if (layer.m_contents)
+            extent = extent.unionWith(gravityRect(layer.m_contentsGravity, extent, layer.m_contents->size()));
+        if (layer.hasOwnContent())
+            extent = extent.unionWith(layer.ownContentExtent(s));
         for (const auto& sublayer : layer.m_sublayers) {
             if (sublayer->isHidden())
                 continue;
@@ -294,6 +349,69 @@ void LayerRenderer::renderBeneath(Layer& layer, const Layer& stopAt, gfx::Contex
     Pass pass{context, scale, time, true};
     pass.stopAt = &stopAt;
     pass.renderLayer(layer, true);
+}
+
+void LayerRenderer::renderTree(Layer& root, gfx::Context& context, double scale, double time,
+                               Counters* counters) {
+    Pass pass{context, scale, time, true};
+    pass.cull = true;
+    pass.counters = counters;
+    pass.renderLayer(root, false);
+}
+
+void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& visit) {
+    // The extent helpers of a pass need a context only to draw; none is drawn into here.
+    std::uint8_t pixel[4] = {};
+    gfx::Context unused(pixel, 1, 1, 4);
+    Pass pass{unused, 1, time, true};
+    auto running = [&](const Layer& l) {
+        return std::any_of(l.m_animations.begin(), l.m_animations.end(),
+                           [&](const auto& a) { return !a.stopped && a.animation->endTime() > time; });
+    };
+    // Whether the layer samples images (its contents, a mask, or a group holding such): drawn in
+    // part, the resampling could start elsewhere and round differently, so it is drawn whole.
+    std::function<bool(const Layer&, const LayerState&)> resamples = [&](const Layer& layer,
+                                                                         const LayerState& s) {
+        if (layer.m_contents || layer.m_mask)
+            return true;
+        if (s.opacity >= 1)
+            return false;
+        return std::any_of(layer.m_sublayers.begin(), layer.m_sublayers.end(), [&](const auto& sublayer) {
+            return !sublayer->isHidden() && resamples(*sublayer, pass.stateOf(*sublayer));
+        });
+    };
+    std::function<void(Layer&, const gfx::AffineTransform&, const gfx::Rect&)> walk =
+        [&](Layer& layer, const gfx::AffineTransform& toRoot, const gfx::Rect& clip) {
+            if (layer.isHidden())
+                return;
+            LayerState s = pass.stateOf(layer);
+            if (s.opacity <= 0.001)
+                return;
+            gfx::Rect extent = pass.paintedExtent(layer, s);
+            // Its own animations only: a sublayer's are the sublayer's.
+            bool animating = running(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(time));
+            if (!extent.isNull()) {
+                gfx::Rect shown = toRoot.apply(extent);
+                if (!clip.isNull())
+                    shown = shown.intersection(clip);
+                if (!shown.isNull())
+                    visit(layer, shown, Extent{animating, resamples(layer, s)});
+            }
+            gfx::Rect inner = clip;
+            if (layer.m_masksToBounds) {
+                gfx::Rect bounds = toRoot.apply(s.bounds.standardized());
+                inner = clip.isNull() ? bounds : clip.intersection(bounds);
+                if (inner.isNull())
+                    return;
+            }
+            for (auto& sublayer : layer.m_sublayers) {
+                if (sublayer->isHidden())
+                    continue;
+                walk(*sublayer, pass.stateOf(*sublayer).toSuperlayer().concatenating(toRoot), inner);
+            }
+        };
+    LayerState s = pass.stateOf(root);
+    walk(root, gfx::AffineTransform::translation(-s.bounds.origin.x, -s.bounds.origin.y), gfx::Rect::null());
 }
 
 std::shared_ptr<gfx::Image> LayerRenderer::renderToImage(Layer& layer, double scale, double time) {

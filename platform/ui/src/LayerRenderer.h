@@ -1,7 +1,10 @@
 #pragma once
 
 #include <gfx/Forward.h>
+#include <gfx/Rect.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -26,6 +29,29 @@ public:
     // drawn after it are left out.
     static void renderBeneath(Layer& layer, const Layer& stopAt, gfx::Context& context, double scale,
                               double time);
+
+    // What a render drew.
+    struct Counters {
+        int layersDrawn{0};
+        // Contents images drawn.
+        int contentsDrawn{0};
+    };
+
+    // Renders the tree of `root` as the window shows it (presentation values at `time`, the root's
+    // own position left out) into `context`, skipping layers that paint nothing inside the clip.
+    static void renderTree(Layer& root, gfx::Context& context, double scale, double time, Counters* counters);
+
+    // Visits every layer the tree of `root` paints (presentation values at `time`), with the
+    // rectangle, in the root's bounds space, that it and its sublayers may paint (cut by the
+    // layers that clip them), and:
+    struct Extent {
+        // whether an animation of its own changes it now;
+        bool animating{false};
+        // whether it resamples images, so that a frame redraws all of it or none.
+        bool whole{false};
+    };
+    using ExtentVisitor = std::function<void(const Layer&, const gfx::Rect&, Extent)>;
+    static void visitExtents(Layer& root, double time, const ExtentVisitor& visit);
 
 private:
     struct Pass;

@@ -1,5 +1,7 @@
 #include <ui/ShapeLayer.h>
 
+#include <algorithm>
+
 #include "PathTrimming.h"
 
 #include <gfx/Context.h>
@@ -61,6 +63,17 @@ void ShapeLayer::setStrokeStart(double fraction) {
 
 void ShapeLayer::setStrokeEnd(double fraction) {
     changeModel("strokeEnd", [&](LayerState& s) { s.strokeEnd = fraction; });
+}
+
+gfx::Rect ShapeLayer::ownContentExtent(const LayerState& state) const {
+    gfx::Rect extent = state.bounds.standardized();
+    if (m_path.isEmpty())
+        return extent;
+    // A stroke reaches half its width out, a mitred join up to the miter limit times that.
+    double reach =
+        state.lineWidth / 2 * std::max(1.0, m_lineJoin == gfx::LineJoin::Miter ? m_miterLimit : 1.0) +
+        state.lineWidth + 1;
+    return extent.unionWith(m_path.bounds().insetBy(-reach, -reach));
 }
 
 void ShapeLayer::drawOwnContent(gfx::Context& context, const LayerState& state) const {

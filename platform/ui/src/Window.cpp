@@ -4,13 +4,21 @@
 #include <ui/ViewController.h>
 #include <ui/Window.h>
 
+#include "DirtyRegion.h"
 #include "LayerRenderer.h"
 #include "TouchDispatcher.h"
 
+#include <core/DispatchQueue.h>
 #include <core/NotificationCenter.h>
 #include <core/RunLoop.h>
 
+#include <gfx/Context.h>
+#include <gfx/Image.h>
+#include <gfx/Path.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ui {
@@ -57,6 +65,7 @@ void Window::setScale(double scale) {
     collect(*this);
     m_scale = scale;
     m_needsRender = true;
+    m_fullRedraw = true;
     ++m_pictureChanges;
     for (auto& [view, previous] : before)
         view->applyTraitChange(previous);
@@ -248,8 +257,140 @@ void Window::sendKeyCommand(KeyCommand command) {
 }
 
 std::shared_ptr<gfx::Image> Window::render() {
+    renderFrame();
+    if (m_frame.empty())
+        return nullptr;
+    auto image =
+        gfx::Image::fromPixels(gfx::Image::Format::BGRA8Premultiplied, m_frameWidth, m_frameHeight, m_frame);
+    return image ? image->withScale(m_scale, gfx::Image::Orientation::Up) : nullptr;
+}
+
+namespace {
+
+int pixelsFor(double points, double scale) {
+    const double p = std::ceil(points * scale - 1e-9);
+    return p > 0 && p < 1e6 ? int(p) : 0;
+}
+
+} // namespace
+
+std::vector<gfx::Rect> Window::renderFrame() {
     m_needsRender = false;
-    return LayerRenderer::renderToImage(*layer(), m_scale, core::RunLoop::main().now());
+    m_renderStats = {};
+    const double time = core::RunLoop::main().now();
+    const gfx::Size size = layer()->presentation(time).bounds.standardized().size;
+    const int width = pixelsFor(size.width, m_scale);
+    const int height = pixelsFor(size.height, m_scale);
+    if (width <= 0 || height <= 0) {
+        m_frame.clear();
+        m_frameWidth = m_frameHeight = 0;
+        m_records.clear();
+        return {};
+    }
+    bool full = m_fullRedraw || width != m_frameWidth || height != m_frameHeight || m_scale != m_frameScale;
+    if (width != m_frameWidth || height != m_frameHeight) {
+        m_frame.assign(std::size_t(width) * height * 4, 0);
+        m_frameWidth = width;
+        m_frameHeight = height;
+    }
+    m_frameScale = m_scale;
+    m_fullRedraw = false;
+
+    // What changed since the last frame: every layer whose own look, place or
+    // animation changed marks what it covered before and covers now.
+    const gfx::Rect whole{0, 0, double(width), double(height)};
+    DirtyRegion region(whole);
+    std::unordered_map<const Layer*, LayerRecord> records;
+    records.reserve(m_records.size());
+    LayerRenderer::visitExtents(
+        *layer(), time, [&](const Layer& l, const gfx::Rect& extent, LayerRenderer::Extent how) {
+            const bool animating = how.animating;
+            // Antialiasing may touch the pixel beside an edge.
+            gfx::Rect pixels = gfx::Rect{extent.minX() * m_scale, extent.minY() * m_scale,
+                                         extent.width() * m_scale, extent.height() * m_scale}
+                                   .integral()
+                                   .insetBy(-1, -1)
+                                   .intersection(whole);
+            LayerRecord record{l.weak_from_this(), l.changeCount(), pixels, animating, how.whole};
+            auto found = m_records.find(&l);
+            if (found == m_records.end() || found->second.layer.expired()) {
+                if (found != m_records.end())
+                    region.add(found->second.pixels);
+                region.add(pixels);
+            } else {
+                const LayerRecord& before = found->second;
+                if (before.changeCount != record.changeCount || before.pixels != pixels || animating ||
+                    before.animating) {
+                    region.add(before.pixels);
+                    region.add(pixels);
+                }
+            }
+            if (found != m_records.end())
+                m_records.erase(found);
+            records[&l] = std::move(record);
+        });
+    // Layers gone since the last frame leave their pixels to what lies beneath.
+    for (const auto& [layer, record] : m_records)
+        region.add(record.pixels);
+    // Layers that resample images are drawn whole or not at all, so that a
+    // partial frame samples them exactly as a full one does.
+    for (bool grew = true; grew && !full;) {
+        grew = false;
+        for (const auto& [l, record] : records) {
+            if (!record.whole)
+                continue;
+            const bool touched =
+                std::any_of(region.rects().begin(), region.rects().end(), [&](const gfx::Rect& r) {
+                    gfx::Rect common = r.intersection(record.pixels);
+                    return !common.isEmpty();
+                });
+            if (touched && region.area() < region.areaWith(record.pixels)) {
+                region.add(record.pixels);
+                grew = true;
+            }
+        }
+    }
+    m_records = std::move(records);
+    if (full) {
+        region = DirtyRegion(whole);
+        region.add(whole);
+    }
+    if (region.isEmpty())
+        return {};
+
+    gfx::Context context(m_frame.data(), width, height, width * 4, m_scale);
+    // Large images make their smaller levels in the background; the window
+    // draws again when they are ready.
+    std::weak_ptr<Window> weak = sharedAs<Window>();
+    context.setLevelReadyHandler([weak] {
+        core::DispatchQueue::main().async([weak] {
+            if (auto window = weak.lock()) {
+                window->m_fullRedraw = true;
+                window->m_needsRender = true;
+            }
+        });
+    });
+    // Only the dirty pixels are cleared and composited: a clip of whole
+    // device pixels, the same for a full frame.
+    context.save();
+    context.scale(1 / m_scale, 1 / m_scale);
+    gfx::Path clip;
+    for (const auto& r : region.rects()) {
+        context.clearRect(r);
+        clip.addRect(r);
+    }
+    context.clip(clip);
+    context.scale(m_scale, m_scale);
+    LayerRenderer::Counters counters;
+    LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters);
+    context.restore();
+
+    m_renderStats.full = full;
+    m_renderStats.compositedPixels = region.area();
+    m_renderStats.dirtyBounds = region.bounds();
+    m_renderStats.layersDrawn = counters.layersDrawn;
+    m_renderStats.contentsDrawn = counters.contentsDrawn;
+    return region.rects();
 }
 
 bool Window::needsRender() const {

@@ -1,4 +1,5 @@
 #include <testkit/Pixels.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <ui/AssetImage.h>
 #include <ui/ColorAssets.h>
@@ -27,15 +28,11 @@ using gfx::UserInterfaceStyle;
 class AssetBundle : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-assets-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        m_folder = pattern;
         std::filesystem::create_directories(m_folder / "Colors");
         std::filesystem::create_directories(m_folder / "Images");
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
-    core::Bundle bundle() const { return core::Bundle(m_folder); }
+    core::Bundle bundle() const { return core::Bundle(m_folder.path()); }
     void write(const std::filesystem::path& relative, const std::string& text) {
         std::ofstream(m_folder / relative, std::ios::binary) << text;
     }
@@ -55,7 +52,7 @@ protected:
     }
 
 private:
-    std::filesystem::path m_folder;
+    testkit::TemporaryFolder m_folder;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/UiTest.h"
 
+#include <testkit/TemporaryFolder.h>
+
 #include <ui/Constraint.h>
 #include <ui/View.h>
 #include <ui/Window.h>
@@ -49,15 +51,8 @@ public:
 // Collects what the log receives while alive.
 class LogCapture {
 public:
-    LogCapture()
-        : m_path(std::filesystem::temp_directory_path() / ("constraint_test_" + std::to_string(::getpid()))) {
-        std::filesystem::remove(m_path);
-        core::Logger::setLogFile(m_path);
-    }
-    ~LogCapture() {
-        core::Logger::closeLogFile();
-        std::filesystem::remove(m_path);
-    }
+    LogCapture() : m_path(m_folder / "constraint.log") { core::Logger::setLogFile(m_path); }
+    ~LogCapture() { core::Logger::closeLogFile(); }
     int count(const std::string& needle) const {
         std::ifstream in(m_path);
         std::stringstream text;
@@ -70,6 +65,7 @@ public:
     }
 
 private:
+    testkit::TemporaryFolder m_folder;
     std::filesystem::path m_path;
 };
 

@@ -11,6 +11,7 @@
 #include <gfx/UserInterfaceStyle.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -103,6 +104,9 @@ public:
                             double endRadius, GradientOptions options = {});
 
     // Draws the image, turned by its orientation, scaled into `rect` (top row at the rect's min y).
+    // Shrunk images are sampled from the image's level nearest above the device resolution
+    // (bilinear); interpolation None samples the full pixels at the nearest pixel, High with the
+    // best (slow) filter, for export.
     void drawImage(const Image& image, const Rect& rect);
     // Draws at `point` at the image's own size in points.
     void drawImage(const Image& image, Point point);
@@ -110,11 +114,23 @@ public:
     // upright when user space has y pointing up, as in a bottom-left-origin bitmap.
     void drawImageBottomUp(const Image& image, const Rect& rect);
 
+    // Large images (millions of pixels) whose wanted level is not made yet are drawn from the
+    // nearest finer level that exists while the level is made in the background; `handler` then
+    // runs on that background thread, so that the owner can draw again. Without a handler, levels
+    // are made at once.
+    void setLevelReadyHandler(std::function<void()> handler);
+    // The pixel size of the source the last image draw sampled (the level chosen).
+    Size lastSampledImageSize() const;
+
     // Everything drawn until the matching end is composited as one picture with the alpha, blend
     // mode and shadow in effect at the begin; inside, those start reset. Also saves the state,
     // which the end restores.
     void beginTransparencyLayer();
     void endTransparencyLayer();
+    // Ends the layer showing its content only through `mask`'s alpha, the mask drawn (as by
+    // drawImage) into `rect` of the space that `maskTransform` maps into the user space of the
+    // begin: one mask operation, outside `rect` nothing shows.
+    void endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform);
 
     // Private implementation, shared with the text and bitmap code in this library.
     struct Impl;

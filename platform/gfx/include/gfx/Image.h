@@ -5,6 +5,7 @@
 #include <gfx/Size.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace gfx {
+
+class ImageLevels;
 
 // Immutable pixels plus how to show them: scale (pixels per point), orientation and an optional
 // tag. Images are shared through std::shared_ptr; nothing changes the pixels after creation, so
@@ -116,6 +119,20 @@ public:
     // The pixels as premultiplied BGRA, converted once and kept (used for drawing).
     std::shared_ptr<const Image> drawable() const;
 
+    // Smaller copies for drawing at small scales: level 0 is drawable(), level n halves level n - 1
+    // with a 2×2 box (odd edges dropped) down to 1×1. Made on first use, shared by every image
+    // over the same pixels and dropped with them. Any thread.
+    std::shared_ptr<const Image> level(int n) const;
+    // Level n if it is made already (level 0 always is), else null.
+    std::shared_ptr<const Image> builtLevel(int n) const;
+    // Makes levels up to n on a background thread; `ready` runs on that thread once level n
+    // exists. False when it exists already (`ready` is then not called).
+    bool prepareLevel(int n, std::function<void()> ready) const;
+    // The deepest level (whose longer side is 1 pixel).
+    int maxLevel() const;
+    // Levels made by every image of the process so far.
+    static std::uint64_t levelBuildCount();
+
 protected:
     struct Pixels {
         Format format;
@@ -123,6 +140,7 @@ protected:
         int height;
         bool opaque;
         std::vector<std::uint8_t> bytes;
+        std::shared_ptr<ImageLevels> levels;
     };
 
     // Subclasses share another image's pixels, scale and orientation.

@@ -36,9 +36,25 @@ public:
     // 64 megapixels: a full-size decode of anything larger fails (null).
     static constexpr std::uint64_t defaultMaxPixelCount = 64'000'000;
 
+    // How a decode target is met: the whole image inside it, or covering it (no cropping).
+    enum class TargetFit { Fit, Fill };
+
+    // What a decode allocated, for callers that watch memory.
+    struct Report {
+        // The largest pixel buffer the decode made, in pixels.
+        std::uint64_t peakPixelCount{0};
+    };
+
     struct Options {
         double scale{1};
         std::uint64_t maxPixelCount{defaultMaxPixelCount};
+        // Decodes no larger than needed: the displayed (upright) image comes back shrunk, aspect
+        // kept, to fit inside or cover this many pixels; never enlarged, except SVG, which renders
+        // at that size. JPEG shrinks while decoding (DCT scaling), so no full-size buffer is made;
+        // the other formats shrink after decoding. The pixel limit applies to what is allocated.
+        std::optional<Size> targetPixelSize{};
+        TargetFit targetFit{TargetFit::Fit};
+        Report* report{nullptr};
     };
 
     struct Frame {

@@ -57,6 +57,29 @@ public:
     // Two fingers 100 points apart about `center`, turning by `angle` radians
     // (positive: clockwise on screen).
     void rotate(gfx::Point center, double angle, int steps = 10, double duration = 0.25);
+    // Two fingers moving along one path: their midpoint goes from `from` to
+    // `to` while their distance grows to `scale` times `spacing` and the pair
+    // turns by `angle` radians (positive: clockwise on screen), all linearly
+    // in `steps` moves over `duration` seconds. The pair starts `startAngle`
+    // from horizontal. With `liftInterval` > 0 the fingers lift one at a
+    // time (the first, then the second after the interval); otherwise together.
+    struct TwoFingerMotion {
+        gfx::Point from;
+        gfx::Point to;
+        double scale{1};
+        double angle{0};
+        double spacing{100};
+        double startAngle{0};
+        int steps{10};
+        double duration{0.25};
+        double liftInterval{0};
+    };
+    void twoFingerMotion(const TwoFingerMotion& motion);
+    // Where each finger of a motion is at `progress` (0 = start, 1 = end).
+    static std::pair<gfx::Point, gfx::Point> fingersAt(const TwoFingerMotion& motion, double progress);
+    // One finger held still at `point` for `seconds`, then lifted.
+    void longPress(gfx::Point point, double seconds);
+
     // Types into the first responder one character (code point) at a time,
     // a run-loop turn after each; "\n" is the Return key.
     void type(std::string_view text);
@@ -72,9 +95,11 @@ public:
     bool snapshot(const std::filesystem::path& file);
 
 private:
-    // Runs a two-finger gesture whose finger positions are given per step.
+    // Runs a two-finger gesture whose finger positions are given per step;
+    // with `liftInterval` > 0 the fingers lift one after the other.
     void twoFingers(int steps, double duration,
-                    const std::function<std::pair<gfx::Point, gfx::Point>(double)>& at);
+                    const std::function<std::pair<gfx::Point, gfx::Point>(double)>& at,
+                    double liftInterval = 0);
     std::int64_t nextTouchId() { return ++m_lastTouchId; }
 
     std::shared_ptr<core::Clock> m_previousClock;

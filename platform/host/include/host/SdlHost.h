@@ -14,12 +14,14 @@ namespace host {
 // A desktop window over SDL2 showing one phone-sized ui::Window.
 //
 // Input: the mouse is one finger; Ctrl-drag pinches about the press point
-// (right spreads, left closes); Alt-drag rotates about it; Shift-drag is a
-// two-finger pan; the wheel scrolls the view under the pointer; typed text
-// and Backspace/Return/arrows/Home/End go to the first responder. While a
-// text input is first responder, a simulated keyboard area of
-// `keyboardHeight` points (the window's keyboard) covers the bottom of the
-// screen. Focus changes make the application active or not.
+// (right spreads, left closes); Alt-drag rotates about it; Ctrl+Alt-drag
+// pinches and rotates at once about the window's centre (the fingers mirror
+// each other there, one following the pointer); Shift-drag is a two-finger
+// pan; the wheel scrolls the view under the pointer; typed text and
+// Backspace/Return/arrows/Home/End go to the first responder. While a text
+// input is first responder, a simulated keyboard area of `keyboardHeight`
+// points (the window's keyboard) covers the bottom of the screen. Focus
+// changes make the application active or not.
 //
 // The host owns the main run loop's wait (it sleeps in SDL's event wait),
 // presents a frame in the display phase of any turn whose picture changed
@@ -58,6 +60,9 @@ public:
     // last one as read back from the screen, at the frame's pixel size.
     int framesPresented() const { return m_framesPresented; }
     const std::shared_ptr<gfx::Image>& presentedPixels() const { return m_presentedPixels; }
+    // Pixels sent to the screen's texture for the last frame: only what the
+    // window composited again.
+    double lastUploadedPixels() const { return m_lastUploadedPixels; }
 
 private:
     struct Sdl;
@@ -72,6 +77,7 @@ private:
     bool m_open{false};
     std::string m_error;
     int m_framesPresented{0};
+    double m_lastUploadedPixels{0};
     std::shared_ptr<gfx::Image> m_presentedPixels;
     bool m_textInput{false};
     bool m_frameRequested{false};
@@ -79,7 +85,7 @@ private:
     std::uint64_t m_inputObserver{0};
 
     // The synthesised fingers of the current mouse gesture.
-    enum class Gesture { None, OneFinger, Pinch, Rotate, TwoFingerPan };
+    enum class Gesture { None, OneFinger, Pinch, Rotate, PinchRotate, TwoFingerPan };
     Gesture m_gesture{Gesture::None};
     gfx::Point m_press;
     gfx::Point m_pointer;

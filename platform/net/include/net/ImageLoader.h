@@ -46,6 +46,16 @@ public:
     };
     using Completion = std::function<void(const Result&)>;
 
+    struct LoadOptions {
+        // Decodes no larger than this many pixels across and down (an SVG renders at that size);
+        // 0 keeps the full size.
+        int maxPixelSize{0};
+        // Names the cached image in place of the address (a shape catalogue passes the address's
+        // path, so that hosts and queries that vary share one entry). Cached images are told apart
+        // by this name and the decode size.
+        std::optional<std::string> cacheKey{};
+    };
+
     // Something that shows one image at a time (an image view, a button's image). The loader keeps it
     // weakly and calls `setImage` only while `owner` lives.
     struct Target {
@@ -72,19 +82,28 @@ public:
     ImageLoader(const ImageLoader&) = delete;
     ImageLoader& operator=(const ImageLoader&) = delete;
 
-    ImageLoadHandle load(std::string_view url, Completion completion);
+    ImageLoadHandle load(std::string_view url, Completion completion) {
+        return load(url, LoadOptions{}, std::move(completion));
+    }
+    ImageLoadHandle load(std::string_view url, const LoadOptions& options, Completion completion);
 
     // Shows the image at `url` in `target`: cancels the target's previous load, shows `placeholder`,
     // then the loaded image when it comes (a failed load leaves the placeholder). Without an address
     // the load fails at once. `completion`, if any, runs at the end of the load, successful or not,
     // also when the owner is gone by then; not when the load was replaced or cancelled.
     void setImage(const Target& target, std::optional<std::string_view> url,
-                  std::shared_ptr<gfx::Image> placeholder, Completion completion = {});
+                  std::shared_ptr<gfx::Image> placeholder, Completion completion = {}) {
+        setImage(target, url, std::move(placeholder), LoadOptions{}, std::move(completion));
+    }
+    void setImage(const Target& target, std::optional<std::string_view> url,
+                  std::shared_ptr<gfx::Image> placeholder, const LoadOptions& options,
+                  Completion completion = {});
     // Cancels the load running for this owner, if any.
     void cancelLoad(const std::weak_ptr<void>& owner);
 
     // The cached image of an address (memory, then disk); null when neither has it. Any thread.
-    std::shared_ptr<gfx::Image> cachedImage(std::string_view url);
+    std::shared_ptr<gfx::Image> cachedImage(std::string_view url) { return cachedImage(url, LoadOptions{}); }
+    std::shared_ptr<gfx::Image> cachedImage(std::string_view url, const LoadOptions& options);
     // Keeps `image` under an address in memory and, encoded as PNG, on disk. Any thread.
     void storeImage(std::shared_ptr<gfx::Image> image, std::string_view url);
 
@@ -97,7 +116,8 @@ private:
         ImageLoadHandle handle;
     };
 
-    void startDownload(const std::string& url);
+    struct Keys;
+    void startDownload(const std::string& url, const Keys& keys, int maxPixelSize);
 
     std::shared_ptr<ImageLoadHandle::Loader> m_loader;
     HttpClient& m_client;

@@ -19,7 +19,7 @@ public:
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return m_path / name; }
 
     // Writes `bytes` to the file `name` under the folder (its folders made); returns the file's path.
     std::filesystem::path write(std::string_view name, std::string_view bytes) const;

@@ -166,6 +166,8 @@ public:
 
     // Bumped on every visual change in this layer or below it.
     std::uint64_t treeVersion() const { return m_treeVersion; }
+    // Bumped on every visual change of this layer itself (its mask's changes included).
+    std::uint64_t changeCount() const { return m_changeCount; }
 
 protected:
     // Custom drawing into the backing image (bounds space). The default asks
@@ -176,6 +178,8 @@ protected:
     virtual void drawOwnContent(gfx::Context&, const LayerState&) const {}
     // Whether drawOwnContent() draws anything (ShapeLayer, GradientLayer).
     virtual bool hasOwnContent() const { return false; }
+    // Where drawOwnContent() may paint, in bounds space (the bounds by default).
+    virtual gfx::Rect ownContentExtent(const LayerState& state) const { return state.bounds.standardized(); }
 
     // Applies a change of one animatable property: runs `mutate` on the model,
     // then the delegate's action for `keyPath`, and marks the tree changed.
@@ -203,6 +207,8 @@ private:
     std::shared_ptr<Layer> detachSublayer(const Layer& layer);
     void insertSublayerBeside(std::shared_ptr<Layer> layer, const Layer* sibling, bool above);
     void bumpVersion(bool placementOnly);
+    void sublayersChanged();
+    void notifyTreeChange(bool placementOnly);
 
     LayerState m_model;
     bool m_hidden{false};
@@ -228,6 +234,9 @@ private:
     double m_backingScale{0};
 
     std::uint64_t m_treeVersion{0};
+    std::uint64_t m_changeCount{0};
+    // The layer this one masks, if any: its changes are that layer's.
+    Layer* m_maskOwner{nullptr};
     // Cached shadow image and the inputs it was made from.
     struct ShadowCache;
     std::shared_ptr<ShadowCache> m_shadowCache;

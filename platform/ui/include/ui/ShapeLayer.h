@@ -43,6 +43,7 @@ public:
 protected:
     void drawOwnContent(gfx::Context& context, const LayerState& state) const override;
     bool hasOwnContent() const override { return true; }
+    gfx::Rect ownContentExtent(const LayerState& state) const override;
 
 private:
     gfx::Path m_path;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ui {
 
@@ -88,6 +90,35 @@ public:
     // Renders the layer tree as shown at the clock's now (presentation
     // values) into a new premultiplied BGRA image of the window's pixel size.
     std::shared_ptr<gfx::Image> render();
+
+    // Brings the window's frame buffer up to date and returns the pixel
+    // rectangles composited again (none when nothing changed). The buffer is
+    // kept from frame to frame and made anew only when the window's pixel size
+    // changes; a change marks what its layer covers on screen, before and
+    // after, and only those pixels are composited again. The result is the
+    // same, byte for byte, as compositing the whole window.
+    std::vector<gfx::Rect> renderFrame();
+    // Makes the next frame composite the whole window.
+    void setNeedsFullRedraw() {
+        m_fullRedraw = true;
+        m_needsRender = true;
+    }
+    // The frame buffer: premultiplied BGRA, rows of framePixelWidth() * 4
+    // bytes; empty before the first frame.
+    std::span<const std::uint8_t> frameBuffer() const { return m_frame; }
+    int framePixelWidth() const { return m_frameWidth; }
+    int framePixelHeight() const { return m_frameHeight; }
+    // What the last frame did.
+    struct RenderStats {
+        bool full{false};
+        // Pixels composited and the rectangle around them.
+        double compositedPixels{0};
+        gfx::Rect dirtyBounds{gfx::Rect::null()};
+        int layersDrawn{0};
+        // Layers' contents images drawn.
+        int contentsDrawn{0};
+    };
+    const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render or animations run.
     bool needsRender() const;
     // Goes up whenever the layer tree's picture changes (not for animation
@@ -136,6 +167,22 @@ private:
     std::uint64_t m_displayObserver{0};
     bool m_needsRender{true};
     std::uint64_t m_pictureChanges{0};
+
+    // The frame buffer and what each layer covered in it at the last frame.
+    struct LayerRecord {
+        std::weak_ptr<const Object> layer;
+        std::uint64_t changeCount{0};
+        gfx::Rect pixels;
+        bool animating{false};
+        bool whole{false};
+    };
+    std::vector<std::uint8_t> m_frame;
+    int m_frameWidth{0};
+    int m_frameHeight{0};
+    double m_frameScale{0};
+    bool m_fullRedraw{true};
+    std::unordered_map<const Layer*, LayerRecord> m_records;
+    RenderStats m_renderStats;
 
     static std::weak_ptr<Window> s_keyWindow;
 };
