@@ -62,6 +62,178 @@ function(corvane_add_test)
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
+# corvane_test_labels(<out-var> <stem> [<label for unmarked names>])
+# The labels of the test program <stem>.cpp, from its name alone:
+#   <name>_ui_test → ui, <name>_net_test → net, <name>_slow_test → slow, anything else → unit
+#   (or the given label), and <name>_threaded_test, also before one of those markers
+#   (<name>_threaded_net_test), adds tsan: the program also runs in the ThreadSanitizer pass.
+function(corvane_test_labels out stem)
+    set(kind unit)
+    if(ARGC GREATER 2)
+        set(kind ${ARGV2})
+    endif()
+    set(name ${stem})
+    if(name MATCHES "^(.*)_(ui|net|slow)_test$")
+        set(kind ${CMAKE_MATCH_2})
+        set(name "${CMAKE_MATCH_1}_test")
+    endif()
+    set(labels ${kind})
+    if(name MATCHES "_threaded_test$")
+        list(APPEND labels tsan)
+    endif()
+    set(${out} ${labels} PARENT_SCOPE)
+endfunction()
+
+# corvane_add_tests([PREFIX <prefix>] [LIBS <targets...>] [SOURCES <support files...>] [LABEL <label>]
+#                   [TIMEOUT <s>] [ALL_THREADED])
+# Registers every tests/*_test.cpp of the current folder as the program <prefix>_<file name>, labelled
+# from its file name (corvane_test_labels; LABEL replaces unit for names without a marker, ALL_THREADED
+# adds tsan to every program). Each program links corvane_testing (corvane_testing_ui too for ui
+# programs), LIBS and the SOURCES, and sees the folder's tests/ as an include folder. Inside an app area
+# (after corvane_add_area) PREFIX defaults to the area's name, the area's library is linked, and the
+# app resources are copied beside the programs, whose main bundle that folder is.
+# Sets CORVANE_ADDED_TESTS in the caller to the names of the programs.
+function(corvane_add_tests)
+    cmake_parse_arguments(T "ALL_THREADED" "PREFIX;LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+    get_directory_property(area CORVANE_AREA)
+    if(NOT T_PREFIX)
+        if(NOT area)
+            message(FATAL_ERROR "corvane_add_tests: give a PREFIX (only an app area has a default)")
+        endif()
+        set(T_PREFIX ${area})
+    endif()
+    set(libs ${T_LIBS})
+    if(area)
+        list(PREPEND libs corvane_${area})
+        corvane_bundle_resources(${T_PREFIX}_test_resources ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    set(timeout)
+    if(T_TIMEOUT)
+        set(timeout TIMEOUT ${T_TIMEOUT})
+    endif()
+
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    set(added)
+    foreach(source ${sources})
+        get_filename_component(stem ${source} NAME_WE)
+        corvane_test_labels(labels ${stem} ${T_LABEL})
+        if(T_ALL_THREADED AND NOT "tsan" IN_LIST labels)
+            list(APPEND labels tsan)
+        endif()
+        set(testing corvane_testing)
+        if("ui" IN_LIST labels OR area)
+            list(APPEND testing corvane_testing_ui)
+        endif()
+        set(name ${T_PREFIX}_${stem})
+        corvane_add_test(NAME ${name} SOURCES ${source} ${T_SOURCES} LIBS ${testing} ${libs}
+                         LABELS ${labels} ${timeout})
+        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+        if(area)
+            target_compile_definitions(${name} PRIVATE CORVANE_RESOURCES_DIR="${CORVANE_RESOURCES_DIR}")
+            add_dependencies(${name} ${T_PREFIX}_test_resources)
+        endif()
+        list(APPEND added ${name})
+    endforeach()
+    set(CORVANE_ADDED_TESTS ${added} PARENT_SCOPE)
+endfunction()
+
+# ---- app areas ------------------------------------------------------------------------------------------
+# The app is one static library per area, linked in the order that app/CMakeLists.txt writes into
+# CORVANE_AREA_ORDER: an area links only areas before it. Each area's code lives in a namespace named
+# after it (NAMESPACE when it differs), which must not be one of the platform's.
+set(CORVANE_PLATFORM_NAMESPACES core gfx ui net media services host)
+
+# A program's folder is its main bundle, so the app resources are copied beside the program and beside
+# the test programs of each area: corvane_bundle_resources(<name> <folder>) makes target <name> do that at
+# every build; make the programs of that folder depend on it.
+function(corvane_bundle_resources name folder)
+    add_custom_target(${name} ALL
+                      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CORVANE_RESOURCES_DIR} ${folder}
+                      COMMENT "Copying the app resources to ${folder}" VERBATIM)
+endfunction()
+
+# corvane_add_area(NAME <area> [NAMESPACE <namespace>] [DEPENDS <areas...>])
+# (NAMESPACE defaults to CORVANE_AREA_NAMESPACE_<area>, else the area's name.)
+# The static library corvane_<area> from app/<area>/src/*.cpp, with app/<area>/include public; it links
+# the platform, the components and corvane_<each area in DEPENDS>.
+function(corvane_add_area)
+    cmake_parse_arguments(A "" "NAME;NAMESPACE" "DEPENDS" ${ARGN})
+    if(NOT A_NAME)
+        message(FATAL_ERROR "corvane_add_area: NAME is required")
+    endif()
+    list(FIND CORVANE_AREA_ORDER ${A_NAME} position)
+    if(position LESS 0)
+        string(REPLACE ";" " → " order "${CORVANE_AREA_ORDER}")
+        message(FATAL_ERROR "App area '${A_NAME}' is not in the area order (CORVANE_AREA_ORDER in "
+                            "app/CMakeLists.txt: ${order})")
+    endif()
+    if(NOT A_NAMESPACE AND DEFINED CORVANE_AREA_NAMESPACE_${A_NAME})
+        set(A_NAMESPACE ${CORVANE_AREA_NAMESPACE_${A_NAME}})
+    elseif(NOT A_NAMESPACE)
+        set(A_NAMESPACE ${A_NAME})
+    endif()
+    if(A_NAMESPACE IN_LIST CORVANE_PLATFORM_NAMESPACES)
+        message(FATAL_ERROR "App area '${A_NAME}': its namespace '${A_NAMESPACE}' is a platform namespace "
+                            "(${CORVANE_PLATFORM_NAMESPACES}); give the area another one with NAMESPACE")
+    endif()
+    foreach(dependency ${A_DEPENDS})
+        corvane_check_area_link(${A_NAME} ${dependency})
+    endforeach()
+
+    set(target corvane_${A_NAME})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+    if(NOT sources)
+        message(FATAL_ERROR "App area '${A_NAME}' has no source in ${CMAKE_CURRENT_SOURCE_DIR}/src")
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                               PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    set(dependencies)
+    foreach(dependency ${A_DEPENDS})
+        list(APPEND dependencies corvane_${dependency})
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${CORVANE_PLATFORM_LIBS} ${dependencies} PRIVATE corvane_warnings)
+    target_compile_definitions(${target} PRIVATE CORVANE_RESOURCES_DIR="${CORVANE_RESOURCES_DIR}")
+    set_target_properties(${target} PROPERTIES CORVANE_AREA ${A_NAME} CORVANE_AREA_NAMESPACE ${A_NAMESPACE})
+    set_directory_properties(PROPERTIES CORVANE_AREA ${A_NAME})
+    set_property(GLOBAL APPEND PROPERTY CORVANE_APP_AREAS ${target})
+endfunction()
+
+# Fails unless area <from> may link area <to> (an area before it in CORVANE_AREA_ORDER).
+function(corvane_check_area_link from to)
+    string(REPLACE ";" " → " order "${CORVANE_AREA_ORDER}")
+    list(FIND CORVANE_AREA_ORDER ${from} from_position)
+    list(FIND CORVANE_AREA_ORDER ${to} to_position)
+    if(to_position LESS 0)
+        message(FATAL_ERROR "App area '${from}' links '${to}', which is not an area (the area order in "
+                            "app/CMakeLists.txt: ${order})")
+    endif()
+    if(NOT to_position LESS from_position)
+        message(FATAL_ERROR "App area '${from}' may not link area '${to}': an area links only the areas "
+                            "before it in the area order (app/CMakeLists.txt: ${order}). "
+                            "Move the shared type into an earlier area, or give '${from}' a small interface "
+                            "that '${to}' implements")
+    endif()
+endfunction()
+
+# After every area: checks the links that were added outside corvane_add_area too.
+function(corvane_check_area_links)
+    get_property(areas GLOBAL PROPERTY CORVANE_APP_AREAS)
+    foreach(target ${areas})
+        get_target_property(area ${target} CORVANE_AREA)
+        get_target_property(links ${target} LINK_LIBRARIES)
+        get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+        foreach(link ${links} ${interface_links})
+            if(TARGET ${link})
+                get_target_property(other ${link} CORVANE_AREA)
+                if(other AND NOT other STREQUAL area)
+                    corvane_check_area_link(${area} ${other})
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
 # corvane_add_bench(NAME <name> SOURCES <files...> [LIBS <targets...>])
 function(corvane_add_bench)
     if(NOT CORVANE_BENCH)

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace foundation {
+
 namespace {
 
 constexpr const char* kAppVersionKey = "KAppVersionKey";
@@ -261,3 +263,5 @@ void switchResourceHost(const std::optional<std::string>& host, core::UserDefaul
     defaults.setString(kResourceHost,
                        failedOnPrimary ? settings.fallbackResourceHost : settings.primaryResourceHost);
 }
+
+} // namespace foundation

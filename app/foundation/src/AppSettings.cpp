@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace foundation {
+
 namespace {
 
 bool isWebURL(std::string_view text) {
@@ -59,3 +61,5 @@ bool AppSettings::isResourceHost(std::string_view text) {
     return url && url->scheme() == "https" && !url->host().empty() && url->user().empty() && !url->query() &&
            !url->fragment() && !url->encodedPath().empty() && url->encodedPath().back() == '/';
 }
+
+} // namespace foundation

@@ -1,5 +1,7 @@
 #include <foundation/AvatarButtonClick.h>
 
+namespace foundation {
+
 namespace {
 
 std::string replacingAll(std::string text, std::string_view target, std::string_view replacement) {
@@ -22,3 +24,5 @@ std::string AvatarButtonClick::name() const {
         name += "_New";
     return name;
 }
+
+} // namespace foundation

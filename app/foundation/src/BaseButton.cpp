@@ -1,5 +1,7 @@
 #include <foundation/BaseButton.h>
 
+namespace foundation {
+
 void BaseButton::setImageRect(std::optional<gfx::Rect> rect) {
     m_imageRect = rect;
     setNeedsLayout();
@@ -26,3 +28,5 @@ gfx::Rect BaseButton::imageRect(const gfx::Rect& contentRect) const {
 gfx::Rect BaseButton::titleRect(const gfx::Rect& contentRect) const {
     return m_titleRect ? *m_titleRect : ui::Button::titleRect(contentRect);
 }
+
+} // namespace foundation

@@ -3,6 +3,8 @@
 #include <ui/ImageView.h>
 #include <ui/Label.h>
 
+namespace foundation {
+
 void BaseCell::initialize() {
     ui::CollectionViewCell::initialize();
     m_imageView = ui::make<ui::ImageView>();
@@ -10,3 +12,5 @@ void BaseCell::initialize() {
     contentView()->addSubview(m_imageView);
     contentView()->addSubview(m_titleLabel);
 }
+
+} // namespace foundation

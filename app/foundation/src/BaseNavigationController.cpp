@@ -7,6 +7,8 @@
 #include <ui/Touch.h>
 #include <ui/ViewControllerTransitionContext.h>
 
+namespace foundation {
+
 void BaseNavigationController::viewDidLoad() {
     ui::NavigationController::viewDidLoad();
     if (const auto& gesture = interactivePopGestureRecognizer())
@@ -34,3 +36,5 @@ bool BaseNavigationController::gestureRecognizerShouldReceiveTouch(ui::GestureRe
                                                                    const ui::Touch& touch) {
     return dynamic_cast<ui::Slider*>(touch.view()) == nullptr;
 }
+
+} // namespace foundation

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace foundation {
+
 namespace ColorUtilities {
 
 namespace {
@@ -296,3 +298,5 @@ gfx::Color brightRed() {
 }
 
 } // namespace ColorUtilities
+
+} // namespace foundation

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 std::vector<std::string_view> components(std::string_view version) {
@@ -46,3 +48,5 @@ int compareVersion(std::string_view a, std::string_view b) {
     }
     return 0;
 }
+
+} // namespace foundation

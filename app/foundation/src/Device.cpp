@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sys/utsname.h>
 
+namespace foundation {
+
 std::string Device::modelIdentifier() {
     utsname names{};
     if (uname(&names) != 0)
@@ -23,3 +25,5 @@ std::optional<float> Device::totalDiskSpace() {
     auto bytes = core::FileManager::totalDiskSpace(core::FileManager::homeDirectory());
     return bytes ? std::optional<float>(static_cast<float>(*bytes)) : std::nullopt;
 }
+
+} // namespace foundation

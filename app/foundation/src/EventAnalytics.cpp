@@ -13,6 +13,8 @@
 #include <cmath>
 #include <mutex>
 
+namespace foundation {
+
 namespace {
 
 constexpr const char* kDidFinishLaunching = "kDidFinishLaunching";
@@ -272,3 +274,5 @@ void EventAnalytics::removeAllFlows() {
     std::lock_guard lock(analytics.mutex);
     analytics.flows.clear();
 }
+
+} // namespace foundation

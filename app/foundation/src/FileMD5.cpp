@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 constexpr std::size_t kChunkBytes = 1 << 20;
@@ -59,3 +61,5 @@ std::optional<std::string> fileMD5(const std::filesystem::path& path) {
     }
     return core::Md5::toHex(md5.finalize());
 }
+
+} // namespace foundation

@@ -2,6 +2,8 @@
 
 #include <core/FileManager.h>
 
+namespace foundation {
+
 namespace {
 
 std::string documents() {
@@ -32,3 +34,5 @@ std::string FilePath::removePath() {
 std::string FilePath::logPath() {
     return documents() + "/APP.log";
 }
+
+} // namespace foundation

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cmath>
 
+namespace foundation {
+
 namespace ImageUtilities {
 
 namespace {
@@ -246,3 +248,5 @@ gfx::Rect rectForContentMode(ui::ContentMode mode, gfx::Size contentSize, const 
 }
 
 } // namespace ImageUtilities
+
+} // namespace foundation

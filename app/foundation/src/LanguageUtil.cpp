@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+namespace foundation {
+
 namespace {
 
 constexpr const char* kUserLanguage = "kUserLanguage";
@@ -88,7 +90,7 @@ void loadBundle(State& s) {
 std::string LanguageUtil::stringWithKey(std::string_view key, bool isForceEn) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    ::loadBundle(s);
+    foundation::loadBundle(s);
     if (!s.bundle)
         return core::Bundle::main().localizedString(key);
     if (!s.englishBundle)
@@ -104,7 +106,7 @@ std::string LanguageUtil::stringWithKey(std::string_view key, bool isForceEn) {
 void LanguageUtil::loadBundle() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    ::loadBundle(s);
+    foundation::loadBundle(s);
 }
 
 std::optional<core::Bundle> LanguageUtil::bundle() {
@@ -163,7 +165,7 @@ void LanguageUtil::applyLanguage() {
 std::optional<core::PropertyValue::Dictionary> LanguageUtil::languageConfig() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    return ::languageConfig(s);
+    return foundation::languageConfig(s);
 }
 
 const std::map<std::string, std::string>& LanguageUtil::languageAliases() {
@@ -186,3 +188,5 @@ void LanguageUtil::reset() {
     s.languageConfig.reset();
     s.selectedLanguage.reset();
 }
+
+} // namespace foundation

@@ -2,6 +2,8 @@
 
 #include <foundation/EventAnalytics.h>
 
+namespace foundation {
+
 namespace {
 
 std::string_view nameForEntry(OperationEntry entry) {
@@ -39,3 +41,5 @@ void SavePageClickAll::log(std::optional<OperationEntry> entry) {
     name = nameForEntry(*entry);
     EventAnalytics::track(*this);
 }
+
+} // namespace foundation

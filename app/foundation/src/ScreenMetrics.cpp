@@ -7,6 +7,8 @@
 
 #include <gfx/Rect.h>
 
+namespace foundation {
+
 namespace {
 
 struct MainScreen {
@@ -64,3 +66,5 @@ bool isSmallScreen() {
     static const bool value = isSmallScreenWidth(mainScreen().bounds.width());
     return value;
 }
+
+} // namespace foundation

@@ -3,6 +3,8 @@
 #include <core/Date.h>
 #include <core/UserDefaults.h>
 
+namespace foundation {
+
 StatusConfig& StatusConfig::shared() {
     static StatusConfig config(core::UserDefaults::standard());
     return config;
@@ -21,3 +23,5 @@ std::int64_t StatusConfig::openCount() const {
 void StatusConfig::setOpenCount(std::int64_t count) {
     m_defaults.setInteger(openCountKey(), count);
 }
+
+} // namespace foundation

@@ -5,6 +5,8 @@
 #include <ui/ViewController.h>
 #include <ui/Window.h>
 
+namespace foundation {
+
 std::shared_ptr<ui::Window> keyWindow() {
     for (const auto& window : ui::Application::shared().windows()) {
         if (window->isKeyWindow())
@@ -22,3 +24,5 @@ ui::ViewController* topViewController(ui::ViewController* root) {
         return topViewController(presented);
     return root;
 }
+
+} // namespace foundation

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+
 // Simulated launches of the app for analytics tests: a fresh home folder (CORVANE_HOME) and defaults
 // file per instance; each launch() reopens the defaults from that file and starts with no flows, as a
 // new process would. Events land in sink(), which stands in for the analytics service.
@@ -67,3 +69,5 @@ private:
     std::shared_ptr<services::RecordingAnalytics> m_sink{std::make_shared<services::RecordingAnalytics>()};
     std::unique_ptr<core::UserDefaults> m_defaults;
 };
+
+} // namespace foundation

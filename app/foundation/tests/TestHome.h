@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // A fresh folder under the system temp folder, removed with everything in it at the end of the scope.
 // With `asHome`, it is also the program's home folder (CORVANE_HOME) for that time, so documents and
 // defaults never touch the user's.
@@ -40,3 +42,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+} // namespace foundation

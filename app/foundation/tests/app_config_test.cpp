@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 TestHome s_home;
@@ -331,3 +333,5 @@ TEST(AppSettingsTest, OverridesMustBeSecureBaseAddresses) {
 }
 
 } // namespace
+
+} // namespace foundation

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace foundation {
+
 TEST(BaseButton, EdgeInsetsSetTheTouchArea) {
     struct Case {
         gfx::EdgeInsets insets;
@@ -79,3 +81,5 @@ TEST(BaseButton, FixedRectanglesReplaceTheImageAndTitlePlacement) {
     host.runTurns();
     EXPECT_EQ(button->imageView()->frame(), defaultImage);
 }
+
+} // namespace foundation

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace foundation {
+
 namespace {
 // Layout is the subclasses' business; one that places the two parts side by side.
 class IconCell : public BaseCell {
@@ -37,3 +39,5 @@ TEST(BaseCell, MakesAnEmptyImageViewAndTitleLabelInItsContentView) {
     cell->prepareForReuse();
     EXPECT_EQ(cell->imageView(), image);
 }
+
+} // namespace foundation

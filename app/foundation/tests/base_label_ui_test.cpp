@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace foundation {
+
 namespace {
 
 // The top-left corner of the ink (any clearly visible pixel) in an image, in pixels.
@@ -49,3 +51,5 @@ TEST(BaseLabel, DrawsTheTextInsideItsInsets) {
     EXPECT_NEAR(b->first - a->first, 30, 1);
     EXPECT_NEAR(b->second - a->second, 10, 1);
 }
+
+} // namespace foundation

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace foundation {
+
 namespace {
 
 class GuardedScreen : public BaseController, public PopByGestureRecognizerDelegate {
@@ -103,3 +105,5 @@ TEST_F(BaseNavigationControllerTest, EdgeSwipePopsUnlessItStartsOnASlider) {
     edgeSwipe(500);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
+
+} // namespace foundation

@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+namespace foundation {
+
 using namespace ColorUtilities;
 using gfx::Color;
 using gfx::UserInterfaceStyle;
@@ -278,3 +280,5 @@ TEST(PaletteResources, EveryNamedColourHasAValidAsset) {
     for (auto style : {UserInterfaceStyle::Light, UserInterfaceStyle::Dark})
         EXPECT_GT(std::abs(text->components(style).red - background->components(style).red), 0.5);
 }
+
+} // namespace foundation

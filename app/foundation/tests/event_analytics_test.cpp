@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace foundation {
+
 namespace {
 
 using Sent = std::vector<std::pair<std::string, std::string>>;
@@ -290,3 +292,5 @@ TEST_F(EventAnalyticsTest, EverySentEventWritesOneDebugLine) {
 }
 
 } // namespace
+
+} // namespace foundation

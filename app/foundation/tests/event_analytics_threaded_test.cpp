@@ -11,6 +11,8 @@
 #include <latch>
 #include <thread>
 
+namespace foundation {
+
 namespace {
 
 TEST(EventAnalyticsThreadedTest, ConcurrentSendersKeepEveryOnceOnlyRule) {
@@ -59,3 +61,5 @@ TEST(EventAnalyticsThreadedTest, ConcurrentSendersKeepEveryOnceOnlyRule) {
 }
 
 } // namespace
+
+} // namespace foundation

@@ -8,6 +8,8 @@
 #include <limits>
 #include <set>
 
+namespace foundation {
+
 namespace {
 
 using Sent = std::vector<std::pair<std::string, std::string>>;
@@ -272,3 +274,5 @@ TEST(EventCatalogueTest, SavePageActionIsLoggedForAllAndForItsFeature) {
 }
 
 } // namespace
+
+} // namespace foundation

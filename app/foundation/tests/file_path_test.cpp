@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,3 +122,5 @@ TEST(DeviceTest, ValuesArePresent) {
 }
 
 } // namespace
+
+} // namespace foundation

@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+namespace foundation {
+
 using namespace ImageUtilities;
 using gfx::Image;
 using gfx::Rect;
@@ -404,3 +406,5 @@ TEST(ImageUtilities, SnapshotImageDrawsTheViewIntoItsBounds) {
     EXPECT_EQ(pixelAt(*larger, 25, 25)[3], 0);
     core::RunLoop::main().drainMain();
 }
+
+} // namespace foundation

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,3 +285,5 @@ TEST(AppLanguageResourcesTest, EveryOfferedLanguageHasEveryKey) {
 }
 
 } // namespace
+
+} // namespace foundation

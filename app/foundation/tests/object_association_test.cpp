@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace foundation {
+
 namespace {
 struct Thing {
     int value{0};
@@ -81,3 +83,5 @@ TEST(ObjectAssociation, ImageNameAssociationIsOneSharedStringSlot) {
     EXPECT_EQ(imageNameAssociation().get(picture), "Nature3");
     EXPECT_EQ(imageNameAssociation().policy(), AssociationPolicy::retainNonatomic);
 }
+
+} // namespace foundation

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace foundation {
+
 // Pictures are named on the main thread and read by work on other queues: one slot shared by threads, each
 // with objects of its own and one object they all read.
 TEST(ObjectAssociationThreaded, ThreadsSetAndReadOneSlot) {
@@ -32,3 +34,5 @@ TEST(ObjectAssociationThreaded, ThreadsSetAndReadOneSlot) {
     for (int count : mismatches)
         EXPECT_EQ(count, 0);
 }
+
+} // namespace foundation

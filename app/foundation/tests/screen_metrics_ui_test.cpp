@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace foundation {
+
 // The metrics are fixed at first use for the whole process: this program's one screen is 350 points wide.
 TEST(ScreenMetrics, FrozenAtFirstUseFromTheMainScreenAndKeyWindow) {
     host::HeadlessHost host({350, 700}, 2);
@@ -34,3 +36,5 @@ TEST(ScreenMetrics, SmallScreensAreNarrowerThan350Points) {
          {Case{320, true}, Case{349.5, true}, Case{350, false}, Case{375, false}, Case{430, false}})
         EXPECT_EQ(isSmallScreenWidth(c.width), c.small) << c.width;
 }
+
+} // namespace foundation

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace foundation {
+
 TEST(WindowLookup, KeyWindowIsTheHostsWindow) {
     host::HeadlessHost host({390, 844}, 2);
     EXPECT_EQ(keyWindow(), host.windowPointer());
@@ -40,3 +42,5 @@ TEST(WindowLookup, TopViewControllerFollowsNavigationAndPresentation) {
     EXPECT_EQ(topViewController(host.window().rootViewController().get()), alert.get());
     EXPECT_EQ(topViewController(sheet.get()), alert.get());
 }
+
+} // namespace foundation

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // A page view of the AI background feature. Its name is stored ("AI_BGPV" from every sender); views
 // are de-duplicated by that name and the content.
 struct AIBGPV {
@@ -19,3 +21,5 @@ struct AIBGPV {
     // Starts a fresh flow of AI background page views, dropping whatever it held.
     static void resetPageViews() { EventAnalytics::resetPageViews<AIBGPV>(); }
 };
+
+} // namespace foundation

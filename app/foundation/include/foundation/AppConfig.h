@@ -18,6 +18,8 @@ class Reachability;
 class RemoteConfig;
 } // namespace net
 
+namespace foundation {
+
 // The app-wide configuration: the current and previous app version, values that arrive by remote
 // configuration, the addresses of the downloadable resource lists and web pages, the appearance and the
 // network reachability.
@@ -125,3 +127,5 @@ private:
 void switchResourceHost(const std::optional<std::string>& host);
 void switchResourceHost(const std::optional<std::string>& host, core::UserDefaults& defaults,
                         const AppSettings& settings);
+
+} // namespace foundation

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // Deployment addresses of the app. Each has a built-in default; the defaults file overrides it and the
 // environment overrides both:
 //
@@ -38,3 +40,5 @@ struct AppSettings {
 
     bool operator==(const AppSettings& other) const = default;
 };
+
+} // namespace foundation

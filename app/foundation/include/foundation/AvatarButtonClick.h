@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // A button of the avatar crop and result screens, shared by avatars and hair styles. For a hair style
 // the event goes out as "HairButtonClick" and every "Avatar_" in the content reads "Hair_".
 struct AvatarButtonClick {
@@ -17,3 +19,5 @@ struct AvatarButtonClick {
     std::string name() const;
     bool operator==(const AvatarButtonClick&) const = default;
 };
+
+} // namespace foundation

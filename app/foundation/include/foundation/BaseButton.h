@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace foundation {
+
 // The app's button: its touch area is the bounds inset by edgeInsets (negative insets reach beyond the
 // bounds, positive ones shrink it), and fixed rectangles may replace the placement of its image and title.
 // Main thread only.
@@ -32,3 +34,5 @@ private:
     std::optional<gfx::Rect> m_imageRect;
     std::optional<gfx::Rect> m_titleRect;
 };
+
+} // namespace foundation

@@ -9,6 +9,8 @@ class ImageView;
 class Label;
 } // namespace ui
 
+namespace foundation {
+
 // Base of the app's collection cells: an empty image view and an empty title label, added to the content
 // view in that order when the cell is made. Their layout belongs to the subclasses. Main thread only.
 class BaseCell : public ui::CollectionViewCell {
@@ -25,3 +27,5 @@ private:
     std::shared_ptr<ui::ImageView> m_imageView;
     std::shared_ptr<ui::Label> m_titleLabel;
 };
+
+} // namespace foundation

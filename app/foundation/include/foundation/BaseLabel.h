@@ -4,6 +4,8 @@
 
 #include <gfx/EdgeInsets.h>
 
+namespace foundation {
+
 // A label that draws its text inside inner margins (contentInset); its intrinsic size stays the plain
 // label's. Main thread only.
 class BaseLabel : public ui::Label {
@@ -19,3 +21,5 @@ protected:
 private:
     gfx::EdgeInsets m_contentInset;
 };
+
+} // namespace foundation

@@ -3,6 +3,8 @@
 #include <ui/GestureRecognizerDelegate.h>
 #include <ui/NavigationController.h>
 
+namespace foundation {
+
 // The app's navigation controller; it decides itself when its edge-swipe pop gesture may begin:
 // - a top screen adopting PopByGestureRecognizerDelegate answers alone;
 // - otherwise the pop needs at least two screens and a visible screen other than the root,
@@ -18,3 +20,5 @@ public:
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                              const ui::Touch& touch) override;
 };
+
+} // namespace foundation

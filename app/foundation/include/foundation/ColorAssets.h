@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace foundation {
+
 // The app's named colours, one file per colour in the "Colors" folder of a bundle:
 // "Colors/<name>.json" holding {"light": "#RRGGBB", "dark": "#RRGGBB"} (eight digits when there is
 // alpha; "dark" may be left out). A colour whose dark value differs is dynamic. Each file is read
@@ -17,3 +19,5 @@ public:
     static std::optional<gfx::Color> named(std::string_view name,
                                            const core::Bundle& bundle = core::Bundle::main());
 };
+
+} // namespace foundation

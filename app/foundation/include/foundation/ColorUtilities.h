@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // Colours from and to hexadecimal strings, appearance-dependent colours, and the app's palette.
 // Pure functions; any thread.
 namespace ColorUtilities {
@@ -62,3 +64,5 @@ gfx::Color palePink();
 gfx::Color brightRed();
 
 } // namespace ColorUtilities
+
+} // namespace foundation

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // An analytics event whose only field is its content, sent under `Name` (by default the type's own
 // name).
 template <FixedString TypeName, FixedString Name = TypeName> struct ContentEvent {
@@ -15,3 +17,5 @@ template <FixedString TypeName, FixedString Name = TypeName> struct ContentEvent
     std::string name() const { return std::string(std::string_view(Name)); }
     bool operator==(const ContentEvent&) const = default;
 };
+
+} // namespace foundation

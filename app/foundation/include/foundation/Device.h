@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace foundation {
+
 // Facts about the device for the feedback mail and the save page. Any thread.
 class Device {
 public:
@@ -16,3 +18,5 @@ public:
     static std::optional<float> freeDiskSpace();
     static std::optional<float> totalDiskSpace();
 };
+
+} // namespace foundation

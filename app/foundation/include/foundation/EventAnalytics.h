@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace foundation {
+
 // The one way events reach the analytics service. Before an event is sent, three rules apply in this
 // order: a page view goes out at most once per name and content inside the open flow of its type; a
 // new-user funnel step goes out once, and only while the user is new; and a tagged click sends one
@@ -112,3 +114,5 @@ private:
     static void startFlow(std::string_view typeName);
     static void endFlow(std::string_view typeName);
 };
+
+} // namespace foundation

@@ -13,6 +13,8 @@
 #include <foundation/SavePageClickAll.h>
 #include <foundation/TaggedContentEvent.h>
 
+namespace foundation {
+
 // Page views, de-duplicated inside the open flow of their type.
 using CreatePV = PageViewEvent<"CreatePV">;
 using CartoonPV = PageViewEvent<"CartoonPV">;
@@ -89,3 +91,5 @@ using FinishFeatureAvatarRatio = ContentEvent<"FinishFeatureAvatarRatio", "Finis
 using FinishFeatureHairstyle = ContentEvent<"FinishFeatureHairstyle", "FinishFeature_Hairstyle">;
 using FinishFeatureHairRatio = ContentEvent<"FinishFeatureHairRatio", "FinishFeature_HairRatio">;
 using TranslatePerformance = ContentEvent<"TranslatePerformance", "Translate_Performance">;
+
+} // namespace foundation

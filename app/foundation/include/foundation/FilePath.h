@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // The app's working folders inside the documents folder (core::FileManager::documentsDirectory()).
 // Every member computes its path on each call; the folder members create their folder when nothing
 // exists there yet. Creation failures are not reported here: the caller's next file operation on the
@@ -24,3 +26,5 @@ public:
     // The log file (a file: never created here).
     static std::string logPath();
 };
+
+} // namespace foundation

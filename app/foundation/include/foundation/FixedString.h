@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace foundation {
+
 // A string literal usable as a template argument, so that an event type can carry its own name.
 template <std::size_t N> struct FixedString {
     char text[N]{};
@@ -13,3 +15,5 @@ template <std::size_t N> struct FixedString {
     }
     constexpr operator std::string_view() const { return {text, N - 1}; }
 };
+
+} // namespace foundation

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // The marker that opens a flow in the page-view register (content "Start"). Never sent: a tracked
 // marker finds no flow of its own and is dropped like any page view outside a flow.
 struct FlowPV {
@@ -14,3 +16,5 @@ struct FlowPV {
     std::string name() const { return "FlowPV"; }
     bool operator==(const FlowPV&) const = default;
 };
+
+} // namespace foundation

@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+namespace foundation {
+
 // Image operations shared by the cutout screen, the editor and its panels, the text tools, the AI
 // features and the server client. Each one returns a new image and leaves its argument alone.
 // Operations that fall back to their argument take and return the shared pointer, so the caller
@@ -74,3 +76,5 @@ ImagePtr snapshotImage(ui::View& view, bool afterScreenUpdates, std::optional<gf
 gfx::Rect rectForContentMode(ui::ContentMode mode, gfx::Size contentSize, const gfx::Rect& bounds);
 
 } // namespace ImageUtilities
+
+} // namespace foundation

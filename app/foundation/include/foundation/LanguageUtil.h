@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // The app's display language, chosen apart from the system language, and the lookup of every
 // user-visible text in it.
 //
@@ -58,3 +60,5 @@ public:
     static void setUserDefaults(core::UserDefaults* defaults);
     static void reset();
 };
+
+} // namespace foundation

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // What an analytics event carries besides its name: always the single entry "Content".
 using EventParameters = services::AnalyticsParameters;
 
@@ -54,3 +56,5 @@ template <LogEvent E> std::string eventName(const E& event) {
 template <LogEvent E> EventParameters eventParameters(const E& event) {
     return {{"Content", event.content}};
 }
+
+} // namespace foundation

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace foundation {
+
 // How an association keeps its value (raw values are the platform's association policies).
 enum class AssociationPolicy : std::uintptr_t {
     assign = 0,
@@ -94,3 +96,5 @@ private:
     // Ordered by owner: an object that died and one made later at the same address are different keys.
     std::map<Key, std::any, std::owner_less<Key>> m_values;
 };
+
+} // namespace foundation

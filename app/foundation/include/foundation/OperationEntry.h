@@ -1,5 +1,7 @@
 #pragma once
 
+namespace foundation {
+
 // The home screen's feature entries, in value order. `template` is a C++ keyword, hence `template_`.
 enum class OperationEntry {
     template_,
@@ -13,3 +15,5 @@ enum class OperationEntry {
     aiBackgroundExpand,
     aiExpand,
 };
+
+} // namespace foundation

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // A page view whose only field is its content: sent once per content inside the open flow of its
 // type, under `Name` (by default the type's own name).
 template <FixedString TypeName, FixedString Name = TypeName> struct PageViewEvent {
@@ -20,3 +22,5 @@ template <FixedString TypeName, FixedString Name = TypeName> struct PageViewEven
     // Starts a fresh flow of this type, dropping whatever it held.
     static void resetPageViews() { EventAnalytics::resetPageViews<PageViewEvent>(); }
 };
+
+} // namespace foundation

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace foundation {
+
 // Adopted by screens that must sometimes refuse to be left with the edge-swipe gesture: when such a screen
 // is on top of a BaseNavigationController, its answer alone decides whether the gesture may begin.
 class PopByGestureRecognizerDelegate {
@@ -7,3 +9,5 @@ public:
     virtual ~PopByGestureRecognizerDelegate() = default;
     virtual bool canPopByGestureRecognizer() const = 0;
 };
+
+} // namespace foundation

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // A follow-up action of the save page. The page keeps one value per action (name "SavePageClick")
 // and calls log() each time the action is chosen.
 struct SavePageClickAll {
@@ -20,3 +22,5 @@ struct SavePageClickAll {
 
     bool operator==(const SavePageClickAll&) const = default;
 };
+
+} // namespace foundation

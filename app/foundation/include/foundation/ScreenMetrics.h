@@ -1,5 +1,7 @@
 #pragma once
 
+namespace foundation {
+
 // Screen metrics used for layout everywhere. Each is computed once, at its first use, and then fixed for
 // the process (they do not follow rotation or window resizing). The main screen is the application's
 // first window (the one the app fills); before any window exists it is a phone screen of 390 × 844
@@ -19,3 +21,5 @@ constexpr double navigationBarHeight = 44.0;
 constexpr bool isSmallScreenWidth(double width) {
     return width < 350;
 }
+
+} // namespace foundation

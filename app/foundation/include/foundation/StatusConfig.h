@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace foundation {
+
 // Counters and flags kept in the user defaults. The open counter is per day: its key is "KAPPOpenCount"
 // followed by the day as "yyyy-MM-dd" in the device's time zone, so every day starts at 0 and the
 // counters of earlier days stay where they are.
@@ -27,3 +29,5 @@ private:
     core::UserDefaults& m_defaults;
     core::DateFormatter m_formatter{"yyyy-MM-dd"};
 };
+
+} // namespace foundation

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace foundation {
+
 // A click event that also goes out once, as "<type name>_New", the first time a new user sends it.
 // Senders leave `isNewUser` false; only the analytics' own copy sets it.
 template <FixedString TypeName> struct TaggedContentEvent {
@@ -21,3 +23,5 @@ template <FixedString TypeName> struct TaggedContentEvent {
     }
     bool operator==(const TaggedContentEvent&) const = default;
 };
+
+} // namespace foundation

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace foundation {
+
 // The first of the application's windows (in the order they were made) that is the key window; null when
 // none is. Main thread only.
 std::shared_ptr<ui::Window> keyWindow();
@@ -13,3 +15,5 @@ std::shared_ptr<ui::Window> keyWindow();
 // another one the answer for the presented one, else the controller itself. Null for null. Main thread
 // only.
 ui::ViewController* topViewController(ui::ViewController* root);
+
+} // namespace foundation

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace foundation {
+
 namespace {
 
 TestHome s_home;
@@ -186,3 +188,5 @@ TEST_F(AppConfigRemoteTest, OnlyASecureBaseAddressBecomesTheResourceHost) {
 }
 
 } // namespace
+
+} // namespace foundation
