@@ -66,22 +66,37 @@ void AnimationView::setImageProvider(std::shared_ptr<const AnimationImageProvide
 }
 
 void AnimationView::play(Completion completion) {
+    if (!m_animation) {
+        playNothing(std::move(completion));
+        return;
+    }
     double from = m_playing ? progressAt(core::RunLoop::main().now()) : m_progress;
     if (from >= 1)
         from = 0;
     // The whole animation, entered at the current point: a loop then goes on from the start.
     startPlay(0, 1, m_loopMode, std::move(completion));
-    if (m_animation)
-        m_play.startTime -= from * m_animation->duration();
+    m_play.startTime -= from * m_animation->duration();
     scheduleEnd();
     redraw(false);
 }
 
 void AnimationView::play(double fromProgress, double toProgress, LoopMode mode, Completion completion) {
+    if (!m_animation) {
+        playNothing(std::move(completion));
+        return;
+    }
     startPlay(std::clamp(fromProgress, 0.0, 1.0), std::clamp(toProgress, 0.0, 1.0), mode,
               std::move(completion));
     scheduleEnd();
     redraw(false);
+}
+
+void AnimationView::playNothing(Completion completion) {
+    // Without an animation there is nothing to run to its end: the caller hears so at once, rather than
+    // waiting for ever.
+    endPlay(false);
+    if (completion)
+        completion(false);
 }
 
 void AnimationView::startPlay(double from, double to, LoopMode mode, Completion completion) {

@@ -12,22 +12,25 @@
 
 // Photos from Debian's python3-skimage (a test-only package), found at configure time.
 
+// Null when python3-skimage is not installed.
 inline std::shared_ptr<gfx::Image> samplePhoto(const char* name) {
     std::filesystem::path path = std::filesystem::path(CORVANE_SKIMAGE_DATA) / name;
-    auto image = std::filesystem::exists(path) ? gfx::ImageDecoder::decodeFile(path) : nullptr;
-    if (!image) {
-        // The photos come from a test-only package: a CI machine must have it.
-        const char* ci = std::getenv("CI");
-        if (ci && std::string_view(ci) == "true")
-            ADD_FAILURE() << "missing test photo " << path << " (install python3-skimage)";
-    }
-    return image;
+    return std::filesystem::exists(path) ? gfx::ImageDecoder::decodeFile(path) : nullptr;
 }
 
+inline bool onCi() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string_view(ci) == "true";
+}
+
+// Skips a test whose photo is missing; a CI machine must have the package, so there it fails.
 #define REQUIRE_PHOTO(image)                                                                                 \
     do {                                                                                                     \
-        if (!(image))                                                                                        \
+        if (!(image)) {                                                                                      \
+            if (onCi())                                                                                      \
+                FAIL() << "python3-skimage's photos are missing (" CORVANE_SKIMAGE_DATA ")";                 \
             GTEST_SKIP() << "python3-skimage's photos are not installed";                                    \
+        }                                                                                                    \
     } while (false)
 
 inline cv::Mat greyOf(const gfx::Image& image) {

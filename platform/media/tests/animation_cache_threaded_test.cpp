@@ -1,8 +1,9 @@
 #include "AnimationSamples.h"
-#include "TemporaryFolder.h"
 
 #include <media/AnimationCache.h>
 #include <media/AnimationPlayer.h>
+
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <thread>
 
 namespace {
+
+using testkit::TemporaryFolder;
 
 TEST(AnimationCache, ThreadsAskingForOneFileShareOneParse) {
     TemporaryFolder root;

@@ -1,5 +1,4 @@
 #include "AnimationSamples.h"
-#include "TemporaryFolder.h"
 
 #include <media/AnimationCache.h>
 #include <media/AnimationPlayer.h>
@@ -9,11 +8,15 @@
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
+
+using testkit::TemporaryFolder;
 
 using media::AnimationPlayer;
 

@@ -1,5 +1,4 @@
 #include "AnimationSamples.h"
-#include "TemporaryFolder.h"
 
 #include <media/AnimationPlayer.h>
 #include <media/AnimationView.h>
@@ -8,34 +7,38 @@
 #include <core/ManualClock.h>
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
-#include <host/HeadlessHost.h>
 #include <ui/Application.h>
 #include <ui/Layer.h>
+
+#include <testkit/ScreenTest.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testkit::TemporaryFolder;
 
 using media::AnimationPlayer;
 using media::AnimationView;
 using LoopMode = AnimationView::LoopMode;
 
 // A 100 × 100 animation view at the top left of a 200 × 200 screen at scale 1.
-class AnimationViewTest : public ::testing::Test {
+class AnimationViewTest : public testkit::ScreenTest {
 protected:
-    AnimationViewTest() : host({200, 200}, 1.0) {
+    AnimationViewTest() : ScreenTest({200, 200}, 1.0) {
         root = ui::make<ui::View>(gfx::Rect{0, 0, 200, 200});
         root->setBackgroundColor(gfx::Color::rgb(1, 1, 1));
         view = ui::make<AnimationView>(gfx::Rect{0, 0, 100, 100});
         view->setContentMode(ui::ContentMode::ScaleAspectFit);
         root->addSubview(view);
-        host.window().setRootView(root);
-        host.runTurns(1);
+        window().setRootView(root);
+        runTurns(1);
     }
 
     // Left edge of the red box on screen row 50, else -1.
     int boxLeft() {
-        auto shot = host.snapshot()->converted(gfx::Image::Format::RGBA8);
+        auto shot = snapshot()->converted(gfx::Image::Format::RGBA8);
         const std::uint8_t* row = shot->row(50);
         for (int x = 0; x < shot->pixelWidth(); ++x)
             if (row[x * 4] > 200 && row[x * 4 + 1] < 60)
@@ -48,7 +51,6 @@ protected:
         return [this, name](bool finished) { completions.push_back(name + (finished ? ":true" : ":false")); };
     }
 
-    host::HeadlessHost host;
     std::shared_ptr<ui::View> root;
     std::shared_ptr<AnimationView> view;
 };
@@ -57,31 +59,31 @@ TEST_F(AnimationViewTest, ShowsTheFrameForTheClock) {
     view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
     EXPECT_EQ(boxLeft(), 20) << "a set animation shows its first frame";
     view->play();
-    host.runTurns(1);
+    runTurns(1);
     EXPECT_EQ(boxLeft(), 20);
-    host.advance(0.5);
+    advance(0.5);
     EXPECT_NEAR(boxLeft(), 50, 1);
-    host.advance(0.47);
+    advance(0.47);
     EXPECT_NEAR(boxLeft(), 78, 1);
     EXPECT_TRUE(view->isAnimationPlaying());
     // Looping: back at the start after the end.
-    host.advance(0.13);
+    advance(0.13);
     EXPECT_NEAR(boxLeft(), 20 + 6, 1);
 }
 
 TEST_F(AnimationViewTest, FitsAndFillsItsBounds) {
     view->setFrame({0, 0, 200, 100});
     view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
-    host.runTurns(1);
+    runTurns(1);
     // Fit: the 100 × 100 canvas centred in 200 × 100.
     EXPECT_EQ(boxLeft(), 50 + 20);
     view->setFrame({0, 0, 100, 50});
     view->setContentMode(ui::ContentMode::ScaleAspectFill);
     view->setClipsToBounds(true);
-    host.runTurns(1);
+    runTurns(1);
     // Fill: the canvas drawn 100 × 100, centred on the 50-high view, so row 50 of the screen is below it
     // and row 25 of the view shows canvas row 50 at full scale.
-    auto shot = host.snapshot()->converted(gfx::Image::Format::RGBA8);
+    auto shot = snapshot()->converted(gfx::Image::Format::RGBA8);
     const std::uint8_t* row = shot->row(25);
     int left = -1;
     for (int x = 0; x < 100 && left < 0; ++x)
@@ -94,34 +96,34 @@ TEST_F(AnimationViewTest, PlayOnceCompletesOnceAtTheEnd) {
     view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
     view->setLoopMode(LoopMode::PlayOnce);
     view->play(record("once"));
-    host.advance(0.99);
+    advance(0.99);
     EXPECT_TRUE(completions.empty());
-    host.advance(0.01);
+    advance(0.01);
     EXPECT_EQ(completions, (std::vector<std::string>{"once:true"}));
     EXPECT_FALSE(view->isAnimationPlaying());
     EXPECT_NEAR(boxLeft(), 78, 1) << "it rests on the last frame";
-    host.advance(2);
+    advance(2);
     EXPECT_EQ(completions.size(), 1u);
 }
 
 TEST_F(AnimationViewTest, StoppingHidingOrReplacingEndsThePlayUnfinished) {
     view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
     view->play(record("stopped"));
-    host.advance(0.5);
+    advance(0.5);
     view->stop();
     EXPECT_EQ(boxLeft(), 20) << "stop goes back to the first frame";
 
     view->play(record("hidden"));
-    host.advance(0.2);
+    advance(0.2);
     view->setHidden(true);
     EXPECT_FALSE(view->isAnimationPlaying());
 
     view->setHidden(false);
     view->play(record("replaced"));
     view->play(0.5, 1, LoopMode::PlayOnce, record("range"));
-    host.advance(0.49);
+    advance(0.49);
     EXPECT_EQ(completions.size(), 3u);
-    host.advance(0.02);
+    advance(0.02);
     EXPECT_EQ(completions,
               (std::vector<std::string>{"stopped:false", "hidden:false", "replaced:false", "range:true"}));
     // Stopping without a play calls nothing.
@@ -132,11 +134,11 @@ TEST_F(AnimationViewTest, StoppingHidingOrReplacingEndsThePlayUnfinished) {
 TEST_F(AnimationViewTest, PlaysARangeBackwards) {
     view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
     view->play(1, 0, LoopMode::PlayOnce, record("back"));
-    host.runTurns(1);
+    runTurns(1);
     EXPECT_NEAR(boxLeft(), 78, 1);
-    host.advance(0.5);
+    advance(0.5);
     EXPECT_NEAR(boxLeft(), 50, 1);
-    host.advance(0.5);
+    advance(0.5);
     EXPECT_EQ(boxLeft(), 20);
     EXPECT_EQ(completions, (std::vector<std::string>{"back:true"}));
 }
@@ -145,15 +147,15 @@ TEST_F(AnimationViewTest, PauseAndResumeKeepTheCompletionPending) {
     view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
     view->setLoopMode(LoopMode::PlayOnce);
     view->play(record("once"));
-    host.advance(0.5);
+    advance(0.5);
     view->pause();
-    host.advance(3);
+    advance(3);
     EXPECT_NEAR(boxLeft(), 50, 1);
     EXPECT_TRUE(completions.empty());
     view->resume();
-    host.advance(0.49);
+    advance(0.49);
     EXPECT_TRUE(completions.empty());
-    host.advance(0.02);
+    advance(0.02);
     EXPECT_EQ(completions, (std::vector<std::string>{"once:true"}));
 }
 
@@ -164,24 +166,24 @@ TEST_F(AnimationViewTest, WaitsWhileTheAppIsInactiveWhenAskedToRestore) {
     view->setBackgroundBehavior(AnimationView::BackgroundBehavior::PauseAndRestore);
     view->setLoopMode(LoopMode::PlayOnce);
     view->play(record("restored"));
-    host.advance(0.25);
+    advance(0.25);
     application.resignActive();
-    host.advance(5);
+    advance(5);
     EXPECT_TRUE(completions.empty());
     EXPECT_NEAR(view->currentProgress(), 0.25, 1e-6);
     application.becomeActive();
-    host.advance(0.74);
+    advance(0.74);
     EXPECT_TRUE(completions.empty());
-    host.advance(0.02);
+    advance(0.02);
     EXPECT_EQ(completions, (std::vector<std::string>{"restored:true"}));
 
     // The plain behaviour ends the play where it is.
     view->setBackgroundBehavior(AnimationView::BackgroundBehavior::Pause);
     view->play(0, 1, LoopMode::Loop, record("paused"));
-    host.advance(0.5);
+    advance(0.5);
     application.resignActive();
     application.becomeActive();
-    host.advance(0.3);
+    advance(0.3);
     EXPECT_EQ(completions.back(), "paused:false");
     EXPECT_NEAR(boxLeft(), 50, 1);
 }
@@ -191,10 +193,13 @@ TEST_F(AnimationViewTest, BrokenFilesGiveAnEmptyView) {
     samples::write(folder / "broken.json", samples::movingBox().substr(0, 100));
     view->setAnimation(AnimationPlayer::fromFile(folder / "broken.json"));
     view->play(record("empty"));
-    host.advance(0.5);
+    advance(0.5);
     EXPECT_EQ(view->animation(), nullptr);
     EXPECT_EQ(view->layer()->contents(), nullptr);
     EXPECT_EQ(boxLeft(), -1);
+    // Nothing to play: the owner hears so at once instead of waiting for ever.
+    EXPECT_EQ(completions, (std::vector<std::string>{"empty:false"}));
+    EXPECT_FALSE(view->isAnimationPlaying());
 }
 
 TEST_F(AnimationViewTest, TwoViewsOfOneFileShareTheParsedAnimation) {
@@ -219,7 +224,7 @@ TEST_F(AnimationViewTest, AnImageProviderReplacesTheImages) {
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     view->setAnimation(AnimationPlayer::fromData(samples::imageLayers({"dot.png"})));
     auto pixel = [&] {
-        auto shot = host.snapshot()->converted(gfx::Image::Format::RGBA8);
+        auto shot = snapshot()->converted(gfx::Image::Format::RGBA8);
         const std::uint8_t* p = shot->row(50) + 10 * 4;
         return std::array<std::uint8_t, 3>{p[0], p[1], p[2]};
     };

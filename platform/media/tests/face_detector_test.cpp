@@ -1,5 +1,4 @@
 #include "SamplePhotos.h"
-#include "TemporaryFolder.h"
 
 #include <media/CascadeFaceDetector.h>
 #include <media/FakeFaceDetector.h>
@@ -8,6 +7,8 @@
 #include <core/RunLoop.h>
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
+
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -19,6 +20,8 @@
 #include <thread>
 
 namespace {
+
+using testkit::TemporaryFolder;
 
 using media::CascadeFaceDetector;
 using media::FaceDetector;

@@ -49,7 +49,7 @@ public:
     void setBackgroundBehavior(BackgroundBehavior behavior) { m_backgroundBehavior = behavior; }
 
     // Plays the whole animation from the current position (from the start when stopped or finished),
-    // with the loop mode.
+    // with the loop mode. Without an animation the completion gets false at once.
     void play(Completion completion = {});
     // Plays from one progress (0 start, 1 end) to another with `mode`; backwards when to < from.
     void play(double fromProgress, double toProgress, LoopMode mode, Completion completion = {});
@@ -81,6 +81,7 @@ private:
     };
 
     void startPlay(double from, double to, LoopMode mode, Completion completion);
+    void playNothing(Completion completion);
     void endPlay(bool finished);
     void finishPlay();
     void scheduleEnd();
