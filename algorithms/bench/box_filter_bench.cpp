@@ -1,84 +1,55 @@
-// filter_box beside OpenCV's blur (same window, replicated border) and gaussian_blur_fast beside OpenCV's
-// GaussianBlur of the same sigma (kernel size chosen by OpenCV). OpenCV runs on one thread, like the library.
+// filter_box beside OpenCV's blur (same window, replicated border), OpenCV on one thread like the library.
+// gaussian_blur_fast, built on the box passes, is timed with the other Gaussians in gaussian_bench.cpp.
 #include <tesselo/box_filter.h>
 
-#include <benchmark/benchmark.h>
+#include "ratio_report.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <string>
+
 namespace {
 
-cv::Mat grain_plane(int width, int height) {
-    cv::Mat plane(height, width, CV_8UC1);
-    cv::randu(plane, 0, 256);
-    return plane;
-}
+struct Size {
+    int width, height;
+};
 
-// Third argument: the radius for the box filters, the sigma for the Gaussians.
-void args(benchmark::internal::Benchmark* b, std::initializer_list<int> thirds) {
-    for (const int third : thirds) {
-        b->Args({512, 512, third});
-        b->Args({4000, 3000, third});
-    }
-    b->Unit(benchmark::kMillisecond);
-}
+const Size kSizes[] = {{512, 512}, {4000, 3000}};
 
-void box_args(benchmark::internal::Benchmark* b) {
-    args(b, {2, 10});
-}
-
-void sigma_args(benchmark::internal::Benchmark* b) {
-    args(b, {2, 8});
-}
-
-void BM_filter_box(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const int radius = static_cast<int>(state.range(2));
-    cv::Mat src = grain_plane(w, h), dst(h, w, CV_8UC1);
-    for (auto _ : state) {
-        TESSELO::filter_box(src.data, dst.data, w, h, radius);
-        benchmark::DoNotOptimize(dst.data);
-    }
-    state.SetItemsProcessed(state.iterations() * w * h);
-}
-
-void BM_opencv_blur(benchmark::State& state) {
+void run(benchmark::State& state, Size size, int radius, bool ours) {
     cv::setNumThreads(1);
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const int side = 2 * static_cast<int>(state.range(2)) + 1;
-    cv::Mat src = grain_plane(w, h), dst(h, w, CV_8UC1);
+    cv::Mat src(size.height, size.width, CV_8UC1), dst(size.height, size.width, CV_8UC1);
+    cv::randu(src, 0, 256);
+    const int side = 2 * radius + 1;
+    const auto once = [&] {
+        if (ours) {
+            TESSELO::filter_box(src.data, dst.data, size.width, size.height, radius);
+        } else {
+            cv::blur(src, dst, cv::Size(side, side), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        }
+    };
+    once();
     for (auto _ : state) {
-        cv::blur(src, dst, cv::Size(side, side), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        once();
         benchmark::DoNotOptimize(dst.data);
+        benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * w * h);
+    state.SetItemsProcessed(state.iterations() * size.width * size.height);
 }
 
-void BM_gaussian_blur_fast(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const float sigma = static_cast<float>(state.range(2));
-    cv::Mat src = grain_plane(w, h), dst(h, w, CV_8UC1);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(TESSELO::gaussian_blur_fast(src.data, dst.data, w, h, sigma));
+const bool registered = [] {
+    for (const Size& size : kSizes) {
+        for (const int radius : {2, 10}) {
+            const std::string base = "filter_box/r" + std::to_string(radius) + "/" +
+                                     std::to_string(size.width) + "x" + std::to_string(size.height);
+            benchmark::RegisterBenchmark((base + "/tesselo").c_str(), run, size, radius, true)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "/opencv").c_str(), run, size, radius, false)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
-    state.SetItemsProcessed(state.iterations() * w * h);
-}
-
-void BM_opencv_GaussianBlur_sigma(benchmark::State& state) {
-    cv::setNumThreads(1);
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const double sigma = static_cast<double>(state.range(2));
-    cv::Mat src = grain_plane(w, h), dst(h, w, CV_8UC1);
-    for (auto _ : state) {
-        cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-        benchmark::DoNotOptimize(dst.data);
-    }
-    state.SetItemsProcessed(state.iterations() * w * h);
-}
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(BM_filter_box)->Apply(box_args);
-BENCHMARK(BM_opencv_blur)->Apply(box_args);
-BENCHMARK(BM_gaussian_blur_fast)->Apply(sigma_args);
-BENCHMARK(BM_opencv_GaussianBlur_sigma)->Apply(sigma_args);

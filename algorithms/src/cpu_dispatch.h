@@ -9,3 +9,22 @@
 #else
 #define TESSELO_MULTI_TARGET
 #endif
+
+#if defined(__x86_64__)
+// Hand-written AVX2 and AVX-512 kernels; callers pick them only when use_avx2() or use_avx512() says so.
+#define TESSELO_AVX2 __attribute__((target("avx2")))
+#define TESSELO_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+#endif
+
+namespace TESSELO {
+
+// Whether the hand-written AVX2 kernels may run: the processor has AVX2 and the environment variable
+// TESSELO_NO_AVX2 is unset (or empty) when first asked. Every such kernel has a portable twin giving the
+// same bytes; the variable lets the tests and benchmarks run the portable twins on an AVX2 machine.
+bool use_avx2();
+
+// Whether the AVX-512 kernels may run: use_avx2() and the processor has AVX-512 F and BW. TESSELO_NO_AVX2
+// switches these off too.
+bool use_avx512();
+
+} // namespace TESSELO

@@ -2,12 +2,16 @@
 #include <tesselo/fast.h>
 #include <tesselo/log.h>
 
+#include "cpu_dispatch.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -172,6 +176,129 @@ int corners16(const uint8_t* p, const int* offsets, int threshold) {
 }
 #endif
 
+#if defined(__x86_64__)
+// The circle pixel k of 32 consecutive pixels, in signed order (bytes offset by 128).
+TESSELO_AVX2 inline __m256i circle32(const uint8_t* p, int offset) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset)),
+                            _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+
+// corners16 on thirty-two pixels at once.
+TESSELO_AVX2 uint32_t corners32_avx2(const uint8_t* p, const int* offsets, int threshold) {
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i t = _mm256_set1_epi8(static_cast<char>(threshold));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i above = _mm256_xor_si256(_mm256_adds_epu8(v, t), flip);
+    const __m256i below = _mm256_xor_si256(_mm256_subs_epu8(v, t), flip);
+    {
+        const __m256i x0 = circle32(p, offsets[0]), x1 = circle32(p, offsets[4]);
+        const __m256i x2 = circle32(p, offsets[8]), x3 = circle32(p, offsets[12]);
+        const __m256i b0 = _mm256_cmpgt_epi8(x0, above), b1 = _mm256_cmpgt_epi8(x1, above);
+        const __m256i b2 = _mm256_cmpgt_epi8(x2, above), b3 = _mm256_cmpgt_epi8(x3, above);
+        const __m256i d0 = _mm256_cmpgt_epi8(below, x0), d1 = _mm256_cmpgt_epi8(below, x1);
+        const __m256i d2 = _mm256_cmpgt_epi8(below, x2), d3 = _mm256_cmpgt_epi8(below, x3);
+        const __m256i brighter =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(b0, b1), _mm256_and_si256(b1, b2)),
+                            _mm256_or_si256(_mm256_and_si256(b2, b3), _mm256_and_si256(b3, b0)));
+        const __m256i darker =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(d0, d1), _mm256_and_si256(d1, d2)),
+                            _mm256_or_si256(_mm256_and_si256(d2, d3), _mm256_and_si256(d3, d0)));
+        if (_mm256_testz_si256(_mm256_or_si256(brighter, darker), _mm256_or_si256(brighter, darker))) {
+            return 0;
+        }
+    }
+    __m256i run_bright = _mm256_setzero_si256(), run_dark = _mm256_setzero_si256();
+    __m256i longest_bright = _mm256_setzero_si256(), longest_dark = _mm256_setzero_si256();
+    for (int k = 0; k < kOffsets; ++k) {
+        const __m256i x = circle32(p, offsets[k]);
+        const __m256i bright = _mm256_cmpgt_epi8(x, above);
+        const __m256i dark = _mm256_cmpgt_epi8(below, x);
+        run_bright = _mm256_and_si256(_mm256_sub_epi8(run_bright, bright), bright);
+        run_dark = _mm256_and_si256(_mm256_sub_epi8(run_dark, dark), dark);
+        longest_bright = _mm256_max_epu8(longest_bright, run_bright);
+        longest_dark = _mm256_max_epu8(longest_dark, run_dark);
+    }
+    const __m256i longest = _mm256_max_epu8(longest_bright, longest_dark);
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(longest, _mm256_set1_epi8(kArc - 1))));
+}
+
+// The best arc of one side for 32 pixels: over the sixteen arcs of nine, the largest of the smallest
+// saturated differences along the arc (0 where a pixel is not beyond the centre at all).
+TESSELO_AVX2 inline __m256i best_arc32(const __m256i* d) {
+    __m256i pairs[kOffsets - 1];
+    for (int k = 0; k + 1 < kOffsets; ++k) {
+        pairs[k] = _mm256_min_epu8(d[k], d[k + 1]);
+    }
+    __m256i fours[kOffsets - 3];
+    for (int k = 0; k + 3 < kOffsets; ++k) {
+        fours[k] = _mm256_min_epu8(pairs[k], pairs[k + 2]);
+    }
+    __m256i best = _mm256_setzero_si256();
+    for (int k = 0; k < kCircle; ++k) {
+        const __m256i arc = _mm256_min_epu8(_mm256_min_epu8(fours[k], fours[k + 4]), d[k + 8]);
+        best = _mm256_max_epu8(best, arc);
+    }
+    return best;
+}
+
+// cornerScore_16 of thirty-two consecutive pixels: max(threshold, best arc of either side) - 1, which is
+// what the per-pixel score gives for every pixel that is a corner (other lanes are not used).
+TESSELO_AVX2 void scores32_avx2(const uint8_t* p, const int* offsets, int threshold, uint8_t* scores) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i darker[kOffsets], brighter[kOffsets];
+    for (int k = 0; k < kCircle; ++k) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offsets[k]));
+        darker[k] = _mm256_subs_epu8(v, x);
+        brighter[k] = _mm256_subs_epu8(x, v);
+    }
+    for (int k = kCircle; k < kOffsets; ++k) {
+        darker[k] = darker[k - kCircle];
+        brighter[k] = brighter[k - kCircle];
+    }
+    const __m256i best = _mm256_max_epu8(best_arc32(darker), best_arc32(brighter));
+    const __m256i score = _mm256_sub_epi8(
+        _mm256_max_epu8(best, _mm256_set1_epi8(static_cast<char>(threshold))), _mm256_set1_epi8(1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scores), score);
+}
+
+// The pixels from column 3 in blocks of 32 while whole blocks fit before width - 3: corner columns are
+// appended to found (count), their scores written to score when nonmax. Returns the first column left.
+TESSELO_AVX2 int32_t detect_row_avx2(const uint8_t* row, const uint8_t* row_mask, const int* offsets, int t,
+                                     bool nonmax, int32_t width, int32_t* found, int32_t& count,
+                                     uint8_t* score) {
+    int32_t x = 3;
+    for (; x + 32 <= width - 3; x += 32) {
+        uint32_t bits = corners32_avx2(row + x, offsets, t);
+        if (bits != 0 && row_mask != nullptr) {
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row_mask + x));
+            bits &=
+                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
+        }
+        if (bits == 0) {
+            continue;
+        }
+        // Several corners in one block: score all 32 lanes at once.
+        alignas(32) uint8_t block_scores[32];
+        const bool block = nonmax && __builtin_popcount(bits) > 2;
+        if (block) {
+            scores32_avx2(row + x, offsets, t, block_scores);
+        }
+        while (bits != 0) {
+            const int lane = __builtin_ctz(bits);
+            const int32_t cx = x + lane;
+            bits &= bits - 1;
+            found[1 + count++] = cx;
+            if (nonmax) {
+                score[cx] =
+                    block ? block_scores[lane] : static_cast<uint8_t>(cornerScore_16(row + cx, offsets, t));
+            }
+        }
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 void fast_9_16(const uint8_t* image, std::vector<KeyPoint>& keypoints, int32_t width, int32_t height,
@@ -206,6 +333,7 @@ void fast_9_16(const uint8_t* image, std::vector<KeyPoint>& keypoints, int32_t w
         offsets[k] = kDy[k % kCircle] * width + kDx[k % kCircle];
     }
     const ClassTable classes = class_table(t);
+    [[maybe_unused]] const bool avx2 = use_avx2();
 
     // Scores and corner columns of the rows y - 2, y - 1 and y, used in rotation.
     std::vector<uint8_t> scores(3 * w);
@@ -222,6 +350,11 @@ void fast_9_16(const uint8_t* image, std::vector<KeyPoint>& keypoints, int32_t w
             const uint8_t* row = grey + static_cast<size_t>(y) * w;
             const uint8_t* row_mask = mask != nullptr ? mask + static_cast<size_t>(y) * w : nullptr;
             int32_t x = 3;
+#if defined(__x86_64__)
+            if (avx2) {
+                x = detect_row_avx2(row, row_mask, offsets, t, nonmax, width, found, count, score);
+            }
+#endif
 #if defined(__SSE2__)
             for (; x + 16 <= width - 3; x += 16) {
                 int bits = corners16(row + x, offsets, t);

@@ -80,13 +80,17 @@ const RowKernels kScalarKernels = {
 
 #if defined(__x86_64__)
 // Eight pixels per step on AVX2 machines, the same operations in the same order as the scalar code.
-#define TESSELO_AVX2 __attribute__((target("avx2")))
 
-TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+// Scaled, clamped and offset by one half; truncation then gives the rounded byte.
+TESSELO_AVX2 inline __m256 clamped_half_up(__m256 acc, __m256 scale) {
     __m256 v = _mm256_mul_ps(acc, scale);
     v = _mm256_max_ps(v, _mm256_setzero_ps()); // NaN gives 0, as in the scalar form
     v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
-    return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f))));
+    return _mm256_add_ps(v, _mm256_set1_ps(0.5f));
+}
+
+TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+    return _mm256_round_ps(clamped_half_up(acc, scale), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
@@ -124,11 +128,23 @@ TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, 
     correlate_row_scalar(samples, kernel, kernel_size, scale, out, x, width);
 }
 
-TESSELO_AVX2 inline void store_bytes8(__m256 rounded, uint8_t* out) {
-    const __m256i values = _mm256_cvtps_epi32(rounded); // exact: already integers
+// Truncated to 32-bit integers (the values are 0.5 to 255.5).
+TESSELO_AVX2 inline __m256i byte_values8(__m256 acc, __m256 scale) {
+    return _mm256_cvttps_epi32(clamped_half_up(acc, scale));
+}
+
+TESSELO_AVX2 inline void store_bytes8(__m256i values, uint8_t* out) {
     const __m128i words =
         _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+// Thirty-two bytes from four vectors of eight values, in one store.
+TESSELO_AVX2 inline void store_bytes32(__m256i v0, __m256i v1, __m256i v2, __m256i v3, uint8_t* out) {
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
+    // The packs interleave the 128-bit halves: dwords 0 4 1 5 2 6 3 7 put the pixels back in order.
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), ordered);
 }
 
 TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t kernel_size,
@@ -150,17 +166,15 @@ TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* k
             a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 16)));
             a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 24)));
         }
-        store_bytes8(rounded_bytes8(a0, scale8), out + x);
-        store_bytes8(rounded_bytes8(a1, scale8), out + x + 8);
-        store_bytes8(rounded_bytes8(a2, scale8), out + x + 16);
-        store_bytes8(rounded_bytes8(a3, scale8), out + x + 24);
+        store_bytes32(byte_values8(a0, scale8), byte_values8(a1, scale8), byte_values8(a2, scale8),
+                      byte_values8(a3, scale8), out + x);
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
             acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x)));
         }
-        store_bytes8(rounded_bytes8(acc, scale8), out + x);
+        store_bytes8(byte_values8(acc, scale8), out + x);
     }
     correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
 }
@@ -175,15 +189,121 @@ TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
 }
 
 const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
+
+// GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Kernels up to this size take the AVX-512 passes (the column pass hands its last columns on with a copy of
+// the row pointers).
+constexpr int32_t kMaxTaps = 63;
+
+// Sixteen pixels per vector where AVX-512 is available: the same operations again, twice as wide. Each pass
+// is bound by its additions, which must stay separate and in tap order, so the width is what speeds it up.
+TESSELO_AVX512 inline __m512 clamped_half_up16(__m512 acc, __m512 scale) {
+    __m512 v = _mm512_mul_ps(acc, scale);
+    v = _mm512_max_ps(v, _mm512_setzero_ps()); // NaN gives 0, as in the scalar form
+    v = _mm512_min_ps(v, _mm512_set1_ps(255.0f));
+    return _mm512_add_ps(v, _mm512_set1_ps(0.5f));
+}
+
+TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kernel, int32_t kernel_size,
+                                         float scale, float* out, int32_t width) {
+    const __m512 scale16 = _mm512_set1_ps(scale);
+    constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    int32_t x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const float* p = samples + x;
+        const __m512 tap0 = _mm512_set1_ps(kernel[0]);
+        __m512 a0 = _mm512_mul_ps(tap0, _mm512_loadu_ps(p));
+        __m512 a1 = _mm512_mul_ps(tap0, _mm512_loadu_ps(p + 16));
+        __m512 a2 = _mm512_mul_ps(tap0, _mm512_loadu_ps(p + 32));
+        __m512 a3 = _mm512_mul_ps(tap0, _mm512_loadu_ps(p + 48));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            const __m512 tap = _mm512_set1_ps(kernel[t]);
+            a0 = _mm512_add_ps(a0, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t)));
+            a1 = _mm512_add_ps(a1, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 16)));
+            a2 = _mm512_add_ps(a2, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 32)));
+            a3 = _mm512_add_ps(a3, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 48)));
+        }
+        _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16(a0, scale16), kTruncate));
+        _mm512_storeu_ps(out + x + 16, _mm512_roundscale_ps(clamped_half_up16(a1, scale16), kTruncate));
+        _mm512_storeu_ps(out + x + 32, _mm512_roundscale_ps(clamped_half_up16(a2, scale16), kTruncate));
+        _mm512_storeu_ps(out + x + 48, _mm512_roundscale_ps(clamped_half_up16(a3, scale16), kTruncate));
+    }
+    for (; x + 16 <= width; x += 16) {
+        __m512 acc = _mm512_mul_ps(_mm512_set1_ps(kernel[0]), _mm512_loadu_ps(samples + x));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            acc = _mm512_add_ps(acc,
+                                _mm512_mul_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(samples + x + t)));
+        }
+        _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16(acc, scale16), kTruncate));
+    }
+    correlate_row_avx2(samples + x, kernel, kernel_size, scale, out + x, width - x);
+}
+
+// Sixteen bytes from sixteen rounded values (0 to 255, so the saturating narrowing is exact).
+TESSELO_AVX512 inline void store_bytes16(__m512 acc, __m512 scale, uint8_t* out) {
+    const __m512i values = _mm512_cvttps_epi32(clamped_half_up16(acc, scale));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtusepi32_epi8(values));
+}
+
+TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const float* kernel,
+                                            int32_t kernel_size, float scale, uint8_t* out, int32_t width) {
+    const __m512 scale16 = _mm512_set1_ps(scale);
+    int32_t x = 0;
+    for (; x + 64 <= width; x += 64) {
+        const __m512 tap0 = _mm512_set1_ps(kernel[0]);
+        const float* r = rows[0] + x;
+        __m512 a0 = _mm512_mul_ps(tap0, _mm512_loadu_ps(r));
+        __m512 a1 = _mm512_mul_ps(tap0, _mm512_loadu_ps(r + 16));
+        __m512 a2 = _mm512_mul_ps(tap0, _mm512_loadu_ps(r + 32));
+        __m512 a3 = _mm512_mul_ps(tap0, _mm512_loadu_ps(r + 48));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            const __m512 tap = _mm512_set1_ps(kernel[t]);
+            r = rows[t] + x;
+            a0 = _mm512_add_ps(a0, _mm512_mul_ps(tap, _mm512_loadu_ps(r)));
+            a1 = _mm512_add_ps(a1, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 16)));
+            a2 = _mm512_add_ps(a2, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 32)));
+            a3 = _mm512_add_ps(a3, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 48)));
+        }
+        store_bytes16(a0, scale16, out + x);
+        store_bytes16(a1, scale16, out + x + 16);
+        store_bytes16(a2, scale16, out + x + 32);
+        store_bytes16(a3, scale16, out + x + 48);
+    }
+    for (; x + 16 <= width; x += 16) {
+        __m512 acc = _mm512_mul_ps(_mm512_set1_ps(kernel[0]), _mm512_loadu_ps(rows[0] + x));
+        for (int32_t t = 1; t < kernel_size; ++t) {
+            acc = _mm512_add_ps(acc, _mm512_mul_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(rows[t] + x)));
+        }
+        store_bytes16(acc, scale16, out + x);
+    }
+    if (x < width) {
+        const float* rest[kMaxTaps];
+        for (int32_t t = 0; t < kernel_size; ++t) {
+            rest[t] = rows[t] + x;
+        }
+        correlate_column_avx2(rest, kernel, kernel_size, scale, out + x, width - x);
+    }
+}
+
+const RowKernels kAvx512Kernels = {correlate_row_avx512, correlate_column_avx512, widen_avx2};
+#pragma GCC diagnostic pop
+#else
+constexpr int32_t kMaxTaps = 0;
 #endif
 
-// Debug builds take the portable path, so the test runs of a debug and an optimised build cover both.
-const RowKernels& row_kernels() {
-#if defined(__x86_64__) && defined(NDEBUG)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+const RowKernels& row_kernels(int32_t kernel_size) {
+#if defined(__x86_64__)
+    if (use_avx512() && kernel_size <= kMaxTaps) {
+        return kAvx512Kernels;
+    }
+    if (use_avx2()) {
         return kAvx2Kernels;
     }
+#else
+    (void)kernel_size;
 #endif
     return kScalarKernels;
 }
@@ -213,7 +333,7 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
 // kernel-size in both dimensions.
 void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
                       const float* kernel) {
-    const RowKernels& kernels = row_kernels();
+    const RowKernels& kernels = row_kernels(kernel_size);
     const float scale = 1.0f / tap_sum(kernel_size, kernel);
     const int32_t radius = (kernel_size - 1) / 2;
     const size_t w = static_cast<size_t>(width);

@@ -103,7 +103,6 @@ inline void lab_from_linear(const ForwardTables& t, int32_t r, int32_t g, int32_
 // lookups as gathers. L's division by 100 becomes a multiply and shift, exact for numerators below 43690;
 // a negative numerator gives 0 and one of 25500 or more gives 255 either way, so clamping the numerator to
 // 0..43600 first keeps every byte equal to the scalar one.
-#define TESSELO_AVX2 __attribute__((target("avx2")))
 
 TESSELO_AVX2 inline __m256i clamp_bytes8(__m256i v) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
@@ -198,17 +197,6 @@ TESSELO_AVX2 int32_t rgba_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const Fo
     return x;
 }
 #endif
-
-// Which row kernels to use: debug builds keep the portable loop, so a debug and an optimised test run
-// cover both.
-bool use_avx2() {
-#if defined(__x86_64__) && defined(NDEBUG)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 void rgb_to_lab_fast_block(const uint8_t* src, uint8_t* dst, const ForwardTables& t, int32_t first,
                            int32_t end, int32_t width, bool avx2) {

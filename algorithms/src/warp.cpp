@@ -10,6 +10,7 @@
 #include <tesselo/mask_ops.h>
 #include <tesselo/transform.h>
 
+#include "cpu_dispatch.h"
 #include "gauss_boxes.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -151,6 +154,7 @@ struct Source {
     int32_t width;
     int32_t height;
     std::ptrdiff_t stride;
+    bool avx2 = false; // whether blocks inside the source may take the AVX2 kernel
 
     bool strictly_inside(const Sample& s) const {
         return s.sx >= 0 && s.sx < width - 1 && s.sy >= 0 && s.sy < height - 1;
@@ -284,8 +288,84 @@ inline void weight_pairs(const int16_t* fraction, int32_t* pairs) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Interleaves the first and second halves of each 128-bit lane's eight 16-bit values.
+TESSELO_AVX2 inline __m256i pair_halves_avx2(__m256i v) {
+    return _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+}
+
+// The two pixels side by side at each of four positions: lane 0 holds positions 0 and 1, lane 1 positions 2
+// and 3, eight bytes each.
+TESSELO_AVX2 inline __m256i neighbour_pairs(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                                            const uint8_t* p3) {
+    const auto load8 = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(load8(p0), load8(p1))),
+                                   _mm_unpacklo_epi64(load8(p2), load8(p3)), 1);
+}
+
+// (left, right) times (1024 - fx, fx) per channel, shifted by 5; at most 8160, so 16 bits hold it.
+TESSELO_AVX2 inline __m256i across_pairs(__m256i words, __m256i weights) {
+    return _mm256_srai_epi32(_mm256_madd_epi16(pair_halves_avx2(words), weights), 5);
+}
+
+// The 16-bit weight pairs (1024 - f, f) of eight fractions, one pixel per 32-bit lane.
+TESSELO_AVX2 inline __m256i weight_pairs_avx2(const int16_t* fraction) {
+    const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fraction));
+    const __m128i g = _mm_sub_epi16(_mm_set1_epi16(1024), f);
+    return _mm256_setr_m128i(_mm_unpacklo_epi16(g, f), _mm_unpackhi_epi16(g, f));
+}
+
+// interpolate_pair_c4 on four pixels at once: the same integer steps, lane 0 taking the first two pixels
+// and lane 1 the last two. wx and wy hold the 16-bit weight pairs (1024 - f, f) of the four pixels.
+TESSELO_AVX2 inline void interpolate_quad_c4(const uint8_t* const* p, std::ptrdiff_t stride, __m256i wx,
+                                             __m256i wy, uint8_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = neighbour_pairs(p[0], p[1], p[2], p[3]);
+    const __m256i bottom = neighbour_pairs(p[0] + stride, p[1] + stride, p[2] + stride, p[3] + stride);
+    // Weights of pixels 0 and 2 (the even ones), and of 1 and 3, each repeated over its lane.
+    const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const __m256i hx0 = _mm256_permutevar8x32_epi32(wx, even), hx1 = _mm256_permutevar8x32_epi32(wx, odd);
+    const __m256i hy0 = _mm256_permutevar8x32_epi32(wy, even), hy1 = _mm256_permutevar8x32_epi32(wy, odd);
+    const __m256i t0 = across_pairs(_mm256_unpacklo_epi8(top, zero), hx0);
+    const __m256i t1 = across_pairs(_mm256_unpackhi_epi8(top, zero), hx1);
+    const __m256i b0 = across_pairs(_mm256_unpacklo_epi8(bottom, zero), hx0);
+    const __m256i b1 = across_pairs(_mm256_unpackhi_epi8(bottom, zero), hx1);
+    const __m256i v0 =
+        _mm256_srai_epi32(_mm256_madd_epi16(pair_halves_avx2(_mm256_packs_epi32(t0, b0)), hy0), 15);
+    const __m256i v1 =
+        _mm256_srai_epi32(_mm256_madd_epi16(pair_halves_avx2(_mm256_packs_epi32(t1, b1)), hy1), 15);
+    const __m256i words = _mm256_packs_epi32(v0, v1);              // lane: pixel 2i, then 2i + 1
+    const __m256i bytes = _mm256_packus_epi16(words, words);       // low 8 bytes of each lane
+    const __m256i ordered = _mm256_permute4x64_epi64(bytes, 0x08); // quarters 0 and 2 first
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(ordered));
+}
+
+// A four-channel block strictly inside the source, four pixels per step.
+TESSELO_AVX2 void interpolate_block_c4_avx2(const uint8_t* data, std::ptrdiff_t stride, const int16_t* sx,
+                                            const int16_t* sy, const int16_t* fx, const int16_t* fy,
+                                            uint8_t* out) {
+    const __m256i wx = weight_pairs_avx2(fx), wy = weight_pairs_avx2(fy);
+    const uint8_t* p[8];
+    for (int i = 0; i < 8; ++i) {
+        p[i] = data + sy[i] * stride + sx[i] * 4;
+    }
+    interpolate_quad_c4(p, stride, wx, wy, out);
+    interpolate_quad_c4(p + 4, stride, _mm256_permute2x128_si256(wx, wx, 0x11),
+                        _mm256_permute2x128_si256(wy, wy, 0x11), out + 16);
+}
+#endif
+
 // A block whose samples all lie strictly inside the source.
 template <int C> void interpolate_block(const Source& src, const Block& b, uint8_t* out) {
+#if defined(__x86_64__)
+    if constexpr (C == 4) {
+        if (src.avx2) {
+            interpolate_block_c4_avx2(src.data, src.stride, b.sx, b.sy, b.fx, b.fy, out);
+            return;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (C == 4) {
         int32_t wx[kBlock], wy[kBlock];
@@ -336,7 +416,7 @@ void warp_affine(const uint8_t* src_data, int32_t src_width, int32_t src_height,
         bx[x] = round_fixed(scaled * a21);
     }
 
-    const Source src{src_data, src_width, src_height, src_stride};
+    const Source src{src_data, src_width, src_height, src_stride, use_avx2()};
     const Border border = make_border(border_type, border_value);
     Block block;
     for (int32_t y = 0; y < dst_height; ++y) {
@@ -377,7 +457,7 @@ void warp_perspective(const uint8_t* src_data, int32_t src_width, int32_t src_he
     float inv[9];
     invert_perspective_transform(m, inv);
 
-    const Source src{src_data, src_width, src_height, src_stride};
+    const Source src{src_data, src_width, src_height, src_stride, use_avx2()};
     const Border border = make_border(border_type, border_value);
     Block block;
     for (int32_t y = 0; y < dst_height; ++y) {

@@ -1,4 +1,4 @@
-#include "support/Pixels.h"
+#include <testkit/Pixels.h>
 
 #include <components/HelpTipsViewController.h>
 
@@ -17,6 +17,10 @@
 #include <filesystem>
 #include <numbers>
 #include <unistd.h>
+
+using testkit::near;
+using testkit::Pixel;
+using testkit::pixelAt;
 
 namespace {
 

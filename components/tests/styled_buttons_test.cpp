@@ -1,4 +1,4 @@
-#include "support/Pixels.h"
+#include <testkit/Pixels.h>
 
 #include <components/BorderButton.h>
 #include <components/CornerRadiusButton.h>
@@ -14,6 +14,10 @@
 #include <gfx/Image.h>
 
 #include <gtest/gtest.h>
+
+using testkit::near;
+using testkit::Pixel;
+using testkit::pixelAt;
 
 namespace {
 

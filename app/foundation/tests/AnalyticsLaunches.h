@@ -2,15 +2,14 @@
 
 #include <foundation/EventAnalytics.h>
 
+#include <testkit/RecordedAnalytics.h>
+#include <testkit/TemporaryFolder.h>
+
 #include <core/UserDefaults.h>
 
-#include <services/RecordingAnalytics.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace foundation {
@@ -20,22 +19,11 @@ namespace foundation {
 // new process would. Events land in sink(), which stands in for the analytics service.
 class AnalyticsLaunches {
 public:
-    AnalyticsLaunches() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-analytics-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_home = pattern;
-        setenv("CORVANE_HOME", m_home.c_str(), 1);
-        services::Analytics::setShared(m_sink);
-        launch();
-    }
+    AnalyticsLaunches() { launch(); }
     ~AnalyticsLaunches() {
         EventAnalytics::setUserDefaults(nullptr);
-        services::Analytics::setShared(nullptr);
         EventAnalytics::removeAllFlows();
         m_defaults.reset();
-        std::error_code error;
-        std::filesystem::remove_all(m_home, error);
     }
     AnalyticsLaunches(const AnalyticsLaunches&) = delete;
     AnalyticsLaunches& operator=(const AnalyticsLaunches&) = delete;
@@ -46,27 +34,18 @@ public:
         m_defaults = std::make_unique<core::UserDefaults>(m_home / "UserDefaults.json");
         EventAnalytics::setUserDefaults(m_defaults.get());
         EventAnalytics::removeAllFlows();
-        m_sink->clear();
+        m_analytics.sink().clear();
     }
 
     core::UserDefaults& defaults() { return *m_defaults; }
-    services::RecordingAnalytics& sink() { return *m_sink; }
+    services::RecordingAnalytics& sink() { return m_analytics.sink(); }
 
     // The (name, content) of every event sent since the last call.
-    std::vector<std::pair<std::string, std::string>> takeSent() {
-        std::vector<std::pair<std::string, std::string>> sent;
-        for (const auto& event : m_sink->events()) {
-            const auto* content =
-                event.parameters.count("Content") ? event.parameters.at("Content").asString() : nullptr;
-            sent.emplace_back(event.name, content ? *content : "<no content>");
-        }
-        m_sink->clear();
-        return sent;
-    }
+    std::vector<std::pair<std::string, std::string>> takeSent() { return m_analytics.takeParameter("Content"); }
 
 private:
-    std::filesystem::path m_home;
-    std::shared_ptr<services::RecordingAnalytics> m_sink{std::make_shared<services::RecordingAnalytics>()};
+    testkit::TemporaryFolder m_home = testkit::TemporaryFolder::asHome();
+    testkit::RecordedAnalytics m_analytics;
     std::unique_ptr<core::UserDefaults> m_defaults;
 };
 

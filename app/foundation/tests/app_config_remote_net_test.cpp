@@ -6,7 +6,7 @@
 #include <net/HttpClient.h>
 #include <net/RemoteConfig.h>
 
-#include "TestHome.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -24,7 +24,7 @@ namespace foundation {
 
 namespace {
 
-TestHome s_home;
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
 // A remote-configuration document served on 127.0.0.1 at an ephemeral port for the life of the object.
 class ConfigServer {
@@ -90,7 +90,7 @@ protected:
 
     ConfigServer server;
     net::HttpClient client;
-    TestHome home{false};
+    testkit::TemporaryFolder home;
 };
 
 TEST_F(AppConfigRemoteTest, FailedFetchPointsAtTheFallbackHostAndKeepsStoredValues) {

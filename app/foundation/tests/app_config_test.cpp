@@ -12,7 +12,7 @@
 #include <net/ManualReachabilitySource.h>
 #include <net/Reachability.h>
 
-#include "TestHome.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace foundation {
 
 namespace {
 
-TestHome s_home;
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
 AppSettings testSettings() {
     AppSettings settings;
@@ -40,7 +40,7 @@ AppSettings testSettings() {
 // One launch of the app: a bundle carrying `version` (none: no Info.plist) and the defaults in `home`.
 class Launch {
 public:
-    Launch(const TestHome& home, std::optional<std::string> version,
+    Launch(const testkit::TemporaryFolder& home, std::optional<std::string> version,
            std::shared_ptr<net::Reachability> reachability = nullptr)
         : m_defaults(home / "UserDefaults.json") {
         auto bundle = home / "bundle";
@@ -93,7 +93,7 @@ TEST(CompareVersionTest, OrdersComponentsNumerically) {
 }
 
 TEST(AppConfigTest, VersionKeysOnFirstLaunchUpdateAndRelaunch) {
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     {
         Launch first(home, "1.0.0");
         EXPECT_EQ(first.config->appVersion(), "1.0.0");
@@ -127,7 +127,7 @@ TEST(AppConfigTest, VersionKeysOnFirstLaunchUpdateAndRelaunch) {
 }
 
 TEST(AppConfigTest, StoredCountryAndSaveResultConfigAreReadAtCreation) {
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     {
         Launch fresh(home, "1.0");
         EXPECT_EQ(fresh.config->county(), "unknown");
@@ -154,7 +154,7 @@ TEST(AppConfigTest, StoredCountryAndSaveResultConfigAreReadAtCreation) {
 }
 
 TEST(AppConfigTest, ResourceAddressesFollowTheStoredHost) {
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     Launch launch(home, "2.3.1");
     auto& config = *launch.config;
     using Getter = std::optional<core::URL> (AppConfig::*)() const;
@@ -198,7 +198,7 @@ TEST(AppConfigTest, ResourceAddressesFollowTheStoredHost) {
 }
 
 TEST(AppConfigTest, AVersionThatCannotBeInAURLGivesNoAddress) {
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     Launch launch(home, "1.0 beta");
     EXPECT_EQ(launch.config->stickerPacksURL(), std::nullopt);
     EXPECT_EQ(launch.config->policyURL(),
@@ -206,7 +206,7 @@ TEST(AppConfigTest, AVersionThatCannotBeInAURLGivesNoAddress) {
 }
 
 TEST(AppConfigTest, SwitchResourceHostAlternatesBetweenTheTwoHosts) {
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     core::UserDefaults defaults(home / "UserDefaults.json");
     struct Case {
         const char* name;
@@ -229,7 +229,7 @@ TEST(AppConfigTest, SwitchResourceHostAlternatesBetweenTheTwoHosts) {
 }
 
 TEST(AppConfigTest, ReachabilityCallbacksPostOldAndNewValues) {
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     auto source = std::make_shared<net::ManualReachabilitySource>(true);
     auto reachability = std::make_shared<net::Reachability>(source);
     std::vector<std::pair<bool, bool>> posted;
@@ -267,7 +267,7 @@ TEST(StatusConfigTest, OpenCounterIsPerDay) {
     // 2024-05-01 10:00 UTC.
     auto clock = std::make_shared<core::ManualClock>(1714521600.0 + 10 * 3600);
     core::RunLoop::main().setClock(clock);
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     core::UserDefaults defaults(home / "UserDefaults.json");
     StatusConfig status(defaults);
 
@@ -311,7 +311,7 @@ TEST(AppSettingsTest, OverridesMustBeSecureBaseAddresses) {
         EXPECT_EQ(AppSettings::isResourceHost(c.text), c.isHost);
     }
 
-    TestHome home(false);
+    testkit::TemporaryFolder home;
     core::UserDefaults defaults(home / "UserDefaults.json");
     auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
     EXPECT_EQ(AppSettings::load(defaults, noEnvironment), AppSettings::builtIn());

@@ -1,6 +1,8 @@
 #include <foundation/ColorAssets.h>
 #include <foundation/ColorUtilities.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <core/Bundle.h>
 #include <gfx/SystemColor.h>
 
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -184,22 +185,18 @@ namespace {
 class Palette : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/corvane-palette-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         std::filesystem::create_directories(m_folder / "Colors");
-        core::Bundle::setMainBundleFolder(m_folder);
+        core::Bundle::setMainBundleFolder(m_folder.path());
     }
     void TearDown() override {
         core::Bundle::setMainBundleFolder(std::filesystem::read_symlink("/proc/self/exe").parent_path());
-        std::filesystem::remove_all(m_folder);
     }
 
     void writeAsset(const std::string& name, const std::string& json) {
-        std::ofstream(m_folder / "Colors" / (name + ".json")) << json;
+        m_folder.write("Colors/" + name + ".json", json);
     }
 
-    std::filesystem::path m_folder;
+    testkit::TemporaryFolder m_folder;
 };
 
 void expectResolves(const Color& color, const Color& expected) {

@@ -4,7 +4,7 @@
 
 #include <core/Md5.h>
 
-#include "TestHome.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TestHome s_home;
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
 fs::path documents() {
     return s_home / "Documents";

@@ -4,7 +4,7 @@
 #include <core/StringsTable.h>
 #include <core/UserDefaults.h>
 
-#include "TestHome.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TestHome s_home;
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
 std::string plist(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string text = "<plist><dict>";
@@ -94,7 +94,7 @@ protected:
 
     core::UserDefaults& defaults() { return *m_defaults; }
 
-    TestHome bundle{false};
+    testkit::TemporaryFolder bundle;
 
 private:
     std::unique_ptr<core::UserDefaults> m_defaults;

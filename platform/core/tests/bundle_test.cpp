@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <core/Bundle.h>
 #include <core/FileManager.h>
@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(FileManager::writeAtomically(file, text));
     }
 
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
 };
 
 TEST_F(BundleTest, FindsResourcesByNameTypeAndSubdirectory) {

@@ -1,4 +1,4 @@
-#include "ManualClockFixture.h"
+#include <testkit/ManualClockTest.h>
 
 #include <core/DateFormatter.h>
 
@@ -13,10 +13,10 @@ namespace {
 // 2024-03-05 07:08:09.25 UTC, a Tuesday.
 const Date kSample(1709622489.25);
 
-class DateTest : public ManualClockFixture {
+class DateTest : public testkit::ManualClockTest {
 protected:
     void SetUp() override {
-        ManualClockFixture::SetUp();
+        testkit::ManualClockTest::SetUp();
         const char* tz = std::getenv("TZ");
         m_savedTz = tz ? std::optional<std::string>(tz) : std::nullopt;
     }
@@ -26,7 +26,7 @@ protected:
         else
             unsetenv("TZ");
         tzset();
-        ManualClockFixture::TearDown();
+        testkit::ManualClockTest::TearDown();
     }
     void setTimeZone(const char* tz) {
         setenv("TZ", tz, 1);

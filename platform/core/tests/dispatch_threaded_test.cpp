@@ -1,4 +1,4 @@
-#include "ManualClockFixture.h"
+#include <testkit/ManualClockTest.h>
 
 #include <core/DispatchGroup.h>
 #include <core/DispatchQueue.h>
@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kTimeout = 30.0;
 
-class DispatchTest : public ManualClockFixture {};
+class DispatchTest : public testkit::ManualClockTest {};
 
 TEST_F(DispatchTest, SerialQueueRunsInOrderOnOneThread) {
     DispatchQueue queue("com.corvane.test.serial");

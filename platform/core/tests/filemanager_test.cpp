@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <core/FileManager.h>
 
@@ -17,7 +17,7 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 TEST(FileManagerTest, CreateExistsAndRemove) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto deep = folder / "a/b/c";
     EXPECT_FALSE(FileManager::createDirectory(deep, false)); // parents missing
     EXPECT_TRUE(FileManager::createDirectory(deep));
@@ -36,7 +36,7 @@ TEST(FileManagerTest, CreateExistsAndRemove) {
 }
 
 TEST(FileManagerTest, CopyNeverOverwrites) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     writeText(folder / "source.txt", "new");
     writeText(folder / "existing.txt", "old");
     FileManager::createDirectory(folder / "tree/sub");
@@ -59,7 +59,7 @@ TEST(FileManagerTest, CopyNeverOverwrites) {
 }
 
 TEST(FileManagerTest, ContentsAreSortedByName) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     for (auto name : {"b.png", "a.json", "C.txt", ".hidden", "10", "2"})
         writeText(folder / name, "");
     FileManager::createDirectory(folder / "dir");
@@ -70,7 +70,7 @@ TEST(FileManagerTest, ContentsAreSortedByName) {
 }
 
 TEST(FileManagerTest, WriteAtomicallyReplacesWholeFile) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     writeText(folder / "f", "a much longer first version");
     writeText(folder / "f", "short");
     EXPECT_EQ(FileManager::readFile(folder / "f"), "short");
@@ -80,7 +80,7 @@ TEST(FileManagerTest, WriteAtomicallyReplacesWholeFile) {
 }
 
 TEST(FileManagerTest, DiskSpaceIsKnownForExistingPaths) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto total = FileManager::totalDiskSpace(folder.path());
     auto free = FileManager::freeDiskSpace(folder.path());
     ASSERT_TRUE(total && free);
@@ -90,7 +90,7 @@ TEST(FileManagerTest, DiskSpaceIsKnownForExistingPaths) {
 }
 
 TEST(FileManagerTest, FoldersFollowCorvaneHome) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     const char* previous = std::getenv("CORVANE_HOME");
     std::string saved = previous ? previous : "";
     setenv("CORVANE_HOME", folder.path().c_str(), 1);

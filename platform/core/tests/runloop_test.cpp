@@ -1,4 +1,4 @@
-#include "ManualClockFixture.h"
+#include <testkit/ManualClockTest.h>
 
 #include <core/DispatchQueue.h>
 #include <core/DispatchWorkItem.h>
@@ -13,7 +13,7 @@ using core::TurnPhase;
 
 namespace {
 
-class RunLoopTest : public ManualClockFixture {};
+class RunLoopTest : public testkit::ManualClockTest {};
 
 TEST_F(RunLoopTest, TurnRunsInputTimersItemsLayoutDisplayInOrder) {
     std::vector<std::string> log;

@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <core/FileManager.h>
 #include <core/SafeJoin.h>
@@ -18,8 +18,8 @@ protected:
         fs::create_symlink(base / "inside", base / "innerLink");
     }
 
-    TemporaryFolder root;
-    TemporaryFolder outside;
+    testkit::TemporaryFolder root;
+    testkit::TemporaryFolder outside;
     fs::path base{root / "base"};
 };
 

@@ -1,4 +1,4 @@
-#include "ManualClockFixture.h"
+#include <testkit/ManualClockTest.h>
 
 #include <core/DispatchQueue.h>
 #include <core/Logger.h>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kTimeout = 30.0;
 
-class TaskTest : public ManualClockFixture {};
+class TaskTest : public testkit::ManualClockTest {};
 
 // A callback interface of the kind tasks bridge: answers later, on the main queue.
 void fetchLater(std::string request, std::function<void(std::string)> completion) {

@@ -1,4 +1,4 @@
-#include "ManualClockFixture.h"
+#include <testkit/ManualClockTest.h>
 
 #include <core/Timer.h>
 
@@ -8,7 +8,7 @@ using core::Timer;
 
 namespace {
 
-class TimerTest : public ManualClockFixture {};
+class TimerTest : public testkit::ManualClockTest {};
 
 TEST_F(TimerTest, OneShotFiresOnceAtItsTime) {
     std::vector<double> firedAt;

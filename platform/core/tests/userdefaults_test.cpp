@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <core/FileManager.h>
 #include <core/Logger.h>
@@ -16,7 +16,7 @@ namespace {
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     std::filesystem::path file{folder / "UserDefaults.json"};
 };
 

@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <core/UserDefaults.h>
 
@@ -13,7 +13,7 @@ using core::UserDefaults;
 namespace {
 
 TEST(UserDefaultsThreadedTest, ConcurrentWritersLastWriteWinsAndFileMatchesMemory) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto file = folder / "UserDefaults.json";
     constexpr int kThreads = 6;
     constexpr int kWrites = 200;

@@ -1,4 +1,4 @@
-#include "TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <core/FileManager.h>
 #include <core/ZipArchive.h>
@@ -51,7 +51,7 @@ std::vector<std::string> tree(const fs::path& folder) {
 }
 
 TEST(ZipArchiveTest, ReadsAndExtractsOrdinaryArchive) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto file = folder / "pack.zip";
     writeZip(file, {{"config.json", "{\"id\": 1}"},
                     {"images/", ""},
@@ -101,7 +101,7 @@ TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        TemporaryFolder folder;
+        testkit::TemporaryFolder folder;
         auto file = folder / "hostile.zip";
         writeZip(file, c.items);
         auto archive = ZipArchive::open(file);
@@ -116,8 +116,8 @@ TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
 }
 
 TEST(ZipArchiveTest, RefusesEntriesThroughSymlinkAlreadyInDestination) {
-    TemporaryFolder folder;
-    TemporaryFolder outside;
+    testkit::TemporaryFolder folder;
+    testkit::TemporaryFolder outside;
     auto out = folder / "out";
     FileManager::createDirectory(out);
     fs::create_symlink(outside.path(), out / "shapes");
@@ -129,7 +129,7 @@ TEST(ZipArchiveTest, RefusesEntriesThroughSymlinkAlreadyInDestination) {
 }
 
 TEST(ZipArchiveTest, CorruptDataFailsCrcAndRemovesPartialExtraction) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto file = folder / "pack.zip";
     const std::string marker = "MARKER-CONTENT-0123456789";
     writeZip(file, {{"first.txt", "good"}, {"second.txt", marker}});

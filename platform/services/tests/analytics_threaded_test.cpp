@@ -3,6 +3,8 @@
 #include <services/JsonLinesAnalytics.h>
 #include <services/RecordingAnalytics.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <core/FileManager.h>
 #include <core/Logger.h>
 
@@ -21,25 +23,7 @@ using services::AnalyticsParameters;
 using services::JsonLinesAnalytics;
 using services::RecordingAnalytics;
 
-// A fresh folder, removed with everything in it at the end of the scope.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-services-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testkit::TemporaryFolder;
 
 std::vector<std::string> lines(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -137,8 +121,7 @@ TEST(RecordingAnalyticsTest, KeepsEventsInOrder) {
 }
 
 TEST(AnalyticsTest, SharedServiceIsReplaceableAndConfiguredOnce) {
-    TemporaryFolder home;
-    setenv("CORVANE_HOME", home.path().c_str(), 1);
+    auto home = TemporaryFolder::asHome();
     auto recording = std::make_shared<RecordingAnalytics>();
     services::Analytics::setShared(recording);
     services::Analytics::configure();

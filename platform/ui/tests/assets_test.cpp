@@ -1,4 +1,4 @@
-#include "support/Pixels.h"
+#include <testkit/Pixels.h>
 
 #include <ui/AssetImage.h>
 #include <ui/ColorAssets.h>
@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

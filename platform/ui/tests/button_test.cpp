@@ -1,5 +1,5 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/Button.h>
 #include <ui/ImageView.h>
@@ -9,6 +9,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/CollectionFixtures.h"
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/ContextMenuConfiguration.h>
@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

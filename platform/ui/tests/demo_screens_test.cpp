@@ -1,5 +1,5 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/Layer.h>
 #include <ui/NavigationController.h>
@@ -19,6 +19,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+
+using namespace testkit;
 
 namespace {
 

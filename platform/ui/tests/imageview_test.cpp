@@ -1,5 +1,5 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
@@ -7,6 +7,8 @@
 #include <gfx/Image.h>
 
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/Label.h>
 
@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <optional>
+
+using namespace testkit;
 
 namespace {
 

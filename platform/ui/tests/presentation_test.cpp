@@ -1,6 +1,6 @@
 #include "support/ControllerLog.h"
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/Layer.h>
 #include <ui/PercentDrivenInteractiveTransition.h>
@@ -17,6 +17,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/GradientLayer.h>
 #include <ui/Layer.h>
@@ -9,6 +9,8 @@
 
 #include <gfx/Context.h>
 #include <gfx/Image.h>
+
+using namespace testkit;
 
 namespace {
 

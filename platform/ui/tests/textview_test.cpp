@@ -1,5 +1,5 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/Constraint.h>
 #include <ui/KeyboardNotifications.h>
@@ -16,6 +16,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

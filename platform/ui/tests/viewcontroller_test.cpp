@@ -1,6 +1,6 @@
 #include "support/ControllerLog.h"
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/NavigationController.h>
 #include <ui/View.h>
@@ -11,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace testkit;
 
 namespace {
 

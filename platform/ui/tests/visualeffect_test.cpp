@@ -1,8 +1,10 @@
-#include "support/Pixels.h"
 #include "support/UiTest.h"
+#include <testkit/Pixels.h>
 
 #include <ui/VisualEffectView.h>
 #include <ui/Window.h>
+
+using namespace testkit;
 
 namespace {
 

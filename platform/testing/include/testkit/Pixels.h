@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gfx/Forward.h>
+#include <gfx/Image.h>
 
 #include <gtest/gtest.h>
 

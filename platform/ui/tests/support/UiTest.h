@@ -1,11 +1,10 @@
 #pragma once
 
+#include <testkit/ManualClockTest.h>
+
 #include <ui/Window.h>
 
-#include <core/ManualClock.h>
 #include <core/RunLoop.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,19 +12,7 @@
 
 // Base fixture: a manual clock on the main run loop, so nothing sleeps and
 // time moves only when the test says.
-class UiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clock = std::make_shared<core::ManualClock>();
-        core::RunLoop::main().setClock(clock);
-    }
-    void TearDown() override { core::RunLoop::main().drainMain(); }
-
-    void advance(double seconds) { clock->advance(seconds); }
-    void turn(int turns = 1) { core::RunLoop::main().runTurns(turns); }
-
-    std::shared_ptr<core::ManualClock> clock;
-};
+using UiTest = testkit::ManualClockTest;
 
 // Sends raw touches to a window at the clock's current time.
 class Fingers {

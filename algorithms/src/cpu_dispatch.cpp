@@ -1,0 +1,35 @@
+#include "cpu_dispatch.h"
+
+#include <cstdlib>
+
+namespace TESSELO {
+
+bool use_avx2() {
+    static const bool allowed = [] {
+        const char* off = std::getenv("TESSELO_NO_AVX2");
+        if (off != nullptr && off[0] != '\0') {
+            return false;
+        }
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
+bool use_avx512() {
+    static const bool allowed = [] {
+#if defined(__x86_64__)
+        return use_avx2() && __builtin_cpu_supports("avx512f") != 0 &&
+               __builtin_cpu_supports("avx512bw") != 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
+} // namespace TESSELO
