@@ -244,3 +244,21 @@ function(corvane_add_bench)
     target_link_libraries(${B_NAME} PRIVATE corvane_warnings benchmark::benchmark benchmark::benchmark_main
                           Threads::Threads ${B_LIBS})
 endfunction()
+
+# corvane_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <seed folder>
+#                    [DEFINITIONS <definitions...>])
+# One libFuzzer program (with -DCORVANE_FUZZ=ON under clang), built by the corvane_fuzzers target and
+# listed with its seed folder in fuzz_targets.txt for scripts/fuzz.
+function(corvane_add_fuzzer)
+    cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_definitions(${F_NAME} PRIVATE ${F_DEFINITIONS})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${F_NAME} PRIVATE corvane_warnings ${F_LIBS})
+    if(NOT TARGET corvane_fuzzers)
+        add_custom_target(corvane_fuzzers)
+    endif()
+    add_dependencies(corvane_fuzzers ${F_NAME})
+    set_property(GLOBAL APPEND PROPERTY CORVANE_FUZZ_TARGETS "$<TARGET_FILE:${F_NAME}> ${F_CORPUS}")
+endfunction()

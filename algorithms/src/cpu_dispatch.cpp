@@ -22,6 +22,10 @@ bool use_avx2() {
 
 bool use_avx512() {
     static const bool allowed = [] {
+        const char* off = std::getenv("TESSELO_NO_AVX512");
+        if (off != nullptr && off[0] != '\0') {
+            return false;
+        }
 #if defined(__x86_64__)
         return use_avx2() && __builtin_cpu_supports("avx512f") != 0 &&
                __builtin_cpu_supports("avx512bw") != 0;

@@ -23,8 +23,8 @@ namespace TESSELO {
 // same bytes; the variable lets the tests and benchmarks run the portable twins on an AVX2 machine.
 bool use_avx2();
 
-// Whether the AVX-512 kernels may run: use_avx2() and the processor has AVX-512 F and BW. TESSELO_NO_AVX2
-// switches these off too.
+// Whether the AVX-512 kernels may run: use_avx2(), the processor has AVX-512 F and BW, and TESSELO_NO_AVX512
+// is unset or empty (it leaves the AVX2 kernels on, so an AVX-512 machine can test those too).
 bool use_avx512();
 
 } // namespace TESSELO

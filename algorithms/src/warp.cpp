@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -316,12 +317,10 @@ TESSELO_AVX2 inline __m256i weight_pairs_avx2(const int16_t* fraction) {
 }
 
 // interpolate_pair_c4 on four pixels at once: the same integer steps, lane 0 taking the first two pixels
-// and lane 1 the last two. wx and wy hold the 16-bit weight pairs (1024 - f, f) of the four pixels.
-TESSELO_AVX2 inline void interpolate_quad_c4(const uint8_t* const* p, std::ptrdiff_t stride, __m256i wx,
-                                             __m256i wy, uint8_t* out) {
+// and lane 1 the last two. top and bottom hold each pixel's two neighbours in the upper and the lower source
+// row (eight bytes per pixel); wx and wy the 16-bit weight pairs (1024 - f, f) of the four pixels.
+TESSELO_AVX2 inline void blend_quad_c4(__m256i top, __m256i bottom, __m256i wx, __m256i wy, uint8_t* out) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i top = neighbour_pairs(p[0], p[1], p[2], p[3]);
-    const __m256i bottom = neighbour_pairs(p[0] + stride, p[1] + stride, p[2] + stride, p[3] + stride);
     // Weights of pixels 0 and 2 (the even ones), and of 1 and 3, each repeated over its lane.
     const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
@@ -341,18 +340,74 @@ TESSELO_AVX2 inline void interpolate_quad_c4(const uint8_t* const* p, std::ptrdi
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(ordered));
 }
 
+// Eight four-channel pixels whose first neighbours start at p[0..7]; weight pairs one pixel per lane.
+TESSELO_AVX2 inline void blend_eight_c4(const uint8_t* const* p, std::ptrdiff_t stride, __m256i wx,
+                                        __m256i wy, uint8_t* out) {
+    const __m256i wx_high = _mm256_permute2x128_si256(wx, wx, 0x11);
+    const __m256i wy_high = _mm256_permute2x128_si256(wy, wy, 0x11);
+    for (int q = 0; q < 8; q += 4) {
+        const uint8_t* const* n = p + q;
+        const __m256i top = neighbour_pairs(n[0], n[1], n[2], n[3]);
+        const __m256i bottom = neighbour_pairs(n[0] + stride, n[1] + stride, n[2] + stride, n[3] + stride);
+        blend_quad_c4(top, bottom, q == 0 ? wx : wx_high, q == 0 ? wy : wy_high, out + 4 * q);
+    }
+}
+
 // A four-channel block strictly inside the source, four pixels per step.
 TESSELO_AVX2 void interpolate_block_c4_avx2(const uint8_t* data, std::ptrdiff_t stride, const int16_t* sx,
                                             const int16_t* sy, const int16_t* fx, const int16_t* fy,
                                             uint8_t* out) {
-    const __m256i wx = weight_pairs_avx2(fx), wy = weight_pairs_avx2(fy);
     const uint8_t* p[8];
     for (int i = 0; i < 8; ++i) {
         p[i] = data + sy[i] * stride + sx[i] * 4;
     }
-    interpolate_quad_c4(p, stride, wx, wy, out);
-    interpolate_quad_c4(p + 4, stride, _mm256_permute2x128_si256(wx, wx, 0x11),
-                        _mm256_permute2x128_si256(wy, wy, 0x11), out + 16);
+    blend_eight_c4(p, stride, weight_pairs_avx2(fx), weight_pairs_avx2(fy), out);
+}
+
+// An affine four-channel block straight from the column tables, kept in registers: returns false, having
+// written nothing, unless all eight samples lie strictly inside the source. The integer parts are not
+// clamped to 16 bits as in split(), which changes no inside test (every side is below 32768).
+TESSELO_AVX2 bool affine_block_c4_avx2(const int32_t* ax, const int32_t* bx, int32_t x0, int32_t y0,
+                                       const uint8_t* data, int32_t width, int32_t height,
+                                       std::ptrdiff_t stride, uint8_t* out) {
+    const __m256i sxf =
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ax)), _mm256_set1_epi32(x0));
+    const __m256i syf =
+        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bx)), _mm256_set1_epi32(y0));
+    const __m256i sx = _mm256_srai_epi32(sxf, 10), sy = _mm256_srai_epi32(syf, 10);
+    const __m256i below = _mm256_set1_epi32(-1);
+    const __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(sx, below), _mm256_cmpgt_epi32(_mm256_set1_epi32(width - 1), sx)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(sy, below),
+                         _mm256_cmpgt_epi32(_mm256_set1_epi32(height - 1), sy)));
+    if (_mm256_movemask_epi8(inside) != -1) {
+        return false;
+    }
+    const __m256i mask = _mm256_set1_epi32(1023), one = _mm256_set1_epi32(1024);
+    const __m256i fx = _mm256_and_si256(sxf, mask), fy = _mm256_and_si256(syf, mask);
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(one, fy), _mm256_slli_epi32(fy, 16));
+    const uint8_t* p[8];
+    if (stride > 0 && stride <= INT32_MAX / height) {
+        // Every offset into the source fits in 32 bits.
+        alignas(32) int32_t offset[8];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(offset),
+            _mm256_add_epi32(_mm256_mullo_epi32(sy, _mm256_set1_epi32(static_cast<int32_t>(stride))),
+                             _mm256_slli_epi32(sx, 2)));
+        for (int i = 0; i < 8; ++i) {
+            p[i] = data + offset[i];
+        }
+    } else {
+        alignas(32) int32_t column[8], row[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(column), sx);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(row), sy);
+        for (int i = 0; i < 8; ++i) {
+            p[i] = data + row[i] * stride + column[i] * 4;
+        }
+    }
+    blend_eight_c4(p, stride, wx, wy, out);
+    return true;
 }
 #endif
 
@@ -426,8 +481,16 @@ void warp_affine(const uint8_t* src_data, int32_t src_width, int32_t src_height,
         uint8_t* row = dst + static_cast<std::ptrdiff_t>(y) * dst_stride;
         int32_t x = 0;
         for (; x + kBlock <= dst_width; x += kBlock) {
-            affine_block(&ax[x], &bx[x], x0, y0, block);
             uint8_t* out = row + x * C;
+#if defined(__x86_64__)
+            if constexpr (C == 4) {
+                if (src.avx2 && affine_block_c4_avx2(&ax[x], &bx[x], x0, y0, src.data, src.width, src.height,
+                                                     src.stride, out)) {
+                    continue;
+                }
+            }
+#endif
+            affine_block(&ax[x], &bx[x], x0, y0, block);
             if (src.strictly_inside(block)) {
                 interpolate_block<C>(src, block, out);
             } else if (beyond_same_edge(src, border, block.at(0), block.at(kBlock - 1))) {

@@ -1,21 +1,18 @@
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
-#include <OrlinSegmentation/SegMat.h>
 
 #include <core/Bundle.h>
-#include <gfx/Context.h>
 #include <gfx/Image.h>
-#include <gfx/ImageRenderer.h>
-#include <gfx/Rect.h>
+#include <tesselo/log.h>
+#include <tesselo/resize.h>
 
-#include <cstdlib>
-#include <mutex>
-#include <span>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
 #include <utility>
-#include <vector>
 
 namespace {
 
-constexpr int kSide = 512;
 constexpr const char* kSegModel = "portrait_seg_v5.1.model";
 constexpr const char* kMattingModel = "portrait_matting_v5.1.model";
 
@@ -29,9 +26,26 @@ const std::filesystem::path& modelURL() {
     return url;
 }
 
-struct FreeDeleter {
-    void operator()(uint8_t* buffer) const { std::free(buffer); }
-};
+// Whole pixels for a length in points, as image renderers count them.
+int pixelsFor(double points) {
+    return static_cast<int>(std::ceil(points - 1e-9));
+}
+
+// Fills the square around the photo's rectangle with the photo's edge pixels, so the networks see the
+// photo continue instead of bars.
+void repeatEdges(SegMat::ImageBuffer& square, int left, int top, int width, int height) {
+    const int side = square.width();
+    for (int y = top; y < top + height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(square.row(y));
+        std::fill(row, row + left, row[left]);
+        std::fill(row + left + width, row + side, row[left + width - 1]);
+    }
+    const size_t rowBytes = static_cast<size_t>(side) * 4;
+    for (int y = 0; y < top; ++y)
+        std::memcpy(square.row(y), square.row(top), rowBytes);
+    for (int y = top + height; y < side; ++y)
+        std::memcpy(square.row(y), square.row(top + height - 1), rowBytes);
+}
 
 } // namespace
 
@@ -44,8 +58,6 @@ OrlinPortraitSegmentation::OrlinPortraitSegmentation() = default;
 
 OrlinPortraitSegmentation::~OrlinPortraitSegmentation() {
     m_queue.cancelAllOperations();
-    if (m_handler != nullptr)
-        SegMat::seg_matting_release(m_handler);
 }
 
 void OrlinPortraitSegmentation::initHandler() {
@@ -66,13 +78,26 @@ void OrlinPortraitSegmentation::loadModels() {
     std::error_code error;
     if (!std::filesystem::exists(matting, error) || !std::filesystem::exists(seg, error))
         return;
-    m_handler = SegMat::seg_matting_init(seg.c_str(), matting.c_str(), 320, kSide, true, true);
+    try {
+        m_handler = SegMat::adoptHandle(
+            SegMat::seg_matting_init(seg.c_str(), matting.c_str(), 320, kSide, true, true));
+    } catch (const std::bad_alloc&) {
+        TESSELO::log_print("init memory malloc error!\n");
+    }
 }
 
 void OrlinPortraitSegmentation::maskForImage(std::shared_ptr<const gfx::Image> image, Completion complete) {
     m_queue.addOperation(
         [self = shared_from_this(), image = std::move(image), complete = std::move(complete)] {
-            std::shared_ptr<gfx::Image> mask = image ? self->makeMask(*image) : nullptr;
+            std::shared_ptr<gfx::Image> mask;
+            if (image) {
+                try {
+                    mask = self->makeMask(*image);
+                } catch (const std::bad_alloc&) {
+                    mask = nullptr;
+                    TESSELO::log_print("mask memory malloc error!\n");
+                }
+            }
             if (complete)
                 complete(std::move(mask));
         });
@@ -84,104 +109,106 @@ void OrlinPortraitSegmentation::cancelAllOperations() {
 
 std::shared_ptr<gfx::Image> OrlinPortraitSegmentation::makeMask(const gfx::Image& image) {
     gfx::Size photoSize = image.size();
-    if (photoSize.isEmpty())
+    if (pixelsFor(photoSize.width) < 1 || pixelsFor(photoSize.height) < 1 || image.pixelWidth() < 1 ||
+        image.pixelHeight() < 1)
         return nullptr;
     auto square = resizeImageTo512x512(image);
     if (!square)
         return nullptr;
-
-    TESSELO::ImageData input;
-    CGImageToImageData(*square, {kSide, kSide}, &input);
-    std::unique_ptr<uint8_t, FreeDeleter> inputPixels(input.data);
-    TESSELO::ImageData mask = output(kSide, kSide);
-    std::unique_ptr<uint8_t, FreeDeleter> maskPixels(mask.data);
-    if (!inputPixels || !maskPixels)
+    SegMat::ImageBuffer mask = output(kSide, kSide);
+    TESSELO::ImageData input = square->pixels.imageData();
+    TESSELO::ImageData result = mask.imageData();
+    if (SegMat::seg_matting_run(m_handler.get(), input, result) != 0) {
+        TESSELO::log_print("mask request failed!\n");
         return nullptr;
-
-    // A failed run leaves the mask zero: a fully transparent result.
-    (void)SegMat::seg_matting_run(m_handler, input, mask);
-
-    auto maskImage = imageDataToUIImage(&mask);
-    if (!maskImage)
-        return nullptr;
-    return cropImageToOriginalAspectRatio(*maskImage, photoSize);
+    }
+    return cropImageToOriginalAspectRatio(mask, *square, photoSize);
 }
 
-std::shared_ptr<gfx::Image> OrlinPortraitSegmentation::resizeImageTo512x512(const gfx::Image& image) const {
-    gfx::Size size = image.size();
-    double aspect = size.width / size.height;
-    gfx::Rect rect;
+std::optional<OrlinPortraitSegmentation::Square>
+OrlinPortraitSegmentation::resizeImageTo512x512(const gfx::Image& image) const {
+    // Pixel sides of the upright photo (a quarter turn swaps them).
+    const gfx::Size points = image.size();
+    const double aspect = points.width / points.height;
+    int width = kSide, height = kSide;
     if (aspect <= 1)
-        rect = {{(kSide - kSide * aspect) / 2, 0}, {kSide * aspect, kSide}};
+        width = static_cast<int>(std::lround(kSide * aspect));
     else
-        rect = {{0, (kSide - kSide / aspect) / 2}, {kSide, kSide / aspect}};
-    // Not opaque: the area the photo does not cover stays transparent.
-    gfx::ImageRenderer renderer({kSide, kSide}, 1, false);
-    return renderer.image([&](gfx::Context& context) { context.drawImage(image, rect); });
+        height = static_cast<int>(std::lround(kSide / aspect));
+    if (width < kMinimumFittedSide || height < kMinimumFittedSide) {
+        TESSELO::log_print("input format error!\n");
+        return std::nullopt;
+    }
+    SegMat::ImageBuffer photo =
+        CGImageToImageData(image, {static_cast<double>(width), static_cast<double>(height)});
+    if (photo.empty())
+        return std::nullopt;
+
+    Square square{SegMat::ImageBuffer(kSide, kSide, 4), (kSide - width) / 2, (kSide - height) / 2, width,
+                  height};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(square.pixels.row(square.top + y) + static_cast<size_t>(square.left) * 4, photo.row(y),
+                    static_cast<size_t>(width) * 4);
+    repeatEdges(square.pixels, square.left, square.top, width, height);
+    return square;
 }
 
-void OrlinPortraitSegmentation::CGImageToImageData(const gfx::Image& image, gfx::Size size,
-                                                   TESSELO::ImageData* imageData) const {
+SegMat::ImageBuffer OrlinPortraitSegmentation::CGImageToImageData(const gfx::Image& image,
+                                                                  gfx::Size size) const {
     const int width = static_cast<int>(size.width);
     const int height = static_cast<int>(size.height);
-    *imageData = {};
-    if (width <= 0 || height <= 0)
-        return;
-    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height * 4, 1));
-    if (pixels == nullptr)
-        return;
-    {
-        gfx::Context context(pixels, width, height, width * 4, 1);
-        context.drawImage(image, {{0, 0}, {static_cast<double>(width), static_cast<double>(height)}});
+    if (width <= 0 || height <= 0 || image.pixelWidth() < 1 || image.pixelHeight() < 1)
+        return {};
+    std::shared_ptr<const gfx::Image> source(std::shared_ptr<const gfx::Image>{}, &image);
+    if (source->orientation() != gfx::Image::Orientation::Up)
+        source = source->normalizedOrientation();
+    int mode = 0; // R, G, B, A as stored
+    switch (source->format()) {
+    case gfx::Image::Format::BGRA8Premultiplied:
+        mode = 1; // B and R exchanged on the way
+        break;
+    case gfx::Image::Format::RGBA8:
+        break;
+    case gfx::Image::Format::Gray8:
+    case gfx::Image::Format::A8:
+        source = source->converted(gfx::Image::Format::RGBA8);
+        break;
     }
-    // The context wrote premultiplied B, G, R, A; the engine reads R, G, B, A.
-    for (size_t i = 0; i < static_cast<size_t>(width) * height * 4; i += 4)
-        std::swap(pixels[i], pixels[i + 2]);
-    *imageData = {pixels, width, height, 4, width * 4, 0, 0};
+    SegMat::ImageBuffer pixels(width, height, 4);
+    TESSELO::resize_bilinear_c4(source->pixels().data(), pixels.row(0), source->pixelWidth(),
+                                source->pixelHeight(), source->bytesPerRow(), width, height, width * 4, mode);
+    return pixels;
 }
 
-TESSELO::ImageData OrlinPortraitSegmentation::output(int width, int height) const {
-    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height, 1));
-    return {pixels, width, height, 1, width, 0, 0};
+SegMat::ImageBuffer OrlinPortraitSegmentation::output(int width, int height) const {
+    return SegMat::ImageBuffer(width, height, 1);
 }
 
 std::shared_ptr<gfx::Image>
-OrlinPortraitSegmentation::imageDataToUIImage(const TESSELO::ImageData* imageData) const {
-    const int width = imageData->width, height = imageData->height;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = imageData->data + static_cast<size_t>(y) * imageData->stride;
-        uint8_t* out = pixels.data() + static_cast<size_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x) {
-            if (imageData->channels == 1) {
-                out[x * 4 + 3] = row[x]; // black, alpha = mask
-            } else {
-                // Premultiplied R, G, B, A to the drawing order B, G, R, A.
-                out[x * 4] = row[x * 4 + 2];
-                out[x * 4 + 1] = row[x * 4 + 1];
-                out[x * 4 + 2] = row[x * 4];
-                out[x * 4 + 3] = row[x * 4 + 3];
-            }
-        }
-    }
+OrlinPortraitSegmentation::imageDataToUIImage(SegMat::ImageBuffer&& imageData) const {
+    const int width = imageData.width(), height = imageData.height();
+    if (imageData.empty())
+        return nullptr;
+    if (imageData.channels() == 1)
+        return gfx::Image::fromBuffer(gfx::Image::Format::A8, width, height,
+                                      std::move(imageData).takePixels());
+    // Premultiplied R, G, B, A to the drawing order B, G, R, A.
+    auto pixels = std::move(imageData).takePixels();
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
     return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width, height, std::move(pixels));
 }
 
-std::shared_ptr<gfx::Image>
-OrlinPortraitSegmentation::cropImageToOriginalAspectRatio(const gfx::Image& mask,
-                                                          gfx::Size originalSize) const {
-    const double W = originalSize.width, H = originalSize.height;
-    const gfx::Size maskSize = mask.size();
-    const double mw = maskSize.width, mh = maskSize.height;
-    gfx::Rect rect;
-    // Scale the square to cover the photo's frame, centred: the band the photo occupied maps back onto it.
-    if (W / H <= mw / mh) {
-        double c = mw * (H / mh);
-        rect = {{(W - c) / 2, 0}, {c, H}};
-    } else {
-        double d = mh * (W / mw);
-        rect = {{0, (H - d) / 2}, {W, d}};
-    }
-    gfx::ImageRenderer renderer(originalSize, 1, false);
-    return renderer.image([&](gfx::Context& context) { context.drawImage(mask, rect); });
+std::shared_ptr<gfx::Image> OrlinPortraitSegmentation::cropImageToOriginalAspectRatio(
+    const SegMat::ImageBuffer& mask, const Square& square, gfx::Size originalSize) const {
+    const int width = pixelsFor(originalSize.width), height = pixelsFor(originalSize.height);
+    SegMat::ImageBuffer scaled(width, height, 1);
+    if (scaled.empty())
+        return nullptr;
+    // Exactly the photo's rectangle of the square, so no padding blends into the frame's edge.
+    const TESSELO::ImageData source = mask.imageData();
+    const uint8_t* corner = source.data + static_cast<size_t>(square.top) * source.stride + square.left;
+    TESSELO::resize_bilinear_c1(corner, scaled.row(0), square.width, square.height, source.stride, width,
+                                height, width);
+    return imageDataToUIImage(std::move(scaled));
 }

@@ -47,6 +47,9 @@ struct Seg_matting_data {
     std::unique_ptr<orlin::Tensor> matting_output_host;
 
     bool use_matting = false;
+    // Without matting: the segmentation network gives two class scores per pixel (not one foreground
+    // score), so its mask is where class 1 wins.
+    bool seg_class_scores = false;
 };
 
 // Initialisation with an explicit worker-thread count (at least 1); seg_matting_init passes the number of

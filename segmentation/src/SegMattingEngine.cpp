@@ -26,10 +26,6 @@ constexpr float kMattingOffset[3] = {-2.1179342f, -2.0349f, -1.8045279f};
 // Coarse-mask bytes (0 or 255) to the matting network's range; deliberately not 1/255.
 constexpr float kMaskNormalisation = 0.00392f;
 
-struct FreeDeleter {
-    void operator()(unsigned char* buffer) const { std::free(buffer); }
-};
-
 size_t square(int side) {
     return static_cast<size_t>(side) * static_cast<size_t>(side);
 }
@@ -50,10 +46,11 @@ bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig&
                orlin::Session*& session) {
     const auto& key = ModelCipherSettings::current().key;
     int length = 0;
-    std::unique_ptr<unsigned char, FreeDeleter> plain(
+    orlin::Interpreter::ModelBuffer plain(
         path == nullptr ? nullptr : decrypt_cbc(path, &length, key.data(), static_cast<int>(key.size())));
+    // The interpreter takes the deciphered bytes over: no second copy of a large model.
     if (plain)
-        interpreter = orlin::Interpreter::createFromBuffer(plain.get(), static_cast<size_t>(length));
+        interpreter = orlin::Interpreter::createFromBuffer(std::move(plain), static_cast<size_t>(length));
     if (!interpreter) {
         TESSELO::log_print("%s create buffer error!\n", stage);
         return false;
@@ -63,6 +60,8 @@ bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig&
         TESSELO::log_print("%s create session error!\n", stage);
         return false;
     }
+    // The session has what it needs: free the bytes before the next model is read.
+    interpreter->releaseModel();
     return true;
 }
 
@@ -93,6 +92,8 @@ bool infer(orlin::Interpreter& interpreter, orlin::Session* session, const char*
     return true;
 }
 
+int run(Seg_matting_data& d, const TESSELO::ImageData& input, TESSELO::ImageData& output);
+
 } // namespace
 
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,
@@ -105,8 +106,10 @@ void* seg_matting_init(const char* seg_model_path, const char* matting_model_pat
                                          use_matting, low_precision, threads);
 }
 
-void* seg_matting_init_with_threads(const char* seg_model_path, const char* matting_model_path, int seg_size,
-                                    int matting_size, bool use_matting, bool low_precision, int threads) {
+namespace {
+
+void* init(const char* seg_model_path, const char* matting_model_path, int seg_size, int matting_size,
+           bool use_matting, bool low_precision, int threads) {
     orlin::ScheduleConfig config;
     config.type = orlin::ForwardType::CPU;
     config.numThread = std::max(threads, 1);
@@ -178,12 +181,10 @@ void* seg_matting_init_with_threads(const char* seg_model_path, const char* matt
 
     data->seg_input = segInput;
     data->seg_output = segOutput;
-    segInterpreter->releaseModel();
     if (use_matting) {
         data->matting_image = mattingImage;
         data->matting_mask = mattingMask;
         data->matting_output = mattingOutput;
-        mattingInterpreter->releaseModel();
     }
     data->seg_interpreter = std::move(segInterpreter);
     data->seg_session = segSession;
@@ -193,8 +194,23 @@ void* seg_matting_init_with_threads(const char* seg_model_path, const char* matt
     data->matting_size = M;
     data->matting_rgb = data->byte_area.data();
     data->use_matting = use_matting;
+    data->seg_class_scores = !use_matting && segOutput->elementSize() >= 2 * square(S);
     TESSELO::log_print("init done!\n");
     return data.release();
+}
+
+} // namespace
+
+void* seg_matting_init_with_threads(const char* seg_model_path, const char* matting_model_path, int seg_size,
+                                    int matting_size, bool use_matting, bool low_precision, int threads) {
+    try {
+        return init(seg_model_path, matting_model_path, seg_size, matting_size, use_matting, low_precision,
+                    threads);
+    } catch (const std::bad_alloc&) {
+        // Whatever was made so far is owned by smart pointers and gone again.
+        TESSELO::log_print("init memory malloc error!\n");
+        return nullptr;
+    }
 }
 
 bool preprocess_seg_input(Seg_matting_data& d, const TESSELO::ImageData& input) {
@@ -284,11 +300,14 @@ void preprocess_matting_input(Seg_matting_data& d) {
 
 int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::ImageData& output) {
     TESSELO::log_print("start!\n");
-    if (input.width < 10 || input.height < 10 || input.channels != 4 || input.data == nullptr) {
+    // A stride shorter than a row would make rows overlap (a wrong mask reported as success).
+    if (input.width < 10 || input.height < 10 || input.channels != 4 || input.data == nullptr ||
+        int64_t{input.stride} < int64_t{input.width} * 4) {
         TESSELO::log_print("input format error!\n");
         return 1;
     }
-    if (output.data == nullptr || output.channels != 1 || output.width < 0 || output.height < 0) {
+    if (output.data == nullptr || output.channels != 1 || output.width < 1 || output.height < 1 ||
+        output.stride < output.width) {
         TESSELO::log_print("output format error!\n");
         return 1;
     }
@@ -300,7 +319,18 @@ int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::Imag
         TESSELO::log_print("handle is invalild\n");
         return 1;
     }
-    auto& d = *static_cast<Seg_matting_data*>(handle);
+    try {
+        return run(*static_cast<Seg_matting_data*>(handle), input, output);
+    } catch (const std::bad_alloc&) {
+        // The resizers' temporaries: the output is written only at the end, so it is untouched.
+        TESSELO::log_print("run memory malloc error!\n");
+        return 1;
+    }
+}
+
+namespace {
+
+int run(Seg_matting_data& d, const TESSELO::ImageData& input, TESSELO::ImageData& output) {
     const int S = d.seg_size, M = d.matting_size;
     d.image_width = input.width;
     d.image_height = input.height;
@@ -322,9 +352,18 @@ int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::Imag
     if (!d.use_matting) {
         uint8_t* bytes = d.byte_area.data();
         for (int y = 0; y < d.seg_height; ++y) {
-            const float* row = segScores + static_cast<size_t>(d.seg_top + y) * S + d.seg_left;
-            for (int x = 0; x < d.seg_width; ++x)
-                bytes[static_cast<size_t>(y) * d.seg_width + x] = toByte(row[x]);
+            const size_t first = static_cast<size_t>(d.seg_top + y) * S + d.seg_left;
+            uint8_t* out = bytes + static_cast<size_t>(y) * d.seg_width;
+            if (d.seg_class_scores) {
+                // Two interleaved class scores: foreground where class 1 strictly wins, as in the coarse
+                // mask.
+                const float* scores = segScores + 2 * first;
+                for (int x = 0; x < d.seg_width; ++x)
+                    out[x] = scores[2 * x + 1] > scores[2 * x] ? 255 : 0;
+            } else {
+                for (int x = 0; x < d.seg_width; ++x)
+                    out[x] = toByte(segScores[first + x]);
+            }
         }
         result = bytes;
         resultWidth = d.seg_width;
@@ -358,6 +397,8 @@ int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::Imag
     TESSELO::log_print("run done!\n");
     return 0;
 }
+
+} // namespace
 
 void seg_matting_release(void* handle) {
     std::unique_ptr<Seg_matting_data> data(static_cast<Seg_matting_data*>(handle));

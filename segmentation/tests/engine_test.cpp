@@ -204,6 +204,33 @@ TEST_F(EngineTest, SingleScoreModeNormalisesEachPlaneHonoursTheModeAndSaturates)
     }
 }
 
+TEST_F(EngineTest, WithoutMattingATwoClassModelGivesItsForegroundMaskScaledToTheOutput) {
+    // test_seg scores class 1 by the first plane: bright content is foreground, dark is not. Read as
+    // one score per pixel, its interleaved output would give stripes.
+    void* handle =
+        SegMat::seg_matting_init(modelPath("test_seg.model").c_str(), nullptr, 320, 512, false, true);
+    ASSERT_NE(handle, nullptr);
+    Image input = uniform(300, 200, 0, 0, 0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x)
+            for (int c = 0; c < 3; ++c)
+                input.pixels[(static_cast<size_t>(y) * 300 + x) * 4 + c] = 255;
+    Image output(150, 100, 1, 0x55);
+    auto in = input.data();
+    auto out = output.data();
+    EXPECT_EQ(SegMat::seg_matting_run(handle, in, out), 0);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            if (y < 45) {
+                ASSERT_EQ(output.at(x, y), 255) << x << "," << y;
+            } else if (y > 54) {
+                ASSERT_EQ(output.at(x, y), 0) << x << "," << y;
+            }
+        }
+    }
+    SegMat::seg_matting_release(handle);
+}
+
 TEST_F(EngineTest, OutputKeepsTheImagesLeftAndRight) {
     // Left half white, right half black; in single-score mode these give 255 and 0.
     Image input = uniform(200, 100, 0, 0, 0);
@@ -264,6 +291,19 @@ TEST_F(EngineTest, BadRequestsLogTheirMessageReturnOneAndLeaveTheOutputAlone) {
     nullOutput.data = nullptr;
     TESSELO::ImageData negativeOutput = out;
     negativeOutput.width = -1;
+    TESSELO::ImageData emptyOutput = out;
+    emptyOutput.width = 0;
+    emptyOutput.height = 0;
+    TESSELO::ImageData flatOutput = out;
+    flatOutput.height = 0;
+    TESSELO::ImageData shortOutputStride = out;
+    shortOutputStride.stride = 9;
+    TESSELO::ImageData zeroOutputStride = out;
+    zeroOutputStride.stride = 0;
+    TESSELO::ImageData shortInputStride = in;
+    shortInputStride.stride = 39;
+    TESSELO::ImageData zeroInputStride = in;
+    zeroInputStride.stride = 0;
     const Case cases[] = {
         {"9 wide", narrow.data(), out, s_matting, "input format error!\n"},
         {"9 high", low.data(), out, s_matting, "input format error!\n"},
@@ -271,7 +311,13 @@ TEST_F(EngineTest, BadRequestsLogTheirMessageReturnOneAndLeaveTheOutputAlone) {
         {"null input", nullInput, out, s_matting, "input format error!\n"},
         {"sliver", sliver.data(), out, s_matting, "input format error!\n"},
         {"sliver without matting", sliver.data(), out, s_single, "input format error!\n"},
+        {"input stride shorter than a row", shortInputStride, out, s_matting, "input format error!\n"},
+        {"input stride 0", zeroInputStride, out, s_matting, "input format error!\n"},
         {"null output", in, nullOutput, s_matting, "output format error!\n"},
+        {"0 x 0 output", in, emptyOutput, s_matting, "output format error!\n"},
+        {"output without rows", in, flatOutput, s_matting, "output format error!\n"},
+        {"output stride shorter than a row", in, shortOutputStride, s_matting, "output format error!\n"},
+        {"output stride 0", in, zeroOutputStride, s_matting, "output format error!\n"},
         {"four-channel output", in, rgbaOut.data(), s_matting, "output format error!\n"},
         {"negative output", in, negativeOutput, s_matting, "output format error!\n"},
         {"mode 2", good.data(2), out, s_matting, "input mode must 0 or 1\n"},

@@ -1,6 +1,6 @@
 // The portrait segmentation class over the generated test models (see engine_test.cpp): the square the
-// photo is fitted into, the crop back to the photo's frame, the queue's order and cancellation, and what
-// a missing model gives.
+// photo is fitted into, the crop back to the photo's frame, the queue's order and cancellation, and that
+// every failure (missing models, a photo too thin to fit, memory running out) completes with null.
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 
 #include <gfx/Image.h>
@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,26 @@ protected:
 class MissingModelSegmentation : public OrlinPortraitSegmentation {
 protected:
     fs::path modelsBundlePath() const override { return g_emptyBundle; }
+};
+
+// Runs out of memory making the mask buffer of the request whose photo is `failingWidth` wide.
+class OutOfMemorySegmentation : public TestModelSegmentation {
+public:
+    int failingWidth = 0;
+
+protected:
+    SegMat::ImageBuffer CGImageToImageData(const gfx::Image& image, gfx::Size size) const override {
+        m_failNext = image.pixelWidth() == failingWidth;
+        return TestModelSegmentation::CGImageToImageData(image, size);
+    }
+    SegMat::ImageBuffer output(int width, int height) const override {
+        if (m_failNext)
+            throw std::bad_alloc();
+        return TestModelSegmentation::output(width, height);
+    }
+
+private:
+    mutable bool m_failNext = false; // only touched on the object's queue
 };
 
 // Collects completions from the queue's thread.
@@ -96,7 +117,7 @@ std::shared_ptr<gfx::Image> photo(int width, int height, int split, double scale
 }
 
 uint8_t alphaAt(const gfx::Image& mask, int x, int y) {
-    return mask.row(y)[x * 4 + 3];
+    return mask.row(y)[x];
 }
 
 // Alpha inside the test models' foreground: 0.1 · (normalised white) + 0.5 · 255 · 0.00392.
@@ -169,6 +190,7 @@ TEST_F(PortraitSegmentationTest, MaskCoversThePhotosFrameWithBlackPixelsAndTheMa
         {500, 1000, 500, 1}, // drawn at (128, 0) with size 256 × 512
         {300, 300, 150, 1},  // fills the square
         {400, 200, 100, 2},  // 200 × 100 points: the mask has the size in points
+        {301, 97, 60, 1},    // fitted at 512 × 165, centred at whole pixels (row 173)
     };
     Completions done;
     auto segmentation = OrlinPortraitSegmentation::create<TestModelSegmentation>();
@@ -188,43 +210,64 @@ TEST_F(PortraitSegmentationTest, MaskCoversThePhotosFrameWithBlackPixelsAndTheMa
         EXPECT_EQ(mask->pixelWidth(), width);
         EXPECT_EQ(mask->pixelHeight(), height);
         EXPECT_EQ(mask->scale(), 1.0);
-        ASSERT_EQ(mask->format(), gfx::Image::Format::BGRA8Premultiplied);
-        int coloured = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                coloured +=
-                    mask->row(y)[x * 4] != 0 || mask->row(y)[x * 4 + 1] != 0 || mask->row(y)[x * 4 + 2] != 0;
-        EXPECT_EQ(coloured, 0);
+        ASSERT_EQ(mask->format(), gfx::Image::Format::A8);
 
-        // Away from the split and the photo's edges (a few pixels of interpolation), foreground above
-        // and background below. The square's transparent bars are cut away: the first row is the
-        // photo's (only softened by the drawing's edge), not a transparent bar.
+        // Away from the split (a few pixels of interpolation), foreground above and background below,
+        // right up to the frame: the square around the photo repeats its edges and is cut away exactly,
+        // so the first and last columns and the first row are the photo's, with no seam.
         const int margin = std::max(width, height) / 40 + 2;
-        for (int x : {margin, width / 3, width - 1 - margin}) {
-            EXPECT_GT(alphaAt(*mask, x, 0), 0) << x;
-            for (int y : {margin, split - margin})
+        for (int x : {0, 1, width / 3, width - 2, width - 1}) {
+            for (int y : {0, 1, split - margin})
                 EXPECT_NEAR(alphaAt(*mask, x, y), kForeground, 3) << x << "," << y;
-            for (int y : {split + margin, height - 1 - margin, height - 1})
+            for (int y : {split + margin, height - 2, height - 1})
                 EXPECT_EQ(alphaAt(*mask, x, y), 0) << x << "," << y;
         }
     }
 }
 
-TEST_F(PortraitSegmentationTest, WithoutModelsEveryRequestCompletesWithATransparentMask) {
+TEST_F(PortraitSegmentationTest, FailuresCompleteWithNullAfterALogLineAndTheObjectLivesOn) {
+    // Without models: no mask at all rather than a transparent one that would erase the cut-out.
+    {
+        Completions done;
+        auto segmentation = OrlinPortraitSegmentation::create<MissingModelSegmentation>();
+        segmentation->maskForImage(photo(90, 60, 60), done.recorder(0));
+        segmentation->maskForImage(photo(60, 90, 90), done.recorder(1));
+        ASSERT_TRUE(done.waitForCount(2));
+        std::lock_guard lock(done.mutex);
+        for (const auto& entry : done.entries)
+            EXPECT_FALSE(entry.mask);
+        std::lock_guard logLock(g_logMutex);
+        EXPECT_EQ(g_log, "start!\nhandle is invalild\nmask request failed!\n"
+                         "start!\nhandle is invalild\nmask request failed!\n");
+        g_log.clear();
+    }
+
+    // With models: a photo too thin to fit into the square, then memory running out in the middle of
+    // a job; the next request still gets its mask.
     Completions done;
-    auto segmentation = OrlinPortraitSegmentation::create<MissingModelSegmentation>();
-    segmentation->maskForImage(photo(90, 60, 60), done.recorder(0));
-    segmentation->maskForImage(photo(60, 90, 90), done.recorder(1));
-    ASSERT_TRUE(done.waitForCount(2));
-    std::lock_guard lock(done.mutex);
-    for (const auto& entry : done.entries) {
-        ASSERT_TRUE(entry.mask);
-        EXPECT_EQ(entry.mask->pixelWidth(), entry.index == 0 ? 90 : 60);
-        auto pixels = entry.mask->pixels();
-        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v == 0; }));
+    auto segmentation = OrlinPortraitSegmentation::create<OutOfMemorySegmentation>();
+    segmentation->failingWidth = 120;
+    segmentation->maskForImage(photo(20000, 10, 10), done.recorder(0));
+    segmentation->maskForImage(photo(10, 400, 400), done.recorder(1));
+    segmentation->maskForImage(photo(120, 80, 80), done.recorder(2));
+    segmentation->maskForImage(photo(80, 80, 80), done.recorder(3));
+    ASSERT_TRUE(done.waitForCount(4));
+    {
+        std::lock_guard lock(done.mutex);
+        EXPECT_FALSE(done.entries[0].mask);
+        EXPECT_FALSE(done.entries[1].mask); // 13 × 512 in the square
+        EXPECT_FALSE(done.entries[2].mask);
+        ASSERT_TRUE(done.entries[3].mask);
+        EXPECT_NEAR(alphaAt(*done.entries[3].mask, 40, 40), kForeground, 2);
     }
     std::lock_guard logLock(g_logMutex);
-    EXPECT_EQ(g_log, "start!\nhandle is invalild\nstart!\nhandle is invalild\n");
+    // After the load's own lines.
+    EXPECT_TRUE(g_log.ends_with("init done!\ninput format error!\ninput format error!\n"
+                                "mask memory malloc error!\nstart!\nrun done!\n"))
+        << g_log;
+    std::weak_ptr<OrlinPortraitSegmentation> weak = segmentation;
+    segmentation.reset();
+    waitUntilDestroyed(weak);
 }
 
 TEST_F(PortraitSegmentationTest, CancelledRequestsNeverComplete) {

@@ -1,60 +1,164 @@
-// The default model on a real photograph of a person (scikit-image's astronaut, 512 × 512): the mask
-// must cover the face and the body and leave the plain background of the top corners transparent.
+// The default models on real photographs of people that Debian ships, through the class as the app uses
+// it. Each mask is measured against the plain network at the size it was trained at (1024), run here
+// straight through OpenCV on the photo fitted the same way: the foreground the wrapped models keep must
+// overlap the reference's with an IoU of at least 0.95, and no seam may run along the frame's edges.
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <tesselo/log.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-const char* kPhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+namespace fs = std::filesystem;
 
-struct Region {
-    const char* name;
-    int x, y, width, height;
+constexpr int kReferenceSide = 1024;
+
+struct Photo {
+    std::string name;
+    fs::path path;
+    const char* package;
+    cv::Rect crop; // empty: the whole photo
+    // The subject fills the right and bottom edges, so those edges must not fade.
+    bool subjectAtFrameEdges = false;
 };
 
-// Share of the region's pixels with alpha above `threshold`, and the region's mean alpha.
-std::pair<double, double> coverage(const gfx::Image& mask, const Region& r, int threshold) {
-    int above = 0;
-    double sum = 0;
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            int alpha = mask.row(y)[x * 4 + 3];
-            above += alpha > threshold;
-            sum += alpha;
-        }
-    }
-    double count = static_cast<double>(r.width) * r.height;
-    return {above / count, sum / count};
+bool inCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
 }
 
-TEST(RealModelTest, MaskCoversThePersonAndLeavesTheBackgroundCornersTransparent) {
-    const std::filesystem::path bundle(ORLIN_MODELS_BUNDLE);
-    if (!std::filesystem::exists(bundle / "portrait_seg_v5.1.model") ||
-        !std::filesystem::exists(bundle / "portrait_matting_v5.1.model")) {
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string(ci) == "true")
-            FAIL() << "the default model is missing from " << bundle << ": run scripts/setup";
-        GTEST_SKIP() << "the default model is missing from " << bundle << ": run scripts/setup";
+// The photo as opaque R, G, B.
+cv::Mat rgbOf(const gfx::Image& image) {
+    auto rgba = image.converted(gfx::Image::Format::RGBA8);
+    cv::Mat wrapped(rgba->pixelHeight(), rgba->pixelWidth(), CV_8UC4,
+                    const_cast<uint8_t*>(rgba->pixels().data()));
+    cv::Mat rgb;
+    cv::cvtColor(wrapped, rgb, cv::COLOR_RGBA2RGB);
+    return rgb;
+}
+
+std::shared_ptr<gfx::Image> imageOf(const cv::Mat& rgb) {
+    cv::Mat rgba;
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    return gfx::Image::fromPixels(gfx::Image::Format::RGBA8, rgba.cols, rgba.rows,
+                                  {rgba.data, rgba.total() * rgba.elemSize()}, static_cast<int>(rgba.step));
+}
+
+// The plain network's foreground probability (0..1) at the photo's size: the photo fitted into the
+// network's square at whole pixels, the rest of the square repeating its edges, the result cut back.
+cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
+    const int longest = std::max(rgb.cols, rgb.rows);
+    const int width = static_cast<int>(std::lround(double(kReferenceSide) * rgb.cols / longest));
+    const int height = static_cast<int>(std::lround(double(kReferenceSide) * rgb.rows / longest));
+    cv::Mat fitted, square;
+    cv::resize(rgb, fitted, {width, height}, 0, 0, width < rgb.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
+    const int left = (kReferenceSide - width) / 2, top = (kReferenceSide - height) / 2;
+    cv::copyMakeBorder(fitted, square, top, kReferenceSide - height - top, left,
+                       kReferenceSide - width - left, cv::BORDER_REPLICATE);
+    net.setInput(cv::dnn::blobFromImage(square, 1.0, {}, {}, false, false, CV_32F));
+    cv::Mat out = net.forward();
+    cv::Mat probability(kReferenceSide, kReferenceSide, CV_32F, out.ptr<float>());
+    cv::Mat mask;
+    cv::resize(probability(cv::Rect(left, top, width, height)), mask, rgb.size(), 0, 0, cv::INTER_LINEAR);
+    return mask;
+}
+
+double intersectionOverUnion(const gfx::Image& mask, const cv::Mat& reference) {
+    long both = 0, either = 0;
+    for (int y = 0; y < reference.rows; ++y) {
+        for (int x = 0; x < reference.cols; ++x) {
+            bool a = mask.row(y)[x] >= 128;
+            bool b = reference.at<float>(y, x) >= 0.5f;
+            both += a && b;
+            either += a || b;
+        }
     }
-    auto photo = gfx::ImageDecoder::decodeFile(kPhoto);
-    ASSERT_TRUE(photo) << kPhoto << " (Debian package python3-skimage)";
-    ASSERT_EQ(photo->pixelWidth(), 512);
-    ASSERT_EQ(photo->pixelHeight(), 512);
+    return either == 0 ? 1.0 : double(both) / double(either);
+}
+
+// Along the last column and the last row, where the subject is: the share of pixels more than 10 alpha
+// levels more transparent than their neighbour one pixel further in. A seam of half-transparent pixels
+// along the frame makes nearly all of them fade; the subject's own outline crossing the edge only a few.
+struct Seams {
+    double right = 0, bottom = 0;
+};
+
+Seams straying(const gfx::Image& mask) {
+    const int w = mask.pixelWidth(), h = mask.pixelHeight();
+    auto at = [&](int x, int y) { return int(mask.row(y)[x]); };
+    auto share = [](int stray, int count) { return count == 0 ? 1.0 : double(stray) / count; };
+    int stray = 0, count = 0;
+    for (int y = 0; y < h; ++y) {
+        if (std::max(at(w - 1, y), at(w - 2, y)) >= 128) {
+            ++count;
+            stray += at(w - 2, y) - at(w - 1, y) > 10;
+        }
+    }
+    Seams seams;
+    seams.right = share(stray, count);
+    stray = count = 0;
+    for (int x = 0; x < w; ++x) {
+        if (std::max(at(x, h - 1), at(x, h - 2)) >= 128) {
+            ++count;
+            stray += at(x, h - 2) - at(x, h - 1) > 10;
+        }
+    }
+    seams.bottom = share(stray, count);
+    return seams;
+}
+
+TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges) {
+    const fs::path bundle(ORLIN_MODELS_BUNDLE);
+    const fs::path reference(ORLIN_REFERENCE_MODEL);
+    std::vector<std::string> missing;
+    for (const fs::path& file :
+         {bundle / "portrait_seg_v5.1.model", bundle / "portrait_matting_v5.1.model", reference}) {
+        if (!fs::exists(file))
+            missing.push_back(file.string() + " (run scripts/setup)");
+    }
+    const fs::path skimage = "/usr/lib/python3/dist-packages/skimage/data";
+    const Photo photos[] = {
+        {"astronaut", skimage / "astronaut.png", "python3-skimage", {}},
+        {"camera", skimage / "camera.png", "python3-skimage", {}},
+        {"grace_hopper",
+         "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg",
+         "python-matplotlib-data",
+         {}},
+        {"astronaut 512x320", skimage / "astronaut.png", "python3-skimage", cv::Rect(0, 0, 512, 320)},
+        // The body fills the right and bottom edges of this crop.
+        {"grace_hopper 440x420", "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg",
+         "python-matplotlib-data", cv::Rect(0, 180, 440, 420), true},
+    };
+    for (const Photo& photo : photos) {
+        if (!fs::exists(photo.path))
+            missing.push_back(photo.path.string() + " (Debian package " + photo.package + ")");
+    }
+    if (!missing.empty()) {
+        std::string list;
+        for (const auto& entry : missing)
+            list += "\n  " + entry;
+        if (inCi())
+            FAIL() << "missing:" << list;
+        GTEST_SKIP() << "missing:" << list;
+    }
     TESSELO::log_set_callback(nullptr);
 
     // The shared object is made once even when several threads ask at once.
@@ -67,25 +171,43 @@ TEST(RealModelTest, MaskCoversThePersonAndLeavesTheBackgroundCornersTransparent)
     for (const auto& object : shared)
         ASSERT_EQ(object, shared.front());
 
-    std::promise<std::shared_ptr<gfx::Image>> result;
-    shared.front()->maskForImage(photo, [&](std::shared_ptr<gfx::Image> mask) { result.set_value(mask); });
-    auto future = result.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::minutes(5)), std::future_status::ready);
-    auto mask = future.get();
-    ASSERT_TRUE(mask);
-    ASSERT_EQ(mask->pixelWidth(), 512);
-    ASSERT_EQ(mask->pixelHeight(), 512);
-    ASSERT_EQ(mask->format(), gfx::Image::Format::BGRA8Premultiplied);
-
-    for (const Region& r : {Region{"face", 190, 80, 70, 90}, Region{"body", 60, 300, 240, 180}}) {
-        auto [share, mean] = coverage(*mask, r, 200);
-        EXPECT_GE(share, 0.95) << r.name << " (mean alpha " << mean << ")";
+    // All requests are queued first; the reference masks are computed while the object works.
+    std::vector<cv::Mat> inputs;
+    std::vector<std::future<std::shared_ptr<gfx::Image>>> results;
+    for (const Photo& photo : photos) {
+        auto decoded = gfx::ImageDecoder::decodeFile(photo.path);
+        ASSERT_TRUE(decoded) << photo.path;
+        cv::Mat rgb = rgbOf(*decoded);
+        if (!photo.crop.empty())
+            rgb = rgb(photo.crop).clone();
+        inputs.push_back(rgb);
+        auto promise = std::make_shared<std::promise<std::shared_ptr<gfx::Image>>>();
+        results.push_back(promise->get_future());
+        shared.front()->maskForImage(
+            imageOf(rgb), [promise](std::shared_ptr<gfx::Image> mask) { promise->set_value(mask); });
     }
-    for (const Region& r :
-         {Region{"top-left corner", 0, 0, 24, 24}, Region{"top-right corner", 488, 0, 24, 24}}) {
-        auto [share, mean] = coverage(*mask, r, 128);
-        EXPECT_LT(mean, 24) << r.name;
-        EXPECT_EQ(share, 0) << r.name;
+
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(reference.string());
+    ASSERT_FALSE(net.empty());
+    for (size_t i = 0; i < std::size(photos); ++i) {
+        SCOPED_TRACE(photos[i].name);
+        cv::Mat expected = referenceMask(net, inputs[i]);
+        ASSERT_EQ(results[i].wait_for(std::chrono::minutes(5)), std::future_status::ready);
+        auto mask = results[i].get();
+        ASSERT_TRUE(mask);
+        ASSERT_EQ(mask->format(), gfx::Image::Format::A8);
+        ASSERT_EQ(mask->pixelWidth(), inputs[i].cols);
+        ASSERT_EQ(mask->pixelHeight(), inputs[i].rows);
+
+        double iou = intersectionOverUnion(*mask, expected);
+        std::printf("%s: IoU %.4f against the plain network at %d\n", photos[i].name.c_str(), iou,
+                    kReferenceSide);
+        EXPECT_GE(iou, 0.95);
+        if (photos[i].subjectAtFrameEdges) {
+            Seams seams = straying(*mask);
+            EXPECT_LE(seams.right, 0.02) << "last column";
+            EXPECT_LE(seams.bottom, 0.02) << "last row";
+        }
     }
 }
 

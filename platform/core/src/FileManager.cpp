@@ -165,7 +165,8 @@ std::optional<std::string> FileManager::readFile(const Path& path) {
 
 bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
     auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    // The temporary name is cut short so that it fits the file-name limit whenever the final name does.
+    std::string pattern = (folder / ("." + path.filename().string().substr(0, 200) + ".tmp-XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;

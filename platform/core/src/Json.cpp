@@ -2,11 +2,72 @@
 
 namespace core::json {
 
-std::optional<Json> parse(std::string_view text) {
+namespace {
+
+// One open array or object on the way down, enough to name the path to a value.
+struct Level {
+    bool isArray{false};
+    std::size_t index{0};  // arrays: the position of the current element
+    std::string_view key;  // objects: the current key, as written
+    bool expectingKey{false};
+};
+
+std::string pathOf(const std::vector<Level>& levels) {
+    std::string path;
+    for (const Level& level : levels) {
+        if (level.isArray)
+            path += "[" + std::to_string(level.index) + "]";
+        else
+            path += (path.empty() ? "" : ".") + std::string(level.key);
+    }
+    return path;
+}
+
+// Walks the brackets of `text` (strings skipped) and throws when they nest deeper than maxDepth.
+// Text that is not JSON is left to the parser.
+void checkDepth(std::string_view text) {
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t start = ++i;
+            while (i < text.size() && text[i] != '"')
+                i += text[i] == '\\' ? 2 : 1;
+            if (!levels.empty() && !levels.back().isArray && levels.back().expectingKey) {
+                levels.back().key = text.substr(start, std::min(i, text.size()) - start);
+                levels.back().expectingKey = false;
+            }
+        } else if (c == '[' || c == '{') {
+            if (levels.size() == maxDepth)
+                throw DecodeError("nested deeper than " + std::to_string(maxDepth) + " levels", pathOf(levels));
+            levels.push_back(Level{c == '[', 0, {}, c == '{'});
+        } else if ((c == ']' || c == '}') && !levels.empty()) {
+            levels.pop_back();
+        } else if (c == ',' && !levels.empty()) {
+            if (levels.back().isArray)
+                ++levels.back().index;
+            else
+                levels.back().expectingKey = true;
+        }
+    }
+}
+
+} // namespace
+
+Json parseDocument(std::string_view text) {
+    checkDepth(text);
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
-        return std::nullopt;
+        throw DecodeError("not valid JSON");
     return value;
+}
+
+std::optional<Json> parse(std::string_view text) {
+    try {
+        return parseDocument(text);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
 }
 
 std::string typeName(const Json& value) {

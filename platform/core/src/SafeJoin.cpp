@@ -33,9 +33,9 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 
 } // namespace
 
-std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative) {
-    auto decoded = percentDecode(relative);
-    if (!decoded || decoded->empty() || hasEscape(*decoded))
+std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative, PathText text) {
+    auto decoded = text == PathText::AsWritten ? std::optional<std::string>(relative) : percentDecode(relative);
+    if (!decoded || decoded->empty() || (text == PathText::PercentEncoded && hasEscape(*decoded)))
         return std::nullopt;
     for (char c : *decoded)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\')

@@ -2,6 +2,7 @@
 
 #include <core/DispatchQueue.h>
 #include <core/FileManager.h>
+#include <core/Json.h>
 #include <core/Logger.h>
 
 #include "PropertyValueJson.h"
@@ -56,7 +57,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : m_state(std::make_share
     if (!FileManager::fileExists(m_state->file))
         return;
     auto text = FileManager::readFile(m_state->file);
-    nlohmann::json json = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    nlohmann::json json = text ? core::json::parse(*text).value_or(nlohmann::json()) : nlohmann::json();
     if (!json.is_object()) {
         Logger::error("user defaults file " + m_state->file.string() + " is unreadable; starting empty");
         return;

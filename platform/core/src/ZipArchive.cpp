@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,16 +132,123 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination) co
     return extractAll(destination, Limits{});
 }
 
+namespace {
+
+// What an extraction changed in the destination, so that a failure can put everything back: folders it
+// created, files it moved in, and the files those replaced (kept in the staging folder until the end).
+class Placement {
+public:
+    explicit Placement(fs::path replacedFolder) : m_replacedFolder(std::move(replacedFolder)) {}
+
+    // Creates `folder` and any missing folders above it, remembering each one it made.
+    bool createFolder(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        std::error_code error;
+        for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+            auto status = fs::symlink_status(p, error);
+            if (fs::is_directory(status))
+                break;
+            if (fs::exists(status))
+                return false; // a file or link where a folder has to go
+            missing.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (!fs::create_directory(*it, error) || error)
+                return false;
+            m_createdFolders.push_back(*it);
+        }
+        return true;
+    }
+
+    // Moves the complete file `staged` to `target`. A file already at `target` is replaced in one step and
+    // kept aside until commit() (a hard link to it, or the file itself where links are not possible).
+    bool moveFile(const fs::path& staged, const fs::path& target) {
+        std::error_code error;
+        auto status = fs::symlink_status(target, error);
+        std::optional<fs::path> kept;
+        if (fs::exists(status)) {
+            if (!fs::is_regular_file(status))
+                return false;
+            kept = m_replacedFolder / std::to_string(m_moves.size());
+            if (::link(target.c_str(), kept->c_str()) != 0 && ::rename(target.c_str(), kept->c_str()) != 0)
+                return false;
+        }
+        if (::rename(staged.c_str(), target.c_str()) != 0) {
+            if (kept && !fs::exists(fs::symlink_status(target, error)))
+                ::rename(kept->c_str(), target.c_str());
+            return false;
+        }
+        m_moves.push_back({target, std::move(kept)});
+        return true;
+    }
+
+    // Puts the destination back as it was: replaced files restored, new files and folders removed.
+    void undo() {
+        std::error_code error;
+        for (auto it = m_moves.rbegin(); it != m_moves.rend(); ++it) {
+            if (it->kept)
+                ::rename(it->kept->c_str(), it->target.c_str());
+            else
+                fs::remove(it->target, error);
+        }
+        m_moves.clear();
+        for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it)
+            fs::remove(*it, error); // only when empty: a folder someone else filled meanwhile stays
+        m_createdFolders.clear();
+    }
+
+private:
+    struct Move {
+        fs::path target;
+        std::optional<fs::path> kept;
+    };
+    fs::path m_replacedFolder;
+    std::vector<fs::path> m_createdFolders;
+    std::vector<Move> m_moves;
+};
+
+// A private folder beside the destination (same file system, so entries move in by rename), removed
+// with everything in it when the extraction ends either way.
+class StagingFolder {
+public:
+    static std::optional<StagingFolder> create(const fs::path& besides) {
+        std::string pattern = (besides / ".unzip-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return std::nullopt;
+        StagingFolder folder{fs::path(pattern)};
+        std::error_code error;
+        if (!fs::create_directory(folder.entries(), error) || !fs::create_directory(folder.replaced(), error))
+            return std::nullopt;
+        return folder;
+    }
+    StagingFolder(StagingFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    StagingFolder& operator=(StagingFolder&&) = delete;
+    ~StagingFolder() {
+        std::error_code error;
+        if (!m_path.empty())
+            fs::remove_all(m_path, error);
+    }
+
+    fs::path entries() const { return m_path / "entries"; }
+    fs::path replaced() const { return m_path / "replaced"; }
+
+private:
+    explicit StagingFolder(fs::path path) : m_path(std::move(path)) {}
+    fs::path m_path;
+};
+
+} // namespace
+
 ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, const Limits& limits) const {
     auto fail = [](std::string why) { return ExtractResult{false, std::move(why)}; };
 
     if (m_entries.size() > limits.maxEntries)
         return fail("too many entries");
-    if (!FileManager::createDirectory(destination))
-        return fail("cannot create " + destination.string());
 
-    // Check everything before writing anything.
-    std::vector<fs::path> targets;
+    // Check everything before writing anything. Names are file names as written, never percent-decoded.
+    std::vector<fs::path> relativePaths;
     std::uint64_t declaredTotal = 0;
     for (auto& entry : m_entries) {
         if (entry.isSymlink)
@@ -151,55 +260,71 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, co
         declaredTotal += entry.size;
         if (declaredTotal > limits.maxTotalSize)
             return fail("archive too large");
-        auto target = safeJoin(destination, entry.name);
+        auto target = safeJoin(destination, entry.name, PathText::AsWritten);
         if (!target)
             return fail("unsafe entry name: " + entry.name);
-        targets.push_back(*target);
+        relativePaths.push_back(target->lexically_relative(destination));
     }
 
-    std::vector<fs::path> written;
+    const fs::path absoluteDestination = fs::absolute(destination).lexically_normal();
+    auto staging = StagingFolder::create(absoluteDestination.parent_path());
+    if (!staging)
+        return fail("cannot create a staging folder beside " + destination.string());
+    Placement placement(staging->replaced());
     auto undo = [&](std::string why) {
-        std::error_code error;
-        for (auto it = written.rbegin(); it != written.rend(); ++it)
-            fs::remove(*it, error);
+        placement.undo();
         return ExtractResult{false, std::move(why)};
     };
+    if (!placement.createFolder(destination))
+        return undo("cannot create " + destination.string());
 
+    // Inflate the whole archive into the staging folder; the destination is untouched until it all
+    // inflated with the right sizes and checksums.
     std::uint64_t total = 0;
+    std::error_code error;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
-        const fs::path& target = targets[i];
-        // Checked again at write time: an earlier entry may have put something in the way.
-        if (!safeJoin(destination, entry.name))
-            return undo("unsafe entry name: " + entry.name);
+        const fs::path staged = staging->entries() / relativePaths[i];
         if (entry.isDirectory) {
-            if (!FileManager::createDirectory(target))
+            fs::create_directories(staged, error);
+            if (!fs::is_directory(fs::symlink_status(staged, error)))
                 return undo("cannot create folder for " + entry.name);
             continue;
         }
-        if (!FileManager::createDirectory(target.parent_path()))
-            return undo("cannot create folder for " + entry.name);
-
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".part-XXXXXX")).string();
-        int fd = ::mkstemp(pattern.data());
+        fs::create_directories(staged.parent_path(), error);
+        int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
             return undo("cannot write " + entry.name);
-        fs::path temporary(pattern);
         std::uint64_t remainingTotal = limits.maxTotalSize - total;
         bool ok = streamEntry(m_handle->archive, i, entry.size, std::min(limits.maxEntrySize, remainingTotal),
                               [&](std::string_view chunk) { return writeAll(fd, chunk); });
         ok = (::fchmod(fd, 0644) == 0) && ok;
         ok = (::close(fd) == 0) && ok;
-        if (ok)
-            ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!ok) {
-            std::error_code error;
-            fs::remove(temporary, error);
+        if (!ok)
             return undo("corrupt or oversized entry: " + entry.name);
-        }
-        written.push_back(target);
         total += entry.size;
+    }
+
+    // Move the entries into place, each name once (a repeated name keeps its last content).
+    std::set<fs::path> placed;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (!placed.insert(relativePaths[i]).second)
+            continue;
+        const Entry& entry = m_entries[i];
+        // Checked again now: something may have been put in the way since.
+        auto target = safeJoin(destination, entry.name, PathText::AsWritten);
+        if (!target)
+            return undo("unsafe entry name: " + entry.name);
+        const fs::path staged = staging->entries() / relativePaths[i];
+        if (fs::is_directory(fs::symlink_status(staged, error))) {
+            if (!placement.createFolder(*target))
+                return undo("cannot create folder for " + entry.name);
+            continue;
+        }
+        if (!placement.createFolder(target->parent_path()))
+            return undo("cannot create folder for " + entry.name);
+        if (!placement.moveFile(staged, *target))
+            return undo("cannot write " + entry.name);
     }
     return ExtractResult{true, {}};
 }

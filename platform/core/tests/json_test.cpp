@@ -89,4 +89,41 @@ TEST(JsonTest, ParseRejectsNonJsonWithoutThrowing) {
     EXPECT_EQ(core::json::typeName(Json::object()), "object");
 }
 
+TEST(JsonTest, NestingDeeperThanTheLimitIsADecodeErrorNamingWhere) {
+    auto nested = [](std::size_t depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += open;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const std::size_t limit = core::json::maxDepth;
+    EXPECT_TRUE(core::json::parse(nested(limit, "[", "]")));
+    EXPECT_TRUE(core::json::parse(nested(limit, "{\"a\":", "}").replace(limit * 5, 0, "1")));
+
+    // The hostile remote-configuration reply: 100 000 levels in about 200 KB.
+    const std::string deep = nested(100'000, "[", "]");
+    EXPECT_FALSE(core::json::parse(deep));
+    try {
+        core::json::parseDocument(deep);
+        FAIL() << "a 100 000-deep document was accepted";
+    } catch (const DecodeError& error) {
+        EXPECT_EQ(error.reason(), "nested deeper than 256 levels");
+        EXPECT_EQ(error.path().size(), limit * 3); // "[0]" for each level on the way down
+    }
+
+    // Brackets inside strings do not count; the path names keys and positions.
+    std::string text = R"({"a": "[[[{{{\"", "b": [1, )" + nested(limit - 2, "[", "]") + "]}";
+    EXPECT_TRUE(core::json::parse(text));
+    text = R"({"a": "[[[{{{\"", "b": [1, )" + nested(limit - 1, "[", "]") + "]}";
+    try {
+        core::json::parseDocument(text);
+        FAIL() << "too deep by one, yet accepted";
+    } catch (const DecodeError& error) {
+        EXPECT_EQ(error.path().substr(0, 7), "b[1][0]");
+    }
+    EXPECT_THROW(core::json::parseDocument("[1,"), DecodeError);
+}
+
 } // namespace

@@ -74,4 +74,21 @@ TEST_F(SafeJoinTest, JoinsOrdinaryPathsAfterDecoding) {
     }
 }
 
+TEST_F(SafeJoinTest, NamesAsWrittenAreNotDecodedButStillConfined) {
+    struct Case {
+        const char* relative;
+        const char* expected; // nullptr: refused
+    };
+    for (auto c : {Case{"100%.txt", "100%.txt"}, Case{"a%20b.txt", "a%20b.txt"}, Case{"%2e%2e/x", "%2e%2e/x"},
+                   Case{"..%2fx", "..%2fx"}, Case{"../x", nullptr}, Case{"/etc/passwd", nullptr},
+                   Case{"a\\b", nullptr}, Case{"", nullptr}, Case{"a/../../x", nullptr}}) {
+        SCOPED_TRACE(c.relative);
+        auto joined = core::safeJoin(base, c.relative, core::PathText::AsWritten);
+        if (c.expected)
+            EXPECT_EQ(joined, base / c.expected);
+        else
+            EXPECT_EQ(joined, std::nullopt);
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -89,8 +90,6 @@ TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
         {"unsafe entry name: ../evil.txt", {{"ok.txt", "1"}, {"../evil.txt", "x"}}, defaults},
         {"unsafe entry name: /tmp/evil.txt", {{"/tmp/evil.txt", "x"}}, defaults},
         {"unsafe entry name: a/../../evil.txt", {{"a/../../evil.txt", "x"}}, defaults},
-        {"unsafe entry name: %2e%2e/evil.txt", {{"%2e%2e/evil.txt", "x"}}, defaults},
-        {"unsafe entry name: ..%2fevil.txt", {{"..%2fevil.txt", "x"}}, defaults},
         {"unsafe entry name: a\\..", {{"a\\..\\..\\evil.txt", "x"}}, defaults},
         {"symbolic link entry: link", {{"ok.txt", "1"}, {"link", "/etc", true}}, defaults},
         {"entry too large: big.bin", {{"big.bin", std::string(2000, 'b')}}, {1000, 1u << 20, 100}},
@@ -147,7 +146,80 @@ TEST(ZipArchiveTest, CorruptDataFailsCrcAndRemovesPartialExtraction) {
     auto out = folder / "out";
     auto result = archive->extractAll(out);
     EXPECT_FALSE(result);
-    EXPECT_TRUE(tree(out).empty()) << "first.txt should have been removed again";
+    EXPECT_FALSE(fs::exists(out)) << "first.txt and the folder made for it should have been removed again";
+}
+
+// Every file and folder below `folder` with its content, to compare a destination before and after.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (auto& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "<folder>" : FileManager::readFile(entry.path()).value_or("<unreadable>");
+    return files;
+}
+
+TEST(ZipArchiveTest, AFailedExtractionLeavesTheDestinationAsItWas) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+    };
+    const std::string marker = "MARKER-CONTENT-0123456789";
+    const std::vector<Case> cases{
+        // Fails while inflating: nothing has reached the destination yet.
+        {"corrupt last entry", {{"first.txt", "new"}, {"new/deep/file.txt", "n"}, {"second.txt", marker}}},
+        // Fails while moving into place, after first.txt was already replaced: it comes back.
+        {"a file in the way of a folder", {{"first.txt", "new"}, {"new/deep/file.txt", "n"}, {"blocker/z", "z"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TemporaryFolder folder;
+        auto file = folder / "pack.zip";
+        writeZip(file, c.items);
+        auto bytes = FileManager::readFile(file);
+        ASSERT_TRUE(bytes);
+        if (auto at = bytes->find(marker); at != std::string::npos) {
+            (*bytes)[at + 3] ^= 0x20; // same length, wrong CRC
+            ASSERT_TRUE(FileManager::writeAtomically(file, *bytes));
+        }
+        auto out = folder / "out";
+        ASSERT_TRUE(FileManager::createDirectory(out / "keep"));
+        ASSERT_TRUE(FileManager::writeAtomically(out / "first.txt", "old"));
+        ASSERT_TRUE(FileManager::writeAtomically(out / "keep/x.txt", "x"));
+        ASSERT_TRUE(FileManager::writeAtomically(out / "blocker", "a file, not a folder"));
+        const auto before = snapshot(out);
+
+        auto archive = ZipArchive::open(file);
+        ASSERT_TRUE(archive);
+        EXPECT_FALSE(archive->extractAll(out));
+        EXPECT_EQ(snapshot(out), before);
+        EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"out", "out/blocker", "out/first.txt", "out/keep",
+                                                                 "out/keep/x.txt", "pack.zip"}))
+            << "nothing staged is left beside the destination";
+    }
+}
+
+TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
+    testkit::TemporaryFolder folder;
+    const std::string longName = std::string(246, 'n') + ".txt"; // 250 bytes, a legal file name
+    writeZip(folder / "pack.zip", {{"100%.txt", "a"},
+                                   {"a%20b.txt", "b"},
+                                   {"%2e%2e/evil.txt", "c"},
+                                   {"..%2fevil.txt", "d"},
+                                   {longName, "e"}});
+    auto archive = ZipArchive::open(folder / "pack.zip");
+    ASSERT_TRUE(archive);
+    auto out = folder / "out";
+    ASSERT_TRUE(FileManager::createDirectory(out));
+    ASSERT_TRUE(FileManager::writeAtomically(out / longName, "old"));
+    auto result = archive->extractAll(out);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(snapshot(out), (std::map<std::string, std::string>{{"100%.txt", "a"},
+                                                                  {"a%20b.txt", "b"},
+                                                                  {"%2e%2e", "<folder>"},
+                                                                  {"%2e%2e/evil.txt", "c"},
+                                                                  {"..%2fevil.txt", "d"},
+                                                                  {longName, "e"}}));
+    EXPECT_EQ(tree(folder.path()).size(), 8u) << "nothing outside the destination, nothing staged left";
 }
 
 } // namespace

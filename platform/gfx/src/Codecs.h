@@ -20,7 +20,9 @@ inline bool withinLimit(std::uint64_t width, std::uint64_t height, std::uint64_t
     return width > 0 && height > 0 && width <= (1u << 30) && height <= (1u << 30) && width * height <= limit;
 }
 
-std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+// `libpngBytes`, when given, receives the bytes libpng itself allocated (the pixels excluded).
+std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
+                                 std::size_t* libpngBytes = nullptr);
 std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata);
 std::optional<ImageMetadata> readPngMetadata(Data data);
 

@@ -30,6 +30,8 @@ struct GifCloser {
     }
 };
 
+constexpr std::uint64_t kMaxPixelsPerLzwByte = 2731;
+
 // Rows of an interlaced frame arrive in four passes.
 std::vector<int> rowOrder(int height, bool interlaced) {
     std::vector<int> order;
@@ -65,8 +67,9 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
     const std::size_t screenPixels = std::size_t(width) * height;
 
     // The logical screen as straight RGBA; transparent pixels are all zeros, so the bytes are
-    // also valid premultiplied BGRA once red and blue are swapped.
-    Bytes canvas(screenPixels * 4, 0);
+    // also valid premultiplied BGRA once red and blue are swapped. Allocated once the first frame
+    // has been read, so that a header alone costs nothing.
+    Bytes canvas;
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     std::uint64_t decodedPixels = 0;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -92,6 +95,11 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
             if (desc.Width <= 0 || desc.Height <= 0 || decodedPixels > options.maxPixelCount ||
                 !withinLimit(std::uint64_t(desc.Width), std::uint64_t(desc.Height), options.maxPixelCount))
                 break;
+            // The frame's LZW data has to be there before its pixels are allocated: one 12-bit code
+            // stands for at most 4096 pixels, so each byte left can carry at most 2731 of them.
+            const std::uint64_t bytesLeft = data.size() - reader.offset;
+            if (std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > bytesLeft * kMaxPixelsPerLzwByte)
+                break;
             const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
             std::vector<GifByteType> indices(std::size_t(desc.Width) * desc.Height);
             bool ok = true;
@@ -101,6 +109,8 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
                     ok = false;
             if (!ok || !colors)
                 break;
+            if (canvas.empty())
+                canvas.assign(screenPixels * 4, 0);
 
             Bytes previous;
             if (control.DisposalMode == DISPOSE_PREVIOUS)

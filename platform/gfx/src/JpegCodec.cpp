@@ -79,10 +79,6 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
             break;
         }
     }
-    if (!withinLimit(s->info.image_width, s->info.image_height, limit)) {
-        jpeg_destroy_decompress(&s->info);
-        return false;
-    }
     if (!pixelsWanted) {
         jpeg_destroy_decompress(&s->info);
         return true;
@@ -90,6 +86,13 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     const bool cmyk = s->info.jpeg_color_space == JCS_CMYK || s->info.jpeg_color_space == JCS_YCCK;
     s->gray = s->info.jpeg_color_space == JCS_GRAYSCALE;
     s->info.out_color_space = cmyk ? JCS_CMYK : s->gray ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    // The limit holds for what is allocated: the output size, smaller than the stored one when the
+    // decode scales down.
+    jpeg_calc_output_dimensions(&s->info);
+    if (!withinLimit(s->info.output_width, s->info.output_height, limit)) {
+        jpeg_destroy_decompress(&s->info);
+        return false;
+    }
     jpeg_start_decompress(&s->info);
     s->width = int(s->info.output_width);
     s->height = int(s->info.output_height);

@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace gfx::codec {
@@ -35,8 +37,54 @@ void onError(png_structp png, png_const_charp) {
 }
 void onWarning(png_structp, png_const_charp) {}
 
+// Text, profiles and other ancillary chunks are small in real files; a larger one is refused
+// rather than allocated. Compressed chunks are held to the same size once inflated.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxCachedAncillaryChunks = 256;
+
+// Every chunk's declared length has to fit in what is left of the data (the walk stops at IEND),
+// so a length field claiming gigabytes costs nothing before the decode is refused.
+bool declaredChunksFit(Data data) {
+    constexpr std::size_t signatureSize = 8;
+    if (data.size() < signatureSize)
+        return false;
+    std::size_t offset = signatureSize;
+    while (data.size() - offset >= 8) {
+        const std::uint8_t* p = data.data() + offset;
+        const std::uint32_t length = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                                     std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+        if (length > 0x7fffffffu || std::uint64_t(length) + 12 > data.size() - offset)
+            return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0)
+            return true;
+        offset += std::size_t(length) + 12;
+    }
+    return true; // a truncated tail is left to libpng, which refuses it when it reads that far
+}
+
+// libpng's own allocations, counted so that what a decode costs beyond its pixels is known, and
+// held to a cap per allocation (a refused allocation fails the decode). The cap grows to fit the
+// rows once the width is known.
+struct AllocationCount {
+    std::size_t bytes{0};
+    std::size_t largest{kMaxChunkBytes + 4096};
+};
+
+png_voidp countedMalloc(png_structp png, png_alloc_size_t size) {
+    auto* count = static_cast<AllocationCount*>(png_get_mem_ptr(png));
+    if (size > count->largest)
+        return nullptr;
+    count->bytes += size;
+    return std::malloc(size);
+}
+
+void countedFree(png_structp, png_voidp pointer) {
+    std::free(pointer);
+}
+
 struct DecodeState {
     Reader reader;
+    AllocationCount allocations;
     Bytes pixels;
     std::vector<png_bytep> rows;
     png_uint_32 width{0};
@@ -67,7 +115,10 @@ void readText(png_structp png, png_infop info, ImageMetadata& metadata) {
 
 // Only heap state is touched after setjmp, so a longjmp back here leaves nothing indeterminate.
 bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    if (!declaredChunksFit(state->reader.data))
+        return false;
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning,
+                                               &state->allocations, countedMalloc, countedFree);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -77,6 +128,8 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
         return false;
     }
     png_set_read_fn(png, &state->reader, readFromMemory);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedAncillaryChunks);
     png_read_info(png, info);
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &state->width, &state->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
@@ -89,6 +142,8 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
         return true;
     }
 
+    // Rows are at most 8 bytes a pixel (16-bit RGBA) before the transforms below narrow them.
+    state->allocations.largest = std::max(state->allocations.largest, std::size_t(state->width) * 16 + 4096);
     png_set_expand(png); // palette → RGB, low-bit grey → 8 bits, tRNS → alpha
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
@@ -149,10 +204,14 @@ bool encodeInto(EncodeState* state, const Image* image, int colorType) {
 
 } // namespace
 
-std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
+std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
+                                 std::size_t* libpngBytes) {
     auto state = std::make_unique<DecodeState>();
     state->reader.data = data;
-    if (!decodeInto(state.get(), options.maxPixelCount, true))
+    const bool decoded = decodeInto(state.get(), options.maxPixelCount, true);
+    if (libpngBytes)
+        *libpngBytes = state->allocations.bytes;
+    if (!decoded)
         return nullptr;
     if (metadata)
         *metadata = state->metadata;

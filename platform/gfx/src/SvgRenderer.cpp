@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gfx::codec {
 
@@ -46,9 +48,14 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
         }
         points = {w, h};
     }
+    // A side is refused while still a double: not finite, not positive, or longer than the pixel limit
+    // allows (converting a larger value to an integer would be undefined).
+    const double longestSide = double(std::min<std::uint64_t>(options.maxPixelCount, std::uint64_t(1) << 30));
+    auto sane = [&](double side) { return std::isfinite(side) && side > 0 && side <= longestSide; };
     const double pw = std::ceil(points.width * scale - 1e-9);
     const double ph = std::ceil(points.height * scale - 1e-9);
-    if (!(pw >= 1 && ph >= 1) || !withinLimit(std::uint64_t(pw), std::uint64_t(ph), options.maxPixelCount))
+    if (!sane(pw) || !sane(ph) || pw * 4 > double(std::numeric_limits<int>::max()) ||
+        !withinLimit(std::uint64_t(pw), std::uint64_t(ph), options.maxPixelCount))
         return nullptr;
 
     const int width = int(pw);

@@ -52,6 +52,31 @@ std::shared_ptr<Image> decodeAnimatedFirstFrame(Data data) {
                              Data(frame, std::size_t(info.canvas_width) * info.canvas_height * 4));
 }
 
+// Every chunk after the RIFF header ("RIFF", size, "WEBP") has to fit in the data, and an image
+// chunk (VP8, VP8L, or an animation frame) has to be among them, before the canvas is allocated:
+// the header alone can name a 16383 × 16383 canvas.
+bool imageChunksFit(Data data) {
+    constexpr std::size_t riffHeader = 12;
+    constexpr std::size_t chunkHeader = 8;
+    if (data.size() < riffHeader)
+        return false;
+    bool sawImage = false;
+    std::size_t offset = riffHeader;
+    while (data.size() - offset >= chunkHeader) {
+        const std::uint8_t* p = data.data() + offset;
+        const std::uint32_t size = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
+                                   std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;
+        if (size > data.size() - offset - chunkHeader)
+            return false;
+        sawImage = sawImage || std::memcmp(p, "VP8 ", 4) == 0 || std::memcmp(p, "VP8L", 4) == 0 ||
+                   std::memcmp(p, "ANMF", 4) == 0;
+        offset += chunkHeader + size + (size & 1);
+        if (offset >= data.size())
+            break;
+    }
+    return sawImage;
+}
+
 } // namespace
 
 std::shared_ptr<Image> decodeWebp(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
@@ -59,7 +84,8 @@ std::shared_ptr<Image> decodeWebp(Data data, const ImageDecoder::Options& option
     if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
         return nullptr;
     if (!withinLimit(std::uint64_t(std::max(features.width, 0)), std::uint64_t(std::max(features.height, 0)),
-                     options.maxPixelCount))
+                     options.maxPixelCount) ||
+        !imageChunksFit(data))
         return nullptr;
     std::shared_ptr<Image> image;
     if (features.has_animation) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <system_error>
 #include <unistd.h>
 
@@ -70,6 +71,8 @@ HttpError errorForCurl(CURLcode code) {
                 "a redirect to a scheme other than http or https was refused"};
     case CURLE_URL_MALFORMAT:
         return {HttpError::Code::InvalidRequest, "a redirect named a malformed address"};
+    case CURLE_WEIRD_SERVER_REPLY:
+        return {HttpError::Code::Transport, "malformed response"};
     case CURLE_FILESIZE_EXCEEDED:
         return {HttpError::Code::TooLarge, "the reply is larger than allowed"};
     default:
@@ -267,6 +270,9 @@ void HttpClient::Impl::run() {
                 ended.emplace_back(easy, HttpError{HttpError::Code::Cancelled, "cancelled"});
             else if (now - transfer->lastActivity >= transfer->idleTimeout)
                 ended.emplace_back(easy, HttpError{HttpError::Code::TimedOut, "the request timed out"});
+            else if (tooSlow(*transfer, now))
+                ended.emplace_back(easy,
+                                   HttpError{HttpError::Code::TimedOut, "the reply arrived too slowly"});
         }
         for (auto& [easy, error] : ended)
             finish(easy, std::move(error));
@@ -290,6 +296,11 @@ void HttpClient::Impl::run() {
                 error = HttpError{HttpError::Code::TooLarge, "the reply is larger than allowed"};
             else if (transfer.fileError)
                 error = HttpError{HttpError::Code::File, "the download could not be written"};
+            else if (transfer.malformed || (code == CURLE_UNSUPPORTED_PROTOCOL && !transfer.sawStatusLine) ||
+                     (code == CURLE_BAD_FUNCTION_ARGUMENT && transfer.sawStatusLine))
+                // libcurl refuses a reply without a status line as an unsupported protocol, and a folded
+                // header line with no field before it as a bad argument.
+                error = HttpError{HttpError::Code::Transport, "malformed response"};
             else if (code != CURLE_OK)
                 error = errorForCurl(code);
             finish(easy, std::move(error));
@@ -394,6 +405,9 @@ void HttpClient::Impl::begin(std::unique_ptr<Transfer> transfer) {
     transfer->idleTimeout =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
     transfer->lastActivity = Clock::now();
+    if (request.deadlineSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::ceil(request.deadlineSeconds * 1000)));
 
     if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         complete(std::move(transfer),
@@ -429,6 +443,9 @@ void HttpClient::Impl::complete(std::unique_ptr<Transfer> transfer, std::optiona
         curl_slist_free_all(transfer->headerList);
         transfer->headerList = nullptr;
     }
+    if (transfer->pendingField)
+        response.headers.add(std::move(transfer->pendingField->first),
+                             std::move(transfer->pendingField->second));
     if (response.url.empty())
         response.url = transfer->request.url;
     if (transfer->kind == Kind::Download)
@@ -492,10 +509,31 @@ bool HttpClient::Impl::openPartialFile(Transfer& transfer) {
     return transfer.file != nullptr;
 }
 
+void HttpClient::Impl::noteReceived(Transfer& transfer, std::size_t bytes) {
+    if (!transfer.windowStart)
+        transfer.windowStart = transfer.lastActivity;
+    transfer.windowBytes += bytes;
+}
+
+bool HttpClient::Impl::tooSlow(Transfer& transfer, Clock::time_point now) {
+    const HttpRequest& request = transfer.request;
+    if (!transfer.windowStart || request.lowSpeedBytesPerSecond == 0 || !(request.lowSpeedWindowSeconds > 0))
+        return false;
+    const auto window = std::chrono::duration<double>(request.lowSpeedWindowSeconds);
+    if (now - *transfer.windowStart < window)
+        return false;
+    if (double(transfer.windowBytes) < double(request.lowSpeedBytesPerSecond) * request.lowSpeedWindowSeconds)
+        return true;
+    transfer.windowStart = now;
+    transfer.windowBytes = 0;
+    return false;
+}
+
 std::size_t HttpClient::Impl::onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
+    noteReceived(transfer, bytes);
     transfer.bodyBytes += bytes;
     if (transfer.bodyBytes > transfer.request.maxResponseBytes) {
         transfer.tooLarge = true;
@@ -528,17 +566,55 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
     auto& transfer = *static_cast<Transfer*>(user);
     std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
+    noteReceived(transfer, bytes);
+    HttpHeaders& headers = transfer.response.headers;
+    auto flushPending = [&] {
+        if (transfer.pendingField) {
+            headers.add(std::move(transfer.pendingField->first), std::move(transfer.pendingField->second));
+            transfer.pendingField.reset();
+        }
+    };
+    // libcurl hands over one line at a time, with its line end.
     std::string_view line(data, bytes);
+    if (line.ends_with('\n'))
+        line.remove_suffix(1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
     // Each reply of a redirect chain starts with its status line; keep only the last reply's fields.
     if (line.starts_with("HTTP/")) {
-        transfer.response.headers = HttpHeaders();
+        transfer.pendingField.reset();
+        headers = HttpHeaders();
+        transfer.sawStatusLine = true;
         return bytes;
     }
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0) {
-        transfer.response.headers.add(std::string(trimmed(line.substr(0, colon))),
-                                      std::string(trimmed(line.substr(colon + 1))));
+    // A CR or LF left inside a line could make one field carry another: the reply is refused.
+    if (line.find_first_of("\r\n") != std::string_view::npos) {
+        transfer.malformed = true;
+        return 0;
     }
+    if (line.empty()) {
+        flushPending();
+        return bytes;
+    }
+    if (line.front() == ' ' || line.front() == '\t') {
+        // An obsolete folded line continues the field before it; with no field before, it is refused.
+        if (!transfer.pendingField) {
+            transfer.malformed = true;
+            return 0;
+        }
+        std::string_view more = trimmed(line);
+        if (!more.empty()) {
+            std::string& value = transfer.pendingField->second;
+            value += value.empty() ? "" : " ";
+            value += more;
+        }
+        return bytes;
+    }
+    flushPending();
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0)
+        transfer.pendingField =
+            HttpHeaders::Field(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,13 @@ private:
         bool fileError{false};
         Clock::time_point lastActivity;
         Clock::duration idleTimeout{};
+        // Low-speed window: opened by the first byte of the reply, then renewed each window.
+        std::optional<Clock::time_point> windowStart;
+        std::uint64_t windowBytes{0};
+        // Header lines: the field being read (a folded line may still continue it) and what went wrong.
+        std::optional<HttpHeaders::Field> pendingField;
+        bool sawStatusLine{false};
+        bool malformed{false};
     };
 
     struct OwnerCancel {
@@ -86,6 +94,11 @@ private:
     void complete(std::unique_ptr<Transfer> transfer, std::optional<HttpError> error);
     void settleDownload(Transfer& transfer, std::optional<HttpError>& error);
     std::chrono::milliseconds pollTimeout() const;
+    // Counts reply bytes for the low-speed limit.
+    static void noteReceived(Transfer& transfer, std::size_t bytes);
+    // True when the last full window carried fewer bytes than the low-speed limit; starts the next
+    // window otherwise.
+    static bool tooSlow(Transfer& transfer, Clock::time_point now);
 
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);

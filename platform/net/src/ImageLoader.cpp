@@ -81,6 +81,9 @@ ImageLoader::~ImageLoader() {
     m_loader->downloads.clear();
     m_loader->urlOfWaiter.clear();
     m_client.cancel(m_httpOwner);
+    // Decodes already running finish, and what they stored reaches the disk, before the loader goes.
+    m_loader->backgroundWork->closeAndWait();
+    m_loader->disk.waitForPendingWrites();
 }
 
 ImageMemoryCache& ImageLoader::memoryCache() {
@@ -135,9 +138,15 @@ void ImageLoader::startDownload(const std::string& url) {
     HttpClient::CallOptions options{core::DispatchQueue::global(), m_httpOwner, {}};
     m_loader->downloads[url].task = m_client.send(
         std::move(request),
-        [weak, url](HttpResponse response) {
+        [weak, work = m_loader->backgroundWork, url](HttpResponse response) {
+            if (response.isCancelled())
+                return;
+            // Declared before `loader`, so the loader is let go before the work counts as ended.
+            auto token = ImageLoadHandle::Loader::BackgroundWork::begin(work);
+            if (!token)
+                return;
             auto loader = weak.lock();
-            if (!loader || response.isCancelled())
+            if (!loader)
                 return;
             std::shared_ptr<gfx::Image> image;
             std::optional<HttpError> error = response.error;

@@ -5,6 +5,7 @@
 
 #include <core/DispatchQueue.h>
 #include <core/FileManager.h>
+#include <core/Json.h>
 #include <core/Logger.h>
 
 #include <chrono>
@@ -40,7 +41,7 @@ struct RemoteConfig::State {
         auto text = core::FileManager::readFile(storeFile);
         if (!text)
             return;
-        auto stored = nlohmann::json::parse(*text, nullptr, false);
+        auto stored = core::json::parse(*text).value_or(nlohmann::json());
         if (!stored.is_object()) {
             core::Logger::error("remote configuration: the stored values are unreadable and were dropped");
             return;
@@ -123,7 +124,8 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
                 error = HttpError{HttpError::Code::HttpStatus,
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
-                document = nlohmann::json::parse(response.body, nullptr, false);
+                // Depth-limited: a value nested without bound could not be copied or stored.
+                document = core::json::parse(response.body).value_or(nlohmann::json());
                 if (!document.is_object())
                     error = HttpError{HttpError::Code::BadContent, "the configuration is not a JSON object"};
             }

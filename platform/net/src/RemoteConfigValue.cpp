@@ -1,5 +1,7 @@
 #include <net/RemoteConfigValue.h>
 
+#include <core/Json.h>
+
 namespace net {
 
 std::string RemoteConfigValue::stringValue() const {
@@ -15,10 +17,7 @@ std::optional<nlohmann::json> RemoteConfigValue::jsonValue() const {
         return std::nullopt;
     if (!m_value.is_string())
         return m_value;
-    auto parsed = nlohmann::json::parse(m_value.get<std::string>(), nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return core::json::parse(m_value.get<std::string>());
 }
 
 } // namespace net

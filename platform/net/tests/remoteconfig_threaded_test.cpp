@@ -129,6 +129,29 @@ TEST_F(RemoteConfigTest, ActivationReportsAChangeOnlyWhenAValueChanged) {
     EXPECT_EQ(config->configValue("country").stringValue(), "DE");
 }
 
+TEST_F(RemoteConfigTest, ADeeplyNestedReplyIsRefusedKeepingThePreviousValues) {
+    auto config = makeConfig();
+    serve(200, R"({"country":"FR"})");
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Success);
+    EXPECT_TRUE(activate(*config));
+
+    // About 200 KB nested 100 000 deep: storing it used to overflow the stack.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    serve(200, R"({"country":)" + deep + "}");
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Failure);
+    EXPECT_FALSE(activate(*config));
+    EXPECT_EQ(config->configValue("country").stringValue(), "FR");
+
+    // A JSON text inside a string value is read with the same limit.
+    serve(200, R"({"country":"DE","AIBGPromptHintMap":")" + deep + R"("})");
+    EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Success);
+    EXPECT_TRUE(activate(*config));
+    EXPECT_FALSE(config->configValue("AIBGPromptHintMap").jsonValue());
+
+    auto relaunched = makeConfig("/nothing-here");
+    EXPECT_EQ(relaunched->configValue("country").stringValue(), "DE");
+}
+
 TEST_F(RemoteConfigTest, FreshValuesAreNotFetchedAgainWithinTheExpiration) {
     auto config = makeConfig();
     serve(200, R"({"country":"FR"})");

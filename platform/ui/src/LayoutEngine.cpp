@@ -399,8 +399,24 @@ std::optional<gfx::Rect> LayoutEngine::frame(const View& view) const {
     if (found == m_byView.end() || !m_solver)
         return std::nullopt;
     const Participant& p = *found->second;
-    return gfx::Rect{m_solver->value(p.x), m_solver->value(p.y), m_solver->value(p.width),
-                     m_solver->value(p.height)};
+    const double width = m_solver->value(p.width);
+    const double height = m_solver->value(p.height);
+    if ((width < 0 || height < 0) && !p.negativeSizeReported) {
+        p.negativeSizeReported = true;
+        reportNegativeSize(p, width, height);
+    }
+    return gfx::Rect{m_solver->value(p.x), m_solver->value(p.y), std::max(width, 0.0), std::max(height, 0.0)};
+}
+
+void LayoutEngine::reportNegativeSize(const Participant& p, double width, double height) const {
+    std::string message = "The constraints give " + p.view->className() + " a negative size (" +
+                          std::to_string(width) + " × " + std::to_string(height) +
+                          "); it is laid out as zero at its leading and top edges. Constraints involved:";
+    for (const auto& [key, entry] : m_entries) {
+        if (entry.id && involves(*entry.constraint, *p.view))
+            message += "\n    " + entry.constraint->description();
+    }
+    core::Logger::error(message);
 }
 
 } // namespace ui

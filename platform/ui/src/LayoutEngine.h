@@ -53,7 +53,8 @@ public:
     // views that keep theirs, and marks for layout the superviews (other than
     // `laidOut`) of constraint-driven views whose frames now differ.
     void update(View* laidOut);
-    // The solved frame of a view taking part.
+    // The solved frame of a view taking part. A negative solved width or height comes out as zero
+    // at the solved leading (top) edge, reported once with the constraints involved.
     std::optional<gfx::Rect> frame(const View& view) const;
 
 private:
@@ -67,6 +68,7 @@ private:
         // Driven views: hugging and compression resistance per axis.
         std::array<std::optional<SimplexSolver::ConstraintId>, 4> intrinsic;
         bool intrinsicStale{true};
+        mutable bool negativeSizeReported{false};
     };
     struct Entry {
         std::shared_ptr<Constraint> constraint;
@@ -83,6 +85,7 @@ private:
     void updateIntrinsic(Participant& p);
     void breakConstraint(Constraint& constraint);
     void reportConflict(const Constraint& broken);
+    void reportNegativeSize(const Participant& p, double width, double height) const;
     bool involves(const Constraint& constraint, const View& view) const;
 
     View& m_root;

@@ -231,6 +231,36 @@ TEST_F(Constraints, RequiredConflictIsReportedOnceAndLeftOut) {
     EXPECT_FALSE(container->needsLayout());
 }
 
+TEST_F(Constraints, ANegativeSolvedSizeIsPlacedAsZeroAtTheLeadingAndTopEdges) {
+    LogCapture log;
+    auto box = drivenView();
+    container->addSubview(box);
+    // The trailing edge is held 10 points before the leading edge: the optimum has width -10.
+    auto trailing = box->trailingAnchor().constraintEqualTo(container->leadingAnchor(), 90);
+    trailing->setIdentifier("trailing before leading");
+    Constraint::activate({box->leadingAnchor().constraintEqualTo(container->leadingAnchor(), 100), trailing,
+                          box->topAnchor().constraintEqualTo(container->topAnchor(), 40),
+                          box->bottomAnchor().constraintEqualTo(container->topAnchor(), 25)});
+    turn();
+    expectFrame(*box, {100, 40, 0, 0});
+    EXPECT_EQ(log.count("negative size"), 1);
+    EXPECT_EQ(log.count("trailing before leading"), 1);
+
+    // Later passes keep it there, report nothing more and ask for no further layout.
+    for (int i = 0; i < 3; ++i) {
+        container->setNeedsLayout();
+        turn();
+    }
+    expectFrame(*box, {100, 40, 0, 0});
+    EXPECT_FALSE(container->needsLayout());
+    EXPECT_EQ(log.count("negative size"), 1);
+
+    // Once the constraints allow a size again, it is used.
+    trailing->setConstant(130);
+    turn();
+    expectFrame(*box, {100, 40, 30, 0});
+}
+
 TEST_F(Constraints, AttributesInTheCommonAncestorsCoordinates) {
     // A 40 × 20 child of the container; the table places it by one
     // horizontal and one vertical constraint against the container or the

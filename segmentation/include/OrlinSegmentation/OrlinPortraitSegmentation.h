@@ -1,21 +1,24 @@
 #pragma once
 
 #include <OrlinSegmentation/Export.h>
+#include <OrlinSegmentation/ImageBuffer.h>
+#include <OrlinSegmentation/SegMat.h>
 #include <core/OperationQueue.h>
 #include <gfx/Forward.h>
 #include <gfx/Size.h>
-#include <tesselo/types.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Turns photos into person masks. Each object loads the segmentation and matting models once, in the
 // background, then answers mask requests one at a time, in order, on an operation queue of its own.
 //
-// A mask is an image at scale 1 whose pixel size is the photo's size in points; every pixel is black
-// with (premultiplied) alpha = the foreground matte, 255 = person. When the models could not be loaded
-// every request still completes, with a fully transparent mask.
+// A mask is an alpha-only image (black, alpha = the foreground matte, 255 = person) at scale 1 whose
+// pixel size is the photo's size in points. A request that cannot give a real mask — no models loaded,
+// a failed run, memory that cannot be had, a photo without pixels or too thin to fit — completes with
+// null, after a log line: a transparent mask would silently erase the whole cut-out.
 class ORLIN_API OrlinPortraitSegmentation : public std::enable_shared_from_this<OrlinPortraitSegmentation> {
 public:
     using Completion = std::function<void(std::shared_ptr<gfx::Image> mask)>;
@@ -37,25 +40,40 @@ public:
 
     // Queues one mask job and returns at once. The job keeps this object, the photo and the completion
     // alive until it has run; `complete` is called exactly once, on this object's queue (not the main
-    // thread), with the mask — or with null when the photo has no pixels.
+    // thread), with the mask or null.
     void maskForImage(std::shared_ptr<const gfx::Image> image, Completion complete);
 
     // Drops the jobs that have not started; their completions are never called.
     void cancelAllOperations();
 
+    static constexpr int kSide = 512;
+    // A photo whose shorter side would fit into fewer pixels of the square is refused.
+    static constexpr int kMinimumFittedSide = 16;
+
 protected:
     // The folder that holds the two model files; by default the library's own Models.bundle.
     virtual std::filesystem::path modelsBundlePath() const;
 
-    // Steps of a mask job, in order.
-    std::shared_ptr<gfx::Image> resizeImageTo512x512(const gfx::Image& image) const;
-    // Fills `imageData` with a new zero-initialised RGBA buffer (premultiplied alpha last) holding the
-    // image drawn to fill `size`; release the buffer with std::free.
-    void CGImageToImageData(const gfx::Image& image, gfx::Size size, TESSELO::ImageData* imageData) const;
-    // A new zero-filled one-channel image; release its buffer with std::free.
-    TESSELO::ImageData output(int width, int height) const;
-    std::shared_ptr<gfx::Image> imageDataToUIImage(const TESSELO::ImageData* imageData) const;
-    std::shared_ptr<gfx::Image> cropImageToOriginalAspectRatio(const gfx::Image& mask,
+    // The photo fitted into the kSide × kSide square, centred at whole-pixel offsets.
+    struct Square {
+        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, the photo's edge pixels repeated
+        int left = 0, top = 0, width = 0, height = 0;
+    };
+
+    // Steps of a mask job, in order; the buffer steps throw std::bad_alloc when memory runs out (the job
+    // then completes with null).
+    // Null, after the engine's "input format error!" line, when a fitted side would fall below
+    // kMinimumFittedSide.
+    std::optional<Square> resizeImageTo512x512(const gfx::Image& image) const;
+    // The image's pixels (orientation applied) scaled to `size` (fractions dropped), as R, G, B, A.
+    virtual SegMat::ImageBuffer CGImageToImageData(const gfx::Image& image, gfx::Size size) const;
+    // A zero-filled one-channel buffer.
+    virtual SegMat::ImageBuffer output(int width, int height) const;
+    // One channel gives an alpha-only image, four channels (R, G, B, A premultiplied) a colour image.
+    std::shared_ptr<gfx::Image> imageDataToUIImage(SegMat::ImageBuffer&& imageData) const;
+    // The part of the square's mask that the photo covered, scaled to the photo's size in points.
+    std::shared_ptr<gfx::Image> cropImageToOriginalAspectRatio(const SegMat::ImageBuffer& mask,
+                                                               const Square& square,
                                                                gfx::Size originalSize) const;
 
 private:
@@ -65,6 +83,6 @@ private:
 
     // Written by the load job and read by the mask jobs, all on m_queue; null until (or unless) the load
     // succeeded.
-    void* m_handler = nullptr;
+    SegMat::Handle m_handler;
     core::OperationQueue m_queue{"OrlinPortraitSegmentation"};
 };

@@ -1,18 +1,30 @@
 #include "Interpreter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace orlin {
 
 std::unique_ptr<Interpreter> Interpreter::createFromBuffer(const void* buffer, size_t size) {
     if (buffer == nullptr || size == 0)
         return nullptr;
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    auto info = OnnxModelInfo::parse({bytes, size});
+    ModelBuffer copy(static_cast<unsigned char*>(std::malloc(size)));
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy.get(), buffer, size);
+    return createFromBuffer(std::move(copy), size);
+}
+
+std::unique_ptr<Interpreter> Interpreter::createFromBuffer(ModelBuffer buffer, size_t size) {
+    if (!buffer || size == 0)
+        return nullptr;
+    auto info = OnnxModelInfo::parse({buffer.get(), size});
     if (!info)
         return nullptr;
     std::unique_ptr<Interpreter> interpreter(new Interpreter());
-    interpreter->m_model.assign(bytes, bytes + size);
+    interpreter->m_model = std::move(buffer);
+    interpreter->m_modelSize = size;
     interpreter->m_info = std::move(*info);
     return interpreter;
 }
@@ -27,9 +39,9 @@ RuntimeInfo Interpreter::createRuntime(const std::vector<ScheduleConfig>& config
 Interpreter::~Interpreter() = default;
 
 Session* Interpreter::createSession(const ScheduleConfig& config, const RuntimeInfo& runtime) {
-    if (m_model.empty())
+    if (!m_model)
         return nullptr;
-    auto session = Session::create(m_model, m_info, config, runtime);
+    auto session = Session::create({m_model.get(), m_modelSize}, m_info, config, runtime);
     if (!session)
         return nullptr;
     m_sessions.push_back(std::move(session));
@@ -46,7 +58,8 @@ bool Interpreter::releaseSession(Session* session) {
 }
 
 void Interpreter::releaseModel() {
-    std::vector<uint8_t>().swap(m_model);
+    m_model.reset();
+    m_modelSize = 0;
 }
 
 Tensor* Interpreter::getSessionInput(Session* session, const char* name) {

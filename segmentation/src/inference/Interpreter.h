@@ -7,7 +7,9 @@
 #include "Tensor.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace orlin {
@@ -16,8 +18,17 @@ namespace orlin {
 // inference engine; one back end: OpenCV's dnn module reading ONNX).
 class Interpreter {
 public:
+    struct FreeDeleter {
+        void operator()(unsigned char* bytes) const { std::free(bytes); }
+    };
+    // Model bytes allocated with malloc (as the model decryption gives them).
+    using ModelBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
+
     // Copies the model bytes. Null when they are not a readable model.
     static std::unique_ptr<Interpreter> createFromBuffer(const void* buffer, size_t size);
+    // Takes the model bytes over without copying them (models are large). Null, freeing them, when
+    // they are not a readable model.
+    static std::unique_ptr<Interpreter> createFromBuffer(ModelBuffer buffer, size_t size);
     static RuntimeInfo createRuntime(const std::vector<ScheduleConfig>& configs);
 
     ~Interpreter();
@@ -36,7 +47,8 @@ public:
 private:
     Interpreter() = default;
 
-    std::vector<uint8_t> m_model;
+    ModelBuffer m_model;
+    size_t m_modelSize = 0;
     OnnxModelInfo m_info;
     std::vector<std::unique_ptr<Session>> m_sessions;
 };

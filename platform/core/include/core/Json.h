@@ -38,7 +38,14 @@ private:
     std::string m_path;
 };
 
-// Parses without throwing; nothing for text that is not JSON.
+// The deepest nesting of arrays and objects accepted from outside. Deeper text is refused before
+// any value is built: copying, comparing or writing out a value recurses once per level.
+inline constexpr std::size_t maxDepth = 256;
+
+// Parses; throws DecodeError for text that is not JSON, or that nests deeper than maxDepth (its
+// path then names the value that went too deep).
+Json parseDocument(std::string_view text);
+// Parses without throwing; nothing for text that is not JSON or nests deeper than maxDepth.
 std::optional<Json> parse(std::string_view text);
 
 // "null", "boolean", "number", "string", "array", "object".

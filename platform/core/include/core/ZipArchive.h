@@ -11,9 +11,10 @@
 namespace core {
 
 // Reads ZIP archives (over libzip). Every read checks the entry's CRC. Extraction is safe against hostile
-// archives: entry names go through safeJoin() (so absolute paths, "..", escapes that decode to those,
-// and symbolic links on the way are refused), symbolic-link and encrypted entries are refused, and sizes
-// and counts are limited, counting the bytes actually inflated rather than trusting the directory.
+// archives: entry names are file names as written (never percent-decoded) and go through safeJoin() (so
+// absolute paths, ".." and symbolic links on the way are refused), symbolic-link and encrypted entries
+// are refused, and sizes and counts are limited, counting the bytes actually inflated rather than
+// trusting the directory.
 // One archive object is used by one thread at a time.
 class ZipArchive {
 public:
@@ -55,8 +56,10 @@ public:
                                     std::uint64_t maxSize = kDefaultMaxEntrySize) const;
 
     // Extracts every entry below `destination` (created when missing), replacing files already there.
-    // Every entry is checked before anything is written; when extraction fails midway the files it
-    // wrote are removed again.
+    // Every entry is checked, then the whole archive is inflated into a private staging folder beside
+    // `destination`; only then are entries moved into place, an existing file being replaced only by a
+    // complete new one. On failure the destination is left as it was: replaced files restored, new
+    // files and the folders extraction created removed.
     ExtractResult extractAll(const std::filesystem::path& destination, const Limits& limits) const;
     // With the default limits.
     ExtractResult extractAll(const std::filesystem::path& destination) const;

@@ -14,8 +14,10 @@ namespace gfx {
 
 class Image;
 
-// Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count
-// exceeds `maxPixelCount` before allocating them, and returns null on any failure. EXIF
+// Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count, at the
+// size actually allocated, exceeds `maxPixelCount` before allocating them, and returns null on any
+// failure. Declared lengths are checked against the data first, so a small file cannot make a
+// decoder allocate much. EXIF
 // orientation is applied to the pixels, so decoded images are always oriented Up.
 class ImageDecoder {
 public:
@@ -28,7 +30,8 @@ public:
         Svg,
     };
 
-    static constexpr std::uint64_t defaultMaxPixelCount = 100'000'000;
+    // 64 megapixels: a full-size decode of anything larger fails (null).
+    static constexpr std::uint64_t defaultMaxPixelCount = 64'000'000;
 
     struct Options {
         double scale{1};

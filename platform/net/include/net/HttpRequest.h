@@ -26,6 +26,14 @@ struct HttpRequest {
     // Idle time-out: the request fails with TimedOut when no byte moves for this long, connection set-up
     // included. It belongs to this request alone.
     double timeoutSeconds{60};
+    // Low-speed limit: once the reply has started, the request fails with TimedOut when fewer than
+    // lowSpeedBytesPerSecond arrive on average over a window of lowSpeedWindowSeconds, so a server
+    // dripping a byte at a time cannot hold it open. 0 in either turns it off.
+    std::uint64_t lowSpeedBytesPerSecond{100};
+    double lowSpeedWindowSeconds{30};
+    // Overall deadline from start to the last byte; 0 (the default) for none. Only callers with a hard
+    // limit on the whole exchange set one; file downloads keep none.
+    double deadlineSeconds{0};
     // Largest body accepted into memory (data requests) or into a file (downloads); a longer one fails
     // with TooLarge.
     std::uint64_t maxResponseBytes{64ull << 20};

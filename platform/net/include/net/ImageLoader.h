@@ -60,7 +60,7 @@ public:
         double diskMaxAgeSeconds{7 * 24 * 3600};
         // Downloads larger than this are refused; decoded images beyond the pixel count too.
         std::uint64_t maxDownloadBytes{32ull << 20};
-        std::uint64_t maxPixelCount{64'000'000};
+        std::uint64_t maxPixelCount{25'000'000};
         double timeoutSeconds{15};
     };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Fuzz entry points of the platform's parsers of outside data. Each returns 0 and aborts on a broken
+// promise (a file written outside its folder, a path joined outside its base).
+int fuzz_png_decode(const uint8_t* data, size_t size);
+int fuzz_jpeg_decode(const uint8_t* data, size_t size);
+int fuzz_webp_decode(const uint8_t* data, size_t size);
+int fuzz_gif_decode(const uint8_t* data, size_t size);
+int fuzz_svg_decode(const uint8_t* data, size_t size);
+int fuzz_json(const uint8_t* data, size_t size);
+int fuzz_property_list(const uint8_t* data, size_t size);
+int fuzz_strings_table(const uint8_t* data, size_t size);
+int fuzz_zip_extract(const uint8_t* data, size_t size);
+int fuzz_safe_join(const uint8_t* data, size_t size);

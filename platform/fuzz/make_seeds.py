@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the platform fuzz targets into corpus/ (run from this folder). JPEG and
+WebP seeds come from the codec tests' encoder output and are kept as committed files."""
+import io
+import os
+import shutil
+import struct
+import zipfile
+import zlib
+
+FIXTURES = os.path.join("..", "gfx", "tests", "fixtures")
+
+
+def write(target, name, data):
+    os.makedirs(os.path.join("corpus", target), exist_ok=True)
+    with open(os.path.join("corpus", target, name), "wb") as out:
+        out.write(data.encode() if isinstance(data, str) else data)
+
+
+def fixture(target, name):
+    with open(os.path.join(FIXTURES, name), "rb") as source:
+        write(target, name, source.read())
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, extra=b"", interlace=0):
+    rows = b"".join(b"\x00" + bytes((x * 40 + y * 7) % 256 for x in range(width * 4)) for y in range(height))
+    ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, interlace))
+    return b"\x89PNG\r\n\x1a\n" + ihdr + extra + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+write("png_decode", "rgba_3x2", png(3, 2))
+write("png_decode", "text_and_interlace", png(5, 4, chunk(b"tEXt", b"Comment\x00hello"), interlace=1))
+write("png_decode", "ztxt", png(2, 2, chunk(b"zTXt", b"Software\x00\x00" + zlib.compress(b"x" * 200))))
+fixture("png_decode", "text-chunk-claims-2gib.png")
+
+
+def gif(width, height, frames):
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff"
+    for left, top, w, h, disposal in frames:
+        out += b"\x21\xf9\x04" + bytes([disposal << 2, 10, 0, 0]) + b"\x00"
+        out += b"," + struct.pack("<HHHHB", left, top, w, h, 0)
+        # LZW, minimum code size 2: clear, then index 1 for every pixel, then end.
+        codes = [4] + [1] * (w * h) + [5]
+        bits, nbits, data, size, next_code = 0, 0, bytearray(), 3, 6
+        for i, code in enumerate(codes):
+            bits |= code << nbits
+            nbits += size
+            while nbits >= 8:
+                data.append(bits & 0xFF)
+                bits >>= 8
+                nbits -= 8
+            if 0 < i < len(codes) - 1:
+                next_code += 1
+                if next_code == (1 << size) and size < 12:
+                    size += 1
+        if nbits:
+            data.append(bits & 0xFF)
+        out += b"\x02"
+        for i in range(0, len(data), 255):
+            block = data[i:i + 255]
+            out += bytes([len(block)]) + block
+        out += b"\x00"
+    return out + b";"
+
+
+write("gif_decode", "two_frames", gif(4, 3, [(0, 0, 4, 3, 1), (1, 1, 2, 1, 2)]))
+fixture("gif_decode", "lzw-data-missing-7999x7999.gif")
+
+write("svg_decode", "shapes", '<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10" viewBox="0 0 20 10">'
+      '<rect width="10" height="10" fill="#0f0"/><circle cx="15" cy="5" r="4" fill="red"/></svg>')
+write("svg_decode", "viewbox_only", '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 2"/>')
+fixture("svg_decode", "width-1e20.svg")
+
+fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
+
+write("json", "object", '{"id": "a", "items": [1, 2.5, null, {"x": [true, false]}], "s": "\\u00e9\\n"}')
+write("json", "deep", "[" * 300 + "]" * 300)
+write("json", "numbers", "[1e308, -0, 18446744073709551615, -9223372036854775808, 0.1]")
+
+write("property_list", "dict",
+      '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
+      '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0"><dict><key>a</key>'
+      '<array><string>x</string><integer>3</integer><real>2.5</real><true/><date>2020-01-01T00:00:00Z</date>'
+      '<data>AAEC</data></array></dict></plist>')
+
+write("strings_table", "plain", '/* comment */\n"key" = "value";\n"quoted \\"inner\\"" = "line\\nbreak";\n')
+write("strings_table", "utf16", "\ufeff\"k\" = \"\u00e9\";\n".encode("utf-16-le"))
+
+
+def zipped(entries):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in entries:
+            archive.writestr(name, data)
+    return buffer.getvalue()
+
+
+write("zip_extract", "ordinary", zipped([("config.json", "{}"), ("images/", ""), ("images/a.txt", "a" * 50)]))
+write("zip_extract", "names_as_written", zipped([("100%.txt", "a"), ("a%20b.txt", "b"), ("%2e%2e/x", "c")]))
+write("zip_extract", "traversal", zipped([("ok.txt", "1"), ("../evil.txt", "x")]))
+
+for name, text in [("plain", "a/b.png"), ("dots", "a/../../x"), ("escapes", "%2e%2e%2fx"),
+                   ("percent", "100%.txt"), ("absolute", "/etc/passwd")]:
+    write("safe_join", name, text)

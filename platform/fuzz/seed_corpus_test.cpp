@@ -1,0 +1,48 @@
+// Replays every seed of every platform fuzz target (the reproducers of past findings among them)
+// through the same entry points, under the ordinary build.
+#include "PlatformFuzz.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Target {
+    const char* name;
+    int (*run)(const uint8_t*, size_t);
+};
+
+class FuzzSeedCorpus : public ::testing::TestWithParam<Target> {};
+
+TEST_P(FuzzSeedCorpus, EverySeedRunsCleanly) {
+    const fs::path folder = fs::path(PLATFORM_FUZZ_CORPUS) / GetParam().name;
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    size_t seeds = 0;
+    for (const fs::directory_entry& seed : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(seed.path().string());
+        std::ifstream in(seed.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        EXPECT_EQ(GetParam().run(bytes.data(), bytes.size()), 0);
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, FuzzSeedCorpus,
+    ::testing::Values(Target{"png_decode", fuzz_png_decode}, Target{"jpeg_decode", fuzz_jpeg_decode},
+                      Target{"webp_decode", fuzz_webp_decode}, Target{"gif_decode", fuzz_gif_decode},
+                      Target{"svg_decode", fuzz_svg_decode}, Target{"json", fuzz_json},
+                      Target{"property_list", fuzz_property_list},
+                      Target{"strings_table", fuzz_strings_table}, Target{"zip_extract", fuzz_zip_extract},
+                      Target{"safe_join", fuzz_safe_join}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,32 @@
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace gfx;
+
+namespace {
+
+std::vector<std::uint8_t> fixture(const std::string& name) {
+    std::ifstream file(std::filesystem::path(GFX_TEST_FIXTURES) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// How long refusing a hostile file takes: each names a huge allocation it has no data for.
+void BM_RefuseHostileFile(benchmark::State& state) {
+    static const char* const files[] = {"text-chunk-claims-2gib.png", "lzw-data-missing-7999x7999.gif",
+                                        "vp8l-chunk-beyond-file-7999x7999.webp", "width-1e20.svg"};
+    const auto data = fixture(files[state.range(0)]);
+    state.SetLabel(files[state.range(0)]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageDecoder::decode(data));
+}
+BENCHMARK(BM_RefuseHostileFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
