@@ -14,7 +14,8 @@ FolderImageProvider::FolderImageProvider(std::filesystem::path folder) : m_folde
 std::shared_ptr<const gfx::Image> FolderImageProvider::imageForAsset(const AnimationImageAsset& asset) const {
     if (asset.name.empty())
         return nullptr;
-    auto path = core::safeJoin(m_folder, asset.name);
+    // Names in animation files are file names as written, not URL text.
+    auto path = core::safeJoin(m_folder, asset.name, core::PathText::AsWritten);
     if (!path) {
         core::Logger::error("animation image \"" + asset.name + "\" is outside its folder; left blank");
         return nullptr;
