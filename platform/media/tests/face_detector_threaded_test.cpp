@@ -9,6 +9,7 @@
 #include <gfx/ImageDecoder.h>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -61,6 +62,9 @@ TEST(CascadeFaceDetector, FourThreadsOnOneDetectorGetTheSameBoxes) {
     REQUIRE_PHOTO(full);
     // Half size keeps the test quick under the thread sanitizer.
     auto photo = halfSize(*full);
+    // OpenCV's own worker pool (TBB) is not instrumented: its hand-offs look like races to the thread
+    // sanitizer. Each detection runs on its caller's thread here; the four callers still share one detector.
+    cv::setNumThreads(1);
     CascadeFaceDetector detector;
     auto expected = detector.detectFaces(*photo).faces;
     ASSERT_EQ(expected.size(), 1u);
