@@ -165,7 +165,7 @@ TESSELO_AVX2 void slide_and_store_avx2(const uint32_t* entering, const uint32_t*
     }
 }
 
-const BoxKernels kAvx2BoxKernels = {row_sums_avx2, slide_and_store_avx2};
+[[maybe_unused]] const BoxKernels kAvx2BoxKernels = {row_sums_avx2, slide_and_store_avx2};
 #endif
 
 // Windows of side 3 to 15 (radius 1 to 7) have sums below 2^16 (225 x 255), so on AVX2 machines they run in

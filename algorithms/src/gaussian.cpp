@@ -188,11 +188,13 @@ TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
     widen_scalar(src, out, x, width);
 }
 
-const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
+[[maybe_unused]] const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Kernels up to this size take the AVX-512 passes (the column pass hands its last columns on with a copy of
 // the row pointers).
@@ -289,7 +291,9 @@ TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const floa
 }
 
 const RowKernels kAvx512Kernels = {correlate_row_avx512, correlate_column_avx512, widen_avx2};
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #else
 constexpr int32_t kMaxTaps = 0;
 #endif

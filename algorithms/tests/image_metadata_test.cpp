@@ -1,5 +1,7 @@
 #include <tesselo/tesselo.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -71,16 +73,10 @@ Bytes random_bytes(size_t n, unsigned seed) {
 class MetadataTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tesselo-metadata-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
         g_log.clear();
         TESSELO::log_set_callback(capture_log);
     }
-    void TearDown() override {
-        TESSELO::log_set_callback(nullptr);
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { TESSELO::log_set_callback(nullptr); }
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
     std::string file(const std::string& name, const Bytes& bytes) const {
@@ -88,7 +84,7 @@ protected:
         return path(name);
     }
 
-    fs::path m_dir;
+    testkit::TemporaryFolder m_dir;
 };
 
 // ---- PNG fixtures (libpng)
@@ -503,7 +499,7 @@ TEST_F(MetadataTest, PngFailuresLogTheirLinesAndLeaveNoOutput) {
         {"missing origin", missing.c_str(), good.c_str(), out.c_str(), {"origin png path error\n"}},
         {"missing input", good.c_str(), missing.c_str(), out.c_str(), {"input png path error\n"}},
         {"output folder missing", good.c_str(), good.c_str(), no_dir.c_str(), {"output png path error\n"}},
-        {"origin is a folder", m_dir.c_str(), good.c_str(), out.c_str(), {"origin png path error\n"}},
+        {"origin is a folder", m_dir.path().c_str(), good.c_str(), out.c_str(), {"origin png path error\n"}},
         {"jpeg as origin", jpeg_path.c_str(), good.c_str(), out.c_str(), {"origin png is not png format!\n"}},
         {"jpeg as input",
          good.c_str(),

@@ -1,6 +1,8 @@
 #include <tesselo/log.h>
 #include <tesselo/utilities.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,23 +21,13 @@ namespace fs = std::filesystem;
 // A folder of its own for each test, removed afterwards.
 class UtilitiesFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() /
-                ("tesselo_utilities_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string write(const std::string& name, const std::string& contents) {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << contents;
-        return path.string();
+        return m_dir.write(name, contents).string();
     }
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
 private:
-    fs::path m_dir;
+    testkit::TemporaryFolder m_dir;
 };
 
 struct ArrayDelete {

@@ -1,4 +1,5 @@
 #include <testkit/Pixels.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <components/HelpTipsViewController.h>
 
@@ -315,11 +316,10 @@ TEST_F(HelpTipsTest, SnapshotShowsDimmingArrowAndText) {
     auto tips = show({HelpTipsItem({30, 45}, HelpTipsLocation::automatic, target, shortTitle, std::nullopt)});
     host.advance(0.2);
 
-    const auto file =
-        std::filesystem::temp_directory_path() / ("help-tips-" + std::to_string(getpid()) + ".png");
+    const testkit::TemporaryFolder folder;
+    const auto file = folder / "help-tips.png";
     ASSERT_TRUE(host.snapshot(file));
     auto png = gfx::ImageDecoder::decodeFile(file);
-    std::filesystem::remove(file);
     ASSERT_TRUE(png);
     auto shot = png->withScale(2, gfx::Image::Orientation::Up);
     ASSERT_EQ(shot->pixelWidth(), int(screenW * 2));

@@ -3,6 +3,8 @@
 #include "ModelCipherSettings.h"
 #include "ModelDecryption.h"
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -47,14 +49,6 @@ Bytes openssl(const EVP_CIPHER* cipher, bool encrypt, const Bytes& key, const ui
 
 class DecryptionTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_folder =
-            fs::temp_directory_path() / ("orlin-decryption-" + std::to_string(::getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::string write(const std::string& name, const Bytes& bytes) {
         auto path = m_folder / name;
         std::ofstream(path, std::ios::binary)
@@ -62,7 +56,7 @@ protected:
         return path.string();
     }
 
-    fs::path m_folder;
+    testkit::TemporaryFolder m_folder;
 };
 
 // NIST SP 800-38A, F.2.2 CBC-AES128.Decrypt.

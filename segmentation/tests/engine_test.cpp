@@ -11,6 +11,8 @@
 #include <tesselo/resize.h>
 #include <tesselo/utilities.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -348,14 +350,9 @@ protected:
     void SetUp() override {
         g_log.clear();
         TESSELO::log_set_callback(captureLog);
-        m_folder = std::filesystem::temp_directory_path() / ("orlin-engine-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
     }
-    void TearDown() override {
-        TESSELO::log_set_callback(nullptr);
-        std::filesystem::remove_all(m_folder);
-    }
-    std::filesystem::path m_folder;
+    void TearDown() override { TESSELO::log_set_callback(nullptr); }
+    testkit::TemporaryFolder m_folder;
 };
 
 TEST_F(EngineInitTest, LoadFailuresLogTheirStageAndGiveNull) {

@@ -5,6 +5,7 @@
 
 #include <gfx/Image.h>
 #include <tesselo/log.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -42,6 +44,7 @@ void captureLog(const char* format, va_list args) {
     g_log += line;
 }
 
+std::unique_ptr<testkit::TemporaryFolder> g_root;
 fs::path g_testBundle;
 fs::path g_emptyBundle;
 
@@ -135,9 +138,9 @@ class PortraitSegmentationTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         TESSELO::log_set_callback(captureLog);
-        auto root = fs::temp_directory_path() / ("orlin-portrait-" + std::to_string(::getpid()));
-        g_testBundle = root / "Models.bundle";
-        g_emptyBundle = root / "Empty.bundle";
+        g_root = std::make_unique<testkit::TemporaryFolder>();
+        g_testBundle = *g_root / "Models.bundle";
+        g_emptyBundle = *g_root / "Empty.bundle";
         fs::create_directories(g_testBundle);
         fs::create_directories(g_emptyBundle);
         fs::copy_file(fs::path(ORLIN_TEST_MODEL_DIR) / "test_seg.model",
@@ -145,7 +148,7 @@ protected:
         fs::copy_file(fs::path(ORLIN_TEST_MODEL_DIR) / "test_matting.model",
                       g_testBundle / "portrait_matting_v5.1.model");
     }
-    static void TearDownTestSuite() { fs::remove_all(g_testBundle.parent_path()); }
+    static void TearDownTestSuite() { g_root.reset(); }
 
     void SetUp() override {
         std::lock_guard lock(g_logMutex);

@@ -6,10 +6,10 @@
 #include <net/HttpClient.h>
 #include <net/RemoteConfig.h>
 
+#include <testkit/LoopbackServer.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,22 +30,12 @@ const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 class ConfigServer {
 public:
     ConfigServer() {
-        m_server.set_keep_alive_timeout(1);
-        m_server.Get("/config.json", [this](const httplib::Request&, httplib::Response& response) {
+        m_server.server().Get("/config.json", [this](const httplib::Request&, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
             response.status = m_status;
             response.set_content(m_document, "application/json");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            std::abort();
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
-    }
-    ~ConfigServer() {
-        m_server.stop();
-        m_thread.join();
+        m_server.start();
     }
 
     void serve(int status, std::string document) {
@@ -53,15 +43,13 @@ public:
         m_status = status;
         m_document = std::move(document);
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/config.json"; }
+    std::string url() const { return m_server.url("/config.json"); }
 
 private:
     std::mutex m_mutex;
     int m_status{200};
     std::string m_document{"{}"};
-    httplib::Server m_server;
-    int m_port{-1};
-    std::thread m_thread;
+    testkit::LoopbackServer m_server;
 };
 
 AppSettings testSettings() {

@@ -85,15 +85,15 @@ void write(LogLevel level, std::string_view message, std::string_view file, std:
 
 } // namespace
 
-void Logger::debug(std::string_view message, std::source_location where) {
+void Logger::debug(std::string_view message, SourceLocation where) {
     write(LogLevel::Debug, message, baseName(where.file_name()), where.function_name(), where.line());
 }
 
-void Logger::info(std::string_view message, std::source_location where) {
+void Logger::info(std::string_view message, SourceLocation where) {
     write(LogLevel::Info, message, baseName(where.file_name()), where.function_name(), where.line());
 }
 
-void Logger::error(std::string_view message, std::source_location where) {
+void Logger::error(std::string_view message, SourceLocation where) {
     write(LogLevel::Error, message, baseName(where.file_name()), where.function_name(), where.line());
 }
 

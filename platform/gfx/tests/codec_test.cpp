@@ -2,6 +2,8 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <testkit/TemporaryFolder.h>
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -320,22 +322,19 @@ TEST(SvgRenderer, RendersAtTheRequestedSize) {
 }
 
 TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
-    auto dir = std::filesystem::temp_directory_path() / ("gfx_svg_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testkit::TemporaryFolder dir;
     Bytes red(8 * 8 * 4);
     for (std::size_t i = 0; i < red.size(); i += 4) {
         red[i] = 255;
         red[i + 3] = 255;
     }
     auto png = ImageEncoder::png(*Image::fromBuffer(Image::Format::RGBA8, 8, 8, red));
-    std::ofstream(dir / "red.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    dir.write("red.png", std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
         "width=\"8\" height=\"8\"><image width=\"8\" height=\"8\" xlink:href=\"file://" +
         (dir / "red.png").string() + "\"/></svg>";
     auto image = ImageDecoder::decode(Bytes(svg.begin(), svg.end()));
-    std::filesystem::remove_all(dir);
     ASSERT_TRUE(image);
     auto rgba = image->converted(Image::Format::RGBA8);
     EXPECT_EQ(rgba->row(4)[4 * 4 + 3], 0);

@@ -3,6 +3,9 @@
 
 #include <host/HeadlessHost.h>
 
+#include <testkit/Pixels.h>
+#include <testkit/TemporaryFolder.h>
+
 #include <ui/AlertAction.h>
 #include <ui/AlertController.h>
 #include <ui/Button.h>
@@ -30,20 +33,11 @@
 
 namespace {
 
-struct Rgba {
-    int r, g, b, a;
-};
+using testkit::near;
+using testkit::Pixel;
 
-// Reads straight RGBA from an image in RGBA8 format.
-Rgba pixel(const gfx::Image& rgba, double x, double y) {
-    int px = int(x * rgba.scale()), py = int(y * rgba.scale());
-    const auto* p = rgba.row(py) + 4 * px;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-bool near(Rgba got, Rgba want, int tolerance = 10) {
-    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-           std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance;
+Pixel pixel(const gfx::Image& image, double x, double y) {
+    return testkit::pixelAt(image, x, y);
 }
 
 class TextSink : public ui::View {
@@ -60,10 +54,10 @@ TEST(HeadlessHost, DemoScreenRendersToPng) {
     auto demo = DemoScreen::make();
     host.window().setRootView(demo->root);
 
-    auto file = std::filesystem::temp_directory_path() / ("demo-" + std::to_string(getpid()) + ".png");
+    testkit::TemporaryFolder folder;
+    auto file = folder / "demo.png";
     ASSERT_TRUE(host.snapshot(file));
     auto image = gfx::ImageDecoder::decodeFile(file);
-    std::filesystem::remove(file);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 390 * 3);
     EXPECT_EQ(image->pixelHeight(), 844 * 3);
@@ -73,7 +67,7 @@ TEST(HeadlessHost, DemoScreenRendersToPng) {
     EXPECT_TRUE(near(pixel(*shown, 388, 50), {153, 51, 204, 255}, 16)); // right end
     EXPECT_TRUE(near(pixel(*shown, 195, 300), {255, 255, 255, 255}));   // card
     EXPECT_TRUE(near(pixel(*shown, 25, 121), {242, 242, 247, 255}));    // cut corner shows the background
-    Rgba shadow = pixel(*shown, 195, 324);                              // under the card's bottom edge
+    Pixel shadow = pixel(*shown, 195, 324);                             // under the card's bottom edge
     EXPECT_LT(shadow.r, 235);
     EXPECT_TRUE(
         near(pixel(*shown, 24 + 20 + 80 + 70, 120 + 20 + 80), {255, 102, 0, 255})); // ring, right side
@@ -117,11 +111,11 @@ TEST(HeadlessHost, FormScreenWithListTextFieldAndAlertRendersToPng) {
     auto screen = ui::make<FormDemoScreen>();
     host.window().setRootViewController(screen);
     host.runTurns();
-    auto file = std::filesystem::temp_directory_path() / ("form-" + std::to_string(getpid()) + ".png");
+    testkit::TemporaryFolder folder;
+    auto file = folder / "form.png";
     auto png = [&] {
         EXPECT_TRUE(host.snapshot(file));
         auto image = gfx::ImageDecoder::decodeFile(file);
-        std::filesystem::remove(file);
         EXPECT_TRUE(image);
         return image ? image->converted(gfx::Image::Format::RGBA8)->withScale(2, gfx::Image::Orientation::Up)
                      : nullptr;
@@ -154,7 +148,7 @@ TEST(HeadlessHost, FormScreenWithListTextFieldAndAlertRendersToPng) {
     ASSERT_TRUE(asked);
     gfx::Rect card = alert->view()->convert(alert->cardFrame(), nullptr);
     EXPECT_TRUE(near(pixel(*asked, card.midX(), card.minY() + 10), {255, 255, 255, 255}, 24));
-    Rgba dimmed = pixel(*asked, 380, thirdRow + FormDemoScreen::rowHeight);
+    Pixel dimmed = pixel(*asked, 380, thirdRow + FormDemoScreen::rowHeight);
     EXPECT_LT(dimmed.r, 230);
     EXPECT_EQ(dimmed.a, 255);
 

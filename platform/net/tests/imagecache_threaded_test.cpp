@@ -3,7 +3,7 @@
 
 #include <gfx/Image.h>
 
-#include "support/TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(ImageMemoryCacheTest, LeastRecentlyUsedGoFirstOnceTheCostPassesTheLimit) {
 }
 
 TEST(ImageDiskCacheTest, WrittenBytesReadBackAtOnceAndAfterReopening) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     {
         ImageDiskCache cache(folder / "cache", 1 << 20, 3600);
         cache.store("https://host/a.png", "AAAA");
@@ -64,7 +64,7 @@ TEST(ImageDiskCacheTest, WrittenBytesReadBackAtOnceAndAfterReopening) {
 }
 
 TEST(ImageDiskCacheTest, TrimDropsExpiredFilesThenTheOldestBeyondTheLimit) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     ImageDiskCache cache(folder / "cache", 160, 3600);
     for (const char* key : {"a", "b", "c", "expired"})
         cache.store(key, std::string(40, 'x'));

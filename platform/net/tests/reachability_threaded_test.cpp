@@ -4,7 +4,7 @@
 
 #include <core/RunLoop.h>
 
-#include "support/TemporaryFolder.h"
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST(RouteTableTest, DefaultRouteIsFoundOnlyWhenUsable) {
 }
 
 TEST(RouteTableTest, SourceReadsTheTablesOfItsFolder) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto write = [&](const std::string& name, const std::string& text) {
         std::ofstream(folder / name) << text;
     };

@@ -51,6 +51,9 @@ TEST_F(ScreenTestTest, PresentsTapsAndProbesPixels) {
     EXPECT_TRUE(pixelNear({10, 10}, white));
     EXPECT_FALSE(pixelNear({10, 10}, red));
     EXPECT_THROW(pixelAt({400, 10}), std::out_of_range);
+    auto shot = snapshot();
+    EXPECT_TRUE(pixelNear(*shot, 119, 139, red));
+    EXPECT_EQ(pixelAt(*shot, 121, 141), white);
 
     tap(*screen->square);
     tap({200, 400});

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <core/SourceLocation.h>
+
 #include <filesystem>
-#include <source_location>
 #include <string_view>
 
 namespace core {
@@ -13,9 +14,9 @@ enum class LogLevel { Debug, Info, Error };
 // from different threads never interleave.
 class Logger {
 public:
-    static void debug(std::string_view message, std::source_location where = std::source_location::current());
-    static void info(std::string_view message, std::source_location where = std::source_location::current());
-    static void error(std::string_view message, std::source_location where = std::source_location::current());
+    static void debug(std::string_view message, SourceLocation where = SourceLocation::current());
+    static void info(std::string_view message, SourceLocation where = SourceLocation::current());
+    static void error(std::string_view message, SourceLocation where = SourceLocation::current());
 
     // For callers that name their own source file and function (file: a path or tag, kept as given).
     static void log(LogLevel level, std::string_view message, std::string_view file,

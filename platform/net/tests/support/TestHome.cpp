@@ -1,26 +1,9 @@
 // Every net test program runs with CORVANE_HOME set to a fresh folder, removed at exit, so the program's
 // folders (temporary downloads, caches, defaults) never touch the user's.
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <testkit/TemporaryFolder.h>
 
 namespace {
 
-struct TestHome {
-    TestHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-net-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern;
-        setenv("CORVANE_HOME", path.c_str(), 1);
-    }
-    ~TestHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
-TestHome s_home;
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
 } // namespace

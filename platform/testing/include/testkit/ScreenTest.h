@@ -72,6 +72,14 @@ protected:
     // The pixel under a window point, from a fresh snapshot.
     Pixel pixelAt(gfx::Point point);
     ::testing::AssertionResult pixelNear(gfx::Point point, Pixel want, int tolerance = 8);
+    // The same probes on a given image (testkit's, which the members above would hide).
+    static Pixel pixelAt(const gfx::Image& image, double x, double y) {
+        return testkit::pixelAt(image, x, y);
+    }
+    static ::testing::AssertionResult pixelNear(const gfx::Image& image, double x, double y, Pixel want,
+                                                int tolerance = 8) {
+        return testkit::pixelNear(image, x, y, want, tolerance);
+    }
 
 private:
     std::unique_ptr<host::HeadlessHost> m_host;

@@ -6,8 +6,9 @@
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
-#include "support/LoopbackServer.h"
-#include "support/TemporaryFolder.h"
+#include <testkit/Gate.h>
+#include <testkit/LoopbackServer.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -112,10 +113,10 @@ protected:
     std::mutex mutex;
     std::map<std::string, std::string> files;
     std::map<std::string, int> hits;
-    Gate gate;
-    LoopbackServer server;
+    testkit::Gate gate;
+    testkit::LoopbackServer server;
     net::HttpClient client;
-    TemporaryFolder cacheFolder;
+    testkit::TemporaryFolder cacheFolder;
     std::map<std::string, std::shared_ptr<gfx::Image>> images{{"a.png", makeImage(8, 6, 1)},
                                                               {"b.png", makeImage(5, 9, 2)},
                                                               {"a b ü.png", makeImage(4, 4, 3)},

@@ -6,8 +6,9 @@
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 
-#include "support/LoopbackServer.h"
-#include "support/TemporaryFolder.h"
+#include <testkit/Gate.h>
+#include <testkit/LoopbackServer.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -130,8 +131,8 @@ protected:
     std::map<std::string, std::string> receivedHeaders;
     std::atomic<int> hits{0};
     const std::string bigBody{patternBody(300 * 1024)};
-    Gate gate;
-    LoopbackServer server;
+    testkit::Gate gate;
+    testkit::LoopbackServer server;
     HttpClient client;
 };
 
@@ -192,7 +193,7 @@ TEST_F(HttpClientTest, PutSendsBodyWithContentType) {
 // Data requests hand every reply to the caller with its status; downloads refuse non-2xx replies and
 // never store their body as the file, nor touch a file already there.
 TEST_F(HttpClientTest, ErrorStatusIsReportedForDataAndFailsDownloads) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     for (int status : {404, 500, 503}) {
         SCOPED_TRACE(status);
         std::string path = "/status/" + std::to_string(status);
@@ -222,7 +223,7 @@ TEST_F(HttpClientTest, ErrorStatusIsReportedForDataAndFailsDownloads) {
 }
 
 TEST_F(HttpClientTest, DownloadReportsProgressAndLandsInItsFile) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto target = folder / "nested/deeper/package.zip";
     std::vector<net::HttpProgress> reports;
     bool progressOnMain = true;
@@ -257,7 +258,7 @@ TEST_F(HttpClientTest, DownloadReportsProgressAndLandsInItsFile) {
 }
 
 TEST_F(HttpClientTest, DownloadReplacesPreviousFileAndCanChooseItsOwnPlace) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto target = folder / "template.json";
     { std::ofstream(target) << "old"; }
     Outcome named, unnamed;
@@ -401,7 +402,7 @@ TEST_F(HttpClientTest, MalformedRequestsAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(HttpClientTest, BodiesBeyondTheLimitAreRefused) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto data = HttpRequest::get(server.url("/big"));
     data.maxResponseBytes = 1000;
     Outcome inMemory, toFile;
@@ -457,7 +458,7 @@ TEST_F(HttpClientTest, ManyRequestsFromManyThreadsAllComplete) {
 }
 
 TEST_F(HttpClientTest, NothingOfARequestReachesTheLog) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     auto log = folder / "APP.log";
     core::Logger::setStandardErrorEnabled(false);
     ASSERT_TRUE(core::Logger::setLogFile(log));

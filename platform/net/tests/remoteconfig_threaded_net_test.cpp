@@ -5,8 +5,9 @@
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
-#include "support/LoopbackServer.h"
-#include "support/TemporaryFolder.h"
+#include <testkit/Gate.h>
+#include <testkit/LoopbackServer.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ protected:
     int status{200};
     std::string document{"{}"};
     std::atomic<int> hits{0};
-    LoopbackServer server;
+    testkit::LoopbackServer server;
     net::HttpClient client;
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
 };
 
 TEST_F(RemoteConfigTest, FailedFetchesFallBackToDefaults) {
@@ -203,7 +204,7 @@ TEST(RemoteConfigValueTest, TypedAccess) {
 }
 
 TEST(NetworkSettingsTest, EnvironmentOverridesDefaultsFileOverridesBuiltIn) {
-    TemporaryFolder folder;
+    testkit::TemporaryFolder folder;
     core::UserDefaults defaults(folder / "defaults.json");
     auto noEnvironment = [](const char*) { return std::optional<std::string>(); };
     EXPECT_EQ(net::NetworkSettings::load(defaults, noEnvironment), net::NetworkSettings::builtIn());

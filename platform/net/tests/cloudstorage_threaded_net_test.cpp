@@ -2,7 +2,8 @@
 
 #include <core/RunLoop.h>
 
-#include "support/LoopbackServer.h"
+#include <testkit/Gate.h>
+#include <testkit/LoopbackServer.h>
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,8 @@ protected:
     std::mutex mutex;
     std::map<std::string, Stored> objects;
     std::atomic<int> hits{0};
-    Gate gate;
-    LoopbackServer server;
+    testkit::Gate gate;
+    testkit::LoopbackServer server;
     net::HttpClient client;
     std::unique_ptr<CloudStorage> storage;
 };
