@@ -24,6 +24,31 @@ void overrideWebURL(std::string& field, const std::optional<std::string>& value)
         field = *value;
 }
 
+void overrideAdUnit(std::string& field, const std::optional<std::string>& value) {
+    if (value && AppSettings::isAdUnitID(*value))
+        field = *value;
+}
+
+void overrideAdBackEnd(AppSettings::AdBackEnd& field, const std::optional<std::string>& value) {
+    if (value && *value == "local")
+        field = AppSettings::AdBackEnd::Local;
+}
+
+struct AdEntry {
+    const char* key;
+    const char* variable;
+    std::string AppSettings::AdUnitIDs::*field;
+};
+
+constexpr AdEntry adEntries[] = {
+    {"ads.editingBanner", "CORVANE_AD_EDITING_BANNER", &AppSettings::AdUnitIDs::editingBanner},
+    {"ads.resultInterstitial", "CORVANE_AD_RESULT_INTERSTITIAL", &AppSettings::AdUnitIDs::resultInterstitial},
+    {"ads.resultNative", "CORVANE_AD_RESULT_NATIVE", &AppSettings::AdUnitIDs::resultNative},
+    {"ads.pickerInterstitial", "CORVANE_AD_PICKER_INTERSTITIAL", &AppSettings::AdUnitIDs::pickerInterstitial},
+    {"ads.testBanner", "CORVANE_AD_TEST_BANNER", &AppSettings::AdUnitIDs::testBanner},
+    {"ads.testInterstitial", "CORVANE_AD_TEST_INTERSTITIAL", &AppSettings::AdUnitIDs::testInterstitial},
+};
+
 } // namespace
 
 AppSettings AppSettings::builtIn() {
@@ -32,6 +57,13 @@ AppSettings AppSettings::builtIn() {
     settings.primaryResourceHost = "https://res.corvane.example/";
     settings.fallbackResourceHost = "https://res-backup.corvane.example/";
     settings.storePageURL = "https://store.corvane.example/app/corvane";
+    // Opaque ids of the app's own placements; no ad network sees them here.
+    settings.adUnits.editingBanner = "corvane/banner/editing";
+    settings.adUnits.resultInterstitial = "corvane/interstitial/result";
+    settings.adUnits.resultNative = "corvane/native/result";
+    settings.adUnits.pickerInterstitial = "corvane/interstitial/picker";
+    settings.adUnits.testBanner = "test/banner";
+    settings.adUnits.testInterstitial = "test/interstitial";
     return settings;
 }
 
@@ -40,10 +72,16 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
     overrideHost(settings.primaryResourceHost, defaults.stringForKey("app.primaryResourceHost"));
     overrideHost(settings.fallbackResourceHost, defaults.stringForKey("app.fallbackResourceHost"));
     overrideWebURL(settings.storePageURL, defaults.stringForKey("app.storePageURL"));
+    overrideAdBackEnd(settings.adBackEnd, defaults.stringForKey("ads.backEnd"));
+    for (const auto& entry : adEntries)
+        overrideAdUnit(settings.adUnits.*entry.field, defaults.stringForKey(entry.key));
     if (environment) {
         overrideHost(settings.primaryResourceHost, environment("CORVANE_RESOURCE_HOST"));
         overrideHost(settings.fallbackResourceHost, environment("CORVANE_FALLBACK_RESOURCE_HOST"));
         overrideWebURL(settings.storePageURL, environment("CORVANE_STORE_PAGE_URL"));
+        overrideAdBackEnd(settings.adBackEnd, environment("CORVANE_AD_BACKEND"));
+        for (const auto& entry : adEntries)
+            overrideAdUnit(settings.adUnits.*entry.field, environment(entry.variable));
     }
     return settings;
 }
@@ -60,6 +98,18 @@ bool AppSettings::isResourceHost(std::string_view text) {
     auto url = core::URL::parse(text);
     return url && url->scheme() == "https" && !url->host().empty() && url->user().empty() && !url->query() &&
            !url->fragment() && !url->encodedPath().empty() && url->encodedPath().back() == '/';
+}
+
+bool AppSettings::isAdUnitID(std::string_view text) {
+    if (text.empty() || text.size() > 128)
+        return false;
+    for (char c : text) {
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("-_./:~").find(c) != std::string_view::npos;
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 } // namespace foundation

@@ -332,6 +332,48 @@ TEST(AppSettingsTest, OverridesMustBeSecureBaseAddresses) {
     EXPECT_EQ(settings.storePageURL, "https://store.test/file");
 }
 
+TEST(AppSettingsTest, AdUnitsAndBackEndComeFromTheSettingsWithLocalByDefault) {
+    auto builtIn = AppSettings::builtIn();
+    EXPECT_EQ(builtIn.adBackEnd, AppSettings::AdBackEnd::Local);
+    for (const auto* id : {&builtIn.adUnits.editingBanner, &builtIn.adUnits.resultInterstitial,
+                           &builtIn.adUnits.resultNative, &builtIn.adUnits.pickerInterstitial,
+                           &builtIn.adUnits.testBanner, &builtIn.adUnits.testInterstitial})
+        EXPECT_TRUE(AppSettings::isAdUnitID(*id)) << *id;
+
+    const std::vector<std::pair<std::string, bool>> ids{{"ca-app-pub-0000000000000000/1111111111", true},
+                                                        {"a", true},
+                                                        {"", false},
+                                                        {"has space", false},
+                                                        {"line\nbreak", false},
+                                                        {"quote\"", false},
+                                                        {std::string(129, 'a'), false},
+                                                        {std::string(128, 'a'), true}};
+    for (const auto& [text, valid] : ids)
+        EXPECT_EQ(AppSettings::isAdUnitID(text), valid) << text;
+
+    testkit::TemporaryFolder home;
+    core::UserDefaults defaults(home / "UserDefaults.json");
+    defaults.setString("ads.backEnd", "somewhere-else");
+    defaults.setString("ads.editingBanner", "file/banner");
+    defaults.setString("ads.resultNative", "bad id");
+    defaults.setString("ads.testInterstitial", "file/test");
+    std::map<std::string, std::string> environment{{"CORVANE_AD_BACKEND", "network"},
+                                                   {"CORVANE_AD_EDITING_BANNER", "env/banner"},
+                                                   {"CORVANE_AD_PICKER_INTERSTITIAL", "env/picker"},
+                                                   {"CORVANE_AD_TEST_BANNER", ""}};
+    auto settings = AppSettings::load(defaults, [&](const char* name) {
+        auto found = environment.find(name);
+        return found == environment.end() ? std::nullopt : std::optional(found->second);
+    });
+    EXPECT_EQ(settings.adBackEnd, AppSettings::AdBackEnd::Local);
+    EXPECT_EQ(settings.adUnits.editingBanner, "env/banner");
+    EXPECT_EQ(settings.adUnits.resultInterstitial, builtIn.adUnits.resultInterstitial);
+    EXPECT_EQ(settings.adUnits.resultNative, builtIn.adUnits.resultNative);
+    EXPECT_EQ(settings.adUnits.pickerInterstitial, "env/picker");
+    EXPECT_EQ(settings.adUnits.testBanner, builtIn.adUnits.testBanner);
+    EXPECT_EQ(settings.adUnits.testInterstitial, "file/test");
+}
+
 } // namespace
 
 } // namespace foundation

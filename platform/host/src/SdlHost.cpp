@@ -2,8 +2,11 @@
 
 #include "SdlWaiter.h"
 
+#include <host/SdlClipboard.h>
+
 #include <ui/Application.h>
 #include <ui/Layer.h>
+#include <ui/Pasteboard.h>
 
 #include <core/Logger.h>
 #include <core/RunLoop.h>
@@ -108,14 +111,17 @@ SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::ma
     loop.setWaiter(std::make_shared<SdlWaiter>(m_sdl->wakeEvent));
     m_inputObserver = loop.addObserver(core::TurnPhase::Input, [this] { pollEvents(); });
     m_open = true;
+    ui::Pasteboard::general().setStore(std::make_shared<SdlClipboard>());
 }
 
 SdlHost::~SdlHost() {
     auto& loop = core::RunLoop::main();
     if (m_inputObserver)
         loop.removeObserver(m_inputObserver);
-    if (m_open)
+    if (m_open) {
         loop.setWaiter(nullptr);
+        ui::Pasteboard::general().setStore(nullptr);
+    }
     if (m_window)
         m_window->onDisplay = nullptr;
     m_window = nullptr;

@@ -7,6 +7,7 @@
 #include <core/URL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <system_error>
@@ -129,6 +130,16 @@ std::string_view trimmed(std::string_view text) {
 
 // MARK: - HttpClient
 
+namespace {
+
+std::atomic<std::uint64_t> requestsStarted{0};
+
+} // namespace
+
+std::uint64_t HttpClient::requestsEverStarted() {
+    return requestsStarted.load();
+}
+
 HttpClient& HttpClient::shared() {
     static HttpClient* client = new HttpClient;
     return *client;
@@ -143,12 +154,14 @@ HttpClient::~HttpClient() {
 }
 
 HttpTask HttpClient::send(HttpRequest request, Completion completion, CallOptions options) {
+    ++requestsStarted;
     return m_impl->submit(std::move(request), Impl::Kind::Data, std::nullopt, std::move(completion),
                           std::move(options));
 }
 
 HttpTask HttpClient::download(HttpRequest request, std::optional<fs::path> destination, Completion completion,
                               CallOptions options) {
+    ++requestsStarted;
     return m_impl->submit(std::move(request), Impl::Kind::Download, std::move(destination),
                           std::move(completion), std::move(options));
 }

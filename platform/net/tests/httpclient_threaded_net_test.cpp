@@ -401,6 +401,20 @@ TEST_F(HttpClientTest, MalformedRequestsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(hits, 0);
 }
 
+TEST_F(HttpClientTest, EveryCallCountsAsAStartedRequestOnAnyClient) {
+    const auto before = HttpClient::requestsEverStarted();
+    HttpClient other;
+    Outcome sent, refused, downloaded;
+    client.send(HttpRequest::get(server.url("/status/200")), sent.handler());
+    other.send(HttpRequest::get("file:///etc/passwd"), refused.handler());
+    other.download(HttpRequest::get(server.url("/big")), std::nullopt, downloaded.handler());
+    EXPECT_EQ(HttpClient::requestsEverStarted(), before + 3);
+    ASSERT_TRUE(waitFor({&sent, &refused, &downloaded}));
+    EXPECT_EQ(HttpClient::requestsEverStarted(), before + 3);
+    if (downloaded.response->file)
+        std::filesystem::remove(*downloaded.response->file);
+}
+
 TEST_F(HttpClientTest, BodiesBeyondTheLimitAreRefused) {
     testkit::TemporaryFolder folder;
     auto data = HttpRequest::get(server.url("/big"));

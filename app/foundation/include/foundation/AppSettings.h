@@ -16,16 +16,43 @@ namespace foundation {
 //   primaryResourceHost    "app.primaryResourceHost"    CORVANE_RESOURCE_HOST
 //   fallbackResourceHost   "app.fallbackResourceHost"   CORVANE_FALLBACK_RESOURCE_HOST
 //   storePageURL           "app.storePageURL"           CORVANE_STORE_PAGE_URL
+//   adBackEnd              "ads.backEnd"                CORVANE_AD_BACKEND
+//   adUnits.editingBanner  "ads.editingBanner"          CORVANE_AD_EDITING_BANNER
+//   adUnits.resultInterstitial "ads.resultInterstitial" CORVANE_AD_RESULT_INTERSTITIAL
+//   adUnits.resultNative   "ads.resultNative"           CORVANE_AD_RESULT_NATIVE
+//   adUnits.pickerInterstitial "ads.pickerInterstitial" CORVANE_AD_PICKER_INTERSTITIAL
+//   adUnits.testBanner     "ads.testBanner"             CORVANE_AD_TEST_BANNER
+//   adUnits.testInterstitial "ads.testInterstitial"     CORVANE_AD_TEST_INTERSTITIAL
 //
-// A resource host must pass isResourceHost(); a store page must be an http(s) URL. Values that do not
-// are ignored (the value below them stays).
+// A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
+// be one of its names ("local"); an ad-unit id must pass isAdUnitID(). Values that do not are ignored
+// (the value below them stays).
 struct AppSettings {
+    // Which ads, consent and tracking services the app talks to. Only the local one exists: no ad
+    // network is reachable from this platform, and the app must never send anything to one.
+    enum class AdBackEnd { Local };
+
+    // The ad-unit ids of the app's placements (the last id of each fallback chain), and the ids used
+    // while the ads module is in test mode (the native placement uses the interstitial test id).
+    struct AdUnitIDs {
+        std::string editingBanner;
+        std::string resultInterstitial;
+        std::string resultNative;
+        std::string pickerInterstitial;
+        std::string testBanner;
+        std::string testInterstitial;
+
+        bool operator==(const AdUnitIDs& other) const = default;
+    };
+
     // Where resource lists, packages and fonts are downloaded from, and the host tried after a failure
     // there.
     std::string primaryResourceHost;
     std::string fallbackResourceHost;
     // The app's page in the store.
     std::string storePageURL;
+    AdBackEnd adBackEnd{AdBackEnd::Local};
+    AdUnitIDs adUnits;
 
     using Environment = std::function<std::optional<std::string>(const char* name)>;
 
@@ -37,6 +64,8 @@ struct AppSettings {
     // True for an https URL with a host and a path ending in "/", without user, query or fragment: a
     // base that the resource paths can be appended to.
     static bool isResourceHost(std::string_view text);
+    // True for 1 to 128 characters of letters, digits and "-_./:~".
+    static bool isAdUnitID(std::string_view text);
 
     bool operator==(const AppSettings& other) const = default;
 };

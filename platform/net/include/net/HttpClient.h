@@ -8,6 +8,8 @@
 
 #include <core/DispatchQueue.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,6 +72,10 @@ public:
 
     // Requests not yet completed.
     std::size_t activeRequestCount() const;
+
+    // Requests that any client of the process was ever asked to send or download, counted when the call
+    // is made (refused ones included). Lets a test show that a path sends nothing. Any thread.
+    static std::uint64_t requestsEverStarted();
 
     class Impl;
 

@@ -3,7 +3,11 @@
 #include <ui/Forward.h>
 #include <ui/Responder.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -35,6 +39,25 @@ public:
 
     State applicationState() const { return m_state; }
 
+    // ---- Opening URLs -------------------------------------------------------
+    // The app's own settings screen, opened through a scheme handler the app registers.
+    static constexpr const char* openSettingsURLString = "app-settings:";
+
+    // Opens `url`: a scheme with a registered handler goes to that handler (in the app); http, https and
+    // mailto go to the URL opener (outside the app); anything else (file:, javascript:, unknown
+    // schemes, text that is no URL) opens nothing. `completion` runs once, on the main queue, never
+    // inside this call, with whether the URL was opened; refusals are logged.
+    void openURL(std::string_view url, std::function<void(bool)> completion = {});
+    // True when openURL() would hand `url` to somebody who can open it now.
+    bool canOpenURL(std::string_view url) const;
+
+    // Registers the in-app handler of a scheme (lower case, without ":"); it answers whether it opened
+    // the URL. An empty handler removes the registration.
+    void setSchemeHandler(const std::string& scheme, std::function<bool(const std::string& url)> handler);
+    // The opener of web and mail URLs; without one they open nothing.
+    void setURLOpener(std::shared_ptr<URLOpener> opener) { m_urlOpener = std::move(opener); }
+    const std::shared_ptr<URLOpener>& urlOpener() const { return m_urlOpener; }
+
     // Life cycle, called by the host. Repeated calls for the state already
     // reached do nothing.
     void finishLaunching();
@@ -52,6 +75,8 @@ private:
     std::weak_ptr<ApplicationDelegate> m_delegate;
     std::vector<std::weak_ptr<Window>> m_windows;
     std::weak_ptr<Window> m_keyWindow;
+    std::map<std::string, std::function<bool(const std::string&)>> m_schemeHandlers;
+    std::shared_ptr<URLOpener> m_urlOpener;
     State m_state{State::Inactive};
     bool m_launched{false};
 };

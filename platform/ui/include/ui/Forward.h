@@ -66,6 +66,7 @@ class TextView;
 class TextViewDelegate;
 class TimingFunction;
 class Touch;
+class URLOpener;
 class TouchDelayGestureRecognizer;
 class Transaction;
 class View;
