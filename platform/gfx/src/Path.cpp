@@ -207,6 +207,58 @@ void Path::closeSubpath() {
     m_current = m_subpathStart;
 }
 
+Path Path::reversed() const {
+    auto endOf = [](const Element& element) {
+        switch (element.type) {
+        case ElementType::QuadCurveTo:
+            return element.points[1];
+        case ElementType::CurveTo:
+            return element.points[2];
+        default:
+            return element.points[0];
+        }
+    };
+    Path result;
+    // The subpath being read: its start, its drawing elements in order, and whether it closes.
+    Point start;
+    std::vector<Element> segments;
+    bool closed = false;
+    auto flush = [&] {
+        if (!segments.empty() || closed) {
+            result.moveTo(segments.empty() ? start : endOf(segments.back()));
+            // Each segment reversed runs from its end back to where it began.
+            for (size_t i = segments.size(); i-- > 0;) {
+                const Element& segment = segments[i];
+                Point begin = i == 0 ? start : endOf(segments[i - 1]);
+                if (segment.type == ElementType::LineTo)
+                    result.lineTo(begin);
+                else if (segment.type == ElementType::QuadCurveTo)
+                    result.quadCurveTo(begin, segment.points[0]);
+                else if (segment.type == ElementType::CurveTo)
+                    result.curveTo(begin, segment.points[1], segment.points[0]);
+            }
+            if (closed)
+                result.closeSubpath();
+        }
+        segments.clear();
+        closed = false;
+    };
+    for (const Element& element : m_elements) {
+        if (element.type == ElementType::MoveTo) {
+            flush();
+            start = element.points[0];
+        } else if (element.type == ElementType::CloseSubpath) {
+            closed = true;
+            // Drawing on after a close starts again at the same start point.
+            flush();
+        } else {
+            segments.push_back(element);
+        }
+    }
+    flush();
+    return result;
+}
+
 void Path::apply(const AffineTransform& t) {
     for (Element& e : m_elements)
         for (Point& p : e.points)

@@ -1,5 +1,10 @@
 #include <gfx/Path.h>
 
+#include <gfx/Color.h>
+#include <gfx/Context.h>
+#include <gfx/Image.h>
+#include <gfx/ImageRenderer.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,4 +95,51 @@ TEST(Path, LinesWithoutAStartBeginASubpath) {
     p.lineTo({5, 4});
     p.closeSubpath();
     EXPECT_EQ(p.currentPoint(), (Point{3, 4}));
+}
+
+TEST(Path, ReversedRunsEachSubpathBackwards) {
+    gfx::Path path;
+    path.moveTo({0, 0});
+    path.lineTo({10, 0});
+    path.curveTo({20, 10}, {12, 0}, {20, 8});
+    path.quadCurveTo({0, 10}, {10, 20});
+    path.closeSubpath();
+    path.moveTo({50, 50});
+    path.lineTo({60, 50});
+
+    using Type = gfx::Path::ElementType;
+    std::vector<gfx::Path::Element> expected = {
+        {Type::MoveTo, {{0, 10}}},
+        {Type::QuadCurveTo, {{10, 20}, {20, 10}}},
+        {Type::CurveTo, {{20, 8}, {12, 0}, {10, 0}}},
+        {Type::LineTo, {{0, 0}}},
+        {Type::CloseSubpath, {}},
+        {Type::MoveTo, {{60, 50}}},
+        {Type::LineTo, {{50, 50}}},
+    };
+    EXPECT_EQ(path.reversed().elements(), expected);
+    EXPECT_EQ(path.reversed().reversed().elements().size(), path.elements().size());
+    EXPECT_EQ(path.reversed().bounds(), path.bounds());
+    EXPECT_TRUE(gfx::Path().reversed().isEmpty());
+}
+
+TEST(Path, AReversedInnerOutlineCutsAHoleWithTheNonZeroRule) {
+    gfx::Path ring = gfx::Path::rect({10, 10, 80, 80});
+    ring.addPath(gfx::Path::rect({30, 30, 40, 40}).reversed());
+    gfx::Path same = gfx::Path::rect({10, 10, 80, 80});
+    same.addPath(gfx::Path::rect({30, 30, 40, 40}));
+
+    auto alphaAt = [](const gfx::Path& path, int x, int y) {
+        auto image = gfx::ImageRenderer({100, 100}).image([&](gfx::Context& context) {
+            context.setFillColor(gfx::Color::rgb(0, 0, 0));
+            context.fillPath(path, gfx::FillRule::NonZero);
+        });
+        return int(image->converted(gfx::Image::Format::RGBA8)->row(y)[x * 4 + 3]);
+    };
+    EXPECT_EQ(alphaAt(ring, 50, 50), 0) << "the hole";
+    EXPECT_EQ(alphaAt(ring, 20, 50), 255) << "the ring";
+    EXPECT_EQ(alphaAt(ring, 5, 5), 0) << "outside";
+    EXPECT_EQ(alphaAt(same, 50, 50), 255) << "wound the same way, the inner rectangle stays filled";
+    EXPECT_TRUE(ring.contains({20, 50}));
+    EXPECT_FALSE(ring.contains({50, 50}));
 }

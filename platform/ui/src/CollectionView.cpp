@@ -68,7 +68,13 @@ gfx::Point offsetShowing(const ScrollView& view, const gfx::Rect& rect, unsigned
 class CollectionView::SectionScrollDelegate final : public ScrollViewDelegate {
 public:
     explicit SectionScrollDelegate(CollectionView& owner) : m_owner(owner) {}
-    void scrollViewDidScroll(ScrollView&) override { m_owner.setNeedsLayout(); }
+    void scrollViewDidScroll(ScrollView& scroller) override {
+        m_owner.setNeedsLayout();
+        for (const auto& [section, band] : m_owner.m_sectionScrollers) {
+            if (band.get() == &scroller && m_owner.m_layout)
+                m_owner.m_layout->orthogonalSectionDidScroll(section, scroller.contentOffset());
+        }
+    }
 
 private:
     CollectionView& m_owner;

@@ -105,14 +105,17 @@ void CollectionViewCompositionalLayout::prepare() {
                                       {std::max(0.0, container.width - insets.horizontal()),
                                        std::max(0.0, container.height - insets.vertical())}};
         SectionLayout& out = m_sections.emplace_back();
+        out.environment = environment;
+        out.visibleItemsHandler = sectionLayout.visibleItemsInvalidationHandler;
 
         auto boundary = [&](LayoutBoundaryItem::Alignment alignment) {
             for (const auto& item : sectionLayout.boundarySupplementaryItems) {
                 if (item.alignment != alignment)
                     continue;
                 gfx::Size size = item.size.resolve(container);
-                out.others.push_back(Attributes::supplementary(
-                    item.elementKind, {section, 0}, axes.rect(cursor, 0, axes.main(size), axes.cross(size))));
+                gfx::Rect frame = axes.rect(cursor, 0, axes.main(size), axes.cross(size));
+                out.others.push_back(Attributes::supplementary(item.elementKind, {section, 0},
+                                                               insetRect(frame, item.contentInsets)));
                 cursor += axes.main(size);
             }
         };
@@ -125,8 +128,10 @@ void CollectionViewCompositionalLayout::prepare() {
         size_t perGroup = frames.size();
         size_t groups = perGroup == 0 ? 0 : (size_t(count) + perGroup - 1) / perGroup;
         bool orthogonal = sectionLayout.orthogonalScrollingBehavior != OrthogonalScrollingBehavior::None;
-        double groupMain = axes.main(groupSize);
-        double groupCross = axes.cross(groupSize);
+        // A group's room along and across the list: its size plus its edge spacing.
+        const gfx::EdgeInsets& spacing = sectionLayout.group.edgeSpacing;
+        double groupMain = axes.main(groupSize) + axes.mainStart(spacing) + axes.mainEnd(spacing);
+        double groupCross = axes.cross(groupSize) + axes.crossStart(spacing) + axes.crossEnd(spacing);
 
         for (int item = 0; perGroup > 0 && item < count; ++item) {
             size_t group = size_t(item) / perGroup;
@@ -144,6 +149,7 @@ void CollectionViewCompositionalLayout::prepare() {
                 origin = axes.vertical ? gfx::Point{axes.crossStart(insets), along}
                                        : gfx::Point{along, axes.crossStart(insets)};
             }
+            origin = origin + gfx::Point{spacing.left, spacing.top};
             out.items.push_back(Attributes::cell({section, item}, local.offsetBy(origin.x, origin.y)));
         }
 
@@ -241,6 +247,23 @@ CollectionViewCompositionalLayout::orthogonalSection(int section) const {
     if (section < 0 || size_t(section) >= m_sections.size())
         return std::nullopt;
     return m_sections[size_t(section)].band;
+}
+
+void CollectionViewCompositionalLayout::orthogonalSectionDidScroll(int section, gfx::Point contentOffset) {
+    if (section < 0 || size_t(section) >= m_sections.size())
+        return;
+    const SectionLayout& layout = m_sections[size_t(section)];
+    if (!layout.band || !layout.visibleItemsHandler)
+        return;
+    gfx::Rect shown{contentOffset, layout.band->frame.size};
+    std::vector<Attributes> visible;
+    for (const auto& item : layout.items) {
+        if (item.frame.intersects(shown))
+            visible.push_back(item);
+    }
+    // Copied: the handler may change the layout.
+    auto handler = layout.visibleItemsHandler;
+    handler(visible, contentOffset, layout.environment);
 }
 
 } // namespace ui

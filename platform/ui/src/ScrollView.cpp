@@ -392,6 +392,16 @@ void ScrollView::startMotion(Motion motion, gfx::Point target, double rate) {
 void ScrollView::stopMotion() {
     m_motion = Motion::None;
     m_animatingZoom = false;
+    // A zoom to a rectangle cut short still ends.
+    endZoomReport();
+}
+
+void ScrollView::endZoomReport() {
+    if (!m_zoomReportsEnd)
+        return;
+    m_zoomReportsEnd = false;
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewDidEndZooming(*this, zoomView(), m_zoomScale);
 }
 
 void ScrollView::ensureTicking() {
@@ -431,7 +441,10 @@ void ScrollView::tick() {
     } else if (m_motion == Motion::Animating) {
         double progress = std::clamp((time - m_motionStartTime) / m_motionDuration, 0.0, 1.0);
         double eased = TimingFunction::easeInEaseOut()(progress);
-        if (m_animatingZoom)
+        if (m_animatingZoom && m_zoomReportsEnd)
+            applyZoom(m_zoomFrom + (m_zoomTo - m_zoomFrom) * eased, m_zoomContentPoint,
+                      m_zoomVisibleFrom + (m_zoomVisibleTo - m_zoomVisibleFrom) * eased);
+        else if (m_animatingZoom)
             applyZoom(m_zoomFrom + (m_zoomTo - m_zoomFrom) * eased, m_zoomContentPoint, m_zoomVisiblePoint);
         else
             applyOffset(m_motionStart + (m_motionTarget - m_motionStart) * eased);
@@ -441,6 +454,8 @@ void ScrollView::tick() {
             if (!wasZoom) {
                 if (auto delegate = m_delegate.lock())
                     delegate->scrollViewDidEndScrollingAnimation(*this);
+            } else {
+                endZoomReport();
             }
         }
     }
@@ -522,6 +537,36 @@ void ScrollView::setZoomScale(double scale, bool animated) {
     ensureTicking();
 }
 
+void ScrollView::zoom(const gfx::Rect& rect, bool animated) {
+    View* view = zoomView();
+    if (!view || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    auto self = sharedAs<ScrollView>();
+    gfx::Size size = bounds().size;
+    double scale = std::clamp(std::min(size.width / rect.width(), size.height / rect.height()),
+                              m_minimumZoomScale, std::max(m_minimumZoomScale, m_maximumZoomScale));
+    stopMotion();
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewWillBeginZooming(*this, view);
+    // The rectangle's centre moves to the middle of the bounds as the scale changes.
+    m_zoomContentPoint = {rect.x() + rect.width() / 2, rect.y() + rect.height() / 2};
+    m_zoomVisibleFrom = view->convert(m_zoomContentPoint, this) - contentOffset();
+    m_zoomVisibleTo = {size.width / 2, size.height / 2};
+    m_zoomReportsEnd = true;
+    if (!animated) {
+        applyZoom(scale, m_zoomContentPoint, m_zoomVisibleTo);
+        endZoomReport();
+        return;
+    }
+    m_zoomFrom = m_zoomScale;
+    m_zoomTo = scale;
+    m_animatingZoom = true;
+    m_motionStartTime = now();
+    m_motionDuration = animationDuration;
+    m_motion = Motion::Animating;
+    ensureTicking();
+}
+
 void ScrollView::applyZoom(double scale, gfx::Point contentPoint, gfx::Point visiblePoint) {
     View* view = zoomView();
     if (!view || scale <= 0)
@@ -549,6 +594,8 @@ void ScrollView::handlePinch() {
         stopMotion();
         m_zooming = true;
         m_pinchStartScale = m_zoomScale;
+        if (auto delegate = m_delegate.lock())
+            delegate->scrollViewWillBeginZooming(*this, view);
         // The fingers' starting centroid fixes the content point they hold.
         gfx::Point centre = m_pinch->location(this);
         m_zoomContentPoint = view->convertFrom(centre, this);
@@ -565,6 +612,8 @@ void ScrollView::handlePinch() {
     }
     // Ended or cancelled: a pan still under way goes on from here.
     m_zooming = false;
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewDidEndZooming(*this, view, m_zoomScale);
     if (m_dragging) {
         m_dragStartOffset = contentOffset();
         m_pan->setTranslation({}, this);

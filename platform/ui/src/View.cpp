@@ -99,6 +99,7 @@ bool View::isHidden() const {
 }
 void View::setHidden(bool hidden) {
     m_layer->setHidden(hidden);
+    didSetHidden(hidden);
 }
 bool View::clipsToBounds() const {
     return m_layer->masksToBounds();
@@ -166,6 +167,18 @@ View* View::viewWithTag(int tag) {
         return this;
     for (auto& subview : m_subviews) {
         if (auto* found = subview->viewWithTag(tag))
+            return found;
+    }
+    return nullptr;
+}
+
+View* View::viewWithAccessibilityIdentifier(std::string_view identifier) {
+    if (identifier.empty())
+        return nullptr;
+    if (m_accessibilityIdentifier == identifier)
+        return this;
+    for (auto& subview : m_subviews) {
+        if (auto* found = subview->viewWithAccessibilityIdentifier(identifier))
             return found;
     }
     return nullptr;

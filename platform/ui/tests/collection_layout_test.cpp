@@ -141,6 +141,109 @@ TEST_F(CollectionLayouts, HorizontalFlowFillsColumns) {
         EXPECT_EQ(layout->layoutAttributesForItem(e.path)->frame, e.frame) << Watcher::name(e.path);
 }
 
+TEST_F(CollectionLayouts, BoundaryItemInsetsAndGroupEdgeSpacing) {
+    // A list whose header keeps a leading inset of 4 and whose rows keep 4 above each.
+    using D = ui::LayoutDimension;
+    ui::LayoutSection section;
+    section.group = ui::LayoutGroup::vertical({D::fractionalWidth(1), D::absolute(60)},
+                                              {{{D::fractionalWidth(1), D::fractionalHeight(1)}, {}}});
+    section.group.edgeSpacing = {4, 0, 0, 0};
+    ui::LayoutBoundaryItem header{{D::fractionalWidth(1), D::absolute(40)}, "header", {}, {}};
+    header.contentInsets = {0, 4, 0, 0};
+    section.boundarySupplementaryItems = {header};
+    auto layout = ui::make<ui::CollectionViewCompositionalLayout>(section);
+    auto view = show(layout, {0, 0, 300, 400}, {3});
+
+    EXPECT_EQ(layout->layoutAttributesForSupplementaryView("header", {0, 0})->frame,
+              (gfx::Rect{4, 0, 296, 40}));
+    const Expected expected[] = {
+        {{0, 0}, {0, 44, 300, 60}},
+        {{0, 1}, {0, 108, 300, 60}},
+        {{0, 2}, {0, 172, 300, 60}},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(layout->layoutAttributesForItem(e.path)->frame, e.frame) << Watcher::name(e.path);
+    EXPECT_EQ(view->contentSize(), (gfx::Size{300, 40 + 3 * 64}));
+}
+
+TEST_F(CollectionLayouts, PagesSidewaysWhileEachSectionScrollsDownOnItsOwn) {
+    // Sections side by side, a page each, whose rows scroll vertically inside their page.
+    using D = ui::LayoutDimension;
+    struct Report {
+        int section;
+        std::vector<IndexPath> items;
+        gfx::Point offset;
+        gfx::Size container;
+    };
+    std::vector<Report> reports;
+    auto provider = [&reports](int index, const ui::LayoutEnvironment&) {
+        ui::LayoutSection section;
+        section.group = ui::LayoutGroup::vertical({D::fractionalWidth(1), D::absolute(100)},
+                                                  {{{D::fractionalWidth(1), D::fractionalHeight(1)}, {}}});
+        section.orthogonalScrollingBehavior =
+            ui::CollectionViewLayout::OrthogonalScrollingBehavior::Continuous;
+        section.visibleItemsInvalidationHandler =
+            [&reports, index](const std::vector<Attributes>& visible, gfx::Point offset,
+                              const ui::LayoutEnvironment& environment) {
+                std::vector<IndexPath> paths;
+                for (const auto& a : visible)
+                    paths.push_back(a.indexPath);
+                reports.push_back({index, paths, offset, environment.containerSize});
+            };
+        return section;
+    };
+    ui::CollectionViewCompositionalLayout::Configuration configuration;
+    configuration.scrollDirection = ui::CollectionViewCompositionalLayout::ScrollDirection::Horizontal;
+    auto layout = ui::make<ui::CollectionViewCompositionalLayout>(provider, configuration);
+    auto view = show(layout, {0, 0, 300, 400}, {20, 20, 20});
+    view->setPagingEnabled(true);
+    EXPECT_EQ(view->contentSize(), (gfx::Size{900, 400}));
+    auto band = layout->orthogonalSection(1);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->frame, (gfx::Rect{300, 0, 300, 400}));
+    EXPECT_EQ(band->contentSize, (gfx::Size{300, 2000}));
+
+    // A sideways drag past half a page lands on the next page.
+    drag({250, 200}, {50, 200});
+    advance(1);
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->contentOffset(), (gfx::Point{300, 0}));
+    auto* column = view->scrollViewForSection(1);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->contentOffset(), (gfx::Point{0, 0}));
+
+    // An upward drag scrolls only that section, and the handler sees each step.
+    reports.clear();
+    drag({150, 350}, {150, 150});
+    advance(1);
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->contentOffset(), (gfx::Point{300, 0}));
+    double y = column->contentOffset().y;
+    EXPECT_GT(y, 150);
+    EXPECT_EQ(column->contentOffset().x, 0);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GT(reports.size(), 1u) << "reported on every scroll step";
+    const Report& last = reports.back();
+    EXPECT_EQ(last.section, 1);
+    EXPECT_EQ(last.offset, column->contentOffset());
+    EXPECT_EQ(last.container, (gfx::Size{300, 400}));
+    std::vector<IndexPath> expected;
+    for (int item = int(y / 100); item * 100 < y + 400 && item < 20; ++item)
+        expected.push_back({1, item});
+    EXPECT_EQ(last.items, expected);
+    // The cells shown are those of that section's scrolled rows.
+    std::vector<IndexPath> shown;
+    for (const auto& p : view->indexPathsForVisibleItems()) {
+        if (p.section == 1)
+            shown.push_back(p);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const IndexPath& a, const IndexPath& b) { return a.item < b.item; });
+    EXPECT_EQ(shown, expected);
+    for (const auto& report : reports)
+        EXPECT_EQ(report.section, 1);
+}
+
 TEST_F(CollectionLayouts, DecorationViewsLieBehindTheirSections) {
     auto layout = ui::make<SectionBackgrounds>();
     layout->setItemSize({100, 100});
@@ -196,7 +299,7 @@ protected:
                                                   {{{D::fractionalWidth(0.5), D::fractionalHeight(1)}, {}}});
             s.contentInsets = {10, 20, 10, 20};
             s.interGroupSpacing = 5;
-            s.boundarySupplementaryItems = {{{D::fractionalWidth(1), D::absolute(30)}, "header", {}}};
+            s.boundarySupplementaryItems = {{{D::fractionalWidth(1), D::absolute(30)}, "header", {}, {}}};
         } else if (index == 1) {
             s.group = ui::LayoutGroup::horizontal({D::absolute(120), D::absolute(100)},
                                                   {{{D::fractionalWidth(1), D::fractionalHeight(1)}, {}}});

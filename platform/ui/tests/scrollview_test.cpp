@@ -47,6 +47,14 @@ public:
     }
     void scrollViewDidZoom(ui::ScrollView&) override { ++didZoom; }
     ui::View* viewForZooming(ui::ScrollView&) override { return zoomed; }
+    // Zoom begin and end, kept apart from `calls`.
+    std::vector<std::string> zooms;
+    void scrollViewWillBeginZooming(ui::ScrollView&, ui::View* view) override {
+        zooms.push_back(view == zoomed ? "willBegin" : "willBegin other view");
+    }
+    void scrollViewDidEndZooming(ui::ScrollView&, ui::View* view, double scale) override {
+        zooms.push_back((view == zoomed ? "didEnd " : "didEnd other view ") + std::to_string(scale));
+    }
 };
 
 class TouchLog : public ui::View {
@@ -364,6 +372,69 @@ TEST_F(ScrollViews, SetZoomScaleKeepsTheMiddleAndClamps) {
     recorder->zoomed = nullptr;
     scroll->setZoomScale(1);
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
+}
+
+TEST_F(ScrollViews, ZoomToARectangleCentresItWithinTheLimits) {
+    scroll->setFrame({0, 0, 300, 300});
+    auto content = ui::make<ui::View>(gfx::Rect{0, 0, 1000, 1000});
+    scroll->addSubview(content);
+    scroll->setContentSize({1000, 1000});
+    recorder->zoomed = content.get();
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(4);
+    struct Case {
+        gfx::Rect rect;
+        double scale;
+        gfx::Point offset;
+    };
+    for (const auto& [rect, scale, offset] : std::vector<Case>{
+             {{0, 0, 300, 300}, 1, {0, 0}},
+             {{100, 100, 150, 150}, 2, {200, 200}},
+             {{100, 100, 150, 75}, 2, {200, 125}},    // the shorter fit wins
+             {{900, 900, 100, 100}, 3, {2700, 2700}}, // at the far corner
+             {{500, 500, 10, 10}, 4, {1870, 1870}},   // clamped to the maximum
+             {{0, 0, 10, 10}, 4, {0, 0}},             // clamped, and the offset to the content
+             {{0, 0, 1000, 1000}, 0.5, {100, 100}},   // clamped to the minimum
+             {{0, 0, 2000, 2000}, 0.5, {200, 200}},   // the centre lies beyond the content
+         }) {
+        scroll->zoom(rect, false);
+        EXPECT_DOUBLE_EQ(scroll->zoomScale(), scale) << rect.x() << "," << rect.y() << " " << rect.width();
+        EXPECT_NEAR(scroll->contentOffset().x, offset.x, 1e-6)
+            << rect.x() << "," << rect.y() << " " << rect.width();
+        EXPECT_NEAR(scroll->contentOffset().y, offset.y, 1e-6)
+            << rect.x() << "," << rect.y() << " " << rect.width();
+    }
+    EXPECT_EQ(recorder->zooms.size(), 16u);
+    EXPECT_EQ(recorder->zooms[0], "willBegin");
+    EXPECT_EQ(recorder->zooms[1], "didEnd " + std::to_string(1.0));
+}
+
+TEST_F(ScrollViews, AnimatedZoomToARectangleEndsOnTheClockOnce) {
+    scroll->setFrame({0, 0, 300, 300});
+    auto content = ui::make<ui::View>(gfx::Rect{0, 0, 1000, 1000});
+    scroll->addSubview(content);
+    scroll->setContentSize({1000, 1000});
+    recorder->zoomed = content.get();
+    scroll->setMaximumZoomScale(4);
+
+    scroll->zoom({100, 100, 150, 150}, true);
+    EXPECT_EQ(recorder->zooms, Calls{"willBegin"});
+    advance(0.1);
+    EXPECT_GT(scroll->zoomScale(), 1);
+    EXPECT_LT(scroll->zoomScale(), 2);
+    EXPECT_EQ(recorder->zooms.size(), 1u);
+    advance(1);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+    EXPECT_NEAR(scroll->contentOffset().x, 200, 1e-6);
+    EXPECT_NEAR(scroll->contentOffset().y, 200, 1e-6);
+    advance(1);
+    EXPECT_EQ(recorder->zooms, (Calls{"willBegin", "didEnd " + std::to_string(2.0)}));
+    // A pinch reports its begin and end too.
+    recorder->zooms.clear();
+    pinch({150, 150}, 1.5);
+    ASSERT_EQ(recorder->zooms.size(), 2u);
+    EXPECT_EQ(recorder->zooms[0], "willBegin");
+    EXPECT_EQ(recorder->zooms[1].rfind("didEnd ", 0), 0u);
 }
 
 TEST_F(ScrollViews, ContentTouchesAreDelayedAndDragsCancelThem) {

@@ -54,6 +54,9 @@ public:
 
     void apply(const AffineTransform& transform);
     Path transformed(const AffineTransform& transform) const;
+    // Each subpath run the other way round (same subpath order; a closed one stays closed). Filled with
+    // the non-zero rule together with the original outline, a reversed inner outline cuts a hole.
+    Path reversed() const;
 
     bool isEmpty() const { return m_elements.empty(); }
     const std::vector<Element>& elements() const { return m_elements; }

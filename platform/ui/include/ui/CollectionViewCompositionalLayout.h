@@ -58,18 +58,21 @@ struct LayoutGroup {
     int count{0};
     double interItemSpacing{0};
     gfx::EdgeInsets contentInsets;
+    // Fixed space kept clear around every group, outside its size: it moves
+    // the group and adds to the room each group takes in its section.
+    gfx::EdgeInsets edgeSpacing;
     // Custom groups: item frames within the group, for its resolved size.
     std::function<std::vector<gfx::Rect>(const LayoutEnvironment&)> itemProvider;
 
     static LayoutGroup horizontal(LayoutSize size, std::vector<LayoutItem> subitems, int count = 0) {
-        return {Kind::Horizontal, size, std::move(subitems), count, 0, {}, {}};
+        return {Kind::Horizontal, size, std::move(subitems), count, 0, {}, {}, {}};
     }
     static LayoutGroup vertical(LayoutSize size, std::vector<LayoutItem> subitems, int count = 0) {
-        return {Kind::Vertical, size, std::move(subitems), count, 0, {}, {}};
+        return {Kind::Vertical, size, std::move(subitems), count, 0, {}, {}, {}};
     }
     static LayoutGroup custom(LayoutSize size,
                               std::function<std::vector<gfx::Rect>(const LayoutEnvironment&)> provider) {
-        return {Kind::Custom, size, {}, 0, 0, {}, std::move(provider)};
+        return {Kind::Custom, size, {}, 0, 0, {}, {}, std::move(provider)};
     }
 };
 
@@ -80,6 +83,8 @@ struct LayoutBoundaryItem {
     LayoutSize size;
     std::string elementKind;
     Alignment alignment{Alignment::Start};
+    // Taken off the item's frame; the room it takes in the list stays its size.
+    gfx::EdgeInsets contentInsets;
 };
 
 // A view drawn behind a whole section (its groups and insets, not its
@@ -99,6 +104,11 @@ struct LayoutSection {
         CollectionViewLayout::OrthogonalScrollingBehavior::None};
     std::vector<LayoutBoundaryItem> boundarySupplementaryItems;
     std::vector<LayoutDecorationItem> decorationItems;
+    // For a section scrolling on its own: called on every scroll of it with the
+    // items it shows (band coordinates), its content offset and the environment.
+    std::function<void(const std::vector<CollectionViewLayoutAttributes>& visibleItems,
+                       gfx::Point contentOffset, const LayoutEnvironment& environment)>
+        visibleItemsInvalidationHandler;
 };
 
 // A layout built from sections of repeated groups of items. Sections stack
@@ -133,12 +143,16 @@ public:
     std::optional<Attributes> layoutAttributesForDecorationView(std::string_view kind,
                                                                 const IndexPath& indexPath) const override;
     std::optional<OrthogonalSection> orthogonalSection(int section) const override;
+    void orthogonalSectionDidScroll(int section, gfx::Point contentOffset) override;
 
 private:
     struct SectionLayout {
         std::vector<Attributes> items;  // list coordinates, or band coordinates when orthogonal
         std::vector<Attributes> others; // supplementary and decoration views, list coordinates
         std::optional<OrthogonalSection> band;
+        LayoutEnvironment environment;
+        std::function<void(const std::vector<Attributes>&, gfx::Point, const LayoutEnvironment&)>
+            visibleItemsHandler;
     };
 
     SectionProvider m_provider;

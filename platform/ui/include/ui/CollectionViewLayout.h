@@ -56,6 +56,8 @@ public:
     virtual std::optional<OrthogonalSection> orthogonalSection(int /*section*/) const { return std::nullopt; }
     // Elements of an orthogonal section meeting `rect` (band content coordinates).
     virtual std::vector<Attributes> layoutAttributesForElements(int section, const gfx::Rect& rect) const;
+    // The band of an orthogonal section has scrolled to `contentOffset`.
+    virtual void orthogonalSectionDidScroll(int /*section*/, gfx::Point /*contentOffset*/) {}
 
     // Asks for prepare() before the next layout pass of the collection view.
     void invalidateLayout();

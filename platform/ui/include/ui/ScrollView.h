@@ -98,6 +98,11 @@ public:
     void setMinimumZoomScale(double scale);
     double maximumZoomScale() const { return m_maximumZoomScale; }
     void setMaximumZoomScale(double scale);
+    // Zooms so that `rect` (in the zoomed view's own, unscaled space) fills the
+    // bounds as far as the aspect allows, centred, the scale clamped to the
+    // minimum and maximum and the offset to the content. Tells the delegate
+    // when the zoom begins and when it has ended.
+    void zoom(const gfx::Rect& rect, bool animated);
 
     // Touches.
     PanGestureRecognizer& panGestureRecognizer() const { return *m_pan; }
@@ -142,6 +147,7 @@ private:
     void tick();
     void ensureTicking();
     void applyZoom(double scale, gfx::Point contentPoint, gfx::Point visiblePoint);
+    void endZoomReport();
     View* zoomView() const;
     void showIndicators();
     void scheduleIndicatorFade();
@@ -192,6 +198,11 @@ private:
     double m_zoomFrom{1};
     double m_zoomTo{1};
     bool m_animatingZoom{false};
+    // Zooming to a rectangle also moves the anchor's place on screen, and
+    // reports its end.
+    gfx::Point m_zoomVisibleFrom;
+    gfx::Point m_zoomVisibleTo;
+    bool m_zoomReportsEnd{false};
     double m_lastTick{0};
     std::shared_ptr<DisplayLink> m_link;
 

@@ -30,6 +30,10 @@ public:
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
     // The zoom scale changed.
     virtual void scrollViewDidZoom(ScrollView&) {}
+    // A pinch or zoom(toRect) is about to zoom `view`.
+    virtual void scrollViewWillBeginZooming(ScrollView&, View* /*view*/) {}
+    // That zoom has ended (the pinch lifted, or the animation finished) at `scale`.
+    virtual void scrollViewDidEndZooming(ScrollView&, View* /*view*/, double /*scale*/) {}
     // The subview that pinching scales; none disables zooming.
     virtual View* viewForZooming(ScrollView&) { return nullptr; }
 };

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -58,6 +60,7 @@ public:
     double alpha() const;
     void setAlpha(double alpha);
     bool isHidden() const;
+    // Calls didSetHidden() after every set, also one that keeps the value.
     void setHidden(bool hidden);
     bool clipsToBounds() const;
     void setClipsToBounds(bool clips);
@@ -80,6 +83,19 @@ public:
     void setTag(int tag) { m_tag = tag; }
     // This view or the first descendant (depth first) with the tag.
     View* viewWithTag(int tag);
+
+    // Accessibility: what the view is (label), what using it does (hint), and a stable name that is
+    // never shown (identifier; tests find views by it).
+    const std::string& accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(std::string label) { m_accessibilityLabel = std::move(label); }
+    const std::string& accessibilityHint() const { return m_accessibilityHint; }
+    void setAccessibilityHint(std::string hint) { m_accessibilityHint = std::move(hint); }
+    const std::string& accessibilityIdentifier() const { return m_accessibilityIdentifier; }
+    void setAccessibilityIdentifier(std::string identifier) {
+        m_accessibilityIdentifier = std::move(identifier);
+    }
+    // This view or the first descendant (depth first) with the identifier.
+    View* viewWithAccessibilityIdentifier(std::string_view identifier);
 
     // Hierarchy.
     View* superview() const { return m_superview; }
@@ -230,6 +246,8 @@ protected:
     virtual void draw(gfx::Context& context, const gfx::Rect& rect);
     virtual void traitCollectionDidChange(const TraitCollection& previous);
     virtual void tintColorDidChange() {}
+    // After every setHidden(), with the value just set, whether or not it changed.
+    virtual void didSetHidden(bool /*hidden*/) {}
     virtual void willMoveToSuperview(View* /*newSuperview*/) {}
     virtual void didMoveToSuperview() {}
     virtual void willMoveToWindow(Window* /*newWindow*/) {}
@@ -283,6 +301,9 @@ private:
     bool m_userInteractionEnabled{true};
     bool m_multipleTouchEnabled{false};
     int m_tag{0};
+    std::string m_accessibilityLabel;
+    std::string m_accessibilityHint;
+    std::string m_accessibilityIdentifier;
     gfx::UserInterfaceStyle m_overrideStyle{gfx::UserInterfaceStyle::Unspecified};
 
     bool m_needsLayout{true};

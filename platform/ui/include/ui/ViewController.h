@@ -98,8 +98,9 @@ public:
     // nothing, the presentation this one belongs to; controllers presented
     // above the dismissed one go with it. `completion` runs when it has
     // finished (not when an interactive dismissal was cancelled); at once when
-    // there is nothing to dismiss.
-    void dismiss(bool animated, std::function<void()> completion = {});
+    // there is nothing to dismiss. Virtual: a screen may take itself away in
+    // its own manner.
+    virtual void dismiss(bool animated, std::function<void()> completion = {});
     ViewController* presentedViewController() const { return m_presented.get(); }
     ViewController* presentingViewController() const { return m_presenting.lock().get(); }
 

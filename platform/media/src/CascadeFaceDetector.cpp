@@ -1,0 +1,137 @@
+#include <media/CascadeFaceDetector.h>
+
+#include <core/Logger.h>
+#include <gfx/Image.h>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace media {
+
+// Classifiers are not safe to share between threads, and loading one parses a large XML file: idle ones
+// wait here for the next caller.
+struct CascadeFaceDetector::Pool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<cv::CascadeClassifier>> idle;
+    bool ready{false};
+    std::string error;
+
+    std::unique_ptr<cv::CascadeClassifier> take(const std::filesystem::path& path) {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                auto classifier = std::move(idle.back());
+                idle.pop_back();
+                return classifier;
+            }
+        }
+        return load(path);
+    }
+
+    void giveBack(std::unique_ptr<cv::CascadeClassifier> classifier) {
+        std::lock_guard lock(mutex);
+        idle.push_back(std::move(classifier));
+    }
+
+    static std::unique_ptr<cv::CascadeClassifier> load(const std::filesystem::path& path) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            return nullptr;
+        auto classifier = std::make_unique<cv::CascadeClassifier>();
+        try {
+            if (!classifier->load(path.string()) || classifier->empty())
+                return nullptr;
+        } catch (const cv::Exception&) {
+            return nullptr;
+        }
+        return classifier;
+    }
+};
+
+CascadeFaceDetector::CascadeFaceDetector() : CascadeFaceDetector(Settings{}) {}
+
+CascadeFaceDetector::CascadeFaceDetector(Settings settings)
+    : m_settings(std::move(settings)), m_pool(std::make_unique<Pool>()) {
+    m_settings.scaleFactor = std::max(m_settings.scaleFactor, 1.01);
+    m_settings.minNeighbors = std::max(m_settings.minNeighbors, 0);
+    m_settings.maxSide = std::max(m_settings.maxSide, 32);
+    m_settings.minFaceSide = std::max(m_settings.minFaceSide, 1);
+    if (auto classifier = Pool::load(m_settings.cascadePath)) {
+        m_pool->ready = true;
+        m_pool->idle.push_back(std::move(classifier));
+    } else {
+        m_pool->error = "cannot load the face cascade " + m_settings.cascadePath.string();
+        core::Logger::error(m_pool->error);
+    }
+}
+
+CascadeFaceDetector::~CascadeFaceDetector() = default;
+
+bool CascadeFaceDetector::isReady() const {
+    return m_pool->ready;
+}
+
+std::filesystem::path CascadeFaceDetector::defaultCascadePath() {
+    return CORVANE_FACE_CASCADE;
+}
+
+FaceDetector::Result CascadeFaceDetector::detectFaces(const gfx::Image& image) const {
+    if (!m_pool->ready)
+        return Result::failure(m_pool->error);
+
+    auto upright =
+        image.orientation() == gfx::Image::Orientation::Up ? nullptr : image.normalizedOrientation();
+    const gfx::Image& source = upright ? *upright : image;
+    auto grey = source.converted(gfx::Image::Format::Gray8);
+    if (!grey)
+        return Result::failure("cannot read the photo's pixels");
+    int width = grey->pixelWidth();
+    int height = grey->pixelHeight();
+    cv::Mat full(height, width, CV_8UC1, const_cast<std::uint8_t*>(grey->pixels().data()),
+                 size_t(grey->bytesPerRow()));
+
+    double reduction = std::min(1.0, double(m_settings.maxSide) / std::max(width, height));
+    cv::Mat searched;
+    if (reduction < 1.0) {
+        cv::Size size(std::max(1, int(std::lround(width * reduction))),
+                      std::max(1, int(std::lround(height * reduction))));
+        cv::resize(full, searched, size, 0, 0, cv::INTER_AREA);
+    } else {
+        searched = full.clone();
+    }
+    cv::equalizeHist(searched, searched);
+    double backX = double(width) / searched.cols;
+    double backY = double(height) / searched.rows;
+
+    auto classifier = m_pool->take(m_settings.cascadePath);
+    if (!classifier)
+        return Result::failure("cannot load the face cascade " + m_settings.cascadePath.string());
+    std::vector<cv::Rect> found;
+    std::string failure;
+    try {
+        classifier->detectMultiScale(searched, found, m_settings.scaleFactor, m_settings.minNeighbors, 0,
+                                     cv::Size(m_settings.minFaceSide, m_settings.minFaceSide));
+    } catch (const cv::Exception& error) {
+        failure = std::string("face detection failed: ") + error.what();
+    }
+    m_pool->giveBack(std::move(classifier));
+    if (!failure.empty()) {
+        core::Logger::error(failure);
+        return Result::failure(failure);
+    }
+
+    std::ranges::stable_sort(found, [](const cv::Rect& a, const cv::Rect& b) { return a.area() > b.area(); });
+    Result result;
+    result.faces.reserve(found.size());
+    for (const auto& box : found)
+        result.faces.push_back({box.x * backX, box.y * backY, box.width * backX, box.height * backY});
+    return result;
+}
+
+} // namespace media
