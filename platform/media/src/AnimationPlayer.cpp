@@ -117,7 +117,7 @@ std::shared_ptr<const gfx::Image> decodeDataUri(std::string_view uri) {
         return nullptr;
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = 4096u * 4096u;
-    return gfx::ImageDecoder::decode(*bytes, options);
+    return gfx::ImageDecoder::decode(*bytes, options).valueOr(nullptr);
 }
 
 std::string pngDataUri(const gfx::Image& image) {

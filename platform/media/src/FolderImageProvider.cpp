@@ -30,7 +30,12 @@ std::shared_ptr<const gfx::Image> FolderImageProvider::imageForAsset(const Anima
     }
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = maxPixelCount;
-    return gfx::ImageDecoder::decodeFile(*path, options);
+    auto image = gfx::ImageDecoder::decodeFile(*path, options);
+    if (!image) {
+        core::Logger::error("animation image " + path->string() + " cannot be decoded: " + image.error().message);
+        return nullptr;
+    }
+    return *image;
 }
 
 std::string FolderImageProvider::cacheKey() const {

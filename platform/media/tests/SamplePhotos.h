@@ -15,7 +15,7 @@
 // Null when python3-skimage is not installed.
 inline std::shared_ptr<gfx::Image> samplePhoto(const char* name) {
     std::filesystem::path path = std::filesystem::path(CORVANE_SKIMAGE_DATA) / name;
-    return std::filesystem::exists(path) ? gfx::ImageDecoder::decodeFile(path) : nullptr;
+    return std::filesystem::exists(path) ? gfx::ImageDecoder::decodeFile(path).valueOr(nullptr) : nullptr;
 }
 
 inline bool onCi() {
