@@ -12,7 +12,8 @@ namespace {
 
 // The astronaut photo enlarged to 4000 × 3000 (12 megapixels), the size of a phone camera's photo.
 std::shared_ptr<gfx::Image> twelveMegapixelPhoto() {
-    auto photo = gfx::ImageDecoder::decodeFile(std::filesystem::path(CORVANE_SKIMAGE_DATA) / "astronaut.png").valueOr(nullptr);
+    auto photo = gfx::ImageDecoder::decodeFile(std::filesystem::path(CORVANE_SKIMAGE_DATA) / "astronaut.png")
+                     .valueOr(nullptr);
     if (!photo)
         return nullptr;
     auto rgba = photo->converted(gfx::Image::Format::RGBA8);

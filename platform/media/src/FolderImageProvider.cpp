@@ -32,7 +32,8 @@ std::shared_ptr<const gfx::Image> FolderImageProvider::imageForAsset(const Anima
     options.maxPixelCount = maxPixelCount;
     auto image = gfx::ImageDecoder::decodeFile(*path, options);
     if (!image) {
-        core::Logger::error("animation image " + path->string() + " cannot be decoded: " + image.error().message);
+        core::Logger::error("animation image " + path->string() +
+                            " cannot be decoded: " + image.error().message);
         return nullptr;
     }
     return *image;
