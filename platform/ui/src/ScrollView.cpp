@@ -528,13 +528,7 @@ void ScrollView::setZoomScale(double scale, bool animated) {
         applyZoom(scale, m_zoomContentPoint, m_zoomVisiblePoint);
         return;
     }
-    m_zoomFrom = m_zoomScale;
-    m_zoomTo = scale;
-    m_animatingZoom = true;
-    m_motionStartTime = now();
-    m_motionDuration = animationDuration;
-    m_motion = Motion::Animating;
-    ensureTicking();
+    animateZoom(scale);
 }
 
 void ScrollView::zoom(const gfx::Rect& rect, bool animated) {
@@ -558,6 +552,10 @@ void ScrollView::zoom(const gfx::Rect& rect, bool animated) {
         endZoomReport();
         return;
     }
+    animateZoom(scale);
+}
+
+void ScrollView::animateZoom(double scale) {
     m_zoomFrom = m_zoomScale;
     m_zoomTo = scale;
     m_animatingZoom = true;

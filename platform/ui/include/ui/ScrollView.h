@@ -148,6 +148,7 @@ private:
     void ensureTicking();
     void applyZoom(double scale, gfx::Point contentPoint, gfx::Point visiblePoint);
     void endZoomReport();
+    void animateZoom(double scale);
     View* zoomView() const;
     void showIndicators();
     void scheduleIndicatorFade();
