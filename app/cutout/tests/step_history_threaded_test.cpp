@@ -95,6 +95,7 @@ using Buttons = StepHistory::Buttons;
 TEST_F(StepHistoryTest, ButtonsAndLabelsFollowTheActiveStep) {
     EXPECT_EQ(history.buttons(), (Buttons{false, false, "", ""}));
     EXPECT_EQ(history.activeNode()->value, "head");
+    EXPECT_EQ(history.stepQueue().label(), "com.tuvak.stepQueue");
     Painter painter;
     history.saveStep(nullptr);
     EXPECT_FALSE(history.stepUtil().head);
@@ -229,6 +230,19 @@ TEST_F(StepHistoryTest, SavingTheSameImageTwiceMakesTwoFiles) {
         }
     }
     EXPECT_EQ(StepHistory::stepFolder(), s_home / "Documents/Cutout/Step/");
+}
+
+TEST_F(StepHistoryTest, ClearingTheStepFolderEmptiesItOrSaysWhyNot) {
+    s_home.write("Documents/Cutout/Step/old", "an older screen's step");
+    EXPECT_TRUE(StepHistory::clearStepFolder());
+    EXPECT_TRUE(fs::is_directory(StepHistory::stepFolder()));
+    EXPECT_TRUE(stepFiles().empty());
+
+    fs::remove_all(s_home / "Documents/Cutout");
+    s_home.write("Documents/Cutout", "not a folder");
+    EXPECT_FALSE(StepHistory::clearStepFolder());
+    fs::remove(s_home / "Documents/Cutout");
+    EXPECT_TRUE(StepHistory::clearStepFolder());
 }
 
 TEST(LinkListTest, LongListsAreFreedWithoutRecursion) {

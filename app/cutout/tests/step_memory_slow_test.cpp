@@ -47,7 +47,12 @@ TEST(StepMemoryTest, AThousandStepsThatCannotBeWrittenStayUndoableInLittleMemory
     model.strokeImage = brushImage(90, 60);
     model.strokeSize = 30;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer pass checks the same paths on fewer strokes; the plain pass checks the memory.
+    constexpr int kStrokes = 200;
+#else
     constexpr int kStrokes = 1000;
+#endif
     constexpr std::size_t kLimit = std::size_t(64) << 20;
     std::vector<std::uint64_t> masks;
     std::size_t peak = 0;

@@ -40,8 +40,11 @@ public:
 
     int pixelsWide() const { return m_bitmap.width(); }
     int pixelsHigh() const { return m_bitmap.height(); }
-    // The raw bytes, 4 × pixelsWide × pixelsHigh, always up to date (drawing happens in place).
-    std::span<std::uint8_t> bitmapData() { return m_bitmap.data(); }
+    // The raw bytes, 4 × pixelsWide × pixelsHigh, with everything drawn so far.
+    std::span<std::uint8_t> bitmapData() {
+        m_bitmap.flush();
+        return m_bitmap.data();
+    }
     gfx::Context& context() { return m_bitmap.context(); }
 
     // An image of the bitmap: one pixel per bitmap pixel, scale 1.
