@@ -1,0 +1,14 @@
+#include <foundation/Interfaces.h>
+
+#include "NetworkStatusViewControllerInterface.h"
+
+#include <ui/InterfaceRegistry.h>
+
+namespace foundation {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("NetworkStatusViewController", networkStatusViewControllerInterface);
+}
+
+} // namespace foundation
