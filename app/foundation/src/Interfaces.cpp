@@ -1,6 +1,7 @@
 #include <foundation/Interfaces.h>
 
 #include "NetworkStatusViewControllerInterface.h"
+#include <foundation/ads/NativeAdViewInterface.h>
 
 #include <ui/InterfaceRegistry.h>
 
@@ -8,6 +9,7 @@ namespace foundation {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("NativeAdView", makeNativeAdViewInterface);
     registry.registerInterface("NetworkStatusViewController", networkStatusViewControllerInterface);
 }
 
