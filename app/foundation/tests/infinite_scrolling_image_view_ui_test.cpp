@@ -16,6 +16,7 @@
 #include <gfx/ImageRenderer.h>
 
 #include <cmath>
+#include <vector>
 
 namespace foundation {
 
@@ -109,6 +110,23 @@ TEST_F(ScrollingStripTest, DriftsAHundredPointsASecondAndWrapsWithoutAGap) {
     EXPECT_TRUE(wrapped);
     const double elapsed = clock().now() - start;
     EXPECT_NEAR(offsetOf(*strip), std::fmod(startOffset + 100 * elapsed, 300), 2 * kPerFrame);
+}
+
+TEST_F(ScrollingStripTest, WrappingKeepsThePhase) {
+    auto strip = addStrip();
+    strip->displayLink()->setPaused(true); // steps by hand below
+    struct Case {
+        double offset, seconds, after;
+    };
+    for (const Case& c : std::vector<Case>{{299, 0.05, 4}, {290, 0.1, 300}, {0, 0.5, 50}, {-301, 0.0, -1}}) {
+        strip->imageView()->setOffset(c.offset);
+        strip->scrollStep(c.seconds);
+        EXPECT_NEAR(offsetOf(*strip), c.after, 1e-9) << c.offset << " + " << c.seconds << " s";
+        const auto& tiles = strip->imageView()->imageViews();
+        EXPECT_NEAR(tiles[1]->frame().x(), c.after, 1e-9);
+        EXPECT_NEAR(tiles[0]->frame().x(), c.after - 300, 1e-9);
+        EXPECT_NEAR(tiles[2]->frame().x(), c.after + 300, 1e-9);
+    }
 }
 
 TEST_F(ScrollingStripTest, PausesWhileInactiveAndResumesAtTheSameOffset) {
