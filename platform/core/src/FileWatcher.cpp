@@ -195,8 +195,11 @@ private:
 
     bool addWatch(const fs::path& folder) {
         int wd = -1;
-        if (!(m_options.refuseWatchForTesting && m_options.refuseWatchForTesting(folder)))
+        if (!(m_options.refuseWatchForTesting && m_options.refuseWatchForTesting(folder))) {
             wd = inotify_add_watch(m_inotify, folder.c_str(), kWatchMask);
+            if (wd < 0 && (errno == ENOENT || errno == ENOTDIR))
+                return false; // gone again already (moved or removed): its own events say so
+        }
         if (wd < 0) {
             if (!m_addFailureLogged) {
                 Logger::error("cannot watch " + folder.string() +
