@@ -84,6 +84,13 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
     overrideAdBackEnd(settings.adBackEnd, defaults.stringForKey("ads.backEnd"));
     for (const auto& entry : adEntries)
         overrideAdUnit(settings.adUnits.*entry.field, defaults.stringForKey(entry.key));
+    if (auto folder = defaults.stringForKey("app.photoLibraryFolder")) {
+        if (!folder->empty() && folder->front() == '/')
+            settings.photoLibraryFolder = *folder;
+        else
+            core::Logger::error(
+                "ignored app.photoLibraryFolder: the photo library folder must be an absolute path");
+    }
     if (environment) {
         overrideHost(settings.primaryResourceHost, environment("CORVANE_RESOURCE_HOST"),
                      "CORVANE_RESOURCE_HOST");

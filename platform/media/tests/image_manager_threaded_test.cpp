@@ -1,4 +1,4 @@
-#include "PhotoFixture.h"
+#include <testkit/PhotoFolder.h>
 
 #include <media/FakeImageManager.h>
 #include <media/FolderImageManager.h>
@@ -9,6 +9,9 @@
 #include <gfx/Image.h>
 
 using namespace media;
+using testkit::photoBytes;
+using testkit::writePhoto;
+using testkit::year;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PhotoFixture.h"
+#include <testkit/PhotoFolder.h>
 
 #include <media/FakePhotoAuthorizer.h>
 #include <media/FolderPhotoAuthorizer.h>
@@ -10,6 +10,9 @@
 #include <thread>
 
 using namespace media;
+using testkit::photoBytes;
+using testkit::writePhoto;
+using testkit::year;
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,7 +38,7 @@ FetchOptions images(FetchOptions::Sort sort = FetchOptions::Sort::None) {
 }
 
 TEST(PhotoLibraryTest, IndexesAlbumsAndPhotosByDateLeavingOutWhatIsNoPhoto) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     auto library = PhotoLibrary::create(fixture.root());
 
     // p1 (EXIF 2001), p4 (file 2002), A/p2 (EXIF 2003), p5 (EXIF 2004), A/sub/p3 (file 2005).
@@ -103,7 +106,7 @@ TEST(PhotoLibraryTest, AMissingRootIsAnEmptyLibraryUntilTheFirstPhotoIsWritten) 
 }
 
 TEST(PhotoLibraryTest, AccessDecidesWhatFetchesSee) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     auto authorizer = std::make_shared<FakePhotoAuthorizer>();
     auto library = PhotoLibrary::create(fixture.root(), authorizer);
     EXPECT_TRUE(library->fetchAssets(images()).empty()); // not determined yet
@@ -130,7 +133,7 @@ TEST(PhotoLibraryTest, AccessDecidesWhatFetchesSee) {
 }
 
 TEST(PhotoLibraryTest, AccessAnswersComeOnAnotherThread) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     testkit::TemporaryFolder missing;
     for (const auto& root : {fixture.root(), missing / "not-yet"}) {
         auto library = PhotoLibrary::create(root); // the desktop authorizer

@@ -1,4 +1,4 @@
-#include "PhotoFixture.h"
+#include <testkit/PhotoFolder.h>
 
 #include <media/PhotoLibrary.h>
 
@@ -8,6 +8,9 @@
 #include <mutex>
 
 using namespace media;
+using testkit::photoBytes;
+using testkit::writePhoto;
+using testkit::year;
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,7 +71,7 @@ private:
 };
 
 TEST(PhotoLibraryChanges, ACreatedPhotoNeverReplacesAFileOfTheSameName) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     testkit::TemporaryFolder outside;
     auto library = PhotoLibrary::create(fixture.root());
     const auto before = contents(fixture.root() / "p1.jpg");
@@ -85,7 +88,7 @@ TEST(PhotoLibraryChanges, ACreatedPhotoNeverReplacesAFileOfTheSameName) {
 }
 
 TEST(PhotoLibraryChanges, AlbumsAreFoldersAndAddingAPhotoMovesItKeepingItsIdentifier) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     auto library = PhotoLibrary::create(fixture.root());
     auto all = library->fetchAssets(images());
     const std::vector<std::string> p1{all.object(0).localIdentifier}; // root/p1.jpg
@@ -119,7 +122,7 @@ TEST(PhotoLibraryChanges, AlbumsAreFoldersAndAddingAPhotoMovesItKeepingItsIdenti
 }
 
 TEST(PhotoLibraryChanges, AFailedChangeLeavesNothingBehind) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     auto library = PhotoLibrary::create(fixture.root());
     const auto before = listing(fixture.root());
     const auto photo =
@@ -163,7 +166,7 @@ TEST(PhotoLibraryChanges, AFailedChangeLeavesNothingBehind) {
 }
 
 TEST(PhotoLibraryChanges, ObserversHearOneNoticePerChangeOnDiskOrCommitted) {
-    LibraryFixture fixture;
+    testkit::SamplePhotoFolder fixture;
     testkit::TemporaryFolder outside;
     auto library = PhotoLibrary::create(fixture.root());
     auto inA = library->fetchAssets(album(*library, "A"), images());

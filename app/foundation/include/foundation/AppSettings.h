@@ -24,6 +24,7 @@ namespace foundation {
 //   adUnits.pickerInterstitial "ads.pickerInterstitial" CORVANE_AD_PICKER_INTERSTITIAL
 //   adUnits.testBanner     "ads.testBanner"             CORVANE_AD_TEST_BANNER
 //   adUnits.testInterstitial "ads.testInterstitial"     CORVANE_AD_TEST_INTERSTITIAL
+//   photoLibraryFolder     "app.photoLibraryFolder"     (CORVANE_PHOTOS, read by the photo library)
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
 // be one of its names ("local"); an ad-unit id must pass isAdUnitID(). Values that do not are ignored
@@ -54,6 +55,9 @@ struct AppSettings {
     std::string storePageURL;
     AdBackEnd adBackEnd{AdBackEnd::Local};
     AdUnitIDs adUnits;
+    // The folder of the photo library; empty for the user's pictures folder. Only an absolute path is
+    // taken.
+    std::string photoLibraryFolder;
 
     using Environment = std::function<std::optional<std::string>(const char* name)>;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <media/PhotoLibrary.h>
-
 #include <core/Date.h>
 
 #include <gfx/Image.h>
@@ -19,7 +17,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-// Photo files made with the gfx encoder, and the small library most photo tests share.
+// Photo files made with the gfx encoder, and the small photo folder the photo-library tests share.
+// Header-only: for test programs that link platform_gfx.
+namespace testkit {
 
 struct PhotoSpec {
     int width{64};
@@ -77,10 +77,10 @@ inline core::Date year(int y) {
 // Five photos with distinct dates (three by EXIF date, two by file time), album "A" holding two of
 // them, an empty folder, a hidden folder with a photo, a text file and a truncated JPEG. Oldest first:
 // p1 (EXIF 2001), p4 (file 2002), A/p2 (EXIF 2003), p5 (EXIF 2004), A/sub/p3 (file 2005).
-struct LibraryFixture {
-    testkit::TemporaryFolder folder;
+struct SamplePhotoFolder {
+    TemporaryFolder folder;
 
-    LibraryFixture() {
+    SamplePhotoFolder() {
         writePhoto(folder / "p1.jpg", {64, 48, year(2001), year(2020)});
         writePhoto(folder / "A/p2.jpg", {40, 30, year(2003), year(2021)});
         writePhoto(folder / "A/sub/p3.jpg", {30, 40, std::nullopt, year(2005)});
@@ -96,3 +96,5 @@ struct LibraryFixture {
 
     const std::filesystem::path& root() const { return folder.path(); }
 };
+
+} // namespace testkit
