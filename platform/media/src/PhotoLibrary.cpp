@@ -163,9 +163,13 @@ PhotoLibrary::PhotoLibrary(fs::path root, std::shared_ptr<PhotoAuthorizer> autho
       m_private(std::make_unique<Private>(std::move(root), std::move(authorizer))) {}
 
 PhotoLibrary::~PhotoLibrary() {
-    // The watcher goes first, so no re-index starts for a library that is going.
-    std::lock_guard lock(m_private->changeMutex);
-    m_private->watcher.reset();
+    // The watcher goes first, so no re-index starts for a library that is going. It is stopped outside
+    // the change lock: its deliveries take that lock.
+    std::unique_ptr<core::FileWatcher> watcher;
+    {
+        std::lock_guard lock(m_private->changeMutex);
+        watcher = std::move(m_private->watcher);
+    }
 }
 
 FetchResult<PhotoAssetCollection> PhotoLibrary::fetchAssetCollections(AssetCollectionType type,
