@@ -1,0 +1,16 @@
+#include <foundation/Interfaces.h>
+
+#include "NetworkStatusViewControllerInterface.h"
+#include <foundation/ads/NativeAdViewInterface.h>
+
+#include <ui/InterfaceRegistry.h>
+
+namespace foundation {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("NativeAdView", makeNativeAdViewInterface);
+    registry.registerInterface("NetworkStatusViewController", networkStatusViewControllerInterface);
+}
+
+} // namespace foundation
