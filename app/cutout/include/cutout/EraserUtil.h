@@ -24,6 +24,8 @@ struct EraserModel;
 // BGRA, rows packed, the first row at the top; drawing coordinates are bitmap pixels with the
 // origin at the top-left and y down. Main thread (or one thread at a time).
 class EraserUtil {
+    struct Token {};
+
 public:
     // The bitmap size for a photo of `photoSize` points: 512 pixels on the longer side, the other
     // side in proportion (fractions dropped) but at least 1 pixel. None when the photo has no area.
@@ -34,6 +36,8 @@ public:
     // logged, when a side is under one pixel or the memory cannot be had.
     static std::unique_ptr<EraserUtil> create(const gfx::Color& color, double width, double height);
 
+    // Through create() only (the token is private).
+    EraserUtil(Token, int width, int height);
     ~EraserUtil();
     EraserUtil(const EraserUtil&) = delete;
     EraserUtil& operator=(const EraserUtil&) = delete;
@@ -62,13 +66,6 @@ public:
     // for the next segment. Nothing is stamped without a brush image, without either point, with
     // a zero-length segment or with a stroke size of 0 or less.
     std::shared_ptr<gfx::Image> draw(const EraserModel& model);
-
-private:
-    struct Token {};
-
-public:
-    // Through create() only.
-    EraserUtil(Token, int width, int height);
 
 private:
     gfx::BitmapContext m_bitmap;
