@@ -1,0 +1,14 @@
+#include <foundation/Interfaces.h>
+
+#include <foundation/ads/NativeAdViewInterface.h>
+
+#include <ui/InterfaceRegistry.h>
+
+namespace foundation {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("NativeAdView", makeNativeAdViewInterface);
+}
+
+} // namespace foundation

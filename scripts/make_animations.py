@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Writes the app's own vector animations (and the images they use) into app/resources.
+
+    scripts/make_animations.py [output folder]     (default: app/resources beside this script)
+
+Every file is a small vector-animation document made of simple shapes, written deterministically:
+re-running the script gives byte-equal files, so the committed copies can be checked against it.
+New animations are added here, never copied in from elsewhere.
+"""
+
+import json
+import os
+import struct
+import sys
+import zlib
+
+FRAME_RATE = 30
+PINK = [0.988, 0.259, 0.420, 1]  # the app's main colour
+WHITE = [1, 1, 1, 1]
+
+
+# ---- document building blocks ------------------------------------------------------------------------
+
+def still(value):
+    return {"a": 0, "k": value}
+
+
+def keyframes(*points):
+    """Linear keyframes from (frame, value) pairs; values are lists."""
+    frames = []
+    for (time, start), (_, end) in zip(points, points[1:]):
+        frames.append({"t": time, "s": start, "e": end,
+                       "i": {"x": [1], "y": [1]}, "o": {"x": [0], "y": [0]}})
+    frames.append({"t": points[-1][0]})
+    return {"a": 1, "k": frames}
+
+
+def transform(position, scale=None, opacity=None):
+    return {"o": opacity or still(100), "r": still(0), "p": still(position + [0]),
+            "a": still([0, 0, 0]), "s": scale or still([100, 100, 100])}
+
+
+def turning(items):
+    """The items in a group that turns once a second about the layer's origin (a layer's own rotation
+    is not honoured by every player, a group's is)."""
+    rotation = keyframes((0, [0]), (FRAME_RATE, [360]))
+    return {"ty": "gr", "it": items + [{"ty": "tr", "p": still([0, 0]), "a": still([0, 0]),
+                                         "s": still([100, 100]), "r": rotation, "o": still(100)}]}
+
+
+def shape_layer(index, frames, ks, shapes):
+    return {"ty": 4, "ind": index, "ip": 0, "op": frames, "st": 0, "ks": ks, "shapes": shapes}
+
+
+def ellipse(center, diameter):
+    return {"ty": "el", "p": still(center), "s": still([diameter, diameter])}
+
+
+def fill(color):
+    return {"ty": "fl", "c": still(color), "o": still(100)}
+
+
+def stroke(color, width):
+    # Round caps and joins.
+    return {"ty": "st", "c": still(color), "o": still(100), "w": still(width), "lc": 2, "lj": 2}
+
+
+def trim(start, end):
+    return {"ty": "tm", "s": start if isinstance(start, dict) else still(start),
+            "e": end if isinstance(end, dict) else still(end), "o": still(0), "m": 1}
+
+
+def polyline(points):
+    zeros = [[0, 0] for _ in points]
+    return {"ty": "sh", "ks": still({"i": zeros, "o": zeros, "v": points, "c": False})}
+
+
+def document(width, height, frames, layers, assets=()):
+    return {"v": "5.7.0", "fr": FRAME_RATE, "ip": 0, "op": frames, "w": width, "h": height,
+            "assets": list(assets), "layers": layers}
+
+
+# ---- the animations ------------------------------------------------------------------------------------
+
+def turning_arc(width=100, height=100):
+    """A 270-degree arc that turns once a second, centred on the canvas."""
+    side = min(width, height)
+    arc = shape_layer(1, FRAME_RATE, transform([width / 2, height / 2]),
+                      [turning([ellipse([0, 0], side * 0.6), trim(0, 75), stroke(PINK, side * 0.08)])])
+    return [arc]
+
+
+def pulsing_dot():
+    """A dot that grows and shrinks once a second, inside a ring that breathes against it."""
+    frames = FRAME_RATE
+    dot_scale = keyframes((0, [60, 60, 100]), (frames // 2, [100, 100, 100]), (frames, [60, 60, 100]))
+    ring_scale = keyframes((0, [100, 100, 100]), (frames // 2, [80, 80, 100]), (frames, [100, 100, 100]))
+    dot = shape_layer(1, frames, transform([50, 50], scale=dot_scale), [ellipse([0, 0], 40), fill(PINK)])
+    ring = shape_layer(2, frames, transform([50, 50], scale=ring_scale),
+                       [ellipse([0, 0], 80), stroke(PINK, 4)])
+    return document(100, 100, frames, [dot, ring])
+
+
+def double_ball():
+    """Two dots circling their common centre once a second."""
+    balls = shape_layer(1, FRAME_RATE, transform([50, 50]),
+                        [turning([ellipse([-22, 0], 28), ellipse([22, 0], 28), fill(PINK)])])
+    return document(100, 100, FRAME_RATE, [balls])
+
+
+def check_mark():
+    """A white check mark drawn once over a dot, in 0.8 s."""
+    frames = round(0.8 * FRAME_RATE)
+    drawn = keyframes((0, [0]), (frames, [100]))
+    mark = shape_layer(1, frames, transform([50, 50]),
+                       [polyline([[-20, 0], [-6, 14], [22, -16]]), trim(0, drawn), stroke(WHITE, 8)])
+    dot = shape_layer(2, frames, transform([50, 50]), [ellipse([0, 0], 90), fill(PINK)])
+    return document(100, 100, frames, [mark, dot])
+
+
+def cartoon_spinner():
+    """A spinner on a 2 : 1 card that fills the whole canvas, so fitting and filling differ."""
+    width, height = 200, 100
+    card = shape_layer(2, FRAME_RATE, transform([width / 2, height / 2]),
+                       [{"ty": "rc", "p": still([0, 0]), "s": still([width, height]), "r": still(0)},
+                        fill([1, 0.894, 0.925, 1])])
+    return document(width, height, FRAME_RATE, turning_arc(width, height) + [card])
+
+
+def remove_objects():
+    """A picture (an image asset) with a brush dot sweeping across it."""
+    frames = FRAME_RATE * 2
+    asset = {"id": "image_0", "w": 80, "h": 80, "u": "images/", "p": "img_0.png", "e": 0}
+    picture = {"ty": 2, "ind": 2, "refId": "image_0", "ip": 0, "op": frames, "st": 0,
+               "ks": transform([10, 10])}
+    position = {"a": 1, "k": [
+        {"t": 0, "s": [25, 50, 0], "e": [75, 50, 0], "i": {"x": [1], "y": [1]}, "o": {"x": [0], "y": [0]}},
+        {"t": frames // 2, "s": [75, 50, 0], "e": [25, 50, 0], "i": {"x": [1], "y": [1]},
+         "o": {"x": [0], "y": [0]}},
+        {"t": frames}]}
+    brush = shape_layer(1, frames, dict(transform([0, 0]), p=position),
+                        [ellipse([0, 0], 24), fill([PINK[0], PINK[1], PINK[2], 1])])
+    brush["ks"]["o"] = still(70)
+    return document(100, 100, frames, [brush, picture], [asset])
+
+
+def arc_document(width=100, height=100):
+    return document(width, height, FRAME_RATE, turning_arc(width, height))
+
+
+ANIMATIONS = {
+    ("Loading", "loading"): arc_document,
+    ("Loading", "avatar_loading"): pulsing_dot,
+    ("Loading", "double_ball_loading"): double_ball,
+    ("Loading", "cartoon_loading"): cartoon_spinner,
+    ("Cutout/ai", "ai_loading"): pulsing_dot,
+    ("Cutout/ai", "ai_end"): check_mark,
+    ("Cutout/save", "loading"): arc_document,
+    ("Network", "eanhancer_loading"): arc_document,
+    ("Network", "remove_loading"): pulsing_dot,
+    ("Remove", "animation"): remove_objects,
+}
+
+
+# ---- images --------------------------------------------------------------------------------------------
+
+def png(width, height, pixel):
+    """An 8-bit RGBA PNG of pixel(x, y) -> (r, g, b, a)."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def landscape(x, y):
+    """Sky over a green hill, with a sun: the picture the remove-objects brush paints over."""
+    size = 160
+    if (x - 112) ** 2 + (y - 40) ** 2 <= 18 ** 2:
+        return (255, 204, 51, 255)
+    if y > 100 + ((x - 80) ** 2) // 200:
+        return (76, 175, 80, 255)
+    return (100, 181, 246, 255) if y < size else (0, 0, 0, 0)
+
+
+IMAGES = {
+    ("Remove/images", "img_0.png"): lambda: png(160, 160, landscape),
+}
+
+
+# ---- output --------------------------------------------------------------------------------------------
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as file:
+        file.write(data)
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    output = argv[1] if len(argv) > 1 else os.path.join(here, "..", "app", "resources")
+    for (folder, name), make in sorted(ANIMATIONS.items()):
+        text = json.dumps(make(), separators=(",", ":")) + "\n"
+        write(os.path.join(output, folder, name + ".json"), text.encode("utf-8"))
+    for (folder, name), make in sorted(IMAGES.items()):
+        write(os.path.join(output, folder, name), make())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
