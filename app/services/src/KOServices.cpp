@@ -14,6 +14,7 @@
 #include <core/UUID.h>
 
 #include <utility>
+#include <variant>
 
 namespace aiservices {
 
@@ -188,16 +189,18 @@ KOServices::Dictionary KOServices::requestKOService(const std::string& url, cons
     if (auto found = parameters.find("image_name"); found != parameters.end() && found->is_string())
         imageName = found->get<std::string>();
 
-    return core::Task::await<Dictionary>([&](core::Continuation<Dictionary> continuation) {
+    // The outcome crosses threads as a value and is thrown here, on the job's thread.
+    using Outcome = std::variant<Dictionary, KOServicesError>;
+    auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
         std::weak_ptr<KOServices> weakSelf = weak_from_this();
         auto handler = [continuation, weakSelf, reportError, imageName](net::HttpResponse response) {
             if (response.error) {
                 switch (response.error->code) {
                 case net::HttpError::Code::Cancelled:
-                    continuation.resumeThrowing(KOServicesError::cancel());
+                    continuation.resume(KOServicesError::cancel());
                     return;
                 case net::HttpError::Code::TimedOut:
-                    continuation.resumeThrowing(KOServicesError::timeout(KOServicesError::Timeout::service));
+                    continuation.resume(KOServicesError::timeout(KOServicesError::Timeout::service));
                     return;
                 default:
                     if (reportError) {
@@ -205,19 +208,22 @@ KOServices::Dictionary KOServices::requestKOService(const std::string& url, cons
                             self->startReport(imageName, describe(*response.error));
                     }
                     core::Logger::error("数据异常");
-                    continuation.resumeThrowing(KOServicesError::serviceError());
+                    continuation.resume(KOServicesError::serviceError());
                     return;
                 }
             }
             try {
                 continuation.resume(judgeReply(response.body));
             } catch (const KOServicesError& error) {
-                continuation.resumeThrowing(error);
+                continuation.resume(error);
             }
         };
         auto task = httpClient().send(std::move(request), std::move(handler), m_owner);
         keepRequest(m_requestTask, task, cancelsBefore);
     });
+    if (auto* error = std::get_if<KOServicesError>(&outcome))
+        throw *error;
+    return std::get<Dictionary>(std::move(outcome));
 }
 
 std::string KOServices::translatePrompt(const std::string& prompt) {
@@ -233,7 +239,8 @@ std::string KOServices::translatePrompt(const std::string& prompt) {
     request.timeoutSeconds = m_configuration.requestTimeoutSeconds;
     request.maxResponseBytes = kMaxReplyBytes;
 
-    return core::Task::await<std::string>([&](core::Continuation<std::string> continuation) {
+    using Outcome = std::variant<std::string, KOServicesError>;
+    auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
         auto handler = [continuation](net::HttpResponse response) {
             if (response.isSuccess()) {
                 if (auto text = translatedText(response.body)) {
@@ -242,15 +249,18 @@ std::string KOServices::translatePrompt(const std::string& prompt) {
                 }
             }
             if (response.isCancelled()) {
-                continuation.resumeThrowing(KOServicesError::cancel());
+                continuation.resume(KOServicesError::cancel());
                 return;
             }
             core::Logger::error("数据异常");
-            continuation.resumeThrowing(KOServicesError::translate());
+            continuation.resume(KOServicesError::translate());
         };
         auto task = httpClient().send(std::move(request), std::move(handler), m_owner);
         keepRequest(m_translateRequest, task, cancelsBefore);
     });
+    if (auto* error = std::get_if<KOServicesError>(&outcome))
+        throw *error;
+    return std::get<std::string>(std::move(outcome));
 }
 
 void KOServices::report(const std::string& functionName, const std::optional<std::string>& imageName,

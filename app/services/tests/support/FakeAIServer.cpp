@@ -72,17 +72,14 @@ const std::vector<std::string>& FakeAIServer::aiPaths() {
 }
 
 FakeAIServer::FakeAIServer(Secrets secrets) : m_secrets(std::move(secrets)) {
-    for (const auto& path : aiPaths()) {
+    std::vector<std::string> paths = aiPaths();
+    paths.emplace_back(kTranslationPath);
+    for (const auto& path : paths) {
         m_server.server().Post("/" + path,
                                [this, path](const httplib::Request& request, httplib::Response& response) {
                                    handle(request, response, path);
                                });
     }
-    std::string translation(kTranslationPath);
-    m_server.server().Post("/" + translation,
-                           [this, translation](const httplib::Request& request, httplib::Response& response) {
-                               handle(request, response, translation);
-                           });
     m_server.start();
 }
 
