@@ -1,5 +1,6 @@
 #include <foundation/Interfaces.h>
 
+#include "NetworkStatusViewControllerInterface.h"
 #include <foundation/ads/NativeAdViewInterface.h>
 
 #include <ui/InterfaceRegistry.h>
@@ -9,6 +10,7 @@ namespace foundation {
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("NativeAdView", makeNativeAdViewInterface);
+    registry.registerInterface("NetworkStatusViewController", networkStatusViewControllerInterface);
 }
 
 } // namespace foundation

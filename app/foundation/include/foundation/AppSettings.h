@@ -3,6 +3,8 @@
 #include <core/Expected.h>
 #include <core/Forward.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,12 +31,17 @@ namespace foundation {
 //   aiTokenSuffix          "app.aiTokenSuffix"          CORVANE_AI_TOKEN_SUFFIX
 //   aiTokenKey             "app.aiTokenKey"             CORVANE_AI_TOKEN_KEY
 //   aiTokenIV              "app.aiTokenIV"              CORVANE_AI_TOKEN_IV
+//   materialKey            "materials.key"              CORVANE_MATERIAL_KEY
+//   materialIV             "materials.iv"               CORVANE_MATERIAL_IV
+//   materialDecrypterKey   "materials.decrypterKey"     CORVANE_MATERIAL_DECRYPTER_KEY
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
-// be one of its names ("local"); an ad-unit id must pass isAdUnitID(). Values that do not are ignored
-// (the value below them stays); why a resource host was refused is logged. The AI server must pass
-// isResourceHost(), the translation address isServiceURL(); the token secrets must be printable ASCII of
-// their exact length. Refused AI values are logged by their key only, never by their value.
+// be one of its names ("local"); an ad-unit id must pass isAdUnitID(); the material key must be at least
+// 16 bytes, the material IV 32 hex digits, the decrypter key not empty. Values that do not are ignored
+// (the value below them stays); why a resource host was refused is logged. The material keys and IV are
+// never logged. The AI server must pass isResourceHost(), the translation address isServiceURL(); the
+// token secrets must be printable ASCII of their exact length. Refused AI values are logged by their key
+// only, never by their value.
 struct AppSettings {
     // Which ads, consent and tracking services the app talks to. Only the local one exists: no ad
     // network is reachable from this platform, and the app must never send anything to one.
@@ -70,6 +77,13 @@ struct AppSettings {
     std::string aiTokenSuffix;
     std::string aiTokenKey;
     std::string aiTokenIV;
+
+    // The material key string (its first 16 bytes key the deciphering of package members), the
+    // initialisation vector of both material ciphers, and the key the filter-package decrypter hands to
+    // its cipher.
+    std::string materialKey;
+    std::array<std::uint8_t, 16> materialIV{};
+    std::string materialDecrypterKey;
 
     using Environment = std::function<std::optional<std::string>(const char* name)>;
 
