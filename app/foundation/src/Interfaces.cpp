@@ -2,6 +2,8 @@
 
 #include "AlertViewControllerInterface.h"
 
+#include <foundation/ads/NativeAdViewInterface.h>
+
 #include <ui/InterfaceRegistry.h>
 
 namespace foundation {
@@ -9,6 +11,7 @@ namespace foundation {
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("AlertViewController", alertViewControllerInterface);
+    registry.registerInterface("NativeAdView", makeNativeAdViewInterface);
 }
 
 } // namespace foundation
