@@ -154,7 +154,8 @@ endfunction()
 
 # corvane_add_area(NAME <area> [NAMESPACE <namespace>] [DEPENDS <areas...>])
 # (NAMESPACE defaults to CORVANE_AREA_NAMESPACE_<area>, else the area's name.)
-# The static library corvane_<area> from app/<area>/src/*.cpp, with app/<area>/include public; it links
+# The static library corvane_<area> from app/<area>/src/**.cpp (an area may group its sources in
+# sub-folders), with app/<area>/include public; it links
 # the platform, the components and corvane_<each area in DEPENDS>.
 function(corvane_add_area)
     cmake_parse_arguments(A "" "NAME;NAMESPACE" "DEPENDS" ${ARGN})
@@ -181,7 +182,7 @@ function(corvane_add_area)
     endforeach()
 
     set(target corvane_${A_NAME})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
     if(NOT sources)
         message(FATAL_ERROR "App area '${A_NAME}' has no source in ${CMAKE_CURRENT_SOURCE_DIR}/src")
     endif()

@@ -205,14 +205,7 @@ void AppConfig::reachabilityChanged() {
 }
 
 std::string AppConfig::resourceBase() const {
-    auto stored = defaults().stringForKey(kResourceHost);
-    if (!stored)
-        return m_services.settings.primaryResourceHost;
-    auto checked = AppSettings::checkResourceHost(*stored);
-    if (checked)
-        return *stored;
-    core::Logger::error("the stored resource host is not used: " + checked.error().message);
-    return m_services.settings.primaryResourceHost;
+    return resourceHost(defaults(), m_services.settings);
 }
 
 std::optional<core::URL> AppConfig::resourceURL(const char* path) const {
@@ -249,6 +242,21 @@ std::string AppConfig::policyURL() const {
 
 std::string AppConfig::termsURL() const {
     return resourceBase() + "website/tembrel/corvane_terms_of_use_ios_v1.html?version=" + m_appVersion;
+}
+
+std::string resourceHost() {
+    return resourceHost(core::UserDefaults::standard(), AppSettings::current());
+}
+
+std::string resourceHost(const core::UserDefaults& defaults, const AppSettings& settings) {
+    auto stored = defaults.stringForKey(kResourceHost);
+    if (!stored)
+        return settings.primaryResourceHost;
+    auto checked = AppSettings::checkResourceHost(*stored);
+    if (checked)
+        return *stored;
+    core::Logger::error("the stored resource host is not used: " + checked.error().message);
+    return settings.primaryResourceHost;
 }
 
 void switchResourceHost(const std::optional<std::string>& host) {

@@ -1,5 +1,6 @@
 #include <foundation/AppSettings.h>
 
+#include <core/Hex.h>
 #include <core/Logger.h>
 #include <core/LoopbackAddress.h>
 #include <core/URL.h>
@@ -41,6 +42,22 @@ void overrideAdBackEnd(AppSettings::AdBackEnd& field, const std::optional<std::s
         field = AppSettings::AdBackEnd::Local;
 }
 
+void overrideMaterialKey(std::string& field, const std::optional<std::string>& value) {
+    if (value && value->size() >= 16)
+        field = *value;
+}
+
+void overrideMaterialIV(std::array<std::uint8_t, 16>& field, const std::optional<std::string>& value) {
+    std::array<std::uint8_t, 16> iv{};
+    if (value && core::hex::decode(*value, iv))
+        field = iv;
+}
+
+void overrideDecrypterKey(std::string& field, const std::optional<std::string>& value) {
+    if (value && !value->empty())
+        field = *value;
+}
+
 struct AdEntry {
     const char* key;
     const char* variable;
@@ -71,6 +88,10 @@ AppSettings AppSettings::builtIn() {
     settings.adUnits.pickerInterstitial = "corvane/interstitial/picker";
     settings.adUnits.testBanner = "test/banner";
     settings.adUnits.testInterstitial = "test/interstitial";
+    // The keys the downloadable materials were enciphered with.
+    settings.materialKey = "quartzmint.fabric.driftwoodlane";
+    core::hex::decode("3a8c19d27e450b6c93e1a47d2c58b0e6", settings.materialIV);
+    settings.materialDecrypterKey = "harborlight.copper.thistlewoods";
     return settings;
 }
 
@@ -84,6 +105,9 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
     overrideAdBackEnd(settings.adBackEnd, defaults.stringForKey("ads.backEnd"));
     for (const auto& entry : adEntries)
         overrideAdUnit(settings.adUnits.*entry.field, defaults.stringForKey(entry.key));
+    overrideMaterialKey(settings.materialKey, defaults.stringForKey("materials.key"));
+    overrideMaterialIV(settings.materialIV, defaults.stringForKey("materials.iv"));
+    overrideDecrypterKey(settings.materialDecrypterKey, defaults.stringForKey("materials.decrypterKey"));
     if (environment) {
         overrideHost(settings.primaryResourceHost, environment("CORVANE_RESOURCE_HOST"),
                      "CORVANE_RESOURCE_HOST");
@@ -93,6 +117,9 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
         overrideAdBackEnd(settings.adBackEnd, environment("CORVANE_AD_BACKEND"));
         for (const auto& entry : adEntries)
             overrideAdUnit(settings.adUnits.*entry.field, environment(entry.variable));
+        overrideMaterialKey(settings.materialKey, environment("CORVANE_MATERIAL_KEY"));
+        overrideMaterialIV(settings.materialIV, environment("CORVANE_MATERIAL_IV"));
+        overrideDecrypterKey(settings.materialDecrypterKey, environment("CORVANE_MATERIAL_DECRYPTER_KEY"));
     }
     return settings;
 }

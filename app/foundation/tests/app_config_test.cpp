@@ -3,6 +3,7 @@
 #include <foundation/CompareVersion.h>
 #include <foundation/StatusConfig.h>
 
+#include <core/Hex.h>
 #include <core/Logger.h>
 #include <core/ManualClock.h>
 #include <core/NotificationCenter.h>
@@ -424,6 +425,40 @@ TEST(AppSettingsTest, AdUnitsAndBackEndComeFromTheSettingsWithLocalByDefault) {
     EXPECT_EQ(settings.adUnits.pickerInterstitial, "env/picker");
     EXPECT_EQ(settings.adUnits.testBanner, builtIn.adUnits.testBanner);
     EXPECT_EQ(settings.adUnits.testInterstitial, "file/test");
+}
+
+TEST(AppSettingsTest, MaterialKeysHaveBuiltInValuesAndCheckedOverrides) {
+    auto builtIn = AppSettings::builtIn();
+    EXPECT_EQ(builtIn.materialKey, "quartzmint.fabric.driftwoodlane");
+    EXPECT_EQ(core::hex::encode(builtIn.materialIV), "3a8c19d27e450b6c93e1a47d2c58b0e6");
+    EXPECT_EQ(builtIn.materialDecrypterKey.size(), 31u);
+
+    testkit::TemporaryFolder home;
+    core::UserDefaults defaults(home / "UserDefaults.json");
+    defaults.setString("materials.key", "short");                           // under 16 bytes: refused
+    defaults.setString("materials.iv", "00112233445566778899aabbccddeeff"); // taken
+    defaults.setString("materials.decrypterKey", "file.decrypter.key");
+    std::map<std::string, std::string> environment{{"CORVANE_MATERIAL_KEY", "sixteen.bytes.key"},
+                                                   {"CORVANE_MATERIAL_IV", "0011"}, // not 16 bytes: refused
+                                                   {"CORVANE_MATERIAL_DECRYPTER_KEY", ""}};
+    auto settings = AppSettings::load(defaults, [&](const char* name) {
+        auto found = environment.find(name);
+        return found == environment.end() ? std::nullopt : std::optional(found->second);
+    });
+    EXPECT_EQ(settings.materialKey, "sixteen.bytes.key");
+    EXPECT_EQ(core::hex::encode(settings.materialIV), "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(settings.materialDecrypterKey, "file.decrypter.key");
+}
+
+TEST(AppConfigTest, ResourceHostIsTheStoredHostWhenItIsOne) {
+    testkit::TemporaryFolder home;
+    core::UserDefaults defaults(home / "UserDefaults.json");
+    auto settings = testSettings();
+    EXPECT_EQ(resourceHost(defaults, settings), "https://primary.test/cdn/");
+    defaults.setString("kResourceHost", "http://127.0.0.1:8080/res/");
+    EXPECT_EQ(resourceHost(defaults, settings), "http://127.0.0.1:8080/res/");
+    defaults.setString("kResourceHost", "http://elsewhere.test/");
+    EXPECT_EQ(resourceHost(defaults, settings), "https://primary.test/cdn/");
 }
 
 } // namespace

@@ -16,7 +16,21 @@ std::optional<std::vector<std::uint8_t>> run(bool encrypting, Aes128::Mode mode,
                                              std::span<const std::uint8_t> iv,
                                              std::span<const std::uint8_t> data) {
     constexpr size_t kBlock = 16;
-    if (key.size() != kBlock || (mode == Aes128::Mode::CBC && iv.size() != kBlock))
+    const EVP_CIPHER* cipher = nullptr;
+    switch (key.size()) {
+    case 16:
+        cipher = mode == Aes128::Mode::CBC ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
+        break;
+    case 24:
+        cipher = mode == Aes128::Mode::CBC ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
+        break;
+    case 32:
+        cipher = mode == Aes128::Mode::CBC ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (mode == Aes128::Mode::CBC && iv.size() != kBlock)
         return std::nullopt;
     if ((padding == Aes128::Padding::None || !encrypting) && data.size() % kBlock != 0)
         return std::nullopt;
@@ -24,7 +38,6 @@ std::optional<std::vector<std::uint8_t>> run(bool encrypting, Aes128::Mode mode,
     std::unique_ptr<EVP_CIPHER_CTX, ContextFree> context(EVP_CIPHER_CTX_new());
     if (!context)
         return std::nullopt;
-    const EVP_CIPHER* cipher = mode == Aes128::Mode::CBC ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
     const unsigned char* ivData = mode == Aes128::Mode::CBC ? iv.data() : nullptr;
     if (EVP_CipherInit_ex(context.get(), cipher, nullptr, key.data(), ivData, encrypting ? 1 : 0) != 1)
         return std::nullopt;

@@ -68,6 +68,39 @@ TEST(CryptoTest, AesMatchesNistVectorsWithoutPadding) {
     }
 }
 
+TEST(CryptoTest, AesKeyLengthChoosesTheVariant) {
+    // FIPS-197 appendix C: one block under AES-128, AES-192 and AES-256.
+    const auto plain = fromHex("00112233445566778899aabbccddeeff");
+    struct Case {
+        std::size_t keyLength;
+        const char* cipher;
+    };
+    for (auto c : {Case{16, "69c4e0d86a7b0430d8cdb78070b4c55a"}, Case{24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                   Case{32, "8ea2b7ca516745bfeafc49904b496089"}}) {
+        SCOPED_TRACE(c.keyLength);
+        std::vector<std::uint8_t> key(c.keyLength);
+        for (std::size_t i = 0; i < key.size(); ++i)
+            key[i] = static_cast<std::uint8_t>(i);
+        EXPECT_EQ(Aes128::encrypt(Aes128::Mode::ECB, Aes128::Padding::None, key, {}, plain),
+                  fromHex(c.cipher));
+        EXPECT_EQ(Aes128::decrypt(Aes128::Mode::ECB, Aes128::Padding::None, key, {}, fromHex(c.cipher)),
+                  plain);
+        // One CBC block from a zero vector is the ECB block.
+        std::vector<std::uint8_t> zero(16, 0);
+        EXPECT_EQ(Aes128::encrypt(Aes128::Mode::CBC, Aes128::Padding::None, key, zero, plain),
+                  fromHex(c.cipher));
+        auto sealed = Aes128::encrypt(Aes128::Mode::CBC, Aes128::Padding::PKCS7, key, kIv, kPlain);
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(Aes128::decrypt(Aes128::Mode::CBC, Aes128::Padding::PKCS7, key, kIv, *sealed), kPlain);
+    }
+    for (std::size_t length : {0u, 15u, 17u, 20u, 31u, 33u, 64u}) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint8_t> key(length, 7);
+        EXPECT_FALSE(Aes128::encrypt(Aes128::Mode::CBC, Aes128::Padding::PKCS7, key, kIv, plain));
+        EXPECT_FALSE(Aes128::decrypt(Aes128::Mode::ECB, Aes128::Padding::None, key, {}, plain));
+    }
+}
+
 TEST(CryptoTest, Pkcs7PaddingAddsAndStripsAWholeBlockOrLess) {
     for (auto mode : {Aes128::Mode::ECB, Aes128::Mode::CBC}) {
         // A whole-block input gains one block of 0x10 bytes; the vector blocks come first.

@@ -1,4 +1,5 @@
 #include <testkit/TemporaryFolder.h>
+#include <testkit/ZipWriter.h>
 
 #include <core/FileManager.h>
 #include <core/ZipArchive.h>
@@ -6,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sys/stat.h>
-#include <zip.h>
 
 using core::FileManager;
 using core::ZipArchive;
@@ -15,33 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Item {
-    std::string name;
-    std::string data;
-    bool symlink = false;
-};
-
-// Writes a ZIP file with exactly these entries, names as given, stored uncompressed.
-void writeZip(const fs::path& file, const std::vector<Item>& items) {
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (auto& item : items) {
-        if (!item.name.empty() && item.name.back() == '/') {
-            ASSERT_GE(zip_dir_add(archive, item.name.c_str(), ZIP_FL_ENC_UTF_8), 0) << item.name;
-            continue;
-        }
-        zip_source_t* source = zip_source_buffer(archive, item.data.data(), item.data.size(), 0);
-        ASSERT_NE(source, nullptr);
-        zip_int64_t index = zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0) << item.name;
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        if (item.symlink)
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
+using Item = testkit::ZipItem;
+using testkit::writeZip;
 
 std::vector<std::string> tree(const fs::path& folder) {
     std::vector<std::string> names;
@@ -168,7 +142,8 @@ TEST(ZipArchiveTest, AFailedExtractionLeavesTheDestinationAsItWas) {
         // Fails while inflating: nothing has reached the destination yet.
         {"corrupt last entry", {{"first.txt", "new"}, {"new/deep/file.txt", "n"}, {"second.txt", marker}}},
         // Fails while moving into place, after first.txt was already replaced: it comes back.
-        {"a file in the way of a folder", {{"first.txt", "new"}, {"new/deep/file.txt", "n"}, {"blocker/z", "z"}}},
+        {"a file in the way of a folder",
+         {{"first.txt", "new"}, {"new/deep/file.txt", "n"}, {"blocker/z", "z"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +167,8 @@ TEST(ZipArchiveTest, AFailedExtractionLeavesTheDestinationAsItWas) {
         ASSERT_TRUE(archive);
         EXPECT_FALSE(archive->extractAll(out));
         EXPECT_EQ(snapshot(out), before);
-        EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"out", "out/blocker", "out/first.txt", "out/keep",
-                                                                 "out/keep/x.txt", "pack.zip"}))
+        EXPECT_EQ(tree(folder.path()), (std::vector<std::string>{"out", "out/blocker", "out/first.txt",
+                                                                 "out/keep", "out/keep/x.txt", "pack.zip"}))
             << "nothing staged is left beside the destination";
     }
 }
@@ -214,11 +189,11 @@ TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
     auto result = archive->extractAll(out);
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(snapshot(out), (std::map<std::string, std::string>{{"100%.txt", "a"},
-                                                                  {"a%20b.txt", "b"},
-                                                                  {"%2e%2e", "<folder>"},
-                                                                  {"%2e%2e/evil.txt", "c"},
-                                                                  {"..%2fevil.txt", "d"},
-                                                                  {longName, "e"}}));
+                                                                 {"a%20b.txt", "b"},
+                                                                 {"%2e%2e", "<folder>"},
+                                                                 {"%2e%2e/evil.txt", "c"},
+                                                                 {"..%2fevil.txt", "d"},
+                                                                 {longName, "e"}}));
     EXPECT_EQ(tree(folder.path()).size(), 8u) << "nothing outside the destination, nothing staged left";
 }
 

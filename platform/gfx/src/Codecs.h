@@ -20,6 +20,18 @@ inline bool withinLimit(std::uint64_t width, std::uint64_t height, std::uint64_t
     return width > 0 && height > 0 && width <= (1u << 30) && height <= (1u << 30) && width * height <= limit;
 }
 
+// Whether a `width` × `height` buffer may be allocated; a real size beyond the limit is noted in the
+// options' report, so the caller can say the image was too large rather than broken.
+inline bool allowedSize(const ImageDecoder::Options& options, std::uint64_t width, std::uint64_t height) {
+    if (withinLimit(width, height, options.maxPixelCount))
+        return true;
+    if (options.report && width > 0 && height > 0) {
+        options.report->refusedWidth = width;
+        options.report->refusedHeight = height;
+    }
+    return false;
+}
+
 // The factor (at most 1, unless `enlarge`) that brings a displayed `width` × `height` to the
 // options' target; 1 without a target.
 double targetFactor(double width, double height, const ImageDecoder::Options& options, bool enlarge = false);

@@ -735,15 +735,9 @@ void Context::beginTransparencyLayer() {
 void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
                                    const AffineTransform& maskTransform) {
     auto& impl = *m_impl;
-    if (impl.layerDepths.empty())
+    cairo_pattern_t* content = impl.closeTransparencyLayer();
+    if (!content)
         return;
-    while (impl.stack.size() > impl.layerDepths.back())
-        restore();
-    cairo_pattern_t* content = cairo_pop_group(impl.cr);
-    impl.layerDepths.pop_back();
-    impl.state = impl.stack.back();
-    impl.stack.pop_back();
-    cairo_restore(impl.cr);
 
     cairo_t* cr = impl.cr;
     const Rect r = rect.standardized();
@@ -791,18 +785,27 @@ void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
 
 void Context::endTransparencyLayer() {
     auto& impl = *m_impl;
-    if (impl.layerDepths.empty())
-        return;
-    // Close saves left open inside the layer.
-    while (impl.stack.size() > impl.layerDepths.back())
-        restore();
-    cairo_pattern_t* content = cairo_pop_group(impl.cr);
-    impl.layerDepths.pop_back();
-    impl.state = impl.stack.back();
-    impl.stack.pop_back();
-    cairo_restore(impl.cr);
-    impl.composite(content, impl.state);
-    cairo_pattern_destroy(content);
+    if (cairo_pattern_t* content = impl.closeTransparencyLayer()) {
+        impl.composite(content, impl.state);
+        cairo_pattern_destroy(content);
+    }
+}
+
+cairo_pattern_t* Context::Impl::closeTransparencyLayer() {
+    if (layerDepths.empty())
+        return nullptr;
+    // Close saves left open inside the layer (the restore that began it stays for below).
+    while (stack.size() > layerDepths.back()) {
+        state = stack.back();
+        stack.pop_back();
+        cairo_restore(cr);
+    }
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    layerDepths.pop_back();
+    state = stack.back();
+    stack.pop_back();
+    cairo_restore(cr);
+    return content;
 }
 
 } // namespace gfx

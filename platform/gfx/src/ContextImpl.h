@@ -44,6 +44,10 @@ struct Context::Impl {
     // A Cairo surface over the image's premultiplied pixels; the image keeps the pixels alive.
     static cairo_surface_t* surfaceFor(const std::shared_ptr<const Image>& drawable);
     cairo_filter_t filter() const;
+    // Closes the innermost transparency layer (and the saves left open inside it), restoring the
+    // state from before it; answers its content as a device-space pattern the caller destroys,
+    // null when no layer is open.
+    cairo_pattern_t* closeTransparencyLayer();
 
     cairo_t* cr{nullptr};
     cairo_surface_t* surface{nullptr};

@@ -61,8 +61,7 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
         return frames;
     const int width = gif->SWidth;
     const int height = gif->SHeight;
-    if (!withinLimit(std::uint64_t(std::max(width, 0)), std::uint64_t(std::max(height, 0)),
-                     options.maxPixelCount))
+    if (!allowedSize(options, std::uint64_t(std::max(width, 0)), std::uint64_t(std::max(height, 0))))
         return frames;
     const std::size_t screenPixels = std::size_t(width) * height;
 
@@ -93,7 +92,7 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
             const GifImageDesc& desc = gif->Image;
             decodedPixels += screenPixels;
             if (desc.Width <= 0 || desc.Height <= 0 || decodedPixels > options.maxPixelCount ||
-                !withinLimit(std::uint64_t(desc.Width), std::uint64_t(desc.Height), options.maxPixelCount))
+                !allowedSize(options, std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
                 break;
             // The frame's LZW data has to be there before its pixels are allocated: one 12-bit code
             // stands for at most 4096 pixels, so each byte left can carry at most 2731 of them.

@@ -39,11 +39,37 @@ core::Unexpected<core::Error> unknownFormat() {
     return core::failure("unknown-format", "the data is not PNG, JPEG, WebP, GIF or SVG");
 }
 
-// Broken, truncated or beyond the pixel limit: the codecs do not say which.
 core::Unexpected<core::Error> undecodable(ImageDecoder::Type type) {
-    return core::failure("undecodable", std::string("the ") + typeName(type) +
-                                            " data does not decode or is beyond the pixel limit");
+    return core::failure("undecodable", std::string("the ") + typeName(type) + " data does not decode");
 }
+
+core::Unexpected<core::Error> tooLarge(ImageDecoder::Type type, const ImageDecoder::Report& report,
+                                       std::uint64_t limit) {
+    return core::failure("too-large", std::string("the ") + typeName(type) +
+                                          " image is too large: " + std::to_string(report.refusedWidth) +
+                                          " × " + std::to_string(report.refusedHeight) +
+                                          " pixels, beyond the limit of " + std::to_string(limit) +
+                                          " pixels");
+}
+
+// The options with a report to read the refusal from, the caller's own when it gave one.
+struct ReportedOptions {
+    ImageDecoder::Report local;
+    ImageDecoder::Options options;
+
+    explicit ReportedOptions(const ImageDecoder::Options& given) : options(given) {
+        if (!options.report)
+            options.report = &local;
+    }
+    ReportedOptions(const ReportedOptions&) = delete;
+    ReportedOptions& operator=(const ReportedOptions&) = delete;
+
+    core::Unexpected<core::Error> failure(ImageDecoder::Type type) const {
+        if (options.report->refusedWidth > 0)
+            return tooLarge(type, *options.report, options.maxPixelCount);
+        return undecodable(type);
+    }
+};
 
 } // namespace
 
@@ -80,7 +106,9 @@ std::shared_ptr<Image> toTarget(std::shared_ptr<Image> image, const ImageDecoder
 
 } // namespace
 
-ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& options) {
+ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& given) {
+    const ReportedOptions reported(given);
+    const Options& options = reported.options;
     std::shared_ptr<Image> image;
     Type type = sniff(data);
     switch (type) {
@@ -106,7 +134,7 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
         return unknownFormat();
     }
     if (!image)
-        return undecodable(type);
+        return reported.failure(type);
     return image;
 }
 
@@ -146,9 +174,10 @@ core::Expected<std::vector<ImageDecoder::Frame>>
 ImageDecoder::decodeGifFrames(std::span<const std::uint8_t> data, const Options& options) {
     if (sniff(data) != Type::Gif)
         return core::failure("unknown-format", "the data is not a GIF");
-    auto frames = codec::decodeGif(data, options, false);
+    const ReportedOptions reported(options);
+    auto frames = codec::decodeGif(data, reported.options, false);
     if (frames.empty())
-        return undecodable(Type::Gif);
+        return reported.failure(Type::Gif);
     return frames;
 }
 
@@ -156,9 +185,10 @@ ImageDecoder::Result ImageDecoder::renderSvg(std::span<const std::uint8_t> data,
                                              const Options& options) {
     if (size.isEmpty())
         return core::failure("empty-size", "an SVG document cannot be drawn at an empty size");
-    if (auto image = codec::renderSvg(data, size, options))
+    const ReportedOptions reported(options);
+    if (auto image = codec::renderSvg(data, size, reported.options))
         return image;
-    return undecodable(Type::Svg);
+    return reported.failure(Type::Svg);
 }
 
 } // namespace gfx

@@ -118,7 +118,9 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     // The limit holds for what is allocated: the output size, smaller than the stored one when the
     // decode scales down.
     jpeg_calc_output_dimensions(&s->info);
-    if (!withinLimit(s->info.output_width, s->info.output_height, limit)) {
+    const bool allowed = s->options ? allowedSize(*s->options, s->info.output_width, s->info.output_height)
+                                    : withinLimit(s->info.output_width, s->info.output_height, limit);
+    if (!allowed) {
         jpeg_destroy_decompress(&s->info);
         return false;
     }

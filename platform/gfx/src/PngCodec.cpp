@@ -83,6 +83,8 @@ void countedFree(png_structp, png_voidp pointer) {
 }
 
 struct DecodeState {
+    // Set for a pixel decode, which reports a size the limit refused.
+    const ImageDecoder::Options* options{nullptr};
     Reader reader;
     AllocationCount allocations;
     Bytes pixels;
@@ -133,7 +135,9 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
     png_read_info(png, info);
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &state->width, &state->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    if (!withinLimit(state->width, state->height, limit))
+    const bool allowed = state->options ? allowedSize(*state->options, state->width, state->height)
+                                        : withinLimit(state->width, state->height, limit);
+    if (!allowed)
         png_error(png, "too large");
     state->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     readText(png, info, state->metadata);
@@ -207,6 +211,7 @@ bool encodeInto(EncodeState* state, const Image* image, int colorType) {
 std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
                                  std::size_t* libpngBytes) {
     auto state = std::make_unique<DecodeState>();
+    state->options = &options;
     state->reader.data = data;
     const bool decoded = decodeInto(state.get(), options.maxPixelCount, true);
     if (libpngBytes)

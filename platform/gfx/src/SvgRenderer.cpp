@@ -58,7 +58,7 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
     const double pw = std::ceil(points.width * scale - 1e-9);
     const double ph = std::ceil(points.height * scale - 1e-9);
     if (!sane(pw) || !sane(ph) || pw * 4 > double(std::numeric_limits<int>::max()) ||
-        !withinLimit(std::uint64_t(pw), std::uint64_t(ph), options.maxPixelCount))
+        !allowedSize(options, std::uint64_t(pw), std::uint64_t(ph)))
         return nullptr;
 
     const int width = int(pw);

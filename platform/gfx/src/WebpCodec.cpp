@@ -83,8 +83,8 @@ std::shared_ptr<Image> decodeWebp(Data data, const ImageDecoder::Options& option
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
         return nullptr;
-    if (!withinLimit(std::uint64_t(std::max(features.width, 0)), std::uint64_t(std::max(features.height, 0)),
-                     options.maxPixelCount) ||
+    if (!allowedSize(options, std::uint64_t(std::max(features.width, 0)),
+                     std::uint64_t(std::max(features.height, 0))) ||
         !imageChunksFit(data))
         return nullptr;
     std::shared_ptr<Image> image;

@@ -343,22 +343,49 @@ TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
     EXPECT_EQ(rgba->row(4)[4 * 4 + 3], 0);
 }
 
+// A refusal by the pixel limit says so, with the size, unlike a broken file; the limit applies to what
+// is allocated, so a JPEG decoded at a small target still opens.
 TEST(ImageDecoder, RefusesImagesBeyondThePixelLimit) {
     auto image = gradientImage(100, 100, true);
-    ImageDecoder::Options tight;
-    tight.maxPixelCount = 9999;
-    ImageDecoder::Options exact;
-    exact.maxPixelCount = 10000;
-    for (const auto& data :
-         {*ImageEncoder::png(*image), *ImageEncoder::jpeg(*image, 0.5), *ImageEncoder::webp(*image, 0.5)}) {
-        EXPECT_FALSE(ImageDecoder::decode(data, tight));
-        EXPECT_TRUE(ImageDecoder::decode(data, exact));
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"/>";
+    struct Case {
+        const char* format;
+        Bytes data;
+    };
+    const Case cases[] = {{"PNG", *ImageEncoder::png(*image)},
+                          {"JPEG", *ImageEncoder::jpeg(*image, 0.5)},
+                          {"WebP", *ImageEncoder::webp(*image, 0.5)},
+                          {"SVG", Bytes(svg.begin(), svg.end())}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        ImageDecoder::Report report;
+        ImageDecoder::Options tight;
+        tight.maxPixelCount = 9999;
+        auto refused = ImageDecoder::decode(c.data, tight);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, "too-large");
+        EXPECT_NE(refused.error().message.find("100 × 100 pixels"), std::string::npos)
+            << refused.error().message;
+        tight.report = &report;
+        EXPECT_FALSE(ImageDecoder::decode(c.data, tight));
+        EXPECT_EQ(report.refusedWidth, 100u);
+        EXPECT_EQ(report.refusedHeight, 100u);
+
+        ImageDecoder::Options exact;
+        exact.maxPixelCount = 10000;
+        EXPECT_TRUE(ImageDecoder::decode(c.data, exact));
     }
     ImageDecoder::Options tiny;
     tiny.maxPixelCount = 15;
-    EXPECT_FALSE(ImageDecoder::decodeGifFrames(twoFrameGif(), tiny));
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"/>";
-    EXPECT_FALSE(ImageDecoder::decode(Bytes(svg.begin(), svg.end()), tight));
+    EXPECT_EQ(ImageDecoder::decodeGifFrames(twoFrameGif(), tiny).error().code, "too-large");
+    EXPECT_EQ(ImageDecoder::decode(twoFrameGif(), tiny).error().code, "too-large");
+
+    ImageDecoder::Options smallTarget;
+    smallTarget.maxPixelCount = 9999;
+    smallTarget.targetPixelSize = Size{25, 25};
+    auto shrunk = ImageDecoder::decode(cases[1].data, smallTarget);
+    ASSERT_TRUE(shrunk) << shrunk.error().message;
+    EXPECT_EQ((*shrunk)->pixelWidth(), 25);
 }
 
 TEST(ImageDecoder, GarbageAndTruncatedDataGiveNothing) {

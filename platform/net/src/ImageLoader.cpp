@@ -16,14 +16,14 @@ namespace net {
 
 namespace {
 
-std::shared_ptr<gfx::Image> decodeImage(const std::string& bytes, std::uint64_t maxPixelCount,
-                                        int maxPixelSize = 0) {
+gfx::ImageDecoder::Result decodeImage(const std::string& bytes, std::uint64_t maxPixelCount,
+                                      int maxPixelSize = 0) {
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = maxPixelCount;
     if (maxPixelSize > 0)
         options.targetPixelSize = gfx::Size{double(maxPixelSize), double(maxPixelSize)};
     auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    return gfx::ImageDecoder::decode(data, options).valueOr(nullptr);
+    return gfx::ImageDecoder::decode(data, options);
 }
 
 } // namespace
@@ -125,7 +125,8 @@ ImageLoadHandle ImageLoader::load(std::string_view text, const LoadOptions& opti
         return {};
     }
     if (auto bytes = m_loader->disk.data(keys.disk)) {
-        if (auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize)) {
+        if (auto decoded = decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize)) {
+            auto image = *decoded;
             m_loader->memory.store(keys.memory, image);
             if (completion)
                 completion(Result{image, CacheType::Disk, std::nullopt, *url});
@@ -169,11 +170,15 @@ void ImageLoader::startDownload(const std::string& url, const Keys& keys, int ma
                 error = HttpError{HttpError::Code::HttpStatus,
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
-                image = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
-                if (image)
+                auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
+                if (decoded) {
+                    image = *decoded;
                     loader->disk.store(keys.disk, std::move(response.body));
-                else
+                } else if (decoded.error().code == "too-large") {
+                    error = HttpError{HttpError::Code::BadContent, decoded.error().message};
+                } else {
                     error = HttpError{HttpError::Code::BadContent, "the reply is not an image"};
+                }
             }
             core::DispatchQueue::main().async(
                 [weak, url, key = keys.memory, image = std::move(image), error = std::move(error)] {
@@ -236,7 +241,8 @@ std::shared_ptr<gfx::Image> ImageLoader::cachedImage(std::string_view text, cons
     auto bytes = m_loader->disk.data(keys.disk);
     if (!bytes)
         return nullptr;
-    auto image = decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize);
+    auto image =
+        decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize).valueOr(nullptr);
     if (image)
         m_loader->memory.store(keys.memory, image);
     return image;

@@ -184,6 +184,18 @@ TEST_F(ImageLoaderTest, FailuresCompleteOnMainAndAreNotCached) {
     }
 }
 
+TEST_F(ImageLoaderTest, AnImageBeyondThePixelLimitSaysItIsTooLarge) {
+    ImageLoader::Configuration configuration;
+    configuration.diskCacheFolder = cacheFolder / "Images";
+    configuration.maxPixelCount = 10;
+    ImageLoader loader(configuration, client);
+    auto result = load(loader, server.url("/images/a.png"));
+    EXPECT_FALSE(result.image);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, HttpError::Code::BadContent);
+    EXPECT_NE(result.error->message.find("too large"), std::string::npos) << result.error->message;
+}
+
 TEST_F(ImageLoaderTest, UnsafeAddressesArePercentEncodedAndUnusableOnesRefused) {
     auto loader = makeLoader();
     auto spaced = load(*loader, server.url("/images/a b ü.png"));

@@ -121,6 +121,12 @@ private:
     bool m_isReachable{false};
 };
 
+// The base URL (ending in "/") under which relative resource paths resolve: the string stored under
+// "kResourceHost" when it is a resource host (AppSettings::isResourceHost), else the primary host. Read
+// at every call, so a switch takes effect at once. Any thread.
+std::string resourceHost();
+std::string resourceHost(const core::UserDefaults& defaults, const AppSettings& settings);
+
 // Points "kResourceHost" at the other host after a failed download from `host` (the host name of the
 // failed address): the fallback host when `host` is the primary host's name, else (nothing included) the
 // primary host. Repeated failures thus alternate between the two. Any thread.

@@ -3,6 +3,8 @@
 #include <core/Expected.h>
 #include <core/Forward.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,10 +26,15 @@ namespace foundation {
 //   adUnits.pickerInterstitial "ads.pickerInterstitial" CORVANE_AD_PICKER_INTERSTITIAL
 //   adUnits.testBanner     "ads.testBanner"             CORVANE_AD_TEST_BANNER
 //   adUnits.testInterstitial "ads.testInterstitial"     CORVANE_AD_TEST_INTERSTITIAL
+//   materialKey            "materials.key"              CORVANE_MATERIAL_KEY
+//   materialIV             "materials.iv"               CORVANE_MATERIAL_IV
+//   materialDecrypterKey   "materials.decrypterKey"     CORVANE_MATERIAL_DECRYPTER_KEY
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
-// be one of its names ("local"); an ad-unit id must pass isAdUnitID(). Values that do not are ignored
-// (the value below them stays); why a resource host was refused is logged.
+// be one of its names ("local"); an ad-unit id must pass isAdUnitID(); the material key must be at least
+// 16 bytes, the material IV 32 hex digits, the decrypter key not empty. Values that do not are ignored
+// (the value below them stays); why a resource host was refused is logged. The material keys and IV are
+// never logged.
 struct AppSettings {
     // Which ads, consent and tracking services the app talks to. Only the local one exists: no ad
     // network is reachable from this platform, and the app must never send anything to one.
@@ -54,6 +61,13 @@ struct AppSettings {
     std::string storePageURL;
     AdBackEnd adBackEnd{AdBackEnd::Local};
     AdUnitIDs adUnits;
+
+    // The material key string (its first 16 bytes key the deciphering of package members), the
+    // initialisation vector of both material ciphers, and the key the filter-package decrypter hands to
+    // its cipher.
+    std::string materialKey;
+    std::array<std::uint8_t, 16> materialIV{};
+    std::string materialDecrypterKey;
 
     using Environment = std::function<std::optional<std::string>(const char* name)>;
 

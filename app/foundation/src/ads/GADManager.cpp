@@ -151,6 +151,8 @@ GADManager::addBanner(const std::shared_ptr<ui::View>& container,
 }
 
 void GADManager::removeBanners(const std::shared_ptr<ui::View>& container) {
+    if (!container)
+        return;
     // A copy: removing changes the list.
     auto subviews = container->subviews();
     for (const auto& subview : subviews) {

@@ -7,14 +7,15 @@
 
 namespace core {
 
-// AES with a 128-bit key, over OpenSSL's EVP interface.
+// AES over OpenSSL's EVP interface. The key's length chooses the variant: 16 bytes AES-128 (the usual
+// one, hence the name), 24 bytes AES-192, 32 bytes AES-256.
 class Aes128 {
 public:
     enum class Mode { CBC, ECB };
     enum class Padding { PKCS7, None };
 
-    // Nothing when the key is not 16 bytes, the CBC IV is not 16 bytes (ECB ignores it), the input of an
-    // unpadded operation is not a whole number of blocks, or decryption finds bad padding.
+    // Nothing when the key is not 16, 24 or 32 bytes, the CBC IV is not 16 bytes (ECB ignores it), the input
+    // of an unpadded operation is not a whole number of blocks, or decryption finds bad padding.
     static std::optional<std::vector<std::uint8_t>> encrypt(Mode mode, Padding padding,
                                                             std::span<const std::uint8_t> key,
                                                             std::span<const std::uint8_t> iv,

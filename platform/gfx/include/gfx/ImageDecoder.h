@@ -19,9 +19,9 @@ class Image;
 // Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count, at the
 // size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths are checked
 // against the data first, so a small file cannot make a decoder allocate much. A failure comes back as
-// an error saying why ("unknown-format", "unreadable-file", "undecodable", "empty-size"); a result that
-// holds a value holds an image (never null). EXIF orientation is applied to the pixels, so decoded
-// images are always oriented Up.
+// an error saying why ("unknown-format", "unreadable-file", "undecodable", "too-large", "empty-size"); a
+// result that holds a value holds an image (never null). EXIF orientation is applied to the pixels, so
+// decoded images are always oriented Up.
 class ImageDecoder {
 public:
     enum class Type {
@@ -33,7 +33,7 @@ public:
         Svg,
     };
 
-    // 64 megapixels: a full-size decode of anything larger fails (null).
+    // 64 megapixels: a full-size decode of anything larger fails ("too-large").
     static constexpr std::uint64_t defaultMaxPixelCount = 64'000'000;
 
     // How a decode target is met: the whole image inside it, or covering it (no cropping).
@@ -43,6 +43,9 @@ public:
     struct Report {
         // The largest pixel buffer the decode made, in pixels.
         std::uint64_t peakPixelCount{0};
+        // The size the pixel limit refused, in pixels (0 × 0 when nothing was refused).
+        std::uint64_t refusedWidth{0};
+        std::uint64_t refusedHeight{0};
     };
 
     struct Options {

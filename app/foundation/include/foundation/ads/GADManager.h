@@ -51,7 +51,7 @@ public:
               AdManager::Callback willShow, AdManager::Callback willEnd, AdManager::Callback didEnd);
 
     // Puts a 320 × 50 banner at the top of `container`, centred, or makes the last banner already in it
-    // request again; returns that banner.
+    // request again; returns that banner (null for no container).
     static std::shared_ptr<ADBannerView>
     addBanner(const std::shared_ptr<ui::View>& container,
               const std::shared_ptr<ui::ViewController>& rootViewController);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <materials/Managers/MaterialDownloaderDelegate.h>
+
+#include <core/URL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace materials {
+
+// A queue of material downloads that run one at a time, with the unpacking of what they bring. The app's
+// one implementation is MaterialDownloader; the areas that download materials hold this interface so that
+// their unit tests can script the downloads (materials/testing/FakeMaterialDownloader.h).
+//
+// Main thread only; every delegate report runs on the main thread.
+class MaterialDownloading {
+public:
+    virtual ~MaterialDownloading() = default;
+
+    virtual std::shared_ptr<MaterialDownloaderDelegate> delegate() const = 0;
+    virtual void setDelegate(std::weak_ptr<MaterialDownloaderDelegate> delegate) = 0;
+
+    // Queues a resource path (relative to the resource host) or a full address. The resolved address when
+    // it was queued already (no report) or its transfer starts now; nothing when it forms no acceptable
+    // address or local file, and nothing when it waits behind a running transfer (didAddDownload tells).
+    virtual std::optional<core::URL> download(std::string_view pathOrURL) = 0;
+    // Empties the task list and ends this queue's own running transfer (didCancelDownload); other
+    // queues' transfers go on.
+    virtual void cancelDownloads() = 0;
+    // Addresses accepted and not yet finished, failed or cancelled, in order of acceptance.
+    virtual const std::vector<core::URL>& taskList() const = 0;
+    // True while a transfer runs.
+    virtual bool isDownloading() const = 0;
+
+    // The plain bytes of the first file (in sorted order) of the downloaded package at the resource path
+    // `path`; nothing when the package is missing, refused or empty. Leaves no unpacked files behind.
+    virtual std::optional<std::string> decryptPackage(std::string_view path) const = 0;
+    // Replaces `folder` with the template package's members, deciphered, at its top level, the JSON member
+    // as "default.json". False when the package cannot be unpacked (nothing is left in `folder` then).
+    virtual bool unzipTemplate(const std::filesystem::path& package,
+                               const std::filesystem::path& folder) const = 0;
+};
+
+} // namespace materials

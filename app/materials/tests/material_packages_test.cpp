@@ -1,0 +1,187 @@
+#include "EncipheredMaterial.h"
+
+#include <materials/Managers/MaterialDownloader.h>
+#include <materials/testing/FakeMaterialDownloader.h>
+
+#include <core/FileManager.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include <testkit/TemporaryFolder.h>
+#include <testkit/ZipWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace materials {
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::encipherHead;
+using fixtures::randomBytes;
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+fs::path documents() {
+    return core::FileManager::documentsDirectory();
+}
+
+std::vector<std::string> tree(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Scratch folders the unpacking left in the private temporary folder.
+std::size_t leftoverUnpackFolders() {
+    auto names = core::FileManager::contentsOfDirectory(core::FileManager::temporaryDirectory());
+    return names ? std::size_t(
+                       std::count_if(names->begin(), names->end(),
+                                     [](const std::string& name) { return name.starts_with("unpack-"); }))
+                 : 0;
+}
+
+TEST(MaterialPackagesTest, DecryptPackageGivesTheFirstFileDeciphered) {
+    auto downloader = MaterialDownloader::create();
+    // A noisy opaque picture: its PNG is far longer than the enciphered head.
+    std::vector<std::uint8_t> pixels(64 * 64 * 4);
+    auto noise = randomBytes(pixels.size(), 1);
+    std::copy(noise.begin(), noise.end(), pixels.begin());
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;
+    auto image = gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 64, 64, pixels, true);
+    auto png = gfx::ImageEncoder::png(*image);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 9216u);
+    std::string plain(png->begin(), png->end());
+
+    testkit::writeZip(documents() / "bg/one.zip", {{"picture.png", encipherHead(plain)}});
+    auto bytes = downloader->decryptPackage("bg/one.zip");
+    ASSERT_TRUE(bytes);
+    auto decoded = gfx::ImageDecoder::decode(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(decoded);
+    auto rgba = (*decoded)->converted(gfx::Image::Format::RGBA8);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), rgba->pixels().begin(), rgba->pixels().end()));
+
+    // A folder and two files: the first file in sorted order, each folder before its members.
+    testkit::writeZip(documents() / "bg/two.zip",
+                      {{"pack/", ""}, {"pack/2.bin", "second"}, {"pack/1.bin", "first"}, {"z.bin", "last"}});
+    EXPECT_EQ(downloader->decryptPackage("/bg/two.zip"), "first");
+
+    // Nothing unpacked stays, neither beside the packages nor in the temporary folder.
+    EXPECT_EQ(tree(documents() / "bg"), (std::vector<std::string>{"one.zip", "two.zip"}));
+    EXPECT_EQ(leftoverUnpackFolders(), 0u);
+
+    // Missing, not an archive, hostile, empty: nothing.
+    EXPECT_FALSE(downloader->decryptPackage("bg/missing.zip"));
+    ASSERT_TRUE(core::FileManager::writeAtomically(documents() / "bg/text.zip", "not an archive"));
+    EXPECT_FALSE(downloader->decryptPackage("bg/text.zip"));
+    testkit::writeZip(documents() / "bg/evil.zip", {{"../evil.png", plain}});
+    EXPECT_FALSE(downloader->decryptPackage("bg/evil.zip"));
+    testkit::writeZip(documents() / "bg/empty.zip", {{"folder/", ""}});
+    EXPECT_FALSE(downloader->decryptPackage("bg/empty.zip"));
+    EXPECT_FALSE(downloader->decryptPackage("../bg/one.zip"));
+    EXPECT_EQ(leftoverUnpackFolders(), 0u);
+    EXPECT_FALSE(fs::exists(documents() / "evil.png"));
+}
+
+TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
+    testkit::TemporaryFolder work;
+    auto picture = randomBytes(12000, 2);
+    auto topLevel = randomBytes(3000, 3);
+    const std::string config = R"({"id": 7})";
+    testkit::writeZip(work / "tpl.zip", {{"tpl/", ""},
+                                         {"tpl/a.png", encipherHead(picture)},
+                                         {"tpl/config.json", config},
+                                         {"b.png", encipherHead(topLevel)}});
+    auto target = work / "template";
+    work.write("template/old.txt", "from an earlier template");
+
+    auto downloader = MaterialDownloader::create();
+    ASSERT_TRUE(downloader->unzipTemplate(work / "tpl.zip", target));
+    EXPECT_EQ(tree(target), (std::vector<std::string>{"a.png", "b.png", "default.json"}));
+    EXPECT_EQ(work.read("template/a.png"), picture);
+    EXPECT_EQ(work.read("template/b.png"), topLevel);
+    EXPECT_EQ(work.read("template/default.json"), config);
+
+    // With several JSON members the last one in listing order wins; a top-level one of another name
+    // stays beside it as it was.
+    testkit::writeZip(work / "two.zip",
+                      {{"info.json", "{\"top\": 1}"}, {"x/", ""}, {"x/z.json", "{\"z\": 1}"}});
+    ASSERT_TRUE(downloader->unzipTemplate(work / "two.zip", target));
+    EXPECT_EQ(tree(target), (std::vector<std::string>{"default.json", "info.json"}));
+    EXPECT_EQ(work.read("template/default.json"), "{\"z\": 1}");
+    EXPECT_EQ(work.read("template/info.json"), "{\"top\": 1}");
+
+    // A hostile or unreadable package leaves nothing and says so.
+    testkit::writeZip(work / "evil.zip", {{"ok.png", "fine"}, {"../evil", "x"}});
+    EXPECT_FALSE(downloader->unzipTemplate(work / "evil.zip", target));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(work / "evil"));
+    EXPECT_FALSE(downloader->unzipTemplate(work / "missing.zip", target));
+}
+
+TEST(FakeMaterialDownloaderTest, ScriptsTheQueueAndCopiesFixtures) {
+    struct Recorder : MaterialDownloaderDelegate {
+        std::vector<std::string> events;
+        void didAddDownload(const core::URL& url) override {
+            events.push_back("add " + url.lastPathComponent());
+        }
+        void didFailDownload(const core::URL& url) override {
+            events.push_back("fail " + url.lastPathComponent());
+        }
+        void didCancelDownload(const core::URL& url) override {
+            events.push_back("cancel " + url.lastPathComponent());
+        }
+        void didFinishDownload(const core::URL& url, const fs::path&, std::size_t remaining) override {
+            events.push_back("finish " + url.lastPathComponent() + " " + std::to_string(remaining));
+        }
+        void didUpdateDownloadProgress(const core::URL& url, const net::HttpProgress& progress,
+                                       std::size_t) override {
+            events.push_back("progress " + url.lastPathComponent() + " " +
+                             std::to_string(int(progress.fractionCompleted() * 100)));
+        }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    FakeMaterialDownloader fake;
+    fake.setDelegate(recorder);
+    auto a = fake.download("fake/a.png");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(fake.download("fake/b.png"));
+    EXPECT_FALSE(fake.download("fake/c.png"));
+    EXPECT_EQ(fake.download("/fake/a.png"), a);
+    fake.progress(0.5);
+    fake.finish("A");
+    fake.fail();
+    fake.cancelDownloads();
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"add a.png", "add b.png", "add c.png", "progress a.png 50",
+                                        "finish a.png 2", "fail b.png", "cancel c.png"}));
+    EXPECT_EQ(core::FileManager::readFile(documents() / "fake/a.png"), "A");
+    EXPECT_TRUE(MaterialDownloader::isDownloaded("fake/a.png"));
+    EXPECT_FALSE(fake.isDownloading());
+
+    testkit::TemporaryFolder fixture;
+    fixture.write("tpl/default.json", "{}");
+    fixture.write("tpl/a.png", "plain");
+    fake.setTemplateFixture(fixture / "tpl");
+    fake.setPackageFixture(fixture / "tpl");
+    auto target = fixture / "out";
+    EXPECT_TRUE(fake.unzipTemplate(fixture / "any.zip", target));
+    EXPECT_EQ(tree(target), (std::vector<std::string>{"a.png", "default.json"}));
+    EXPECT_EQ(fake.decryptPackage("any.zip"), "plain");
+}
+
+} // namespace
+
+} // namespace materials
