@@ -3,6 +3,7 @@
 
 #include <media/AnimationView.h>
 
+#include <net/HttpClient.h>
 #include <net/ImageLoader.h>
 
 #include <ui/View.h>
@@ -71,7 +72,13 @@ protected:
     }
     ~NetworkImageViewTest() override {
         gate.open();
-        net::ImageLoader::shared().cancelLoad(view->weakAs<ui::ImageView>());
+        auto& loader = net::ImageLoader::shared();
+        loader.cancelLoad(view->weakAs<ui::ImageView>());
+        // The shared loader outlives the test: let its requests and disk writes end here, not while the
+        // program exits and its home folder goes.
+        runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; });
+        core::RunLoop::main().drainMain();
+        loader.diskCache().waitForPendingWrites();
     }
 
     // Loads `path` into the view through the free function and waits for the completion.

@@ -17,6 +17,9 @@ namespace foundation {
 class NetworkImageView : public ui::ImageView {
 public:
     using ui::ImageView::ImageView;
+    // A network image view starts without a picture.
+    explicit NetworkImageView(std::shared_ptr<gfx::Image> image,
+                              std::shared_ptr<gfx::Image> highlighted = {}) = delete;
 
     const std::shared_ptr<NetworkImagePlaceholder>& placeholderView() const { return m_placeholderView; }
 
