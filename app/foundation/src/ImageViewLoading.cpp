@@ -32,7 +32,10 @@ void setImage(ui::ImageView& view, std::optional<std::string_view> url,
                                         if (auto strong = weak.lock())
                                             strong->setImage(std::move(image));
                                     }};
-    loader.setImage(target, *address, std::move(placeholder), std::move(completion));
+    // Cached pictures show at once and are checked with the server by their cache headers.
+    net::ImageLoader::LoadOptions options;
+    options.refreshCached = true;
+    loader.setImage(target, *address, std::move(placeholder), options, std::move(completion));
 }
 
 void cancelImageLoad(ui::ImageView& view, net::ImageLoader& loader) {
