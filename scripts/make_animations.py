@@ -198,12 +198,11 @@ def png(width, height, pixel):
 
 def landscape(x, y):
     """Sky over a green hill, with a sun: the picture the remove-objects brush paints over."""
-    size = 160
     if (x - 112) ** 2 + (y - 40) ** 2 <= 18 ** 2:
         return (255, 204, 51, 255)
     if y > 100 + ((x - 80) ** 2) // 200:
         return (76, 175, 80, 255)
-    return (100, 181, 246, 255) if y < size else (0, 0, 0, 0)
+    return (100, 181, 246, 255)
 
 
 IMAGES = {
@@ -223,6 +222,7 @@ def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     output = argv[1] if len(argv) > 1 else os.path.join(here, "..", "app", "resources")
     for (folder, name), make in sorted(ANIMATIONS.items()):
+        # Keys stay in the order written: the player reads a shape's "ty" before the rest of it.
         text = json.dumps(make(), separators=(",", ":")) + "\n"
         write(os.path.join(output, folder, name + ".json"), text.encode("utf-8"))
     for (folder, name), make in sorted(IMAGES.items()):

@@ -42,4 +42,28 @@ void BM_FaceDetection12MP(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceDetection12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A photo just decoded (premultiplied BGRA, as the JPEG decoder gives it) with no levels made yet: the
+// detector pays for the halvings it starts from.
+void BM_FaceDetection12MPFreshPhoto(benchmark::State& state) {
+    auto photo = twelveMegapixelPhoto();
+    if (!photo) {
+        state.SkipWithError("python3-skimage's astronaut.png is missing");
+        return;
+    }
+    auto bgra = photo->converted(gfx::Image::Format::BGRA8Premultiplied);
+    media::CascadeFaceDetector detector;
+    size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = gfx::Image::fromPixels(gfx::Image::Format::BGRA8Premultiplied, bgra->pixelWidth(),
+                                            bgra->pixelHeight(), bgra->pixels());
+        state.ResumeTiming();
+        auto result = detector.detectFaces(*fresh);
+        faces = result.faces.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["faces"] = double(faces);
+}
+BENCHMARK(BM_FaceDetection12MPFreshPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace

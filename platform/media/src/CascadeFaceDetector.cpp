@@ -88,22 +88,40 @@ FaceDetector::Result CascadeFaceDetector::detectFaces(const gfx::Image& image) c
     auto upright =
         image.orientation() == gfx::Image::Orientation::Up ? nullptr : image.normalizedOrientation();
     const gfx::Image& source = upright ? *upright : image;
-    auto grey = source.converted(gfx::Image::Format::Gray8);
-    if (!grey)
+    const int width = source.pixelWidth();
+    const int height = source.pixelHeight();
+    if (width <= 0 || height <= 0)
         return Result::failure("cannot read the photo's pixels");
-    int width = grey->pixelWidth();
-    int height = grey->pixelHeight();
-    cv::Mat full(height, width, CV_8UC1, const_cast<std::uint8_t*>(grey->pixels().data()),
-                 size_t(grey->bytesPerRow()));
 
-    double reduction = std::min(1.0, double(m_settings.maxSide) / std::max(width, height));
+    // A large photo starts from its smallest box-halved level still at least the searched size: the
+    // levels are shared with the views showing the photo, and the grey conversion and area reduction
+    // then touch a fraction of the pixels.
+    cv::Mat grey;
+    if (source.format() == gfx::Image::Format::Gray8) {
+        cv::Mat(height, width, CV_8UC1, const_cast<std::uint8_t*>(source.pixels().data()),
+                size_t(source.bytesPerRow()))
+            .copyTo(grey);
+    } else {
+        int level = 0;
+        while (level < source.maxLevel() && (std::max(width, height) >> (level + 1)) >= m_settings.maxSide)
+            ++level;
+        auto start = source.level(level);
+        if (!start)
+            return Result::failure("cannot read the photo's pixels");
+        // Premultiplied BGRA: grey over black, as a flattened copy would be.
+        cv::Mat bgra(start->pixelHeight(), start->pixelWidth(), CV_8UC4,
+                     const_cast<std::uint8_t*>(start->pixels().data()), size_t(start->bytesPerRow()));
+        cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+    }
+
+    const double reduction = std::min(1.0, double(m_settings.maxSide) / std::max(grey.cols, grey.rows));
     cv::Mat searched;
     if (reduction < 1.0) {
-        cv::Size size(std::max(1, int(std::lround(width * reduction))),
-                      std::max(1, int(std::lround(height * reduction))));
-        cv::resize(full, searched, size, 0, 0, cv::INTER_AREA);
+        cv::Size size(std::max(1, int(std::lround(grey.cols * reduction))),
+                      std::max(1, int(std::lround(grey.rows * reduction))));
+        cv::resize(grey, searched, size, 0, 0, cv::INTER_AREA);
     } else {
-        searched = full.clone();
+        searched = grey;
     }
     cv::equalizeHist(searched, searched);
     double backX = double(width) / searched.cols;

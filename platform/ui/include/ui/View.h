@@ -74,7 +74,8 @@ public:
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
-    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    // Virtual: composite views restyle themselves when touches are turned off or on.
+    virtual void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
     // Off by default: only the first touch down in this view is delivered to
     // its touch methods (recognisers see all of them).
     bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
