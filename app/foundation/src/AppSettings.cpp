@@ -108,6 +108,13 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
     overrideMaterialKey(settings.materialKey, defaults.stringForKey("materials.key"));
     overrideMaterialIV(settings.materialIV, defaults.stringForKey("materials.iv"));
     overrideDecrypterKey(settings.materialDecrypterKey, defaults.stringForKey("materials.decrypterKey"));
+    if (auto folder = defaults.stringForKey("app.photoLibraryFolder")) {
+        if (!folder->empty() && folder->front() == '/')
+            settings.photoLibraryFolder = *folder;
+        else
+            core::Logger::error(
+                "ignored app.photoLibraryFolder: the photo library folder must be an absolute path");
+    }
     if (environment) {
         overrideHost(settings.primaryResourceHost, environment("CORVANE_RESOURCE_HOST"),
                      "CORVANE_RESOURCE_HOST");

@@ -39,6 +39,32 @@ fs::path ensured(fs::path path, fs::perms permissions = fs::perms::none) {
     return path;
 }
 
+// The XDG_PICTURES_DIR line of a user-dirs.dirs file: a quoted "$HOME/..." or absolute path. Anything
+// else (a relative path, the home folder itself, which the format uses to switch a folder off) is no
+// answer.
+fs::path picturesFromUserDirs(const fs::path& file, const fs::path& home) {
+    std::ifstream in(file);
+    std::string line;
+    fs::path found;
+    while (std::getline(in, line)) {
+        static constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
+        if (line.rfind(kKey, 0) != 0)
+            continue;
+        std::string value = line.substr(kKey.size());
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+            continue;
+        value = value.substr(1, value.size() - 2);
+        fs::path path;
+        if (value.rfind("$HOME/", 0) == 0)
+            path = home / value.substr(6);
+        else if (!value.empty() && value.front() == '/')
+            path = value;
+        if (!path.empty() && (path / "").lexically_normal() != (home / "").lexically_normal())
+            found = path.lexically_normal();
+    }
+    return found;
+}
+
 } // namespace
 
 fs::path FileManager::homeDirectory() {
@@ -64,6 +90,14 @@ fs::path FileManager::temporaryDirectory() {
         folder = (cache.empty() ? userHome() / ".cache" : cache) / "corvane" / "tmp";
     }
     return ensured(folder, fs::perms::owner_all);
+}
+
+fs::path FileManager::picturesDirectory() {
+    const auto home = userHome();
+    auto config = environmentPath("XDG_CONFIG_HOME");
+    auto pictures =
+        picturesFromUserDirs((config.empty() ? home / ".config" : config) / "user-dirs.dirs", home);
+    return pictures.empty() ? home / "Pictures" : pictures;
 }
 
 bool FileManager::fileExists(const Path& path) {

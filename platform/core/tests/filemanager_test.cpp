@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 
 using core::FileManager;
@@ -108,6 +110,51 @@ TEST(FileManagerTest, FoldersFollowCorvaneHome) {
         setenv("CORVANE_HOME", saved.c_str(), 1);
     else
         unsetenv("CORVANE_HOME");
+}
+
+// Sets an environment variable for the scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(FileManagerTest, PicturesFolderComesFromUserDirsElseHome) {
+    testkit::TemporaryFolder folder;
+    ScopedEnvironment home("HOME", folder.path().string());
+    ScopedEnvironment config("XDG_CONFIG_HOME", (folder / "config").string());
+    struct Case {
+        const char* userDirs; // nullptr: no file
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {nullptr, folder / "Pictures"},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", folder / "Bilder"},
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/srv/photos\"\n", "/srv/photos"},
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", folder / "Pictures"},        // switched off
+        {"XDG_PICTURES_DIR=\"relative/pics\"\n", folder / "Pictures"}, // not allowed
+        {"XDG_PICTURES_DIR=$HOME/Unquoted\n", folder / "Pictures"},
+    };
+    for (const auto& c : cases) {
+        FileManager::removeItem(folder / "config");
+        if (c.userDirs)
+            folder.write("config/user-dirs.dirs", c.userDirs);
+        EXPECT_EQ(FileManager::picturesDirectory(), c.expected) << (c.userDirs ? c.userDirs : "(none)");
+    }
+    EXPECT_FALSE(FileManager::fileExists(folder / "Pictures")); // never created
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include <libexif/exif-utils.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -125,6 +128,36 @@ void addAscii(ExifData* data, ExifMem* mem, ExifIfd ifd, ExifTag tag, const std:
     addEntry(data, mem, ifd, tag, EXIF_FORMAT_ASCII, withNul.data(), withNul.size());
 }
 
+void addShort(ExifData* data, ExifMem* mem, ExifIfd ifd, ExifTag tag, int value) {
+    unsigned char bytes[2];
+    exif_set_short(bytes, exif_data_get_byte_order(data), ExifShort(value));
+    addEntry(data, mem, ifd, tag, EXIF_FORMAT_SHORT, bytes, sizeof bytes);
+}
+
+// "YYYY:MM:DD HH:MM:SS", with "+HH:MM" or "-HH:MM" as its offset from UTC when the file gives one.
+std::optional<core::Date> dateFromExif(const std::string& text, const std::optional<std::string>& offset) {
+    std::tm fields{};
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%4d:%2d:%2d %2d:%2d:%2d%n", &fields.tm_year, &fields.tm_mon,
+                    &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &consumed) != 6 ||
+        consumed != 19)
+        return std::nullopt;
+    if (fields.tm_year < 1 || fields.tm_mon < 1 || fields.tm_mon > 12 || fields.tm_mday < 1 ||
+        fields.tm_mday > 31 || fields.tm_hour > 23 || fields.tm_min > 59 || fields.tm_sec > 60)
+        return std::nullopt; // cameras write "0000:00:00 00:00:00" for an unknown date
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    int sign = 0, hours = 0, minutes = 0;
+    char signChar = 0;
+    if (offset && std::sscanf(offset->c_str(), "%c%2d:%2d", &signChar, &hours, &minutes) == 3 &&
+        (signChar == '+' || signChar == '-') && hours <= 14 && minutes <= 59)
+        sign = signChar == '+' ? 1 : -1;
+    if (sign != 0)
+        return core::Date(double(timegm(&fields)) - sign * (hours * 3600 + minutes * 60));
+    fields.tm_isdst = -1;
+    return core::Date(double(std::mktime(&fields)));
+}
+
 } // namespace
 
 void readExif(Data exif, ImageMetadata& metadata) {
@@ -150,10 +183,19 @@ void readExif(Data exif, ImageMetadata& metadata) {
         metadata.description = asciiValue(e);
     if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_USER_COMMENT))
         metadata.userComment = userCommentValue(e, order);
+    if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
+        e && e->format == EXIF_FORMAT_ASCII) {
+        std::optional<std::string> offset;
+        if (ExifEntry* o = exif_data_get_entry(data.get(), EXIF_TAG_OFFSET_TIME_ORIGINAL);
+            o && o->format == EXIF_FORMAT_ASCII)
+            offset = asciiValue(o);
+        metadata.dateTimeOriginal = dateFromExif(asciiValue(e), offset);
+    }
 }
 
 Bytes makeExif(const ImageMetadata& metadata) {
-    if (!metadata.software && !metadata.description && !metadata.userComment)
+    if (!metadata.software && !metadata.description && !metadata.userComment && !metadata.exifOrientation &&
+        !metadata.dateTimeOriginal)
         return {};
     ExifMem* mem = exif_mem_new_default();
     ExifDataPtr data(exif_data_new_mem(mem));
@@ -167,6 +209,23 @@ Bytes makeExif(const ImageMetadata& metadata) {
         addAscii(data.get(), mem, EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, *metadata.description);
     if (metadata.software)
         addAscii(data.get(), mem, EXIF_IFD_0, EXIF_TAG_SOFTWARE, *metadata.software);
+    if (metadata.exifOrientation && *metadata.exifOrientation >= 1 && *metadata.exifOrientation <= 8)
+        addShort(data.get(), mem, EXIF_IFD_0, EXIF_TAG_ORIENTATION, *metadata.exifOrientation);
+    if (metadata.dateTimeOriginal) {
+        const auto seconds = std::time_t(std::floor(metadata.dateTimeOriginal->timeIntervalSince1970()));
+        std::tm local{};
+        if (localtime_r(&seconds, &local)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
+                          local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+            addAscii(data.get(), mem, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, text);
+            const long offset = local.tm_gmtoff;
+            const long magnitude = offset < 0 ? -offset : offset;
+            std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 3600,
+                          (magnitude % 3600) / 60);
+            addAscii(data.get(), mem, EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_ORIGINAL, text);
+        }
+    }
     if (metadata.userComment) {
         const std::string& text = *metadata.userComment;
         Bytes comment;

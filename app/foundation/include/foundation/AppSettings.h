@@ -29,6 +29,7 @@ namespace foundation {
 //   materialKey            "materials.key"              CORVANE_MATERIAL_KEY
 //   materialIV             "materials.iv"               CORVANE_MATERIAL_IV
 //   materialDecrypterKey   "materials.decrypterKey"     CORVANE_MATERIAL_DECRYPTER_KEY
+//   photoLibraryFolder     "app.photoLibraryFolder"     (CORVANE_PHOTOS, read by the photo library)
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
 // be one of its names ("local"); an ad-unit id must pass isAdUnitID(); the material key must be at least
@@ -61,6 +62,9 @@ struct AppSettings {
     std::string storePageURL;
     AdBackEnd adBackEnd{AdBackEnd::Local};
     AdUnitIDs adUnits;
+    // The folder of the photo library; empty for the user's pictures folder. Only an absolute path is
+    // taken.
+    std::string photoLibraryFolder;
 
     // The material key string (its first 16 bytes key the deciphering of package members), the
     // initialisation vector of both material ciphers, and the key the filter-package decrypter hands to

@@ -24,6 +24,9 @@ public:
     // A folder only this user can enter (mode 0700): $CORVANE_HOME/tmp when CORVANE_HOME is set, else
     // $XDG_CACHE_HOME/corvane/tmp (by default ~/.cache/corvane/tmp). Created on first use.
     static Path temporaryDirectory();
+    // The user's pictures folder: XDG_PICTURES_DIR as set in user-dirs.dirs ($XDG_CONFIG_HOME, by
+    // default ~/.config), else ~/Pictures. Not created: it may not exist.
+    static Path picturesDirectory();
 
     // True for anything at `path`, a dangling symbolic link included.
     static bool fileExists(const Path& path);

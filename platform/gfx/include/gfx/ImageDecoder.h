@@ -79,6 +79,18 @@ public:
 
     static core::Expected<ImageMetadata> readMetadata(std::span<const std::uint8_t> data);
 
+    // What an image file is, read from its header without decoding: the type, the displayed (upright)
+    // size in pixels and, for JPEG, the EXIF metadata. Only the header and the last few bytes are read
+    // (never more than a small bounded amount), so this is cheap enough to run over a whole photo
+    // library. PNG, JPEG, WebP and GIF only; a file whose header does not parse or whose end is missing
+    // (a truncated copy) fails.
+    struct Probe {
+        Type type{Type::Unknown};
+        Size pixelSize;
+        ImageMetadata metadata;
+    };
+    static core::Expected<Probe> probeFile(const std::filesystem::path& path);
+
     // Every frame of a GIF composed onto the logical screen (disposal modes applied), as
     // premultiplied BGRA images of the screen size; at least one.
     static core::Expected<std::vector<Frame>> decodeGifFrames(std::span<const std::uint8_t> data,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <core/Date.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,8 +18,13 @@ struct ImageMetadata {
     std::optional<std::string> userComment;
     // Further PNG text chunks (keyword, UTF-8 text); on read, every text chunk in file order.
     std::vector<std::pair<std::string, std::string>> text;
-    // EXIF orientation 1...8 as found in the file (decoding has already applied it).
+    // EXIF orientation 1...8 as found in the file (decoding has already applied it). Given to the JPEG
+    // encoder, it is written as the orientation tag and the pixels are stored as they are, so the file
+    // holds a sideways-stored picture that decodes to the image turned by that tag.
     std::optional<int> exifOrientation;
+    // When the picture was taken (JPEG EXIF DateTimeOriginal). Read with the file's OffsetTimeOriginal
+    // when it has one, else as local time; written in local time with its offset.
+    std::optional<core::Date> dateTimeOriginal;
 
     bool operator==(const ImageMetadata&) const = default;
 };

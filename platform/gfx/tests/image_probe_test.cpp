@@ -1,0 +1,133 @@
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include <testkit/TemporaryFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using namespace gfx;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::shared_ptr<Image> pattern(int w, int h) {
+    Bytes px(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (std::size_t(y) * w + x) * 4;
+            p[0] = x < w / 2 ? 255 : 0; // left half red, right half blue
+            p[2] = x < w / 2 ? 0 : 255;
+            p[3] = 255;
+        }
+    return Image::fromBuffer(Image::Format::RGBA8, w, h, std::move(px), true);
+}
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Sets TZ for the scope: dates in EXIF are local time.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST(ImageProbe, JpegGivesUprightSizeAndDateFromTheHeader) {
+    testkit::TemporaryFolder folder;
+    ImageMetadata metadata;
+    metadata.exifOrientation = 6;
+    metadata.dateTimeOriginal = core::Date(1'600'000'000);
+    auto jpeg = ImageEncoder::jpeg(*pattern(40, 20), 0.9, metadata);
+    ASSERT_TRUE(jpeg);
+    auto path = folder.write("sideways.jpg", text(*jpeg));
+
+    auto probe = ImageDecoder::probeFile(path);
+    ASSERT_TRUE(probe) << probe.error().message;
+    EXPECT_EQ(probe->type, ImageDecoder::Type::Jpeg);
+    EXPECT_EQ(probe->pixelSize, (Size{20, 40})); // stored 40×20, shown turned a quarter
+    EXPECT_EQ(probe->metadata.exifOrientation, 6);
+    EXPECT_EQ(probe->metadata.dateTimeOriginal, core::Date(1'600'000'000));
+
+    // The decoder agrees: the tag turns the stored pixels upright, the stored left (red) half on top.
+    auto decoded = ImageDecoder::decodeFile(path).valueOr(nullptr);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 20);
+    EXPECT_EQ(decoded->pixelHeight(), 40);
+    auto top = decoded->converted(Image::Format::RGBA8);
+    EXPECT_GT(top->row(5)[10 * 4 + 0], 200);
+    EXPECT_GT(top->row(35)[10 * 4 + 2], 200);
+}
+
+TEST(ImageProbe, DateIsReadWithItsOffsetElseAsLocalTime) {
+    TimeZone zone("UTC+5"); // POSIX: five hours behind UTC
+    ImageMetadata metadata;
+    metadata.dateTimeOriginal = core::Date(1'500'000'000);
+    auto jpeg = ImageEncoder::jpeg(*pattern(8, 8), 0.9, metadata);
+    ASSERT_TRUE(jpeg);
+    // Written as local wall time with "-05:00"; read back, the offset gives the same instant in any zone.
+    EXPECT_NE(text(*jpeg).find("-05:00"), std::string::npos);
+    {
+        TimeZone other("UTC-3");
+        EXPECT_EQ(ImageDecoder::readMetadata(*jpeg)->dateTimeOriginal, core::Date(1'500'000'000));
+    }
+    // Without the offset tag the wall time is taken as local time.
+    std::string withoutOffset = text(*jpeg);
+    auto at = withoutOffset.find("-05:00");
+    withoutOffset.replace(at, 6, "xxxxxx");
+    Bytes bytes(withoutOffset.begin(), withoutOffset.end());
+    {
+        TimeZone other("UTC-3"); // three hours ahead: the same wall time is eight hours earlier
+        EXPECT_EQ(ImageDecoder::readMetadata(bytes)->dateTimeOriginal, core::Date(1'500'000'000 - 8 * 3600));
+    }
+}
+
+TEST(ImageProbe, EachFormatGivesItsSizeAndBrokenFilesFail) {
+    testkit::TemporaryFolder folder;
+    auto image = pattern(30, 17);
+    auto png = ImageEncoder::png(*image);
+    auto webp = ImageEncoder::webp(*image, 0.8);
+    auto jpeg = ImageEncoder::jpeg(*image, 0.8);
+    ASSERT_TRUE(png && webp && jpeg);
+    for (const auto& [name, bytes] :
+         {std::pair{"a.png", *png}, std::pair{"a.webp", *webp}, std::pair{"a.jpg", *jpeg}}) {
+        auto probe = ImageDecoder::probeFile(folder.write(name, text(bytes)));
+        ASSERT_TRUE(probe) << name;
+        EXPECT_EQ(probe->pixelSize, (Size{30, 17})) << name;
+        // Cut short, the same file is refused.
+        auto cut = ImageDecoder::probeFile(
+            folder.write(std::string("cut-") + name, text(bytes).substr(0, bytes.size() * 2 / 3)));
+        EXPECT_FALSE(cut) << name;
+    }
+    // A minimal GIF: header, logical screen 3×2, no colour table, trailer.
+    const std::string gif = std::string("GIF89a\x03\x00\x02\x00\x00\x00\x00", 13) + ";";
+    auto probe = ImageDecoder::probeFile(folder.write("a.gif", gif));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->pixelSize, (Size{3, 2}));
+
+    EXPECT_EQ(ImageDecoder::probeFile(folder.write("notes.txt", "not a picture")).error().code,
+              "unknown-format");
+    EXPECT_EQ(ImageDecoder::probeFile(folder / "missing.jpg").error().code, "unreadable-file");
+    EXPECT_FALSE(ImageDecoder::probeFile(folder.write("header.jpg", std::string("\xff\xd8\xff\xe0\x00", 5))));
+}
