@@ -7,6 +7,7 @@
 #include <core/UserDefaults.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace foundation {
 
@@ -73,6 +74,53 @@ constexpr AdEntry adEntries[] = {
     {"ads.testInterstitial", "CORVANE_AD_TEST_INTERSTITIAL", &AppSettings::AdUnitIDs::testInterstitial},
 };
 
+bool isPrintableASCII(std::string_view text) {
+    for (char c : text) {
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+struct AIEntry {
+    const char* key;
+    const char* variable;
+    std::string AppSettings::*field;
+    std::function<bool(std::string_view)> accepts;
+};
+
+std::function<bool(std::string_view)> secretOfLength(std::size_t length) {
+    return [length](std::string_view text) { return text.size() == length && isPrintableASCII(text); };
+}
+
+void loadAIServerSettings(AppSettings& settings, const core::UserDefaults& defaults,
+                          const AppSettings::Environment& environment) {
+    const AIEntry entries[] = {
+        {"app.aiServerURL", "CORVANE_AI_SERVER_URL", &AppSettings::aiServerURL, &AppSettings::isResourceHost},
+        {"app.translationURL", "CORVANE_TRANSLATION_URL", &AppSettings::translationURL,
+         &AppSettings::isServiceURL},
+        {"app.aiTokenSuffix", "CORVANE_AI_TOKEN_SUFFIX", &AppSettings::aiTokenSuffix, secretOfLength(17)},
+        {"app.aiTokenKey", "CORVANE_AI_TOKEN_KEY", &AppSettings::aiTokenKey, secretOfLength(16)},
+        {"app.aiTokenIV", "CORVANE_AI_TOKEN_IV", &AppSettings::aiTokenIV, secretOfLength(16)},
+    };
+    // These values are secrets or point at the server that holds them: a refused one is named by its
+    // source only, never shown.
+    auto take = [&](const AIEntry& entry, const std::optional<std::string>& value, const char* source) {
+        if (!value)
+            return;
+        if (entry.accepts(*value))
+            settings.*entry.field = *value;
+        else
+            core::Logger::error(std::string("ignored ") + source);
+    };
+    for (const auto& entry : entries)
+        take(entry, defaults.stringForKey(entry.key), entry.key);
+    if (environment) {
+        for (const auto& entry : entries)
+            take(entry, environment(entry.variable), entry.variable);
+    }
+}
+
 } // namespace
 
 AppSettings AppSettings::builtIn() {
@@ -88,6 +136,12 @@ AppSettings AppSettings::builtIn() {
     settings.adUnits.pickerInterstitial = "corvane/interstitial/picker";
     settings.adUnits.testBanner = "test/banner";
     settings.adUnits.testInterstitial = "test/interstitial";
+    settings.aiServerURL = "https://ai.corvane.example/";
+    settings.translationURL = "https://translate.corvane.example";
+    // This build's own signing values; a deployment sets the ones its AI server shares.
+    settings.aiTokenSuffix = "corvane-origin-01";
+    settings.aiTokenKey = "CorvaneTokenKey1";
+    settings.aiTokenIV = "CorvaneTokenIV01";
     // The keys the downloadable materials were enciphered with.
     settings.materialKey = "quartzmint.fabric.driftwoodlane";
     core::hex::decode("3a8c19d27e450b6c93e1a47d2c58b0e6", settings.materialIV);
@@ -128,6 +182,7 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
         overrideMaterialIV(settings.materialIV, environment("CORVANE_MATERIAL_IV"));
         overrideDecrypterKey(settings.materialDecrypterKey, environment("CORVANE_MATERIAL_DECRYPTER_KEY"));
     }
+    loadAIServerSettings(settings, defaults, environment);
     return settings;
 }
 
@@ -164,6 +219,13 @@ core::Expected<void> AppSettings::checkResourceHost(std::string_view text) {
     if (url->encodedPath().empty() || url->encodedPath().back() != '/')
         return refused("a resource host's path must end in \"/\"");
     return {};
+}
+
+bool AppSettings::isServiceURL(std::string_view text) {
+    auto url = core::URL::parse(text);
+    if (!url || url->host().empty() || !url->user().empty() || url->query() || url->fragment())
+        return false;
+    return url->scheme() == "https" || (url->scheme() == "http" && core::isLoopbackAddress(url->host()));
 }
 
 bool AppSettings::isAdUnitID(std::string_view text) {

@@ -26,6 +26,11 @@ namespace foundation {
 //   adUnits.pickerInterstitial "ads.pickerInterstitial" CORVANE_AD_PICKER_INTERSTITIAL
 //   adUnits.testBanner     "ads.testBanner"             CORVANE_AD_TEST_BANNER
 //   adUnits.testInterstitial "ads.testInterstitial"     CORVANE_AD_TEST_INTERSTITIAL
+//   aiServerURL            "app.aiServerURL"            CORVANE_AI_SERVER_URL
+//   translationURL         "app.translationURL"         CORVANE_TRANSLATION_URL
+//   aiTokenSuffix          "app.aiTokenSuffix"          CORVANE_AI_TOKEN_SUFFIX
+//   aiTokenKey             "app.aiTokenKey"             CORVANE_AI_TOKEN_KEY
+//   aiTokenIV              "app.aiTokenIV"              CORVANE_AI_TOKEN_IV
 //   materialKey            "materials.key"              CORVANE_MATERIAL_KEY
 //   materialIV             "materials.iv"               CORVANE_MATERIAL_IV
 //   materialDecrypterKey   "materials.decrypterKey"     CORVANE_MATERIAL_DECRYPTER_KEY
@@ -35,7 +40,9 @@ namespace foundation {
 // be one of its names ("local"); an ad-unit id must pass isAdUnitID(); the material key must be at least
 // 16 bytes, the material IV 32 hex digits, the decrypter key not empty. Values that do not are ignored
 // (the value below them stays); why a resource host was refused is logged. The material keys and IV are
-// never logged.
+// never logged. The AI server must pass isResourceHost(), the translation address isServiceURL(); the
+// token secrets must be printable ASCII of their exact length. Refused AI values are logged by their key
+// only, never by their value.
 struct AppSettings {
     // Which ads, consent and tracking services the app talks to. Only the local one exists: no ad
     // network is reachable from this platform, and the app must never send anything to one.
@@ -62,6 +69,15 @@ struct AppSettings {
     std::string storePageURL;
     AdBackEnd adBackEnd{AdBackEnd::Local};
     AdUnitIDs adUnits;
+    // The AI server's base address (ends in "/"); every AI request goes to it followed by a path.
+    std::string aiServerURL;
+    // The prompt translation endpoint's base address; its path is appended.
+    std::string translationURL;
+    // Shared with the AI server, they sign every request: the 17-character suffix of the signed text and
+    // the 16-character AES key and initialisation vector.
+    std::string aiTokenSuffix;
+    std::string aiTokenKey;
+    std::string aiTokenIV;
     // The folder of the photo library; empty for the user's pictures folder. Only an absolute path is
     // taken.
     std::string photoLibraryFolder;
@@ -86,6 +102,9 @@ struct AppSettings {
     static bool isResourceHost(std::string_view text);
     // The same, with the reason when it is not one.
     static core::Expected<void> checkResourceHost(std::string_view text);
+    // True for an https URL with a host, without user, query or fragment (plain http only for a loopback
+    // address, as for resource hosts).
+    static bool isServiceURL(std::string_view text);
     // True for 1 to 128 characters of letters, digits and "-_./:~".
     static bool isAdUnitID(std::string_view text);
 

@@ -1,0 +1,259 @@
+#include "FakeAIServer.h"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace aiservices::testsupport {
+
+namespace {
+
+constexpr auto kHoldLimit = std::chrono::seconds(20);
+
+std::string hexOf(const unsigned char* bytes, std::size_t count) {
+    std::string text;
+    char digits[3];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> decodeFormText(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            decoded += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size())
+                return std::nullopt;
+            int high = hexValue(text[i + 1]);
+            int low = hexValue(text[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            decoded += char(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += c;
+        }
+    }
+    return decoded;
+}
+
+} // namespace
+
+std::optional<std::string> FakeAIServer::Request::field(const std::string& name) const {
+    if (!form)
+        return std::nullopt;
+    auto found = form->find(name);
+    return found == form->end() ? std::nullopt : std::optional(found->second);
+}
+
+const std::vector<std::string>& FakeAIServer::aiPaths() {
+    static const std::vector<std::string> paths{
+        "ko/eraser/predict/",  "ko/ai_bg/predict/",  "ko/inpaint/predict/",
+        "ko/enhance/predict/", "ko/expand/predict/", "ko/cartoon/predict/",
+        "ko/ai/avatar/",       "ko/except/tel/",     "task/revoke/"};
+    return paths;
+}
+
+FakeAIServer::FakeAIServer(Secrets secrets) : m_secrets(std::move(secrets)) {
+    std::vector<std::string> paths = aiPaths();
+    paths.emplace_back(kTranslationPath);
+    for (const auto& path : paths) {
+        m_server.server().Post("/" + path,
+                               [this, path](const httplib::Request& request, httplib::Response& response) {
+                                   handle(request, response, path);
+                               });
+    }
+    m_server.start();
+}
+
+FakeAIServer::~FakeAIServer() {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_released.notify_all();
+}
+
+std::string FakeAIServer::baseURL() const {
+    return m_server.url("/");
+}
+
+std::string FakeAIServer::translationBaseURL() const {
+    return m_server.url("");
+}
+
+void FakeAIServer::script(const std::string& path, Reply reply) {
+    std::lock_guard lock(m_mutex);
+    m_scripts[path].push_back(std::move(reply));
+}
+
+void FakeAIServer::release() {
+    std::lock_guard lock(m_mutex);
+    ++m_releases;
+    m_released.notify_all();
+}
+
+int FakeAIServer::heldCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+std::vector<FakeAIServer::Request> FakeAIServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<FakeAIServer::Request> FakeAIServer::requests(const std::string& path) const {
+    std::vector<Request> matching;
+    for (auto& request : requests()) {
+        if (request.path == path)
+            matching.push_back(std::move(request));
+    }
+    return matching;
+}
+
+std::optional<std::string> FakeAIServer::expectedToken(const std::string& uid, const Secrets& secrets) {
+    if (secrets.key.size() != 16 || secrets.iv.size() != 16)
+        return std::nullopt;
+    std::string text = uid + secrets.suffix;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &digestLength, EVP_md5(), nullptr) != 1)
+        return std::nullopt;
+    std::string plain = hexOf(digest, digestLength);
+
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                            &EVP_CIPHER_CTX_free);
+    std::vector<unsigned char> cipher(plain.size() + 16);
+    int written = 0;
+    int finalWritten = 0;
+    auto key = reinterpret_cast<const unsigned char*>(secrets.key.data());
+    auto iv = reinterpret_cast<const unsigned char*>(secrets.iv.data());
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key, iv) != 1 ||
+        EVP_EncryptUpdate(context.get(), cipher.data(), &written,
+                          reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), cipher.data() + written, &finalWritten) != 1)
+        return std::nullopt;
+    return hexOf(cipher.data(), std::size_t(written + finalWritten));
+}
+
+bool FakeAIServer::isUpperCaseUUID(std::string_view text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        char c = text[i];
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::map<std::string, std::string>> FakeAIServer::parseForm(std::string_view body) {
+    std::map<std::string, std::string> fields;
+    if (body.empty())
+        return fields;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        auto end = body.find('&', start);
+        if (end == std::string_view::npos)
+            end = body.size();
+        auto pair = body.substr(start, end - start);
+        auto equals = pair.find('=');
+        if (equals == std::string_view::npos)
+            return std::nullopt;
+        auto key = decodeFormText(pair.substr(0, equals));
+        auto value = decodeFormText(pair.substr(equals + 1));
+        if (!key || !value || !fields.emplace(*key, *value).second)
+            return std::nullopt;
+        start = end + 1;
+    }
+    return fields;
+}
+
+void FakeAIServer::handle(const httplib::Request& request, httplib::Response& response,
+                          const std::string& path) {
+    Request recorded;
+    recorded.path = path;
+    recorded.method = request.method;
+    recorded.contentType = request.get_header_value("Content-Type");
+    recorded.body = request.body;
+    recorded.form = parseForm(request.body);
+    for (const auto& [name, value] : request.headers)
+        recorded.headers.emplace_back(name, value);
+    auto header = [&](const char* name) -> std::optional<std::string> {
+        return request.has_header(name) ? std::optional(request.get_header_value(name)) : std::nullopt;
+    };
+    recorded.uid = header("uid");
+    recorded.token = header("token");
+    recorded.platform = header("platform");
+    bool isTranslation = path == kTranslationPath;
+    if (!isTranslation) {
+        auto expected = recorded.uid ? expectedToken(*recorded.uid, m_secrets) : std::nullopt;
+        recorded.signatureValid = recorded.uid && isUpperCaseUUID(*recorded.uid) &&
+                                  recorded.platform == "ios" && expected && recorded.token == expected;
+    }
+    bool signatureValid = recorded.signatureValid;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(std::move(recorded));
+    }
+
+    Reply reply = nextReply(path);
+    if (!isTranslation && !signatureValid)
+        reply = Reply{200, R"({"status":"107"})"};
+    if (reply.hold)
+        hold();
+    response.status = reply.status;
+    if (reply.dropConnection) {
+        auto length = std::max<std::size_t>(reply.body.size(), 2);
+        auto half = length / 2;
+        auto body = reply.body;
+        response.set_content_provider(length, reply.contentType,
+                                      [body, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset == 0)
+                                              sink.write(body.data(), std::min(half, body.size()));
+                                          return offset == 0;
+                                      });
+        return;
+    }
+    response.set_content(reply.body, reply.contentType);
+}
+
+FakeAIServer::Reply FakeAIServer::nextReply(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    auto& queue = m_scripts[path];
+    if (!queue.empty()) {
+        Reply reply = std::move(queue.front());
+        queue.pop_front();
+        return reply;
+    }
+    if (path == kTranslationPath)
+        return Reply{200, R"([[["translated","source"]]])"};
+    return Reply{};
+}
+
+void FakeAIServer::hold() {
+    std::unique_lock lock(m_mutex);
+    auto releases = m_releases;
+    ++m_held;
+    m_released.wait_for(lock, kHoldLimit, [&] { return m_stopping || m_releases != releases; });
+    --m_held;
+}
+
+} // namespace aiservices::testsupport
