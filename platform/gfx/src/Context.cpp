@@ -645,9 +645,12 @@ Source chooseSource(Context::Impl& impl, const Image& image, const AffineTransfo
     if (!level) {
         const bool large = std::uint64_t(image.pixelWidth()) * image.pixelHeight() >= kBackgroundLevelPixels;
         if (large && impl.levelReady) {
-            image.prepareLevel(wanted, impl.levelReady);
+            // Drawn from what exists when the draw begins, so the result does not depend on how far the
+            // worker got; the ready call brings the redraw. A level finished in between is used at once.
             for (int finer = wanted - 1; finer >= 0 && !level; --finer)
                 level = image.builtLevel(finer);
+            if (!image.prepareLevel(wanted, impl.levelReady))
+                level = image.builtLevel(wanted);
         } else {
             level = image.level(wanted);
         }
