@@ -144,6 +144,19 @@ def remove_objects():
     return document(100, 100, frames, [brush, picture], [asset])
 
 
+def placeholder(base, band):
+    """A flat card with a lighter band sweeping across it once a second: a picture still to come."""
+    frames = FRAME_RATE
+    sweep = {"a": 1, "k": [
+        {"t": 0, "s": [-30, 50, 0], "e": [130, 50, 0], "i": {"x": [1], "y": [1]}, "o": {"x": [0], "y": [0]}},
+        {"t": frames}]}
+    shine = shape_layer(1, frames, dict(transform([0, 0]), p=sweep),
+                        [{"ty": "rc", "p": still([0, 0]), "s": still([30, 100]), "r": still(0)}, fill(band)])
+    card = shape_layer(2, frames, transform([50, 50]),
+                       [{"ty": "rc", "p": still([0, 0]), "s": still([100, 100]), "r": still(0)}, fill(base)])
+    return document(100, 100, frames, [shine, card])
+
+
 def arc_document(width=100, height=100):
     return document(width, height, FRAME_RATE, turning_arc(width, height))
 
@@ -159,6 +172,8 @@ ANIMATIONS = {
     ("Network", "eanhancer_loading"): arc_document,
     ("Network", "remove_loading"): pulsing_dot,
     ("Remove", "animation"): remove_objects,
+    ("Placeholder", "placeholder"): lambda: placeholder([0.92, 0.92, 0.92, 1], [0.97, 0.97, 0.97, 1]),
+    ("PlaceholderDark", "placeholder"): lambda: placeholder([0.16, 0.16, 0.16, 1], [0.24, 0.24, 0.24, 1]),
 }
 
 

@@ -1,6 +1,9 @@
 #include <foundation/Interfaces.h>
 
+#include "AlertViewControllerInterface.h"
+#include "BubbleMessageViewInterface.h"
 #include "NetworkStatusViewControllerInterface.h"
+
 #include <foundation/ads/NativeAdViewInterface.h>
 
 #include <ui/InterfaceRegistry.h>
@@ -9,6 +12,8 @@ namespace foundation {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("AlertViewController", alertViewControllerInterface);
+    registry.registerInterface("BubbleMessageView", bubbleMessageViewInterface);
     registry.registerInterface("NativeAdView", makeNativeAdViewInterface);
     registry.registerInterface("NetworkStatusViewController", networkStatusViewControllerInterface);
 }

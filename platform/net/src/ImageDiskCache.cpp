@@ -1,6 +1,7 @@
 #include <net/ImageDiskCache.h>
 
 #include <core/FileManager.h>
+#include <core/Json.h>
 #include <core/Logger.h>
 #include <core/Md5.h>
 
@@ -29,6 +30,45 @@ fs::path ImageDiskCache::path(const std::string& key) const {
     return m_folder / core::Md5::hex(key);
 }
 
+fs::path ImageDiskCache::headersPath(const std::string& key) const {
+    return m_folder / (core::Md5::hex(key) + ".headers");
+}
+
+namespace {
+
+std::string encodeHeaders(const ImageDiskCache::CacheHeaders& headers) {
+    core::json::Json value = core::json::Json::object();
+    if (headers.etag)
+        value["etag"] = *headers.etag;
+    if (headers.lastModified)
+        value["lastModified"] = *headers.lastModified;
+    if (headers.cacheControl)
+        value["cacheControl"] = *headers.cacheControl;
+    value["storedAt"] = headers.storedAt;
+    return value.dump();
+}
+
+std::optional<ImageDiskCache::CacheHeaders> decodeHeaders(const std::string& text) {
+    auto value = core::json::parse(text);
+    if (!value || !value->is_object())
+        return std::nullopt;
+    ImageDiskCache::CacheHeaders headers;
+    auto field = [&](const char* name) -> std::optional<std::string> {
+        auto it = value->find(name);
+        if (it == value->end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    headers.etag = field("etag");
+    headers.lastModified = field("lastModified");
+    headers.cacheControl = field("cacheControl");
+    if (auto it = value->find("storedAt"); it != value->end() && it->is_number())
+        headers.storedAt = it->get<double>();
+    return headers;
+}
+
+} // namespace
+
 std::optional<std::string> ImageDiskCache::data(const std::string& key) const {
     {
         std::lock_guard lock(m_mutex);
@@ -46,6 +86,49 @@ bool ImageDiskCache::contains(const std::string& key) const {
     }
     std::error_code code;
     return fs::is_regular_file(path(key), code);
+}
+
+std::optional<ImageDiskCache::CacheHeaders> ImageDiskCache::cacheHeaders(const std::string& key) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_pendingHeaders.find(key); found != m_pendingHeaders.end())
+            return found->second;
+    }
+    auto text = core::FileManager::readFile(headersPath(key));
+    if (!text)
+        return std::nullopt;
+    return decodeHeaders(*text);
+}
+
+void ImageDiskCache::storeCacheHeaders(const std::string& key, CacheHeaders headers) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pendingHeaders[key] = headers;
+    }
+    m_writer.async([this, key] {
+        std::optional<CacheHeaders> headers;
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = m_pendingHeaders.find(key);
+            if (found == m_pendingHeaders.end())
+                return;
+            headers = found->second;
+        }
+        core::FileManager::createDirectory(m_folder);
+        std::string text = encodeHeaders(*headers);
+        if (!core::FileManager::writeAtomically(headersPath(key), text))
+            core::Logger::error("image cache: a file could not be written");
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_pendingHeaders.find(key);
+            found != m_pendingHeaders.end() && encodeHeaders(found->second) == text)
+            m_pendingHeaders.erase(found);
+    });
+}
+
+void ImageDiskCache::store(const std::string& key, std::string bytes, CacheHeaders headers) {
+    // The headers go first: a reader that finds the new file finds its headers too.
+    storeCacheHeaders(key, std::move(headers));
+    store(key, std::move(bytes));
 }
 
 void ImageDiskCache::store(const std::string& key, std::string bytes) {
@@ -83,10 +166,12 @@ void ImageDiskCache::remove(const std::string& key) {
     {
         std::lock_guard lock(m_mutex);
         m_pending.erase(key);
+        m_pendingHeaders.erase(key);
     }
     m_writer.sync([this, &key] {
         std::error_code code;
         fs::remove(path(key), code);
+        fs::remove(headersPath(key), code);
     });
 }
 
@@ -94,6 +179,7 @@ void ImageDiskCache::clear() {
     {
         std::lock_guard lock(m_mutex);
         m_pending.clear();
+        m_pendingHeaders.clear();
         m_approximateBytes = 0;
     }
     m_writer.sync([this] {

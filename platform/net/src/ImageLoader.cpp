@@ -12,6 +12,11 @@
 
 #include "ImageLoaderState.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+
 namespace net {
 
 namespace {
@@ -24,6 +29,33 @@ gfx::ImageDecoder::Result decodeImage(const std::string& bytes, std::uint64_t ma
         options.targetPixelSize = gfx::Size{double(maxPixelSize), double(maxPixelSize)};
     auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return gfx::ImageDecoder::decode(data, options);
+}
+
+// The server's caching headers of a reply, stamped with the time of storing.
+ImageDiskCache::CacheHeaders cacheHeadersOf(const HttpResponse& response) {
+    ImageDiskCache::CacheHeaders headers;
+    headers.etag = response.headers.value("ETag");
+    headers.lastModified = response.headers.value("Last-Modified");
+    headers.cacheControl = response.headers.value("Cache-Control");
+    headers.storedAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return headers;
+}
+
+// True while a stored "max-age" (without "no-cache" or "no-store") still covers the file.
+bool isFresh(const ImageDiskCache::CacheHeaders& headers) {
+    if (!headers.cacheControl)
+        return false;
+    std::string rule = *headers.cacheControl;
+    std::transform(rule.begin(), rule.end(), rule.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (rule.find("no-cache") != std::string::npos || rule.find("no-store") != std::string::npos)
+        return false;
+    auto at = rule.find("max-age=");
+    if (at == std::string::npos)
+        return false;
+    double maxAge = std::strtod(rule.c_str() + at + 8, nullptr);
+    double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return now - headers.storedAt < maxAge;
 }
 
 } // namespace
@@ -173,7 +205,7 @@ void ImageLoader::startDownload(const std::string& url, const Keys& keys, int ma
                 auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
                 if (decoded) {
                     image = *decoded;
-                    loader->disk.store(keys.disk, std::move(response.body));
+                    loader->disk.store(keys.disk, std::move(response.body), cacheHeadersOf(response));
                 } else if (decoded.error().code == "too-large") {
                     error = HttpError{HttpError::Code::BadContent, decoded.error().message};
                 } else {
@@ -207,10 +239,12 @@ void ImageLoader::setImage(const Target& target, std::optional<std::string_view>
 
     std::uint64_t generation = m_nextGeneration++;
     auto finished = std::make_shared<bool>(false);
+    auto cachedHit = std::make_shared<bool>(false);
     auto handle = load(*url, options,
-                       [this, owner = target.owner, setter = target.setImage, generation, finished,
+                       [this, owner = target.owner, setter = target.setImage, generation, finished, cachedHit,
                         completion = std::move(completion)](const Result& result) {
                            *finished = true;
+                           *cachedHit = result.cacheType != CacheType::None;
                            if (auto entry = m_targets.find(owner);
                                entry != m_targets.end() && entry->second.generation == generation)
                                m_targets.erase(entry);
@@ -219,11 +253,83 @@ void ImageLoader::setImage(const Target& target, std::optional<std::string_view>
                            if (completion)
                                completion(result);
                        });
+    (*m_shown)[target.owner] = generation;
     if (!*finished)
         m_targets[target.owner] = TargetEntry{generation, handle};
+    else if (options.refreshCached && *cachedHit)
+        if (auto address = httpURLFromString(*url))
+            revalidate(*address, Keys(*address, options), options.maxPixelSize, target, generation);
+}
+
+void ImageLoader::revalidate(const std::string& url, const Keys& keys, int maxPixelSize, const Target& target,
+                             std::uint64_t generation) {
+    auto stored = m_loader->disk.cacheHeaders(keys.disk);
+    if (stored && isFresh(*stored))
+        return;
+    auto request = HttpRequest::get(url);
+    request.maxResponseBytes = m_loader->configuration.maxDownloadBytes;
+    request.timeoutSeconds = m_loader->configuration.timeoutSeconds;
+    if (stored && stored->etag)
+        request.headers.set("If-None-Match", *stored->etag);
+    if (stored && stored->lastModified)
+        request.headers.set("If-Modified-Since", *stored->lastModified);
+    std::weak_ptr<ImageLoadHandle::Loader> weak = m_loader;
+    std::weak_ptr<ShownLoads> shown = m_shown;
+    HttpClient::CallOptions options{core::DispatchQueue::global(), m_httpOwner, {}};
+    m_client.send(
+        std::move(request),
+        [weak, shown, work = m_loader->backgroundWork, keys, maxPixelSize, target,
+         generation](HttpResponse response) {
+            if (response.isCancelled())
+                return;
+            // Declared before `loader`, so the loader is let go before the work counts as ended.
+            auto token = ImageLoadHandle::Loader::BackgroundWork::begin(work);
+            if (!token)
+                return;
+            auto loader = weak.lock();
+            if (!loader)
+                return;
+            if (!response.error && response.status == 304) {
+                // Still good: the headers are refreshed (a 304 may carry a new rule or validator).
+                auto headers = loader->disk.cacheHeaders(keys.disk).value_or(ImageDiskCache::CacheHeaders{});
+                auto fresh = cacheHeadersOf(response);
+                headers.storedAt = fresh.storedAt;
+                if (fresh.cacheControl)
+                    headers.cacheControl = fresh.cacheControl;
+                if (fresh.etag)
+                    headers.etag = fresh.etag;
+                loader->disk.storeCacheHeaders(keys.disk, std::move(headers));
+                return;
+            }
+            // A failure keeps the cached picture.
+            if (!response.isSuccess())
+                return;
+            auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
+            if (!decoded)
+                return;
+            std::shared_ptr<gfx::Image> image = *decoded;
+            loader->disk.store(keys.disk, std::move(response.body), cacheHeadersOf(response));
+            core::DispatchQueue::main().async([weak, shown, key = keys.memory, image, target, generation] {
+                auto loader = weak.lock();
+                if (!loader)
+                    return;
+                loader->memory.store(key, image);
+                // Shown only where this load is still the last one the target asked for.
+                auto loads = shown.lock();
+                if (!loads || target.owner.expired())
+                    return;
+                auto entry = loads->find(target.owner);
+                if (entry != loads->end() && entry->second == generation && target.setImage)
+                    target.setImage(image);
+            });
+        },
+        options);
 }
 
 void ImageLoader::cancelLoad(const std::weak_ptr<void>& owner) {
+    // A refreshed picture still on its way is not shown either.
+    m_shown->erase(owner);
+    std::erase_if(*m_shown, [](const auto& entry) { return entry.first.expired(); });
     auto entry = m_targets.find(owner);
     if (entry == m_targets.end())
         return;

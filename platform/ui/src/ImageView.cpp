@@ -48,11 +48,12 @@ void ImageView::initialize() {
 }
 
 void ImageView::setImage(std::shared_ptr<gfx::Image> image) {
-    if (image == m_image)
-        return;
-    m_image = std::move(image);
-    updateContents();
-    invalidateIntrinsicContentSize();
+    if (image != m_image) {
+        m_image = std::move(image);
+        updateContents();
+        invalidateIntrinsicContentSize();
+    }
+    didSetImage();
 }
 
 void ImageView::setHighlightedImage(std::shared_ptr<gfx::Image> image) {

@@ -20,7 +20,9 @@ namespace foundation {
 // before it (a reused list cell never shows its old picture late), and a view
 // released meanwhile is left alone. `completion` runs on the main thread at
 // the end of the load, successful or not, also when the view is gone; not
-// when the load was replaced or cancelled.
+// when the load was replaced or cancelled. Without an address, or with one
+// that is no URL even percent-encoded, the view is emptied (after showing
+// the placeholder) and `completion` runs at once.
 void setImage(ui::ImageView& view, std::optional<std::string_view> url,
               std::shared_ptr<gfx::Image> placeholder = {}, net::ImageLoader::Completion completion = {},
               net::ImageLoader& loader = net::ImageLoader::shared());

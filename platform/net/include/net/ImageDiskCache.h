@@ -18,6 +18,16 @@ namespace net {
 // whenever the folder may have grown past the limit. Any thread.
 class ImageDiskCache {
 public:
+    // What the server said about a stored file, for asking it again later: the validators and the
+    // caching rule it was sent with, and when it was stored or last confirmed (seconds of the system
+    // clock since the epoch).
+    struct CacheHeaders {
+        std::optional<std::string> etag;
+        std::optional<std::string> lastModified;
+        std::optional<std::string> cacheControl;
+        double storedAt{0};
+    };
+
     ImageDiskCache(std::filesystem::path folder, std::uint64_t byteLimit, double maxAgeSeconds);
     // Waits for the writes already given.
     ~ImageDiskCache();
@@ -27,6 +37,12 @@ public:
     std::optional<std::string> data(const std::string& key) const;
     bool contains(const std::string& key) const;
     void store(const std::string& key, std::string bytes);
+    // Stores the file with the server's headers beside it (replacing both).
+    void store(const std::string& key, std::string bytes, CacheHeaders headers);
+    // The headers stored with the file; nothing when there are none.
+    std::optional<CacheHeaders> cacheHeaders(const std::string& key) const;
+    // Replaces only the headers (a server confirmed the file).
+    void storeCacheHeaders(const std::string& key, CacheHeaders headers);
     void remove(const std::string& key);
     void clear();
 
@@ -35,6 +51,8 @@ public:
     void waitForPendingWrites() const;
 
     std::filesystem::path path(const std::string& key) const;
+    // The file beside it that holds its headers.
+    std::filesystem::path headersPath(const std::string& key) const;
     const std::filesystem::path& folder() const { return m_folder; }
 
 private:
@@ -48,6 +66,7 @@ private:
     mutable std::mutex m_mutex;
     // Written-but-not-yet-on-disk bytes by key.
     std::map<std::string, std::string> m_pending;
+    std::map<std::string, CacheHeaders> m_pendingHeaders;
     std::uint64_t m_approximateBytes{0};
 };
 

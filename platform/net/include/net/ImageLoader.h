@@ -54,6 +54,12 @@ public:
         // path, so that hosts and queries that vary share one entry). Cached images are told apart
         // by this name and the decode size.
         std::optional<std::string> cacheKey{};
+        // Asks the server again about a cached picture by the cache headers it was sent with (only
+        // setImage() does): the cached picture shows at once and the load completes with it; unless
+        // the stored "max-age" still holds, a conditional request follows ("If-None-Match",
+        // "If-Modified-Since"). 304 keeps the picture; a new picture replaces it in both caches and
+        // in the target; a failure keeps it.
+        bool refreshCached{false};
     };
 
     // Something that shows one image at a time (an image view, a button's image). The loader keeps it
@@ -118,11 +124,18 @@ private:
 
     struct Keys;
     void startDownload(const std::string& url, const Keys& keys, int maxPixelSize);
+    // Asks again about the cached picture unless it is still fresh; `target` gets the new picture
+    // when there is one and it still waits for this load (`generation`).
+    void revalidate(const std::string& url, const Keys& keys, int maxPixelSize, const Target& target,
+                    std::uint64_t generation);
 
     std::shared_ptr<ImageLoadHandle::Loader> m_loader;
     HttpClient& m_client;
     HttpOwner m_httpOwner;
     std::map<std::weak_ptr<void>, TargetEntry, std::owner_less<>> m_targets;
+    // The load each target shows last, for refreshed pictures that come late.
+    using ShownLoads = std::map<std::weak_ptr<void>, std::uint64_t, std::owner_less<>>;
+    std::shared_ptr<ShownLoads> m_shown{std::make_shared<ShownLoads>()};
     std::uint64_t m_nextGeneration{1};
 };
 

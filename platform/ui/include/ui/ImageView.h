@@ -56,6 +56,8 @@ protected:
     void tintColorDidChange() override;
     void traitCollectionDidChange(const TraitCollection& previous) override;
     void didMoveToSuperview() override;
+    // After every setImage(), also one that keeps the image.
+    virtual void didSetImage() {}
 
 private:
     void updateContents();
