@@ -55,29 +55,43 @@ void slidingMinimum(const std::uint8_t* row, std::uint8_t* out, int width, int d
     const std::size_t count = std::size_t(width) * kChannels;
     prefix.resize(count);
     suffix.resize(count);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < kChannels; ++c) {
-            const std::size_t i = std::size_t(x) * kChannels + c;
-            prefix[i] = x % length == 0 ? row[i] : std::min(prefix[i - kChannels], row[i]);
-        }
-    for (int x = width - 1; x >= 0; --x)
-        for (int c = 0; c < kChannels; ++c) {
-            const std::size_t i = std::size_t(x) * kChannels + c;
-            suffix[i] = (x % length == length - 1 || x == width - 1)
-                            ? row[i]
-                            : std::min(suffix[i + kChannels], row[i]);
-        }
-    for (int x = 0; x < width; ++x) {
-        const int start = x + dx, end = start + length - 1;
-        for (int c = 0; c < kChannels; ++c) {
-            const std::size_t i = std::size_t(x) * kChannels + c;
-            if (start < 0 || end >= width)
-                out[i] = 0;
-            else
-                out[i] = std::min(suffix[std::size_t(start) * kChannels + c],
-                                  prefix[std::size_t(end) * kChannels + c]);
-        }
+    for (int block = 0; block < width; block += length) {
+        const int end = std::min(block + length, width);
+        const std::size_t first = std::size_t(block) * kChannels, last = std::size_t(end) * kChannels;
+        std::copy(row + first, row + first + kChannels, prefix.begin() + first);
+        for (std::size_t i = first + kChannels; i < last; ++i)
+            prefix[i] = std::min(prefix[i - kChannels], row[i]);
+        std::copy(row + last - kChannels, row + last, suffix.begin() + (last - kChannels));
+        for (std::size_t i = last - kChannels; i-- > first;)
+            suffix[i] = std::min(suffix[i + kChannels], row[i]);
     }
+    // Windows that leave the row give 0; the others take their minimum from the two tables.
+    const int firstInside = std::clamp(-dx, 0, width),
+              endInside = std::clamp(width - dx - length + 1, 0, width);
+    std::fill(out, out + std::size_t(firstInside) * kChannels, 0);
+    if (endInside > firstInside) {
+        const std::uint8_t* from = suffix.data() + std::size_t(firstInside + dx) * kChannels;
+        const std::uint8_t* to = prefix.data() + std::size_t(firstInside + dx + length - 1) * kChannels;
+        const std::size_t inside = std::size_t(endInside - firstInside) * kChannels;
+        std::uint8_t* target = out + std::size_t(firstInside) * kChannels;
+        for (std::size_t i = 0; i < inside; ++i)
+            target[i] = std::min(from[i], to[i]);
+    }
+    const int tail = std::max(endInside, firstInside);
+    std::fill(out + std::size_t(tail) * kChannels, out + count, 0);
+}
+
+// round(colour × 255 / alpha), capped at 255, for every alpha (row) and colour byte (column).
+const std::vector<std::uint8_t>& unpremultiplyTable() {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> values(256 * 256, 0);
+        for (unsigned alpha = 1; alpha < 256; ++alpha)
+            for (unsigned colour = 0; colour < 256; ++colour)
+                values[alpha * 256 + colour] =
+                    static_cast<std::uint8_t>(std::min(255u, (colour * 255u + alpha / 2) / alpha));
+        return values;
+    }();
+    return table;
 }
 
 // Runs body(firstRow, endRow) over slices of the rows on a few threads.
@@ -174,6 +188,7 @@ MetalHandler::unpremultiply(const std::shared_ptr<const gfx::Image>& image) cons
     const int width = source->pixelWidth(), height = source->pixelHeight();
     const std::size_t rowBytes = std::size_t(width) * kChannels;
     std::vector<std::uint8_t> result(rowBytes * height);
+    const auto& table = unpremultiplyTable();
     overRows(height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* in = source->row(y);
@@ -184,9 +199,9 @@ MetalHandler::unpremultiply(const std::shared_ptr<const gfx::Image>& image) cons
                     std::fill(out + i, out + i + kChannels, 0);
                     continue;
                 }
+                const std::uint8_t* divided = table.data() + alpha * 256;
                 for (int c = 0; c < 3; ++c)
-                    out[i + c] =
-                        static_cast<std::uint8_t>(std::min(255u, (in[i + c] * 255u + alpha / 2) / alpha));
+                    out[i + c] = divided[in[i + c]];
                 out[i + 3] = 255;
             }
         }
