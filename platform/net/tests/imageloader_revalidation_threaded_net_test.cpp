@@ -146,11 +146,21 @@ TEST_F(RevalidationTest, AnUncachablePictureShowsFromTheCacheAndIsAskedForAgain)
 
         // A new loader, as after a restart: only the disk has the picture.
         makeLoader();
+        double storedAt = loader->diskCache().cacheHeaders(url).value().storedAt;
         serve(c.reply);
         view->clear();
         show(url);
         EXPECT_EQ(shownWidth(), 3) << "the cached picture shows at once";
         settle(2);
+        // The reply is dealt with off the main thread after the request ends: wait for its mark.
+        if (c.reply.status == 200) {
+            EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return shownWidth() == 5; }, 20));
+        }
+        if (c.reply.status == 304) {
+            EXPECT_TRUE(core::RunLoop::main().runUntil(
+                [&] { return loader->diskCache().cacheHeaders(url).value().storedAt > storedAt; }, 20))
+                << "the confirmation is noted";
+        }
         auto sent = requestsSoFar();
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[1], "\"v1\"") << "a conditional request";
@@ -209,8 +219,10 @@ TEST_F(RevalidationTest, ANewPictureForAnOldLoadIsNotShownOnceTheTargetMovedOn) 
     show(url);
     loader->cancelLoad(view);
     settle(2);
+    EXPECT_TRUE(core::RunLoop::main().runUntil([this] { return fileOnDisk() == second; }, 20))
+        << "the cache still learns the new picture";
+    core::RunLoop::main().drainMain();
     EXPECT_EQ(shownWidth(), 3);
-    EXPECT_EQ(fileOnDisk(), second) << "the cache still learns the new picture";
 }
 
 } // namespace
