@@ -331,14 +331,15 @@ TEST_F(EditRenderModelTest, TheFilterChainRunsEffectThenTableThenAdjust) {
     EXPECT_FALSE(EditRenderModel::filteredGPUImage(nullptr, cases[0].filter, cases[0].adjust));
 }
 
-TEST_F(EditRenderModelTest, TheBuiltInStagesLeaveTheLayerUnfiltered) {
+// The built-in stages render: an unknown effect is skipped, and saturation 0 leaves the Rec. 709 grey.
+TEST_F(EditRenderModelTest, TheBuiltInStagesFilterTheLayer) {
     auto model = modelWith(solid(8, 8, Pixel{10, 200, 30, 255}));
     panels::AdjustParams adjust;
     adjust.saturation = 0;
     const auto shown =
         model->setFilter(panels::EditFilter{"f", std::nullopt, 1, "mono", std::nullopt}, adjust);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(pixelAt(*shown, 2, 2), (Pixel{10, 200, 30, 255}));
+    EXPECT_TRUE(testkit::near(pixelAt(*shown, 2, 2), Pixel{147, 147, 147, 255}, 1));
 }
 
 TEST_F(EditRenderModelTest, OutlineStylesOnTheCanvas) {

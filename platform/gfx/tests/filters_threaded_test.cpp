@@ -1,9 +1,12 @@
 #include <gfx/GaussianBlur.h>
 #include <gfx/Image.h>
 #include <gfx/PixelKernel.h>
+#include <gfx/RowThreadLimit.h>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -35,4 +38,26 @@ TEST(FiltersThreads, RowSplitGivesTheSameResultAsOneRowAtATime) {
     for (const auto& result : results)
         EXPECT_TRUE(
             std::equal(result->pixels().begin(), result->pixels().end(), results[0]->pixels().begin()));
+}
+
+// The limit caps the row threads of every filter; 1 keeps the whole image on the calling thread.
+TEST(FiltersThreads, RowThreadLimitCapsTheThreadsOfAFilter) {
+    auto image = Image::fromBuffer(Image::Format::RGBA8, 64, 512, std::vector<std::uint8_t>(64 * 512 * 4, 9));
+    auto threadsUsed = [&] {
+        std::mutex mutex;
+        std::set<std::thread::id> ids;
+        PixelKernel::applyRows(*image, [&](int, std::span<const std::uint8_t>, std::span<std::uint8_t>) {
+            std::lock_guard lock(mutex);
+            ids.insert(std::this_thread::get_id());
+        });
+        return ids;
+    };
+    RowThreadLimit::set(1);
+    const auto limited = threadsUsed();
+    RowThreadLimit::set(0);
+    ASSERT_EQ(limited.size(), 1u);
+    EXPECT_EQ(*limited.begin(), std::this_thread::get_id());
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(threadsUsed().size(), 1u);
+    }
 }

@@ -31,8 +31,10 @@ public:
     // The image as a drawable picture (premultiplied), scale 1, orientation up; none without an image.
     static std::shared_ptr<gfx::Image> convert(const std::shared_ptr<gfx::Image>& image);
 
-    // The stages in force. The built-in set renders no effect, table or adjustment yet: each answers
-    // no output, so a filtered layer shows unfiltered.
+    // The stages in force. The built-in set renders on the CPU: the effect (CustomFilter), the
+    // lookup table (the 512 × 512 square of 8 × 8 tiles, read opaque, mixed with the input by the
+    // intensity; a file that cannot be read or has another size gives no output, logged) and the
+    // adjustments (AdjustFilter). Results are straight RGBA8 with the input's alpha.
     static std::shared_ptr<gfx::Image> customFilterOutput(std::string_view name, double intensity,
                                                           const gfx::Image& image);
     static std::shared_ptr<gfx::Image> lookupFilterOutput(const core::URL& tableURL, double intensity,
