@@ -41,10 +41,10 @@ protected:
     }
 
     // The layer's view drawn into the export bitmap.
-    std::shared_ptr<gfx::Image> exported(std::shared_ptr<EditRenderModel> model) {
+    std::shared_ptr<gfx::Image> exported(std::shared_ptr<EditRenderModel> model, int pixels = kBitmap) {
         auto view = ui::make<StickerRenderView>(gfx::Rect{0, 0, kCanvas, kCanvas});
         view->setRenderModel(std::move(model));
-        gfx::BitmapContext bitmap(kBitmap, kBitmap, gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
+        gfx::BitmapContext bitmap(pixels, pixels, gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
         view->drawIn(bitmap.context());
         return bitmap.makeImage();
     }
@@ -83,7 +83,7 @@ TEST_F(ExportDrawingTest, AnOpaqueLayerAtHalfOpacityIsACentredSquare) {
     for (auto [x, y] : {std::pair{317.0, 960.0}, {1603.0, 960.0}, {960.0, 317.0}, {960.0, 1603.0}})
         EXPECT_EQ(pixelAt(*image, x, y).a, 0) << x << "," << y;
 
-    EXPECT_EQ(pixelAt(*exported(std::make_shared<StickerRenderModel>(std::nullopt)), 960, 960).a, 0);
+    EXPECT_EQ(pixelAt(*exported(std::make_shared<StickerRenderModel>(std::nullopt), 300), 150, 150).a, 0);
 }
 
 TEST_F(ExportDrawingTest, TheShadowKeepsItsOffsetWhenTheLayerIsFlipped) {
@@ -114,11 +114,12 @@ TEST_F(ExportDrawingTest, OpacityAppliesToTheWholeGroupOnce) {
     model->opacity = 0.5;
     model->shadowColor = gfx::Color::black();
     model->shadowBlur = 0;
-    const auto image = exported(model);
+    // k = 3.2: the picture spans 160 to 800 pixels, its shadow 44.8 pixels further.
+    const auto image = exported(model, 960);
     // Shadow alone: its strength 0.3 inside the group, then the group's 0.5.
-    EXPECT_NEAR(pixelAt(*image, 1640, 1640).a, 0.5 * 0.3 * 255, 2);
+    EXPECT_NEAR(pixelAt(*image, 820, 820).a, 0.5 * 0.3 * 255, 2);
     // The picture over its shadow: one layer at 0.5.
-    EXPECT_NEAR(pixelAt(*image, 1500, 1500).a, 128, 1);
+    EXPECT_NEAR(pixelAt(*image, 750, 750).a, 128, 1);
 }
 
 TEST_F(ExportDrawingTest, TheFilterRunsAtExportAndFallsBackToThePicture) {
@@ -126,9 +127,9 @@ TEST_F(ExportDrawingTest, TheFilterRunsAtExportAndFallsBackToThePicture) {
     panels::ImageFilter::setStages(stages);
     auto model = layer(fixtures::solid(600, 600));
     model->filter = panels::EditFilter{"green", std::nullopt, 1, "green", std::nullopt};
-    EXPECT_EQ(pixelAt(*exported(model), 960, 960), testkit::green);
+    EXPECT_EQ(pixelAt(*exported(model, 300), 150, 150), testkit::green);
     stages->answer = false;
-    EXPECT_EQ(pixelAt(*exported(model), 960, 960), testkit::red);
+    EXPECT_EQ(pixelAt(*exported(model, 300), 150, 150), testkit::red);
 }
 
 TEST_F(ExportDrawingTest, TheExportOutlineIsScaledByTheImageScale) {
