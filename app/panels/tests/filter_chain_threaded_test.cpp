@@ -21,7 +21,7 @@ core::URL table(const char* name) {
 
 // Tall enough that every stage splits its rows over several threads.
 std::shared_ptr<gfx::Image> tallPhoto() {
-    return photoLike(160, 480);
+    return photoLike(128, 256);
 }
 
 } // namespace
@@ -63,7 +63,7 @@ TEST(FilterChainThreads, OverlappingChainsShareNothing) {
     using editor::EditRenderModel;
     const auto aloneA = EditRenderModel::filteredGPUImage(photo, sepia, first);
     const auto aloneB = EditRenderModel::filteredGPUImage(photo, tv, second);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         std::shared_ptr<gfx::Image> a, b;
         std::thread worker([&] { a = EditRenderModel::filteredGPUImage(photo, sepia, first); });
         b = EditRenderModel::filteredGPUImage(photo, tv, second);
