@@ -42,8 +42,8 @@ void CutoutMenuCell::setData(std::optional<CutoutMenuModel> data) {
         return;
     m_data = std::move(data);
     auto icon = ui::ImageAssets::named(m_data->imageName);
-    imageView()->setImage(
-        icon ? icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : nullptr);
+    imageView()->setImage(icon ? icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate)
+                               : nullptr);
     titleLabel()->setText(m_data->title);
     layoutTitle();
 }

@@ -32,7 +32,8 @@ gfx::Color unselectedColor() {
 CutoutMenuView::CutoutMenuView(const gfx::Rect& frame, core::UserDefaults& defaults)
     : ui::View(frame), m_defaults(&defaults) {}
 
-CutoutMenuView::CutoutMenuView(const gfx::Rect& frame) : CutoutMenuView(frame, core::UserDefaults::standard()) {}
+CutoutMenuView::CutoutMenuView(const gfx::Rect& frame)
+    : CutoutMenuView(frame, core::UserDefaults::standard()) {}
 
 void CutoutMenuView::initialize() {
     ui::View::initialize();
@@ -80,7 +81,8 @@ int CutoutMenuView::numberOfItemsInSection(ui::CollectionView&, int) {
 
 std::shared_ptr<ui::CollectionViewCell> CutoutMenuView::cellForItem(ui::CollectionView& view,
                                                                     const ui::IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<CutoutMenuCell>(view.dequeueReusableCell(cellIdentifier, indexPath));
+    auto cell =
+        std::dynamic_pointer_cast<CutoutMenuCell>(view.dequeueReusableCell(cellIdentifier, indexPath));
     if (!cell)
         return nullptr;
     const CutoutMenuModel& entry = dataSource().at(static_cast<size_t>(indexPath.item));

@@ -36,7 +36,8 @@ void CutoutPreviewController::setImage(std::shared_ptr<gfx::Image> image) {
     const gfx::Size size = m_image->size();
     const double width = foundation::screenWidth() - 2 * m_contentInsert;
     const double height = size.width > 0 ? width * size.height / size.width : 0;
-    view.setFrame(gfx::Rect{m_contentInsert, (foundation::screenHeight() - height) / 2, width, height}.integral());
+    view.setFrame(
+        gfx::Rect{m_contentInsert, (foundation::screenHeight() - height) / 2, width, height}.integral());
 }
 
 foundation::BaseButton& CutoutPreviewController::backButton() {
@@ -70,7 +71,8 @@ ui::PanGestureRecognizer& CutoutPreviewController::moveGes() {
         });
         m_moveGes->setMinimumNumberOfTouches(1);
         m_moveGes->setMaximumNumberOfTouches(2);
-        m_moveGes->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
+        m_moveGes->setDelegate(
+            std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
     }
     return *m_moveGes;
 }
@@ -83,7 +85,8 @@ ui::TapGestureRecognizer& CutoutPreviewController::tapGes() {
                 self->tapAction();
         });
         m_tapGes->setNumberOfTapsRequired(2);
-        m_tapGes->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
+        m_tapGes->setDelegate(
+            std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
     }
     return *m_tapGes;
 }
@@ -95,7 +98,8 @@ ui::PinchGestureRecognizer& CutoutPreviewController::scaleGes() {
             if (auto self = weak.lock())
                 self->pinchAction();
         });
-        m_scaleGes->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
+        m_scaleGes->setDelegate(
+            std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
     }
     return *m_scaleGes;
 }
@@ -107,7 +111,8 @@ ui::RotationGestureRecognizer& CutoutPreviewController::rotateGes() {
             if (auto self = weak.lock())
                 self->rotateAction();
         });
-        m_rotateGes->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
+        m_rotateGes->setDelegate(
+            std::weak_ptr<ui::GestureRecognizerDelegate>(sharedAs<CutoutPreviewController>()));
     }
     return *m_rotateGes;
 }
@@ -177,14 +182,15 @@ void CutoutPreviewController::rotateAction() {
 }
 
 bool CutoutPreviewController::gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& first,
-                                                                            ui::GestureRecognizer& second) {
+                                                                             ui::GestureRecognizer& second) {
     if (&first == m_tapGes.get() && &second == m_tapGes.get())
         return true;
     return isCombinable(first) && isCombinable(second);
 }
 
 bool CutoutPreviewController::isCombinable(const ui::GestureRecognizer& recognizer) const {
-    return &recognizer == m_moveGes.get() || &recognizer == m_scaleGes.get() || &recognizer == m_rotateGes.get();
+    return &recognizer == m_moveGes.get() || &recognizer == m_scaleGes.get() ||
+           &recognizer == m_rotateGes.get();
 }
 
 gfx::AffineTransform CutoutPreviewController::composedTransform() const {

@@ -51,7 +51,8 @@ std::shared_ptr<foundation::EditSlider> makeSlider(float minimum, float maximum,
     slider->setMinimumValue(minimum);
     slider->setMaximumValue(maximum);
     slider->setValue(value);
-    slider->addAction(ui::ControlEvent::ValueChanged, [action = std::move(action)](ui::Control&) { action(); });
+    slider->addAction(ui::ControlEvent::ValueChanged,
+                      [action = std::move(action)](ui::Control&) { action(); });
     return slider;
 }
 
@@ -76,7 +77,8 @@ double titleWidth(std::string_view title) {
         return 0;
     gfx::TextAttributes attributes;
     attributes.font = font();
-    return gfx::TextLayout::measure(gfx::AttributedString(std::string(title), attributes), {1000, titleHeight})
+    return gfx::TextLayout::measure(gfx::AttributedString(std::string(title), attributes),
+                                    {1000, titleHeight})
         .width;
 }
 

@@ -75,9 +75,9 @@ TEST_F(CutoutMenuViewTest, NineToolsInRawOrderFiveAndAHalfAcross) {
     const auto& entries = strip->dataSource();
     ASSERT_EQ(entries.size(), 9u);
     const std::vector<std::pair<const char*, const char*>> names{
-        {"Precise", "cutout_precise"}, {"AI", "cutout_ai"},         {"Eraser", "cutout_eraser"},
-        {"Repair", "cutout_repair"},   {"Magic", "cutout_magic"},   {"Auto", "cutout_auto"},
-        {"Smooth", "cutout_smooth"},   {"Lasso", "cutout_lasso"},   {"Shape", "cutout_shape"}};
+        {"Precise", "cutout_precise"}, {"AI", "cutout_ai"},       {"Eraser", "cutout_eraser"},
+        {"Repair", "cutout_repair"},   {"Magic", "cutout_magic"}, {"Auto", "cutout_auto"},
+        {"Smooth", "cutout_smooth"},   {"Lasso", "cutout_lasso"}, {"Shape", "cutout_shape"}};
     auto& list = strip->collectionView();
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
@@ -114,7 +114,7 @@ TEST_F(CutoutMenuViewTest, AChoiceScrollsToTheEndOfItsHalfAndReportsEveryStep) {
         int index;
         Type type;
         double offset; // 0: the start, 1: the end
-    } cases[] = {{4, Type::magic, 1}, {3, Type::repair, 0}, {1, Type::ai, 0}, {5, Type::auto_, 1},
+    } cases[] = {{4, Type::magic, 1}, {3, Type::repair, 0}, {1, Type::ai, 0},      {5, Type::auto_, 1},
                  {7, Type::lasso, 1}, {3, Type::repair, 0}, {0, Type::precise, 0}, {2, Type::eraser, 0}};
     Type previous = Type::unknown;
     for (const auto& c : cases) {
@@ -202,7 +202,8 @@ TEST_F(CutoutMenuViewTest, ThePreciseDotWaitsForTheHostAndGoesForGoodOnceChosen)
         return precise->animationView().isHidden();
     };
     auto allowFromStore = [&] {
-        strip->setShouldShowPreciseAnimation(!defaults.boolForKey(CutoutMenuView::kHasShowPreciseAnimation).value_or(false));
+        strip->setShouldShowPreciseAnimation(
+            !defaults.boolForKey(CutoutMenuView::kHasShowPreciseAnimation).value_or(false));
         strip->collectionView().reloadData();
         runTurns(1);
     };

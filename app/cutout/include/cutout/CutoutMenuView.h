@@ -25,7 +25,9 @@ namespace cutout {
 // the chosen tool, remembers the one before, rests at one of its two ends after each choice, and marks
 // the precise tool with a breathing dot until that tool is first chosen. The host gives it the screen's
 // width and a height of 64. Main thread only.
-class CutoutMenuView : public ui::View, public ui::CollectionViewDelegate, public ui::CollectionViewDataSource {
+class CutoutMenuView : public ui::View,
+                       public ui::CollectionViewDelegate,
+                       public ui::CollectionViewDataSource {
 public:
     // First-use flags are read from and stored in `defaults`, which must outlive the view.
     CutoutMenuView(const gfx::Rect& frame, core::UserDefaults& defaults);
