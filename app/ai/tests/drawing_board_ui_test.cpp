@@ -7,6 +7,8 @@
 
 #include <foundation/ColorUtilities.h>
 
+#include "SnapshotFile.h"
+
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -432,7 +434,7 @@ TEST_F(DrawingBoardTest, TheSnapshotShowsTheTraceOverThePhotoAndTheLoupe) {
     // The loupe's white frame, 2 points wide.
     EXPECT_TRUE(pixelNear(*shot, 17, 130, testkit::white, 10));
     EXPECT_FALSE(testkit::near(pixelAt(*shot, 66, 150), testkit::white));
-    const auto file = std::filesystem::path(::testing::TempDir()) / "drawing_board.png";
+    const auto file = testing::snapshotFile("drawing_board");
     EXPECT_TRUE(snapshot(file));
     EXPECT_GT(std::filesystem::file_size(file), 0u);
     lift(id, {330, 320});
