@@ -66,7 +66,7 @@ TEST_F(DownloadResultsTest, NothingAnsweredAtAllIsOutputEmpty) {
     // Every answer a transport failure, or too large.
     server.publish("t/reset.png", pngOf(1, 1, 1));
     server.scriptDownload("t/reset.png", {FakeAIServer::Download::Kind::Reset});
-    server.publish("t/huge.png", std::string(40u << 20, 'x'));
+    server.publishLarge("t/huge.png", 40u << 20);
     for (std::string path : {"t/reset.png", "t/huge.png"}) {
         SCOPED_TRACE(path);
         auto client = makeTransferClient();

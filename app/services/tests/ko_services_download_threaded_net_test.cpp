@@ -95,7 +95,7 @@ TEST_F(DownloadTest, OutcomesOfOneAttempt) {
     server.publish("results/a b.png", pngOf(1, 2, 3));
     server.publish("results/reset.png", pngOf(1, 2, 3));
     server.scriptDownload("results/reset.png", {FakeAIServer::Download::Kind::Reset});
-    server.publish("results/huge.png", std::string(40u << 20, 'x'));
+    server.publishLarge("results/huge.png", 40u << 20);
     server.publish("results/text.png", "not an image", "text/plain");
 
     struct Case {

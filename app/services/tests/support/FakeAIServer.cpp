@@ -127,11 +127,16 @@ void FakeAIServer::scriptUpload(UploadReply reply) {
 void FakeAIServer::publish(const std::string& path, std::string body, std::string contentType,
                            Appearance appearance) {
     std::lock_guard lock(m_mutex);
-    m_published[path] = Published{{std::move(body), std::move(contentType), {}}, appearance, 0};
+    m_published[path] = Published{{std::move(body), std::move(contentType), {}}, 0, appearance, 0};
 }
 
 void FakeAIServer::publish(const std::string& path, std::string body, std::string contentType) {
     publish(path, std::move(body), std::move(contentType), Appearance{0, 0});
+}
+
+void FakeAIServer::publishLarge(const std::string& path, std::size_t size) {
+    std::lock_guard lock(m_mutex);
+    m_published[path] = Published{{{}, "image/png", {}}, size, Appearance{0, 0}, 0};
 }
 
 void FakeAIServer::scriptDownload(const std::string& path, Download download) {
@@ -347,15 +352,17 @@ void FakeAIServer::handleDownload(const httplib::Request& request, httplib::Resp
         hold();
 
     std::optional<StoredObject> object;
+    std::size_t largeSize = 0;
     {
         std::lock_guard lock(m_mutex);
         if (auto found = m_published.find(path); found != m_published.end()) {
             auto& published = found->second;
             bool appeared = published.missesSoFar >= published.appearance.afterRequests &&
                             core::RunLoop::main().now() >= published.appearance.atClockTime;
-            if (appeared)
+            if (appeared) {
                 object = published.object;
-            else
+                largeSize = published.largeSize;
+            } else
                 ++published.missesSoFar;
         } else if (auto uploaded = m_uploaded.find(path); uploaded != m_uploaded.end()) {
             object = uploaded->second;
@@ -367,6 +374,16 @@ void FakeAIServer::handleDownload(const httplib::Request& request, httplib::Resp
         return;
     }
     response.status = 200;
+    if (largeSize > 0) {
+        response.set_content_provider(largeSize, object->contentType,
+                                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          static const std::string chunk(64 * 1024, 'x');
+                                          (void)offset;
+                                          sink.write(chunk.data(), std::min(length, chunk.size()));
+                                          return true;
+                                      });
+        return;
+    }
     if (download.kind == Download::Kind::Reset) {
         dropAfterHalf(response, object->body, object->contentType);
         return;

@@ -122,6 +122,8 @@ public:
     void publish(const std::string& path, std::string body, std::string contentType, Appearance appearance);
     // Readable at once.
     void publish(const std::string& path, std::string body, std::string contentType = "image/png");
+    // A result of `size` bytes, announced with its length and made only as it is sent.
+    void publishLarge(const std::string& path, std::size_t size);
     // The next GET of `path` gets `download` (they queue up per path).
     void scriptDownload(const std::string& path, Download download);
     // The objects stored by uploads, by object name (decoded).
@@ -170,6 +172,8 @@ private:
 
     struct Published {
         StoredObject object;
+        // publishLarge(): the body's length (the body itself is not kept).
+        std::size_t largeSize{0};
         Appearance appearance;
         int missesSoFar{0};
     };
