@@ -135,6 +135,8 @@ void CloudStorageManager::upload(std::string data, const std::string& fileName,
                 item->cancel();
         }
     };
+    // The time-out counts from before the first byte is sent.
+    core::DispatchQueue::main().asyncAfter(m_uploadTimeoutInterval, timeout);
     auto task = storage().upload(path, std::move(data), std::move(metadata), std::move(completion));
     bool cancelled = false;
     {
@@ -144,7 +146,6 @@ void CloudStorageManager::upload(std::string data, const std::string& fileName,
     }
     if (cancelled)
         task.cancel();
-    core::DispatchQueue::main().asyncAfter(m_uploadTimeoutInterval, timeout);
 }
 
 void CloudStorageManager::download(const std::string& path, DownloadCompletion complete) {
