@@ -1,0 +1,160 @@
+// The Corvane program: starts the app in a desktop window (the mouse is one finger), or without a display
+// for screenshots and timing.
+//
+//   Corvane                                   the app in its SDL window
+//   Corvane --screenshot FILE                 the window's first settled frame as a PNG, then exit
+//   Corvane --headless --screenshot FILE      the same first screen rendered without a display
+//   Corvane --headless --first-frame-time     prints the milliseconds from process start to the first
+//                                             rendered frame, then exits
+#include <ai/Interfaces.h>
+#include <foundation/AppDelegate.h>
+#include <foundation/Interfaces.h>
+#include <home/Interfaces.h>
+#include <home/Startup.h>
+
+#include <host/HeadlessHost.h>
+#include <host/SdlHost.h>
+
+#include <ui/Application.h>
+
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Seconds of clock time after launch by which the first screen has settled: the stored lists arrive
+// within a main-queue turn, the first layout and appearance calls within the next.
+constexpr double kSettleSeconds = 1.0;
+
+struct Options {
+    bool headless{false};
+    std::optional<std::filesystem::path> screenshot;
+    bool firstFrameTime{false};
+};
+
+void usage() {
+    std::fprintf(stderr, "usage: Corvane [--headless] [--screenshot FILE] [--first-frame-time]\n");
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--screenshot" && i + 1 < argc) {
+            options.screenshot = std::filesystem::path(argv[++i]);
+        } else if (argument == "--first-frame-time") {
+            options.firstFrameTime = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.firstFrameTime && !options.headless)
+        return std::nullopt;
+    return options;
+}
+
+std::chrono::steady_clock::time_point processStart() {
+    // Static storage is initialised before main runs: the nearest point to the process start we can
+    // read without asking the system.
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+const auto kProcessStart = processStart();
+
+// Everything the app registers before it launches.
+std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
+    foundation::registerInterfaces();
+    ai::registerInterfaces();
+    home::registerInterfaces();
+    home::registerStartup();
+    auto delegate = std::make_shared<foundation::AppDelegate>(home::launch(), window);
+    ui::Application::shared().setDelegate(delegate);
+    ui::Application::shared().finishLaunching();
+    ui::Application::shared().becomeActive();
+    return delegate;
+}
+
+bool writePng(const gfx::Image& image, const std::filesystem::path& file) {
+    auto bytes = gfx::ImageEncoder::png(image);
+    if (!bytes)
+        return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    return bool(out);
+}
+
+int runHeadless(const Options& options) {
+    host::HeadlessHost host;
+    auto delegate = launchApp(host.windowPointer());
+    if (options.firstFrameTime) {
+        host.runTurns(2);
+        host.snapshot();
+        auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
+        std::printf("first-frame-ms %.3f\n", std::chrono::duration<double, std::milli>(elapsed).count());
+        return 0;
+    }
+    host.runTurns(2);
+    host.advance(kSettleSeconds);
+    if (options.screenshot) {
+        if (!host.snapshot(*options.screenshot)) {
+            std::fprintf(stderr, "Corvane: cannot write %s\n", options.screenshot->c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "Corvane: --headless needs --screenshot FILE or --first-frame-time\n");
+    return 2;
+}
+
+int runWindow(const Options& options) {
+    host::SdlHost::Options hostOptions;
+    hostOptions.keepPresentedPixels = options.screenshot.has_value();
+    host::SdlHost host(hostOptions);
+    if (!host.isOpen()) {
+        std::fprintf(stderr,
+                     "Corvane: cannot open a window (%s). Without a display, render the first screen with:\n"
+                     "  Corvane --headless --screenshot home.png\n",
+                     host.error().c_str());
+        return 1;
+    }
+    auto delegate = launchApp(host.windowPointer());
+    int status = 0;
+    if (options.screenshot) {
+        core::DispatchQueue::main().asyncAfter(kSettleSeconds, [&] {
+            const auto& pixels = host.presentedPixels();
+            if (!pixels || !writePng(*pixels, *options.screenshot)) {
+                std::fprintf(stderr, "Corvane: cannot write %s\n", options.screenshot->c_str());
+                status = 1;
+            }
+            host.stop();
+        });
+    }
+    host.run();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    return options->headless ? runHeadless(*options) : runWindow(*options);
+}
