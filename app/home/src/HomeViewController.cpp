@@ -34,6 +34,7 @@
 
 #include <core/Capitalized.h>
 #include <core/DispatchQueue.h>
+#include <core/FileManager.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
@@ -193,20 +194,26 @@ void HomeViewController::resetCollection() {
     setData(std::vector<TemplateListModel>(m_originalDataArray));
 }
 
-void HomeViewController::downloadTemplateList() {
+void HomeViewController::downloadTemplateList(std::function<void()> finished) {
     std::filesystem::path file = templateListContext().downloadedCopy;
     std::optional<std::string> before = foundation::fileMD5(file);
+    core::FileManager::createDirectory(file.parent_path());
     std::weak_ptr<HomeViewController> weak = weakAs<HomeViewController>();
+    auto finish = [weak, finished] {
+        if (finished && !weak.expired())
+            finished();
+    };
     materials::MaterialDownloader::downloadFile(
         config().templatePacksURL(), file,
-        [weak, file, before](bool success) {
-            if (!success || weak.expired())
+        [weak, file, before, finish](bool success) {
+            if (!success || weak.expired() || foundation::fileMD5(file) == before) {
+                finish();
                 return;
-            if (foundation::fileMD5(file) == before)
-                return;
-            core::DispatchQueue::main().async([weak] {
+            }
+            core::DispatchQueue::main().async([weak, finish] {
                 if (auto self = weak.lock())
                     self->loadLists();
+                finish();
             });
         },
         // Only a list that decodes into at least one category replaces the stored one.

@@ -9,6 +9,7 @@
 
 #include <core/NotificationCenter.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,8 +95,10 @@ public:
     void loadLists();
     // Empties the list, then sets the last loaded lists again.
     void resetCollection();
-    // Fetches the template list into the stored copy; a copy whose digest changed is shown.
-    void downloadTemplateList();
+    // Fetches the template list into the stored copy; a copy whose digest changed is shown (loaded on a
+    // later main-queue turn). `finished` runs on the main queue when the download has ended, after that
+    // load when there is one; not when the screen is gone by then.
+    void downloadTemplateList(std::function<void()> finished = {});
     // Places the create button, the footer and the gradient, and sets the list's insets.
     void updateLayout();
 
