@@ -663,6 +663,19 @@ Source chooseSource(Context::Impl& impl, const Image& image, const AffineTransfo
     return source;
 }
 
+// A pattern of the chosen source whose stored pixels land where `toUser` maps the full image; the caller
+// destroys it.
+cairo_pattern_t* imagePattern(const Source& source, const AffineTransform& toUser) {
+    cairo_surface_t* s = Context::Impl::surfaceFor(source.image);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    cairo_matrix_t m = toCairo(toUser.inverted().concatenating(AffineTransform::scale(source.sx, source.sy)));
+    cairo_pattern_set_matrix(p, &m);
+    cairo_pattern_set_filter(p, source.filter);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    return p;
+}
+
 // Paints `image` with `toUser` mapping its stored pixels into user space, covering `rect`.
 void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& toUser, const Rect& rect) {
     if (rect.isEmpty() || image.pixelWidth() <= 0)
@@ -670,14 +683,7 @@ void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& 
     const Source source = chooseSource(impl, image, toUser);
     impl.lastSampledSize = {double(source.image->pixelWidth()), double(source.image->pixelHeight())};
     impl.render([&](cairo_t* cr, double alpha) {
-        cairo_surface_t* s = Context::Impl::surfaceFor(source.image);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-        cairo_surface_destroy(s);
-        cairo_matrix_t m =
-            toCairo(toUser.inverted().concatenating(AffineTransform::scale(source.sx, source.sy)));
-        cairo_pattern_set_matrix(p, &m);
-        cairo_pattern_set_filter(p, source.filter);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_pattern_t* p = imagePattern(source, toUser);
         cairo_new_path(cr);
         cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
         cairo_set_source(cr, p);
@@ -758,15 +764,7 @@ void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
     cairo_transform(cr, &m);
     if (!r.isEmpty() && mask.pixelWidth() > 0) {
         const AffineTransform toUser = imageToRect(mask, r);
-        const Source source = chooseSource(impl, mask, toUser);
-        cairo_surface_t* s = Context::Impl::surfaceFor(source.image);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-        cairo_surface_destroy(s);
-        cairo_matrix_t pm =
-            toCairo(toUser.inverted().concatenating(AffineTransform::scale(source.sx, source.sy)));
-        cairo_pattern_set_matrix(p, &pm);
-        cairo_pattern_set_filter(p, source.filter);
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_pattern_t* p = imagePattern(chooseSource(impl, mask, toUser), toUser);
         cairo_new_path(cr);
         cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
         cairo_clip(cr);
