@@ -23,15 +23,19 @@
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,13 +72,40 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-std::chrono::steady_clock::time_point processStart() {
-    // Static storage is initialised before main runs: the nearest point to the process start we can
-    // read without asking the system.
-    static const auto start = std::chrono::steady_clock::now();
-    return start;
+// Seconds since boot on the clock the kernel stamps processes with.
+double bootClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
-const auto kProcessStart = processStart();
+
+// When the kernel started this process (in ticks of 1/_SC_CLK_TCK seconds, field 22 of
+// /proc/self/stat); nothing when it cannot be read.
+std::optional<double> processStartSeconds() {
+    std::ifstream in("/proc/self/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    // The command name may hold spaces: count fields from the closing parenthesis.
+    auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index) {
+        if (index == 22)
+            return std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    }
+    return std::nullopt;
+}
+
+// Static storage is initialised before main runs: the fallback when the kernel's stamp is unreadable.
+const double kStaticStart = bootClockNow();
+
+double millisecondsSinceProcessStart() {
+    double start = processStartSeconds().value_or(kStaticStart);
+    return (bootClockNow() - start) * 1000;
+}
 
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
@@ -104,8 +135,7 @@ int runHeadless(const Options& options) {
     if (options.firstFrameTime) {
         host.runTurns(2);
         host.snapshot();
-        auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
-        std::printf("first-frame-ms %.3f\n", std::chrono::duration<double, std::milli>(elapsed).count());
+        std::printf("first-frame-ms %.3f\n", millisecondsSinceProcessStart());
         return 0;
     }
     host.runTurns(2);
@@ -121,15 +151,33 @@ int runHeadless(const Options& options) {
     return 2;
 }
 
+// A desktop session names its display; without one SDL would fall back to an off-screen driver and show
+// nothing. An explicit SDL video driver is taken as given.
+bool hasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+void explainHeadless(const std::string& why) {
+    std::fprintf(stderr,
+                 "Corvane: cannot open a window (%s). Without a display, render the first screen with:\n"
+                 "  Corvane --headless --screenshot home.png\n",
+                 why.c_str());
+}
+
 int runWindow(const Options& options) {
+    if (!hasDisplay()) {
+        explainHeadless("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
     host::SdlHost::Options hostOptions;
     hostOptions.keepPresentedPixels = options.screenshot.has_value();
     host::SdlHost host(hostOptions);
     if (!host.isOpen()) {
-        std::fprintf(stderr,
-                     "Corvane: cannot open a window (%s). Without a display, render the first screen with:\n"
-                     "  Corvane --headless --screenshot home.png\n",
-                     host.error().c_str());
+        explainHeadless(host.error());
         return 1;
     }
     auto delegate = launchApp(host.windowPointer());

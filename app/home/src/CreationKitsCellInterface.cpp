@@ -18,6 +18,7 @@ constexpr double kContainerHeight = 48;
 constexpr double kIconSide = 28;
 constexpr double kLabelGap = 5;
 constexpr double kLabelInset = 5;
+constexpr double kLabelBottom = 3;
 constexpr double kBadgeSide = 16;
 constexpr double kTryBadgeWidth = 34;
 constexpr double kTryBadgeOverhang = 17;
@@ -64,6 +65,8 @@ std::vector<std::shared_ptr<ui::Object>> creationKitsCellInterface(ui::Object*) 
         cell->label->topAnchor().constraintEqualTo(container.bottomAnchor(), kLabelGap),
         cell->label->leadingAnchor().constraintEqualTo(root.leadingAnchor(), kLabelInset),
         cell->label->trailingAnchor().constraintEqualTo(root.trailingAnchor(), -kLabelInset),
+        // The title's area reaches the bottom of the item, whose height the tallest title sets.
+        cell->label->bottomAnchor().constraintEqualTo(root.bottomAnchor(), -kLabelBottom),
         cell->typeIcon->topAnchor().constraintEqualTo(root.topAnchor(), 2),
         cell->typeIcon->trailingAnchor().constraintEqualTo(root.trailingAnchor(), -2),
         cell->typeIcon->widthAnchor().constraintEqualToConstant(kBadgeSide),

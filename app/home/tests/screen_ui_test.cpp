@@ -1,6 +1,8 @@
 #include "HomeFixture.h"
 
+#include <home/CreationKitsCell.h>
 #include <home/HomeBottomView.h>
+#include <home/HomeListLayout.h>
 #include <home/HomeTemplateCell.h>
 #include <home/HomeTemplateSectionHeader.h>
 
@@ -218,6 +220,19 @@ TEST_F(HomeScreen, TheKitsRowShowsSixKitsWithTheirTitles) {
     auto* second = screen->collectionView->cellForItem({0, 1});
     ASSERT_NE(second, nullptr);
     EXPECT_DOUBLE_EQ(second->frame().minX() - first->frame().maxX(), 8);
+    // Each title gets the whole two-line area the tallest title set.
+    auto* kit = dynamic_cast<home::CreationKitsCell*>(first);
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->label->text(), "Remove Objects");
+    EXPECT_NEAR(kit->label->frame().height(), kit->frame().height() - 56, 1e-6);
+    EXPECT_NEAR(kit->frame().height(), home::HomeListLayout::kitItemHeight(screen->dataArray()[0]), 1e-6);
+    EXPECT_FALSE(kit->imageView->image() == nullptr) << "the kit's icon";
+    EXPECT_TRUE(kit->tryIcon->isHidden());
+    EXPECT_TRUE(kit->typeIcon->isHidden());
+    // The expand kit is new to try: its "try" badge shows until its first use.
+    auto* expand = dynamic_cast<home::CreationKitsCell*>(second);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_FALSE(expand->tryIcon->isHidden());
     EXPECT_EQ(screen->dataArray().at(0).templates.size(), 6u);
     EXPECT_EQ(analytics.names(), (std::vector<std::string>{"PV"}));
 }
