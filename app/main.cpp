@@ -37,6 +37,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's exceptions: the text stack's process-lifetime caches (as the graphics library lists
+// them; this definition replaces that one) and the D-Bus connection SDL's X11 back end keeps.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n"
+           "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace {
 
 // Seconds of clock time after launch by which the first screen has settled: the stored lists arrive

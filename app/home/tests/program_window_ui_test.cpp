@@ -16,11 +16,6 @@ namespace {
 
 using hometest::runProgram;
 
-// SDL's X11 back end keeps a D-Bus connection for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 std::shared_ptr<gfx::Image> decode(const std::filesystem::path& file) {
     auto decoded = gfx::ImageDecoder::decodeFile(file);
     return decoded ? *decoded : nullptr;
@@ -48,6 +43,11 @@ TEST(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
     // A second launch in the same home, as the headless one was the first.
     environment["DISPLAY"] = xvfb->display();
     environment["SDL_VIDEODRIVER"] = "x11";
+    // Under the address sanitizer, SDL's X11 back end leaves a D-Bus thread's allocations that the leak
+    // checker reports at exit; the program's own leaks are checked by the headless runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     auto windowFile = folder / "window.png";
     auto windowRun = runProgram({CORVANE_PROGRAM, "--screenshot", windowFile.string()}, environment,
                                 {"WAYLAND_DISPLAY"}, folder.path());
