@@ -1,9 +1,16 @@
 #include <ai/Interfaces.h>
 
+#include "AIAvatarGenerateButtonInterface.h"
+#include "AIAvatarResultViewControllerInterface.h"
+
+#include <ui/InterfaceRegistry.h>
+
 namespace ai {
 
 void registerInterfaces() {
-    // The AI screens register their builders here as they arrive.
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("AIAvatarGenerateButton", aiAvatarGenerateButtonInterface);
+    registry.registerInterface("AIAvatarResultViewController", aiAvatarResultViewControllerInterface);
 }
 
 } // namespace ai

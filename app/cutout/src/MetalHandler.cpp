@@ -8,16 +8,27 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace cutout {
 
 namespace {
 
 constexpr int kChannels = 4;
-constexpr int kMinRowsPerThread = 64;
+// Below this many pixels per thread, starting a thread costs more than it saves.
+constexpr std::size_t kMinPixelsPerThread = std::size_t(1) << 18;
+// The erosion's per-thread row tables stay below this (very large probes use fewer threads).
+constexpr std::size_t kMaxErosionTableBytes = std::size_t(64) << 20;
 
 // One row of the probe's zero cells: columns dx .. dx + length - 1 of image row y + dy.
 struct ProbeRun {
@@ -47,41 +58,100 @@ std::vector<ProbeRun> probeRuns(int size) {
     return runs;
 }
 
-// For each pixel x of a row of interleaved channels, the minimum of columns x + dx .. x + dx + length - 1,
-// 0 when the window leaves the row. Van Herk / Gil-Werman: block-wise prefix and suffix minima give
-// every window's minimum in two lookups, whatever its length.
-void slidingMinimum(const std::uint8_t* row, std::uint8_t* out, int width, int dx, int length,
-                    std::vector<std::uint8_t>& prefix, std::vector<std::uint8_t>& suffix) {
-    const std::size_t count = std::size_t(width) * kChannels;
-    prefix.resize(count);
-    suffix.resize(count);
-    for (int block = 0; block < width; block += length) {
-        const int end = std::min(block + length, width);
-        const std::size_t first = std::size_t(block) * kChannels, last = std::size_t(end) * kChannels;
-        std::copy(row + first, row + first + kChannels, prefix.begin() + first);
-        for (std::size_t i = first + kChannels; i < last; ++i)
-            prefix[i] = std::min(prefix[i - kChannels], row[i]);
-        std::copy(row + last - kChannels, row + last, suffix.begin() + (last - kChannels));
-        for (std::size_t i = last - kChannels; i-- > first;)
-            suffix[i] = std::min(suffix[i + kChannels], row[i]);
+// out[i] = min(a[i], b[i]).
+void minimumOf(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epu8(left, right));
     }
-    // Windows that leave the row give 0; the others take their minimum from the two tables.
-    const int firstInside = std::clamp(-dx, 0, width),
-              endInside = std::clamp(width - dx - length + 1, 0, width);
-    std::fill(out, out + std::size_t(firstInside) * kChannels, 0);
-    if (endInside > firstInside) {
-        const std::uint8_t* from = suffix.data() + std::size_t(firstInside + dx) * kChannels;
-        const std::uint8_t* to = prefix.data() + std::size_t(firstInside + dx + length - 1) * kChannels;
-        const std::size_t inside = std::size_t(endInside - firstInside) * kChannels;
-        std::uint8_t* target = out + std::size_t(firstInside) * kChannels;
-        for (std::size_t i = 0; i < inside; ++i)
-            target[i] = std::min(from[i], to[i]);
-    }
-    const int tail = std::max(endInside, firstInside);
-    std::fill(out + std::size_t(tail) * kChannels, out + count, 0);
+#endif
+    for (; i < count; ++i)
+        out[i] = std::min(a[i], b[i]);
 }
 
-// round(colour × 255 / alpha), capped at 255, for every alpha (row) and colour byte (column).
+// out[i] = min(out[i], a[i], b[i]).
+void lowerTo(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_min_epu8(current, _mm_min_epu8(left, right)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = std::min(out[i], std::min(a[i], b[i]));
+}
+
+int floorLog2(int value) {
+    int level = 0;
+    while ((2 << level) <= value)
+        ++level;
+    return level;
+}
+
+// Minimum tables of the last few image rows, for the erosion. Each row is padded with `pad` zero
+// pixels on both sides (pixels outside the image count as 0); table k holds, for every padded byte
+// position, the minimum of 2^k pixels of the same channel starting there, so the minimum of any
+// window of length L (2^k ≤ L < 2^(k+1)) takes two lookups that overlap: cost linear in pixels,
+// whatever the probe's size. Rows live in a ring with room for every row one output row reads.
+class RowMinimumTables {
+public:
+    RowMinimumTables(const gfx::Image& source, int pad, int levels, int rowsKept)
+        : m_source(source), m_width(source.pixelWidth()), m_pad(pad), m_levels(levels),
+          m_paddedBytes(std::size_t(m_width + 2 * pad) * kChannels),
+          m_tables(std::size_t(rowsKept) * levels * m_paddedBytes, 0), m_rowOfSlot(rowsKept, -1) {}
+
+    static std::size_t bytesFor(int width, int pad, int levels, int rowsKept) {
+        return std::size_t(rowsKept) * levels * std::size_t(width + 2 * pad) * kChannels;
+    }
+
+    // Table `level` of image row y (which must lie inside the image), from padded byte 0.
+    const std::uint8_t* table(int y, int level) {
+        const std::size_t slot = std::size_t(y) % m_rowOfSlot.size();
+        if (m_rowOfSlot[slot] != y) {
+            build(y, slot);
+            m_rowOfSlot[slot] = y;
+        }
+        return slotTable(slot, level);
+    }
+
+private:
+    std::uint8_t* slotTable(std::size_t slot, int level) {
+        return m_tables.data() + (slot * m_levels + level) * m_paddedBytes;
+    }
+
+    void build(int y, std::size_t slot) {
+        const std::size_t padBytes = std::size_t(m_pad) * kChannels;
+        const std::size_t rowBytes = std::size_t(m_width) * kChannels;
+        std::uint8_t* base = slotTable(slot, 0);
+        // The padding stays 0 from the start; only the image's part changes.
+        std::copy(m_source.row(y), m_source.row(y) + rowBytes, base + padBytes);
+        for (int level = 1; level < m_levels; ++level) {
+            const std::uint8_t* previous = slotTable(slot, level - 1);
+            std::uint8_t* current = slotTable(slot, level);
+            const std::size_t step = (std::size_t(1) << (level - 1)) * kChannels;
+            // Positions whose 2^level pixels run past the row are never read.
+            minimumOf(current, previous, previous + step, m_paddedBytes - step);
+        }
+    }
+
+    const gfx::Image& m_source;
+    int m_width;
+    int m_pad;
+    int m_levels;
+    std::size_t m_paddedBytes;
+    std::vector<std::uint8_t> m_tables;
+    std::vector<int> m_rowOfSlot;
+};
+
+// round(colour × 255 / alpha), capped at 255, for every alpha (row) and colour byte (column); row 0
+// (alpha 0) is all 0.
 const std::vector<std::uint8_t>& unpremultiplyTable() {
     static const std::vector<std::uint8_t> table = [] {
         std::vector<std::uint8_t> values(256 * 256, 0);
@@ -94,10 +164,13 @@ const std::vector<std::uint8_t>& unpremultiplyTable() {
     return table;
 }
 
-// Runs body(firstRow, endRow) over slices of the rows on a few threads.
-template <typename Body> void overRows(int height, const Body& body) {
+// Runs body(firstRow, endRow) over slices of the rows, on up to maxThreads threads with at least
+// kMinPixelsPerThread pixels each.
+template <typename Body> void overRows(int width, int height, int maxThreads, const Body& body) {
     const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const int threads = std::clamp(height / kMinRowsPerThread, 1, hardware);
+    const std::size_t byWork = std::size_t(width) * height / kMinPixelsPerThread;
+    const int threads = static_cast<int>(
+        std::clamp<std::size_t>(byWork, 1, std::size_t(std::min({hardware, maxThreads, height}))));
     if (threads == 1) {
         body(0, height);
         return;
@@ -107,6 +180,25 @@ template <typename Body> void overRows(int height, const Body& body) {
     for (int first = slice; first < height; first += slice)
         workers.emplace_back([&body, first, slice, height] { body(first, std::min(first + slice, height)); });
     body(0, std::min(slice, height));
+}
+
+// A zeroed buffer of `size` bytes. Fresh memory is mapped page by page on first write, and for a
+// photo-sized result that costs more than the work itself (twelve thousand 4 KiB pages for 48 MB).
+// Large buffers ask for huge pages, mapped in 2 MiB steps. Only advice: where the system ignores it,
+// the buffer is the same.
+std::vector<std::uint8_t> zeroedLargeBuffer(std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (address + size) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    bytes.resize(size);
+    return bytes;
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -142,38 +234,38 @@ std::shared_ptr<const gfx::Image> MetalHandler::erode(std::shared_ptr<const gfx:
     const std::size_t rowBytes = std::size_t(width) * kChannels;
     std::vector<std::uint8_t> result(rowBytes * height, 255);
     const auto runs = probeRuns(size);
+    if (runs.empty())
+        return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width, height,
+                                      std::move(result));
 
-    // Runs of equal columns (rows of the disc mirrored about its centre) share one horizontal pass.
-    std::vector<std::pair<int, int>> shapes;
-    for (const auto& run : runs)
-        if (std::find(shapes.begin(), shapes.end(), std::pair{run.dx, run.length}) == shapes.end())
-            shapes.emplace_back(run.dx, run.length);
-    std::vector<std::uint8_t> horizontal(rowBytes * height);
-    for (const auto& [dx, length] : shapes) {
-        overRows(height, [&, dx = dx, length = length](int first, int end) {
-            std::vector<std::uint8_t> prefix, suffix;
-            for (int y = first; y < end; ++y)
-                slidingMinimum(source->row(y), horizontal.data() + rowBytes * y, width, dx, length, prefix,
-                               suffix);
-        });
-        overRows(height, [&, dx = dx, length = length](int first, int end) {
-            for (const auto& run : runs) {
-                if (run.dx != dx || run.length != length)
-                    continue;
-                for (int y = first; y < end; ++y) {
-                    std::uint8_t* out = result.data() + rowBytes * y;
-                    const int sourceRow = y + run.dy;
-                    if (sourceRow < 0 || sourceRow >= height) {
-                        std::fill(out, out + rowBytes, 0);
-                        continue;
-                    }
-                    const std::uint8_t* in = horizontal.data() + rowBytes * sourceRow;
-                    for (std::size_t i = 0; i < rowBytes; ++i)
-                        out[i] = std::min(out[i], in[i]);
-                }
-            }
-        });
+    const int pad = (size | 1) / 2;
+    int lowestDy = runs.front().dy, highestDy = runs.front().dy, longest = 1;
+    for (const auto& run : runs) {
+        lowestDy = std::min(lowestDy, run.dy);
+        highestDy = std::max(highestDy, run.dy);
+        longest = std::max(longest, run.length);
     }
+    const int levels = floorLog2(longest) + 1, rowsKept = highestDy - lowestDy + 1;
+    const std::size_t tableBytes = RowMinimumTables::bytesFor(width, pad, levels, rowsKept);
+    const int maxThreads = static_cast<int>(std::max<std::size_t>(1, kMaxErosionTableBytes / tableBytes));
+    overRows(width, height, maxThreads, [&](int first, int end) {
+        RowMinimumTables tables(*source, pad, levels, rowsKept);
+        for (int y = first; y < end; ++y) {
+            std::uint8_t* out = result.data() + rowBytes * y;
+            // A probe row above or below the image reads only zeros.
+            if (y + lowestDy < 0 || y + highestDy >= height) {
+                std::fill(out, out + rowBytes, 0);
+                continue;
+            }
+            for (const auto& run : runs) {
+                const int level = floorLog2(run.length);
+                const std::uint8_t* table = tables.table(y + run.dy, level);
+                const std::uint8_t* head = table + std::size_t(pad + run.dx) * kChannels;
+                const std::uint8_t* tail = head + std::size_t(run.length - (1 << level)) * kChannels;
+                lowerTo(out, head, tail, rowBytes);
+            }
+        }
+    });
     return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width, height, std::move(result));
 }
 
@@ -187,22 +279,18 @@ MetalHandler::unpremultiply(const std::shared_ptr<const gfx::Image>& image) cons
     const auto source = image->drawable();
     const int width = source->pixelWidth(), height = source->pixelHeight();
     const std::size_t rowBytes = std::size_t(width) * kChannels;
-    std::vector<std::uint8_t> result(rowBytes * height);
+    std::vector<std::uint8_t> result = zeroedLargeBuffer(rowBytes * height);
     const auto& table = unpremultiplyTable();
-    overRows(height, [&](int first, int end) {
+    overRows(width, height, std::numeric_limits<int>::max(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* in = source->row(y);
             std::uint8_t* out = result.data() + rowBytes * y;
+            // The alpha byte goes through its own row of the table too: alpha × 255 / alpha is
+            // 255, and row 0 is all 0 (transparent stays transparent), so no pixel branches.
             for (std::size_t i = 0; i < rowBytes; i += kChannels) {
-                const unsigned alpha = in[i + 3];
-                if (alpha == 0) {
-                    std::fill(out + i, out + i + kChannels, 0);
-                    continue;
-                }
-                const std::uint8_t* divided = table.data() + alpha * 256;
-                for (int c = 0; c < 3; ++c)
+                const std::uint8_t* divided = table.data() + std::size_t(in[i + 3]) * 256;
+                for (int c = 0; c < kChannels; ++c)
                     out[i + c] = divided[in[i + c]];
-                out[i + 3] = 255;
             }
         }
     });

@@ -84,7 +84,7 @@ TEST(MetalHandler, ErosionMatchesTheProbeRuleOverSizesAndMasks) {
                                     const auto a = noise();
                                     return c == 3 ? a : std::uint8_t(a / 2);
                                 })},
-        // Tall enough that the rows are split over threads.
+        // Many rows (images large enough to be split over threads: metal_handler_threaded_test).
         {"tall noise", premultiplied(53, 260,
                                      [&](int, int, int c) {
                                          const auto a = noise();
@@ -143,6 +143,25 @@ TEST(MetalHandler, UnpremultiplyOverManyRowsMatchesThePerPixelRule) {
             ASSERT_EQ(out[3], 255);
             for (int c = 0; c < 3; ++c)
                 ASSERT_NEAR(out[c], std::min(255.0, in[c] * 255.0 / in[3]), 0.5 + 1e-9) << x << "," << y;
+        }
+}
+
+TEST(MetalHandler, UnpremultiplyIsExactForEveryAlphaAndColourByte) {
+    // Pixel (x, y): alpha y, colour bytes x, 255 - x and x / 2, also above alpha (then capped).
+    std::shared_ptr<const gfx::Image> image = premultiplied(256, 256, [](int x, int y, int c) {
+        return std::uint8_t(c == 3 ? y : c == 0 ? x : c == 1 ? 255 - x : x / 2);
+    });
+    auto result = MetalHandler::shared().unpremultiply(image);
+    ASSERT_TRUE(result);
+    for (int alpha = 0; alpha < 256; ++alpha)
+        for (int x = 0; x < 256; ++x) {
+            const auto* in = image->row(alpha) + x * 4;
+            const auto* out = result->row(alpha) + x * 4;
+            for (int c = 0; c < 3; ++c) {
+                const int expected = alpha == 0 ? 0 : std::min(255, (in[c] * 255 + alpha / 2) / alpha);
+                ASSERT_EQ(out[c], expected) << "alpha " << alpha << " colour " << int(in[c]);
+            }
+            ASSERT_EQ(out[3], alpha == 0 ? 0 : 255) << "alpha " << alpha;
         }
 }
 
