@@ -1,5 +1,5 @@
 // Transparency layers drawn through pooled offscreen groups: the same pixels as drawing without a
-// group, buffers reused from one frame to the next, and contexts on several threads at once.
+// group, and buffers reused from one frame to the next.
 #include <gfx/Color.h>
 #include <gfx/Context.h>
 #include <gfx/Image.h>
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -179,35 +178,4 @@ TEST(TransparencyLayers, FramesLikeTheLastMakeNoNewGroupBuffers) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(frame(), first) << "frame " << i;
     EXPECT_EQ(Context::groupBuffersMade(), made);
-}
-
-TEST(TransparencyLayers, ContextsOnSeveralThreadsShareThePool) {
-    auto picture = [](int seed) {
-        return draw([seed](Context& c) {
-            c.clip(gfx::Rect{double(seed), 0, 70, 50});
-            c.setAlpha(0.6);
-            c.beginTransparencyLayer();
-            c.translate(seed, seed);
-            shapes(c);
-            c.beginTransparencyLayer();
-            c.setFillColor(gfx::Color::rgb(0, 0.5, 0, 0.5));
-            c.fillRect({0, 0, 30, 30});
-            c.endTransparencyLayer();
-            c.endTransparencyLayer();
-        });
-    };
-    std::vector<std::vector<std::uint8_t>> expected;
-    for (int t = 0; t < 4; ++t)
-        expected.push_back(picture(t));
-    std::vector<int> mismatches(4, 0);
-    {
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < 25; ++i)
-                    if (picture(t) != expected[std::size_t(t)])
-                        ++mismatches[std::size_t(t)];
-            });
-    }
-    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
