@@ -142,7 +142,17 @@ void EditRenderModel::resetBorder() {
 }
 
 std::shared_ptr<EditRenderModel> EditRenderModel::saveImageToLocal() const {
+    auto snapshot = snapshotCopy();
+    snapshot->writeSnapshotImages();
+    return snapshot;
+}
+
+std::shared_ptr<EditRenderModel> EditRenderModel::snapshotCopy() const {
     return copy();
+}
+
+std::vector<std::filesystem::path> EditRenderModel::writeSnapshotImages() {
+    return {};
 }
 
 std::shared_ptr<EditRenderModel> EditRenderModel::copy() const {
@@ -357,6 +367,135 @@ EditRenderModel::filteredGPUImage(ImagePtr image, const std::optional<panels::Ed
             image = std::move(output);
     }
     return image;
+}
+
+void EditRenderModel::draw(gfx::Context& context) const {
+    if (!m_originalImage)
+        return;
+    const double scale = editorScale();
+    const auto source = m_originalImage->withScale(1, gfx::Image::Orientation::Up);
+    // A whole-pixel margin keeps the padded picture on the pixel grid of the source.
+    const double margin = std::ceil((strokeUnit() + maxShadowBlurPixel) * m_imageScale);
+    const auto padded = foundation::ImageUtilities::padded(source, margin);
+    if (!padded)
+        return;
+    const double layerWidth = padded->pixelWidth() / scale / m_imageScale;
+    const double layerHeight = padded->pixelHeight() / scale / m_imageScale;
+
+    const double radius = m_imageScale * blurredRadius;
+    ImagePtr traced = padded;
+    if (radius != 0) {
+        if (auto blurred = gfx::GaussianBlur::apply(*padded, radius / 2))
+            traced = blurred;
+        else
+            core::Logger::error("the export's image blur failed; tracing the unblurred image");
+    }
+    const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(traced), traced};
+    const auto border = makeHDBorderImage(builder, borderStyle, borderColors, borderWidth);
+    const auto shadow =
+        makeShadowImage(padded, border, shadowColor, maxShadowBlurPixel * shadowBlur * m_imageScale);
+
+    auto picture = panels::ImageFilter::convert(
+        filteredGPUImage(source->converted(gfx::Image::Format::RGBA8), filter, adjust));
+    if (!picture)
+        picture = source;
+
+    const double mirror = isFlip ? -1 : 1;
+    const gfx::Rect padRect{-layerWidth / 2, -layerHeight / 2, layerWidth, layerHeight};
+    context.save();
+    context.setAlpha(opacity);
+    context.beginTransparencyLayer();
+    if (shadow) {
+        context.save();
+        context.concat(bevelTransform.concatenating(translationTransform).concatenating(transform));
+        context.scale(mirror, 1);
+        context.setAlpha(shadowDegree);
+        context.drawImage(*shadow, padRect);
+        context.restore();
+    }
+    if (border) {
+        context.save();
+        context.concat(transform);
+        context.scale(mirror, 1);
+        context.drawImage(*border, padRect);
+        context.restore();
+    }
+    const double imageWidth = source->pixelWidth() / scale / m_imageScale;
+    const double imageHeight = source->pixelHeight() / scale / m_imageScale;
+    context.save();
+    context.concat(transform);
+    context.scale(mirror, 1);
+    context.drawImage(*picture, {-imageWidth / 2, -imageHeight / 2, imageWidth, imageHeight});
+    context.restore();
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+EditRenderModel::ImagePtr EditRenderModel::makeHDBorderImage(const BorderBuilder& builder,
+                                                             panels::BorderStyle style,
+                                                             const std::vector<gfx::Color>& colors,
+                                                             double width) const {
+    const double unit = strokeUnit();
+    const double lineWidth = m_imageScale * unit * width;
+    auto paths = [&](double expand, bool isPoly) -> std::optional<Paths> {
+        if (!builder.builder)
+            return std::nullopt;
+        return builder.builder->generateBorderWithExpandWidth(expand, isPoly);
+    };
+    const gfx::Image* base = builder.image.get();
+    switch (style) {
+    case panels::BorderStyle::clear:
+        return nullptr;
+    case panels::BorderStyle::single:
+        return panels::renderSingleBorder(firstColor(colors), lineWidth, paths(0, false), base);
+    case panels::BorderStyle::dash: {
+        const auto dash = m_dashPaths ? std::optional<Paths>(scaledDashPaths())
+                                      : paths(unit * m_imageScale * kDashGrowth, false);
+        return panels::renderDashBorder(firstColor(colors), lineWidth / kDashWidthDivisor, dash, base);
+    }
+    case panels::BorderStyle::dual:
+        return panels::renderDualBorder(colors, lineWidth, paths(0, false), base);
+    case panels::BorderStyle::neon: {
+        auto bitmap = panels::makeBorderBitmapContext(base);
+        if (!bitmap)
+            return nullptr;
+        panels::renderNeonBorder(*bitmap, colors, lineWidth, paths(0, false));
+        return cutout::MetalHandler::shared().blurImage(bitmap->makeImage(), lineWidth / kNeonBlurDivisor);
+    }
+    case panels::BorderStyle::polygons:
+        return panels::renderPolygonsBorder(firstColor(colors), lineWidth, paths(0, true), base);
+    }
+    return nullptr;
+}
+
+EditRenderModel::Paths EditRenderModel::scaledDashPaths() const {
+    Paths scaled;
+    if (!m_dashPaths)
+        return scaled;
+    for (const auto& path : *m_dashPaths)
+        scaled.push_back(path.transformed(gfx::AffineTransform::scale(m_imageScale, m_imageScale)));
+    return scaled;
+}
+
+EditRenderModel::ImagePtr EditRenderModel::makeShadowImage(const ImagePtr& image, const ImagePtr& border,
+                                                           const std::optional<gfx::Color>& color,
+                                                           double radius) {
+    if (hasNoShadow(color))
+        return nullptr;
+    if (!image)
+        return image;
+    gfx::BitmapContext bitmap(image->pixelWidth(), image->pixelHeight(),
+                              gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
+    if (!bitmap.isValid())
+        return image;
+    const gfx::Rect whole{0, 0, static_cast<double>(bitmap.width()), static_cast<double>(bitmap.height())};
+    if (border)
+        bitmap.context().drawImage(*border, whole);
+    bitmap.context().drawImage(*image, whole);
+    ImagePtr blurred = cutout::MetalHandler::shared().blurImage(bitmap.makeImage(), radius);
+    if (!blurred)
+        blurred = image;
+    return tinted(*blurred, *color);
 }
 
 std::shared_ptr<EditRenderModel> copyRenderModel(const EditRenderModel& model) {

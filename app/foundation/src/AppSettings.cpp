@@ -33,6 +33,21 @@ void overrideWebURL(std::string& field, const std::optional<std::string>& value)
         field = *value;
 }
 
+// One plain address: something on both sides of a single "@", printable ASCII without spaces, so it
+// can never carry a second recipient or a header into a mail.
+void overrideMailAddress(std::string& field, const std::optional<std::string>& value) {
+    if (!value || value->size() > 254)
+        return;
+    const auto at = value->find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == value->size() ||
+        value->find('@', at + 1) != std::string::npos)
+        return;
+    for (char c : *value)
+        if (c <= 0x20 || c > 0x7e || c == ',' || c == ';' || c == '<' || c == '>')
+            return;
+    field = *value;
+}
+
 void overrideAdUnit(std::string& field, const std::optional<std::string>& value) {
     if (value && AppSettings::isAdUnitID(*value))
         field = *value;
@@ -129,6 +144,7 @@ AppSettings AppSettings::builtIn() {
     settings.primaryResourceHost = "https://res.corvane.example/";
     settings.fallbackResourceHost = "https://res-backup.corvane.example/";
     settings.storePageURL = "https://store.corvane.example/app/corvane";
+    settings.supportEmail = "support@corvane.example";
     // Opaque ids of the app's own placements; no ad network sees them here.
     settings.adUnits.editingBanner = "corvane/banner/editing";
     settings.adUnits.resultInterstitial = "corvane/interstitial/result";
@@ -156,6 +172,7 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
     overrideHost(settings.fallbackResourceHost, defaults.stringForKey("app.fallbackResourceHost"),
                  "app.fallbackResourceHost");
     overrideWebURL(settings.storePageURL, defaults.stringForKey("app.storePageURL"));
+    overrideMailAddress(settings.supportEmail, defaults.stringForKey("app.supportEmail"));
     overrideAdBackEnd(settings.adBackEnd, defaults.stringForKey("ads.backEnd"));
     for (const auto& entry : adEntries)
         overrideAdUnit(settings.adUnits.*entry.field, defaults.stringForKey(entry.key));
@@ -175,6 +192,7 @@ AppSettings AppSettings::load(const core::UserDefaults& defaults, const Environm
         overrideHost(settings.fallbackResourceHost, environment("CORVANE_FALLBACK_RESOURCE_HOST"),
                      "CORVANE_FALLBACK_RESOURCE_HOST");
         overrideWebURL(settings.storePageURL, environment("CORVANE_STORE_PAGE_URL"));
+        overrideMailAddress(settings.supportEmail, environment("CORVANE_SUPPORT_EMAIL"));
         overrideAdBackEnd(settings.adBackEnd, environment("CORVANE_AD_BACKEND"));
         for (const auto& entry : adEntries)
             overrideAdUnit(settings.adUnits.*entry.field, environment(entry.variable));

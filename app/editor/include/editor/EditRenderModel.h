@@ -11,6 +11,7 @@
 #include <gfx/Forward.h>
 #include <gfx/Path.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,8 +102,16 @@ public:
     virtual void setImage(const ImagePtr& image);
     // Drops the path caches, the outline and the shadow, then makes the border builder again.
     virtual void resetBorder();
-    // The model an undo snapshot keeps; here the same as copy().
+    // The model an undo snapshot keeps: snapshotCopy() then its writeSnapshotImages(). Layers with
+    // pictures keep them in files, so the snapshot holds settings only.
     virtual std::shared_ptr<EditRenderModel> saveImageToLocal() const;
+    // The first step of a snapshot: the settings, sharing the pictures (immutable) by reference; no file
+    // I/O, no derived image. Main thread. Here the same as copy().
+    virtual std::shared_ptr<EditRenderModel> snapshotCopy() const;
+    // The second step, on the snapshot made by snapshotCopy(): writes the pictures whose files are
+    // missing and drops every picture that is on disk; a picture that could not be written stays.
+    // Answers the files written. Any thread, one call at a time per snapshot. Here nothing.
+    virtual std::vector<std::filesystem::path> writeSnapshotImages();
     // A model of the same settings and id, without images.
     virtual std::shared_ptr<EditRenderModel> copy() const;
     // Takes everything of `other` but its id, the dash paths, the texture and the two blur constants.
@@ -115,6 +124,20 @@ public:
     virtual double fitScale(double width, double height) const;
     // An empty model of this model's own class (for copyRenderModel).
     virtual std::shared_ptr<EditRenderModel> makeEmptyModel() const;
+
+    // Draws the layer at full resolution for export into a context whose unit is one canvas point, origin
+    // at the canvas centre, y down: shadow, outline and filtered picture composited as one group at
+    // `opacity`. Nothing without a source.
+    virtual void draw(gfx::Context& context) const;
+    // The export outline over `builder`'s image with the canvas's parameters scaled by imageScale.
+    ImagePtr makeHDBorderImage(const BorderBuilder& builder, panels::BorderStyle style,
+                               const std::vector<gfx::Color>& colors, double width) const;
+    // dashPaths scaled by imageScale; empty without dash paths.
+    Paths scaledDashPaths() const;
+    // `color` wherever the blurred silhouette (border over image) has alpha; none without a colour (or a
+    // clear one); the image itself when it has no pixels.
+    static ImagePtr makeShadowImage(const ImagePtr& image, const ImagePtr& border,
+                                    const std::optional<gfx::Color>& color, double radius);
 
     // Rebuild operations.
     void makeBorderBuilder();

@@ -35,6 +35,7 @@ namespace foundation {
 //   materialIV             "materials.iv"               CORVANE_MATERIAL_IV
 //   materialDecrypterKey   "materials.decrypterKey"     CORVANE_MATERIAL_DECRYPTER_KEY
 //   photoLibraryFolder     "app.photoLibraryFolder"     (CORVANE_PHOTOS, read by the photo library)
+//   supportEmail           "app.supportEmail"           CORVANE_SUPPORT_EMAIL
 //
 // A resource host must pass isResourceHost(); a store page must be an http(s) URL; the ad back end must
 // be one of its names ("local"); an ad-unit id must pass isAdUnitID(); the material key must be at least
@@ -81,6 +82,9 @@ struct AppSettings {
     // The folder of the photo library; empty for the user's pictures folder. Only an absolute path is
     // taken.
     std::string photoLibraryFolder;
+    // Where the feedback mails and the mail share target go: one address (local part, "@", domain; no
+    // spaces or control characters), else the value is ignored.
+    std::string supportEmail;
 
     // The material key string (its first 16 bytes key the deciphering of package members), the
     // initialisation vector of both material ciphers, and the key the filter-package decrypter hands to

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <editor/EditRenderModel.h>
+
+#include <text/TextRenderData.h>
+
+#include <gfx/Size.h>
+
+#include <limits>
+#include <optional>
+
+namespace editor {
+
+// A text layer: its text laid out and rendered as the layer's picture (thumbnailImage). The text is drawn
+// plainly: its title in its font and size, in its first text colour at its alpha, wrapped and aligned.
+class TextRenderModel : public EditRenderModel {
+public:
+    TextRenderModel() = default;
+
+    std::optional<text::TextRenderData> renderData;
+
+    // Lays the text out and renders the picture at the editor scale.
+    void renderImage();
+    // The text drawn into a context whose user space is the text's box (y down).
+    void drawText(gfx::Context& context) const;
+    // The used size of the laid-out text plus twice the padding; zero without render data.
+    gfx::Size textSize() const;
+
+    // No layout, no rendering (undo snapshots).
+    std::shared_ptr<EditRenderModel> snapshotCopy() const override;
+    // Laid out and rendered (undo restores).
+    std::shared_ptr<EditRenderModel> copy() const override;
+    bool isEqual(const EditRenderModel& other) const override;
+    // Fits the used size, without padding.
+    double fitScale(double width, double height) const override;
+    // A model of the same text, rendered.
+    std::shared_ptr<EditRenderModel> makeEmptyModel() const override;
+    // The text is drawn by its view, which knows the canvas.
+    void draw(gfx::Context&) const override {}
+
+private:
+    gfx::Size usedSize() const;
+
+    // The wrapping width last set; unlimited at first.
+    double m_containerWidth{std::numeric_limits<double>::infinity()};
+};
+
+} // namespace editor

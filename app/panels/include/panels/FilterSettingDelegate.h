@@ -1,0 +1,24 @@
+#pragma once
+
+#include <panels/AdjustParams.h>
+#include <panels/EditFilter.h>
+
+#include <ui/Forward.h>
+
+#include <optional>
+#include <utility>
+
+namespace panels {
+
+// What the filter and adjust panel changes on a layer. Main thread.
+class FilterSettingDelegate {
+public:
+    using FilterAndAdjust = std::pair<std::optional<EditFilter>, std::optional<AdjustParams>>;
+
+    virtual ~FilterSettingDelegate() = default;
+    virtual void setFilter(ui::View* panel, const std::optional<EditFilter>& filter,
+                           const std::optional<AdjustParams>& adjust) = 0;
+    virtual FilterAndAdjust filterAndAdjust(ui::View* panel) const = 0;
+};
+
+} // namespace panels

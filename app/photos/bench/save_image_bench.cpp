@@ -1,0 +1,85 @@
+// Saving a finished 4000 × 3000 picture into the photo library as the save page does: encoding (PNG
+// for a picture with alpha, JPEG at full quality for an opaque one), the atomic documents file, the
+// library's copy and the album move, until the one report arrives.
+#include <photos/WUSaveImageUtil.h>
+
+#include <media/FakePhotoAuthorizer.h>
+#include <media/PhotoLibrary.h>
+
+#include <gfx/Image.h>
+
+#include <core/FileManager.h>
+#include <core/UUID.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A composition: a two-way gradient background with a soft-edged disc and a little grain, the way an
+// edited photo is smooth in places and textured in others. Without `alpha` it is opaque; with it the
+// background is transparent outside the disc.
+std::shared_ptr<gfx::Image> composition(bool alpha) {
+    const int width = 4000, height = 3000;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 29) - 4;
+            auto* p = pixels.data() + (std::size_t(y) * width + x) * 4;
+            const double dx = x - 2000.0, dy = y - 1500.0;
+            const double inside = std::clamp((1300.0 - std::sqrt(dx * dx + dy * dy)) / 40.0, 0.0, 1.0);
+            p[0] = std::uint8_t(std::clamp(60 + x * 150 / width + grain, 0, 255));
+            p[1] = std::uint8_t(std::clamp(90 + y * 120 / height + grain, 0, 255));
+            p[2] = std::uint8_t(std::clamp(int(200 - 120 * inside) + grain, 0, 255));
+            p[3] = alpha ? std::uint8_t(255 * inside) : 255;
+        }
+    return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(pixels), !alpha);
+}
+
+void saveImage(benchmark::State& state, bool alpha) {
+    const fs::path folder = fs::temp_directory_path() / ("corvane-save-bench-" + core::UUID().uuidString());
+    auto authorizer = std::make_shared<media::FakePhotoAuthorizer>();
+    authorizer->answer(media::PhotoAuthorizationStatus::Authorized);
+    auto library = media::PhotoLibrary::create(folder / "library", authorizer);
+    photos::WUSaveImageUtil saver(library, folder / "Documents");
+    const std::shared_ptr<const gfx::Image> image = composition(alpha);
+
+    std::mutex mutex;
+    std::condition_variable reported;
+    for (auto _ : state) {
+        bool done = false, success = false;
+        saver.saveImage(image, [&](bool ok, const std::string&, const photos::WUSaveImageUtil::Info&) {
+            std::lock_guard lock(mutex);
+            done = true;
+            success = ok;
+            reported.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        reported.wait(lock, [&] { return done; });
+        if (!success) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    const auto kept = folder / "Documents" / (alpha ? "Corvane.png" : "Corvane.jpg");
+    if (auto size = fs::exists(kept) ? fs::file_size(kept) : 0)
+        state.counters["file_MiB"] = double(size) / (1024 * 1024);
+    library.reset();
+    fs::remove_all(folder);
+}
+
+void BM_SaveImageWithAlpha(benchmark::State& state) { saveImage(state, true); }
+BENCHMARK(BM_SaveImageWithAlpha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SaveImageOpaque(benchmark::State& state) { saveImage(state, false); }
+BENCHMARK(BM_SaveImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace

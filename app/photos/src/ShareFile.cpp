@@ -1,0 +1,57 @@
+#include <photos/ShareFile.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <core/FileManager.h>
+
+#include <map>
+#include <string_view>
+
+namespace photos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The picture each copy was last written from.
+std::map<fs::path, std::weak_ptr<const gfx::Image>>& writtenFrom() {
+    static std::map<fs::path, std::weak_ptr<const gfx::Image>> sources;
+    return sources;
+}
+
+} // namespace
+
+fs::path ShareFile::path(bool hasAlpha) {
+    return core::FileManager::temporaryDirectory() / (hasAlpha ? "photo-output.png" : "photo-output.jpg");
+}
+
+bool ShareFile::write(const std::shared_ptr<const gfx::Image>& image, std::span<const std::uint8_t> bytes) {
+    if (!image)
+        return false;
+    const auto file = path(image->hasAlpha());
+    auto& sources = writtenFrom();
+    sources.erase(file);
+    if (!core::FileManager::writeAtomically(
+            file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return false;
+    sources[file] = image;
+    return true;
+}
+
+std::optional<fs::path> ShareFile::ensure(const std::shared_ptr<const gfx::Image>& image) {
+    if (!image)
+        return std::nullopt;
+    const bool alpha = image->hasAlpha();
+    const auto file = path(alpha);
+    const auto& sources = writtenFrom();
+    if (auto found = sources.find(file);
+        found != sources.end() && found->second.lock() == image && core::FileManager::fileExists(file))
+        return file;
+    auto bytes = alpha ? gfx::ImageEncoder::png(*image) : gfx::ImageEncoder::jpeg(*image, 0.95);
+    if (!bytes || !write(image, *bytes))
+        return std::nullopt;
+    return file;
+}
+
+} // namespace photos

@@ -1,0 +1,238 @@
+#include "SaveReports.h"
+
+#include <photos/ShareFile.h>
+#include <photos/ShareToolsView.h>
+#include <photos/ShareUtil.h>
+#include <photos/ShareView.h>
+
+#include <foundation/AppSettings.h>
+#include <foundation/LanguageUtil.h>
+
+#include <services/MailComposer.h>
+#include <services/PrintService.h>
+#include <services/ShareService.h>
+
+#include <ui/AlertController.h>
+#include <ui/Application.h>
+#include <ui/Button.h>
+#include <ui/CollectionView.h>
+#include <ui/ScrollView.h>
+#include <ui/ViewController.h>
+
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include <core/FileManager.h>
+
+#include <testkit/ScreenTest.h>
+#include <testkit/TemporaryFolder.h>
+
+#include <gtest/gtest.h>
+
+namespace photos {
+
+namespace {
+
+namespace fs = std::filesystem;
+using enum SharePlatformType;
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+// Whether the file holds `image` (exactly for PNG, closely for JPEG).
+::testing::AssertionResult holds(const fs::path& file, const gfx::Image& image, int tolerance) {
+    auto decoded = gfx::ImageDecoder::decodeFile(file);
+    if (!decoded)
+        return ::testing::AssertionFailure() << file << " does not decode";
+    auto got = (*decoded)->converted(gfx::Image::Format::RGBA8);
+    auto want = image.converted(gfx::Image::Format::RGBA8);
+    if (got->pixelWidth() != want->pixelWidth() || got->pixelHeight() != want->pixelHeight())
+        return ::testing::AssertionFailure() << file << " has another size";
+    for (std::size_t i = 0; i < got->pixels().size(); ++i)
+        if (std::abs(int(got->pixels()[i]) - int(want->pixels()[i])) > tolerance)
+            return ::testing::AssertionFailure() << file << " differs at byte " << i;
+    return ::testing::AssertionSuccess();
+}
+
+class ShareTest : public testkit::ScreenTest {
+protected:
+    void SetUp() override {
+        services::ShareService::setShared(shareService);
+        services::MailComposer::setShared(mail);
+        services::PrintService::setShared(printer);
+        page = ui::make<ui::ViewController>();
+        present(page);
+    }
+
+    void TearDown() override {
+        for (const char* scheme : {"instagram", "whatsapp", "fb"})
+            ui::Application::shared().setSchemeHandler(scheme, {});
+        runTurns(3);
+        services::ShareService::setShared(nullptr);
+        services::MailComposer::setShared(nullptr);
+        services::PrintService::setShared(nullptr);
+    }
+
+    // The message of the alert on show, which is then dismissed; empty when none is shown.
+    std::string takeAlert() {
+        settle();
+        auto* alert = dynamic_cast<ui::AlertController*>(page->presentedViewController());
+        if (!alert)
+            return {};
+        std::string message = alert->message();
+        page->dismiss(false);
+        settle();
+        return message;
+    }
+
+    std::vector<fs::path> openedFiles() const {
+        std::vector<fs::path> files;
+        for (const auto& call : shareService->calls())
+            if (call.operation == "openIn")
+                files.insert(files.end(), call.items.files.begin(), call.items.files.end());
+        return files;
+    }
+
+    std::shared_ptr<services::RecordingShareService> shareService =
+        std::make_shared<services::RecordingShareService>();
+    std::shared_ptr<services::RecordingMailComposer> mail =
+        std::make_shared<services::RecordingMailComposer>();
+    std::shared_ptr<services::RecordingPrintService> printer =
+        std::make_shared<services::RecordingPrintService>();
+    std::shared_ptr<ui::ViewController> page;
+};
+
+TEST_F(ShareTest, OtherProgramsAreOfferedAPrivateFileOfThePagesOwnPicture) {
+    const std::shared_ptr<const gfx::Image> translucent = translucentImage();
+    const std::shared_ptr<const gfx::Image> opaque = opaqueImage();
+    ShareUtil::shared().share(translucent, other);
+    ShareUtil::shared().share(opaque, other);
+    const auto private_ = core::FileManager::temporaryDirectory();
+    ASSERT_EQ(openedFiles(),
+              (std::vector<fs::path>{private_ / "photo-output.png", private_ / "photo-output.jpg"}));
+    EXPECT_EQ(fs::status(private_).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(holds(private_ / "photo-output.jpg", *opaque, 8));
+
+    // A copy written from an earlier picture is never offered for a later one.
+    const std::shared_ptr<const gfx::Image> earlier = translucentImage(10, 10);
+    const auto earlierPng = gfx::ImageEncoder::png(*earlier);
+    ASSERT_TRUE(ShareFile::write(earlier, *earlierPng));
+    const std::shared_ptr<const gfx::Image> later = translucentImage(12, 7);
+    ShareUtil::shared().share(later, other);
+    EXPECT_TRUE(holds(openedFiles().back(), *later, 0));
+    // The copy written from this very picture is offered as it is.
+    ASSERT_TRUE(ShareFile::write(earlier, *earlierPng));
+    ShareUtil::shared().share(earlier, other);
+    EXPECT_EQ(core::FileManager::readFile(openedFiles().back()),
+              std::string(earlierPng->begin(), earlierPng->end()));
+}
+
+TEST_F(ShareTest, AppTargetsNeedTheirAppAndCarryTheIdentifierEncoded) {
+    const std::shared_ptr<const gfx::Image> image = opaqueImage();
+    std::vector<std::string> opened;
+    ui::Application::shared().setSchemeHandler("instagram", [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    ShareUtil::shared().share(image, instagram, "a b&c");
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{"instagram://library?LocalIdentifier=a%20b%26c"});
+    EXPECT_TRUE(openedFiles().empty());
+    // Without an identifier the installed app is offered the file.
+    ShareUtil::shared().share(image, instagram);
+    EXPECT_EQ(openedFiles().size(), 1u);
+
+    // No handler for the app's scheme: the not-installed alert names the app.
+    std::string missing = foundation::LanguageUtil::stringWithKey("app_not_installed_title");
+    ASSERT_NE(missing.find("%s"), std::string::npos);
+    missing.replace(missing.find("%s"), 2, "WhatsApp");
+    ShareUtil::shared().share(image, whatsApp);
+    EXPECT_EQ(takeAlert(), missing);
+    ui::Application::shared().setSchemeHandler("instagram", {});
+    ShareUtil::shared().share(image, instagram, "id");
+    EXPECT_NE(takeAlert().find("Instagram"), std::string::npos);
+    EXPECT_EQ(openedFiles().size(), 1u);
+}
+
+TEST_F(ShareTest, MailGoesToTheSupportAddressWithThePictureAndPrintGetsItsFile) {
+    const std::shared_ptr<const gfx::Image> image = translucentImage();
+    mail->setCanSendMail(false);
+    ShareUtil::shared().share(image, email);
+    EXPECT_EQ(takeAlert(), foundation::LanguageUtil::stringWithKey("alert_feedback_nologin"));
+    EXPECT_TRUE(mail->messages().empty());
+
+    mail->setCanSendMail(true);
+    ShareUtil::shared().share(image, email);
+    ASSERT_EQ(mail->messages().size(), 1u);
+    const auto& message = mail->messages().front();
+    EXPECT_EQ(message.toRecipients,
+              std::vector<std::string>{foundation::AppSettings::current().supportEmail});
+    ASSERT_EQ(message.attachments.size(), 1u);
+    EXPECT_EQ(message.attachments[0].fileName, "image.png");
+    EXPECT_EQ(message.attachments[0].mimeType, "image/png");
+    const std::vector<std::uint8_t> png(message.attachments[0].data.begin(),
+                                        message.attachments[0].data.end());
+    EXPECT_EQ(gfx::ImageDecoder::sniff(png), gfx::ImageDecoder::Type::Png);
+
+    ShareUtil::shared().share(image, print);
+    ASSERT_EQ(printer->images().size(), 1u);
+    EXPECT_EQ(printer->images()[0], ShareFile::path(true));
+    EXPECT_TRUE(holds(printer->images()[0], *image, 0));
+}
+
+TEST_F(ShareTest, TheTwoRowsListTheTargetsInTheirOwnOrders) {
+    EXPECT_EQ(ShareView::order(), (std::vector<SharePlatformType>{other, instagram, whatsApp, facebook,
+                                                                  messenger, twitter, print, email}));
+    EXPECT_EQ(ShareToolsView::shareTypes(),
+              (std::vector<SharePlatformType>{other, instagram, whatsApp, facebook, messenger, twitter, email,
+                                              print}));
+    EXPECT_EQ(sharePlatformTypeFromRaw(7), other);
+    EXPECT_FALSE(sharePlatformTypeFromRaw(8));
+    EXPECT_FALSE(sharePlatformTypeFromRaw(-1));
+    for (auto type : ShareView::order())
+        EXPECT_TRUE(image(type)) << imageName(type);
+
+    auto row = ui::make<ShareView>(gfx::Rect{0, 0, 375, 78});
+    std::vector<SharePlatformType> picked;
+    row->setSelectHandle([&](SharePlatformType type) { picked.push_back(type); });
+    page->view()->addSubview(row);
+    ASSERT_EQ(row->dataSource().size(), 8u);
+    EXPECT_EQ(row->dataSource()[0].title,
+              foundation::LanguageUtil::stringWithKey("results_page_share_other"));
+    EXPECT_EQ(row->dataSource()[1].title, "Instagram");
+    EXPECT_EQ(row->dataSource()[7].title, "E-mail");
+    row->didSelectItem(*row->collectionView(), ui::IndexPath::forItem(6, 0));
+    EXPECT_EQ(picked, std::vector<SharePlatformType>{print});
+}
+
+TEST_F(ShareTest, ToolButtonsSpreadOverWideRowsAndScrollInNarrowOnes) {
+    struct Case {
+        double width;
+        double pitch;
+    };
+    // (375 − 10 − 8 × 41) / 7 leaves a gap above 4; at 200 it is negative, so the pitch stays 45.
+    for (const Case c : {Case{375, 41 + 37.0 / 7}, Case{200, 45}}) {
+        SCOPED_TRACE(c.width);
+        auto row = ui::make<ShareToolsView>(gfx::Rect{0, 0, c.width, 41});
+        std::vector<SharePlatformType> tapped;
+        row->setShare([&](SharePlatformType type) { tapped.push_back(type); });
+        page->view()->addSubview(row);
+        row->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(ShareToolsView::pitch(c.width, 8), c.pitch);
+        ASSERT_EQ(row->buttons().size(), 8u);
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto frame = row->buttons()[i]->frame();
+            EXPECT_DOUBLE_EQ(frame.origin.x, 5 + c.pitch * double(i));
+            EXPECT_EQ(frame.size, (gfx::Size{41, 41}));
+        }
+        EXPECT_EQ(row->scrollView()->frame(), (gfx::Rect{0, 0, c.width, 41}));
+        EXPECT_DOUBLE_EQ(row->scrollView()->contentSize().width, 5 + c.pitch * 7 + 41 + 5);
+        row->buttons()[6]->sendActions(ui::ControlEvent::TouchUpInside);
+        row->buttons()[7]->sendActions(ui::ControlEvent::TouchUpInside);
+        EXPECT_EQ(tapped, (std::vector<SharePlatformType>{email, print}));
+        row->removeFromSuperview();
+    }
+}
+
+} // namespace
+
+} // namespace photos
