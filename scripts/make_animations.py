@@ -157,6 +157,85 @@ def placeholder(base, band):
     return document(100, 100, frames, [shine, card])
 
 
+# ---- help demos: portrait 600 x 800 -----------------------------------------------------------------
+
+HELP_WIDTH, HELP_HEIGHT = 600, 800
+CARD_BLUE = [0.780, 0.847, 0.949, 1]
+CARD_SAND = [0.961, 0.886, 0.773, 1]
+
+
+def photo_card(index, frames, color=CARD_BLUE, center=(300, 400), size=(440, 560)):
+    """A rounded "photo" the demo works on."""
+    return shape_layer(index, frames, transform(list(center)),
+                       [{"ty": "rc", "p": still([0, 0]), "s": still(list(size)), "r": still(32)}, fill(color)])
+
+
+def timed_path(points, start, end):
+    """(frame, point) pairs along `points`, the frames proportional to the distance travelled."""
+    lengths = [0.0]
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        lengths.append(lengths[-1] + ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5)
+    total = lengths[-1] or 1
+    return [(round(start + (end - start) * length / total), point) for length, point in zip(lengths, points)]
+
+
+def traced_stroke(points, color, width, closed=False):
+    """A finger dot tracing `points` over the photo card while the stroke appears behind it, then a short
+    rest before the demo starts again."""
+    draw, rest = FRAME_RATE * 2, FRAME_RATE // 2
+    frames = draw + rest
+    path = points + [points[0]] if closed else points
+    drawn = keyframes((0, [0]), (draw, [100]), (frames, [100]))
+    along = timed_path(path, 0, draw)
+    dot_position = keyframes(*[(time, [x, y, 0]) for time, (x, y) in along], (frames, [path[-1][0], path[-1][1], 0]))
+    dot = shape_layer(1, frames, dict(transform([0, 0]), p=dot_position),
+                      [ellipse([0, 0], 44), fill(WHITE), stroke(PINK, 6)])
+    line = shape_layer(2, frames, transform([0, 0]), [polyline(path), trim(0, drawn), stroke(color, width)])
+    return document(HELP_WIDTH, HELP_HEIGHT, frames, [dot, line, photo_card(3, frames)])
+
+
+ZIGZAG = [[160, 260], [440, 300], [170, 400], [430, 450], [180, 560]]
+WAVE = [[140, 420], [220, 340], [300, 420], [380, 500], [460, 420]]
+LOOP = [[300, 200], [450, 300], [460, 480], [320, 600], [170, 520], [150, 320]]
+
+
+def two_finger_zoom():
+    """Two finger dots spreading apart over the photo, which grows with them, then coming back."""
+    frames = FRAME_RATE * 2
+    half = frames // 2
+    left = keyframes((0, [250, 400, 0]), (half, [170, 400, 0]), (frames, [250, 400, 0]))
+    right = keyframes((0, [350, 400, 0]), (half, [430, 400, 0]), (frames, [350, 400, 0]))
+    grow = keyframes((0, [100, 100, 100]), (half, [125, 125, 100]), (frames, [100, 100, 100]))
+    finger = [ellipse([0, 0], 44), fill(WHITE), stroke(PINK, 6)]
+    card = photo_card(3, frames)
+    card["ks"]["s"] = grow
+    return document(HELP_WIDTH, HELP_HEIGHT, frames,
+                    [shape_layer(1, frames, dict(transform([0, 0]), p=left), finger),
+                     shape_layer(2, frames, dict(transform([0, 0]), p=right), finger), card])
+
+
+def region_fill(color):
+    """A finger tap, then a region of the photo filling out from it."""
+    frames = FRAME_RATE * 2
+    grow = keyframes((0, [0, 0, 100]), (FRAME_RATE, [100, 100, 100]), (frames, [100, 100, 100]))
+    region = shape_layer(2, frames, transform([300, 420], scale=grow), [ellipse([0, 0], 300), fill(color)])
+    finger = shape_layer(1, frames, transform([300, 420]), [ellipse([0, 0], 44), fill(WHITE), stroke(PINK, 6)])
+    return document(HELP_WIDTH, HELP_HEIGHT, frames, [finger, region, photo_card(3, frames)])
+
+
+def card_swap():
+    """Two layer cards trading places, the front one sliding behind."""
+    frames = FRAME_RATE * 2
+    half = frames // 2
+    upper = keyframes((0, [300, 300, 0]), (half, [300, 500, 0]), (frames, [300, 300, 0]))
+    lower = keyframes((0, [300, 500, 0]), (half, [300, 300, 0]), (frames, [300, 500, 0]))
+    first = photo_card(1, frames, CARD_BLUE, size=(400, 160))
+    first["ks"]["p"] = upper
+    second = photo_card(2, frames, CARD_SAND, size=(400, 160))
+    second["ks"]["p"] = lower
+    return document(HELP_WIDTH, HELP_HEIGHT, frames, [first, second])
+
+
 def arc_document(width=100, height=100):
     return document(width, height, FRAME_RATE, turning_arc(width, height))
 
@@ -172,6 +251,14 @@ ANIMATIONS = {
     ("Network", "eanhancer_loading"): arc_document,
     ("Network", "remove_loading"): pulsing_dot,
     ("Remove", "animation"): remove_objects,
+    ("Cutout/eraser/eraser_1", "eraser"): lambda: traced_stroke(ZIGZAG, WHITE, 40),
+    ("Cutout/eraser/eraser_2", "eraser"): two_finger_zoom,
+    ("Cutout/repair", "repair"): lambda: traced_stroke(ZIGZAG, PINK, 40),
+    ("Cutout/magic_auto_smooth", "magic"): lambda: traced_stroke(WAVE, [PINK[0], PINK[1], PINK[2], 0.6], 70),
+    ("Cutout/magic_auto_smooth", "auto"): lambda: region_fill(WHITE),
+    ("Cutout/magic_auto_smooth", "smooth"): lambda: traced_stroke(WAVE, WHITE, 12),
+    ("Cutout/lasso", "lasso"): lambda: traced_stroke(LOOP, PINK, 8, closed=True),
+    ("Edit/Sort", "sort"): card_swap,
     ("Placeholder", "placeholder"): lambda: placeholder([0.92, 0.92, 0.92, 1], [0.97, 0.97, 0.97, 1]),
     ("PlaceholderDark", "placeholder"): lambda: placeholder([0.16, 0.16, 0.16, 1], [0.24, 0.24, 0.24, 1]),
 }

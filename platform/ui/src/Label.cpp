@@ -152,6 +152,10 @@ void Label::drawText(gfx::Context& context, const gfx::Rect& rect) {
     if (text().empty() || rect.size.width <= 0 || rect.size.height <= 0)
         return;
     gfx::TextLayout layout(effectiveText(), rect.size, m_numberOfLines);
+    // A label a little lower than its line still shows that line (centred, running over its edges),
+    // rather than nothing at all.
+    if (layout.lineCount() == 0)
+        layout = gfx::TextLayout(effectiveText(), {rect.size.width, gfx::TextLayout::unlimited}, 1);
     if (m_adjustsFontSize && m_minimumScaleFactor > 0 && m_minimumScaleFactor < 1 && layout.isTruncated())
         layout = layout.scaled(layout.shrinkToFitScale(m_minimumScaleFactor));
     double height = layout.size().height;

@@ -152,6 +152,18 @@ TEST_F(LabelTest, ShrinksToFitItsWidthOnlyWhenAsked) {
     EXPECT_GT(inkOf(*floored->snapshot(2)).height(), plainInk.height() * 0.8);
 }
 
+TEST_F(LabelTest, ALabelLowerThanItsLineStillShowsIt) {
+    // 12-point text needs a little more than 14 points of line height.
+    auto label = ui::make<ui::Label>(gfx::Rect{0, 0, 60, 14});
+    label->setText("25");
+    label->setFont(gfx::Font::systemFont(12));
+    label->setTextColor(gfx::Color::black());
+    ASSERT_GT(gfx::TextLayout::measure(label->effectiveText()).height, 14);
+    Ink ink = inkOf(*label->snapshot(2));
+    ASSERT_TRUE(ink.any());
+    EXPECT_NEAR((ink.minY + ink.maxY) / 2.0, 14.0, 4.0);
+}
+
 TEST_F(LabelTest, DrawTextOverrideIsWhatRenders) {
     auto inset = ui::make<InsetLabel>(gfx::Rect{0, 0, 200, 60});
     inset->contentInset = {10, 50, 10, 5};
