@@ -91,13 +91,18 @@ std::shared_ptr<gfx::Image> EraserUtil::clip(const gfx::Path& path) {
 }
 
 std::shared_ptr<gfx::Image> EraserUtil::draw(const EraserModel& model) {
+    stamp(model);
+    return image();
+}
+
+gfx::Rect EraserUtil::stamp(const EraserModel& model) {
     if (!model.strokeImage || !model.lastPoint || !model.currentPoint || !(model.strokeSize > 0))
-        return image();
+        return {};
     const gfx::Point from = *model.lastPoint;
     const gfx::Point delta = *model.currentPoint - from;
     const double distance = std::hypot(delta.x, delta.y);
     if (!(distance > 0) || !std::isfinite(distance))
-        return image();
+        return {};
 
     auto& context = this->context();
     context.save();
@@ -106,17 +111,24 @@ std::shared_ptr<gfx::Image> EraserUtil::draw(const EraserModel& model) {
     context.setBlendMode(model.isRepair ? gfx::BlendMode::Overlay : gfx::BlendMode::DestinationOut);
     const double size = model.strokeSize;
     const double step = size * kStampSpacing;
+    gfx::Point last = from;
     // Counted rather than accumulated so the last stamp does not drift past the end.
     for (long i = 0;; ++i) {
         const double l = double(i) * step;
         if (!(l < distance))
             break;
-        const gfx::Point center = from + delta * (l / distance);
-        context.drawImage(*model.strokeImage,
-                          gfx::Rect{center.x - size / 2, center.y - size / 2, size, size});
+        last = from + delta * (l / distance);
+        context.drawImage(*model.strokeImage, gfx::Rect{last.x - size / 2, last.y - size / 2, size, size});
     }
     context.restore();
-    return image();
+    // Every stamp lies between the first and the last centre; one pixel more for the filtering.
+    const double left = std::floor(std::min(from.x, last.x) - size / 2 - 1);
+    const double top = std::floor(std::min(from.y, last.y) - size / 2 - 1);
+    const double right = std::ceil(std::max(from.x, last.x) + size / 2 + 1);
+    const double bottom = std::ceil(std::max(from.y, last.y) + size / 2 + 1);
+    const gfx::Rect touched = gfx::Rect{left, top, right - left, bottom - top}.intersection(
+        gfx::Rect{0, 0, double(pixelsWide()), double(pixelsHigh())});
+    return touched.isNull() ? gfx::Rect{} : touched;
 }
 
 } // namespace cutout

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -377,6 +378,47 @@ TEST(EraserUtilTest, ClipKeepsTheInsideOfAPath) {
         }
         EXPECT_EQ(image->pixels().size(), util->bitmapData().size());
     }
+}
+
+TEST(EraserUtilTest, StampReportsARectangleHoldingEveryPixelItChanged) {
+    struct Case {
+        gfx::Point from, to;
+        double size;
+    };
+    // Diagonal both ways, a segment running off the bitmap, a soft brush at a fractional size.
+    const Case cases[] = {{{10, 10}, {50, 30}, 20},
+                          {{70, 5}, {20, 35}, 9},
+                          {{60, 20}, {120, 50}, 21},
+                          {{30.4, 17.7}, {31.9, 18.2}, 13.5}};
+    for (const auto& c : cases) {
+        for (bool repair : {false, true}) {
+            auto util = repair ? EraserUtil::create(gfx::Color::clear(), 80, 40) : blackBitmap(80, 40);
+            ASSERT_TRUE(util);
+            const auto before = bytesOf(*util);
+            EraserModel model = segment(brushImage(90, 30), c.size, c.from, c.to);
+            model.isRepair = repair;
+            const gfx::Rect touched = util->stamp(model);
+            const auto after = bytesOf(*util);
+            ASSERT_NE(before, after);
+            EXPECT_EQ(touched, touched.integral());
+            EXPECT_TRUE((gfx::Rect{0, 0, 80, 40}).contains(touched));
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const std::size_t at = (std::size_t(y) * 80 + x) * 4;
+                    if (!std::equal(&before[at], &before[at] + 4, &after[at])) {
+                        ASSERT_TRUE(touched.contains(gfx::Point{x + 0.5, y + 0.5})) << x << ", " << y;
+                    }
+                }
+            // draw() stamps the same way and hands back the bitmap.
+            auto again = repair ? EraserUtil::create(gfx::Color::clear(), 80, 40) : blackBitmap(80, 40);
+            auto image = again->draw(model);
+            EXPECT_EQ(bytesOf(*again), after);
+            ASSERT_TRUE(image);
+        }
+    }
+    // Nothing stamped, nothing reported.
+    auto util = blackBitmap(20, 20);
+    EXPECT_TRUE(util->stamp(segment(brushImage(90, 0), 10, {5, 5}, {5, 5})).isEmpty());
 }
 
 } // namespace

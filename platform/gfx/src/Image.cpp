@@ -44,7 +44,8 @@ std::shared_ptr<Image> Image::fromBuffer(Format format, int width, int height,
     opaque = opaque && bytesPerPixel(format) == 4;
     if (opaque)
         forceOpaque(bytes, format);
-    auto pixels = std::make_shared<const Pixels>(
+    // Made mutable so that exclusivePixels() may hand the only holder write access.
+    std::shared_ptr<const Pixels> pixels = std::make_shared<Pixels>(
         Pixels{format, width, height, opaque, std::move(bytes), std::make_shared<ImageLevels>()});
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
@@ -189,6 +190,18 @@ bool Image::prepareLevel(int n, std::function<void()> ready) const {
     if (n <= 0)
         return false;
     return base->m_pixels->levels->request(base, std::min(n, maxLevel()), std::move(ready));
+}
+
+std::span<std::uint8_t> Image::exclusivePixels(const std::shared_ptr<Image>& image) {
+    // Other images over the same pixels (drawable() copies, level workers) hold the pixels too.
+    if (!image || image.use_count() != 1 || image->m_pixels.use_count() != 1)
+        return {};
+    // Every Pixels is created non-const (fromBuffer), so writing through it is sound.
+    auto& pixels = const_cast<Pixels&>(*image->m_pixels);
+    pixels.levels = std::make_shared<ImageLevels>();
+    std::lock_guard lock(image->m_mutex);
+    image->m_drawable.reset();
+    return pixels.bytes;
 }
 
 int Image::maxLevel() const {

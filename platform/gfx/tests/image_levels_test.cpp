@@ -171,3 +171,42 @@ TEST(ImageLevels, HalvingIsTheRoundedMeanOfEachBlock) {
     EXPECT_EQ(line->level(1)->pixelHeight(), 1);
     EXPECT_EQ(line->level(1)->row(0)[0], 10);
 }
+
+TEST(ImageLevels, OnlyTheLastHolderMayWriteAndStaleLevelsAreDropped) {
+    const int w = 64, h = 64;
+    std::vector<std::uint8_t> grey(std::size_t(w) * h * 4, 100);
+    auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, w, h, grey);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->level(1)->pixels()[0], 100);
+
+    {
+        // Another holder of the image, or of its pixels, rules writing out.
+        auto copy = image;
+        EXPECT_TRUE(Image::exclusivePixels(image).empty());
+        auto drawable = image->drawable();
+        copy.reset();
+        EXPECT_TRUE(Image::exclusivePixels(image).empty());
+        auto rescaled = image->withScale(2, Image::Orientation::Up);
+        drawable.reset();
+        EXPECT_TRUE(Image::exclusivePixels(image).empty());
+    }
+    EXPECT_TRUE(Image::exclusivePixels(nullptr).empty());
+
+    auto pixels = Image::exclusivePixels(image);
+    ASSERT_EQ(pixels.size(), grey.size());
+    std::fill(pixels.begin(), pixels.end(), std::uint8_t(200));
+    EXPECT_EQ(image->pixels()[0], 200);
+    EXPECT_EQ(image->drawable()->pixels()[0], 200);
+    // The level made from the old pixels is gone; a new one shows the new ones.
+    EXPECT_FALSE(image->builtLevel(1));
+    EXPECT_EQ(image->level(1)->pixels()[0], 200);
+
+    // A converted image's drawable copy is made again after a write.
+    auto rgba =
+        Image::fromBuffer(Image::Format::RGBA8, 2, 1, std::vector<std::uint8_t>{10, 20, 30, 255, 0, 0, 0, 0});
+    EXPECT_EQ(rgba->drawable()->pixels()[0], 30);
+    auto bytes = Image::exclusivePixels(rgba);
+    ASSERT_EQ(bytes.size(), 8u);
+    bytes[2] = 40;
+    EXPECT_EQ(rgba->drawable()->pixels()[0], 40);
+}

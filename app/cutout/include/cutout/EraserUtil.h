@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gfx/BitmapContext.h>
+#include <gfx/Rect.h>
 #include <gfx/Size.h>
 
 #include <cstdint>
@@ -66,6 +67,9 @@ public:
     // for the next segment. Nothing is stamped without a brush image, without either point, with
     // a zero-length segment or with a stroke size of 0 or less.
     std::shared_ptr<gfx::Image> draw(const EraserModel& model);
+    // The same stamping without taking an image, for callers that read bitmapData() themselves.
+    // Returns the pixels it may have changed (integral, inside the bitmap; empty when none).
+    gfx::Rect stamp(const EraserModel& model);
 
 private:
     gfx::BitmapContext m_bitmap;

@@ -133,6 +133,12 @@ public:
     // Levels made by every image of the process so far.
     static std::uint64_t levelBuildCount();
 
+    // Copy on write for the only holder: the pixels of `image` to change in place when this pointer
+    // is the last reference to it and no other image shares its pixels, so no reader can see the
+    // change; smaller levels made before are dropped. Empty otherwise (make a new image instead).
+    // Whoever writes must not hand the image out until the write is done.
+    static std::span<std::uint8_t> exclusivePixels(const std::shared_ptr<Image>& image);
+
 protected:
     struct Pixels {
         Format format;
