@@ -3,16 +3,28 @@
 #include <foundation/AppConfig.h>
 #include <foundation/AppSettings.h>
 
+#include <materials/Managers/MaterialDownloader.h>
+
+#include <net/CloudStorage.h>
 #include <net/HttpClient.h>
 #include <net/Reachability.h>
 
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
 #include <core/Date.h>
 #include <core/DateFormatter.h>
+#include <core/DispatchQueue.h>
 #include <core/LocaleIdentifier.h>
 #include <core/Logger.h>
 #include <core/URL.h>
 #include <core/UUID.h>
 
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -119,6 +131,66 @@ std::string describe(const net::HttpError& error) {
     return error.message.empty() ? std::string(net::toString(error.code)) : error.message;
 }
 
+// Results are decoded under this pixel count, whatever the image loader's own limit.
+constexpr std::uint64_t kMaxResultPixels = 40'000'000;
+constexpr double kDownloadRetryDelay = 3.0;
+constexpr double kCloseToExpectedDelay = 1.0;
+
+// What a downloaded result file holds.
+struct ReadResult {
+    std::shared_ptr<gfx::Image> image;
+    // Too large to accept: never worth another try.
+    bool tooLarge{false};
+};
+
+// Decodes a downloaded result; the temporary file is left to the caller.
+ReadResult readResult(const CloudStorageFile& file) {
+    if (file.tooLarge)
+        return {nullptr, true};
+    if (!file.path)
+        return {};
+    std::error_code error;
+    auto size = std::filesystem::file_size(*file.path, error);
+    if (!error && size > CloudStorageManager::maxDownloadBytes)
+        return {nullptr, true};
+    gfx::ImageDecoder::Options options;
+    options.maxPixelCount = kMaxResultPixels;
+    auto decoded = gfx::ImageDecoder::decodeFile(*file.path, options);
+    if (decoded.hasValue())
+        return {decoded.value(), false};
+    return {nullptr, decoded.error().code == "too-large"};
+}
+
+void removeFile(const CloudStorageFile& file) {
+    if (!file.path)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(*file.path, ignored);
+}
+
+// Keeps a copy of a result at its own path under the documents folder, when that path is a safe relative
+// one; anything that would land elsewhere gets no copy.
+void mirror(const std::filesystem::path& file, const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return;
+    auto target = materials::MaterialDownloader::localFileURL(path);
+    if (!target)
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(target->parent_path(), ignored);
+    // An existing copy stays as it is.
+    std::filesystem::copy_file(file, *target, std::filesystem::copy_options::none, ignored);
+}
+
+// A wait budget as the log shows it: "9.0", "2.5".
+std::string seconds(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value)) + ".0";
+    char text[32];
+    auto [end, ignored] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
 } // namespace
 
 KOServices::Configuration KOServices::Configuration::standard() {
@@ -135,7 +207,9 @@ KOServices::KOServices(std::string uploadDir, std::string functionName, double u
                        Configuration configuration)
     : m_id(core::UUID().uuidString()), m_uploadDir(std::move(uploadDir)),
       m_functionName(std::move(functionName)), m_uploadTimeoutInterval(uploadTimeoutInterval),
-      m_configuration(std::move(configuration)) {}
+      m_configuration(std::move(configuration)),
+      m_cloudStorageManager(std::make_shared<CloudStorageManager>(m_uploadDir, m_uploadTimeoutInterval,
+                                                                  m_configuration.storage)) {}
 
 KOServices::~KOServices() = default;
 
@@ -153,19 +227,316 @@ void KOServices::cancel() {
     net::HttpTask request;
     net::HttpTask translation;
     std::optional<core::Task> task;
+    std::optional<core::DispatchWorkItem> downloadWorkItem;
+    std::optional<core::DispatchWorkItem> cancelWait;
     {
         std::lock_guard lock(m_mutex);
         ++m_cancelCount;
+        ++m_downloadSequence;
         request = std::exchange(m_requestTask, {});
         translation = std::exchange(m_translateRequest, {});
         task = m_task;
+        downloadWorkItem = std::exchange(m_downloadWorkItem, std::nullopt);
+        cancelWait = std::exchange(m_cancelWaitDownloadWorkItem, std::nullopt);
     }
     request.cancel();
     // Reports and any request whose task was replaced by a later one.
     httpClient().cancel(m_owner);
     translation.cancel();
+    m_cloudStorageManager->cancel();
+    if (downloadWorkItem)
+        downloadWorkItem->cancel();
+    if (cancelWait)
+        cancelWait->perform();
     if (task)
         task->cancel();
+}
+
+std::string KOServices::uploadImage(std::shared_ptr<gfx::Image> image, bool isPNG,
+                                    std::optional<std::string> name) {
+    if (!isReachable())
+        throw KOServicesError::networkError();
+    if (!image)
+        throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+    bool png = isPNG || image->hasAlpha();
+    auto data = png ? gfx::ImageEncoder::png(*image) : gfx::ImageEncoder::jpeg(*image, 1.0);
+    if (!data || data->empty())
+        throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+    auto fileName = name ? *name : core::UUID().uuidString() + (png ? ".png" : ".jpg");
+    return upload(std::string(data->begin(), data->end()), png ? "image/png" : "image/jpeg", fileName);
+}
+
+std::string KOServices::upload(std::string imageData, const std::string& contentType,
+                               std::optional<std::string> filename) {
+    if (!isReachable())
+        throw KOServicesError::networkError();
+    auto name = filename ? *filename : core::UUID().uuidString();
+    using Outcome = std::variant<std::string, KOServicesError>;
+    auto manager = m_cloudStorageManager;
+    auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
+        manager->upload(std::move(imageData), name, contentType,
+                        [continuation](std::optional<std::string> path, CloudStorageState state) {
+                            if (path && state != CloudStorageState::cancelled)
+                                continuation.resume(std::move(*path));
+                            else if (state == CloudStorageState::cancelled)
+                                continuation.resume(KOServicesError::cancel());
+                            else if (state == CloudStorageState::timeout)
+                                continuation.resume(
+                                    KOServicesError::timeout(KOServicesError::Timeout::upload));
+                            else
+                                continuation.resume(KOServicesError::uploadFailed());
+                        });
+    });
+    if (auto* error = std::get_if<KOServicesError>(&outcome))
+        throw *error;
+    return std::get<std::string>(std::move(outcome));
+}
+
+void KOServices::download(const std::string& path, int tryCount, DownloadCompletion complete) {
+    attemptDownload(path, tryCount, std::move(complete), beginDownloadSequence());
+}
+
+void KOServices::attemptDownload(const std::string& path, int tryCount, DownloadCompletion complete,
+                                 std::uint64_t sequence) {
+    if (!isReachable()) {
+        complete(nullptr, KOServicesError::networkError());
+        return;
+    }
+    core::Logger::debug("download try count " + std::to_string(tryCount));
+    if (!m_cloudStorageManager->address(path)) {
+        // A server path that forms no address is a result we cannot have, not the user's cancel.
+        core::Logger::error("a result path forms no address");
+        complete(nullptr, KOServicesError::outputEmpty());
+        return;
+    }
+    std::weak_ptr<KOServices> weakSelf = weak_from_this();
+    m_cloudStorageManager->download(
+        path, [weakSelf, path, tryCount, complete, sequence](CloudStorageFile file, CloudStorageState state) {
+            if (state == CloudStorageState::failed) {
+                complete(nullptr, KOServicesError::networkError());
+                return;
+            }
+            if (state == CloudStorageState::cancelled) {
+                complete(nullptr, KOServicesError::cancel());
+                return;
+            }
+            auto read = readResult(file);
+            if (read.image) {
+                core::Logger::debug("downloaded " + file.path->string());
+                mirror(*file.path, path);
+                removeFile(file);
+                complete(read.image, std::nullopt);
+                return;
+            }
+            removeFile(file);
+            if (read.tooLarge) {
+                core::Logger::error("a result is too large");
+                complete(nullptr, KOServicesError::outputEmpty());
+                return;
+            }
+            auto self = weakSelf.lock();
+            if (tryCount == 0 || !self) {
+                complete(nullptr, KOServicesError::timeout(KOServicesError::Timeout::download));
+                return;
+            }
+            // The next attempt keeps the client alive through the wait.
+            core::DispatchWorkItem retry([self, path, tryCount, complete, sequence] {
+                if (self->takeWait(sequence))
+                    self->attemptDownload(path, tryCount - 1, complete, sequence);
+            });
+            core::DispatchWorkItem cancelWait([complete] { complete(nullptr, KOServicesError::cancel()); });
+            core::Logger::debug("download will start after 3s");
+            if (!self->scheduleWait(sequence, kDownloadRetryDelay, retry, cancelWait))
+                complete(nullptr, KOServicesError::cancel());
+        });
+}
+
+void KOServices::downloadResults(std::vector<std::string> paths, double maxWaitTimeInterval,
+                                 std::optional<double> expectedLeftTimeInterval,
+                                 DownloadResultsCompletion complete) {
+    if (!isReachable()) {
+        complete(std::nullopt, nullptr, KOServicesError::networkError());
+        return;
+    }
+    pollResults(paths, maxWaitTimeInterval, expectedLeftTimeInterval, std::move(complete),
+                beginDownloadSequence());
+}
+
+void KOServices::pollResults(const std::vector<std::string>& paths, double maxWaitTimeInterval,
+                             std::optional<double> expectedLeftTimeInterval,
+                             DownloadResultsCompletion complete, std::uint64_t sequence) {
+    if (!isReachable()) {
+        complete(std::nullopt, nullptr, KOServicesError::networkError());
+        return;
+    }
+    core::Logger::debug("left wait time interval " + seconds(maxWaitTimeInterval) + "s");
+    std::weak_ptr<KOServices> weakSelf = weak_from_this();
+    m_cloudStorageManager->downloadAll(paths, [weakSelf, paths, maxWaitTimeInterval, expectedLeftTimeInterval,
+                                               complete, sequence](std::vector<std::string> urlStrings,
+                                                                   std::vector<CloudStorageFile> files,
+                                                                   bool wasCancelled) {
+        std::shared_ptr<gfx::Image> image;
+        std::size_t position = 0;
+        bool tooLarge = false;
+        // The last result that reads is the one shown.
+        for (std::size_t i = files.size(); !wasCancelled && i-- > 0;) {
+            auto read = readResult(files[i]);
+            tooLarge = tooLarge || read.tooLarge;
+            if (read.image) {
+                image = read.image;
+                position = i;
+                break;
+            }
+        }
+        for (const auto& file : files)
+            removeFile(file);
+        if (wasCancelled) {
+            complete(std::nullopt, nullptr, KOServicesError::cancel());
+            return;
+        }
+        if (files.empty()) {
+            complete(std::nullopt, nullptr, KOServicesError::outputEmpty());
+            return;
+        }
+        if (image) {
+            std::swap(urlStrings[0], urlStrings[position]);
+            complete(std::move(urlStrings), image, std::nullopt);
+            return;
+        }
+        if (tooLarge) {
+            core::Logger::error("a result is too large");
+            complete(std::nullopt, nullptr, KOServicesError::outputEmpty());
+            return;
+        }
+        if (maxWaitTimeInterval <= 0) {
+            complete(std::nullopt, nullptr, KOServicesError::timeout(KOServicesError::Timeout::download));
+            return;
+        }
+        double delay = kDownloadRetryDelay;
+        if (expectedLeftTimeInterval && *expectedLeftTimeInterval > 0 &&
+            std::fabs(*expectedLeftTimeInterval - maxWaitTimeInterval) <= 3)
+            delay = kCloseToExpectedDelay;
+        double next = std::max(0.0, maxWaitTimeInterval - delay);
+        auto self = weakSelf.lock();
+        if (!self) {
+            complete(std::nullopt, nullptr, KOServicesError::outputEmpty());
+            return;
+        }
+        // The next poll holds the client weakly: a client released meanwhile polls no more.
+        core::DispatchWorkItem retry([weakSelf, paths, next, expectedLeftTimeInterval, complete, sequence] {
+            auto client = weakSelf.lock();
+            if (client && client->takeWait(sequence))
+                client->pollResults(paths, next, expectedLeftTimeInterval, complete, sequence);
+        });
+        core::DispatchWorkItem cancelWait(
+            [complete] { complete(std::nullopt, nullptr, KOServicesError::cancel()); });
+        if (!self->scheduleWait(sequence, delay, retry, cancelWait))
+            complete(std::nullopt, nullptr, KOServicesError::cancel());
+    });
+}
+
+std::shared_ptr<gfx::Image> KOServices::download(const std::optional<std::string>& originalImage,
+                                                 const std::string& withPath, int canTry) {
+    // Holding the client keeps its wait alive, so the continuation is always resumed.
+    auto self = shared_from_this();
+    std::weak_ptr<KOServices> weakSelf = self;
+    using Outcome = std::variant<std::shared_ptr<gfx::Image>, KOServicesError>;
+    auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
+        download(withPath, canTry,
+                 [continuation, weakSelf, originalImage, withPath](std::shared_ptr<gfx::Image> image,
+                                                                   std::optional<KOServicesError> error) {
+                     if (image) {
+                         continuation.resume(std::move(image));
+                         return;
+                     }
+                     auto failure =
+                         error.value_or(KOServicesError::timeout(KOServicesError::Timeout::download));
+                     if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
+                         if (auto client = weakSelf.lock())
+                             client->startReport(originalImage, withPath, std::string(error->description()));
+                     }
+                     continuation.resume(failure);
+                 });
+    });
+    if (auto* error = std::get_if<KOServicesError>(&outcome))
+        throw *error;
+    return std::get<std::shared_ptr<gfx::Image>>(std::move(outcome));
+}
+
+KOServices::DownloadedResults KOServices::download(const std::optional<std::string>& originalImage,
+                                                   const std::vector<std::string>& paths,
+                                                   double maxWaitTimeInterval,
+                                                   std::optional<double> expectedUseTimeInterval) {
+    auto self = shared_from_this();
+    std::weak_ptr<KOServices> weakSelf = self;
+    std::optional<std::string> firstPath = paths.empty() ? std::nullopt : std::optional(paths.front());
+    using Outcome = std::variant<DownloadedResults, KOServicesError>;
+    auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
+        downloadResults(
+            paths, maxWaitTimeInterval, expectedUseTimeInterval,
+            [continuation, weakSelf, originalImage,
+             firstPath](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
+                        std::optional<KOServicesError> error) {
+                if (urlStrings && image) {
+                    continuation.resume(DownloadedResults{std::move(*urlStrings), std::move(image)});
+                    return;
+                }
+                auto failure = error.value_or(KOServicesError::outputEmpty());
+                if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
+                    if (auto client = weakSelf.lock())
+                        client->startReport(originalImage, firstPath, std::string(error->description()));
+                }
+                continuation.resume(failure);
+            });
+    });
+    if (auto* error = std::get_if<KOServicesError>(&outcome))
+        throw *error;
+    return std::get<DownloadedResults>(std::move(outcome));
+}
+
+std::uint64_t KOServices::beginDownloadSequence() {
+    std::optional<core::DispatchWorkItem> downloadWorkItem;
+    std::optional<core::DispatchWorkItem> cancelWait;
+    std::uint64_t sequence = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        sequence = ++m_downloadSequence;
+        downloadWorkItem = std::exchange(m_downloadWorkItem, std::nullopt);
+        cancelWait = std::exchange(m_cancelWaitDownloadWorkItem, std::nullopt);
+    }
+    if (downloadWorkItem)
+        downloadWorkItem->cancel();
+    // The earlier sequence ends with `cancel` rather than waiting for ever.
+    if (cancelWait)
+        cancelWait->perform();
+    return sequence;
+}
+
+bool KOServices::isWaitingToDownload() const {
+    std::lock_guard lock(m_mutex);
+    return m_cancelWaitDownloadWorkItem.has_value();
+}
+
+bool KOServices::takeWait(std::uint64_t sequence) {
+    std::lock_guard lock(m_mutex);
+    if (m_downloadSequence != sequence || !m_downloadWorkItem)
+        return false;
+    m_downloadWorkItem.reset();
+    m_cancelWaitDownloadWorkItem.reset();
+    return true;
+}
+
+bool KOServices::scheduleWait(std::uint64_t sequence, double delay, core::DispatchWorkItem retry,
+                              core::DispatchWorkItem cancelWait) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_downloadSequence != sequence)
+            return false;
+        m_downloadWorkItem = retry;
+        m_cancelWaitDownloadWorkItem = std::move(cancelWait);
+    }
+    core::DispatchQueue::global().asyncAfter(delay, retry);
+    return true;
 }
 
 KOServices::Dictionary KOServices::requestKOService(const std::string& url, const Dictionary& parameters,
@@ -205,7 +576,7 @@ KOServices::Dictionary KOServices::requestKOService(const std::string& url, cons
                 default:
                     if (reportError) {
                         if (auto self = weakSelf.lock())
-                            self->startReport(imageName, describe(*response.error));
+                            self->startReport(imageName, std::nullopt, describe(*response.error));
                     }
                     core::Logger::error("数据异常");
                     continuation.resume(KOServicesError::serviceError());
@@ -291,10 +662,12 @@ net::HttpClient& KOServices::httpClient() const {
     return m_configuration.httpClient ? *m_configuration.httpClient : net::HttpClient::shared();
 }
 
-void KOServices::startReport(std::optional<std::string> imageName, std::string error) {
-    core::Task::run([self = shared_from_this(), imageName = std::move(imageName), error = std::move(error)] {
+void KOServices::startReport(std::optional<std::string> imageName, std::optional<std::string> resultName,
+                             std::string error) {
+    core::Task::run([self = shared_from_this(), imageName = std::move(imageName),
+                     resultName = std::move(resultName), error = std::move(error)] {
         try {
-            self->report(self->functionName(), imageName, std::nullopt, error);
+            self->report(self->functionName(), imageName, resultName, error);
         } catch (const KOServicesError&) {
             // Best effort: a failed report is not reported again.
         }

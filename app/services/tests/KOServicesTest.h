@@ -127,8 +127,10 @@ protected:
 
     // Pumps the main queue (where replies arrive) until the job is done.
     template <typename T> Outcome<T> wait(const Job<T>& job) {
+        // A job that never ends fails the test instead of hanging it.
         EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return job.finished(); }, 20));
-        job.task().wait();
+        if (job.finished())
+            job.task().wait();
         return job.outcome();
     }
     template <typename T> Outcome<T> run(std::function<T()> body) { return wait(Job<T>(std::move(body))); }

@@ -120,7 +120,7 @@ std::optional<std::string> CloudStorage::publicURL(std::string_view path) const 
 }
 
 HttpTask CloudStorage::download(std::string_view path, HttpClient::Completion completion,
-                                HttpClient::CallOptions options) {
+                                HttpClient::CallOptions options, std::uint64_t maxBytes) {
     auto address = publicURL(path);
     if (!address) {
         failLater(options.queue, [completion = std::move(completion)] {
@@ -131,8 +131,10 @@ HttpTask CloudStorage::download(std::string_view path, HttpClient::Completion co
         });
         return {};
     }
-    return m_client.download(HttpRequest::get(*address), std::nullopt, std::move(completion),
-                             std::move(options));
+    auto request = HttpRequest::get(*address);
+    if (maxBytes > 0)
+        request.maxResponseBytes = maxBytes;
+    return m_client.download(std::move(request), std::nullopt, std::move(completion), std::move(options));
 }
 
 } // namespace net

@@ -176,6 +176,16 @@ TEST_F(CloudStorageTest, DownloadsReadFromThePublicAddress) {
     EXPECT_EQ(missing.status, 404);
     EXPECT_FALSE(missing.file);
 
+    // A cap on the object's size: a longer one fails and leaves no file.
+    ASSERT_FALSE(upload("results/big.png", std::string(4096, 'x'), {"image/png", {}}).error);
+    std::optional<net::HttpResponse> capped;
+    storage->download(
+        "results/big.png", [&](net::HttpResponse r) { capped = std::move(r); }, {}, 1024);
+    ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return capped.has_value(); }, 20));
+    ASSERT_TRUE(capped->error);
+    EXPECT_EQ(capped->error->code, HttpError::Code::TooLarge);
+    EXPECT_FALSE(capped->file);
+
     CloudStorage broken("https://bucket.example/upload/", "not a base/", client);
     std::optional<net::HttpResponse> none;
     auto task = broken.download("a.png", [&](net::HttpResponse r) { none = std::move(r); });

@@ -1,7 +1,11 @@
 #include "FakeAIServer.h"
 
+#include <core/RunLoop.h>
+
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,6 +15,8 @@ namespace aiservices::testsupport {
 namespace {
 
 constexpr auto kHoldLimit = std::chrono::seconds(20);
+constexpr const char* kStoragePrefix = "/storage/";
+constexpr const char* kPublicPrefix = "/public/";
 
 std::string hexOf(const unsigned char* bytes, std::size_t count) {
     std::string text;
@@ -80,6 +86,14 @@ FakeAIServer::FakeAIServer(Secrets secrets) : m_secrets(std::move(secrets)) {
                                    handle(request, response, path);
                                });
     }
+    m_server.server().Put(std::string(kStoragePrefix) + "(.*)",
+                          [this](const httplib::Request& request, httplib::Response& response) {
+                              handleUpload(request, response);
+                          });
+    m_server.server().Get(std::string(kPublicPrefix) + "(.*)",
+                          [this](const httplib::Request& request, httplib::Response& response) {
+                              handleDownload(request, response);
+                          });
     m_server.start();
 }
 
@@ -95,6 +109,59 @@ std::string FakeAIServer::baseURL() const {
 
 std::string FakeAIServer::translationBaseURL() const {
     return m_server.url("");
+}
+
+std::string FakeAIServer::storageURL() const {
+    return m_server.url(kStoragePrefix);
+}
+
+std::string FakeAIServer::publicBaseURL() const {
+    return m_server.url(kPublicPrefix);
+}
+
+void FakeAIServer::scriptUpload(UploadReply reply) {
+    std::lock_guard lock(m_mutex);
+    m_uploadScripts.push_back(reply);
+}
+
+void FakeAIServer::publish(const std::string& path, std::string body, std::string contentType,
+                           Appearance appearance) {
+    std::lock_guard lock(m_mutex);
+    m_published[path] = Published{{std::move(body), std::move(contentType), {}}, 0, appearance, 0};
+}
+
+void FakeAIServer::publish(const std::string& path, std::string body, std::string contentType) {
+    publish(path, std::move(body), std::move(contentType), Appearance{0, 0});
+}
+
+void FakeAIServer::publishLarge(const std::string& path, std::size_t size) {
+    std::lock_guard lock(m_mutex);
+    m_published[path] = Published{{{}, "image/png", {}}, size, Appearance{0, 0}, 0};
+}
+
+void FakeAIServer::scriptDownload(const std::string& path, Download download) {
+    std::lock_guard lock(m_mutex);
+    m_downloadScripts[path].push_back(download);
+}
+
+std::map<std::string, FakeAIServer::StoredObject> FakeAIServer::uploadedObjects() const {
+    std::lock_guard lock(m_mutex);
+    return m_uploaded;
+}
+
+std::vector<std::string> FakeAIServer::uploadRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_uploadRequests;
+}
+
+std::vector<std::string> FakeAIServer::downloadRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_downloadRequests;
+}
+
+std::size_t FakeAIServer::downloadCount(const std::string& path) const {
+    auto requests = downloadRequests();
+    return std::size_t(std::count(requests.begin(), requests.end(), path));
 }
 
 void FakeAIServer::script(const std::string& path, Reply reply) {
@@ -221,18 +288,107 @@ void FakeAIServer::handle(const httplib::Request& request, httplib::Response& re
         hold();
     response.status = reply.status;
     if (reply.dropConnection) {
-        auto length = std::max<std::size_t>(reply.body.size(), 2);
-        auto half = length / 2;
-        auto body = reply.body;
-        response.set_content_provider(length, reply.contentType,
-                                      [body, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          if (offset == 0)
-                                              sink.write(body.data(), std::min(half, body.size()));
-                                          return offset == 0;
-                                      });
+        dropAfterHalf(response, reply.body, reply.contentType);
         return;
     }
     response.set_content(reply.body, reply.contentType);
+}
+
+void FakeAIServer::dropAfterHalf(httplib::Response& response, const std::string& body,
+                                 const std::string& contentType) {
+    auto length = std::max<std::size_t>(body.size(), 2);
+    auto half = length / 2;
+    response.set_content_provider(length, contentType,
+                                  [body, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset == 0)
+                                          sink.write(body.data(), std::min(half, body.size()));
+                                      return offset == 0;
+                                  });
+}
+
+void FakeAIServer::handleUpload(const httplib::Request& request, httplib::Response& response) {
+    std::string name = request.matches[1];
+    UploadReply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        m_uploadRequests.push_back(name);
+        if (!m_uploadScripts.empty()) {
+            reply = m_uploadScripts.front();
+            m_uploadScripts.pop_front();
+        }
+    }
+    if (reply.hold)
+        hold();
+    response.status = reply.status;
+    if (reply.status < 200 || reply.status >= 300) {
+        response.set_content(R"(<Error><Code>InternalError</Code></Error>)", "application/xml");
+        return;
+    }
+    StoredObject object{request.body, request.get_header_value("Content-Type"), {}};
+    constexpr std::string_view kMetaPrefix = "X-Object-Meta-";
+    for (const auto& [field, value] : request.headers) {
+        if (field.size() > kMetaPrefix.size() &&
+            std::equal(kMetaPrefix.begin(), kMetaPrefix.end(), field.begin(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            object.metadata[field.substr(kMetaPrefix.size())] = value;
+    }
+    std::lock_guard lock(m_mutex);
+    m_uploaded[name] = std::move(object);
+}
+
+void FakeAIServer::handleDownload(const httplib::Request& request, httplib::Response& response) {
+    std::string path = request.matches[1];
+    Download download;
+    {
+        std::lock_guard lock(m_mutex);
+        m_downloadRequests.push_back(path);
+        auto& queue = m_downloadScripts[path];
+        if (!queue.empty()) {
+            download = queue.front();
+            queue.pop_front();
+        }
+    }
+    if (download.kind == Download::Kind::Stall)
+        hold();
+
+    std::optional<StoredObject> object;
+    std::size_t largeSize = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_published.find(path); found != m_published.end()) {
+            auto& published = found->second;
+            bool appeared = published.missesSoFar >= published.appearance.afterRequests &&
+                            core::RunLoop::main().now() >= published.appearance.atClockTime;
+            if (appeared) {
+                object = published.object;
+                largeSize = published.largeSize;
+            } else
+                ++published.missesSoFar;
+        } else if (auto uploaded = m_uploaded.find(path); uploaded != m_uploaded.end()) {
+            object = uploaded->second;
+        }
+    }
+    if (!object) {
+        response.status = 404;
+        response.set_content(R"(<Error><Code>NoSuchKey</Code></Error>)", "application/xml");
+        return;
+    }
+    response.status = 200;
+    if (largeSize > 0) {
+        response.set_content_provider(largeSize, object->contentType,
+                                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          static const std::string chunk(64 * 1024, 'x');
+                                          (void)offset;
+                                          sink.write(chunk.data(), std::min(length, chunk.size()));
+                                          return true;
+                                      });
+        return;
+    }
+    if (download.kind == Download::Kind::Reset) {
+        dropAfterHalf(response, object->body, object->contentType);
+        return;
+    }
+    response.set_content(object->body, object->contentType);
 }
 
 FakeAIServer::Reply FakeAIServer::nextReply(const std::string& path) {

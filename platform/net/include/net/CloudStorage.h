@@ -4,6 +4,7 @@
 #include <net/StorageMetadata.h>
 #include <net/StorageUploadTask.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,10 @@ public:
     std::optional<std::string> publicURL(std::string_view path) const;
 
     // Downloads the object at `path` from the public address into a new temporary file (see
-    // HttpClient::download). A path without an address completes with InvalidRequest.
+    // HttpClient::download). A path without an address completes with InvalidRequest. `maxBytes` caps the
+    // object's size (a longer one fails with TooLarge and leaves no file); 0 keeps the request's default.
     HttpTask download(std::string_view path, HttpClient::Completion completion,
-                      HttpClient::CallOptions options = {});
+                      HttpClient::CallOptions options = {}, std::uint64_t maxBytes = 0);
 
     const std::string& storageURL() const { return m_storageURL; }
     const std::string& publicBaseURL() const { return m_publicBaseURL; }

@@ -1,0 +1,60 @@
+#include <aiservices/CutoutServices.h>
+
+#include <cutout/ImageProcessing.h>
+
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+
+#include <gfx/Image.h>
+
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+
+#include <utility>
+
+namespace aiservices {
+
+CutoutServices::CutoutServices(Configuration configuration)
+    : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
+
+void CutoutServices::start(std::shared_ptr<gfx::Image> image, Completion complete) {
+    auto finish = [complete = std::move(complete)](std::shared_ptr<gfx::Image> mask,
+                                                   std::optional<KOServicesError> error) {
+        core::DispatchQueue::main().async([complete, mask = std::move(mask), error] {
+            if (complete)
+                complete(mask, error);
+        });
+    };
+    try {
+        foundation::EventAnalytics::track(foundation::PreciseProcess{"Start"});
+        auto storagePath = uploadImage(std::move(image), false, std::nullopt);
+        foundation::EventAnalytics::track(foundation::PreciseProcess{"Upload"});
+        core::Logger::debug(storagePath);
+
+        Dictionary form = Dictionary::object();
+        form["image_name"] = storagePath;
+        auto data = requestKOService(host() + kFunctionName, form, true);
+        auto imageURL = data.find("image_url");
+        if (imageURL == data.end() || !imageURL->is_string())
+            throw KOServicesError::invalidJSON();
+        auto resultPath = imageURL->get<std::string>();
+
+        if (!isReachable())
+            throw KOServicesError::networkError();
+        auto result = download(std::optional(storagePath), resultPath, kDownloadTries);
+        foundation::EventAnalytics::track(foundation::PreciseProcess{"Download"});
+
+        auto mask = result ? cutout::toAlphaMaskImage(*result) : nullptr;
+        if (!mask)
+            throw KOServicesError::outputEmpty();
+        finish(std::move(mask), std::nullopt);
+    } catch (const KOServicesError& error) {
+        if (auto content = error.failureEventContent())
+            foundation::EventAnalytics::track(foundation::PreciseFail{std::string(*content)});
+        finish(nullptr, error);
+    } catch (...) {
+        finish(nullptr, std::nullopt);
+    }
+}
+
+} // namespace aiservices
