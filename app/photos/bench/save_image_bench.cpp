@@ -7,6 +7,7 @@
 #include <media/PhotoLibrary.h>
 
 #include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
 
 #include <core/FileManager.h>
 #include <core/UUID.h>
@@ -76,10 +77,49 @@ void saveImage(benchmark::State& state, bool alpha) {
     fs::remove_all(folder);
 }
 
-void BM_SaveImageWithAlpha(benchmark::State& state) { saveImage(state, true); }
+void BM_SaveImageWithAlpha(benchmark::State& state) {
+    saveImage(state, true);
+}
 BENCHMARK(BM_SaveImageWithAlpha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_SaveImageOpaque(benchmark::State& state) { saveImage(state, false); }
+void BM_SaveImageOpaque(benchmark::State& state) {
+    saveImage(state, false);
+}
 BENCHMARK(BM_SaveImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+namespace {
+
+// The encodings alone, to see what a save spends on them.
+void encode(benchmark::State& state, bool alpha, int mode) {
+    const auto image = composition(alpha);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = mode == 2
+                         ? gfx::ImageEncoder::jpeg(*image, 1.0)
+                         : gfx::ImageEncoder::png(*image, {},
+                                                  mode == 1 ? gfx::ImageEncoder::PngCompression::Fast
+                                                            : gfx::ImageEncoder::PngCompression::Default);
+        size = bytes ? bytes->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["file_MiB"] = double(size) / (1024 * 1024);
+}
+
+void BM_EncodePngDefault(benchmark::State& state) {
+    encode(state, true, 0);
+}
+BENCHMARK(BM_EncodePngDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_EncodePngFast(benchmark::State& state) {
+    encode(state, true, 1);
+}
+BENCHMARK(BM_EncodePngFast)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_EncodeJpeg(benchmark::State& state) {
+    encode(state, false, 2);
+}
+BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -218,9 +218,10 @@ SaveResultPresent::pngData(const std::shared_ptr<const gfx::Image>& image) {
     if (!image)
         return nullptr;
     // With alpha this one encoding is also the saved file, so it carries the app's text.
+    // With alpha it is the saved file's encoding itself (WUSaveImageUtil::imageToData).
     auto bytes = WUSaveImageUtil::imageHasAlpha(image.get())
-                     ? gfx::ImageEncoder::png(*image, WUSaveImageUtil::stampedMetadata())
-                     : gfx::ImageEncoder::png(*image);
+                     ? WUSaveImageUtil::imageToData(*image)
+                     : gfx::ImageEncoder::png(*image, {}, gfx::ImageEncoder::PngCompression::Fast);
     if (bytes)
         m_png = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
     return m_png;

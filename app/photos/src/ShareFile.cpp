@@ -48,7 +48,8 @@ std::optional<fs::path> ShareFile::ensure(const std::shared_ptr<const gfx::Image
     if (auto found = sources.find(file);
         found != sources.end() && found->second.lock() == image && core::FileManager::fileExists(file))
         return file;
-    auto bytes = alpha ? gfx::ImageEncoder::png(*image) : gfx::ImageEncoder::jpeg(*image, 0.95);
+    auto bytes = alpha ? gfx::ImageEncoder::png(*image, {}, gfx::ImageEncoder::PngCompression::Fast)
+                       : gfx::ImageEncoder::jpeg(*image, 0.95);
     if (!bytes || !write(image, *bytes))
         return std::nullopt;
     return file;

@@ -74,8 +74,10 @@ gfx::ImageMetadata WUSaveImageUtil::stampedMetadata(std::optional<gfx::ImageMeta
 std::optional<std::vector<std::uint8_t>>
 WUSaveImageUtil::imageToData(const gfx::Image& image, const std::optional<gfx::ImageMetadata>& metadata) {
     const auto stamped = stampedMetadata(metadata);
+    // The user waits for the save: the fast PNG setting costs about a quarter more bytes for a quarter
+    // of the time.
     if (imageHasAlpha(&image))
-        return gfx::ImageEncoder::png(image, stamped);
+        return gfx::ImageEncoder::png(image, stamped, gfx::ImageEncoder::PngCompression::Fast);
     return gfx::ImageEncoder::jpeg(image, 1.0, stamped);
 }
 
@@ -233,7 +235,8 @@ void WUSaveImageUtil::saveFromImages(std::vector<std::shared_ptr<const gfx::Imag
             if (!image)
                 continue;
             const bool alpha = imageHasAlpha(image.get());
-            auto bytes = alpha ? gfx::ImageEncoder::png(*image) : gfx::ImageEncoder::jpeg(*image, 1.0);
+            auto bytes = alpha ? gfx::ImageEncoder::png(*image, {}, gfx::ImageEncoder::PngCompression::Fast)
+                               : gfx::ImageEncoder::jpeg(*image, 1.0);
             const fs::path file = folder / ("save-" + core::UUID().uuidString() + (alpha ? ".png" : ".jpg"));
             if (!bytes ||
                 !core::FileManager::writeAtomically(

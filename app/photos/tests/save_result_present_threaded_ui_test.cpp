@@ -46,7 +46,7 @@ std::string text(const char* key) {
 }
 
 std::size_t pngSize(const gfx::Image& image) {
-    return gfx::ImageEncoder::png(image, WUSaveImageUtil::stampedMetadata())->size();
+    return WUSaveImageUtil::imageToData(image)->size();
 }
 
 class SaveResultPresentTest : public testkit::ScreenTest {

@@ -47,7 +47,8 @@ inline void noteAllocation(const ImageDecoder::Options& options, std::uint64_t p
 // `libpngBytes`, when given, receives the bytes libpng itself allocated (the pixels excluded).
 std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
                                  std::size_t* libpngBytes = nullptr);
-std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata);
+// `fast`: zlib level 1 and the "Sub" filter on every row instead of the adaptive choice.
+std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata, bool fast = false);
 std::optional<ImageMetadata> readPngMetadata(Data data);
 
 std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);

@@ -14,9 +14,9 @@ std::shared_ptr<const Image> upright(const Image& image) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ImageEncoder::png(const Image& image,
-                                                           const ImageMetadata& metadata) {
-    return codec::encodePng(*upright(image), metadata);
+std::optional<std::vector<std::uint8_t>> ImageEncoder::png(const Image& image, const ImageMetadata& metadata,
+                                                           PngCompression compression) {
+    return codec::encodePng(*upright(image), metadata, compression == PngCompression::Fast);
 }
 
 std::optional<std::vector<std::uint8_t>> ImageEncoder::jpeg(const Image& image, double quality,

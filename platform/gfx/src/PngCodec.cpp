@@ -183,7 +183,7 @@ bool isAscii(const std::string& s) {
     return true;
 }
 
-bool encodeInto(EncodeState* state, const Image* image, int colorType) {
+bool encodeInto(EncodeState* state, const Image* image, int colorType, bool fast) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return false;
@@ -193,6 +193,10 @@ bool encodeInto(EncodeState* state, const Image* image, int colorType) {
         return false;
     }
     png_set_write_fn(png, &state->out, writeToMemory, flushNothing);
+    if (fast) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_set_IHDR(png, info, png_uint_32(image->pixelWidth()), png_uint_32(image->pixelHeight()), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!state->text.empty())
@@ -233,7 +237,7 @@ std::optional<ImageMetadata> readPngMetadata(Data data) {
     return state->metadata;
 }
 
-std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata) {
+std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata, bool fast) {
     const bool gray = upright.format() == Image::Format::Gray8;
     auto source =
         gray ? upright.withScale(1, Image::Orientation::Up) : upright.converted(Image::Format::RGBA8);
@@ -267,7 +271,7 @@ std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metada
     state->rows.resize(source->pixelHeight());
     for (int y = 0; y < source->pixelHeight(); ++y)
         state->rows[y] = const_cast<png_bytep>(source->row(y));
-    if (!encodeInto(state.get(), source.get(), colorType))
+    if (!encodeInto(state.get(), source.get(), colorType, fast))
         return std::nullopt;
     return std::move(state->out);
 }

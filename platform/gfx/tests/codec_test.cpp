@@ -92,18 +92,20 @@ RGB rgbAt(const Image& image, int x, int y) {
 } // namespace
 
 TEST(PngCodec, RoundTripsExactlyThroughStraightRgba) {
-    for (bool translucent : {true, false}) {
-        auto image = gradientImage(37, 23, translucent);
-        auto png = ImageEncoder::png(*image);
-        ASSERT_TRUE(png);
-        EXPECT_EQ(ImageDecoder::sniff(*png), ImageDecoder::Type::Png);
-        auto decoded = ImageDecoder::decode(*png).valueOr(nullptr);
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->format(), Image::Format::RGBA8);
-        EXPECT_EQ(decoded->hasAlpha(), translucent);
-        ASSERT_EQ(decoded->pixels().size(), image->pixels().size());
-        EXPECT_TRUE(std::equal(decoded->pixels().begin(), decoded->pixels().end(), image->pixels().begin()));
-    }
+    for (auto compression : {ImageEncoder::PngCompression::Default, ImageEncoder::PngCompression::Fast})
+        for (bool translucent : {true, false}) {
+            auto image = gradientImage(37, 23, translucent);
+            auto png = ImageEncoder::png(*image, {}, compression);
+            ASSERT_TRUE(png);
+            EXPECT_EQ(ImageDecoder::sniff(*png), ImageDecoder::Type::Png);
+            auto decoded = ImageDecoder::decode(*png).valueOr(nullptr);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->format(), Image::Format::RGBA8);
+            EXPECT_EQ(decoded->hasAlpha(), translucent);
+            ASSERT_EQ(decoded->pixels().size(), image->pixels().size());
+            EXPECT_TRUE(
+                std::equal(decoded->pixels().begin(), decoded->pixels().end(), image->pixels().begin()));
+        }
 }
 
 TEST(PngCodec, GreyImagesStayGreyAndScaleIsApplied) {

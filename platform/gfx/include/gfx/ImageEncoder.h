@@ -14,9 +14,14 @@ class Image;
 // so the file shows what the image shows. Null on failure.
 class ImageEncoder {
 public:
+    // How hard PNG compression works. Fast (zlib level 1, one "Sub" filter for every row) takes a
+    // fraction of the time for files somewhat larger; for pictures saved while the user waits.
+    enum class PngCompression { Default, Fast };
+
     // Lossless. Straight RGBA (RGB when the image is opaque, grey for Gray8).
     static std::optional<std::vector<std::uint8_t>> png(const Image& image,
-                                                        const ImageMetadata& metadata = {});
+                                                        const ImageMetadata& metadata = {},
+                                                        PngCompression compression = PngCompression::Default);
     // `quality` 0...1. Alpha is dropped: translucent pixels come out as if drawn over black.
     static std::optional<std::vector<std::uint8_t>> jpeg(const Image& image, double quality,
                                                          const ImageMetadata& metadata = {});
