@@ -7,6 +7,7 @@
 //   Corvane --headless --first-frame-time     prints the milliseconds from process start to the first
 //                                             rendered frame, then exits
 #include <ai/Interfaces.h>
+#include <aiservices/Routes.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
@@ -123,6 +124,7 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     ai::registerInterfaces();
+    aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();
     auto delegate = std::make_shared<foundation::AppDelegate>(home::launch(), window);
