@@ -4,6 +4,7 @@
 
 #include "ContextImpl.h"
 #include "GaussianBlur.h"
+#include "OffscreenPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,10 @@ Context::Impl::Impl(cairo_surface_t* target, double pointScale, bool flipped)
 
 Context::Impl::~Impl() {
     cairo_destroy(cr);
+    // Layers left open: the contexts around their pooled groups.
+    for (cairo_t* outer : enclosing)
+        if (outer)
+            cairo_destroy(outer);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
 }
@@ -734,7 +739,7 @@ void Context::drawImageBottomUp(const Image& image, const Rect& rect) {
 void Context::beginTransparencyLayer() {
     save();
     auto& impl = *m_impl;
-    cairo_push_group(impl.cr);
+    impl.openGroup();
     impl.layerDepths.push_back(impl.stack.size());
     impl.state.alpha = 1;
     impl.state.blend = BlendMode::Normal;
@@ -801,11 +806,120 @@ cairo_pattern_t* Context::Impl::closeTransparencyLayer() {
         stack.pop_back();
         cairo_restore(cr);
     }
-    cairo_pattern_t* content = cairo_pop_group(cr);
+    cairo_pattern_t* content = closeGroup();
     layerDepths.pop_back();
     state = stack.back();
     stack.pop_back();
     cairo_restore(cr);
+    return content;
+}
+
+std::uint64_t Context::groupBuffersMade() {
+    return OffscreenPool::shared().buffersMade();
+}
+
+void Context::Impl::openGroup() {
+    cairo_t* group = nullptr;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double targetScaleX = 1, targetScaleY = 1;
+    cairo_surface_get_device_scale(target, &targetScaleX, &targetScaleY);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE && targetScaleX == 1 &&
+        targetScaleY == 1) {
+        // The clip in device space; only whole-pixel rectangles can be carried over to a context of
+        // the group's own (a path clip keeps Cairo's group).
+        cairo_matrix_t user;
+        cairo_get_matrix(cr, &user);
+        cairo_identity_matrix(cr);
+        cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+        cairo_set_matrix(cr, &user);
+        if (clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles > 0) {
+            double offsetX = 0, offsetY = 0;
+            cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+            // The group covers the clip's extents inside the target, in the target's pixels.
+            double x0 = cairo_image_surface_get_width(target), y0 = cairo_image_surface_get_height(target);
+            double x1 = 0, y1 = 0;
+            for (int i = 0; i < clip->num_rectangles; ++i) {
+                const auto& r = clip->rectangles[i];
+                x0 = std::min(x0, std::floor(r.x + offsetX));
+                y0 = std::min(y0, std::floor(r.y + offsetY));
+                x1 = std::max(x1, std::ceil(r.x + r.width + offsetX));
+                y1 = std::max(y1, std::ceil(r.y + r.height + offsetY));
+            }
+            x0 = std::max(x0, 0.0);
+            y0 = std::max(y0, 0.0);
+            x1 = std::min(x1, double(cairo_image_surface_get_width(target)));
+            y1 = std::min(y1, double(cairo_image_surface_get_height(target)));
+            cairo_surface_t* surface =
+                x1 > x0 && y1 > y0 ? OffscreenPool::shared().take(int(x1 - x0), int(y1 - y0)) : nullptr;
+            if (surface) {
+                cairo_surface_set_device_offset(surface, offsetX - x0, offsetY - y0);
+                group = cairo_create(surface);
+                cairo_surface_destroy(surface);
+                // What Cairo's group would keep: clip, CTM, line style, fill rule, operator,
+                // source and the current path.
+                for (int i = 0; i < clip->num_rectangles; ++i) {
+                    const auto& r = clip->rectangles[i];
+                    cairo_rectangle(group, r.x, r.y, r.width, r.height);
+                }
+                cairo_clip(group);
+                cairo_set_matrix(group, &user);
+                cairo_set_line_width(group, cairo_get_line_width(cr));
+                cairo_set_line_cap(group, cairo_get_line_cap(cr));
+                cairo_set_line_join(group, cairo_get_line_join(cr));
+                cairo_set_miter_limit(group, cairo_get_miter_limit(cr));
+                const int dashes = cairo_get_dash_count(cr);
+                if (dashes > 0) {
+                    std::vector<double> lengths(std::size_t(dashes), 0);
+                    double phase = 0;
+                    cairo_get_dash(cr, lengths.data(), &phase);
+                    cairo_set_dash(group, lengths.data(), dashes, phase);
+                }
+                cairo_set_antialias(group, cairo_get_antialias(cr));
+                cairo_set_fill_rule(group, cairo_get_fill_rule(cr));
+                cairo_set_tolerance(group, cairo_get_tolerance(cr));
+                cairo_set_operator(group, cairo_get_operator(cr));
+                cairo_set_source(group, cairo_get_source(cr));
+                if (cairo_has_current_point(cr)) {
+                    cairo_path_t* path = cairo_copy_path(cr);
+                    cairo_append_path(group, path);
+                    cairo_path_destroy(path);
+                }
+                if (cairo_status(group) != CAIRO_STATUS_SUCCESS) {
+                    cairo_destroy(group);
+                    group = nullptr;
+                }
+            }
+        }
+        cairo_rectangle_list_destroy(clip);
+    }
+    if (!group) {
+        cairo_push_group(cr);
+        enclosing.push_back(nullptr);
+        return;
+    }
+    cairo_new_path(cr);
+    enclosing.push_back(cr);
+    cr = group;
+}
+
+cairo_pattern_t* Context::Impl::closeGroup() {
+    cairo_t* outer = enclosing.empty() ? nullptr : enclosing.back();
+    if (!enclosing.empty())
+        enclosing.pop_back();
+    if (!outer)
+        return cairo_pop_group(cr);
+    cairo_t* group = cr;
+    cr = outer;
+    // As with Cairo's group, a path begun inside carries on outside.
+    if (cairo_has_current_point(group)) {
+        cairo_path_t* path = cairo_copy_path(group);
+        cairo_append_path(cr, path);
+        cairo_path_destroy(path);
+    }
+    cairo_surface_t* surface = cairo_get_target(group);
+    cairo_surface_flush(surface);
+    cairo_pattern_t* content = cairo_pattern_create_for_surface(surface);
+    cairo_destroy(group);
     return content;
 }
 

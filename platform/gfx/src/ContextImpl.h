@@ -62,6 +62,15 @@ struct Context::Impl {
     Size lastSampledSize;
     // Stack sizes at which the open transparency layers began.
     std::vector<std::size_t> layerDepths;
+    // Per open transparency layer: the context drawing around it when its group is a pooled
+    // surface (drawn through a context of its own), null when it is Cairo's own group.
+    std::vector<cairo_t*> enclosing;
+
+    // Starts the group of a transparency layer: a pooled surface covering the clip when the clip
+    // is a set of whole-pixel rectangles of an image target, else Cairo's own group.
+    void openGroup();
+    // Ends the innermost group; answers its content as a device-space pattern.
+    cairo_pattern_t* closeGroup();
 };
 
 } // namespace gfx

@@ -41,6 +41,7 @@ TemplateListItemModel TemplateListItemModel::fromJson(const nlohmann::json& valu
     item.resourcePath = optionalField<std::string>(value, "resourcePath");
     item.fonts = optionalField<std::vector<std::string>>(value, "fonts");
     item.filters = optionalField<std::vector<std::string>>(value, "filters");
+    item.showTryIcon = optionalField<bool>(value, "showTryIcon");
     item.showNewIcon = optionalField<bool>(value, "showNewIcon");
     item.showFullScreenAd = optionalField<bool>(value, "showFullScreenAd");
     item.showInHome = optionalField<bool>(value, "showInHome");
@@ -75,6 +76,7 @@ nlohmann::json TemplateListItemModel::toJson() const {
     encoding::put(object, "resourcePath", resourcePath);
     encoding::put(object, "fonts", fonts);
     encoding::put(object, "filters", filters);
+    encoding::put(object, "showTryIcon", showTryIcon);
     encoding::put(object, "showNewIcon", showNewIcon);
     encoding::put(object, "showFullScreenAd", showFullScreenAd);
     encoding::put(object, "showInHome", showInHome);

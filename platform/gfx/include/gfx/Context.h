@@ -131,6 +131,10 @@ public:
     // drawImage) into `rect` of the space that `maskTransform` maps into the user space of the
     // begin: one mask operation, outside `rect` nothing shows.
     void endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform);
+    // Offscreen buffers made so far for the groups of transparency layers, in the whole process.
+    // Groups take their pixels from a small pool kept across frames, so a frame like the last one
+    // makes none.
+    static std::uint64_t groupBuffersMade();
 
     // Private implementation, shared with the text and bitmap code in this library.
     struct Impl;

@@ -39,6 +39,8 @@ struct TemplateListItemModel {
     std::optional<std::string> resourcePath;
     std::optional<std::vector<std::string>> fonts;
     std::optional<std::vector<std::string>> filters;
+    // True: the tile shows the "try" badge until the feature it opens is first used.
+    std::optional<bool> showTryIcon;
     std::optional<bool> showNewIcon;
     std::optional<bool> showFullScreenAd;
     // False: not on the home screen.

@@ -1,0 +1,137 @@
+#include <foundation/AppConfig.h>
+#include <foundation/AppDelegate.h>
+#include <foundation/BaseNavigationController.h>
+#include <foundation/EventAnalytics.h>
+#include <foundation/FilePath.h>
+#include <foundation/NewUser.h>
+#include <foundation/StatusConfig.h>
+
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <services/Analytics.h>
+#include <services/CrashReporter.h>
+
+#include <core/FileManager.h>
+#include <core/Logger.h>
+#include <core/UserDefaults.h>
+
+#include <string>
+
+namespace foundation {
+
+namespace {
+
+constexpr const char* kHasShowGuide = "kHasShowGuide";
+constexpr const char* kShapeFlagPrefix = "cutout_shape_";
+constexpr const char* kShapePrefix = "shape_basic_";
+
+} // namespace
+
+AppDelegate::AppDelegate(Launch launch, std::shared_ptr<ui::Window> window)
+    : m_launch(std::move(launch)), m_window(std::move(window)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+core::UserDefaults& AppDelegate::defaults() const {
+    return m_launch.defaults ? *m_launch.defaults : core::UserDefaults::standard();
+}
+
+AppConfig& AppDelegate::configuration() const {
+    return m_launch.configuration ? m_launch.configuration() : AppConfig::shared();
+}
+
+bool AppDelegate::didFinishLaunching() {
+    core::Logger::setLogFile(FilePath::logPath());
+    StatusConfig status(defaults());
+    status.setOpenCount(status.openCount() + 1);
+    setupServices();
+    configuration();
+    setupWindow();
+    applyAppearance();
+    moveShapeSvg();
+    EventAnalytics::track(NewUser{"Open"});
+    return true;
+}
+
+void AppDelegate::setupServices() {
+    // The WebP and SVG decoders are part of the image library here: nothing to register.
+    if (m_launch.configureServices) {
+        m_launch.configureServices();
+    } else {
+        services::Analytics::configure();
+        services::CrashReporter::configure();
+    }
+    if (m_launch.startAds)
+        m_launch.startAds();
+}
+
+void AppDelegate::setupWindow() {
+    if (!m_window || !m_launch.homeScreen)
+        return;
+    auto home = m_launch.homeScreen();
+    auto navigation = ui::make<BaseNavigationController>(home);
+    navigation->setNavigationBarHidden(true, false);
+    m_navigation = navigation;
+    if (defaults().boolForKey(kHasShowGuide).value_or(false)) {
+        m_window->setRootViewController(navigation);
+    } else {
+        if (m_launch.guide) {
+            std::weak_ptr<AppDelegate> weak = weak_from_this();
+            auto guide = m_launch.guide([weak, navigation] {
+                if (auto self = weak.lock())
+                    self->m_window->setRootViewController(navigation);
+            });
+            m_window->setRootViewController(guide);
+        } else {
+            core::Logger::info("no first-launch guide is built: the home screen shows at once");
+            m_window->setRootViewController(navigation);
+        }
+        if (m_launch.downloadTemplateList)
+            m_launch.downloadTemplateList();
+    }
+    m_window->makeKeyAndVisible();
+    m_homeVC = home;
+}
+
+void AppDelegate::applyAppearance() {
+    AppConfig& config = configuration();
+    const std::string& key = config.kAppearanceKey();
+    auto appearance = int(defaults().integerForKey(key).value_or(0));
+    // Builds that stored no version followed the light look.
+    if (!config.oldAppVersion() && defaults().boolForKey(kHasShowGuide).value_or(false))
+        appearance = 1;
+    config.setAppearance(appearance);
+    defaults().setInteger(key, appearance);
+    auto style = gfx::UserInterfaceStyle::Unspecified;
+    if (appearance == 1)
+        style = gfx::UserInterfaceStyle::Light;
+    else if (appearance == 2)
+        style = gfx::UserInterfaceStyle::Dark;
+    for (const auto& window : ui::Application::shared().windows())
+        window->setOverrideUserInterfaceStyle(style);
+    if (m_window)
+        m_window->setOverrideUserInterfaceStyle(style);
+}
+
+void AppDelegate::moveShapeSvg() {
+    std::filesystem::path folder = core::FileManager::documentsDirectory() / "Cutout" / "Shape";
+    if (!core::FileManager::isDirectory(folder) && !core::FileManager::createDirectory(folder))
+        core::Logger::error("moveShapeSvg(): cannot create the shape folder " + folder.string());
+    for (int i = 1; i <= kBuiltInShapeCount; ++i) {
+        std::string name = kShapePrefix + std::to_string(i);
+        std::filesystem::path target = folder / (name + ".svg");
+        if (core::FileManager::fileExists(target))
+            continue;
+        std::optional<std::filesystem::path> source = m_launch.bundle.path(name, "svg", "Shape/Basic");
+        // The flag marks the shape as present, so it is written only once the file is there.
+        if (!source || !core::FileManager::copyItem(*source, target)) {
+            core::Logger::error("moveShapeSvg(): cannot copy the built-in shape " + name);
+            continue;
+        }
+        defaults().setBool(kShapeFlagPrefix + name, true);
+        defaults().synchronize();
+    }
+}
+
+} // namespace foundation

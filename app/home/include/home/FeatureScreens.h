@@ -1,0 +1,34 @@
+#pragma once
+
+#include <materials/Template/TemplateListModel.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+class ViewController;
+}
+
+namespace home {
+
+class HomeViewController;
+
+// The screens and checks the home screen reaches that later areas build. Each entry is filled by the
+// home's start-up registration (registerStartup()) once its area exists; an empty entry means the home
+// goes without it. Main thread only.
+struct FeatureScreens {
+    // The new-version check, run once when the home screen has loaded.
+    std::function<void(HomeViewController& home)> versionCheck;
+    // The template gallery opened at the category `categoryID`, showing `sections`. While there is
+    // none, the section headers have no "more" button.
+    std::function<std::shared_ptr<ui::ViewController>(
+        const std::string& categoryID, const std::vector<materials::TemplateListModel>& sections)>
+        templateList;
+
+    // The program's table.
+    static FeatureScreens& shared();
+};
+
+} // namespace home

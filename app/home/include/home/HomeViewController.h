@@ -1,0 +1,154 @@
+#pragma once
+
+#include <foundation/BaseController.h>
+
+#include <materials/Template/TemplateListHandler.h>
+
+#include <ui/CollectionViewDataSource.h>
+#include <ui/CollectionViewDelegate.h>
+
+#include <core/NotificationCenter.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+class UserDefaults;
+}
+
+namespace ui {
+class Button;
+class CollectionView;
+class Constraint;
+class GradientLayer;
+class ImageView;
+class VisualEffectView;
+} // namespace ui
+
+namespace foundation {
+class AppConfig;
+class NetworkImageView;
+} // namespace foundation
+
+namespace home {
+
+class HomeBottomView;
+
+// The home screen, root of the app's navigation stack: a vertically scrolling list whose first section
+// holds the six creation kits and whose other sections are the template categories, each a row that
+// scrolls sideways. A large create button heads the list, a feedback footer ends it; a blurred top bar,
+// an ad banner container and a floating create button sit over it. Its views come from the interface
+// "HomeViewController" (also for subclasses).
+//
+// The lists come from the stored "template.json" (else the built-in list) through TemplateListHandler,
+// the first ten categories at once and the rest a main-queue turn later. When the network is reachable
+// at load, and whenever it comes back, the list is downloaded again; a changed list is shown, an
+// unchanged or failed one changes nothing. Main thread only.
+class HomeViewController : public foundation::BaseController,
+                           public materials::TemplateListHandler,
+                           public ui::CollectionViewDataSource,
+                           public ui::CollectionViewDelegate {
+public:
+    // What the screen reads besides its own views. Null members mean the program's own.
+    struct Dependencies {
+        foundation::AppConfig* config{nullptr};
+        core::UserDefaults* defaults{nullptr};
+    };
+
+    static constexpr const char* kImageCellIdentifier = "kImageCellIdentifier";
+    static constexpr const char* kTitleCellIdentifier = "kTitleCellIdentifier";
+    static constexpr const char* kCoverCellIdentifier = "kCoverCellIdentifier";
+    static constexpr const char* kCreationKitsCellIdentifier = "kCreationKitsCellIdentifier";
+    static constexpr const char* kHeaderIdentifier = "header";
+    // The first batch of categories shown before the rest.
+    static constexpr int kFirstBatch = 10;
+    static constexpr double kBottomInset = 252;
+    static constexpr double kGradientHeight = 640;
+
+    HomeViewController();
+    explicit HomeViewController(Dependencies dependencies);
+    ~HomeViewController() override;
+
+    // Outlets.
+    std::shared_ptr<ui::VisualEffectView> effectView;
+    std::shared_ptr<ui::ImageView> logoImageView;
+    std::shared_ptr<ui::ImageView> topBarImageView;
+    std::shared_ptr<ui::CollectionView> collectionView;
+    std::shared_ptr<ui::View> adBannerView;
+    std::shared_ptr<ui::Constraint> adBannerBottom;
+    std::shared_ptr<ui::Button> bottomButton;
+    std::shared_ptr<ui::Constraint> bottomButtonBottomConstraint;
+
+    const std::shared_ptr<ui::GradientLayer>& gradientLayer() const { return m_gradientLayer; }
+    const std::shared_ptr<ui::Button>& createButton() const { return m_createButton; }
+    const std::shared_ptr<HomeBottomView>& bottomView() const { return m_bottomView; }
+    const std::vector<materials::TemplateListModel>& originalDataArray() const { return m_originalDataArray; }
+    const std::vector<materials::TemplateListModel>& dataArray() const { return m_dataArray; }
+    double topInsert() const { return m_topInsert; }
+
+    // Replaces the data with `lists` (the kits section goes in front) and redraws the list.
+    void setData(const std::vector<materials::TemplateListModel>& lists);
+    // Reads the stored lists: the first batch at once, the rest a main-queue turn later.
+    void loadLists();
+    // Empties the list, then sets the last loaded lists again.
+    void resetCollection();
+    // Fetches the template list into the stored copy; a copy whose digest changed is shown (loaded on a
+    // later main-queue turn). `finished` runs on the main queue when the download has ended, after that
+    // load when there is one; not when the screen is gone by then.
+    void downloadTemplateList(std::function<void()> finished = {});
+    // Places the create button, the footer and the gradient, and sets the list's insets.
+    void updateLayout();
+
+    // The lists handed to the template gallery: every list as loaded, "onlyInHome" ones left out.
+    std::vector<materials::TemplateListModel> templateListSections() const;
+
+    // The creation-kits section, made anew (with a new id) at each call.
+    static materials::TemplateListModel creationKitsSection();
+    // The section a list gives on the home screen; none when no item is left.
+    static std::optional<materials::TemplateListModel> makeSection(const materials::TemplateListModel& list);
+    static materials::TemplateListItemModel mapCoverItem(const materials::TemplateListItemModel& item);
+    // Shows the "new" or the "try" badge of `item` on `tryBadge`; the type badge is always hidden.
+    void configureItemBadges(ui::ImageView& typeBadge, ui::ImageView* tryBadge,
+                             const materials::TemplateListItemModel& item) const;
+
+    // ui::CollectionViewDataSource
+    int numberOfSections(ui::CollectionView&) override;
+    int numberOfItemsInSection(ui::CollectionView&, int section) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView&, const ui::IndexPath&) override;
+    std::shared_ptr<ui::CollectionReusableView>
+    viewForSupplementaryElement(ui::CollectionView&, std::string_view kind, const ui::IndexPath&) override;
+    // ui::ScrollViewDelegate
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewIsAppearing(bool animated) override;
+    void viewWillAppear(bool animated) override;
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
+
+private:
+    void setupUI();
+    void setupCollectionView();
+    void addObservers();
+    void applyAppearance();
+    void setCreateTitle();
+    void reloadList();
+    bool wantsDarkThumbnail();
+    void loadThumbnail(foundation::NetworkImageView& view, const materials::TemplateListItemModel& item);
+    foundation::AppConfig& config() const;
+    core::UserDefaults& defaults() const;
+
+    Dependencies m_dependencies;
+    std::shared_ptr<ui::GradientLayer> m_gradientLayer;
+    std::vector<materials::TemplateListModel> m_originalDataArray;
+    std::vector<materials::TemplateListModel> m_dataArray;
+    std::shared_ptr<ui::Button> m_createButton;
+    std::shared_ptr<HomeBottomView> m_bottomView;
+    double m_topInsert{128};
+    std::vector<core::NotificationCenter::Token> m_observers;
+};
+
+} // namespace home

@@ -1,0 +1,10 @@
+#include <home/HomeTemplateSectionHeader.h>
+
+namespace home {
+
+void HomeTemplateSectionHeader::buttonClick() {
+    if (showMore)
+        showMore();
+}
+
+} // namespace home

@@ -1,0 +1,222 @@
+// The Corvane program: starts the app in a desktop window (the mouse is one finger), or without a display
+// for screenshots and timing.
+//
+//   Corvane                                   the app in its SDL window
+//   Corvane --screenshot FILE                 the window's first settled frame as a PNG, then exit
+//   Corvane --headless --screenshot FILE      the same first screen rendered without a display
+//   Corvane --headless --first-frame-time     prints the milliseconds from process start to the first
+//                                             rendered frame, then exits
+#include <ai/Interfaces.h>
+#include <aiservices/Routes.h>
+#include <foundation/AppDelegate.h>
+#include <foundation/Interfaces.h>
+#include <home/Interfaces.h>
+#include <home/Startup.h>
+
+#include <host/HeadlessHost.h>
+#include <host/SdlHost.h>
+
+#include <ui/Application.h>
+
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <time.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's exceptions: the text stack's process-lifetime caches (as the graphics library lists
+// them; this definition replaces that one) and the D-Bus connection SDL's X11 back end keeps.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n"
+           "leak:libdbus-1.so\n";
+}
+#endif
+
+namespace {
+
+// Seconds of clock time after launch by which the first screen has settled: the stored lists arrive
+// within a main-queue turn, the first layout and appearance calls within the next.
+constexpr double kSettleSeconds = 1.0;
+
+struct Options {
+    bool headless{false};
+    std::optional<std::filesystem::path> screenshot;
+    bool firstFrameTime{false};
+};
+
+void usage() {
+    std::fprintf(stderr, "usage: Corvane [--headless] [--screenshot FILE] [--first-frame-time]\n");
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--screenshot" && i + 1 < argc) {
+            options.screenshot = std::filesystem::path(argv[++i]);
+        } else if (argument == "--first-frame-time") {
+            options.firstFrameTime = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.firstFrameTime && !options.headless)
+        return std::nullopt;
+    return options;
+}
+
+// Seconds since boot on the clock the kernel stamps processes with.
+double bootClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// When the kernel started this process (in ticks of 1/_SC_CLK_TCK seconds, field 22 of
+// /proc/self/stat); nothing when it cannot be read.
+std::optional<double> processStartSeconds() {
+    std::ifstream in("/proc/self/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    // The command name may hold spaces: count fields from the closing parenthesis.
+    auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index) {
+        if (index == 22)
+            return std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    }
+    return std::nullopt;
+}
+
+// Static storage is initialised before main runs: the fallback when the kernel's stamp is unreadable.
+const double kStaticStart = bootClockNow();
+
+double millisecondsSinceProcessStart() {
+    double start = processStartSeconds().value_or(kStaticStart);
+    return (bootClockNow() - start) * 1000;
+}
+
+// Everything the app registers before it launches.
+std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
+    foundation::registerInterfaces();
+    ai::registerInterfaces();
+    aiservices::registerRoutes();
+    home::registerInterfaces();
+    home::registerStartup();
+    auto delegate = std::make_shared<foundation::AppDelegate>(home::launch(), window);
+    ui::Application::shared().setDelegate(delegate);
+    ui::Application::shared().finishLaunching();
+    ui::Application::shared().becomeActive();
+    return delegate;
+}
+
+bool writePng(const gfx::Image& image, const std::filesystem::path& file) {
+    auto bytes = gfx::ImageEncoder::png(image);
+    if (!bytes)
+        return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    return bool(out);
+}
+
+int runHeadless(const Options& options) {
+    host::HeadlessHost host;
+    auto delegate = launchApp(host.windowPointer());
+    if (options.firstFrameTime) {
+        host.runTurns(2);
+        host.snapshot();
+        std::printf("first-frame-ms %.3f\n", millisecondsSinceProcessStart());
+        return 0;
+    }
+    host.runTurns(2);
+    host.advance(kSettleSeconds);
+    if (options.screenshot) {
+        if (!host.snapshot(*options.screenshot)) {
+            std::fprintf(stderr, "Corvane: cannot write %s\n", options.screenshot->c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "Corvane: --headless needs --screenshot FILE or --first-frame-time\n");
+    return 2;
+}
+
+// A desktop session names its display; without one SDL would fall back to an off-screen driver and show
+// nothing. An explicit SDL video driver is taken as given.
+bool hasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+void explainHeadless(const std::string& why) {
+    std::fprintf(stderr,
+                 "Corvane: cannot open a window (%s). Without a display, render the first screen with:\n"
+                 "  Corvane --headless --screenshot home.png\n",
+                 why.c_str());
+}
+
+int runWindow(const Options& options) {
+    if (!hasDisplay()) {
+        explainHeadless("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return 1;
+    }
+    host::SdlHost::Options hostOptions;
+    hostOptions.keepPresentedPixels = options.screenshot.has_value();
+    host::SdlHost host(hostOptions);
+    if (!host.isOpen()) {
+        explainHeadless(host.error());
+        return 1;
+    }
+    auto delegate = launchApp(host.windowPointer());
+    int status = 0;
+    if (options.screenshot) {
+        core::DispatchQueue::main().asyncAfter(kSettleSeconds, [&] {
+            const auto& pixels = host.presentedPixels();
+            if (!pixels || !writePng(*pixels, *options.screenshot)) {
+                std::fprintf(stderr, "Corvane: cannot write %s\n", options.screenshot->c_str());
+                status = 1;
+            }
+            host.stop();
+        });
+    }
+    host.run();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        usage();
+        return 2;
+    }
+    return options->headless ? runHeadless(*options) : runWindow(*options);
+}
