@@ -103,6 +103,11 @@ protected:
             ++hits;
             response.set_content(bigBody, "application/octet-stream");
         });
+        http.Get("/json", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex);
+            receivedHeaders["json.Accept-Encoding"] = request.get_header_value("Accept-Encoding");
+            response.set_content(jsonBody, "application/json");
+        });
         http.Get("/held", [this](const httplib::Request&, httplib::Response& response) {
             gate.wait();
             response.set_content("released", "text/plain");
@@ -131,6 +136,7 @@ protected:
     std::map<std::string, std::string> receivedHeaders;
     std::atomic<int> hits{0};
     const std::string bigBody{patternBody(300 * 1024)};
+    const std::string jsonBody{"{\"items\": [\"" + patternBody(20 * 1024) + "\"]}"};
     testkit::Gate gate;
     testkit::LoopbackServer server;
     HttpClient client;
@@ -255,6 +261,23 @@ TEST_F(HttpClientTest, DownloadReportsProgressAndLandsInItsFile) {
     EXPECT_EQ(reports.back().bytesReceived, std::int64_t(bigBody.size()));
     EXPECT_EQ(reports.back().expectedBytesToReceive, std::int64_t(bigBody.size()));
     EXPECT_DOUBLE_EQ(reports.back().fractionCompleted(), 1.0);
+}
+
+// Hosts compress text replies for clients that accept it; callers must see the body as sent.
+TEST_F(HttpClientTest, CompressedRepliesArriveDecoded) {
+    testkit::TemporaryFolder folder;
+    auto target = folder / "list.json";
+    Outcome data, file;
+    client.send(HttpRequest::get(server.url("/json")), data.handler());
+    client.download(HttpRequest::get(server.url("/json?file")), target, file.handler());
+    ASSERT_TRUE(waitFor({&data, &file}));
+
+    ASSERT_TRUE(data.response->isSuccess());
+    EXPECT_EQ(data.response->body, jsonBody);
+    ASSERT_TRUE(file.response->isSuccess());
+    EXPECT_EQ(readFile(target), jsonBody);
+    std::lock_guard lock(mutex);
+    EXPECT_NE(receivedHeaders["json.Accept-Encoding"], "");
 }
 
 TEST_F(HttpClientTest, DownloadReplacesPreviousFileAndCanChooseItsOwnPlace) {
