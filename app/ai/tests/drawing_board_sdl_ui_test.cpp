@@ -1,7 +1,7 @@
 // The drawing board as a new user meets it in the desktop window: a demo board over a sample photo in
 // a real SDL window on a private X server, driven with the mouse (drag paints, Ctrl-drag zooms,
 // Shift-drag moves, a double click resets).
-#include "support/Xvfb.h"
+#include "support/SdlDisplayTest.h"
 
 #include <ai/DrawingBoard.h>
 #include <ai/DrawingBoardDelegate.h>
@@ -105,30 +105,7 @@ int redness(const gfx::Image& image, int x, int y) {
     return int(p[0]) - int(p[2]);
 }
 
-class DrawingBoardSdlTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_xvfb = Xvfb::start(s_why);
-        if (!s_xvfb)
-            return;
-        setenv("DISPLAY", s_xvfb->display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    }
-    static void TearDownTestSuite() { s_xvfb.reset(); }
-    void SetUp() override {
-        if (s_xvfb)
-            return;
-        const char* ci = std::getenv("CI");
-        if (ci && std::strcmp(ci, "true") == 0)
-            FAIL() << "no display for the SDL window test: " << s_why;
-        GTEST_SKIP() << "no display for the SDL window test: " << s_why;
-    }
-
-    static inline std::unique_ptr<Xvfb> s_xvfb;
-    static inline std::string s_why;
-};
+class DrawingBoardSdlTest : public SdlDisplayTest {};
 
 TEST_F(DrawingBoardSdlTest, TheMouseDrawsZoomsMovesAndResetsTheBoard) {
     host::SdlHost::Options options;

@@ -1,6 +1,6 @@
 #include "support/DemoScreen.h"
 #include "support/FormDemoScreen.h"
-#include "support/Xvfb.h"
+#include "support/SdlDisplayTest.h"
 
 #include <host/SdlHost.h>
 
@@ -93,31 +93,7 @@ bool runUntil(const std::function<bool()>& condition) {
 } // namespace
 
 // Every test opens real SDL windows on one private X server.
-class SdlHostTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_xvfb = Xvfb::start(s_why);
-        if (!s_xvfb)
-            return;
-        setenv("DISPLAY", s_xvfb->display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        // Plain X11 drawing, no OpenGL emulation on the CPU.
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    }
-    static void TearDownTestSuite() { s_xvfb.reset(); }
-    void SetUp() override {
-        if (s_xvfb)
-            return;
-        const char* ci = std::getenv("CI");
-        if (ci && std::strcmp(ci, "true") == 0)
-            FAIL() << "no display for the SDL host test: " << s_why;
-        GTEST_SKIP() << "no display for the SDL host test: " << s_why;
-    }
-
-    static inline std::unique_ptr<Xvfb> s_xvfb;
-    static inline std::string s_why;
-};
+class SdlHostTest : public SdlDisplayTest {};
 
 // Opens the demo screen in a real SDL window on a private X server.
 TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
