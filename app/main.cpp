@@ -12,6 +12,7 @@
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
+#include <photos/Interfaces.h>
 
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
@@ -123,6 +124,7 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
+    photos::registerInterfaces();
     ai::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
