@@ -8,6 +8,7 @@
 //                                             rendered frame, then exits
 #include <ai/Interfaces.h>
 #include <aiservices/Routes.h>
+#include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
@@ -126,6 +127,7 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     foundation::registerInterfaces();
     photos::registerInterfaces();
     ai::registerInterfaces();
+    editor::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();
