@@ -10,9 +10,11 @@
 
 #include <media/FakeFaceDetector.h>
 
+#include <ui/Application.h>
 #include <ui/Button.h>
 #include <ui/Constraint.h>
 #include <ui/Label.h>
+#include <ui/ModalPresentationStyle.h>
 
 #include <gfx/Image.h>
 
@@ -135,6 +137,68 @@ TEST_F(PickerTest, AccessDecidesTheOverlayAndTheGridTop) {
                       LanguageUtil::stringWithKey("photo_access_tip"));
             EXPECT_FALSE(picker->allPhotos());
         }
+        picker.reset();
+        navigation.reset();
+        present(ui::make<ui::ViewController>());
+        settle();
+    }
+}
+
+TEST_F(PickerTest, TheAccessButtonsOpenSettingsAndWidenTheSelection) {
+    std::vector<std::string> opened;
+    ui::Application::shared().setSchemeHandler("app-settings", [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    authorizer->setAnswer(Status::Limited, {});
+    start();
+    EXPECT_EQ(picker->collectionTopConstraint->constant(), 106);
+    EXPECT_EQ(picker->editSelectedPhotoButton->currentTitle(),
+              LanguageUtil::stringWithKey("select_more_photo"));
+    tap(*picker->editSelectedPhotoButton);
+    EXPECT_EQ(authorizer->limitedPickerPresentations(), 1);
+    tap(*picker->accessSettingButton);
+    runTurns(2);
+    EXPECT_EQ(opened, std::vector<std::string>{ui::Application::openSettingsURLString});
+    ui::Application::shared().setSchemeHandler("app-settings", {});
+}
+
+TEST_F(PickerTest, TheAIAvatarGuideShowsOnceAndOnlyWhenItExists) {
+    int guides = 0;
+    bool cartoonGuideShows = false;
+    PhotoPickerViewController::hooks().offerCartoonGuide = [&](auto&, auto&) { return cartoonGuideShows; };
+    struct Step {
+        bool hook;
+        bool cartoonGuide;
+        bool expectGuide;
+        bool flagAfter;
+    };
+    const Step steps[] = {
+        {false, false, false, false}, // no avatar area: no guide, the flag stays unset
+        {true, true, false, false},   // the cartoon guide came first
+        {true, false, true, true},
+        {true, false, false, true}, // once only
+    };
+    for (const auto& step : steps) {
+        PhotoPickerViewController::hooks().makeAIAvatarGuide =
+            step.hook ? std::function<std::shared_ptr<ui::ViewController>()>([&] {
+                ++guides;
+                return ui::make<ui::ViewController>();
+            })
+                      : nullptr;
+        cartoonGuideShows = step.cartoonGuide;
+        const int before = guides;
+        makePicker();
+        picker->isAIAvatar = true;
+        picker->cartoon = "comic";
+        show();
+        EXPECT_EQ(guides - before, step.expectGuide ? 1 : 0);
+        if (step.expectGuide) {
+            ASSERT_NE(navigation->presentedViewController(), nullptr);
+            EXPECT_EQ(navigation->presentedViewController()->modalPresentationStyle(),
+                      ui::ModalPresentationStyle::Custom);
+        }
+        EXPECT_EQ(defaults.boolForKey("kHasShowAIAvatarGuide").value_or(false), step.flagAfter);
         picker.reset();
         navigation.reset();
         present(ui::make<ui::ViewController>());
