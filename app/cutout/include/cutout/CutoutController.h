@@ -109,6 +109,16 @@ public:
     double autoSize() const { return m_autoSize; }
     int autoThreshold() const { return m_autoThreshold; }
 
+    // Screen edges whose system gestures wait for the screen's own: the left and right, where strokes
+    // often start. The desktop host has no edge gestures, so nothing reads it there.
+    struct ScreenEdges {
+        bool top{false};
+        bool left{false};
+        bool bottom{false};
+        bool right{false};
+    };
+    ScreenEdges preferredScreenEdgesDeferringSystemGestures() const { return {false, true, false, true}; }
+
     // ---- Actions ----------------------------------------------------------------------------------
     void backAction();
     void discard();
