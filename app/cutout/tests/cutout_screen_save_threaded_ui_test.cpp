@@ -19,6 +19,17 @@
 #include <algorithm>
 #include <atomic>
 
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands the result over through GLib's futex-based
+// locks, which ThreadSanitizer does not see; the first text layout of the screen's menus would report
+// that hand-over. The save under test never lays out text.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n";
+}
+#endif
+
 namespace cutout {
 namespace {
 
