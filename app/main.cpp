@@ -124,8 +124,8 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
-    editor::registerInterfaces();
     ai::registerInterfaces();
+    editor::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();

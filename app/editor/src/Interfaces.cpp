@@ -1,5 +1,6 @@
 #include <editor/Interfaces.h>
 
+#include "AspectSettingsViewInterface.h"
 #include "EditViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -7,7 +8,9 @@
 namespace editor {
 
 void registerInterfaces() {
-    ui::InterfaceRegistry::shared().registerInterface("EditViewController", editViewControllerInterface);
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("AspectSettingsView", aspectSettingsViewInterface);
+    registry.registerInterface("EditViewController", editViewControllerInterface);
 }
 
 } // namespace editor

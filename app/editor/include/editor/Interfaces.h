@@ -2,8 +2,8 @@
 
 namespace editor {
 
-// Registers the editor's interface builders ("EditViewController"). Called once at start-up; tests call
-// it too. Main thread.
+// Registers the interface builders of the editor's views with the toolkit's registry. Called once at
+// start-up (and by the tests that load those views).
 void registerInterfaces();
 
 } // namespace editor
