@@ -1,7 +1,9 @@
 #include <editor/EditViewController.h>
 
+#include <editor/AspectSettingsView.h>
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
+#include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
 #include <editor/EditorRoutes.h>
 #include <editor/RenderComposition.h>
@@ -15,6 +17,7 @@
 #include <panels/LayerSettingPanel.h>
 
 #include <cutout/CutoutStyleModel.h>
+#include <foundation/AspectOptionsView.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
@@ -63,6 +66,8 @@ constexpr double kSortViewMargin = 20;
 // At most this many different photos on the canvas.
 constexpr std::size_t kMaxPhotos = 6;
 constexpr double kAspectTolerance = 0.01;
+// The aspect panel's height; closed, it waits this far below the bottom area.
+constexpr double kAspectPanelHeight = 154;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -272,7 +277,7 @@ void EditViewController::makeRenderView(const std::shared_ptr<EditRenderModel>& 
 }
 
 void EditViewController::reloadCanvas(const EditModel& model) {
-    // The selection frame lets go of its layer with the layer views (the frame arrives later).
+    editOperationView->setTargetView(nullptr, std::nullopt, true);
     for (const auto& layerView : renderViews()) {
         if (auto cutoutView = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView))
             if (auto bubble = cutoutView->replaceIndicatorView())
@@ -313,6 +318,7 @@ void EditViewController::updateCanvasAspect(bool rescale, double aspect) {
     backgroundView->layoutIfNeeded();
     if (rescale)
         rescaleLayers(before, centerView->bounds().size);
+    editOperationView->updateTransform();
 }
 
 void EditViewController::rescaleLayers(gfx::Size from, gfx::Size to) {
@@ -330,6 +336,146 @@ void EditViewController::rescaleLayers(gfx::Size from, gfx::Size to) {
                                 .concatenating(gfx::AffineTransform::rotation(angle))
                                 .concatenating(gfx::AffineTransform::translation(g * t.tx, g * t.ty)));
     }
+}
+
+// ---- canvas aspect panel -------------------------------------------------------------------------
+
+void EditViewController::showCanvasSettings() {
+    updateSortView(true);
+    enterPanelMode();
+    modelReplaceButtonView->setHidden(true);
+
+    auto panel = makeAspectSettingsView(kAspectPanelHeight);
+    view()->insertSubview(panel, *adBannerView, false);
+    panel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto bottom = panel->bottomAnchor().constraintEqualTo(bottomView->bottomAnchor(), kAspectPanelHeight);
+    ui::Constraint::activate({panel->leftAnchor().constraintEqualTo(view()->leftAnchor()),
+                              panel->rightAnchor().constraintEqualTo(view()->rightAnchor()),
+                              panel->heightAnchor().constraintEqualToConstant(kAspectPanelHeight), bottom});
+    canvasSettingsBottom = bottom;
+    view()->layoutIfNeeded();
+
+    std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+    core::DispatchQueue::main().async([weak] {
+        auto self = weak.lock();
+        auto constraint = self ? self->canvasSettingsBottom.lock() : nullptr;
+        if (!constraint)
+            return;
+        constraint->setConstant(0);
+        ui::View::animate(kPanelModeDuration, [weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->view()->layoutIfNeeded();
+            ui::View::performWithoutAnimation([&] {
+                self->bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background5());
+            });
+        });
+    });
+}
+
+std::shared_ptr<AspectSettingsView> EditViewController::makeAspectSettingsView(double height) {
+    auto panel = ui::make<AspectSettingsView>();
+    const auto& resize = m_editModel.resize;
+    panel->originalAspect = resize.originalAspect;
+    panel->defaultSetting = resize.aspectSetting;
+    if (auto strip = panel->aspectOptionsView.lock()) {
+        strip->setOriginalAspect(resize.originalAspect);
+        strip->updateOriginalAspect();
+        strip->setDefaultSetting(resize.aspectSetting);
+        strip->updateSelection();
+    }
+    const auto screen = view()->bounds();
+    panel->setFrame({0, screen.height(), screen.width(), height});
+
+    std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+    std::weak_ptr<AspectSettingsView> weakPanel = panel;
+    panel->aspectChanged = [weak, weakPanel](const foundation::CanvasSetting& option) {
+        auto self = weak.lock();
+        return self ? self->aspectChanged(option, weakPanel) : true;
+    };
+    panel->confirm = [weak, weakPanel](const std::optional<foundation::CanvasSetting>& option) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (option)
+            self->m_editModel.resize.aspectSetting = *option;
+        self->record(EditRecordType::changeAspect);
+        if (auto panel = weakPanel.lock())
+            self->hideCanvasSettings(panel);
+    };
+    panel->cancel = [weak, weakPanel] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto panel = weakPanel.lock())
+            self->hideCanvasSettings(panel);
+        ui::View::performWithoutAnimation([&] { self->restoreCanvasAspect(); });
+    };
+    return panel;
+}
+
+bool EditViewController::aspectChanged(const foundation::CanvasSetting& option,
+                                       const std::weak_ptr<AspectSettingsView>& panel) {
+    using foundation::CanvasSettingType;
+    switch (option.type) {
+    case CanvasSettingType::value:
+        updateCanvasAspect(true, option.layoutAspect);
+        return true;
+    case CanvasSettingType::original:
+        updateCanvasAspect(true, m_editModel.resize.originalAspect);
+        return true;
+    case CanvasSettingType::free:
+        return true;
+    case CanvasSettingType::custom: {
+        auto& route = EditorRoutes::shared().customRatioDialog;
+        if (!route)
+            return EditorRoutes::reportEmpty("custom-ratio dialog");
+        std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+        route(sharedAs<EditViewController>(), [weak, panel](double ratio, bool cancelled) {
+            auto self = weak.lock();
+            if (!self || cancelled)
+                return;
+            if (auto shown = panel.lock())
+                shown->setCustomAspect(ratio);
+            self->updateCanvasAspect(true, ratio);
+        });
+        // Selected only once a ratio comes back.
+        return false;
+    }
+    }
+    return true;
+}
+
+void EditViewController::restoreCanvasAspect() {
+    // Layers come back with the current step once steps can be put back; until then only the aspect.
+    updateCanvasAspect(false, m_editModel.resize.aspect());
+}
+
+void EditViewController::hideCanvasSettings(const std::shared_ptr<AspectSettingsView>& panel) {
+    exitPanelMode();
+    modelReplaceButtonView->setHidden(false);
+    if (auto constraint = canvasSettingsBottom.lock())
+        constraint->setConstant(kAspectPanelHeight);
+    std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+    std::weak_ptr<AspectSettingsView> weakPanel = panel;
+    ui::View::animate(
+        kPanelModeDuration, 0, {ui::View::AnimationCurve::EaseOut},
+        [weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->view()->layoutIfNeeded();
+            ui::View::performWithoutAnimation([&] {
+                self->bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background3());
+            });
+        },
+        [weakPanel](bool) {
+            if (auto panel = weakPanel.lock())
+                panel->removeFromSuperview();
+        });
+    // The frame follows its layer; its corner buttons are made anew once layers can be selected.
+    editOperationView->updateTransform();
 }
 
 // ---- document -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "EditViewControllerInterface.h"
 
+#include <editor/EditOperationView.h>
 #include <editor/EditViewController.h>
 
 #include <panels/EditBackgroundView.h>
@@ -63,6 +64,17 @@ protected:
     }
 };
 
+// Holds the replace bubbles over the selection frame: touches between the bubbles reach the frame.
+class PassThroughView : public ui::View {
+public:
+    using ui::View::View;
+
+    ui::View* hitTest(gfx::Point point, const ui::Event* event) override {
+        auto* hit = ui::View::hitTest(point, event);
+        return hit == this ? nullptr : hit;
+    }
+};
+
 template <class T> std::shared_ptr<T> constrained(const std::shared_ptr<T>& view) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     return view;
@@ -120,19 +132,16 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
     root->addSubview(mainContent);
     auto background = constrained(ui::make<panels::EditBackgroundView>());
     auto center = constrained(ui::make<ui::View>());
-    auto replaceButtons = constrained(ui::make<ui::View>());
-    auto operation = constrained(ui::make<ui::View>());
-    // Touches go through to the layers until the selection frame takes this place.
-    operation->setUserInteractionEnabled(false);
-    replaceButtons->setUserInteractionEnabled(false);
+    auto replaceButtons = constrained(ui::make<PassThroughView>());
+    auto operation = constrained(ui::make<EditOperationView>());
     auto download = constrained(ui::make<ui::View>());
     download->setHidden(true);
     auto cancelContainer = constrained(ui::make<ui::View>());
     cancelContainer->setHidden(true);
     auto cancelButton = constrained(ui::make<ui::Button>());
     cancelContainer->addSubview(cancelButton);
-    for (const auto& view : std::vector<std::shared_ptr<ui::View>>{background, center, replaceButtons,
-                                                                   operation, download, cancelContainer})
+    for (const auto& view : std::vector<std::shared_ptr<ui::View>>{background, center, operation,
+                                                                   replaceButtons, download, cancelContainer})
         mainContent->addSubview(view);
 
     // Bottom: the bar area above the banner; the insert fills behind the banner.

@@ -1,5 +1,6 @@
 #include "LayerFixtures.h"
 
+#include <editor/AspectSettingsView.h>
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
@@ -11,6 +12,8 @@
 #include <panels/ColorModel.h>
 #include <panels/EditBackgroundView.h>
 
+#include <foundation/AspectOptionsView.h>
+#include <foundation/AspectSettingItemView.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 
@@ -356,6 +359,122 @@ TEST_F(EditViewControllerTest, TheCanvasAspectRescalesLayersByTheShorterSide) {
     screen->updateCanvasAspect(false, 1);
     EXPECT_NEAR(canvas().width, canvas().height, 1e-6);
     EXPECT_EQ(layer->trans(), kept);
+}
+
+class CanvasAspectPanelTest : public EditViewControllerTest {
+protected:
+    void SetUp() override {
+        EditorRoutes::shared().customRatioDialog = [this](const EditorRoutes::Presenter&,
+                                                          std::function<void(double, bool)> finished) {
+            ++dialogs;
+            dialogFinished = std::move(finished);
+        };
+        open(fixtures::solid(300, 300));
+    }
+
+    std::shared_ptr<AspectSettingsView> panel() const {
+        for (const auto& view : screen->view()->subviews())
+            if (auto panel = std::dynamic_pointer_cast<AspectSettingsView>(view))
+                return panel;
+        return nullptr;
+    }
+    std::shared_ptr<AspectSettingsView> openPanel() {
+        screen->showCanvasSettings();
+        settle();
+        return panel();
+    }
+    // The strip's item of the fixed ratio `aspect`.
+    std::shared_ptr<foundation::AspectSettingItemView> ratio(const AspectSettingsView& panel, double aspect) {
+        for (const auto& item : panel.aspectOptionsView.lock()->itemViews())
+            if (item->setting() && item->setting()->type == foundation::CanvasSettingType::value &&
+                std::abs(item->setting()->layoutAspect - aspect) < 1e-9)
+                return item;
+        return nullptr;
+    }
+    double multiplier() const { return screen->centerViewAspect->multiplier(); }
+
+    int dialogs{0};
+    std::function<void(double, bool)> dialogFinished;
+};
+
+TEST_F(CanvasAspectPanelTest, ChoicesPreviewAndCancelPutsTheCommittedAspectBack) {
+    const auto committed = screen->editModel().resize;
+    const auto steps = screen->history().records().size();
+    auto shown = openPanel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->frame().height(), 154);
+    EXPECT_NEAR(shown->frame().maxY(), screen->bottomView->frame().maxY(), 1e-9);
+    EXPECT_EQ(screen->topBar->alpha(), 0);
+    EXPECT_TRUE(screen->modelReplaceButtonView->isHidden());
+
+    auto strip = shown->aspectOptionsView.lock();
+    for (double aspect : {0.75, 16.0 / 9}) {
+        auto item = ratio(*shown, aspect);
+        ASSERT_TRUE(item) << aspect;
+        strip->itemTapped(*item);
+        EXPECT_DOUBLE_EQ(multiplier(), aspect);
+        EXPECT_NEAR(canvas().width / canvas().height, aspect, 1e-6);
+    }
+    EXPECT_EQ(screen->editModel().resize, committed);
+
+    shown->dismiss();
+    EXPECT_DOUBLE_EQ(multiplier(), 1);
+    settle();
+    EXPECT_FALSE(shown->superview());
+    EXPECT_EQ(screen->topBar->alpha(), 1);
+    EXPECT_FALSE(screen->modelReplaceButtonView->isHidden());
+    EXPECT_EQ(screen->editModel().resize, committed);
+    EXPECT_EQ(screen->history().records().size(), steps);
+}
+
+TEST_F(CanvasAspectPanelTest, ConfirmCommitsTheChoiceWithOneStep) {
+    const auto steps = screen->history().records().size();
+    auto shown = openPanel();
+    auto item = ratio(*shown, 0.75);
+    ASSERT_TRUE(item);
+    shown->aspectOptionsView.lock()->itemTapped(*item);
+    shown->confirmSelected();
+    EXPECT_EQ(screen->editModel().resize.aspectSetting, *item->setting());
+    EXPECT_DOUBLE_EQ(screen->editModel().resize.aspect(), 0.75);
+    ASSERT_EQ(screen->history().records().size(), steps + 1);
+    EXPECT_EQ(screen->history().records().back().type, EditRecordType::changeAspect);
+    settle();
+    EXPECT_FALSE(shown->superview());
+    EXPECT_DOUBLE_EQ(multiplier(), 0.75);
+
+    // Confirm without a choice keeps the document, and an unchanged document records nothing.
+    shown = openPanel();
+    ASSERT_TRUE(shown->confirm);
+    shown->confirm(std::nullopt);
+    EXPECT_DOUBLE_EQ(screen->editModel().resize.aspect(), 0.75);
+    EXPECT_EQ(screen->history().records().size(), steps + 1);
+
+    // A later cancel goes back to the committed 3:4, not to the photo's square.
+    shown = openPanel();
+    shown->aspectOptionsView.lock()->itemTapped(*ratio(*shown, 16.0 / 9));
+    shown->dismiss();
+    EXPECT_DOUBLE_EQ(multiplier(), 0.75);
+}
+
+TEST_F(CanvasAspectPanelTest, TheCustomRatioAppliesOnlyWhenTheDialogGivesOne) {
+    auto shown = openPanel();
+    auto strip = shown->aspectOptionsView.lock();
+    ASSERT_TRUE(strip->customSettingView());
+    const auto selectedBefore = strip->selectedSetting();
+
+    strip->itemTapped(*strip->customSettingView());
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_DOUBLE_EQ(multiplier(), 1);
+    dialogFinished(0, true);
+    EXPECT_DOUBLE_EQ(multiplier(), 1);
+    EXPECT_EQ(strip->selectedSetting(), selectedBefore);
+
+    strip->itemTapped(*strip->customSettingView());
+    ASSERT_EQ(dialogs, 2);
+    dialogFinished(1.25, false);
+    EXPECT_DOUBLE_EQ(multiplier(), 1.25);
+    EXPECT_DOUBLE_EQ(shown->customAspect(), 1.25);
+    EXPECT_EQ(strip->selectedSetting(), strip->customSettingView());
 }
 
 TEST_F(EditViewControllerTest, PanelModeMovesTheBarsAndDarkHidesTheBackdrop) {

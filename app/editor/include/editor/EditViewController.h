@@ -35,6 +35,8 @@ class Label;
 
 namespace editor {
 
+class AspectSettingsView;
+class EditOperationView;
 class EditRenderView;
 
 // The editor screen: opened with a cut-out (or a template), it shows the canvas (background view and one
@@ -65,8 +67,8 @@ public:
     std::shared_ptr<ui::View> mainContentView;
     std::shared_ptr<panels::EditBackgroundView> backgroundView;
     std::shared_ptr<ui::View> centerView;
-    // The selection frame's place over the canvas.
-    std::shared_ptr<ui::View> editOperationView;
+    // The selection frame over the canvas.
+    std::shared_ptr<EditOperationView> editOperationView;
     std::shared_ptr<ui::View> modelReplaceButtonView;
     // The template cover with its download progress.
     std::shared_ptr<ui::View> downloadProgress;
@@ -89,6 +91,9 @@ public:
     std::weak_ptr<panels::LayerSettingPanel> shadowSettingView;
     std::weak_ptr<panels::LayerSettingPanel> opacitySettingView;
     std::weak_ptr<panels::LayerSettingPanel> filterSettingView;
+
+    // The bottom constraint of the open aspect panel.
+    std::weak_ptr<ui::Constraint> canvasSettingsBottom;
 
     bool canShowTapGuideView{false};
     bool isPaletteBackgroundColor{false};
@@ -116,6 +121,12 @@ public:
     virtual void updateCanvasAspect(bool rescale, double aspect);
     // Every layer scaled by min(to) ÷ min(from) about the canvas centre, its turn kept.
     void rescaleLayers(gfx::Size from, gfx::Size to);
+
+    // The canvas aspect panel: each choice shows on the canvas at once; confirm writes it into the
+    // document with one step, cancel puts the committed aspect back.
+    virtual void showCanvasSettings();
+    std::shared_ptr<AspectSettingsView> makeAspectSettingsView(double height);
+    virtual void hideCanvasSettings(const std::shared_ptr<AspectSettingsView>& panel);
 
     // One undo step unless the document is unchanged or a panel is open (for most kinds).
     void record(EditRecordType type, const EditHistory::IDs& ids = std::nullopt);
@@ -153,6 +164,11 @@ protected:
     void loadCutoutDocument(const cutout::CutoutStyleModel& model);
     // Puts the queued first document on the canvas and records the first step.
     void applyInitialDocument();
+    // Whether the strip may select `option`; applies it to the canvas (the custom ratio after its dialog).
+    bool aspectChanged(const foundation::CanvasSetting& option,
+                       const std::weak_ptr<AspectSettingsView>& panel);
+    // The committed choice's aspect back on the canvas, without rescaling the layers.
+    void restoreCanvasAspect();
     void updateUndoButtons();
     void logPageViews();
     // The step after the layer list is collapsed; the list arrives with a later change.
