@@ -2,10 +2,10 @@
 
 #include "RowThreads.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -17,11 +17,11 @@ namespace {
 // a percent; at most 16, which spreads evenly over 2, 4 or 8 threads.
 constexpr std::size_t kBandBytes = 1u << 20;
 constexpr int kMaxBands = 16;
-constexpr std::uint8_t kSubFilter = 1;
-// Slack past deflateBound for the sync flush and, in the last band, the stream's checksum.
-constexpr std::size_t kSlack = 64;
+constexpr std::uint8_t kUpFilter = 2;
+// Room kept free for each call of the compressor, and past the last band for the stream's checksum.
+constexpr std::size_t kSlack = 1024;
 
-// A growable byte buffer that never zero-fills what deflate is about to overwrite.
+// A growable byte buffer that never zero-fills what the compressor is about to overwrite.
 class Output {
 public:
     explicit Output(std::size_t capacity)
@@ -52,24 +52,26 @@ private:
     std::size_t m_size{0};
 };
 
-// Row `row` (RGBA when `channels` is 3, else `channels` bytes a pixel) filtered with "Sub" into
-// `out`: the filter byte, then each byte less the one a pixel to its left.
-void subFilter(const std::uint8_t* row, int width, int channels, std::uint8_t* out) {
-    out[0] = kSubFilter;
+// `row` filtered with "Up" into `out`: the filter byte, then each byte less the one above it (none
+// above the first row). Rows are RGBA when `channels` is 3 (the alpha is dropped), else `channels`
+// bytes a pixel.
+void upFilter(const std::uint8_t* row, const std::uint8_t* above, int width, int channels,
+              std::uint8_t* out) {
+    out[0] = kUpFilter;
     std::uint8_t* o = out + 1;
     if (channels == 3) {
-        std::uint8_t left[3] = {0, 0, 0};
         for (int x = 0; x < width; ++x, row += 4, o += 3)
-            for (int c = 0; c < 3; ++c) {
-                o[c] = std::uint8_t(row[c] - left[c]);
-                left[c] = row[c];
-            }
+            for (int c = 0; c < 3; ++c)
+                o[c] = std::uint8_t(row[c] - (above ? above[x * 4 + c] : 0));
         return;
     }
     const std::size_t bytes = std::size_t(width) * channels;
-    std::memcpy(o, row, std::min<std::size_t>(bytes, std::size_t(channels)));
-    for (std::size_t i = std::size_t(channels); i < bytes; ++i)
-        o[i] = std::uint8_t(row[i] - row[i - channels]);
+    if (!above) {
+        std::memcpy(o, row, bytes);
+        return;
+    }
+    for (std::size_t i = 0; i < bytes; ++i)
+        o[i] = std::uint8_t(row[i] - above[i]);
 }
 
 struct BandResult {
@@ -80,51 +82,58 @@ struct BandResult {
 
 BandResult compressBand(const EncoderRows& rows, int channels, int begin, int end, bool first, bool last) {
     BandResult result;
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return result;
     const std::size_t filteredRow = 1 + std::size_t(rows.width()) * channels;
     result.filteredBytes = filteredRow * std::size_t(end - begin);
     try {
-        Output out(deflateBound(&stream, uLong(result.filteredBytes)) + kSlack);
+        // Deflate never grows data by more than a few bytes per stored block of 64 KiB.
+        Output out(result.filteredBytes + result.filteredBytes / 1024 + 2 * kSlack);
         if (first) {
             const std::uint8_t header[2] = {0x78, 0x01}; // deflate, 32 KiB window, fastest
             out.append(header, 2);
         }
-        std::vector<std::uint8_t> scratch;
+        auto levelBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL1_DEFAULT);
+        auto state = std::make_unique<isal_zstream>(); // about 80 KiB: not on a worker's stack
+        isal_zstream& stream = *state;
+        isal_deflate_init(&stream);
+        stream.level = 1;
+        stream.level_buf = levelBuffer.get();
+        stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+        stream.gzip_flag = IGZIP_DEFLATE; // raw: the bands share one header and checksum
+
+        // Converted rows alternate between two buffers, so the row above stays readable.
+        std::vector<std::uint8_t> scratch[2];
+        const std::uint8_t* above = begin > 0 ? rows.row(begin - 1, scratch[(begin - 1) & 1]) : nullptr;
         std::vector<std::uint8_t> filtered(filteredRow);
-        bool ok = true;
-        for (int y = begin; y < end && ok; ++y) {
-            subFilter(rows.row(y, scratch), rows.width(), channels, filtered.data());
-            result.adler = adler32(result.adler, filtered.data(), uInt(filtered.size()));
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* row = rows.row(y, scratch[y & 1]);
+            upFilter(row, above, rows.width(), channels, filtered.data());
+            above = row;
+            result.adler = isal_adler32(std::uint32_t(result.adler), filtered.data(), filtered.size());
             const bool lastRow = y + 1 == end;
-            const int flush = !lastRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            stream.end_of_stream = lastRow && last;
+            stream.flush = lastRow && !last ? SYNC_FLUSH : NO_FLUSH;
             stream.next_in = filtered.data();
-            stream.avail_in = uInt(filtered.size());
+            stream.avail_in = std::uint32_t(filtered.size());
             while (true) {
                 out.reserveRoom(kSlack);
                 stream.next_out = out.end();
-                stream.avail_out = uInt(std::min<std::size_t>(out.room(), 1u << 30));
-                const int status = deflate(&stream, flush);
+                stream.avail_out = std::uint32_t(std::min<std::size_t>(out.room(), 1u << 30));
+                if (isal_deflate(&stream) != COMP_OK)
+                    return result;
                 out.commit(std::size_t(stream.next_out - out.end()));
-                if (status == Z_STREAM_ERROR) {
-                    ok = false;
-                    break;
-                }
-                // Done with this row once deflate took it all and, when flushing, had room to spare.
-                if (stream.avail_in == 0 && (flush == Z_NO_FLUSH || stream.avail_out > 0) &&
-                    (flush != Z_FINISH || status == Z_STREAM_END))
+                // Done with this row once it is all taken and, at the band's end, written out whole.
+                if (stream.avail_in > 0)
+                    continue;
+                if (!lastRow || (last ? stream.internal_state.state == ZSTATE_END : stream.avail_out > 0))
                     break;
             }
         }
-        if (ok && last)
+        if (last)
             out.reserveRoom(4); // the stream's checksum goes here once every band is done
-        if (ok)
-            result.band = out.take();
+        result.band = out.take();
     } catch (const std::bad_alloc&) {
         result.band.reset();
     }
-    deflateEnd(&stream);
     return result;
 }
 

@@ -124,7 +124,7 @@ TEST(PngBands, FastFilesDecodeToTheSamePixelsWhateverTheThreadCount) {
         EXPECT_TRUE(stream.whole);
         ASSERT_EQ(stream.inflated.size(), rowBytes * c.height);
         for (int y = 0; y < c.height; ++y)
-            ASSERT_EQ(stream.inflated[rowBytes * y], 1) << "row " << y << " is not Sub-filtered";
+            ASSERT_EQ(stream.inflated[rowBytes * y], 2) << "row " << y << " is not Up-filtered";
 
         const auto decoded = ImageDecoder::decode(*threaded).valueOr(nullptr);
         ASSERT_TRUE(decoded);
