@@ -108,6 +108,22 @@ TEST(PngCodec, RoundTripsExactlyThroughStraightRgba) {
         }
 }
 
+// Drawn pictures are premultiplied: each row is unpremultiplied on its way into the file.
+TEST(PngCodec, PremultipliedPicturesAreWrittenStraight) {
+    const auto image = gradientImage(37, 23, true)->converted(Image::Format::BGRA8Premultiplied);
+    const auto straight = image->converted(Image::Format::RGBA8);
+    for (auto compression : {ImageEncoder::PngCompression::Default, ImageEncoder::PngCompression::Fast}) {
+        auto png = ImageEncoder::png(*image, {}, compression);
+        ASSERT_TRUE(png);
+        auto decoded = ImageDecoder::decode(*png).valueOr(nullptr);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->format(), Image::Format::RGBA8);
+        ASSERT_EQ(decoded->pixels().size(), straight->pixels().size());
+        EXPECT_TRUE(
+            std::equal(decoded->pixels().begin(), decoded->pixels().end(), straight->pixels().begin()));
+    }
+}
+
 TEST(PngCodec, GreyImagesStayGreyAndScaleIsApplied) {
     Bytes grey{0, 50, 100, 150, 200, 255};
     auto png = ImageEncoder::png(*Image::fromPixels(Image::Format::Gray8, 3, 2, grey));
