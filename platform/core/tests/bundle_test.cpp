@@ -88,7 +88,7 @@ TEST_F(BundleTest, LocalizationsAddedOrRemovedLaterShowAtOnce) {
 
     write(folder / "fr.lproj/Localizable.strings", "\"hello\" = \"Bonjour\";");
     EXPECT_EQ(bundle.localizedString("hello"), "Bonjour");
-    std::filesystem::last_write_time(folder.path(), longAgo);
+    std::filesystem::last_write_time(folder.path(), longAgo + std::chrono::minutes(1));
     EXPECT_EQ(bundle.localizations(), (std::vector<std::string>{"de", "en", "fr", "zh-Hant"}));
     EXPECT_EQ(bundle.localizedString("hello"), "Bonjour");
 

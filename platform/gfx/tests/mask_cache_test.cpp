@@ -99,16 +99,18 @@ TEST(MaskCache, KeptSamplesGiveThePixelsOfAFreshDraw) {
 
         // Drawn again, moved by whole device pixels (half points at scale 2), or only in part:
         // nothing is sampled again and every pixel is what a fresh draw gives.
-        const auto made = MaskCache::resamplesMade();
-        EXPECT_EQ(render(c.draw, &cache, 7), fresh);
         Draw moved = c.draw;
         moved.transform = moved.transform.concatenating(AffineTransform::translation(1.5, -2));
-        EXPECT_EQ(render(moved, &cache, 7), render(moved, nullptr, 0));
         Draw part = c.draw;
         part.clip = {20, 15, 23, 17};
+        const auto movedFresh = render(moved, nullptr, 0);
+        const auto partFresh = render(part, nullptr, 0);
+        const auto made = MaskCache::resamplesMade();
+        EXPECT_EQ(render(c.draw, &cache, 7), fresh);
+        EXPECT_EQ(render(moved, &cache, 7), movedFresh);
         const auto partial = render(part, &cache, 7);
         EXPECT_EQ(MaskCache::resamplesMade(), made);
-        EXPECT_EQ(partial, render(part, nullptr, 0));
+        EXPECT_EQ(partial, partFresh);
         // Inside a whole-pixel clip, the part equals the whole.
         for (int y = 30; y < 64; ++y)
             for (int x = 40; x < 86; ++x)
@@ -140,12 +142,13 @@ TEST(MaskCache, ChangesSampleTheMaskAgain) {
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
+        const auto expected = render(change.draw, nullptr, 0);
         MaskCache cache;
         const auto first = render(base, &cache, 1);
         const auto made = MaskCache::resamplesMade();
         const auto shown = render(change.draw, &cache, change.generation);
         EXPECT_EQ(MaskCache::resamplesMade(), made + 1);
-        EXPECT_EQ(shown, render(change.draw, nullptr, 0));
+        EXPECT_EQ(shown, expected);
         if (change.draw.mask != base.mask || !(change.draw.transform == base.transform)) {
             EXPECT_NE(shown, first);
         } else {
@@ -153,11 +156,12 @@ TEST(MaskCache, ChangesSampleTheMaskAgain) {
         }
     }
     // Dropped samples are made again.
+    const auto expected = render(base, nullptr, 0);
     MaskCache cache;
     render(base, &cache, 1);
     cache.clear();
     const auto made = MaskCache::resamplesMade();
-    EXPECT_EQ(render(base, &cache, 1), render(base, nullptr, 0));
+    EXPECT_EQ(render(base, &cache, 1), expected);
     EXPECT_EQ(MaskCache::resamplesMade(), made + 1);
 }
 
