@@ -13,6 +13,7 @@
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
+#include <photos/Interfaces.h>
 
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
@@ -126,6 +127,7 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     foundation::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();
+    photos::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();
