@@ -129,9 +129,9 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
+    photos::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();
-    photos::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();

@@ -1,6 +1,7 @@
 #include <photos/Interfaces.h>
 
 #include "CustomAspectViewControllerInterface.h"
+#include "PhotosInterfaces.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -9,6 +10,11 @@ namespace photos {
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("CustomAspectViewController", customAspectViewControllerInterface);
+    registry.registerInterface("PhotoPickerViewController", photoPickerViewControllerInterface);
+    registry.registerInterface("PhotoPickerViewCell", photoPickerViewCellInterface);
+    registry.registerInterface("PhotosAccessTipView", photosAccessTipViewInterface);
+    registry.registerInterface("PhotoAlbumCell", photoAlbumCellInterface);
+    registry.registerInterface("ImagePreviewViewController", imagePreviewViewControllerInterface);
 }
 
 } // namespace photos

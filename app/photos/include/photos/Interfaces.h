@@ -2,7 +2,8 @@
 
 namespace photos {
 
-// Registers the photos area's interfaces with ui::InterfaceRegistry; called once at start-up.
+// Registers the photos area's interface builders with ui::InterfaceRegistry::shared(). Called once at
+// start-up (and by tests that load these interfaces).
 void registerInterfaces();
 
 } // namespace photos
