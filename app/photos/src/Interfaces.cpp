@@ -1,5 +1,6 @@
 #include <photos/Interfaces.h>
 
+#include "CustomAspectViewControllerInterface.h"
 #include "PhotosInterfaces.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -8,6 +9,7 @@ namespace photos {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("CustomAspectViewController", customAspectViewControllerInterface);
     registry.registerInterface("PhotoPickerViewController", photoPickerViewControllerInterface);
     registry.registerInterface("PhotoPickerViewCell", photoPickerViewCellInterface);
     registry.registerInterface("PhotosAccessTipView", photosAccessTipViewInterface);
