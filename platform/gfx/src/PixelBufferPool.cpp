@@ -9,7 +9,7 @@ namespace {
 // Smaller buffers are cheap to get from the allocator; only photo-sized ones are kept.
 constexpr std::size_t kMinKeptBytes = std::size_t(1) << 20;
 // Idle memory kept at most: a few stages of a filter chain over a large photo.
-constexpr std::size_t kMaxIdleBytes = std::size_t(160) << 20;
+constexpr std::size_t kMaxIdleBytes = std::size_t(128) << 20;
 
 // False once the pool is destroyed at exit: images freed after that free their buffers.
 std::atomic<bool> poolAlive{false};
