@@ -213,13 +213,13 @@ TEST(Image, WriterSetsTheBytesOfAFreshImage) {
         Format format;
         bool opaque;
         bool readsOpaque;
-        std::uint8_t alpha; // the stored byte 3 of the first pixel (four-channel formats)
+        std::uint8_t byte3; // byte 3 as stored (written 3 × 7, or 255 for an opaque image's alpha)
     } cases[] = {
-        {Format::RGBA8, false, false, 3},
+        {Format::RGBA8, false, false, 21},
         {Format::RGBA8, true, true, 255},
         {Format::BGRA8Premultiplied, true, true, 255},
-        {Format::Gray8, true, false, 3},
-        {Format::A8, false, false, 3},
+        {Format::Gray8, true, false, 21},
+        {Format::A8, false, false, 21},
     };
     for (const auto& c : cases) {
         const int w = 5, h = 3;
@@ -235,7 +235,7 @@ TEST(Image, WriterSetsTheBytesOfAFreshImage) {
         ASSERT_TRUE(image);
         ASSERT_EQ(written.size(), std::size_t(w) * h * Image::bytesPerPixel(c.format));
         EXPECT_EQ(image->isOpaque(), c.readsOpaque);
-        EXPECT_EQ(image->pixels()[3], c.alpha);
+        EXPECT_EQ(image->pixels()[3], c.byte3);
         if (!c.readsOpaque) {
             EXPECT_EQ(bytesOf(*image), written);
         }
