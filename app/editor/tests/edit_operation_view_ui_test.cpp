@@ -391,6 +391,12 @@ TEST_F(EditOperationViewTest, CornerViewsFollowTheBoardAndTheOptions) {
     frame->setTargetView(nullptr, std::nullopt, false);
     EXPECT_TRUE(frame->boardLayer()->isHidden());
     EXPECT_EQ(delegate->targets.back(), nullptr);
+
+    // The tint strokes the board and both guides.
+    const auto red = gfx::Color::rgb(1, 0, 0);
+    frame->setTintColor(red);
+    for (const auto* shape : {&frame->boardLayer(), &frame->referenceLineLayer(), &frame->angleLineLayer()})
+        EXPECT_EQ((*shape)->strokeColor(), red);
 }
 
 TEST_F(EditOperationViewTest, APanFromEmptyCanvasMovesNothingAndTapsSelect) {
