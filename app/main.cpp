@@ -8,6 +8,7 @@
 //                                             rendered frame, then exits
 #include <ai/Interfaces.h>
 #include <aiservices/Routes.h>
+#include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
@@ -124,6 +125,7 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     ai::registerInterfaces();
+    editor::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();
