@@ -13,6 +13,7 @@
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
+#include <photos/Interfaces.h>
 
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
@@ -128,6 +129,7 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
+    photos::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();
     aiservices::registerRoutes();

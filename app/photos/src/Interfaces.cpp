@@ -1,0 +1,18 @@
+#include <photos/Interfaces.h>
+
+#include "PhotosInterfaces.h"
+
+#include <ui/InterfaceRegistry.h>
+
+namespace photos {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("PhotoPickerViewController", photoPickerViewControllerInterface);
+    registry.registerInterface("PhotoPickerViewCell", photoPickerViewCellInterface);
+    registry.registerInterface("PhotosAccessTipView", photosAccessTipViewInterface);
+    registry.registerInterface("PhotoAlbumCell", photoAlbumCellInterface);
+    registry.registerInterface("ImagePreviewViewController", imagePreviewViewControllerInterface);
+}
+
+} // namespace photos
