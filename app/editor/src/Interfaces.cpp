@@ -1,6 +1,7 @@
 #include <editor/Interfaces.h>
 
 #include "AspectSettingsViewInterface.h"
+#include "EditViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -9,6 +10,7 @@ namespace editor {
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("AspectSettingsView", aspectSettingsViewInterface);
+    registry.registerInterface("EditViewController", editViewControllerInterface);
 }
 
 } // namespace editor
