@@ -1,5 +1,6 @@
 #include <editor/EditorRoutes.h>
 
+#include <cutout/CutoutController.h>
 #include <foundation/InstantiateViewController.h>
 #include <help/SortHelpViewController.h>
 
@@ -19,6 +20,17 @@ EditorRoutes defaults() {
         if (editor)
             editor->present(foundation::instantiateViewController<help::SortHelpViewController>(), true);
     };
+    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
+                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
+        if (!editor)
+            return;
+        cutout::CutoutController::present(*editor, std::move(model),
+                                          [done = std::move(done)](cutout::CutoutController& screen,
+                                                                   const cutout::CutoutStyleModel& result) {
+                                              if (done)
+                                                  done(screen.sharedAs<ui::ViewController>(), result);
+                                          });
+    };
     return routes;
 }
 
@@ -31,6 +43,17 @@ std::set<std::string, std::less<>>& reported() {
 
 EditorRoutes& EditorRoutes::shared() {
     static EditorRoutes routes = defaults();
+    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
+                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
+        if (!editor)
+            return;
+        cutout::CutoutController::present(*editor, std::move(model),
+                                          [done = std::move(done)](cutout::CutoutController& screen,
+                                                                   const cutout::CutoutStyleModel& result) {
+                                              if (done)
+                                                  done(screen.sharedAs<ui::ViewController>(), result);
+                                          });
+    };
     return routes;
 }
 
