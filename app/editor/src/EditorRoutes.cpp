@@ -20,17 +20,6 @@ EditorRoutes defaults() {
         if (editor)
             editor->present(foundation::instantiateViewController<help::SortHelpViewController>(), true);
     };
-    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
-                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
-        if (!editor)
-            return;
-        cutout::CutoutController::present(*editor, std::move(model),
-                                          [done = std::move(done)](cutout::CutoutController& screen,
-                                                                   const cutout::CutoutStyleModel& result) {
-                                              if (done)
-                                                  done(screen.sharedAs<ui::ViewController>(), result);
-                                          });
-    };
     return routes;
 }
 
@@ -43,17 +32,6 @@ std::set<std::string, std::less<>>& reported() {
 
 EditorRoutes& EditorRoutes::shared() {
     static EditorRoutes routes = defaults();
-    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
-                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
-        if (!editor)
-            return;
-        cutout::CutoutController::present(*editor, std::move(model),
-                                          [done = std::move(done)](cutout::CutoutController& screen,
-                                                                   const cutout::CutoutStyleModel& result) {
-                                              if (done)
-                                                  done(screen.sharedAs<ui::ViewController>(), result);
-                                          });
-    };
     return routes;
 }
 
