@@ -20,6 +20,17 @@ EditorRoutes defaults() {
         if (editor)
             editor->present(foundation::instantiateViewController<help::SortHelpViewController>(), true);
     };
+    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
+                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
+        if (!editor)
+            return;
+        cutout::CutoutController::present(*editor, std::move(model),
+                                          [done = std::move(done)](cutout::CutoutController& screen,
+                                                                   const cutout::CutoutStyleModel& result) {
+                                              if (done)
+                                                  done(screen.sharedAs<ui::ViewController>(), result);
+                                          });
+    };
     return routes;
 }
 

@@ -1,6 +1,7 @@
 #include "EditorScreenFixture.h"
 
 #include <editor/CutoutImageRenderView.h>
+#include <editor/EditImageRenderView.h>
 #include <editor/EditOperationButton.h>
 #include <editor/EditOperationView.h>
 #include <editor/ModelReplaceIndicatorView.h>
@@ -9,6 +10,7 @@
 #include <editor/TextRenderModel.h>
 #include <editor/TextRenderView.h>
 
+#include <panels/BorderStyle.h>
 #include <panels/EditBackgroundView.h>
 
 #include <foundation/Grid3X3.h>
@@ -226,6 +228,53 @@ TEST_F(LayerActionsTest, MovingPinchingAndTurningRecordOneFrameStepEach) {
     EXPECT_EQ(screen->history().records().size(), before + 2);
 }
 
+TEST_F(LayerActionsTest, APinchReRendersNoLayerImage) {
+    open();
+    std::vector<std::shared_ptr<EditRenderModel>> layers;
+    for (int i = 0; i < 5; ++i)
+        layers.push_back(sticker(240, gfx::AffineTransform::translation(30 * i - 60, 20 * i - 40)));
+    setLayers(layers);
+    auto outlined = std::dynamic_pointer_cast<EditImageRenderView>(layerView(1));
+    outlined->setBorder(nullptr, panels::BorderStyle::single, {gfx::Color::white()}, 0.5);
+    auto shadowed = std::dynamic_pointer_cast<EditImageRenderView>(layerView(2));
+    shadowed->setShadowColor(nullptr, gfx::Color::black());
+    settle();
+    tap(fromCenter(0, 0));
+    settle();
+    ASSERT_TRUE(selected());
+
+    struct Seen {
+        EditRenderModel::RebuildCounts counts;
+        std::shared_ptr<gfx::Image> image, border, shadow;
+    };
+    const auto look = [&] {
+        std::vector<Seen> seen;
+        for (const auto& view : screen->renderViews()) {
+            auto layer = std::dynamic_pointer_cast<EditImageRenderView>(view);
+            seen.push_back({layer->editRenderModel()->rebuildCounts(), layer->imageView()->image(),
+                            layer->borderImageView()->image(), layer->shadowImageView()->image()});
+        }
+        return seen;
+    };
+    const auto before = look();
+    const auto scale = std::hypot(selected()->trans().a, selected()->trans().c);
+    pinch(fromCenter(0, 0), 1.6);
+    settle();
+    ASSERT_GT(std::hypot(selected()->trans().a, selected()->trans().c), 1.3 * scale);
+    const auto after = look();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].counts.imageBlurs, before[i].counts.imageBlurs);
+        EXPECT_EQ(after[i].counts.silhouettes, before[i].counts.silhouettes);
+        EXPECT_EQ(after[i].counts.shadowBlurs, before[i].counts.shadowBlurs);
+        EXPECT_EQ(after[i].counts.filterRenders, before[i].counts.filterRenders);
+        EXPECT_EQ(after[i].image, before[i].image);
+        EXPECT_EQ(after[i].border, before[i].border);
+        EXPECT_EQ(after[i].shadow, before[i].shadow);
+    }
+}
+
 TEST_F(LayerActionsTest, TheGridShowsAndTheBubbleHidesOnlyWhileALayerIsDragged) {
     open();
     setLayers({photoLayer(300, {}, true)});
@@ -298,7 +347,8 @@ TEST_F(LayerActionsTest, DeleteTakesViewBubbleAndModelAwayWithOneStep) {
     EXPECT_EQ(screen->renderViews().size(), 5u);
     EXPECT_EQ(doomed->superview(), nullptr);
     EXPECT_FALSE(bubble.lock());
-    EXPECT_EQ(std::count(documentIds().begin(), documentIds().end(), id), 0);
+    const auto ids = documentIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0);
     EXPECT_EQ(screen->editModel().renderData.size(), 5u);
     ASSERT_EQ(screen->history().records().size(), records + 1);
     EXPECT_EQ(kinds().back(), EditRecordType::removeItem);
