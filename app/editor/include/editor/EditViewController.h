@@ -234,10 +234,13 @@ private:
     void takeOffCanvas(EditRenderView& view);
     // Gives `view` the frame with its buttons, without the pulse.
     void reselect(const std::shared_ptr<EditRenderView>& view);
+    // Renders the canvas at the chosen size and hands it to the save page.
+    void exportComposition();
 
     EditModel m_editModel;
     std::unique_ptr<EditHistory> m_history;
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
+    bool m_isExporting = false;
 };
 
 } // namespace editor
