@@ -130,6 +130,7 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     photos::registerInterfaces();
+    photos::registerRoutes();
     ai::registerInterfaces();
     editor::registerInterfaces();
     aiservices::registerRoutes();

@@ -158,7 +158,7 @@ void RecordingHomeServices::pushReplacingStack(const std::shared_ptr<ui::ViewCon
 
 std::shared_ptr<ui::NavigationController> RecordingHomeServices::rootNavigationController() {
     m_calls.push_back({"rootNavigationController", std::nullopt, {}, nullptr, nullptr, {}, {}});
-    return nullptr;
+    return m_root;
 }
 
 std::shared_ptr<MoreToolsView> RecordingHomeServices::makeMoreToolsView() {
