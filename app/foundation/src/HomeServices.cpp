@@ -153,7 +153,8 @@ void RecordingHomeServices::presentAIExpand(std::shared_ptr<const gfx::Image> ph
 
 void RecordingHomeServices::pushReplacingStack(const std::shared_ptr<ui::ViewController>& controller,
                                                bool animated, ui::NavigationController&) {
-    m_calls.push_back({"pushReplacingStack", std::nullopt, {}, nullptr, controller.get(), {}, {animated}});
+    m_calls.push_back(
+        {"pushReplacingStack", std::nullopt, {}, nullptr, controller.get(), {}, {animated}, controller});
 }
 
 std::shared_ptr<ui::NavigationController> RecordingHomeServices::rootNavigationController() {

@@ -84,6 +84,8 @@ public:
         // In the member's order: shouldShowAd, popAfterPresent / isSample, popAfterPresent /
         // replaceStack, animated / animated.
         std::vector<bool> flags;
+        // pushReplacingStack's controller, kept alive.
+        std::shared_ptr<ui::ViewController> controller{};
     };
 
     const std::vector<Call>& calls() const { return m_calls; }
