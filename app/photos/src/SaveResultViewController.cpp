@@ -2,6 +2,7 @@
 
 #include <photos/PhotoPickerViewController.h>
 #include <photos/PngTipsView.h>
+#include <photos/ResultPageViews.h>
 #include <photos/SaveResultImageScaleView.h>
 #include <photos/SaveResultPresent.h>
 #include <photos/ShareToolsView.h>
@@ -11,11 +12,8 @@
 
 #include <materials/Template/TemplateListItemModel.h>
 
-#include <foundation/AIBGPV.h>
 #include <foundation/AppSettings.h>
 #include <foundation/ColorUtilities.h>
-#include <foundation/EventAnalytics.h>
-#include <foundation/EventCatalogue.h>
 #include <foundation/HomeServices.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/MoreToolsView.h>
@@ -186,46 +184,7 @@ void SaveResultViewController::viewDidLoad() {
 
 void SaveResultViewController::viewWillAppear(bool animated) {
     BaseController::viewWillAppear(animated);
-    using namespace foundation;
-    const std::string page = "ResultPage";
-    EventAnalytics::track(PV{page});
-    if (!m_from)
-        return;
-    switch (*m_from) {
-    case OperationEntry::template_:
-        EventAnalytics::track(TemplatePV{page});
-        if (isCartoon)
-            EventAnalytics::track(CartoonPV{page});
-        break;
-    case OperationEntry::create:
-        EventAnalytics::track(CreatePV{page});
-        break;
-    case OperationEntry::enhance:
-        EventAnalytics::track(EnhancePV{page});
-        break;
-    case OperationEntry::remove:
-        EventAnalytics::track(RemovePV{page});
-        break;
-    case OperationEntry::canvas:
-        EventAnalytics::track(CanvasPV{page});
-        break;
-    case OperationEntry::avatar:
-        EventAnalytics::track(AvatarPV{page});
-        break;
-    case OperationEntry::hairstyle:
-        EventAnalytics::track(HairPV{page});
-        break;
-    case OperationEntry::aiBackground:
-        EventAnalytics::track(AIBGPV{"AI_BGPV", page});
-        break;
-    case OperationEntry::aiBackgroundExpand:
-        EventAnalytics::track(AIBGPV{"AI_BGPV", "Expand_ResultPage"});
-        EventAnalytics::track(AIExpandPV{"ResultPage_BG"});
-        break;
-    case OperationEntry::aiExpand:
-        EventAnalytics::track(AIExpandPV{page});
-        break;
-    }
+    trackResultPageViews(m_from, isCartoon);
 }
 
 void SaveResultViewController::traitCollectionDidChange(const ui::TraitCollection& previous) {
