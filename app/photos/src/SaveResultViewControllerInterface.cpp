@@ -175,7 +175,8 @@ std::vector<std::shared_ptr<ui::Object>> saveResultViewControllerInterface(ui::O
     page->create->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
     page->toolsHeading = heading();
     page->tools = ui::make<ui::View>();
-    page->ad = ui::make<ui::View>();
+    // Sized from the start: the ad view is pinned into it before the first layout.
+    page->ad = ui::make<ui::View>(gfx::Rect{0, 0, kAdWidth, kAdHeight});
 
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
              page->card, page->shareHeading, page->share, page->other, page->create, page->toolsHeading,

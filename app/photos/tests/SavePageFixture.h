@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ namespace photos::testing {
 
 inline const testkit::TemporaryFolder& savePageHome() {
     static const testkit::TemporaryFolder folder = testkit::TemporaryFolder::asHome();
+    // The program's own save page (the editor's slot) and picker use the shared photo library: keep it in
+    // the test's folder when the test runner has not chosen one.
+    static const bool photosChosen = [] {
+        if (const char* photos = std::getenv("CORVANE_PHOTOS"); !photos || !*photos)
+            setenv("CORVANE_PHOTOS", (folder.path() / "Pictures").c_str(), 1);
+        return true;
+    }();
+    (void)photosChosen;
     return folder;
 }
 
