@@ -14,6 +14,7 @@
 #include <home/Interfaces.h>
 #include <home/Startup.h>
 #include <photos/Interfaces.h>
+#include <text/Interfaces.h>
 
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
@@ -131,6 +132,7 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     foundation::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();
+    text::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();
     aiservices::registerRoutes();
