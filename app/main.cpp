@@ -8,10 +8,12 @@
 //                                             rendered frame, then exits
 #include <ai/Interfaces.h>
 #include <aiservices/Routes.h>
+#include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
+#include <photos/Interfaces.h>
 
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -55,6 +58,9 @@ namespace {
 // Seconds of clock time after launch by which the first screen has settled: the stored lists arrive
 // within a main-queue turn, the first layout and appearance calls within the next.
 constexpr double kSettleSeconds = 1.0;
+// How often, and how many times, the window shot looks for a frame presented after the settle time.
+constexpr double kFramePollSeconds = 0.05;
+constexpr int kFramePollChecks = 100;
 
 struct Options {
     bool headless{false};
@@ -123,7 +129,9 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
+    photos::registerInterfaces();
     ai::registerInterfaces();
+    editor::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();
@@ -196,15 +204,26 @@ int runWindow(const Options& options) {
     }
     auto delegate = launchApp(host.windowPointer());
     int status = 0;
+    // The shot is the first frame presented after the settle time: on a slow machine (or under a
+    // sanitizer) the frame on screen at that moment can still be the one drawn before the first layout.
+    // A screen that draws nothing more is shot as it is after a while.
+    std::function<void(int, int)> shootNextFrame = [&](int framesBefore, int checksLeft) {
+        if (host.framesPresented() == framesBefore && checksLeft > 0) {
+            core::DispatchQueue::main().asyncAfter(kFramePollSeconds, [&, framesBefore, checksLeft] {
+                shootNextFrame(framesBefore, checksLeft - 1);
+            });
+            return;
+        }
+        const auto& pixels = host.presentedPixels();
+        if (!pixels || !writePng(*pixels, *options.screenshot)) {
+            std::fprintf(stderr, "Corvane: cannot write %s\n", options.screenshot->c_str());
+            status = 1;
+        }
+        host.stop();
+    };
     if (options.screenshot) {
-        core::DispatchQueue::main().asyncAfter(kSettleSeconds, [&] {
-            const auto& pixels = host.presentedPixels();
-            if (!pixels || !writePng(*pixels, *options.screenshot)) {
-                std::fprintf(stderr, "Corvane: cannot write %s\n", options.screenshot->c_str());
-                status = 1;
-            }
-            host.stop();
-        });
+        core::DispatchQueue::main().asyncAfter(
+            kSettleSeconds, [&] { shootNextFrame(host.framesPresented(), kFramePollChecks); });
     }
     host.run();
     return status;

@@ -578,13 +578,13 @@ bool KOServices::takeWait(std::uint64_t sequence) {
 
 bool KOServices::scheduleWait(std::uint64_t sequence, double delay, core::DispatchWorkItem retry,
                               core::DispatchWorkItem cancelWait) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_downloadSequence != sequence)
-            return false;
-        m_downloadWorkItem = retry;
-        m_cancelWaitDownloadWorkItem = std::move(cancelWait);
-    }
+    std::lock_guard lock(m_mutex);
+    if (m_downloadSequence != sequence)
+        return false;
+    m_downloadWorkItem = retry;
+    m_cancelWaitDownloadWorkItem = std::move(cancelWait);
+    // Scheduled before the wait shows (isWaitingToDownload()), so the retry's deadline is counted from
+    // the clock as it was when the wait began, even when the clock moves on at once.
     core::DispatchQueue::global().asyncAfter(delay, retry);
     return true;
 }

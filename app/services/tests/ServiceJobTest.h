@@ -110,6 +110,16 @@ protected:
             if (auto client = weak.lock())
                 client->cancel();
         }
+        // A report still being sent keeps its client alive, and so does a cancelled download retry until
+        // its time comes: let that time pass and wait for every client to go, so nothing of this test runs
+        // on after it.
+        clock->advance(10);
+        EXPECT_TRUE(core::RunLoop::main().runUntil(
+            [&] {
+                return std::all_of(m_services.begin(), m_services.end(),
+                                   [](const auto& weak) { return weak.expired(); });
+            },
+            20));
         TransferTest::TearDown();
     }
 

@@ -48,6 +48,8 @@ public:
     // The last access answer (denied until the first one). Any thread.
     AuthorizationStatus status() const { return m_status; }
     const core::DispatchQueue& photoQueue() const { return m_photoQueue; }
+    const std::shared_ptr<media::PhotoLibrary>& library() const { return m_library; }
+    const std::shared_ptr<media::ImageManager>& imageManager() const { return m_imageManager; }
     // The latest full-size image request, for its owner to cancel when it goes away. Main thread.
     std::optional<media::ImageRequestID> downloadRequestID() const { return m_downloadRequestID; }
 

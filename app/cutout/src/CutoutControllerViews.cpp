@@ -1,0 +1,671 @@
+// The cutout screen's views: how each is made on first use, where it lies, and how the screen follows
+// the chosen tool and the interface style.
+#include <cutout/CutoutController.h>
+
+#include <cutout/CutoutMenuView.h>
+#include <cutout/EraserMenuView.h>
+#include <cutout/GestureTouchView.h>
+#include <cutout/MagicMenuView.h>
+#include <cutout/MangifyView.h>
+#include <cutout/ReferenceLineView.h>
+#include <cutout/SmoothMenu.h>
+
+#include <foundation/BaseButton.h>
+#include <foundation/BaseLabel.h>
+#include <foundation/ColorUtilities.h>
+#include <foundation/EditSlider.h>
+#include <foundation/LanguageUtil.h>
+#include <foundation/ScreenMetrics.h>
+
+#include <ui/GestureRecognizer.h>
+#include <ui/GradientLayer.h>
+#include <ui/ImageAssets.h>
+#include <ui/ImageView.h>
+#include <ui/Layer.h>
+#include <ui/PanGestureRecognizer.h>
+#include <ui/PinchGestureRecognizer.h>
+#include <ui/RotationGestureRecognizer.h>
+#include <ui/ShapeLayer.h>
+#include <ui/TapGestureRecognizer.h>
+#include <ui/Transaction.h>
+
+#include <gfx/Font.h>
+#include <gfx/Image.h>
+#include <gfx/LineStyle.h>
+
+#include <cmath>
+
+namespace cutout {
+
+namespace {
+
+using foundation::safeAreaBottom;
+using foundation::safeAreaTop;
+using foundation::screenHeight;
+using foundation::screenWidth;
+namespace colors = foundation::ColorUtilities;
+
+// Height of the strip, the banner and the bottom safe area together.
+double bottomBarsHeight() {
+    return safeAreaBottom() + CutoutController::stripHeight + CutoutController::adsHeight;
+}
+
+gfx::Rect menuFrame() {
+    return {0,
+            screenHeight() - safeAreaBottom() - CutoutController::stripHeight - CutoutController::menuHeight -
+                CutoutController::adsHeight,
+            screenWidth(), CutoutController::menuHeight};
+}
+
+gfx::Rect containerFrame() {
+    const double top = safeAreaTop() + 56;
+    return {0, top, screenWidth(), screenHeight() - top - bottomBarsHeight()};
+}
+
+std::shared_ptr<gfx::Image> templateImage(std::string_view name) {
+    auto image = ui::ImageAssets::named(name);
+    return image ? image->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : nullptr;
+}
+
+std::shared_ptr<foundation::BaseButton> makeButton(const gfx::Rect& frame) {
+    auto button = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
+    button->setEdgeInsets({-10, -10, -10, -10});
+    button->setFrame(frame);
+    return button;
+}
+
+std::shared_ptr<foundation::BaseButton> makeNavButton(const gfx::Rect& frame, std::string_view image) {
+    auto button = makeButton(frame);
+    button->setTintColor(colors::text1());
+    button->setImage(templateImage(image), ui::ControlState::Normal);
+    return button;
+}
+
+std::shared_ptr<foundation::BaseLabel> makeStepLabel(const ui::View& button) {
+    auto label = ui::make<foundation::BaseLabel>();
+    const gfx::Rect frame = button.frame();
+    label->setFrame({frame.minX(), frame.maxY(), 24, 12});
+    label->setText("");
+    label->setTextColor(colors::text1());
+    label->setFont(gfx::Font::namedOrSystem("SFUIText-Regular", 10));
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    return label;
+}
+
+std::shared_ptr<GestureTouchView> makeCanvasView(const std::shared_ptr<ui::View>& touchView) {
+    auto view = ui::make<GestureTouchView>();
+    view->setTouchView(touchView);
+    return view;
+}
+
+gfx::Color backdropPattern(bool dark) {
+    auto tile = ui::ImageAssets::named(dark ? "bg_alpha_black" : "bg_alpha_white");
+    return tile ? gfx::Color::pattern(std::move(tile)) : gfx::Color::clear();
+}
+
+gfx::Color mainColor(gfx::UserInterfaceStyle style) {
+    return colors::mainColor().resolved(style);
+}
+
+} // namespace
+
+bool CutoutController::isDarkStyle() const {
+    return traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+}
+
+ui::View& CutoutController::backgroundView() {
+    if (!m_backgroundView) {
+        m_backgroundView = ui::make<ui::View>(gfx::Rect{0, 0, screenWidth(), screenHeight()});
+        m_backgroundView->layer()->addSublayer(bgLayer().sharedAs<ui::Layer>());
+    }
+    return *m_backgroundView;
+}
+
+ui::GradientLayer& CutoutController::bgLayer() {
+    if (!m_bgLayer) {
+        m_bgLayer = ui::make<ui::GradientLayer>();
+        m_bgLayer->setFrame({0, 0, screenWidth(), screenHeight()});
+        m_bgLayer->setLocations({0, 1});
+        m_bgLayer->setStartPoint({0.5, 0});
+        m_bgLayer->setEndPoint({0.5, 1});
+        applyStyleColors();
+    }
+    return *m_bgLayer;
+}
+
+void CutoutController::applyStyleColors() {
+    if (!m_bgLayer)
+        return;
+    const bool dark = isDarkStyle();
+    m_bgLayer->setColors({dark ? gfx::Color::grey(0.07) : gfx::Color::rgb(1, 0.95, 0.98),
+                          dark ? gfx::Color::grey(0.07) : gfx::Color::grey(0.98)});
+}
+
+ui::View& CutoutController::navBar() {
+    if (!m_navBar) {
+        m_navBar = ui::make<ui::View>(gfx::Rect{0, safeAreaTop(), screenWidth(), 48});
+        for (ui::View* child :
+             std::initializer_list<ui::View*>{&backButton(), &undoButton(), &redoButton(), &helpButton(),
+                                              &saveButton(), &undoLabel(), &redoLabel()})
+            m_navBar->addSubview(child->sharedAs<ui::View>());
+    }
+    return *m_navBar;
+}
+
+foundation::BaseButton& CutoutController::backButton() {
+    if (!m_backButton) {
+        m_backButton = makeNavButton({16, 12, 24, 24}, "cutout_back");
+        m_backButton->addTarget(*this, &CutoutController::backAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_backButton;
+}
+
+foundation::BaseButton& CutoutController::undoButton() {
+    if (!m_undoButton) {
+        m_undoButton = makeNavButton({screenWidth() / 2 - 28, 10, 24, 24}, "cutout_undo");
+        m_undoButton->imageView()->setTintColor(colors::text2());
+        m_undoButton->addTarget(*this, &CutoutController::undoAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_undoButton;
+}
+
+foundation::BaseButton& CutoutController::redoButton() {
+    if (!m_redoButton) {
+        m_redoButton = makeNavButton({screenWidth() / 2 + 4, 10, 24, 24}, "cutout_redo");
+        m_redoButton->imageView()->setTintColor(colors::text2());
+        m_redoButton->addTarget(*this, &CutoutController::redoAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_redoButton;
+}
+
+foundation::BaseLabel& CutoutController::undoLabel() {
+    if (!m_undoLabel)
+        m_undoLabel = makeStepLabel(undoButton());
+    return *m_undoLabel;
+}
+
+foundation::BaseLabel& CutoutController::redoLabel() {
+    if (!m_redoLabel)
+        m_redoLabel = makeStepLabel(redoButton());
+    return *m_redoLabel;
+}
+
+foundation::BaseButton& CutoutController::helpButton() {
+    if (!m_helpButton) {
+        m_helpButton = makeNavButton({screenWidth() - 88, 12, 24, 24}, "cutout_help");
+        m_helpButton->setHidden(true);
+        m_helpButton->addTarget(*this, &CutoutController::helpAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_helpButton;
+}
+
+foundation::BaseButton& CutoutController::saveButton() {
+    if (!m_saveButton) {
+        m_saveButton = makeNavButton({screenWidth() - 40, 12, 24, 24}, "cutout_save");
+        m_saveButton->addTarget(*this, &CutoutController::saveAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_saveButton;
+}
+
+ui::View& CutoutController::containerView() {
+    if (!m_containerView) {
+        m_containerView = ui::make<ui::View>(containerFrame());
+        m_containerView->setClipsToBounds(true);
+        m_containerView->setBackgroundColor(backdropPattern(isDarkStyle()));
+        m_containerView->addSubview(bitmapView().sharedAs<ui::View>());
+        m_containerView->addSubview(touchIndicatorView().sharedAs<ui::View>());
+    }
+    return *m_containerView;
+}
+
+ui::View& CutoutController::bitmapView() {
+    if (!m_bitmapView) {
+        m_bitmapView = ui::make<ui::View>(gfx::Rect{0, 0, screenWidth(), containerFrame().size.height});
+        m_bitmapView->addSubview(panelView().sharedAs<ui::View>());
+        m_bitmapView->addSubview(touchOffsetIndicatorView().sharedAs<ui::View>());
+        m_bitmapView->addSubview(referenceLineView().sharedAs<ui::View>());
+    }
+    return *m_bitmapView;
+}
+
+// The canvas views are made bottom-up, so each parent's getter adds a finished child. bitmapView()
+// is made first: every canvas view takes touches over it.
+GestureTouchView& CutoutController::panelView() {
+    if (!m_panelView) {
+        m_panelView = makeCanvasView(m_bitmapView);
+        m_panelView->addSubview(zoomView().sharedAs<ui::View>());
+    }
+    return *m_panelView;
+}
+
+GestureTouchView& CutoutController::zoomView() {
+    if (!m_zoomView) {
+        m_zoomView = makeCanvasView(m_bitmapView);
+        m_zoomView->addSubview(contentView().sharedAs<ui::View>());
+    }
+    return *m_zoomView;
+}
+
+GestureTouchView& CutoutController::contentView() {
+    if (!m_contentView) {
+        m_contentView = makeCanvasView(m_bitmapView);
+        m_contentView->addSubview(previewView().sharedAs<ui::View>());
+    }
+    return *m_contentView;
+}
+
+GestureTouchView& CutoutController::previewView() {
+    if (!m_previewView) {
+        m_previewView = makeCanvasView(m_bitmapView);
+        m_previewView->addSubview(bgView().sharedAs<ui::View>());
+        m_previewView->addSubview(imageView().sharedAs<ui::View>());
+    }
+    return *m_previewView;
+}
+
+GestureTouchView& CutoutController::gestureView() {
+    if (!m_gestureView) {
+        m_gestureView = makeCanvasView(m_bitmapView);
+        m_gestureView->addGestureRecognizer(panGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(moveGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(doubleGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(scaleGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(rotateGes().sharedAs<ui::GestureRecognizer>());
+    }
+    return *m_gestureView;
+}
+
+GestureTouchView& CutoutController::bgView() {
+    if (!m_bgView) {
+        m_bgView = makeCanvasView(m_bitmapView);
+        m_bgView->setAlpha(0.4);
+        m_bgView->setHidden(true);
+    }
+    return *m_bgView;
+}
+
+GestureTouchView& CutoutController::imageView() {
+    if (!m_imageView) {
+        m_imageView = makeCanvasView(m_bitmapView);
+        // The photo shows only where the mask is opaque.
+        m_imageView->layer()->setMask(maskView().layer());
+        m_imageView->addSubview(gestureView().sharedAs<ui::View>());
+    }
+    return *m_imageView;
+}
+
+ui::ImageView& CutoutController::maskView() {
+    if (!m_maskView) {
+        m_maskView = ui::make<ui::ImageView>();
+        m_maskView->setContentMode(ui::ContentMode::ScaleToFill);
+    }
+    return *m_maskView;
+}
+
+ui::View& CutoutController::touchIndicatorView() {
+    if (!m_touchIndicatorView) {
+        m_touchIndicatorView = ui::make<ui::View>(gfx::Rect{0, 0, 16, 16});
+        m_touchIndicatorView->setHidden(true);
+        m_touchIndicatorView->setUserInteractionEnabled(false);
+        m_touchIndicatorView->layer()->setCornerRadius(8);
+        m_touchIndicatorView->setClipsToBounds(true);
+        m_touchIndicatorView->setBackgroundColor(colors::mainColor());
+    }
+    return *m_touchIndicatorView;
+}
+
+ui::View& CutoutController::touchOffsetIndicatorView() {
+    if (!m_touchOffsetIndicatorView) {
+        const auto style = traitCollection().userInterfaceStyle;
+        m_touchOffsetIndicatorView = ui::make<ui::View>(gfx::Rect{0, 0, 25, 25});
+        m_touchOffsetIndicatorView->setHidden(true);
+        m_touchOffsetIndicatorView->setUserInteractionEnabled(false);
+        auto& layer = *m_touchOffsetIndicatorView->layer();
+        layer.setCornerRadius(12.5);
+        m_touchOffsetIndicatorView->setClipsToBounds(true);
+        layer.setBorderColor(mainColor(style));
+        layer.setBorderWidth(2);
+        m_touchOffsetIndicatorView->setBackgroundColor(colors::mainColor().withAlphaComponent(0.4));
+        layer.addSublayer(touchOffsetIndicatorLayer().sharedAs<ui::Layer>());
+    }
+    return *m_touchOffsetIndicatorView;
+}
+
+ui::ShapeLayer& CutoutController::touchOffsetIndicatorLayer() {
+    if (!m_touchOffsetIndicatorLayer) {
+        const auto style = traitCollection().userInterfaceStyle;
+        m_touchOffsetIndicatorLayer = ui::make<ui::ShapeLayer>();
+        m_touchOffsetIndicatorLayer->setBounds({0, 0, 8, 8});
+        m_touchOffsetIndicatorLayer->setCornerRadius(4);
+        m_touchOffsetIndicatorLayer->setBackgroundColor(mainColor(style));
+        m_touchOffsetIndicatorLayer->setStrokeColor(mainColor(style));
+        m_touchOffsetIndicatorLayer->setLineWidth(1);
+    }
+    return *m_touchOffsetIndicatorLayer;
+}
+
+ReferenceLineView& CutoutController::referenceLineView() {
+    if (!m_referenceLineView) {
+        m_referenceLineView = ui::make<ReferenceLineView>();
+        m_referenceLineView->setUserInteractionEnabled(false);
+    }
+    return *m_referenceLineView;
+}
+
+ui::ShapeLayer& CutoutController::lassoLayer() {
+    if (!m_lassoLayer) {
+        m_lassoLayer = ui::make<ui::ShapeLayer>();
+        m_lassoLayer->setLineWidth(2);
+        m_lassoLayer->setStrokeColor(mainColor(traitCollection().userInterfaceStyle));
+        m_lassoLayer->setFillColor(gfx::Color::clear());
+        m_lassoLayer->setLineCap(gfx::LineCap::Round);
+        m_lassoLayer->setLineJoin(gfx::LineJoin::Round);
+        m_lassoLayer->setLineDashPattern({6, 6});
+    }
+    return *m_lassoLayer;
+}
+
+MangifyView& CutoutController::mangifyView() {
+    if (!m_mangifyView)
+        m_mangifyView = ui::make<MangifyView>();
+    return *m_mangifyView;
+}
+
+CutoutMenuView& CutoutController::mainMenuView() {
+    if (!m_mainMenuView) {
+        m_mainMenuView =
+            ui::make<CutoutMenuView>(gfx::Rect{0, screenHeight() - safeAreaBottom() - stripHeight - adsHeight,
+                                               screenWidth(), stripHeight},
+                                     *m_defaults);
+        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+        m_mainMenuView->selectHandle = [weak](CutoutMenuType type) {
+            if (auto self = weak.lock())
+                self->menuSelect(type);
+        };
+        m_mainMenuView->didScroll = [weak] {
+            if (auto self = weak.lock())
+                self->removePreciseHint();
+        };
+    }
+    return *m_mainMenuView;
+}
+
+ui::View& CutoutController::bottomView() {
+    if (!m_bottomView) {
+        const double height = bottomBarsHeight();
+        m_bottomView = ui::make<ui::View>(gfx::Rect{0, screenHeight() - height, screenWidth(), height});
+        m_bottomView->setBackgroundColor(colors::dynamic(gfx::Color::grey(0.16), gfx::Color::white()));
+        auto line = ui::make<ui::View>(gfx::Rect{0, 0, screenWidth(), 1});
+        line->setBackgroundColor(colors::dynamic(colors::black1(), gfx::Color::grey(0.92)));
+        m_bottomView->addSubview(line);
+    }
+    return *m_bottomView;
+}
+
+EraserMenuView& CutoutController::eraserMenuView() {
+    if (!m_eraserMenuView) {
+        m_eraserMenuView = ui::make<EraserMenuView>(menuFrame());
+        m_eraserMenuView->setHidden(true);
+        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+        m_eraserMenuView->sizeHandle = [weak](int value) {
+            if (auto self = weak.lock())
+                self->eraserSizeChanged(value, false);
+        };
+        m_eraserMenuView->offsetHandle = [weak](int value) {
+            if (auto self = weak.lock())
+                self->offsetChanged(value);
+        };
+        m_eraserMenuView->clickSizeHandle = [weak](bool) {
+            if (auto self = weak.lock())
+                self->changeSizeType();
+        };
+    }
+    return *m_eraserMenuView;
+}
+
+MagicMenuView& CutoutController::magicMenu() {
+    if (!m_magicMenu) {
+        m_magicMenu = ui::make<MagicMenuView>(menuFrame());
+        m_magicMenu->setHidden(true);
+        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+        m_magicMenu->sizeHandle = [weak](int value) {
+            if (auto self = weak.lock())
+                self->magicSizeChanged(value, false);
+        };
+        m_magicMenu->offsetHandle = [weak](int value) {
+            if (auto self = weak.lock())
+                self->offsetChanged(value);
+        };
+    }
+    return *m_magicMenu;
+}
+
+MagicMenuView& CutoutController::autoMenu() {
+    if (!m_autoMenu) {
+        m_autoMenu = ui::make<MagicMenuView>(menuFrame());
+        m_autoMenu->setHidden(true);
+        m_autoMenu->sizeSliderView().setMinimumValue(10);
+        m_autoMenu->sizeSliderView().setMaximumValue(50);
+        m_autoMenu->updateSize(25);
+        m_autoMenu->setSizeTitle(foundation::LanguageUtil::stringWithKey("text_threshold"));
+        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+        // The threshold lives for this screen only: it is never stored.
+        m_autoMenu->sizeHandle = [weak](int value) {
+            if (auto self = weak.lock())
+                self->m_autoThreshold = value;
+        };
+        m_autoMenu->offsetHandle = [weak](int value) {
+            if (auto self = weak.lock())
+                self->offsetChanged(value);
+        };
+    }
+    return *m_autoMenu;
+}
+
+SmoothMenu& CutoutController::smoothMenu() {
+    if (!m_smoothMenu) {
+        m_smoothMenu = ui::make<SmoothMenu>(menuFrame());
+        m_smoothMenu->setHidden(true);
+        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+        m_smoothMenu->valueChanged = [weak](int level) {
+            if (auto self = weak.lock())
+                self->applySmooth(level);
+        };
+    }
+    return *m_smoothMenu;
+}
+
+foundation::BaseButton& CutoutController::bgButton() {
+    if (!m_bgButton) {
+        m_bgButton = makeButton({screenWidth() - 50, safeAreaTop() + 64, 34, 36});
+        m_bgButton->setImage(ui::ImageAssets::named("cutout_bg_black_icon"), ui::ControlState::Normal);
+        m_bgButton->setImage(ui::ImageAssets::named("cutout_bg_white_icon"), ui::ControlState::Selected);
+        m_bgButton->setSelected(isDarkStyle());
+        m_bgButton->addTarget(*this, &CutoutController::bgAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_bgButton;
+}
+
+foundation::BaseButton& CutoutController::previewButton() {
+    if (!m_previewButton) {
+        m_previewButton = makeButton({screenWidth() - 50, safeAreaTop() + 108, 34, 36});
+        m_previewButton->setImage(ui::ImageAssets::named("cutout_preview"), ui::ControlState::Normal);
+        m_previewButton->addTarget(*this, &CutoutController::previewAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_previewButton;
+}
+
+foundation::BaseButton& CutoutController::uploadButton() {
+    if (!m_uploadButton) {
+        m_uploadButton = makeButton({screenWidth() - 52, screenHeight() - bottomBarsHeight() - 47, 36, 31});
+        m_uploadButton->setImage(
+            ui::ImageAssets::named(isDarkStyle() ? "cutout_upload" : "cutout_upload_dark"),
+            ui::ControlState::Normal);
+        m_uploadButton->addTarget(*this, &CutoutController::uploadAction, ui::ControlEvent::TouchUpInside);
+    }
+    return *m_uploadButton;
+}
+
+foundation::BaseButton& CutoutController::sizeTypeButton() {
+    if (!m_sizeTypeButton) {
+        m_sizeTypeButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
+        m_sizeTypeButton->setHidden(true);
+    }
+    return *m_sizeTypeButton;
+}
+
+ui::View& CutoutController::adsBannerView() {
+    if (!m_adsBannerView)
+        m_adsBannerView = ui::make<ui::View>();
+    return *m_adsBannerView;
+}
+
+void CutoutController::setupUI() {
+    auto& root = *view();
+    for (ui::View* child : std::initializer_list<ui::View*>{
+             &backgroundView(), &navBar(), &containerView(), &adsBannerView(), &bottomView(),
+             &eraserMenuView(), &magicMenu(), &autoMenu(), &smoothMenu(), &mainMenuView(), &bgButton(),
+             &previewButton(), &uploadButton(), &sizeTypeButton()})
+        root.addSubview(child->sharedAs<ui::View>());
+    resetCursorPosition();
+}
+
+void CutoutController::layoutCanvas() {
+    if (!m_originalImage)
+        return;
+    const gfx::Size photo = m_originalImage->size();
+    if (!(photo.width > 0 && photo.height > 0))
+        return;
+    const double aspect = photo.width / photo.height;
+    const gfx::Size bounds = bitmapView().bounds().size;
+    gfx::Size fitted = bounds.width / bounds.height < aspect
+                           ? gfx::Size{bounds.width, bounds.width / aspect}
+                           : gfx::Size{aspect * bounds.height, bounds.height};
+    const double scale = foundation::screenScale();
+    const double x = std::floor((bounds.width - fitted.width) / 2 * scale) / scale;
+    panelView().setFrame({x, (bounds.height - menuHeight - fitted.height) / 2, fitted.width, fitted.height});
+    referenceLineView().setFrame(bitmapView().frame());
+
+    const gfx::Rect canvas{0, 0, fitted.width, fitted.height};
+    contentView().setTransform(gfx::AffineTransform::identity());
+    for (ui::View* canvasView : std::initializer_list<ui::View*>{&contentView(), &previewView(), &bgView(),
+                                                                 &imageView(), &gestureView(), &zoomView()})
+        canvasView->setFrame(canvas);
+    // The mask view lives only as the photo's mask layer, so its frame is its layer's.
+    maskView().setFrame(canvas);
+    maskView().layer()->setFrame(canvas);
+    lassoLayer().setFrame(canvas);
+    contentView().setTransform(m_moveTrans.concatenating(m_scaleTrans).concatenating(m_rotateTrans));
+
+    for (ui::View* menu :
+         std::initializer_list<ui::View*>{&eraserMenuView(), &magicMenu(), &autoMenu(), &smoothMenu()})
+        menu->setFrame(menuFrame());
+}
+
+void CutoutController::layoutBottomBars() {
+    const double bottom = safeAreaBottom();
+    mainMenuView().setFrame(
+        {0, screenHeight() - bottom - stripHeight - adsHeight, screenWidth(), stripHeight});
+    bottomView().setFrame({0, screenHeight() - bottomBarsHeight(), screenWidth(), bottomBarsHeight()});
+    containerView().setFrame(containerFrame());
+    bitmapView().setFrame(containerView().bounds());
+    layoutCanvas();
+    layoutUploadButton(mainMenuView().selectType());
+}
+
+void CutoutController::updateToolButtons(CutoutMenuType type) {
+    using T = CutoutMenuType;
+    switch (type) {
+    case T::precise:
+    case T::ai:
+    case T::magic:
+    case T::auto_:
+    case T::smooth:
+    case T::lasso:
+        sizeTypeButton().setHidden(true);
+        helpButton().setHidden(type == T::precise || type == T::ai);
+        break;
+    case T::eraser:
+    case T::repair:
+        helpButton().setHidden(false);
+        break;
+    case T::unknown:
+    case T::shape:
+        break;
+    }
+    updateToolMenus(type);
+    if (type != T::shape)
+        bgView().setHidden(type != T::repair);
+    layoutUploadButton(type);
+    updateCursorStyle(type);
+}
+
+void CutoutController::updateToolMenus(CutoutMenuType type) {
+    using T = CutoutMenuType;
+    if (type == T::shape)
+        return;
+    ui::View* shown = nullptr;
+    switch (type) {
+    case T::eraser:
+    case T::repair:
+        shown = &eraserMenuView();
+        break;
+    case T::magic:
+        shown = &magicMenu();
+        break;
+    case T::auto_:
+        shown = &autoMenu();
+        break;
+    case T::smooth:
+        shown = &smoothMenu();
+        break;
+    default:
+        break;
+    }
+    for (ui::View* menu :
+         std::initializer_list<ui::View*>{&eraserMenuView(), &magicMenu(), &autoMenu(), &smoothMenu()})
+        menu->setHidden(menu != shown);
+    if (type == T::eraser || type == T::repair)
+        eraserSizeChanged(0, true);
+    else if (type == T::magic)
+        magicSizeChanged(0, true);
+    else if (type == T::auto_)
+        setupAutoCursor();
+    referenceLineView().setPadding({0, 0, shown ? shown->frame().size.height : 0, 0});
+    if (referenceLineView().showLine())
+        referenceLineView().drawCentreLines(referenceLineView().centerPoint());
+}
+
+void CutoutController::layoutUploadButton(CutoutMenuType type) {
+    using T = CutoutMenuType;
+    const bool menuShown =
+        type == T::eraser || type == T::repair || type == T::magic || type == T::auto_ || type == T::smooth;
+    gfx::Rect frame = uploadButton().frame();
+    frame.origin.y =
+        screenHeight() - adsHeight - safeAreaBottom() - stripHeight - 16 - 31 - (menuShown ? menuHeight : 0);
+    uploadButton().setFrame(frame);
+}
+
+void CutoutController::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    foundation::BaseController::traitCollectionDidChange(previous);
+    if (!isViewLoaded())
+        return;
+    applyStyleColors();
+    const bool dark = isDarkStyle();
+    if (!m_lockBGType) {
+        containerView().setBackgroundColor(backdropPattern(dark));
+        bgButton().setSelected(dark);
+    }
+    uploadButton().setImage(ui::ImageAssets::named(dark ? "cutout_upload" : "cutout_upload_dark"),
+                            ui::ControlState::Normal);
+    // Layer colours are fixed values, so the main colour is resolved again for the new style.
+    const gfx::Color main = mainColor(traitCollection().userInterfaceStyle);
+    touchOffsetIndicatorView().layer()->setBorderColor(main);
+    lassoLayer().setStrokeColor(main);
+    const CutoutMenuType tool = mainMenuView().selectType();
+    if (tool == CutoutMenuType::eraser || tool == CutoutMenuType::repair || tool == CutoutMenuType::magic ||
+        tool == CutoutMenuType::auto_)
+        applyCursorColors(tool);
+}
+
+} // namespace cutout

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <editor/EditHistory.h>
+#include <editor/EditModel.h>
+#include <editor/EditRecordType.h>
+
+#include <foundation/BaseController.h>
+#include <foundation/OperationEntry.h>
+
+#include <gfx/Rect.h>
+#include <gfx/Size.h>
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cutout {
+struct CutoutStyleModel;
+}
+namespace gfx {
+class Image;
+}
+namespace panels {
+class EditBackgroundView;
+class LayerSettingPanel;
+} // namespace panels
+namespace ui {
+class Button;
+class Constraint;
+class GradientLayer;
+class Label;
+} // namespace ui
+
+namespace editor {
+
+class AspectSettingsView;
+class EditOperationView;
+class EditRenderView;
+
+// The editor screen: opened with a cut-out (or a template), it shows the canvas (background view and one
+// layer view per layer, bottom first), keeps the document and its undo history, hosts the bars and
+// panels, and on save renders the composition at the export height and hands it to the save page.
+// Its views come from the interface "EditViewController". Main thread.
+class EditViewController : public foundation::BaseController {
+public:
+    EditViewController();
+    ~EditViewController() override;
+
+    // Set by the creator before the view loads.
+    std::optional<foundation::OperationEntry> from;
+    // What the editor opens with: a cutout::CutoutStyleModel (templates join later).
+    std::any defaultData;
+    bool shouldShowAd{false};
+
+    // Outlets, connected by the interface.
+    std::shared_ptr<ui::Button> previewThumbnailButton;
+    std::shared_ptr<ui::View> topBar;
+    std::shared_ptr<ui::Button> closeButton;
+    std::shared_ptr<ui::Button> resolutionMenuView;
+    std::shared_ptr<ui::Button> saveButton;
+    std::shared_ptr<ui::Button> redoButton;
+    std::shared_ptr<ui::Button> undoButton;
+    std::shared_ptr<ui::Label> undoStepLabel;
+    std::shared_ptr<ui::Label> redoStepLabel;
+    std::shared_ptr<ui::View> mainContentView;
+    std::shared_ptr<panels::EditBackgroundView> backgroundView;
+    std::shared_ptr<ui::View> centerView;
+    // The selection frame over the canvas.
+    std::shared_ptr<EditOperationView> editOperationView;
+    std::shared_ptr<ui::View> modelReplaceButtonView;
+    // The template cover with its download progress.
+    std::shared_ptr<ui::View> downloadProgress;
+    std::shared_ptr<ui::View> bottomView;
+    // The root tool bar; its last item is the add-photo tool.
+    std::shared_ptr<ui::View> editBarView;
+    std::shared_ptr<ui::Button> downloadCancelButton;
+    std::shared_ptr<ui::View> cancelButtonContainer;
+    std::shared_ptr<ui::View> bottomInsertView;
+    std::shared_ptr<ui::View> adBannerView;
+    std::shared_ptr<ui::Constraint> topBarTopConstraint;
+    // Canvas width = multiplier × canvas height.
+    std::shared_ptr<ui::Constraint> centerViewAspect;
+    std::shared_ptr<ui::Constraint> bottomViewHeight;
+    // The bottom area's offset above the screen's bottom edge (the banner's height).
+    std::shared_ptr<ui::Constraint> bottomConstraint;
+
+    // The open layer panels.
+    std::weak_ptr<panels::LayerSettingPanel> borderSettingView;
+    std::weak_ptr<panels::LayerSettingPanel> shadowSettingView;
+    std::weak_ptr<panels::LayerSettingPanel> opacitySettingView;
+    std::weak_ptr<panels::LayerSettingPanel> filterSettingView;
+
+    // The bottom constraint of the open aspect panel.
+    std::weak_ptr<ui::Constraint> canvasSettingsBottom;
+
+    bool canShowTapGuideView{false};
+    bool isPaletteBackgroundColor{false};
+    bool isPickingUpColor{false};
+    int stickerSelectSection{0};
+
+    EditModel& editModel() { return m_editModel; }
+    const EditModel& editModel() const { return m_editModel; }
+    EditHistory& history() { return *m_history; }
+    // The screen's backdrop, made on first use.
+    const std::shared_ptr<ui::GradientLayer>& gradientLayer();
+    // The canvas's layer views, bottom first.
+    std::vector<std::shared_ptr<EditRenderView>> renderViews() const;
+
+    // Set-up, run once from viewDidLoad: styles, resolution and the first document.
+    virtual void setupUI();
+    // Makes the layer view of `model` and puts it on the canvas: on top, or at subview `index`. Fitted
+    // into 60 % of the canvas, centred, with `shouldScaleToFit`; else at the model's transform.
+    virtual void makeRenderView(const std::shared_ptr<EditRenderModel>& model, std::size_t index, bool append,
+                                bool shouldScaleToFit);
+    // Rebuilds background and layer views from `model` (editModel is the caller's); nothing stays selected.
+    virtual void reloadCanvas(const EditModel& model);
+    // Gives the canvas `aspect` (width ÷ height); with `rescale` the layers keep their size and offset
+    // relative to the canvas's shorter side. Within 0.01 of the current aspect nothing happens.
+    virtual void updateCanvasAspect(bool rescale, double aspect);
+    // Every layer scaled by min(to) ÷ min(from) about the canvas centre, its turn kept.
+    void rescaleLayers(gfx::Size from, gfx::Size to);
+
+    // The canvas aspect panel: each choice shows on the canvas at once; confirm writes it into the
+    // document with one step, cancel puts the committed aspect back.
+    virtual void showCanvasSettings();
+    std::shared_ptr<AspectSettingsView> makeAspectSettingsView(double height);
+    virtual void hideCanvasSettings(const std::shared_ptr<AspectSettingsView>& panel);
+
+    // One undo step unless the document is unchanged or a panel is open (for most kinds).
+    void record(EditRecordType type, const EditHistory::IDs& ids = std::nullopt);
+    // Removes every layer model with `model`'s id and records one step; the caller removes the view.
+    void removeElement(const EditRenderModel& model);
+
+    // Actions of the top bar.
+    virtual void dismissVC();
+    virtual void showResolutionMenu(ui::Button& sender);
+    virtual void saveContent(ui::Button& sender);
+    // Before the first save: shows the export-size menu instead and answers true.
+    bool showResolutionHintIfNeeded(const std::shared_ptr<ui::View>& from);
+
+    // Panel mode: a panel calls enterPanelMode() when it opens and exitPanelMode() when it closes.
+    virtual void enterPanelMode();
+    virtual void exitPanelMode();
+    virtual void loadBannerAd();
+    virtual void updateBannerLayout();
+    virtual void showOpeningInterstitial();
+    // The add-photo tool accepts touches while fewer than 6 different photos are on the canvas.
+    virtual void updateAddPhotoItem();
+
+    // The pixel rectangle of an image of `size` points at `scale` cut to `aspect`, centred.
+    static gfx::Rect backgroundCropRect(gfx::Size size, double scale, double aspect);
+    // The background image cut to `aspect`; the whole image when it cannot be cut.
+    static std::shared_ptr<gfx::Image> croppedBackground(const std::shared_ptr<gfx::Image>& image,
+                                                         double aspect);
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    void traitCollectionDidChange(const ui::TraitCollection& previous) override;
+
+    void loadCutoutDocument(const cutout::CutoutStyleModel& model);
+    // Puts the queued first document on the canvas and records the first step.
+    void applyInitialDocument();
+    // Whether the strip may select `option`; applies it to the canvas (the custom ratio after its dialog).
+    bool aspectChanged(const foundation::CanvasSetting& option,
+                       const std::weak_ptr<AspectSettingsView>& panel);
+    // The committed choice's aspect back on the canvas, without rescaling the layers.
+    void restoreCanvasAspect();
+    void updateUndoButtons();
+    void logPageViews();
+    // The step after the layer list is collapsed; the list arrives with a later change.
+    virtual void updateSortView(bool collapse);
+
+private:
+    bool isPanelOpen() const;
+
+    EditModel m_editModel;
+    std::unique_ptr<EditHistory> m_history;
+    std::shared_ptr<ui::GradientLayer> m_gradientLayer;
+};
+
+} // namespace editor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+namespace gfx {
+class Image;
+}
+namespace ui {
+class GradientLayer;
+class View;
+} // namespace ui
+
+namespace editor {
+
+// The saved picture: a ⌊width⌋ × ⌊height⌋ pixel bitmap (scale 1) holding the background gradient when
+// the layer is shown (its unit points scaled to the bitmap, as the canvas shows them; end colours not
+// extended), the background image stretched over the whole bitmap, then each layer view that draws
+// itself for export, bottom first (the views span the canvas). Opaque when the image has no alpha or a
+// shown gradient has only opaque colours; translucent otherwise. None for a size without pixels.
+// Main thread (layer views draw at full resolution; it takes a while).
+std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>& image,
+                                              const ui::GradientLayer* gradient,
+                                              std::span<const std::shared_ptr<ui::View>> views, double width,
+                                              double height);
+
+} // namespace editor

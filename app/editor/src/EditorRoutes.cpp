@@ -1,0 +1,71 @@
+#include <editor/EditorRoutes.h>
+
+#include <cutout/CutoutController.h>
+#include <foundation/InstantiateViewController.h>
+#include <help/SortHelpViewController.h>
+
+#include <core/Logger.h>
+#include <ui/ViewController.h>
+
+#include <set>
+#include <string>
+
+namespace editor {
+
+namespace {
+
+EditorRoutes defaults() {
+    EditorRoutes routes;
+    routes.sortHelpPage = [](const EditorRoutes::Presenter& editor) {
+        if (editor)
+            editor->present(foundation::instantiateViewController<help::SortHelpViewController>(), true);
+    };
+    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
+                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
+        if (!editor)
+            return;
+        cutout::CutoutController::present(*editor, std::move(model),
+                                          [done = std::move(done)](cutout::CutoutController& screen,
+                                                                   const cutout::CutoutStyleModel& result) {
+                                              if (done)
+                                                  done(screen.sharedAs<ui::ViewController>(), result);
+                                          });
+    };
+    return routes;
+}
+
+std::set<std::string, std::less<>>& reported() {
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+
+} // namespace
+
+EditorRoutes& EditorRoutes::shared() {
+    static EditorRoutes routes = defaults();
+    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
+                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
+        if (!editor)
+            return;
+        cutout::CutoutController::present(*editor, std::move(model),
+                                          [done = std::move(done)](cutout::CutoutController& screen,
+                                                                   const cutout::CutoutStyleModel& result) {
+                                              if (done)
+                                                  done(screen.sharedAs<ui::ViewController>(), result);
+                                          });
+    };
+    return routes;
+}
+
+void EditorRoutes::reset() {
+    shared() = defaults();
+    reported().clear();
+}
+
+bool EditorRoutes::reportEmpty(std::string_view slot) {
+    if (reported().insert(std::string(slot)).second)
+        core::Logger::info("editor: no route for the " + std::string(slot) + "; the step does nothing");
+    return false;
+}
+
+} // namespace editor

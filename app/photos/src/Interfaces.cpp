@@ -1,0 +1,20 @@
+#include <photos/Interfaces.h>
+
+#include "CustomAspectViewControllerInterface.h"
+#include "PhotosInterfaces.h"
+
+#include <ui/InterfaceRegistry.h>
+
+namespace photos {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("CustomAspectViewController", customAspectViewControllerInterface);
+    registry.registerInterface("PhotoPickerViewController", photoPickerViewControllerInterface);
+    registry.registerInterface("PhotoPickerViewCell", photoPickerViewCellInterface);
+    registry.registerInterface("PhotosAccessTipView", photosAccessTipViewInterface);
+    registry.registerInterface("PhotoAlbumCell", photoAlbumCellInterface);
+    registry.registerInterface("ImagePreviewViewController", imagePreviewViewControllerInterface);
+}
+
+} // namespace photos

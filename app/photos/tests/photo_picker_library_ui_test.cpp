@@ -1,0 +1,225 @@
+#include "PickerFixture.h"
+
+#include <photos/PhotoAlbumCell.h>
+#include <photos/PhotoAlbumView.h>
+
+#include <foundation/LanguageUtil.h>
+
+#include <media/ImageResultInfo.h>
+
+#include <ui/Button.h>
+#include <ui/ImageView.h>
+#include <ui/Label.h>
+#include <ui/Layer.h>
+#include <ui/TableView.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace photos::testing {
+namespace {
+
+using foundation::LanguageUtil;
+
+// A PNG whose header and end mark are sound but whose image data fails its checksum: the library lists
+// it, and it never decodes.
+void writeUndecodablePng(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> pixels(64 * 64 * 4, 90);
+    auto image = gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 64, 64, std::move(pixels), true);
+    auto png = gfx::ImageEncoder::png(*image);
+    ASSERT_TRUE(png);
+    std::vector<std::uint8_t> bytes = *png;
+    const std::string idat = "IDAT";
+    auto at = std::search(bytes.begin(), bytes.end(), idat.begin(), idat.end());
+    ASSERT_NE(at, bytes.end());
+    for (auto it = at + 4; it != at + 12 && it != bytes.end(); ++it)
+        *it ^= 0x5a;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testkit::setFileTime(path, testkit::year(2040));
+}
+
+TEST_F(PickerTest, TappingTheNewestPhotoHandsOnTheFullImageWithinTheTargetSize) {
+    testkit::writePhoto(root() / "big.jpg", {2400, 1600, std::nullopt, testkit::year(2030)});
+    struct Case {
+        std::optional<foundation::OperationEntry> from;
+        int longSide;
+    };
+    for (const Case c : {Case{std::nullopt, 2048}, Case{foundation::OperationEntry::avatar, 1080}}) {
+        SCOPED_TRACE(c.longSide);
+        picks.picks.clear();
+        makePicker();
+        picker->from = c.from;
+        show();
+        const int newest = 1 + int(picker->builtInImages().size());
+        ASSERT_EQ(library->fileForAsset(*cell(newest)->localIdentifier), root() / "big.jpg");
+        tapItem(newest);
+        EXPECT_NE(picker->loadingView(), nullptr);
+        ASSERT_TRUE(runUntil([&] { return !picks.picks.empty(); }));
+        EXPECT_EQ(picker->loadingView(), nullptr);
+        ASSERT_EQ(picks.picks.size(), 1u);
+        const auto& image = *picks.picks[0].image;
+        EXPECT_EQ(image.pixelWidth(), c.longSide);
+        EXPECT_NEAR(image.pixelHeight(), c.longSide * 2 / 3, 1);
+        EXPECT_FALSE(picks.picks[0].isSample);
+        picker.reset();
+        navigation.reset();
+        present(ui::make<ui::ViewController>());
+        settle();
+    }
+}
+
+TEST_F(PickerTest, APhotoThatDoesNotDecodeShowsBlankAndRefusesThePick) {
+    writeUndecodablePng(root() / "damaged.png");
+    start();
+    const int newest = 1 + int(picker->builtInImages().size());
+    ASSERT_EQ(library->fileForAsset(*cell(newest)->localIdentifier), root() / "damaged.png");
+    // Its neighbour gets a thumbnail; the damaged one stays without.
+    ASSERT_TRUE(runUntil([&] { return cell(newest + 1)->imageView->image() != nullptr; }));
+    runTurns(3);
+    EXPECT_EQ(cell(newest)->imageView->image(), nullptr);
+
+    tapItem(newest);
+    ASSERT_TRUE(runUntil([&] { return hudShows(LanguageUtil::stringWithKey("open_image_failed_hint")); }));
+    EXPECT_EQ(picker->loadingView(), nullptr);
+    EXPECT_TRUE(picks.picks.empty());
+
+    // The picker stays usable.
+    settle();
+    tapItem(newest + 1);
+    ASSERT_TRUE(runUntil([&] { return !picks.picks.empty(); }));
+    EXPECT_NE(picks.picks[0].image, nullptr);
+}
+
+TEST_F(PickerTest, APhotoWrittenWhileOpenAppearsFirst) {
+    start();
+    const int newest = 1 + int(picker->builtInImages().size());
+    const int before = itemCount();
+    testkit::writePhoto(root() / "fresh.jpg", {32, 32, std::nullopt, testkit::year(2035)});
+    ASSERT_TRUE(runUntil([&] { return itemCount() == before + 1; }));
+    runTurns(2);
+    ASSERT_NE(cell(newest), nullptr);
+    ASSERT_TRUE(cell(newest)->localIdentifier);
+    EXPECT_EQ(library->fileForAsset(*cell(newest)->localIdentifier), root() / "fresh.jpg");
+}
+
+// The top edge of a view as it is drawn now (its anchor is the centre).
+double shownTop(const ui::View& view) {
+    const auto state = view.layer()->presentation();
+    return state.position.y - state.bounds.size.height / 2;
+}
+
+TEST_F(PickerTest, TheAlbumListSlidesInAndChoosingAnAlbumShowsItsPhotos) {
+    start();
+    ASSERT_TRUE(runUntil([&] { return picker->albumView()->dataArray.size() >= 2; }));
+    auto& list = picker->albumView();
+    EXPECT_EQ(list->superview(), nullptr);
+
+    tap(*picker->albumButton);
+    ASSERT_EQ(list->superview(), picker->view().get());
+    const double safeTop = picker->view()->safeAreaInsets().top;
+    const double height = list->frame().size.height;
+    EXPECT_DOUBLE_EQ(height, picker->view()->bounds().size.height - safeTop -
+                                 picker->view()->safeAreaInsets().bottom - 44 - 50);
+    advance(0.125);
+    EXPECT_LT(shownTop(*list), safeTop + 44);
+    advance(0.2);
+    EXPECT_DOUBLE_EQ(list->frame().minY(), safeTop + 44);
+    EXPECT_DOUBLE_EQ(shownTop(*list), safeTop + 44);
+    settle();
+
+    // Row 1 is album "A".
+    auto* row = list->tableView()->cellForRow(ui::IndexPath::forRow(1, 0));
+    ASSERT_NE(row, nullptr);
+    tap(*row);
+    ASSERT_TRUE(runUntil([&] { return picker->allPhotos() && picker->allPhotos()->count() == 2; }));
+    settle();
+    EXPECT_EQ(list->superview(), nullptr);
+    EXPECT_EQ(itemCount(), 3);
+    EXPECT_TRUE(picker->builtInImages().empty());
+    EXPECT_EQ(picker->albumButton->currentTitle(), "A");
+}
+
+// Keeps every request until the test answers it, in any order.
+class HeldImageManager final : public media::ImageManager {
+public:
+    struct Held {
+        std::string assetIdentifier;
+        gfx::Size targetSize;
+        media::ImageContentMode contentMode;
+        ResultHandler handler;
+    };
+    std::vector<Held> held;
+
+    media::ImageRequestID requestImage(const media::PhotoAsset& asset, gfx::Size targetSize,
+                                       media::ImageContentMode contentMode, const media::ImageRequestOptions&,
+                                       ResultHandler handler) override {
+        held.push_back({asset.localIdentifier, targetSize, contentMode, std::move(handler)});
+        return media::ImageRequestID(held.size());
+    }
+    void cancelImageRequest(media::ImageRequestID) override {}
+};
+
+TEST_F(PickerTest, AlbumCellsAskForSmallCoversAndIgnoreLateOnes) {
+    start();
+    auto covers = std::make_shared<HeldImageManager>();
+    media::ImageManager::setDefaultManager(covers);
+    ASSERT_TRUE(runUntil([&] { return picker->albumView()->dataArray.size() >= 2; }));
+    auto& list = picker->albumView();
+    list->setFrame({0, 0, 390, 600});
+    auto albums = list->dataArray;
+    // Both albums' newest photo is the same; give the first another cover to tell them apart.
+    Album all = albums[0];
+    all.coverAssetID = picker->allPhotos()->object(0).localIdentifier;
+    const Album a = albums[1];
+    auto coverAll =
+        gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 10), true);
+    auto coverA =
+        gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 20), true);
+
+    // One row shows "All Photos", then album A; A's cover comes first, the late one after it.
+    list->dataArray = {all};
+    list->tableView()->reloadData();
+    list->layoutIfNeeded();
+    auto* first = list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0));
+    list->dataArray = {a};
+    list->tableView()->reloadData();
+    list->layoutIfNeeded();
+    auto* row = dynamic_cast<PhotoAlbumCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row, first); // the same cell, reused
+    ASSERT_EQ(covers->held.size(), 2u);
+    EXPECT_EQ(covers->held[0].assetIdentifier, *all.coverAssetID);
+    EXPECT_EQ(covers->held[1].assetIdentifier, *a.coverAssetID);
+    for (const auto& request : covers->held) {
+        EXPECT_EQ(request.targetSize, (gfx::Size{64, 64}));
+        EXPECT_EQ(request.contentMode, media::ImageContentMode::AspectFill);
+    }
+    covers->held[1].handler(coverA, {});
+    covers->held[0].handler(coverAll, {});
+    EXPECT_EQ(row->coverImageView.lock()->image(), nullptr); // set on the main queue, next turn
+    runTurns(2);
+    EXPECT_EQ(row->coverImageView.lock()->image(), coverA);
+    EXPECT_EQ(row->nameLabel.lock()->text(), "A");
+    EXPECT_EQ(row->countLabel.lock()->text(), "2");
+
+    // A cover that is gone: no cover, name and count kept.
+    Album gone = a;
+    gone.coverAssetID = "0-0";
+    list->dataArray = {gone};
+    list->tableView()->reloadData();
+    list->layoutIfNeeded();
+    runTurns(2);
+    row = dynamic_cast<PhotoAlbumCell*>(list->tableView()->cellForRow(ui::IndexPath::forRow(0, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(covers->held.size(), 2u);
+    EXPECT_EQ(row->coverImageView.lock()->image(), nullptr);
+    EXPECT_EQ(row->nameLabel.lock()->text(), "A");
+    EXPECT_EQ(row->countLabel.lock()->text(), "2");
+}
+
+} // namespace
+} // namespace photos::testing
