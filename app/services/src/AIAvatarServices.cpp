@@ -26,7 +26,9 @@ namespace {
 // libwebp's own default quality: the upload sets none.
 constexpr double kWebPQuality = 0.75;
 
-double clockNow() { return core::RunLoop::main().clock()->now(); }
+double clockNow() {
+    return core::RunLoop::main().clock()->now();
+}
 
 std::string upperCased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -40,24 +42,34 @@ AIAvatarServices::AIAvatarServices(Configuration configuration)
     : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
 
 const std::map<std::int64_t, std::string>& AIAvatarServices::ratioMap() {
-    static const std::map<std::int64_t, std::string> map{{1, "1:1"}, {2, "4:5"},  {3, "4:3"},
+    static const std::map<std::int64_t, std::string> map{{1, "1:1"},  {2, "4:5"},  {3, "4:3"},
                                                          {4, "9:16"}, {5, "16:9"}, {6, "3:4"},
-                                                         {7, "3:2"}, {8, "2:3"},  {9, "5:4"}};
+                                                         {7, "3:2"},  {8, "2:3"},  {9, "5:4"}};
     return map;
 }
 
-void AIAvatarServices::request(Photo withImage, std::string prompt, std::int64_t ratioIndex, std::string avatarID,
-                               bool isHairStyle, bool isFirst, std::int64_t count, Completion complete) {
-    m_jobs.modify([&] {
+void AIAvatarServices::request(Photo withImage, std::string prompt, std::int64_t ratioIndex,
+                               std::string avatarID, bool isHairStyle, bool isFirst, std::int64_t count,
+                               Completion complete) {
+    Arguments arguments{withImage.image, prompt, avatarID, ratioIndex, count, isHairStyle};
+    // The new job supersedes the running one before the revoke reads the stored task id, so a late reply
+    // of the old job can bring back neither its task id nor its result paths.
+    auto ticket = storeRequest(withImage, std::move(prompt), ratioIndex, std::move(avatarID), isHairStyle,
+                               isFirst, count);
+    revokeTask(std::nullopt, nullptr);
+    launch(ticket, std::move(arguments), std::move(complete));
+}
+
+JobRunner::Ticket AIAvatarServices::storeRequest(const Photo& withImage, std::string prompt,
+                                                 std::int64_t ratioIndex, std::string avatarID,
+                                                 bool isHairStyle, bool isFirst, std::int64_t count) {
+    return m_jobs.begin([&] {
         if (!m_progress.image || m_progress.image != withImage.image)
             m_progress.imageName.reset();
         if (withImage.imageName)
             m_progress.imageName = withImage.imageName;
         m_progress.imagePaths.reset();
-    });
-    revokeTask(std::nullopt, nullptr);
-    Arguments arguments{withImage.image, prompt, avatarID, ratioIndex, count, isHairStyle};
-    auto ticket = m_jobs.begin([&] {
+        m_progress.image = withImage.image;
         m_progress.prompt = std::move(prompt);
         m_progress.translatedPrompt.reset();
         m_progress.ratioIndex = ratioIndex;
@@ -66,7 +78,6 @@ void AIAvatarServices::request(Photo withImage, std::string prompt, std::int64_t
         m_progress.count = count;
         m_progress.isHairStyle = isHairStyle;
     });
-    launch(ticket, std::move(arguments), std::move(complete));
 }
 
 void AIAvatarServices::regenerateForResult(std::optional<std::int64_t> count, Completion complete) {
@@ -87,8 +98,12 @@ void AIAvatarServices::regenerate(std::optional<std::int64_t> count, Completion 
         auto progress = m_jobs.read([this] { return m_progress; });
         storedName = progress.imageName;
         if (progress.image && progress.prompt && progress.ratioIndex && progress.avatarID) {
-            arguments = Arguments{progress.image,          *progress.prompt,         *progress.avatarID,
-                                  *progress.ratioIndex,    count.value_or(progress.count), progress.isHairStyle};
+            arguments = Arguments{progress.image,
+                                  *progress.prompt,
+                                  *progress.avatarID,
+                                  *progress.ratioIndex,
+                                  count.value_or(progress.count),
+                                  progress.isHairStyle};
             ticket = m_jobs.begin();
         }
     }
@@ -112,7 +127,8 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
     auto finish = [&](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
                       std::optional<KOServicesError> error) {
         core::DispatchQueue::main().async([this, self = shared_from_this(), ticket, complete,
-                                           urlStrings = std::move(urlStrings), image = std::move(image), error] {
+                                           urlStrings = std::move(urlStrings), image = std::move(image),
+                                           error] {
             if (complete)
                 complete(urlStrings, imageName(), image, error);
             if (!error && image)
@@ -126,7 +142,8 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
 
         if (!hadName) {
             foundation::EventAnalytics::track(foundation::AvatarProcess{"Start"});
-            auto webp = arguments.image ? gfx::ImageEncoder::webp(*arguments.image, kWebPQuality) : std::nullopt;
+            auto webp =
+                arguments.image ? gfx::ImageEncoder::webp(*arguments.image, kWebPQuality) : std::nullopt;
             if (!webp || webp->empty())
                 throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
             m_jobs.check(ticket);

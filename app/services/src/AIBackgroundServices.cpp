@@ -25,7 +25,9 @@ namespace {
 // libwebp's own default quality: the upload sets none.
 constexpr double kWebPQuality = 0.75;
 
-double clockNow() { return core::RunLoop::main().clock()->now(); }
+double clockNow() {
+    return core::RunLoop::main().clock()->now();
+}
 
 } // namespace
 
@@ -35,20 +37,28 @@ AIBackgroundServices::AIBackgroundServices(Configuration configuration)
 void AIBackgroundServices::generate(std::string prompt, std::shared_ptr<gfx::Image> image,
                                     std::optional<std::string> ratio, std::optional<std::string> imageName,
                                     std::int64_t count, Completion complete) {
-    m_jobs.modify([&] {
+    // The new job supersedes the running one before the revoke reads the stored task id, so a late reply
+    // of the old job can bring back neither its task id nor its result paths.
+    auto ticket =
+        storeGeneration(std::move(prompt), std::move(image), std::move(ratio), std::move(imageName), count);
+    revokeTask(std::nullopt, nullptr);
+    auto self = std::static_pointer_cast<AIBackgroundServices>(shared_from_this());
+    launchJob([self, ticket, complete = std::move(complete)] { self->run(ticket, false, complete); });
+}
+
+JobRunner::Ticket AIBackgroundServices::storeGeneration(std::string prompt, std::shared_ptr<gfx::Image> image,
+                                                        std::optional<std::string> ratio,
+                                                        std::optional<std::string> imageName,
+                                                        std::int64_t count) {
+    return m_jobs.begin([&] {
         m_progress.image = std::move(image);
         m_progress.prompt = std::move(prompt);
         m_progress.ratio = std::move(ratio);
-    });
-    revokeTask(std::nullopt, nullptr);
-    auto ticket = m_jobs.begin([&] {
         m_progress.imageName = std::move(imageName);
         m_progress.imagePaths.reset();
         m_progress.translatedPrompt.reset();
         m_progress.count = count;
     });
-    auto self = std::static_pointer_cast<AIBackgroundServices>(shared_from_this());
-    launchJob([self, ticket, complete = std::move(complete)] { self->run(ticket, false, complete); });
 }
 
 void AIBackgroundServices::start(bool isTryAgain, Completion complete) {
@@ -59,7 +69,8 @@ void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Comple
     auto finish = [&](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
                       std::optional<KOServicesError> error) {
         core::DispatchQueue::main().async([this, self = shared_from_this(), ticket, complete,
-                                           urlStrings = std::move(urlStrings), image = std::move(image), error] {
+                                           urlStrings = std::move(urlStrings), image = std::move(image),
+                                           error] {
             if (complete)
                 complete(urlStrings, imageName(), image, error);
             if (!error && image)

@@ -16,6 +16,7 @@ class AIAvatarServices : public KOServices {
 public:
     static constexpr const char* kUploadDir = "corvane_control/upload/";
     static constexpr const char* kFunctionName = "ko/ai/avatar/";
+    static constexpr const char* kRevokePath = "task/revoke/";
     static constexpr double kUploadTimeoutInterval = 60;
     static constexpr double kMaxWaitTimeInterval = 60;
 
@@ -27,9 +28,9 @@ public:
     // Main queue (a regenerate without inputs: at once, on the caller's thread), once per job: the result
     // addresses (the image's first), the source's storage path, the image, and the error (none on success,
     // or for a failure of another kind).
-    using Completion = std::function<void(std::optional<std::vector<std::string>> urlStrings,
-                                          std::optional<std::string> imageName,
-                                          std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
+    using Completion = std::function<void(
+        std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
+        std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
     using RevokeCompletion = std::function<void(bool revoked)>;
 
     explicit AIAvatarServices(Configuration configuration = Configuration::standard());
@@ -65,6 +66,13 @@ public:
     std::optional<std::string> imageName() const;
     std::optional<std::vector<std::string>> imagePaths() const;
     std::optional<std::string> taskID() const;
+
+protected:
+    // request()'s writes: the new inputs, the upload kept only for the same photo object or a given
+    // storage path, the earlier translation and results dropped; the job they start supersedes the
+    // running one.
+    JobRunner::Ticket storeRequest(const Photo& withImage, std::string prompt, std::int64_t ratioIndex,
+                                   std::string avatarID, bool isHairStyle, bool isFirst, std::int64_t count);
 
 private:
     struct Progress {

@@ -20,9 +20,9 @@ public:
 
     // Main queue, once per job: the result addresses (the image's first), the source's storage path, the
     // image, and the error (none on success, or for a failure of another kind).
-    using Completion = std::function<void(std::optional<std::vector<std::string>> urlStrings,
-                                          std::optional<std::string> imageName,
-                                          std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
+    using Completion = std::function<void(
+        std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
+        std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
     using RevokeCompletion = std::function<void(bool revoked)>;
 
     explicit AIBackgroundServices(Configuration configuration = Configuration::standard());
@@ -30,11 +30,12 @@ public:
     // A new generation: revokes the stored server task, keeps `imageName` (no upload when given), drops the
     // earlier translation and results, and runs the job in a new task that supersedes the running one.
     // Main thread.
-    virtual void generate(std::string prompt, std::shared_ptr<gfx::Image> image, std::optional<std::string> ratio,
-                          std::optional<std::string> imageName, std::int64_t count, Completion complete);
+    virtual void generate(std::string prompt, std::shared_ptr<gfx::Image> image,
+                          std::optional<std::string> ratio, std::optional<std::string> imageName,
+                          std::int64_t count, Completion complete);
     // The job on the stored fields; blocks the calling task (run it with launchJob() for a try again).
     // It supersedes the running job.
-    void start(bool isTryAgain, Completion complete);
+    virtual void start(bool isTryAgain, Completion complete);
     // Stops the running job (it completes with `cancel`) and, with `taskID` or a stored task id, asks the
     // server to drop that task; without either nothing is sent and `complete` never runs. `complete` runs
     // on the revoke request's own thread. Main thread.
@@ -49,6 +50,13 @@ public:
     std::optional<std::string> prompt() const;
     std::optional<std::string> translatedPrompt() const;
     std::int64_t count() const;
+
+protected:
+    // generate()'s writes: the new inputs, the earlier translation and results dropped; the job they
+    // start supersedes the running one.
+    JobRunner::Ticket storeGeneration(std::string prompt, std::shared_ptr<gfx::Image> image,
+                                      std::optional<std::string> ratio, std::optional<std::string> imageName,
+                                      std::int64_t count);
 
 private:
     struct Progress {
