@@ -77,16 +77,22 @@ void AIExpandService::expand(std::shared_ptr<gfx::Image> image, std::optional<st
                              bool isTryAgain, gfx::Size canvasSize, gfx::Point imageOriginalPoint,
                              Completion complete) {
     bool hadImageName = imageName.has_value();
-    auto ticket = m_jobs.begin([&] {
+    auto ticket = storeExpand(std::move(image), std::move(imageName), canvasSize, imageOriginalPoint);
+    auto self = std::static_pointer_cast<AIExpandService>(shared_from_this());
+    launchJob([self, ticket, hadImageName, isTryAgain, complete = std::move(complete)] {
+        self->run(ticket, hadImageName, isTryAgain, complete);
+    });
+}
+
+JobRunner::Ticket AIExpandService::storeExpand(std::shared_ptr<gfx::Image> image,
+                                               std::optional<std::string> imageName, gfx::Size canvasSize,
+                                               gfx::Point imageOriginalPoint) {
+    return m_jobs.begin([&] {
         m_progress.cancelRequest = false;
         m_progress.image = std::move(image);
         m_progress.imageName = std::move(imageName);
         m_progress.canvasSize = canvasSize;
         m_progress.imageOriginalPoint = imageOriginalPoint;
-    });
-    auto self = std::static_pointer_cast<AIExpandService>(shared_from_this());
-    launchJob([self, ticket, hadImageName, isTryAgain, complete = std::move(complete)] {
-        self->run(ticket, hadImageName, isTryAgain, complete);
     });
 }
 

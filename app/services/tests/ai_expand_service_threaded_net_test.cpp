@@ -259,6 +259,9 @@ TEST_F(AIExpandServiceTest, TheRecordingFakeCompletesAsScriptedOnTheMainQueue) {
     ASSERT_TRUE(untilExpanded(*failed));
     EXPECT_TRUE(failed->onMainThread);
     EXPECT_EQ(failed->result.error, KOServicesError::outputEmpty());
+    // The inputs are stored for a try again, as the real client stores them.
+    EXPECT_EQ(fake->imageName(), "given.webp");
+    EXPECT_EQ(fake->imageOriginalPoint()->y, 2);
 
     auto waiting = expand(*fake, nullptr);
     core::RunLoop::main().drainMain();

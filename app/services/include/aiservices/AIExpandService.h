@@ -49,6 +49,12 @@ public:
     // Whether a result is flagged: the EXIF user comment "1" of its mirror file, else "nsfw" in its path.
     static bool isNSFW(const std::string& imagePath);
 
+protected:
+    // expand()'s writes: the job's inputs, the revoked state cleared; the job they start supersedes the
+    // running one.
+    JobRunner::Ticket storeExpand(std::shared_ptr<gfx::Image> image, std::optional<std::string> imageName,
+                                  gfx::Size canvasSize, gfx::Point imageOriginalPoint);
+
 private:
     struct Progress {
         std::shared_ptr<gfx::Image> image;

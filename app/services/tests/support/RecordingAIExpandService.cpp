@@ -9,6 +9,7 @@ RecordingAIExpandService::RecordingAIExpandService() : AIExpandService(Configura
 void RecordingAIExpandService::expand(std::shared_ptr<gfx::Image> image, std::optional<std::string> imageName,
                                       bool isTryAgain, gfx::Size canvasSize, gfx::Point imageOriginalPoint,
                                       Completion complete) {
+    storeExpand(image, imageName, canvasSize, imageOriginalPoint);
     std::optional<AIExpandResult> scripted;
     {
         std::lock_guard lock(m_mutex);

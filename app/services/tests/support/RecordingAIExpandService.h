@@ -9,8 +9,9 @@
 namespace aiservices::testsupport {
 
 // An AI expand client for the tests of its screens: records every call and completes as the test
-// scripts, on the main queue, sending nothing. An expand without a scripted result waits until
-// completePending(); a revoke completes only when an answer was scripted.
+// scripts, on the main queue, sending nothing. `expand` stores its inputs as the real client does, so a
+// try again reads them back. An expand without a scripted result waits until completePending(); a revoke
+// completes (on the main queue) only when an answer was scripted.
 class RecordingAIExpandService : public AIExpandService {
 public:
     struct ExpandCall {
