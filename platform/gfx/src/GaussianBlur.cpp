@@ -1,5 +1,5 @@
 #include "GaussianBlur.h"
-#include "RowThreads.h"
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 #include <cmath>
