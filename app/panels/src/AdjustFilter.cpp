@@ -2,6 +2,7 @@
 
 #include "FilterTone.h"
 
+#include <gfx/CpuFeatures.h>
 #include <gfx/GaussianBlur.h>
 #include <gfx/Image.h>
 #include <gfx/RowThreads.h>
@@ -196,9 +197,9 @@ template <bool turnsHue>
 // Each row goes through planes of floats, one step at a time over the whole row, so that the
 // compiler runs the tone steps on several pixels at once; the arithmetic per pixel is the same as
 // one pixel at a time.
-[[gnu::target_clones("avx2", "default")]] void toneRow(const Rows& rows, int y, const std::uint8_t* in,
-                                                       std::uint8_t* out, std::uint8_t* premultiplied,
-                                                       std::size_t count, float* planes) {
+[[gnu::always_inline]] inline void toneRowWith(const Rows& rows, int y, const std::uint8_t* in,
+                                               std::uint8_t* out, std::uint8_t* premultiplied,
+                                               std::size_t count, float* planes) {
     const Steps& steps = rows.steps;
     float* __restrict red = planes;
     float* __restrict green = red + count;
@@ -250,10 +251,9 @@ template <bool turnsHue>
 
 // Step 11 and the grain on one row: `in` the toned straight row, `soft` its blur (premultiplied
 // BGRA), read back straight through `straight`.
-[[gnu::target_clones("avx2", "default")]] void sharpenRow(int y, const std::uint8_t* in,
-                                                          const std::uint8_t* soft, std::uint8_t* out,
-                                                          std::size_t count, float amount, float grain,
-                                                          const std::uint8_t* straight, float* planes) {
+[[gnu::always_inline]] inline void sharpenRowWith(int y, const std::uint8_t* in, const std::uint8_t* soft,
+                                                  std::uint8_t* out, std::size_t count, float amount,
+                                                  float grain, const std::uint8_t* straight, float* planes) {
     float* __restrict sharp = planes;
     float* __restrict smooth = sharp + 3 * count;
     float* __restrict noise = smooth + 3 * count;
@@ -280,6 +280,37 @@ template <bool turnsHue>
             out[4 * x + c] = toByte(sharp[c * count + x]);
         out[4 * x + 3] = in[4 * x + 3];
     }
+}
+
+// Each row loop in a plain build and one for processors with AVX2 (same arithmetic, wider steps).
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void toneRowAvx2(const Rows& rows, int y, const std::uint8_t* in, std::uint8_t* out,
+                                         std::uint8_t* premultiplied, std::size_t count, float* planes) {
+    toneRowWith(rows, y, in, out, premultiplied, count, planes);
+}
+[[gnu::target("avx2")]] void sharpenRowAvx2(int y, const std::uint8_t* in, const std::uint8_t* soft,
+                                            std::uint8_t* out, std::size_t count, float amount, float grain,
+                                            const std::uint8_t* straight, float* planes) {
+    sharpenRowWith(y, in, soft, out, count, amount, grain, straight, planes);
+}
+#endif
+
+void toneRow(const Rows& rows, int y, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* premultiplied,
+             std::size_t count, float* planes) {
+#if defined(__x86_64__)
+    if (gfx::cpu::hasAvx2())
+        return toneRowAvx2(rows, y, in, out, premultiplied, count, planes);
+#endif
+    toneRowWith(rows, y, in, out, premultiplied, count, planes);
+}
+
+void sharpenRow(int y, const std::uint8_t* in, const std::uint8_t* soft, std::uint8_t* out, std::size_t count,
+                float amount, float grain, const std::uint8_t* straight, float* planes) {
+#if defined(__x86_64__)
+    if (gfx::cpu::hasAvx2())
+        return sharpenRowAvx2(y, in, soft, out, count, amount, grain, straight, planes);
+#endif
+    sharpenRowWith(y, in, soft, out, count, amount, grain, straight, planes);
 }
 
 } // namespace

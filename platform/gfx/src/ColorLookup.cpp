@@ -2,6 +2,8 @@
 #include <gfx/Image.h>
 #include <gfx/PixelKernel.h>
 
+#include <gfx/CpuFeatures.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -153,8 +155,7 @@ std::shared_ptr<Image> ColorLookup::apply(const Image& input, const Image& table
     const std::uint8_t* entries = lut->pixels().data();
     const float mix = float(std::clamp(intensity, 0.0, 1.0));
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const auto row = avx2 ? lookUpRowAvx2 : lookUpRow;
+    const auto row = cpu::hasAvx2() ? lookUpRowAvx2 : lookUpRow;
 #else
     const auto row = lookUpRow;
 #endif

@@ -1,4 +1,5 @@
 #include "GaussianBlur.h"
+#include <gfx/CpuFeatures.h>
 #include <gfx/RowThreads.h>
 
 #include <algorithm>
@@ -139,10 +140,9 @@ filterAlongXWith(const std::uint8_t* __restrict padded, std::uint16_t* __restric
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void filterAlongX(const std::uint8_t* padded, std::uint16_t* out,
-                                                            std::size_t rowBytes, int channels, int radius,
-                                                            const std::uint32_t* folded,
-                                                            std::uint32_t centre) {
+[[gnu::always_inline]] inline void filterAlongXAnyRadius(const std::uint8_t* padded, std::uint16_t* out,
+                                                         std::size_t rowBytes, int channels, int radius,
+                                                         const std::uint32_t* folded, std::uint32_t centre) {
     switch (radius) {
     case 1:
         return filterAlongXWith<1>(padded, out, rowBytes, channels, folded, centre);
@@ -182,9 +182,9 @@ template <int radius>
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void sumDown(const std::uint16_t* const* rows, std::uint8_t* out,
-                                                       std::size_t rowBytes, int radius,
-                                                       const std::uint32_t* folded, std::uint32_t centre) {
+[[gnu::always_inline]] inline void sumDownAnyRadius(const std::uint16_t* const* rows, std::uint8_t* out,
+                                                    std::size_t rowBytes, int radius,
+                                                    const std::uint32_t* folded, std::uint32_t centre) {
     switch (radius) {
     case 1:
         return sumDownWith<1>(rows, out, rowBytes, folded, centre);
@@ -199,6 +199,37 @@ template <int radius>
     default:
         return sumDownWith<kMaxSampledRadius>(rows, out, rowBytes, folded, centre);
     }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void filterAlongXAvx2(const std::uint8_t* padded, std::uint16_t* out,
+                                              std::size_t rowBytes, int channels, int radius,
+                                              const std::uint32_t* folded, std::uint32_t centre) {
+    filterAlongXAnyRadius(padded, out, rowBytes, channels, radius, folded, centre);
+}
+[[gnu::target("avx2")]] void sumDownAvx2(const std::uint16_t* const* rows, std::uint8_t* out,
+                                         std::size_t rowBytes, int radius, const std::uint32_t* folded,
+                                         std::uint32_t centre) {
+    sumDownAnyRadius(rows, out, rowBytes, radius, folded, centre);
+}
+#endif
+
+void filterAlongX(const std::uint8_t* padded, std::uint16_t* out, std::size_t rowBytes, int channels,
+                  int radius, const std::uint32_t* folded, std::uint32_t centre) {
+#if defined(__x86_64__)
+    if (cpu::hasAvx2())
+        return filterAlongXAvx2(padded, out, rowBytes, channels, radius, folded, centre);
+#endif
+    filterAlongXAnyRadius(padded, out, rowBytes, channels, radius, folded, centre);
+}
+
+void sumDown(const std::uint16_t* const* rows, std::uint8_t* out, std::size_t rowBytes, int radius,
+             const std::uint32_t* folded, std::uint32_t centre) {
+#if defined(__x86_64__)
+    if (cpu::hasAvx2())
+        return sumDownAvx2(rows, out, rowBytes, radius, folded, centre);
+#endif
+    sumDownAnyRadius(rows, out, rowBytes, radius, folded, centre);
 }
 
 // Reads `in`, writes `out` (not the same buffer): each thread filters the source rows its output
