@@ -82,13 +82,15 @@ void Pool::retire(Job& job) {
 }
 
 void Pool::run(Job& job) {
+    // Workers change the job's count as they take it, so it is read before the job is queued.
+    const int helpers = job.helpersWanted;
     {
         std::lock_guard lock(m_mutex);
-        while (int(m_workers.size()) < std::min(job.helpersWanted, RowThreadPool::kMaxHelpers))
+        while (int(m_workers.size()) < std::min(helpers, RowThreadPool::kMaxHelpers))
             m_workers.emplace_back([this] { serve(); });
         m_jobs.push_back(&job);
     }
-    for (int i = 0; i < job.helpersWanted; ++i)
+    for (int i = 0; i < helpers; ++i)
         m_wake.notify_one();
     try {
         runParts(job);
