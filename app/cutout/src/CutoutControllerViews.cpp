@@ -571,7 +571,8 @@ void CutoutController::layoutBottomBars() {
     auto& banner = adsBannerView();
     banner.setHidden(false);
     foundation::GADManager::addBanner(banner.sharedAs<ui::View>(), sharedAs<ui::ViewController>());
-    banner.setBounds({0, 0, view()->bounds().size.width, adsHeight});
+    // The screen's view may not have its size yet the first time; it is always the screen's width.
+    banner.setBounds({0, 0, screenWidth(), adsHeight});
     banner.setCenter({screenWidth() / 2, screenHeight() - safeAreaBottom() - adsHeight / 2});
     view()->bringSubviewToFront(banner);
 }

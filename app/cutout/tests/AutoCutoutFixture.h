@@ -11,6 +11,7 @@
 #include <cutout/ServerCutout.h>
 
 #include <foundation/AppConfig.h>
+#include <foundation/BaseNavigationController.h>
 #include <foundation/Interfaces.h>
 
 #include <net/ManualReachabilitySource.h>
@@ -18,6 +19,8 @@
 
 #include <core/DispatchQueue.h>
 #include <core/RunLoop.h>
+
+#include <ui/ModalPresentationStyle.h>
 
 #include <cstdlib>
 #include <memory>
@@ -148,6 +151,22 @@ protected:
         CutoutController::setCoreMLManagerFactory({});
         ServerCutout::setFactory({});
         setReachable(true);
+    }
+
+    // Opens the screen and runs only a few turns: while the loading veil animates, every frame of clock
+    // time renders the whole window, which sanitizer builds pay dearly for.
+    // The screen wrapped and presented as CutoutController::present does, but without the animation.
+    std::shared_ptr<CutoutController> openNow(CutoutStyleModel made) {
+        screen = ui::make<CutoutController>(*defaults);
+        screen->setData(std::move(made));
+        screen->setDoneHandle(
+            [this](CutoutController&, const CutoutStyleModel& result) { results.push_back(result); });
+        auto navigation = ui::make<foundation::BaseNavigationController>(screen);
+        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+        navigation->setNavigationBarHidden(true, false);
+        presenter->present(navigation, false);
+        runTurns(3);
+        return screen;
     }
 
     // Waits for the on-device request of an opening or a tool choice.

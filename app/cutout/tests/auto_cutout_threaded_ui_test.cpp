@@ -108,7 +108,7 @@ TEST_F(AutoCutout, TheLastKindAndTheNetworkChooseWhichCutoutOpens) {
         setReachable(c.reachable);
         const std::size_t maskRequests = heldSource->requests();
         const std::size_t serverRequests = servers.empty() ? 0 : server().requests();
-        open(model({300, 400}, true));
+        openNow(model({300, 400}, true));
         EXPECT_EQ(screen->mainMenuView().selectType(), c.tool);
         EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::unknown);
         EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), c.storedAfter);
@@ -127,7 +127,7 @@ TEST_F(AutoCutout, TheLastKindAndTheNetworkChooseWhichCutoutOpens) {
 }
 
 TEST_F(AutoCutout, TheDeviceMaskIsDrawnStretchedSavedCachedAndReusedWithoutARequest) {
-    open(model({200, 400}, true));
+    openNow(model({200, 400}, true));
     ASSERT_TRUE(waitForMaskRequest());
     // While the request runs the veil covers the canvas and nothing else can start.
     ASSERT_TRUE(loading());
@@ -196,7 +196,7 @@ TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns
                     std::static_pointer_cast<KOPortraitSegmentation>(real));
             });
         events();
-        open(model({300, 400}, true));
+        openNow(model({300, 400}, true));
         const auto before = bitmapAlpha();
         if (realSegmentation) {
             ASSERT_TRUE(runUntil([&] { return screen->maskView().image() != screen->initMaskImage(); }, 20));
@@ -234,7 +234,7 @@ TEST_F(AutoCutout, TheServerGetsThePhotoFittedIn512AndOnlyItsPartOfTheReplyReach
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.photo.width << " x " << c.photo.height);
         servers.clear();
-        open(model(c.photo, true));
+        openNow(model(c.photo, true));
         ASSERT_TRUE(waitForServerRequest());
         EXPECT_TRUE(loading());
         EXPECT_EQ(heldSource->requests(), 0u);
@@ -359,9 +359,10 @@ TEST_F(AutoCutout, AScreenClosedWhileARequestRunsIsReleasedAndIgnoresTheLateAnsw
     for (const bool precise : {false, true}) {
         SCOPED_TRACE(precise ? "server" : "device");
         defaults->setInteger(CutoutController::kAICoutOutType, precise ? 1 : 0);
-        open(model({300, 400}, true));
+        openNow(model({300, 400}, true));
         ASSERT_TRUE(precise ? waitForServerRequest() : waitForMaskRequest(1));
         std::weak_ptr<CutoutController> weak = screen;
+        ASSERT_TRUE(runUntil([&] { return screen->stepHistory().pendingWrites() == 0; }));
         const auto stepsBefore = stepFiles().size();
         close();
         EXPECT_TRUE(weak.expired());
