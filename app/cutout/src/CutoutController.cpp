@@ -1,5 +1,8 @@
 #include <cutout/CutoutController.h>
 
+#include <cutout/CoreMLManager.h>
+#include <cutout/ServerCutout.h>
+
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserUtil.h>
 #include <cutout/GestureTouchView.h>
@@ -8,10 +11,12 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/BaseNavigationController.h>
+#include <foundation/BubbleMessageView.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/ImageUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <help/AiLoadingAnimationView.h>
 #include <help/CutoutDoneLoadingView.h>
 
 #include <core/UUID.h>
@@ -39,7 +44,12 @@ CutoutController::CutoutController(core::UserDefaults& defaults)
 
 CutoutController::CutoutController() : CutoutController(core::UserDefaults::standard()) {}
 
-CutoutController::~CutoutController() = default;
+CutoutController::~CutoutController() {
+    // A server request still running has no screen left to report to.
+    if (m_preciseCutout)
+        if (auto task = m_preciseCutout->task())
+            task->cancel();
+}
 
 std::shared_ptr<CutoutController> CutoutController::present(ui::ViewController& presenting,
                                                             CutoutStyleModel model, DoneHandle doneHandle) {
@@ -131,10 +141,6 @@ void CutoutController::touchesBegan(const ui::TouchSet& touches, const ui::Event
     foundation::BaseController::touchesBegan(touches, event);
     if (!touches.empty())
         moveTouchCursors(touches.front()->location(&bitmapView()));
-}
-
-void CutoutController::removePreciseHint() {
-    m_defaults->setBool(kHasShowPreciseAIMessage, true);
 }
 
 void CutoutController::trackToolChoice(CutoutMenuType type) {
@@ -262,22 +268,7 @@ void CutoutController::saveAction() {
     });
 }
 
-// ---- Steps of the automatic cutout, smoothing, guides, side buttons and the shape tool ----------------
-// They come with those tools; until then choosing such a tool or tapping such a button changes nothing
-// beyond what the choice itself shows.
-
-void CutoutController::startAICutout() {}
-void CutoutController::preciseAICutout() {}
-void CutoutController::quickAICutout() {}
-void CutoutController::enterSmooth() {}
-void CutoutController::commitSmooth() {}
-void CutoutController::showToolGuide(CutoutMenuType) {}
+// The shape tool comes with its own screen.
 void CutoutController::openShapeCutout() {}
-void CutoutController::helpAction() {}
-void CutoutController::bgAction(foundation::BaseButton&) {}
-void CutoutController::previewAction() {}
-void CutoutController::uploadAction() {}
-void CutoutController::changeSizeType() {}
-void CutoutController::applySmooth(int) {}
 
 } // namespace cutout

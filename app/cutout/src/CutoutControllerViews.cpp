@@ -14,8 +14,11 @@
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
+#include <foundation/ads/GADManager.h>
 
 #include <ui/GestureRecognizer.h>
 #include <ui/GradientLayer.h>
@@ -415,9 +418,9 @@ EraserMenuView& CutoutController::eraserMenuView() {
             if (auto self = weak.lock())
                 self->offsetChanged(value);
         };
-        m_eraserMenuView->clickSizeHandle = [weak](bool) {
+        m_eraserMenuView->clickSizeHandle = [weak](bool isSize) {
             if (auto self = weak.lock())
-                self->changeSizeType();
+                self->toggleSizeTypeButton(isSize);
         };
     }
     return *m_eraserMenuView;
@@ -506,14 +509,6 @@ foundation::BaseButton& CutoutController::uploadButton() {
     return *m_uploadButton;
 }
 
-foundation::BaseButton& CutoutController::sizeTypeButton() {
-    if (!m_sizeTypeButton) {
-        m_sizeTypeButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
-        m_sizeTypeButton->setHidden(true);
-    }
-    return *m_sizeTypeButton;
-}
-
 ui::View& CutoutController::adsBannerView() {
     if (!m_adsBannerView)
         m_adsBannerView = ui::make<ui::View>();
@@ -571,6 +566,25 @@ void CutoutController::layoutBottomBars() {
     bitmapView().setFrame(containerView().bounds());
     layoutCanvas();
     layoutUploadButton(mainMenuView().selectType());
+
+    // The banner sits just above the bottom safe area, in front of everything.
+    auto& banner = adsBannerView();
+    banner.setHidden(false);
+    foundation::GADManager::addBanner(banner.sharedAs<ui::View>(), sharedAs<ui::ViewController>());
+    // The screen's view may not have its size yet the first time; it is always the screen's width.
+    banner.setBounds({0, 0, screenWidth(), adsHeight});
+    banner.setCenter({screenWidth() / 2, screenHeight() - safeAreaBottom() - adsHeight / 2});
+    view()->bringSubviewToFront(banner);
+}
+
+void CutoutController::bgAction(foundation::BaseButton& button) {
+    foundation::EventAnalytics::track(foundation::CutClick{"ChangeBG"});
+    button.setSelected(!button.isSelected());
+    m_lockBGType = true;
+    const bool dark = button.isSelected();
+    containerView().setBackgroundColor(backdropPattern(dark));
+    uploadButton().setImage(ui::ImageAssets::named(dark ? "cutout_upload" : "cutout_upload_dark"),
+                            ui::ControlState::Normal);
 }
 
 void CutoutController::updateToolButtons(CutoutMenuType type) {

@@ -89,6 +89,23 @@ protected:
         presenter = ui::make<foundation::BaseController>();
         present(presenter);
         foundation::CreatePV::resetPageViews();
+        // The one-time tool tips would cover the screen at the first choice of a tool; these tests
+        // play a user who has seen them.
+        for (const char* key : guideKeys)
+            defaults->setBool(key, true);
+    }
+
+    static constexpr const char* guideKeys[] = {
+        CutoutController::kHasShowCutoutGuide2,       CutoutController::kHasShowCutoutGuide3,
+        CutoutController::kHasShowCutoutGuideMagic,   CutoutController::kHasShowCutoutGuideAuto,
+        CutoutController::kHasShowCutoutGuideEraser,  CutoutController::kHasShowCutoutGuideRepair,
+        CutoutController::kHasShowMagicHelpAnimation, CutoutController::kHasShowAutoHelpAnimation,
+    };
+    // Back to a fresh installation's guides.
+    void forgetGuides() {
+        for (const char* key : guideKeys)
+            defaults->removeObject(key);
+        defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
     }
 
     ~CutoutScreenTest() override {

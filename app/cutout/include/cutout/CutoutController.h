@@ -5,6 +5,7 @@
 #include <cutout/EraserModel.h>
 
 #include <foundation/BaseController.h>
+#include <foundation/KOServicesError.h>
 
 #include <ui/GestureRecognizerDelegate.h>
 
@@ -38,10 +39,15 @@ class TapGestureRecognizer;
 namespace foundation {
 class BaseButton;
 class BaseLabel;
+class BubbleMessageView;
 } // namespace foundation
+namespace help {
+class AiLoadingAnimationView;
+}
 
 namespace cutout {
 
+class CoreMLManager;
 class CutoutMenuView;
 class EraserMenuView;
 class EraserUtil;
@@ -50,6 +56,7 @@ class MagicHandler;
 class MagicMenuView;
 class MangifyView;
 class ReferenceLineView;
+class ServerCutout;
 class SmoothMenu;
 class StepHistory;
 
@@ -70,6 +77,18 @@ public:
     static constexpr const char* autoThresholdKey = "kCutoutAutoThresholdKey";
     static constexpr const char* autoThresholdOffsetKey = "kCutoutAutoThresholdOffsetKey";
     static constexpr const char* kHasShowPreciseAIMessage = "kHasShowPreciseAIMessage";
+    // The kind of the last automatic cutout started: 1 the server's, 0 (or absent) the device's.
+    static constexpr const char* kAICoutOutType = "kAICoutOutType";
+    // One-time guides.
+    static constexpr const char* kHasShowCutoutGuide1 = "kHasShowCutoutGuide1";
+    static constexpr const char* kHasShowCutoutGuide2 = "kHasShowCutoutGuide2";
+    static constexpr const char* kHasShowCutoutGuide3 = "kHasShowCutoutGuide3";
+    static constexpr const char* kHasShowCutoutGuideMagic = "kHasShowCutoutGuideMagic";
+    static constexpr const char* kHasShowCutoutGuideAuto = "kHasShowCutoutGuideAuto";
+    static constexpr const char* kHasShowCutoutGuideEraser = "kHasShowCutoutGuideEraser";
+    static constexpr const char* kHasShowCutoutGuideRepair = "kHasShowCutoutGuideRepair";
+    static constexpr const char* kHasShowMagicHelpAnimation = "kHasShowMagicHelpAnimation";
+    static constexpr const char* kHasShowAutoHelpAnimation = "kHasShowAutoHelpAnimation";
 
     // Height of a brush menu, which covers the bottom of the canvas.
     static constexpr double menuHeight = 90;
@@ -163,6 +182,58 @@ public:
     ui::TapGestureRecognizer& doubleGes();
     ui::PinchGestureRecognizer& scaleGes();
     ui::RotationGestureRecognizer& rotateGes();
+
+    // ---- Automatic cutout -------------------------------------------------------------------------
+    // The segmentation holder of every screen made from now on (none: a CoreMLManager over the app's
+    // segmentation). Tests install fakes. Main thread.
+    using CoreMLManagerFactory = std::function<std::shared_ptr<CoreMLManager>()>;
+    static void setCoreMLManagerFactory(CoreMLManagerFactory factory);
+
+    // The server cutout when it was used last and the network is reachable, else the device's.
+    void startAICutout();
+    void quickAICutout();
+    void preciseAICutout();
+    // Draws the device's mask (none: the bitmap keeps what it has), runs the first guide, saves a step.
+    void applyQuickAIMask(std::shared_ptr<gfx::Image> mask);
+    // Draws the part of a 512 × 512 server mask that the photo of `aspect` (width ÷ height) covered.
+    void applyPreciseAIMask(const std::shared_ptr<gfx::Image>& result, double aspect);
+    void showPreciseFailure(std::optional<foundation::KOServicesError> error);
+    // Back to the tool chosen before the server cutout, and to the current step's mask.
+    void restorePreviousTool();
+    void showPreciseAIMessage();
+    // Cached automatic masks, none until each kind first succeeded on this screen.
+    const std::shared_ptr<gfx::Image>& quickAIImage() const { return m_quickAIImage; }
+    const std::shared_ptr<gfx::Image>& preciseAIImage() const { return m_preciseAIImage; }
+    CoreMLManager& coreMLManager();
+    // None when no server client is installed.
+    ServerCutout* preciseCutout();
+    // The veil over the canvas while a request runs or its end plays; null otherwise.
+    help::AiLoadingAnimationView* aiLoadingView() const { return m_aiLoadingView.lock().get(); }
+    foundation::BubbleMessageView* preciseAIMessageView() const { return m_preciseAIMessageView.get(); }
+
+    // ---- Smoothing and side actions ---------------------------------------------------------------
+    void enterSmooth();
+    void commitSmooth();
+    // Erodes the snapshot taken on entering by `level` (0 to 5) pixels.
+    void applySmooth(int level);
+    const std::shared_ptr<gfx::Image>& maskForSmooth() const { return m_maskForSmooth; }
+    void bgAction(foundation::BaseButton& button);
+    void previewAction();
+    void uploadAction();
+    // The eraser menu's right-column title was tapped while the column shows the size (`isSize`) or
+    // the softness: offers the other kind, or hides the offer again.
+    void toggleSizeTypeButton(bool isSize);
+    void changeSizeType();
+
+    // ---- Guides and help --------------------------------------------------------------------------
+    void showFirstGuide();
+    void showToolGuide(CutoutMenuType type);
+    // Mirrors the help button four times to draw the eye; a request during a flip is dropped.
+    void flipHelpButton();
+    bool helpAniIng() const { return m_helpAniIng; }
+    void helpAction();
+    // Hands the photo to the user's mail program, addressed to support; an alert when none can send.
+    void sendPhotoByMail(const std::shared_ptr<gfx::Image>& image);
 
     // ---- Layout -----------------------------------------------------------------------------------
     // Fits the canvas to the photo inside the bitmap view and places the canvas views and brush menus.
@@ -265,21 +336,24 @@ private:
     void applyRegionImage(const gfx::Image& region);
     void applyCanvasTransform();
 
-    // The automatic cutout, smoothing, the guides, the side buttons and the shape tool come with their
-    // own tools; until then these leave the screen as it is.
-    void startAICutout();
-    void preciseAICutout();
-    void quickAICutout();
-    void enterSmooth();
-    void commitSmooth();
-    void showToolGuide(CutoutMenuType type);
+    // The shape tool comes with its own screen; until then choosing it leaves the screen as it is.
     void openShapeCutout();
-    void helpAction();
-    void bgAction(foundation::BaseButton& button);
-    void previewAction();
-    void uploadAction();
-    void changeSizeType();
-    void applySmooth(int level);
+
+    // The loading veil over the canvas, with the save, undo and redo buttons and the strip disabled.
+    void enterAILoading();
+    void leaveAILoading();
+    void removeAILoadingView();
+    // The tint of the canvas while the end animation plays, then the veil runs its end and goes.
+    void finishAILoading();
+    std::shared_ptr<gfx::Image> smoothSourceImage();
+    void setUndoControlsHidden(bool hidden);
+    void layoutSizeTypeButton(const std::string& title, const char* image, double titleX, double imageX,
+                              double rightPadding, double y);
+    // Presents a tool's tips overlay once per installation; false when its key was already set.
+    bool showTipsOverlay(const char* onceKey, std::shared_ptr<ui::ViewController> overlay);
+    void finishToolGuide(const char* flagKey);
+    void runHelpFlip(int remaining);
+    void showPreciseHints();
 
     core::UserDefaults* m_defaults;
     std::optional<CutoutStyleModel> m_data;
@@ -314,6 +388,14 @@ private:
     std::shared_ptr<ui::PinchGestureRecognizer> m_scaleGes;
     std::shared_ptr<ui::RotationGestureRecognizer> m_rotateGes;
     std::shared_ptr<ui::View> m_loadingView;
+    std::shared_ptr<gfx::Image> m_quickAIImage;
+    std::shared_ptr<gfx::Image> m_preciseAIImage;
+    std::shared_ptr<gfx::Image> m_maskForSmooth;
+    std::shared_ptr<CoreMLManager> m_coreMLManager;
+    std::shared_ptr<ServerCutout> m_preciseCutout;
+    bool m_preciseCutoutMade{false};
+    std::weak_ptr<help::AiLoadingAnimationView> m_aiLoadingView;
+    std::shared_ptr<foundation::BubbleMessageView> m_preciseAIMessageView;
 
     std::shared_ptr<ui::View> m_backgroundView;
     std::shared_ptr<ui::GradientLayer> m_bgLayer;

@@ -1,0 +1,382 @@
+// The cutout screen's automatic masks: which kind opens, the loading veil, how each answer reaches the
+// bitmap, the caches, failures, and a screen closed while a request runs.
+#include "AutoCutoutFixture.h"
+
+#include <cutout/EraserMenuView.h>
+#include <cutout/KOPortraitSegmentation.h>
+
+#include <components/HelpTipsViewController.h>
+#include <foundation/BaseButton.h>
+#include <foundation/ColorUtilities.h>
+#include <foundation/LanguageUtil.h>
+#include <foundation/NetworkStatusViewController.h>
+#include <help/AiLoadingAnimationView.h>
+
+#include <ui/ImageView.h>
+#include <ui/ProgressHUD.h>
+
+#include <testkit/Pixels.h>
+
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands over through GLib's futex locks, which
+// ThreadSanitizer cannot see; the first text layout of the screen's menus reports it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n";
+}
+#endif
+
+namespace cutout::screentest {
+namespace {
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+using foundation::KOServicesError;
+
+// A mask of `width` × `height` pixels, opaque where `keep(x, y)` holds.
+template <class Keep> std::shared_ptr<gfx::Image> maskWhere(int width, int height, Keep keep) {
+    std::vector<std::uint8_t> alpha(std::size_t(width) * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (keep(x, y))
+                alpha[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 255;
+    return gfx::Image::fromMask(alpha, width, height);
+}
+
+// Set before a segmentation below is made: its models load from here, on the library's queue.
+std::filesystem::path g_emptyModels;
+
+class EmptyModelsSegmentation : public KOPortraitSegmentation {
+protected:
+    std::filesystem::path modelsBundlePath() const override { return g_emptyModels; }
+};
+
+HelpTipsViewController* tipsOver(CutoutController& screen) {
+    for (const auto& child : screen.children())
+        if (auto* tips = dynamic_cast<HelpTipsViewController*>(child.get()))
+            return tips;
+    return nullptr;
+}
+
+foundation::NetworkStatusViewController* statusPageOver(CutoutController& screen) {
+    for (const auto& child : screen.children())
+        if (auto* page = dynamic_cast<foundation::NetworkStatusViewController*>(child.get()))
+            return page;
+    return nullptr;
+}
+
+class AutoCutout : public AutoCutoutTest {
+protected:
+    std::vector<std::uint8_t> bitmapAlpha() { return alphaOf(*screen->eraserUtil()->image()); }
+    int bitmapAlphaAt(int x, int y) {
+        auto* util = screen->eraserUtil();
+        return util
+            ->bitmapData()[(std::size_t(y) * std::size_t(util->pixelsWide()) + std::size_t(x)) * 4 + 3];
+    }
+    bool loading() { return screen->aiLoadingView() != nullptr; }
+    // Lets the end animation run out.
+    void finishEndAnimation() {
+        for (int i = 0; i < 20 && loading(); ++i)
+            advance(0.5);
+    }
+    // The controls a running request disables.
+    std::vector<bool> controlsEnabled() {
+        return {screen->saveButton().isEnabled(), screen->undoButton().isEnabled(),
+                screen->redoButton().isEnabled(), screen->mainMenuView().isUserInteractionEnabled()};
+    }
+};
+
+TEST_F(AutoCutout, TheLastKindAndTheNetworkChooseWhichCutoutOpens) {
+    const struct {
+        std::optional<int> stored;
+        bool reachable;
+        CutoutMenuType tool;
+        int storedAfter;
+    } cases[] = {
+        {std::nullopt, true, CutoutMenuType::ai, 0},
+        {0, true, CutoutMenuType::ai, 0},
+        {1, true, CutoutMenuType::precise, 1},
+        {1, false, CutoutMenuType::ai, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "stored " << c.stored.value_or(-1) << " reachable " << c.reachable);
+        defaults->removeObject(CutoutController::kAICoutOutType);
+        if (c.stored)
+            defaults->setInteger(CutoutController::kAICoutOutType, *c.stored);
+        setReachable(c.reachable);
+        const std::size_t maskRequests = heldSource->requests();
+        const std::size_t serverRequests = servers.empty() ? 0 : server().requests();
+        openNow(model({300, 400}, true));
+        EXPECT_EQ(screen->mainMenuView().selectType(), c.tool);
+        EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::unknown);
+        EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), c.storedAfter);
+        if (c.tool == CutoutMenuType::ai) {
+            EXPECT_TRUE(waitForMaskRequest(maskRequests + 1));
+            EXPECT_TRUE(heldSource->answer(nullptr));
+        } else {
+            EXPECT_TRUE(waitForServerRequest(serverRequests + 1));
+            EXPECT_TRUE(server().answer(nullptr, KOServicesError::cancel()));
+        }
+        heldSource->drain();
+        runTurns(2);
+        close();
+        servers.clear();
+    }
+}
+
+TEST_F(AutoCutout, TheDeviceMaskIsDrawnStretchedSavedCachedAndReusedWithoutARequest) {
+    openNow(model({200, 400}, true));
+    ASSERT_TRUE(waitForMaskRequest());
+    // While the request runs the veil covers the canvas and nothing else can start.
+    ASSERT_TRUE(loading());
+    EXPECT_EQ(screen->aiLoadingView()->frame(), screen->containerView().frame());
+    EXPECT_EQ(screen->aiLoadingView()->superview(), screen->view().get());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(screen->maskView().image(), screen->initMaskImage());
+    EXPECT_EQ(steps(), 1u);
+
+    // A 50 × 100 mask keeping its left half covers the whole 256 × 512 bitmap.
+    answerMask(maskWhere(50, 100, [](int x, int) { return x < 25; }));
+    ASSERT_EQ(screen->eraserUtil()->pixelsWide(), 256);
+    EXPECT_EQ(bitmapAlphaAt(0, 0), 255);
+    EXPECT_EQ(bitmapAlphaAt(120, 511), 255);
+    EXPECT_EQ(bitmapAlphaAt(136, 0), 0);
+    EXPECT_EQ(bitmapAlphaAt(255, 511), 0);
+    ASSERT_TRUE(screen->quickAIImage());
+    EXPECT_EQ(alphaOf(*screen->quickAIImage()), bitmapAlpha());
+    EXPECT_EQ(screen->maskView().image(), screen->quickAIImage());
+    EXPECT_EQ(steps(), 2u);
+
+    // The end plays over a tinted canvas, then the veil goes and the controls come back.
+    ASSERT_TRUE(loading());
+    const auto tint = screen->gestureView().backgroundColor();
+    ASSERT_TRUE(tint);
+    const auto main = foundation::ColorUtilities::mainColor().components();
+    EXPECT_NEAR(tint->components().red, main.red, 1e-6);
+    EXPECT_NEAR(tint->components().alpha, 0.6, 1e-6);
+    finishEndAnimation();
+    EXPECT_FALSE(loading());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(screen->gestureView().backgroundColor(), gfx::Color::clear());
+
+    // The tips of the first mask are up; close them before choosing again.
+    auto* tips = tipsOver(*screen);
+    ASSERT_TRUE(tips);
+    tips->shouldShowNext();
+    tips->shouldShowNext();
+    settle();
+    ASSERT_FALSE(tipsOver(*screen));
+
+    // Erase everything, then choose the on-device tool again: the cached mask comes back at once.
+    choose(CutoutMenuType::eraser);
+    screen->eraserUtil()->reset(nullptr);
+    choose(CutoutMenuType::ai);
+    EXPECT_FALSE(loading());
+    EXPECT_FALSE(tipsOver(*screen));
+    EXPECT_EQ(heldSource->requests(), 1u);
+    EXPECT_EQ(steps(), 3u);
+    EXPECT_EQ(bitmapAlpha(), alphaOf(*screen->quickAIImage()));
+    EXPECT_EQ(screen->maskView().image(), screen->quickAIImage());
+}
+
+TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns) {
+    testkit::TemporaryFolder emptyModels;
+    g_emptyModels = emptyModels.path();
+    auto real = OrlinPortraitSegmentation::create<EmptyModelsSegmentation>();
+
+    for (const bool realSegmentation : {false, true}) {
+        SCOPED_TRACE(realSegmentation ? "a segmentation without its models" : "a fake answering none");
+        defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
+        segmentation = realSegmentation ? std::shared_ptr<PortraitMaskSource>() : heldSource;
+        if (realSegmentation)
+            CutoutController::setCoreMLManagerFactory([real] {
+                return std::make_shared<CoreMLManager>(
+                    std::static_pointer_cast<KOPortraitSegmentation>(real));
+            });
+        events();
+        openNow(model({300, 400}, true));
+        const auto before = bitmapAlpha();
+        if (realSegmentation) {
+            ASSERT_TRUE(runUntil([&] { return screen->maskView().image() != screen->initMaskImage(); }, 20));
+        } else {
+            ASSERT_TRUE(waitForMaskRequest());
+            answerMask(nullptr);
+        }
+        EXPECT_EQ(bitmapAlpha(), before);
+        EXPECT_FALSE(screen->quickAIImage());
+        ASSERT_TRUE(screen->maskView().image());
+        EXPECT_EQ(alphaOf(*screen->maskView().image()), before);
+        EXPECT_EQ(steps(), 1u);
+        EXPECT_TRUE(tipsOver(*screen));
+        finishEndAnimation();
+        EXPECT_FALSE(loading());
+        const auto tracked = events();
+        EXPECT_EQ(std::count(tracked.begin(), tracked.end(),
+                             std::pair<std::string, std::string>{"AICutOut_Fail", "Empty"}),
+                  1);
+        close();
+    }
+}
+
+TEST_F(AutoCutout, TheServerGetsThePhotoFittedIn512AndOnlyItsPartOfTheReplyReachesTheBitmap) {
+    defaults->setInteger(CutoutController::kAICoutOutType, 1);
+    const struct {
+        gfx::Size photo;
+        // The photo's columns or rows in the request: [from, to).
+        bool columns;
+        int from, to;
+    } cases[] = {
+        {{300, 400}, true, 64, 448},
+        {{800, 400}, false, 128, 384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.photo.width << " x " << c.photo.height);
+        servers.clear();
+        openNow(model(c.photo, true));
+        ASSERT_TRUE(waitForServerRequest());
+        EXPECT_TRUE(loading());
+        EXPECT_EQ(heldSource->requests(), 0u);
+        auto request = server().request(0);
+        ASSERT_EQ(request->pixelWidth(), 512);
+        ASSERT_EQ(request->pixelHeight(), 512);
+        // The photo (red left half, blue right half) fills exactly the middle band.
+        const int middle = 256;
+        EXPECT_FALSE(testkit::pixelNear(*request, c.columns ? c.from - 1 : middle,
+                                        c.columns ? middle : c.from - 1, {255, 0, 0, 255}, 40));
+        if (c.columns) {
+            EXPECT_TRUE(testkit::pixelNear(*request, c.from, middle, {255, 0, 0, 255}, 40));
+            EXPECT_TRUE(testkit::pixelNear(*request, c.to - 1, middle, {0, 0, 255, 255}, 40));
+            EXPECT_FALSE(testkit::pixelNear(*request, c.to, middle, {0, 0, 255, 255}, 40));
+        } else {
+            EXPECT_TRUE(testkit::pixelNear(*request, 10, c.from, {255, 0, 0, 255}, 40));
+            EXPECT_TRUE(testkit::pixelNear(*request, 10, c.to - 1, {255, 0, 0, 255}, 40));
+            EXPECT_FALSE(testkit::pixelNear(*request, 10, c.to, {255, 0, 0, 255}, 40));
+        }
+
+        // Opaque outside the photo's band, transparent inside: the bitmap ends fully transparent.
+        const int from = c.from, to = c.to;
+        const bool columns = c.columns;
+        answerServer(maskWhere(512, 512, [&](int x, int y) {
+            const int along = columns ? x : y;
+            return along < from || along >= to;
+        }));
+        ASSERT_TRUE(screen->preciseAIImage());
+        const auto alpha = bitmapAlpha();
+        EXPECT_EQ(std::count(alpha.begin(), alpha.end(), 0), std::ptrdiff_t(alpha.size()));
+        EXPECT_EQ(screen->maskView().image(), screen->preciseAIImage());
+        EXPECT_EQ(steps(), 2u);
+        finishEndAnimation();
+        EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true, true}));
+
+        // The cache answers the next choice of the tool without a request.
+        choose(CutoutMenuType::eraser);
+        choose(CutoutMenuType::precise);
+        EXPECT_EQ(server().requests(), 1u);
+        EXPECT_EQ(steps(), 3u);
+        close();
+    }
+}
+
+TEST_F(AutoCutout, AServerTimeOutOffersARetryAndClosingGoesBackToThePreviousTool) {
+    open(model({300, 400}));
+    ASSERT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
+    const auto eraserStep = screen->maskView().image();
+    choose(CutoutMenuType::precise);
+    EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
+    ASSERT_TRUE(waitForServerRequest());
+    answerServer(nullptr, KOServicesError::timeout(KOServicesError::Timeout::service));
+
+    EXPECT_FALSE(loading());
+    EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true, true}));
+    auto* page = statusPageOver(*screen);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, foundation::NetworkStatus::Timeout);
+    EXPECT_EQ(page->message, foundation::LanguageUtil::stringWithKey("network_timeout"));
+    EXPECT_FALSE(page->animation);
+    ASSERT_TRUE(page->tryButton);
+    EXPECT_FALSE(page->tryButton->isHidden());
+    EXPECT_EQ(screen->maskView().image(), screen->initMaskImage());
+
+    // Trying again takes the page away and sends a second request.
+    tap(*page->tryButton);
+    EXPECT_FALSE(statusPageOver(*screen));
+    ASSERT_TRUE(waitForServerRequest(2));
+    EXPECT_TRUE(loading());
+    answerServer(nullptr, KOServicesError::timeout(KOServicesError::Timeout::upload));
+    page = statusPageOver(*screen);
+    ASSERT_TRUE(page);
+
+    // Closing brings back the eraser (precise becomes the previous tool) and the current step's mask.
+    page->close();
+    EXPECT_FALSE(statusPageOver(*screen));
+    EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
+    EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::precise);
+    EXPECT_FALSE(screen->eraserMenuView().isHidden());
+    EXPECT_EQ(alphaOf(*screen->maskView().image()), alphaOf(*eraserStep));
+    EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(AutoCutout, OtherServerFailuresShowTheUnavailablePageWithoutARetry) {
+    const std::optional<KOServicesError> errors[] = {KOServicesError::serviceError(),
+                                                     KOServicesError::networkError(), std::nullopt};
+    for (const auto& error : errors) {
+        open(model({300, 400}));
+        choose(CutoutMenuType::precise);
+        ASSERT_TRUE(waitForServerRequest());
+        answerServer(nullptr, error);
+        auto* page = statusPageOver(*screen);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, foundation::NetworkStatus::Unavailable);
+        EXPECT_EQ(page->message, foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
+        ASSERT_TRUE(page->tryButton);
+        EXPECT_TRUE(page->tryButton->isHidden());
+        page->close();
+        EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
+        close();
+        servers.clear();
+    }
+}
+
+TEST_F(AutoCutout, WithoutNetworkThePreciseToolToastsAndRestoresTheTool) {
+    open(model({300, 400}));
+    setReachable(false);
+    choose(CutoutMenuType::precise);
+    EXPECT_TRUE(ui::ProgressHUD::isVisible());
+    ASSERT_TRUE(ui::ProgressHUD::current());
+    EXPECT_EQ(ui::ProgressHUD::current()->status(),
+              foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
+    EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
+    EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::precise);
+    EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
+    EXPECT_FALSE(loading());
+    EXPECT_TRUE(servers.empty() || server().requests() == 0);
+    settle();
+}
+
+TEST_F(AutoCutout, AScreenClosedWhileARequestRunsIsReleasedAndIgnoresTheLateAnswer) {
+    for (const bool precise : {false, true}) {
+        SCOPED_TRACE(precise ? "server" : "device");
+        defaults->setInteger(CutoutController::kAICoutOutType, precise ? 1 : 0);
+        openNow(model({300, 400}, true));
+        ASSERT_TRUE(precise ? waitForServerRequest() : waitForMaskRequest(1));
+        std::weak_ptr<CutoutController> weak = screen;
+        ASSERT_TRUE(runUntil([&] { return screen->stepHistory().pendingWrites() == 0; }));
+        const auto stepsBefore = stepFiles().size();
+        close();
+        EXPECT_TRUE(weak.expired());
+        const auto mask = maskWhere(512, 512, [](int, int) { return true; });
+        if (precise) {
+            answerServer(mask);
+        } else {
+            answerMask(mask);
+        }
+        runTurns(3);
+        EXPECT_EQ(stepFiles().size(), stepsBefore);
+        servers.clear();
+    }
+}
+
+} // namespace
+} // namespace cutout::screentest

@@ -1,0 +1,287 @@
+// The cutout screen's guides: the first-mask tips and the precise hints, the one-time tool overlays and
+// help-button flips, the help pages, and where the bottom bars and the banner go.
+#include "AutoCutoutFixture.h"
+
+#include <cutout/EraserMenuView.h>
+#include <cutout/MagicMenuView.h>
+
+#include <components/HelpTipsViewController.h>
+#include <foundation/BaseButton.h>
+#include <foundation/BubbleMessageView.h>
+#include <foundation/LanguageUtil.h>
+#include <foundation/ScreenMetrics.h>
+#include <foundation/ads/ADBannerView.h>
+#include <help/EraserHelpController.h>
+#include <help/HelpAnimationController.h>
+#include <help/HelpTipsForAutoViewController.h>
+#include <help/HelpTipsForEraserViewController.h>
+#include <help/HelpTipsForLassoViewController.h>
+#include <help/HelpTipsForMagicViewController.h>
+#include <help/LassoHelpController.h>
+#include <help/RepairHelpController.h>
+
+#include <services/Ads.h>
+#include <services/RecordingAds.h>
+
+#include <ui/Label.h>
+
+#include <typeindex>
+
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands over through GLib's futex locks, which
+// ThreadSanitizer cannot see; the first text layout of the screen's menus reports it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n";
+}
+#endif
+
+namespace cutout::screentest {
+namespace {
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+using foundation::LanguageUtil;
+
+HelpTipsViewController* tipsOver(CutoutController& screen) {
+    for (const auto& child : screen.children())
+        if (auto* tips = dynamic_cast<HelpTipsViewController*>(child.get()))
+            return tips;
+    return nullptr;
+}
+
+class GuidesTest : public AutoCutoutTest {
+protected:
+    GuidesTest() { forgetGuides(); }
+
+    // Opens on the device's cutout and lets a mask arrive and its end play.
+    void openWithMask() {
+        const std::size_t before = heldSource->requests();
+        openNow(model({300, 400}, true));
+        ASSERT_TRUE(waitForMaskRequest(before + 1));
+        answerMask(columnsMask(384, 512, 0, 384));
+        for (int i = 0; i < 20 && screen->aiLoadingView(); ++i)
+            advance(0.5);
+    }
+    ui::ViewController* presented() { return screen->navigationController()->presentedViewController(); }
+    // Lets a flip run out.
+    void endFlip() { advance(3.1); }
+    bool helpMirrored() { return screen->helpButton().transform().a < 0; }
+    void markGuidesSeen() {
+        for (const char* key : guideKeys)
+            defaults->setBool(key, true);
+    }
+};
+
+TEST_F(GuidesTest, TheFirstMaskShowsTwoTipsThenThePreciseHints) {
+    openWithMask();
+    auto* tips = tipsOver(*screen);
+    ASSERT_TRUE(tips);
+    EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuide1).value_or(false));
+    EXPECT_EQ(tips->tipLabel()->text(), LanguageUtil::stringWithKey("hint_recover_original"));
+    EXPECT_FALSE(screen->preciseAIMessageView());
+    tips->shouldShowNext();
+    EXPECT_EQ(tips->tipLabel()->text(), LanguageUtil::stringWithKey("hint_change_background"));
+    EXPECT_FALSE(screen->preciseAIMessageView());
+    tips->shouldShowNext();
+    settle();
+    EXPECT_FALSE(tipsOver(*screen));
+
+    // Then the bubble over the strip and the breathing dot of the precise tool.
+    auto* bubble = screen->preciseAIMessageView();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->superview(), screen->view().get());
+    EXPECT_FALSE(bubble->isUserInteractionEnabled());
+    EXPECT_EQ(bubble->frame(), (gfx::Rect{12, screen->bottomView().frame().minY() - 54,
+                                          screen->view()->bounds().size.width - 12, 50}));
+    EXPECT_TRUE(screen->mainMenuView().shouldShowPreciseAnimation());
+
+    // Choosing a tool takes the bubble away for good; the next photo goes straight to the dot.
+    const std::weak_ptr<ui::View> shown = bubble->weakAs<ui::View>();
+    choose(CutoutMenuType::lasso);
+    EXPECT_FALSE(screen->preciseAIMessageView());
+    EXPECT_TRUE(shown.expired());
+    close();
+    openWithMask();
+    EXPECT_FALSE(tipsOver(*screen));
+    EXPECT_FALSE(screen->preciseAIMessageView());
+    EXPECT_TRUE(screen->mainMenuView().shouldShowPreciseAnimation());
+}
+
+TEST_F(GuidesTest, RepairFirstShowsTheEraserOverlayAndTheEraserThenOnlyFlips) {
+    openWithMask();
+    tipsOver(*screen)->shouldShowNext();
+    tipsOver(*screen)->shouldShowNext();
+    settle();
+
+    choose(CutoutMenuType::repair);
+    auto* overlay = dynamic_cast<help::HelpTipsForEraserViewController*>(presented());
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->targetView().get(), &screen->eraserMenuView());
+    EXPECT_EQ(overlay->modalPresentationStyle(), ui::ModalPresentationStyle::Custom);
+    EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuide2).value_or(false));
+    EXPECT_FALSE(screen->helpAniIng());
+
+    // Closing the overlay flips the help button and marks repair.
+    overlay->dismissTips();
+    settle();
+    EXPECT_FALSE(presented());
+    EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuideRepair).value_or(false));
+    EXPECT_TRUE(screen->helpAniIng());
+    endFlip();
+    EXPECT_FALSE(screen->helpAniIng());
+
+    // The eraser: no overlay, one flip; then nothing.
+    choose(CutoutMenuType::eraser);
+    EXPECT_FALSE(presented());
+    EXPECT_TRUE(screen->helpAniIng());
+    EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuideEraser).value_or(false));
+    endFlip();
+    choose(CutoutMenuType::eraser);
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(screen->helpAniIng());
+}
+
+TEST_F(GuidesTest, MagicAutoAndLassoShowTheirOverlaysOnce) {
+    openWithMask();
+    tipsOver(*screen)->shouldShowNext();
+    tipsOver(*screen)->shouldShowNext();
+    settle();
+    const struct {
+        CutoutMenuType tool;
+        std::type_index overlay;
+        ui::View* target;
+    } cases[] = {
+        {CutoutMenuType::magic, typeid(help::HelpTipsForMagicViewController), &screen->magicMenu()},
+        {CutoutMenuType::auto_, typeid(help::HelpTipsForAutoViewController), &screen->magicMenu()},
+        {CutoutMenuType::lasso, typeid(help::HelpTipsForLassoViewController), screen->view().get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tool));
+        choose(c.tool);
+        auto* overlay = dynamic_cast<help::ToolTipsOverlayController*>(presented());
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(std::type_index(typeid(*overlay)), c.overlay);
+        EXPECT_EQ(overlay->targetView().get(), c.target);
+        overlay->dismissTips();
+        settle();
+        EXPECT_TRUE(screen->helpAniIng());
+        endFlip();
+        // The second visit shows nothing and does not flip.
+        choose(c.tool);
+        EXPECT_FALSE(presented());
+        EXPECT_FALSE(screen->helpAniIng());
+    }
+}
+
+TEST_F(GuidesTest, TheFlipEndsUnmirroredAfterThreeSecondsAndDropsOverlappingRequests) {
+    markGuidesSeen();
+    open(model({300, 400}));
+    const auto start = screen->helpButton().transform();
+    screen->flipHelpButton();
+    EXPECT_TRUE(screen->helpAniIng());
+    EXPECT_TRUE(helpMirrored());
+    // A second request while flipping changes nothing.
+    screen->flipHelpButton();
+    EXPECT_TRUE(helpMirrored());
+    advance(2.9);
+    EXPECT_TRUE(screen->helpAniIng());
+    advance(0.2);
+    EXPECT_FALSE(screen->helpAniIng());
+    EXPECT_EQ(screen->helpButton().transform(), start);
+    // Four mirrors in all: a new flip can start and ends the same way.
+    screen->flipHelpButton();
+    advance(3.1);
+    EXPECT_EQ(screen->helpButton().transform(), start);
+}
+
+TEST_F(GuidesTest, HelpOpensThePageOfTheChosenTool) {
+    markGuidesSeen();
+    open(model({300, 400}));
+    const struct {
+        CutoutMenuType tool;
+        std::optional<std::type_index> page;
+        const char* title;
+    } cases[] = {
+        {CutoutMenuType::eraser, typeid(help::EraserHelpController), nullptr},
+        {CutoutMenuType::repair, typeid(help::RepairHelpController), nullptr},
+        {CutoutMenuType::lasso, typeid(help::LassoHelpController), nullptr},
+        {CutoutMenuType::magic, typeid(help::HelpAnimationController), "text_magic"},
+        {CutoutMenuType::auto_, typeid(help::HelpAnimationController), "text_auto"},
+        {CutoutMenuType::smooth, typeid(help::HelpAnimationController), "text_smooth"},
+        {CutoutMenuType::precise, std::nullopt, nullptr},
+        {CutoutMenuType::ai, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tool));
+        screen->mainMenuView().setSelectType(c.tool);
+        events();
+        screen->helpAction();
+        EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{{"CutClick", "Q&A"}}));
+        settle();
+        auto* page = presented();
+        if (!c.page) {
+            EXPECT_FALSE(page);
+            continue;
+        }
+        ASSERT_TRUE(page);
+        EXPECT_EQ(std::type_index(typeid(*page)), *c.page);
+        EXPECT_EQ(page->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+        if (c.title) {
+            EXPECT_EQ(dynamic_cast<help::HelpAnimationController&>(*page).titleText(),
+                      LanguageUtil::stringWithKey(c.title));
+        }
+        page->dismiss(false);
+        settle();
+    }
+}
+
+class BannerTest : public CutoutScreenTest {
+protected:
+    BannerTest() {
+        ads->setDefaultOutcome(services::RecordingAds::Format::Banner,
+                               services::RecordingAds::Outcome::filled());
+        services::Ads::setShared(ads);
+    }
+    ~BannerTest() override { services::Ads::setShared(nullptr); }
+    std::size_t bannerRequests() {
+        const auto operations = ads->operations();
+        return std::size_t(std::count(operations.begin(), operations.end(), "requestBanner"));
+    }
+    std::shared_ptr<services::RecordingAds> ads{std::make_shared<services::RecordingAds>()};
+};
+
+TEST_F(BannerTest, TheBarsSitAboveTheBottomAndASecondLayoutReloadsTheSameBanner) {
+    ASSERT_EQ(foundation::safeAreaBottom(), 0);
+    open(model({300, 400}));
+    const double height = foundation::screenHeight();
+    EXPECT_EQ(screen->mainMenuView().frame().minY(), height - 114);
+    auto& holder = screen->adsBannerView();
+    EXPECT_FALSE(holder.isHidden());
+    EXPECT_EQ(holder.bounds(), (gfx::Rect{0, 0, foundation::screenWidth(), 50}));
+    EXPECT_EQ(holder.center(), (gfx::Point{foundation::screenWidth() / 2, height - 25}));
+    EXPECT_EQ(screen->view()->subviews().back().get(), &holder);
+    auto banners = [&] {
+        std::vector<ui::View*> found;
+        for (const auto& subview : holder.subviews())
+            if (dynamic_cast<foundation::ADBannerView*>(subview.get()))
+                found.push_back(subview.get());
+        return found;
+    };
+    ASSERT_EQ(banners().size(), 1u);
+    ui::View* first = banners().front();
+    // The 320 × 50 banner hangs from the holder's top, centred across it.
+    EXPECT_EQ(first->frame(), (gfx::Rect{(holder.bounds().size.width - 320) / 2, 0, 320, 50}));
+    const std::size_t requests = bannerRequests();
+    EXPECT_GE(requests, 1u);
+
+    screen->layoutBottomBars();
+    runTurns(2);
+    ASSERT_EQ(banners().size(), 1u);
+    EXPECT_EQ(banners().front(), first);
+    EXPECT_EQ(bannerRequests(), requests + 1);
+}
+
+} // namespace
+} // namespace cutout::screentest
