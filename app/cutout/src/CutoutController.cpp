@@ -3,6 +3,7 @@
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserUtil.h>
 #include <cutout/GestureTouchView.h>
+#include <cutout/MagicHandler.h>
 #include <cutout/StepHistory.h>
 
 #include <foundation/BaseButton.h>
@@ -22,6 +23,10 @@
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
 #include <ui/NavigationController.h>
+#include <ui/PanGestureRecognizer.h>
+#include <ui/PinchGestureRecognizer.h>
+#include <ui/RotationGestureRecognizer.h>
+#include <ui/TapGestureRecognizer.h>
 #include <ui/Touch.h>
 
 #include <gfx/Color.h>

@@ -17,11 +17,16 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
 
+#include <ui/GestureRecognizer.h>
 #include <ui/GradientLayer.h>
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
+#include <ui/PanGestureRecognizer.h>
+#include <ui/PinchGestureRecognizer.h>
+#include <ui/RotationGestureRecognizer.h>
 #include <ui/ShapeLayer.h>
+#include <ui/TapGestureRecognizer.h>
 #include <ui/Transaction.h>
 
 #include <gfx/Font.h>
@@ -259,8 +264,14 @@ GestureTouchView& CutoutController::previewView() {
 }
 
 GestureTouchView& CutoutController::gestureView() {
-    if (!m_gestureView)
+    if (!m_gestureView) {
         m_gestureView = makeCanvasView(m_bitmapView);
+        m_gestureView->addGestureRecognizer(panGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(moveGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(doubleGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(scaleGes().sharedAs<ui::GestureRecognizer>());
+        m_gestureView->addGestureRecognizer(rotateGes().sharedAs<ui::GestureRecognizer>());
+    }
     return *m_gestureView;
 }
 

@@ -16,9 +16,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace cutout {
 
@@ -182,25 +179,6 @@ template <typename Body> void overRows(int width, int height, int maxThreads, co
     body(0, std::min(slice, height));
 }
 
-// A zeroed buffer of `size` bytes. Fresh memory is mapped page by page on first write, and for a
-// photo-sized result that costs more than the work itself (twelve thousand 4 KiB pages for 48 MB).
-// Large buffers ask for huge pages, mapped in 2 MiB steps. Only advice: where the system ignores it,
-// the buffer is the same.
-std::vector<std::uint8_t> zeroedLargeBuffer(std::size_t size) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (address + size) & ~(kHugePage - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-    bytes.resize(size);
-    return bytes;
-}
-
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -279,22 +257,25 @@ MetalHandler::unpremultiply(const std::shared_ptr<const gfx::Image>& image) cons
     const auto source = image->drawable();
     const int width = source->pixelWidth(), height = source->pixelHeight();
     const std::size_t rowBytes = std::size_t(width) * kChannels;
-    std::vector<std::uint8_t> result = zeroedLargeBuffer(rowBytes * height);
     const auto& table = unpremultiplyTable();
-    overRows(width, height, std::numeric_limits<int>::max(), [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const std::uint8_t* in = source->row(y);
-            std::uint8_t* out = result.data() + rowBytes * y;
-            // The alpha byte goes through its own row of the table too: alpha × 255 / alpha is
-            // 255, and row 0 is all 0 (transparent stays transparent), so no pixel branches.
-            for (std::size_t i = 0; i < rowBytes; i += kChannels) {
-                const std::uint8_t* divided = table.data() + std::size_t(in[i + 3]) * 256;
-                for (int c = 0; c < kChannels; ++c)
-                    out[i + c] = divided[in[i + c]];
-            }
-        }
-    });
-    return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width, height, std::move(result));
+    // Every byte of the result is written below, so it is not cleared first (for a photo, that
+    // would be a pass over tens of megabytes on the calling thread).
+    return gfx::Image::fromWriter(
+        gfx::Image::Format::BGRA8Premultiplied, width, height, [&](std::span<std::uint8_t> result) {
+            overRows(width, height, std::numeric_limits<int>::max(), [&](int first, int end) {
+                for (int y = first; y < end; ++y) {
+                    const std::uint8_t* in = source->row(y);
+                    std::uint8_t* out = result.data() + rowBytes * y;
+                    // The alpha byte goes through its own row of the table too: alpha × 255 / alpha
+                    // is 255, and row 0 is all 0 (transparent stays transparent), so no pixel branches.
+                    for (std::size_t i = 0; i < rowBytes; i += kChannels) {
+                        const std::uint8_t* divided = table.data() + std::size_t(in[i + 3]) * 256;
+                        for (int c = 0; c < kChannels; ++c)
+                            out[i + c] = divided[in[i + c]];
+                    }
+                }
+            });
+        });
 }
 
 std::shared_ptr<gfx::Image> MetalHandler::blurImage(const std::shared_ptr<const gfx::Image>& image,

@@ -3,15 +3,19 @@
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserUtil.h>
+#include <cutout/GestureTouchView.h>
 #include <cutout/StepHistory.h>
 
 #include <foundation/BaseController.h>
 #include <foundation/EventCatalogue.h>
 
+#include <core/ManualClock.h>
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
 #include <ui/NavigationController.h>
+#include <ui/Touch.h>
+#include <ui/Window.h>
 
 #include <gfx/Color.h>
 #include <gfx/Context.h>
@@ -118,6 +122,40 @@ protected:
         strip.setSelectType(tool);
         screen->menuSelect(tool);
     }
+
+    // Raw fingers, in window points; each sends one event after a frame of clock time.
+    void finger(std::int64_t id, ui::Touch::Phase phase, gfx::Point at) {
+        clock().advance(1.0 / 60);
+        host().sendTouches({{id, phase, at}});
+    }
+    void fingers(ui::Touch::Phase phase, gfx::Point first, gfx::Point second) {
+        clock().advance(1.0 / 60);
+        host().sendTouches({{1, phase, first}, {2, phase, second}});
+    }
+    // One finger along `points`: down at the first, moving through the rest, up at the last.
+    void trace(const std::vector<gfx::Point>& points) {
+        finger(1, ui::Touch::Phase::Began, points.front());
+        for (std::size_t i = 1; i < points.size(); ++i)
+            finger(1, ui::Touch::Phase::Moved, points[i]);
+        finger(1, ui::Touch::Phase::Ended, points.back());
+    }
+
+    // The bitmap pixel under a window point of the canvas.
+    gfx::Point bitmapPixel(gfx::Point windowPoint) {
+        const gfx::Point canvas = screen->gestureView().convertFrom(windowPoint, nullptr);
+        const double k = screen->eraserModel().eraserSize.width / screen->panelView().frame().size.width;
+        return {canvas.x * k, canvas.y * k};
+    }
+    // The mask's alpha under a window point of the canvas.
+    int alphaAt(gfx::Point windowPoint) {
+        const gfx::Point pixel = bitmapPixel(windowPoint);
+        auto* util = screen->eraserUtil();
+        const auto bytes = util->bitmapData();
+        const std::size_t index =
+            (std::size_t(pixel.y) * std::size_t(util->pixelsWide()) + std::size_t(pixel.x)) * 4;
+        return bytes[index + 3];
+    }
+    std::size_t steps() { return screen->stepHistory().stepUtil().count(); }
 
     // Lets the screen's step writes land, then takes it away.
     void close() {

@@ -6,8 +6,10 @@
 #include <gfx/Image.h>
 #include <gfx/PixelKernel.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace panels {
 
@@ -78,11 +80,11 @@ struct Steps {
 };
 
 float clampedLuminance(float r, float g, float b) {
-    return std::clamp(luminance(r, g, b), 0.0f, 1.0f);
+    return clamp01(luminance(r, g, b));
 }
 
-// Steps 1 to 10 on one pixel.
-void tone(const Steps& s, float& r, float& g, float& b, float vignetteFactor) {
+// Steps 1 to 10 on one pixel (the hue turn only when `turnsHue`, which is s.turnsHue).
+template <bool turnsHue> void tone(const Steps& s, float& r, float& g, float& b, float vignetteFactor) {
     r += s.brightness;
     g += s.brightness;
     b += s.brightness;
@@ -126,7 +128,7 @@ void tone(const Steps& s, float& r, float& g, float& b, float vignetteFactor) {
     g += (s.highlightsTint[1] - g) * bright;
     b += (s.highlightsTint[2] - b) * bright;
 
-    if (s.turnsHue) {
+    if constexpr (turnsHue) {
         const auto& m = s.hue;
         const float r0 = r, g0 = g, b0 = b;
         r = m[0] * r0 + m[1] * g0 + m[2] * b0;
@@ -137,6 +139,20 @@ void tone(const Steps& s, float& r, float& g, float& b, float vignetteFactor) {
     r *= vignetteFactor;
     g *= vignetteFactor;
     b *= vignetteFactor;
+}
+
+// round(colour × 255 / alpha), at most 255, for every alpha (row) and premultiplied colour byte
+// (column); row 0 (alpha 0) is all 0. How premultiplied pixels read back straight.
+const std::array<std::uint8_t, 256 * 256>& unpremultiplied() {
+    static const auto table = [] {
+        std::array<std::uint8_t, 256 * 256> values{};
+        for (unsigned alpha = 1; alpha < 256; ++alpha)
+            for (unsigned colour = 0; colour < 256; ++colour)
+                values[alpha * 256 + colour] =
+                    std::uint8_t(std::min(255u, (colour * 255 + alpha / 2) / alpha));
+        return values;
+    }();
+    return table;
 }
 
 // Distance of the pixel centre from the image centre, 1 at the corners.
@@ -155,50 +171,90 @@ std::shared_ptr<gfx::Image> AdjustFilter::outputImage(const gfx::Image& input) c
     const float height = float(input.pixelHeight());
     const float grainInFirstPass = sharpens ? 0.0f : kGrain * steps.grain;
 
-    auto toned = gfx::PixelKernel::applyRows(
-        input, [&](int y, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-            for (std::size_t i = 0; i + 3 < in.size(); i += 4) {
-                const int x = int(i / 4);
-                float r = in[i] / 255.0f, g = in[i + 1] / 255.0f, b = in[i + 2] / 255.0f;
-                const float vignette =
-                    steps.vignette != 0
-                        ? 1 - kVignette * steps.vignette *
-                                  smoothstep(kVignetteStart, 1.0f, centreDistance(x, y, width, height))
-                        : 1.0f;
-                tone(steps, r, g, b, vignette);
-                if (grainInFirstPass != 0) {
-                    const float n = grainInFirstPass * positionNoise(x, y, kGrainSalt);
-                    r += n;
-                    g += n;
-                    b += n;
-                }
-                out[i] = toByte(r);
-                out[i + 1] = toByte(g);
-                out[i + 2] = toByte(b);
-                out[i + 3] = in[i + 3];
+    // Each row goes through planes of floats, one step at a time over the whole row, so that the
+    // compiler can run the tone steps on several pixels at once; the arithmetic per pixel is the
+    // same as one pixel at a time.
+    auto toned = gfx::PixelKernel::applyRows(input, [&](int y, std::span<const std::uint8_t> in,
+                                                        std::span<std::uint8_t> out) {
+        const std::size_t count = in.size() / 4;
+        const auto planes = std::make_unique_for_overwrite<float[]>(count * 5);
+        float* __restrict red = planes.get();
+        float* __restrict green = red + count;
+        float* __restrict blue = green + count;
+        float* __restrict vignette = blue + count;
+        float* __restrict noise = vignette + count;
+        for (std::size_t x = 0; x < count; ++x) {
+            red[x] = in[4 * x] / 255.0f;
+            green[x] = in[4 * x + 1] / 255.0f;
+            blue[x] = in[4 * x + 2] / 255.0f;
+        }
+        for (std::size_t x = 0; x < count; ++x)
+            vignette[x] = steps.vignette != 0 ? 1 - kVignette * steps.vignette *
+                                                        smoothstep(kVignetteStart, 1.0f,
+                                                                   centreDistance(int(x), y, width, height))
+                                              : 1.0f;
+        for (std::size_t x = 0; x < count; ++x)
+            noise[x] = grainInFirstPass != 0 ? grainInFirstPass * positionNoise(int(x), y, kGrainSalt) : 0.0f;
+        auto toneRow = [&]<bool turnsHue>() {
+            const Steps local = steps;
+            for (std::size_t x = 0; x < count; ++x) {
+                float r = red[x], g = green[x], b = blue[x];
+                tone<turnsHue>(local, r, g, b, vignette[x]);
+                red[x] = r + noise[x];
+                green[x] = g + noise[x];
+                blue[x] = b + noise[x];
             }
-        });
+        };
+        if (steps.turnsHue)
+            toneRow.template operator()<true>();
+        else
+            toneRow.template operator()<false>();
+        for (std::size_t x = 0; x < count; ++x) {
+            out[4 * x] = toByte(red[x]);
+            out[4 * x + 1] = toByte(green[x]);
+            out[4 * x + 2] = toByte(blue[x]);
+            out[4 * x + 3] = in[4 * x + 3];
+        }
+    });
     if (!sharpens || !toned)
         return toned;
 
-    // Unsharp mask over the toned picture, then the grain.
+    // Unsharp mask over the toned picture, then the grain. The blur is of the premultiplied picture
+    // (transparent pixels lend it no colour); it is read back straight, rounded to nearest.
     auto blurred = gfx::GaussianBlur::apply(*toned, kSharpenRadius);
-    if (!blurred)
+    if (!blurred || blurred->format() != gfx::Image::Format::BGRA8Premultiplied)
         return toned;
-    auto straightBlur = blurred->converted(gfx::Image::Format::RGBA8);
-    const gfx::Image& blur = *straightBlur;
+    const gfx::Image& blur = *blurred;
     const float amount = kSharpen * steps.sharpen;
     const float grain = kGrain * steps.grain;
+    const auto& straight = unpremultiplied();
     return gfx::PixelKernel::applyRows(
         *toned, [&](int y, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
             const std::uint8_t* soft = blur.row(y);
-            for (std::size_t i = 0; i + 3 < in.size(); i += 4) {
-                const float n = grain != 0 ? grain * positionNoise(int(i / 4), y, kGrainSalt) : 0.0f;
+            const std::size_t count = in.size() / 4;
+            // Planes of the sharp and the soft colour, as in the first pass.
+            const auto planes = std::make_unique_for_overwrite<float[]>(count * 7);
+            float* __restrict sharp = planes.get();
+            float* __restrict smooth = sharp + 3 * count;
+            float* __restrict noise = smooth + 3 * count;
+            for (std::size_t x = 0; x < count; ++x) {
+                const std::uint8_t* divided = straight.data() + std::size_t(soft[4 * x + 3]) * 256;
                 for (std::size_t c = 0; c < 3; ++c) {
-                    const float v = in[i + c] / 255.0f;
-                    out[i + c] = toByte(v + amount * (v - soft[i + c] / 255.0f) + n);
+                    sharp[c * count + x] = in[4 * x + c] / 255.0f;
+                    smooth[c * count + x] = float(divided[soft[4 * x + 2 - c]]) / 255.0f;
                 }
-                out[i + 3] = in[i + 3];
+            }
+            for (std::size_t x = 0; x < count; ++x)
+                noise[x] = grain != 0 ? grain * positionNoise(int(x), y, kGrainSalt) : 0.0f;
+            for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t x = 0; x < count; ++x) {
+                    const float v = sharp[c * count + x];
+                    sharp[c * count + x] = v + amount * (v - smooth[c * count + x]) + noise[x];
+                }
+            for (std::size_t x = 0; x < count; ++x) {
+                for (std::size_t c = 0; c < 3; ++c)
+                    out[4 * x + c] = toByte(sharp[c * count + x]);
+                out[4 * x + 3] = in[4 * x + 3];
             }
         });
 }

@@ -145,15 +145,16 @@ std::shared_ptr<gfx::Image> CustomFilter::outputImage(const gfx::Image& input) c
         return full;
     const float mix = float(intensity);
     const gfx::Image& fullImage = *full;
-    return gfx::PixelKernel::applyRows(
-        input, [&fullImage, mix](int y, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-            const std::uint8_t* looked = fullImage.row(y);
-            for (std::size_t i = 0; i + 3 < in.size(); i += 4) {
-                for (std::size_t c = 0; c < 3; ++c)
-                    out[i + c] = std::uint8_t(std::lround(in[i + c] + (looked[i + c] - in[i + c]) * mix));
-                out[i + 3] = in[i + 3];
-            }
-        });
+    return gfx::PixelKernel::applyRows(input, [&fullImage, mix](int y, std::span<const std::uint8_t> in,
+                                                                std::span<std::uint8_t> out) {
+        const std::uint8_t* looked = fullImage.row(y);
+        for (std::size_t i = 0; i + 3 < in.size(); i += 4) {
+            for (std::size_t c = 0; c < 3; ++c)
+                // Lies between two bytes, so rounding to nearest is adding a half and truncating.
+                out[i + c] = std::uint8_t(float(in[i + c]) + float(looked[i + c] - in[i + c]) * mix + 0.5f);
+            out[i + 3] = in[i + 3];
+        }
+    });
 }
 
 } // namespace panels

@@ -12,8 +12,14 @@ inline float luminance(float r, float g, float b) {
     return 0.2126f * r + 0.7152f * g + 0.0722f * b;
 }
 
+// std::clamp(v, 0, 1) (NaN and −0 pass through as there) in the form the compiler turns into
+// minimum and maximum instructions, so that row loops run on several pixels at once.
+inline float clamp01(float v) {
+    return std::min(std::max(v, 0.0f), 1.0f);
+}
+
 inline float smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    const float t = clamp01((x - edge0) / (edge1 - edge0));
     return t * t * (3 - 2 * t);
 }
 
@@ -30,7 +36,7 @@ inline float positionNoise(int x, int y, std::uint32_t salt) {
 }
 
 inline std::uint8_t toByte(float v) {
-    return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return std::uint8_t(clamp01(v) * 255.0f + 0.5f);
 }
 
 } // namespace panels

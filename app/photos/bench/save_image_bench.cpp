@@ -45,13 +45,18 @@ std::shared_ptr<gfx::Image> composition(bool alpha) {
     return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(pixels), !alpha);
 }
 
-void saveImage(benchmark::State& state, bool alpha) {
+// What drawing produces: premultiplied BGRA, unpremultiplied row by row while it is encoded.
+std::shared_ptr<const gfx::Image> drawn(bool alpha) {
+    return composition(alpha)->converted(gfx::Image::Format::BGRA8Premultiplied);
+}
+
+void saveImage(benchmark::State& state, bool alpha, bool premultiplied = false) {
     const fs::path folder = fs::temp_directory_path() / ("corvane-save-bench-" + core::UUID().uuidString());
     auto authorizer = std::make_shared<media::FakePhotoAuthorizer>();
     authorizer->answer(media::PhotoAuthorizationStatus::Authorized);
     auto library = media::PhotoLibrary::create(folder / "library", authorizer);
     photos::WUSaveImageUtil saver(library, folder / "Documents");
-    const std::shared_ptr<const gfx::Image> image = composition(alpha);
+    const std::shared_ptr<const gfx::Image> image = premultiplied ? drawn(alpha) : composition(alpha);
 
     std::mutex mutex;
     std::condition_variable reported;
@@ -86,6 +91,16 @@ void BM_SaveImageOpaque(benchmark::State& state) {
     saveImage(state, false);
 }
 BENCHMARK(BM_SaveImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SaveDrawnImageWithAlpha(benchmark::State& state) {
+    saveImage(state, true, true);
+}
+BENCHMARK(BM_SaveDrawnImageWithAlpha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SaveDrawnImageOpaque(benchmark::State& state) {
+    saveImage(state, false, true);
+}
+BENCHMARK(BM_SaveDrawnImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -74,8 +74,8 @@ gfx::ImageMetadata WUSaveImageUtil::stampedMetadata(std::optional<gfx::ImageMeta
 std::optional<std::vector<std::uint8_t>>
 WUSaveImageUtil::imageToData(const gfx::Image& image, const std::optional<gfx::ImageMetadata>& metadata) {
     const auto stamped = stampedMetadata(metadata);
-    // The user waits for the save: the fast PNG setting costs about a quarter more bytes for a quarter
-    // of the time.
+    // The user waits for the save: the fast PNG setting costs about a quarter more bytes for a small
+    // fraction of the time.
     if (imageHasAlpha(&image))
         return gfx::ImageEncoder::png(image, stamped, gfx::ImageEncoder::PngCompression::Fast);
     return gfx::ImageEncoder::jpeg(image, 1.0, stamped);

@@ -437,26 +437,35 @@ void KOServices::pollResults(const std::vector<std::string>& paths, double maxWa
 
 std::shared_ptr<gfx::Image> KOServices::download(const std::optional<std::string>& originalImage,
                                                  const std::string& withPath, int canTry) {
+    if (core::Task::currentIsCancelled())
+        throw KOServicesError::cancel();
     // Holding the client keeps its wait alive, so the continuation is always resumed.
     auto self = shared_from_this();
     std::weak_ptr<KOServices> weakSelf = self;
     using Outcome = std::variant<std::shared_ptr<gfx::Image>, KOServicesError>;
+    auto sequence = beginDownloadSequence();
+    // Cancelling the job's task ends this download's wait with `cancel`.
+    auto onCancel = core::Task::onCancel([weakSelf, sequence] {
+        if (auto client = weakSelf.lock())
+            client->endDownloadSequence(sequence);
+    });
     auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
-        download(withPath, canTry,
-                 [continuation, weakSelf, originalImage, withPath](std::shared_ptr<gfx::Image> image,
-                                                                   std::optional<KOServicesError> error) {
-                     if (image) {
-                         continuation.resume(std::move(image));
-                         return;
-                     }
-                     auto failure =
-                         error.value_or(KOServicesError::timeout(KOServicesError::Timeout::download));
-                     if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
-                         if (auto client = weakSelf.lock())
-                             client->startReport(originalImage, withPath, std::string(error->description()));
-                     }
-                     continuation.resume(failure);
-                 });
+        attemptDownload(
+            withPath, canTry,
+            [continuation, weakSelf, originalImage, withPath](std::shared_ptr<gfx::Image> image,
+                                                              std::optional<KOServicesError> error) {
+                if (image) {
+                    continuation.resume(std::move(image));
+                    return;
+                }
+                auto failure = error.value_or(KOServicesError::timeout(KOServicesError::Timeout::download));
+                if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
+                    if (auto client = weakSelf.lock())
+                        client->startReport(originalImage, withPath, std::string(error->description()));
+                }
+                continuation.resume(failure);
+            },
+            sequence);
     });
     if (auto* error = std::get_if<KOServicesError>(&outcome))
         throw *error;
@@ -467,27 +476,39 @@ KOServices::DownloadedResults KOServices::download(const std::optional<std::stri
                                                    const std::vector<std::string>& paths,
                                                    double maxWaitTimeInterval,
                                                    std::optional<double> expectedUseTimeInterval) {
+    if (core::Task::currentIsCancelled())
+        throw KOServicesError::cancel();
     auto self = shared_from_this();
     std::weak_ptr<KOServices> weakSelf = self;
     std::optional<std::string> firstPath = paths.empty() ? std::nullopt : std::optional(paths.front());
     using Outcome = std::variant<DownloadedResults, KOServicesError>;
+    core::Task::CancellationHandler onCancel;
     auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
-        downloadResults(
-            paths, maxWaitTimeInterval, expectedUseTimeInterval,
-            [continuation, weakSelf, originalImage,
-             firstPath](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
-                        std::optional<KOServicesError> error) {
-                if (urlStrings && image) {
-                    continuation.resume(DownloadedResults{std::move(*urlStrings), std::move(image)});
-                    return;
-                }
-                auto failure = error.value_or(KOServicesError::outputEmpty());
-                if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
-                    if (auto client = weakSelf.lock())
-                        client->startReport(originalImage, firstPath, std::string(error->description()));
-                }
-                continuation.resume(failure);
-            });
+        DownloadResultsCompletion complete = [continuation, weakSelf, originalImage,
+                                              firstPath](std::optional<std::vector<std::string>> urlStrings,
+                                                         std::shared_ptr<gfx::Image> image,
+                                                         std::optional<KOServicesError> error) {
+            if (urlStrings && image) {
+                continuation.resume(DownloadedResults{std::move(*urlStrings), std::move(image)});
+                return;
+            }
+            auto failure = error.value_or(KOServicesError::outputEmpty());
+            if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
+                if (auto client = weakSelf.lock())
+                    client->startReport(originalImage, firstPath, std::string(error->description()));
+            }
+            continuation.resume(failure);
+        };
+        if (!isReachable()) {
+            complete(std::nullopt, nullptr, KOServicesError::networkError());
+            return;
+        }
+        auto begun = beginDownloadSequence();
+        onCancel = core::Task::onCancel([weakSelf, begun] {
+            if (auto client = weakSelf.lock())
+                client->endDownloadSequence(begun);
+        });
+        pollResults(paths, maxWaitTimeInterval, expectedUseTimeInterval, complete, begun);
     });
     if (auto* error = std::get_if<KOServicesError>(&outcome))
         throw *error;
@@ -512,6 +533,35 @@ std::uint64_t KOServices::beginDownloadSequence() {
     return sequence;
 }
 
+void KOServices::endDownloadSequence(std::uint64_t sequence) {
+    std::optional<core::DispatchWorkItem> downloadWorkItem;
+    std::optional<core::DispatchWorkItem> cancelWait;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_downloadSequence != sequence)
+            return;
+        ++m_downloadSequence;
+        downloadWorkItem = std::exchange(m_downloadWorkItem, std::nullopt);
+        cancelWait = std::exchange(m_cancelWaitDownloadWorkItem, std::nullopt);
+    }
+    if (downloadWorkItem)
+        downloadWorkItem->cancel();
+    if (cancelWait)
+        cancelWait->perform();
+}
+
+core::Task KOServices::launchJob(std::function<void()> job) {
+    auto task = core::Task::run(std::move(job));
+    std::optional<core::Task> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        previous = std::exchange(m_task, task);
+    }
+    if (previous)
+        previous->cancel();
+    return task;
+}
+
 bool KOServices::isWaitingToDownload() const {
     std::lock_guard lock(m_mutex);
     return m_cancelWaitDownloadWorkItem.has_value();
@@ -528,13 +578,13 @@ bool KOServices::takeWait(std::uint64_t sequence) {
 
 bool KOServices::scheduleWait(std::uint64_t sequence, double delay, core::DispatchWorkItem retry,
                               core::DispatchWorkItem cancelWait) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_downloadSequence != sequence)
-            return false;
-        m_downloadWorkItem = retry;
-        m_cancelWaitDownloadWorkItem = std::move(cancelWait);
-    }
+    std::lock_guard lock(m_mutex);
+    if (m_downloadSequence != sequence)
+        return false;
+    m_downloadWorkItem = retry;
+    m_cancelWaitDownloadWorkItem = std::move(cancelWait);
+    // Scheduled before the wait shows (isWaitingToDownload()), so the retry's deadline is counted from
+    // the clock as it was when the wait began, even when the clock moves on at once.
     core::DispatchQueue::global().asyncAfter(delay, retry);
     return true;
 }
@@ -562,6 +612,7 @@ KOServices::Dictionary KOServices::requestKOService(const std::string& url, cons
 
     // The outcome crosses threads as a value and is thrown here, on the job's thread.
     using Outcome = std::variant<Dictionary, KOServicesError>;
+    core::Task::CancellationHandler onCancel;
     auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
         std::weak_ptr<KOServices> weakSelf = weak_from_this();
         auto handler = [continuation, weakSelf, reportError, imageName](net::HttpResponse response) {
@@ -591,6 +642,8 @@ KOServices::Dictionary KOServices::requestKOService(const std::string& url, cons
         };
         auto task = httpClient().send(std::move(request), std::move(handler), m_owner);
         keepRequest(m_requestTask, task, cancelsBefore);
+        // Cancelling the job's task ends its request.
+        onCancel = core::Task::onCancel([task] { task.cancel(); });
     });
     if (auto* error = std::get_if<KOServicesError>(&outcome))
         throw *error;
@@ -611,6 +664,7 @@ std::string KOServices::translatePrompt(const std::string& prompt) {
     request.maxResponseBytes = kMaxReplyBytes;
 
     using Outcome = std::variant<std::string, KOServicesError>;
+    core::Task::CancellationHandler onCancel;
     auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
         auto handler = [continuation](net::HttpResponse response) {
             if (response.isSuccess()) {
@@ -628,6 +682,7 @@ std::string KOServices::translatePrompt(const std::string& prompt) {
         };
         auto task = httpClient().send(std::move(request), std::move(handler), m_owner);
         keepRequest(m_translateRequest, task, cancelsBefore);
+        onCancel = core::Task::onCancel([task] { task.cancel(); });
     });
     if (auto* error = std::get_if<KOServicesError>(&outcome))
         throw *error;

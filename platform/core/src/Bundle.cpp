@@ -5,6 +5,7 @@
 #include <core/StringsTable.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <map>
@@ -19,6 +20,9 @@ struct Bundle::Cache {
     std::optional<PropertyValue::Dictionary> info;
     // Keyed by file path; an empty optional remembers a missing or broken table.
     std::map<fs::path, std::optional<StringsTable>> tables;
+    // The folder's localisations as listed at its modification time `listedAt`.
+    std::optional<std::vector<std::string>> localizations;
+    fs::file_time_type listedAt;
 };
 
 namespace {
@@ -127,11 +131,28 @@ std::optional<std::string> Bundle::build() const {
 }
 
 std::vector<std::string> Bundle::localizations() const {
+    // Every path and string lookup asks for these, and listing the folder each time shows in start-up
+    // times. A listing is kept while the folder's modification time (which adding or removing a
+    // localisation changes) stays; one changed within the last seconds is listed again every time, as
+    // the clock stamping it is coarser than the changes that may follow.
+    std::error_code error;
+    const auto stamp = fs::last_write_time(m_folder, error);
+    const bool settled = !error && stamp < fs::file_time_type::clock::now() - std::chrono::seconds(2);
+    if (settled) {
+        std::lock_guard lock(m_cache->mutex);
+        if (m_cache->localizations && m_cache->listedAt == stamp)
+            return *m_cache->localizations;
+    }
     std::vector<std::string> names;
     for (auto& name : FileManager::contentsOfDirectory(m_folder).value_or(std::vector<std::string>{})) {
         fs::path entry = m_folder / name;
         if (entry.extension() == ".lproj" && FileManager::isDirectory(entry))
             names.push_back(entry.stem().string());
+    }
+    if (settled) {
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->localizations = names;
+        m_cache->listedAt = stamp;
     }
     return names;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 using core::Bundle;
 using core::FileManager;
@@ -72,6 +74,27 @@ TEST_F(BundleTest, PicksLocalizationFromSystemLanguage) {
         EXPECT_EQ(bundle.preferredLocalizations(), (std::vector<std::string>{c.expected}));
         unsetenv(c.variable);
     }
+}
+
+// The listing of a long-unchanged folder is kept between lookups, yet a localisation added or removed
+// later shows at once.
+TEST_F(BundleTest, LocalizationsAddedOrRemovedLaterShowAtOnce) {
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(folder.path(), longAgo);
+    Bundle bundle(folder.path());
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    EXPECT_EQ(bundle.localizedString("hello"), "Hello");
+    EXPECT_EQ(bundle.localizations(), (std::vector<std::string>{"de", "en", "zh-Hant"}));
+
+    write(folder / "fr.lproj/Localizable.strings", "\"hello\" = \"Bonjour\";");
+    EXPECT_EQ(bundle.localizedString("hello"), "Bonjour");
+    std::filesystem::last_write_time(folder.path(), longAgo + std::chrono::minutes(1));
+    EXPECT_EQ(bundle.localizations(), (std::vector<std::string>{"de", "en", "fr", "zh-Hant"}));
+    EXPECT_EQ(bundle.localizedString("hello"), "Bonjour");
+
+    std::filesystem::remove_all(folder / "fr.lproj");
+    EXPECT_EQ(bundle.localizedString("hello"), "Hello");
+    EXPECT_EQ(bundle.localizations(), (std::vector<std::string>{"de", "en", "zh-Hant"}));
 }
 
 TEST_F(BundleTest, LocalizedStringsFallBackToValueThenKey) {

@@ -47,7 +47,8 @@ inline void noteAllocation(const ImageDecoder::Options& options, std::uint64_t p
 // `libpngBytes`, when given, receives the bytes libpng itself allocated (the pixels excluded).
 std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata,
                                  std::size_t* libpngBytes = nullptr);
-// `fast`: zlib level 1 and the "Sub" filter on every row instead of the adaptive choice.
+// `fast`: bands of rows filtered with "Up" and deflated at the fastest level in parallel (see
+// PngBands) instead of libpng's adaptive filters and default level on one thread.
 std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata, bool fast = false);
 std::optional<ImageMetadata> readPngMetadata(Data data);
 

@@ -1,9 +1,11 @@
 #include <gfx/Context.h>
 #include <gfx/Gradient.h>
 #include <gfx/Image.h>
+#include <gfx/MaskCache.h>
 
 #include "ContextImpl.h"
 #include "GaussianBlur.h"
+#include "MaskCacheParts.h"
 #include "OffscreenPool.h"
 
 #include <algorithm>
@@ -748,6 +750,24 @@ void Context::beginTransparencyLayer() {
 
 void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
                                    const AffineTransform& maskTransform) {
+    MaskCache once;
+    endTransparencyLayer(mask, rect, maskTransform, once, 0);
+}
+
+namespace {
+
+// Whole device pixels, kept far from the limits of int whatever the transform.
+int pixelFloor(double v) {
+    return int(std::clamp(std::floor(v), -1e9, 1e9));
+}
+int pixelCeil(double v) {
+    return int(std::clamp(std::ceil(v), -1e9, 1e9));
+}
+
+} // namespace
+
+void Context::endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform,
+                                   MaskCache& cache, std::uint64_t generation) {
     auto& impl = *m_impl;
     cairo_pattern_t* content = impl.closeTransparencyLayer();
     if (!content)
@@ -769,21 +789,68 @@ void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
     cairo_transform(cr, &m);
     if (!r.isEmpty() && mask.pixelWidth() > 0) {
         const AffineTransform toUser = imageToRect(mask, r);
-        cairo_pattern_t* p = imagePattern(chooseSource(impl, mask, toUser), toUser);
+        const Source source = chooseSource(impl, mask, toUser);
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
         cairo_new_path(cr);
         cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
         cairo_clip(cr);
         cairo_set_operator(cr, cairoOperator(impl.state.blend));
-        if (impl.state.alpha >= 1) {
-            cairo_mask(cr, p);
+        cairo_pattern_t* p = nullptr;
+        cairo_surface_t* samples = nullptr;
+        if (source.filter == CAIRO_FILTER_BILINEAR) {
+            // Bilinear masks are sampled once per device pixel into an alpha image that the cache keeps:
+            // each frame's mask operation is then unscaled (a scaled, filtered mask is the slowest thing
+            // Cairo does per pixel), and the same for any part of the mask drawn.
+            const AffineTransform toDevice = AffineTransform::scale(1 / source.sx, 1 / source.sy)
+                                                 .concatenating(toUser)
+                                                 .concatenating(fromCairo(ctm));
+            const MaskCache::Placement placement(source.image, toDevice, generation);
+            const Rect onDevice = fromCairo(ctm).apply(r);
+            const MaskCache::Box footprint{pixelFloor(onDevice.minX()) - placement.offsetX,
+                                           pixelFloor(onDevice.minY()) - placement.offsetY,
+                                           pixelCeil(onDevice.maxX()) - placement.offsetX,
+                                           pixelCeil(onDevice.maxY()) - placement.offsetY};
+            cairo_identity_matrix(cr);
+            double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+            cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+            const MaskCache::Box clip{pixelFloor(cx0) - placement.offsetX,
+                                      pixelFloor(cy0) - placement.offsetY, pixelCeil(cx1) - placement.offsetX,
+                                      pixelCeil(cy1) - placement.offsetY};
+            const MaskCache::Box needed = footprint.intersection(clip);
+            if (!needed.isEmpty()) {
+                const MaskCache::Raster& raster = cache.prepare(placement, footprint, needed);
+                samples = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(raster.alpha.data()),
+                                                              CAIRO_FORMAT_A8, raster.box.x1 - raster.box.x0,
+                                                              raster.box.y1 - raster.box.y0, raster.stride);
+                p = cairo_pattern_create_for_surface(samples);
+                cairo_matrix_t at;
+                cairo_matrix_init_translate(&at, -(raster.box.x0 + placement.offsetX),
+                                            -(raster.box.y0 + placement.offsetY));
+                cairo_pattern_set_matrix(p, &at);
+                cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+                cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+            }
         } else {
-            cairo_push_group(cr);
-            cairo_mask(cr, p);
-            cairo_pop_group_to_source(cr);
-            cairo_set_operator(cr, cairoOperator(impl.state.blend));
-            cairo_paint_with_alpha(cr, impl.state.alpha);
+            p = imagePattern(source, toUser);
         }
-        cairo_pattern_destroy(p);
+        if (p) {
+            if (impl.state.alpha >= 1) {
+                cairo_mask(cr, p);
+            } else {
+                cairo_push_group(cr);
+                cairo_mask(cr, p);
+                cairo_pop_group_to_source(cr);
+                cairo_set_operator(cr, cairoOperator(impl.state.blend));
+                cairo_paint_with_alpha(cr, impl.state.alpha);
+            }
+            cairo_pattern_destroy(p);
+        }
+        if (samples) {
+            // The pixels belong to the cache: Cairo lets go of them here.
+            cairo_surface_finish(samples);
+            cairo_surface_destroy(samples);
+        }
     }
     cairo_restore(cr);
     cairo_pattern_destroy(content);

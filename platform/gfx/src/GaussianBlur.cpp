@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace gfx::blur {
@@ -88,50 +89,103 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height
         256);
 }
 
-void sampledGaussian(std::span<std::uint8_t> pixels, int width, int height, int channels, double sigma) {
-    const int radius = std::max(1, int(std::ceil(sigma * 3)));
-    std::vector<float> kernel(std::size_t(2 * radius + 1));
-    float total = 0;
+// The kernel sampled at whole pixels, in fixed point: weights of 14 bits summing to exactly 1 << 14
+// (the centre takes the remainder, so a constant image stays constant), rows filtered along x kept
+// with 8 fractional bits, so the result is within a hair of the exact sums before rounding.
+constexpr int kWeightBits = 14;
+constexpr int kRowFractionBits = 8;
+
+std::vector<std::uint32_t> sampledWeights(double sigma, int radius) {
+    std::vector<double> kernel(std::size_t(2 * radius + 1));
+    double total = 0;
     for (int k = -radius; k <= radius; ++k)
-        total += kernel[k + radius] = float(std::exp(-(k * k) / (2 * sigma * sigma)));
-    for (float& w : kernel)
-        w /= total;
+        total += kernel[std::size_t(k + radius)] = std::exp(-(k * k) / (2 * sigma * sigma));
+    std::vector<std::uint32_t> weights(kernel.size());
+    std::uint32_t sum = 0;
+    for (std::size_t k = 0; k < kernel.size(); ++k)
+        if (int(k) != radius)
+            sum += weights[k] = std::uint32_t(std::lround(kernel[k] / total * (1 << kWeightBits)));
+    weights[std::size_t(radius)] = (1u << kWeightBits) - sum;
+    return weights;
+}
+
+// Reads `in`, writes `out` (not the same buffer): each thread filters the source rows its output
+// rows need along x into a ring of 2r + 1 rows, then sums the ring down each column.
+void sampledGaussian(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels,
+                     double sigma) {
+    const int radius = std::max(1, int(std::ceil(sigma * 3)));
+    const int taps = 2 * radius + 1;
+    const auto weights = sampledWeights(sigma, radius);
     const std::size_t rowBytes = std::size_t(width) * channels;
-    std::vector<float> temp(rowBytes * height);
     forEachRowRange(height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* src = pixels.data() + rowBytes * y;
-            float* dst = temp.data() + rowBytes * y;
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < channels; ++c) {
-                    float acc = 0;
-                    for (int k = -radius; k <= radius; ++k)
-                        acc += kernel[k + radius] *
-                               src[std::size_t(std::clamp(x + k, 0, width - 1)) * channels + c];
-                    dst[std::size_t(x) * channels + c] = acc;
-                }
-        }
-    });
-    forEachRowRange(height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            std::uint8_t* dst = pixels.data() + rowBytes * y;
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                float acc = 0;
-                for (int k = -radius; k <= radius; ++k)
-                    acc += kernel[k + radius] * temp[rowBytes * std::clamp(y + k, 0, height - 1) + i];
-                dst[i] = std::uint8_t(std::clamp(std::lround(acc), 0L, 255L));
+        // The row with its border pixel repeated `radius` times on each side.
+        const auto padded =
+            std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes + 2 * std::size_t(radius) * channels);
+        const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(rowBytes);
+        const auto ring = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(taps) * rowBytes);
+        // Ring slot of unclamped source row j (j ≥ −radius).
+        auto slot = [&](int j) { return ring.get() + std::size_t((j + radius) % taps) * rowBytes; };
+        auto filterRow = [&](int j) {
+            const std::uint8_t* src = in + rowBytes * std::size_t(std::clamp(j, 0, height - 1));
+            std::uint8_t* p = padded.get();
+            for (int i = 0; i < radius; ++i) {
+                std::copy_n(src, channels, p + std::size_t(i) * channels);
+                std::copy_n(src + rowBytes - channels, channels,
+                            p + rowBytes + std::size_t(radius + i) * channels);
             }
+            std::copy_n(src, rowBytes, p + std::size_t(radius) * channels);
+            std::uint32_t* acc = sums.get();
+            std::fill_n(acc, rowBytes, 0u);
+            for (int k = 0; k < taps; ++k) {
+                const std::uint32_t w = weights[std::size_t(k)];
+                const std::uint8_t* tap = p + std::size_t(k) * channels;
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    acc[i] += w * tap[i];
+            }
+            std::uint16_t* dst = slot(j);
+            constexpr int shift = kWeightBits - kRowFractionBits;
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                dst[i] = std::uint16_t((acc[i] + (1u << (shift - 1))) >> shift);
+        };
+        for (int j = y0 - radius; j < y0 + radius; ++j)
+            filterRow(j);
+        for (int y = y0; y < y1; ++y) {
+            filterRow(y + radius);
+            std::uint32_t* acc = sums.get();
+            std::fill_n(acc, rowBytes, 0u);
+            for (int k = 0; k < taps; ++k) {
+                const std::uint32_t w = weights[std::size_t(k)];
+                const std::uint16_t* row = slot(y - radius + k);
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    acc[i] += w * row[i];
+            }
+            std::uint8_t* dst = out + rowBytes * y;
+            constexpr int shift = kWeightBits + kRowFractionBits;
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                dst[i] = std::uint8_t(std::min<std::uint32_t>(255, (acc[i] + (1u << (shift - 1))) >> shift));
         }
     });
 }
 
 } // namespace
 
-void gaussian(std::span<std::uint8_t> pixels, int width, int height, int channels, double sigma) {
-    if (width <= 0 || height <= 0 || !(sigma > 0))
+void gaussian(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, int width, int height,
+              int channels, double sigma) {
+    if (width <= 0 || height <= 0)
         return;
+    if (!(sigma > 0)) {
+        if (in.data() != out.data())
+            std::copy_n(in.data(), out.size(), out.data());
+        return;
+    }
     if (sigma < 2) {
-        sampledGaussian(pixels, width, height, channels, sigma);
+        if (in.data() != out.data()) {
+            sampledGaussian(in.data(), out.data(), width, height, channels, sigma);
+            return;
+        }
+        const auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(in.size());
+        std::copy_n(in.data(), in.size(), copy.get());
+        sampledGaussian(copy.get(), out.data(), width, height, channels, sigma);
         return;
     }
     // Three centred boxes of odd widths wl and wl + 2, as many of each as makes the summed
@@ -147,18 +201,26 @@ void gaussian(std::span<std::uint8_t> pixels, int width, int height, int channel
         const int half = (k < m ? wl : wu) / 2;
         passes[k][0] = passes[k][1] = half;
     }
-    // Six passes ping-pong between the pixels and one scratch buffer, ending in the pixels.
-    std::vector<std::uint8_t> temp(pixels.size());
-    std::uint8_t* src = pixels.data();
-    std::uint8_t* dst = temp.data();
+    // Six passes ping-pong between the output and one scratch buffer, the first reading the input
+    // and the last writing the output.
+    const auto temp = std::make_unique_for_overwrite<std::uint8_t[]>(out.size());
+    const std::uint8_t* src = in.data();
+    std::uint8_t* dst = temp.get();
+    std::uint8_t* other = out.data();
     for (const auto& pass : passes) {
         boxRows(src, dst, width, height, channels, pass[0], pass[1]);
-        std::swap(src, dst);
+        src = dst;
+        std::swap(dst, other);
     }
     for (const auto& pass : passes) {
         boxColumns(src, dst, width, height, channels, pass[0], pass[1]);
-        std::swap(src, dst);
+        src = dst;
+        std::swap(dst, other);
     }
+}
+
+void gaussian(std::span<std::uint8_t> pixels, int width, int height, int channels, double sigma) {
+    gaussian(pixels, pixels, width, height, channels, sigma);
 }
 
 } // namespace gfx::blur

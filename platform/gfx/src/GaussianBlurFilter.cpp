@@ -3,8 +3,6 @@
 
 #include "GaussianBlur.h"
 
-#include <vector>
-
 namespace gfx {
 
 std::shared_ptr<Image> GaussianBlur::apply(const Image& input, double radius) {
@@ -12,10 +10,13 @@ std::shared_ptr<Image> GaussianBlur::apply(const Image& input, double radius) {
     auto source = oneChannel || input.format() == Image::Format::BGRA8Premultiplied
                       ? input.withScale(1, Image::Orientation::Up)
                       : input.converted(Image::Format::BGRA8Premultiplied);
-    std::vector<std::uint8_t> pixels(source->pixels().begin(), source->pixels().end());
-    blur::gaussian(pixels, source->pixelWidth(), source->pixelHeight(), oneChannel ? 1 : 4, radius);
-    auto image = Image::fromBuffer(source->format(), source->pixelWidth(), source->pixelHeight(),
-                                   std::move(pixels), input.isOpaque());
+    auto image = Image::fromWriter(
+        source->format(), source->pixelWidth(), source->pixelHeight(),
+        [&](std::span<std::uint8_t> out) {
+            blur::gaussian(source->pixels(), out, source->pixelWidth(), source->pixelHeight(),
+                           oneChannel ? 1 : 4, radius);
+        },
+        input.isOpaque());
     return image->withScale(input.scale(), input.orientation());
 }
 

@@ -1,11 +1,17 @@
 #include <gfx/Image.h>
 
 #include "ImageLevels.h"
+#include "PixelBufferPool.h"
 #include "PixelConversion.h"
+#include "RowThreads.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace gfx {
 
@@ -15,13 +21,41 @@ namespace {
 struct SharedImage final : Image {
     explicit SharedImage(std::shared_ptr<const Pixels> pixels, double scale, Orientation orientation)
         : Image(std::move(pixels), scale, orientation) {}
+
+    // Pixels over a buffer from the pool, which gets the buffer back when the last image lets go.
+    struct Pooled {
+        explicit Pooled(Pixels p) : pixels(std::move(p)) {}
+        Pooled(const Pooled&) = delete;
+        Pooled& operator=(const Pooled&) = delete;
+        ~Pooled() { PixelBufferPool::giveBack(std::move(pixels.made), pixels.bytes.size()); }
+        Pixels pixels;
+    };
 };
 
-void forceOpaque(std::vector<std::uint8_t>& bytes, Image::Format format) {
+void forceOpaque(std::span<std::uint8_t> bytes, Image::Format format) {
     if (Image::bytesPerPixel(format) != 4)
         return;
     for (std::size_t i = 3; i < bytes.size(); i += 4)
         bytes[i] = 255;
+}
+
+// Conversions start a row thread per this many pixels (at most as many as the row threads allow).
+constexpr int kPixelsPerConversionThread = 1 << 17;
+
+// Fresh memory is mapped page by page on first write; for a photo-sized buffer that costs as much as
+// the work itself (twelve thousand 4 KiB faults for 48 MB, each slow on a virtual machine). Large
+// buffers ask for huge pages, mapped in 2 MiB steps. Only advice: where it is ignored, nothing changes.
+void adviseHugePages([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    if (size < 4 * kHugePage)
+        return;
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (address + size) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 } // namespace
@@ -45,8 +79,28 @@ std::shared_ptr<Image> Image::fromBuffer(Format format, int width, int height,
     if (opaque)
         forceOpaque(bytes, format);
     // Made mutable so that exclusivePixels() may hand the only holder write access.
-    std::shared_ptr<const Pixels> pixels = std::make_shared<Pixels>(
-        Pixels{format, width, height, opaque, std::move(bytes), std::make_shared<ImageLevels>()});
+    auto pixels = std::make_shared<Pixels>(Pixels{
+        format, width, height, opaque, std::move(bytes), nullptr, {}, std::make_shared<ImageLevels>()});
+    pixels->bytes = pixels->given;
+    return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
+}
+
+std::shared_ptr<Image> Image::fromWriter(Format format, int width, int height,
+                                         const std::function<void(std::span<std::uint8_t>)>& write,
+                                         bool opaque) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    const std::size_t size = std::size_t(width) * height * bytesPerPixel(format);
+    auto made = PixelBufferPool::shared().take(size);
+    adviseHugePages(made.get(), size);
+    const std::span<std::uint8_t> bytes{made.get(), size};
+    write(bytes);
+    opaque = opaque && bytesPerPixel(format) == 4;
+    if (opaque)
+        forceOpaque(bytes, format);
+    auto pooled = std::make_shared<SharedImage::Pooled>(
+        Pixels{format, width, height, opaque, {}, std::move(made), bytes, std::make_shared<ImageLevels>()});
+    std::shared_ptr<const Pixels> pixels(pooled, &pooled->pixels);
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
 
@@ -133,8 +187,23 @@ std::shared_ptr<Image> Image::withRenderingMode(RenderingMode mode) const {
 }
 
 std::shared_ptr<Image> Image::converted(Format to) const {
-    auto bytes = pixel::convert(pixels(), format(), to, std::size_t(pixelWidth()) * pixelHeight());
-    auto image = fromBuffer(to, pixelWidth(), pixelHeight(), std::move(bytes), isOpaque());
+    const int width = pixelWidth();
+    const std::size_t inRow = std::size_t(bytesPerRow());
+    const std::size_t outRow = std::size_t(width) * bytesPerPixel(to);
+    auto image = fromWriter(
+        to, width, pixelHeight(),
+        [&](std::span<std::uint8_t> out) {
+            // Photo-sized images are split over the row threads; small ones stay on this thread.
+            forEachRowRange(
+                pixelHeight(),
+                [&](int y0, int y1) {
+                    pixel::convert(pixels().subspan(inRow * y0, inRow * (y1 - y0)), format(), to,
+                                   std::size_t(width) * (y1 - y0),
+                                   out.subspan(outRow * y0, outRow * (y1 - y0)));
+                },
+                std::max(1, kPixelsPerConversionThread / width));
+        },
+        isOpaque());
     return image->withScale(m_scale, m_orientation);
 }
 
@@ -196,7 +265,7 @@ std::span<std::uint8_t> Image::exclusivePixels(const std::shared_ptr<Image>& ima
     // Other images over the same pixels (drawable() copies, level workers) hold the pixels too.
     if (!image || image.use_count() != 1 || image->m_pixels.use_count() != 1)
         return {};
-    // Every Pixels is created non-const (fromBuffer), so writing through it is sound.
+    // Every Pixels is created non-const (fromBuffer, fromWriter), so writing through it is sound.
     auto& pixels = const_cast<Pixels&>(*image->m_pixels);
     pixels.levels = std::make_shared<ImageLevels>();
     std::lock_guard lock(image->m_mutex);

@@ -1,5 +1,5 @@
 #include "Codecs.h"
-#include "PixelConversion.h"
+#include "EncoderRows.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -161,14 +161,47 @@ Image::Orientation orientationFromExif(int value) {
     }
 }
 
+// Compressed bytes go straight into the result, which grows a block at a time (no second copy at
+// the end).
+struct VectorDestination {
+    jpeg_destination_mgr base; // first, so libjpeg's pointer is this object's
+    Bytes* out{nullptr};
+};
+
+constexpr std::size_t kDestinationBlock = 64 * 1024;
+
+void growDestination(j_compress_ptr info, std::size_t used) {
+    auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
+    destination->out->resize(used + kDestinationBlock);
+    destination->base.next_output_byte = destination->out->data() + used;
+    destination->base.free_in_buffer = kDestinationBlock;
+}
+
+void initDestination(j_compress_ptr info) {
+    growDestination(info, 0);
+}
+
+boolean emptyDestination(j_compress_ptr info) {
+    // Called with the whole buffer full.
+    growDestination(info, reinterpret_cast<VectorDestination*>(info->dest)->out->size());
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
+    destination->out->resize(destination->out->size() - destination->base.free_in_buffer);
+}
+
 struct EncodeState {
     jpeg_compress_struct info{};
     ErrorManager error{};
-    unsigned char* buffer{nullptr};
-    unsigned long size{0};
+    VectorDestination destination{};
+    Bytes out;
+    std::vector<std::uint8_t> scratch;
 };
 
-bool encodeInto(EncodeState* s, const Image* image, int quality, const Bytes* exif) {
+bool encodeInto(EncodeState* s, const EncoderRows* rows, J_COLOR_SPACE space, int quality,
+                const Bytes* exif) {
     s->info.err = jpeg_std_error(&s->error.base);
     s->error.base.error_exit = onError;
     s->error.base.output_message = onMessage;
@@ -177,19 +210,23 @@ bool encodeInto(EncodeState* s, const Image* image, int quality, const Bytes* ex
         return false;
     }
     jpeg_create_compress(&s->info);
-    jpeg_mem_dest(&s->info, &s->buffer, &s->size);
-    const bool gray = image->format() == Image::Format::Gray8;
-    s->info.image_width = JDIMENSION(image->pixelWidth());
-    s->info.image_height = JDIMENSION(image->pixelHeight());
+    s->destination.base.init_destination = initDestination;
+    s->destination.base.empty_output_buffer = emptyDestination;
+    s->destination.base.term_destination = termDestination;
+    s->destination.out = &s->out;
+    s->info.dest = &s->destination.base;
+    const bool gray = rows->format() == Image::Format::Gray8;
+    s->info.image_width = JDIMENSION(rows->width());
+    s->info.image_height = JDIMENSION(rows->height());
     s->info.input_components = gray ? 1 : 4;
-    s->info.in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    s->info.in_color_space = space;
     jpeg_set_defaults(&s->info);
     jpeg_set_quality(&s->info, quality, TRUE);
     jpeg_start_compress(&s->info, TRUE);
     if (!exif->empty())
         jpeg_write_marker(&s->info, kExifMarker, exif->data(), unsigned(exif->size()));
     while (s->info.next_scanline < s->info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image->row(int(s->info.next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(rows->row(int(s->info.next_scanline), s->scratch));
         jpeg_write_scanlines(&s->info, &row, 1);
     }
     jpeg_finish_compress(&s->info);
@@ -237,22 +274,29 @@ std::optional<ImageMetadata> readJpegMetadata(Data data) {
 }
 
 std::optional<Bytes> encodeJpeg(const Image& upright, double quality, const ImageMetadata& metadata) {
-    std::shared_ptr<const Image> source;
-    if (upright.format() == Image::Format::Gray8 || upright.format() == Image::Format::BGRA8Premultiplied)
-        source = upright.withScale(1, Image::Orientation::Up);
-    else
-        source = upright.converted(Image::Format::BGRA8Premultiplied);
+    // Translucent pixels are encoded as drawn over black, that is premultiplied; straight colour is
+    // the same when every pixel is opaque, so opaque RGBA rows are taken as they are.
+    Image::Format format = Image::Format::BGRA8Premultiplied;
+    J_COLOR_SPACE space = JCS_EXT_BGRX;
+    if (upright.format() == Image::Format::Gray8) {
+        format = Image::Format::Gray8;
+        space = JCS_GRAYSCALE;
+    } else if (upright.format() == Image::Format::RGBA8 && upright.isOpaque()) {
+        format = Image::Format::RGBA8;
+        space = JCS_EXT_RGBX;
+    }
+    const EncoderRows rows(upright, format);
     const int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
     Bytes exif = makeExif(metadata);
     if (exif.size() > 65533)
         return std::nullopt;
     auto state = std::make_unique<EncodeState>();
-    const bool ok = encodeInto(state.get(), source.get(), std::max(q, 1), &exif);
-    std::optional<Bytes> result;
-    if (ok && state->buffer)
-        result = Bytes(state->buffer, state->buffer + state->size);
-    std::free(state->buffer);
-    return result;
+    // Room for about a byte a pixel up front, more than most pictures need even at full quality;
+    // pages never written cost nothing.
+    state->out.reserve(std::size_t(rows.width()) * std::size_t(rows.height()) + kDestinationBlock);
+    if (!encodeInto(state.get(), &rows, space, std::max(q, 1), &exif))
+        return std::nullopt;
+    return std::move(state->out);
 }
 
 } // namespace gfx::codec

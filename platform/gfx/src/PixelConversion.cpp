@@ -53,32 +53,54 @@ void write(std::uint8_t* p, Format format, Rgba c) {
 
 } // namespace
 
-std::vector<std::uint8_t> convert(std::span<const std::uint8_t> source, Format from, Format to,
-                                  std::size_t count) {
+void convert(std::span<const std::uint8_t> source, Format from, Format to, std::size_t count,
+             std::span<std::uint8_t> out) {
     const int inBpp = Image::bytesPerPixel(from);
     const int outBpp = Image::bytesPerPixel(to);
-    std::vector<std::uint8_t> out(count * outBpp);
-    if (from == to) {
-        std::memcpy(out.data(), source.data(), out.size());
-        return out;
-    }
     const std::uint8_t* in = source.data();
     std::uint8_t* o = out.data();
-    if (from == Format::Gray8 && to == Format::A8) {
-        std::memcpy(o, in, count);
-        return out;
+    if (from == to) {
+        std::memcpy(o, in, count * outBpp);
+        return;
     }
-    if (from == Format::A8 && to == Format::Gray8) {
+    if ((from == Format::Gray8 && to == Format::A8) || (from == Format::A8 && to == Format::Gray8)) {
         std::memcpy(o, in, count);
-        return out;
+        return;
     }
     if (from == Format::BGRA8Premultiplied && to == Format::A8) {
         for (std::size_t i = 0; i < count; ++i)
             o[i] = in[i * 4 + 3];
-        return out;
+        return;
+    }
+    // The two conversions every filter and drawing goes through, without the per-pixel format switch.
+    if (from == Format::RGBA8 && to == Format::BGRA8Premultiplied) {
+        for (std::size_t i = 0; i < count * 4; i += 4) {
+            const std::uint8_t a = in[i + 3];
+            o[i] = premultiply(in[i + 2], a);
+            o[i + 1] = premultiply(in[i + 1], a);
+            o[i + 2] = premultiply(in[i], a);
+            o[i + 3] = a;
+        }
+        return;
+    }
+    if (from == Format::BGRA8Premultiplied && to == Format::RGBA8) {
+        for (std::size_t i = 0; i < count * 4; i += 4) {
+            const std::uint8_t a = in[i + 3];
+            o[i] = unpremultiply(in[i + 2], a);
+            o[i + 1] = unpremultiply(in[i + 1], a);
+            o[i + 2] = unpremultiply(in[i], a);
+            o[i + 3] = a;
+        }
+        return;
     }
     for (std::size_t i = 0; i < count; ++i)
         write(o + i * outBpp, to, read(in + i * inBpp, from));
+}
+
+std::vector<std::uint8_t> convert(std::span<const std::uint8_t> source, Format from, Format to,
+                                  std::size_t count) {
+    std::vector<std::uint8_t> out(count * Image::bytesPerPixel(to));
+    convert(source, from, to, count, out);
     return out;
 }
 

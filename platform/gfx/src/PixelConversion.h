@@ -33,6 +33,9 @@ inline std::uint8_t luma(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 //   Gray ↔ A8: the byte is kept.
 std::vector<std::uint8_t> convert(std::span<const std::uint8_t> source, Image::Format from, Image::Format to,
                                   std::size_t pixelCount);
+// The same into `out`, which holds pixelCount pixels of `to` (every byte is written).
+void convert(std::span<const std::uint8_t> source, Image::Format from, Image::Format to,
+             std::size_t pixelCount, std::span<std::uint8_t> out);
 
 // Re-lays out pixels of `bytesPerPixel` so that they display upright for `orientation`; width and
 // height are updated (swapped for the quarter turns).

@@ -4,7 +4,6 @@
 #include "RowThreads.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace gfx {
 
@@ -14,17 +13,19 @@ std::shared_ptr<Image> PixelKernel::applyRows(const Image& input, const RowFunct
     const int width = source->pixelWidth();
     const int height = source->pixelHeight();
     const std::size_t rowBytes = std::size_t(width) * 4;
-    std::vector<std::uint8_t> out(rowBytes * height);
-    forEachRowRange(height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            function(y, {source->row(y), rowBytes}, {out.data() + rowBytes * y, rowBytes});
+    // The row functions write every byte of their output rows.
+    auto image = Image::fromWriter(Image::Format::RGBA8, width, height, [&](std::span<std::uint8_t> out) {
+        forEachRowRange(height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                function(y, {source->row(y), rowBytes}, out.subspan(rowBytes * y, rowBytes));
+        });
     });
-    auto image = Image::fromBuffer(Image::Format::RGBA8, width, height, std::move(out));
     return image->withScale(input.scale(), input.orientation());
 }
 
 std::shared_ptr<Image> PixelKernel::apply(const Image& input, const Function& function) {
-    auto toByte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // Rounds to nearest (the value is not negative after the clamp).
+    auto toByte = [](float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return applyRows(input, [&](int y, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
         for (std::size_t i = 0; i + 3 < in.size(); i += 4) {
             const Pixel p{in[i] / 255.0f, in[i + 1] / 255.0f, in[i + 2] / 255.0f, in[i + 3] / 255.0f};

@@ -1,4 +1,6 @@
 #include "Codecs.h"
+#include "EncoderRows.h"
+#include "PngBands.h"
 
 #include <png.h>
 
@@ -170,10 +172,12 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
 
 struct EncodeState {
     Bytes out;
-    std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> scratch;
     std::vector<std::string> keys;
     std::vector<std::string> values;
     std::vector<png_text> text;
+    // The image data when it is compressed ahead, in bands (see PngBands).
+    std::vector<PngBands::Band> bands;
 };
 
 bool isAscii(const std::string& s) {
@@ -183,7 +187,9 @@ bool isAscii(const std::string& s) {
     return true;
 }
 
-bool encodeInto(EncodeState* state, const Image* image, int colorType, bool fast) {
+// libpng writes the signature, the header and the text; the image data is either compressed by
+// libpng row by row or, when `state->bands` holds it, written as it is.
+bool encodeInto(EncodeState* state, const EncoderRows* rows, int colorType) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return false;
@@ -193,18 +199,26 @@ bool encodeInto(EncodeState* state, const Image* image, int colorType, bool fast
         return false;
     }
     png_set_write_fn(png, &state->out, writeToMemory, flushNothing);
-    if (fast) {
-        png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    }
-    png_set_IHDR(png, info, png_uint_32(image->pixelWidth()), png_uint_32(image->pixelHeight()), 8, colorType,
+    png_set_IHDR(png, info, png_uint_32(rows->width()), png_uint_32(rows->height()), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!state->text.empty())
         png_set_text(png, info, state->text.data(), int(state->text.size()));
     png_write_info(png, info);
+    if (!state->bands.empty()) {
+        static constexpr png_byte idat[5] = "IDAT";
+        static constexpr png_byte iend[5] = "IEND";
+        static constexpr std::size_t maxChunk = std::size_t(1) << 30; // PNG chunks stay below 2^31 bytes
+        for (const auto& band : state->bands)
+            for (std::size_t offset = 0; offset < band.size; offset += maxChunk)
+                png_write_chunk(png, idat, band.bytes.get() + offset, std::min(maxChunk, band.size - offset));
+        png_write_chunk(png, iend, nullptr, 0);
+        png_destroy_write_struct(&png, &info);
+        return true;
+    }
     if (colorType == PNG_COLOR_TYPE_RGB)
         png_set_filler(png, 0, PNG_FILLER_AFTER); // rows stay RGBA in memory
-    png_write_image(png, state->rows.data());
+    for (int y = 0; y < rows->height(); ++y)
+        png_write_row(png, rows->row(y, state->scratch));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -239,8 +253,7 @@ std::optional<ImageMetadata> readPngMetadata(Data data) {
 
 std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata, bool fast) {
     const bool gray = upright.format() == Image::Format::Gray8;
-    auto source =
-        gray ? upright.withScale(1, Image::Orientation::Up) : upright.converted(Image::Format::RGBA8);
+    const EncoderRows rows(upright, gray ? Image::Format::Gray8 : Image::Format::RGBA8);
     const int colorType = gray                 ? PNG_COLOR_TYPE_GRAY
                           : upright.isOpaque() ? PNG_COLOR_TYPE_RGB
                                                : PNG_COLOR_TYPE_RGBA;
@@ -268,10 +281,23 @@ std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metada
         entry.text_length = state->values[i].size();
         state->text.push_back(entry);
     }
-    state->rows.resize(source->pixelHeight());
-    for (int y = 0; y < source->pixelHeight(); ++y)
-        state->rows[y] = const_cast<png_bytep>(source->row(y));
-    if (!encodeInto(state.get(), source.get(), colorType, fast))
+    if (fast) {
+        const int channels = gray ? 1 : colorType == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        auto bands = PngBands::compress(rows, channels);
+        if (!bands)
+            return std::nullopt;
+        state->bands = std::move(*bands);
+        // The whole file in one allocation: the text and header chunks take far less than the slack.
+        std::size_t size = 4096;
+        for (const auto& key : state->keys)
+            size += key.size() + 32;
+        for (const auto& value : state->values)
+            size += value.size();
+        for (const auto& band : state->bands)
+            size += band.size + 12 * (1 + band.size / (std::size_t(1) << 30));
+        state->out.reserve(size);
+    }
+    if (!encodeInto(state.get(), &rows, colorType))
         return std::nullopt;
     return std::move(state->out);
 }

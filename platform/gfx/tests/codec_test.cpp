@@ -108,6 +108,22 @@ TEST(PngCodec, RoundTripsExactlyThroughStraightRgba) {
         }
 }
 
+// Drawn pictures are premultiplied: each row is unpremultiplied on its way into the file.
+TEST(PngCodec, PremultipliedPicturesAreWrittenStraight) {
+    const auto image = gradientImage(37, 23, true)->converted(Image::Format::BGRA8Premultiplied);
+    const auto straight = image->converted(Image::Format::RGBA8);
+    for (auto compression : {ImageEncoder::PngCompression::Default, ImageEncoder::PngCompression::Fast}) {
+        auto png = ImageEncoder::png(*image, {}, compression);
+        ASSERT_TRUE(png);
+        auto decoded = ImageDecoder::decode(*png).valueOr(nullptr);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->format(), Image::Format::RGBA8);
+        ASSERT_EQ(decoded->pixels().size(), straight->pixels().size());
+        EXPECT_TRUE(
+            std::equal(decoded->pixels().begin(), decoded->pixels().end(), straight->pixels().begin()));
+    }
+}
+
 TEST(PngCodec, GreyImagesStayGreyAndScaleIsApplied) {
     Bytes grey{0, 50, 100, 150, 200, 255};
     auto png = ImageEncoder::png(*Image::fromPixels(Image::Format::Gray8, 3, 2, grey));
@@ -171,6 +187,54 @@ TEST(JpegCodec, TranslucentPixelsAreFlattenedOverBlack) {
     RGB c = rgbAt(*decoded, 8, 8);
     EXPECT_NEAR(c.r, 128, 4);
     EXPECT_NEAR(c.g, 0, 4);
+}
+
+// The encoder takes opaque RGBA, premultiplied BGRA and grey rows as they are and converts the
+// others a row at a time: whichever the source, the file is the one its premultiplied form gives.
+TEST(JpegCodec, EverySourceFormatEncodesAsItsPremultipliedForm) {
+    const int w = 40, h = 24;
+    Bytes translucent(std::size_t(w) * h * 4), alpha(std::size_t(w) * h);
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        translucent[i * 4] = std::uint8_t(i * 7);
+        translucent[i * 4 + 1] = std::uint8_t(i * 3);
+        translucent[i * 4 + 2] = std::uint8_t(200);
+        translucent[i * 4 + 3] = alpha[i] = std::uint8_t(i * 11);
+    }
+    const std::shared_ptr<Image> sources[] = {
+        gradientImage(w, h, false),
+        Image::fromBuffer(Image::Format::RGBA8, w, h, translucent),
+        Image::fromBuffer(Image::Format::A8, w, h, alpha),
+    };
+    for (const auto& source : sources) {
+        auto direct = ImageEncoder::jpeg(*source, 0.9);
+        auto premultiplied = ImageEncoder::jpeg(*source->converted(Image::Format::BGRA8Premultiplied), 0.9);
+        ASSERT_TRUE(direct && premultiplied);
+        EXPECT_TRUE(*direct == *premultiplied);
+    }
+}
+
+// Noise at full quality takes well over a byte a pixel, more than the room made up front; the last
+// rows (solid red) still come back, so nothing was lost while the output grew.
+TEST(JpegCodec, OutputLargerThanItsFirstReservationIsWhole) {
+    const int w = 512, h = 400, noisyRows = 350;
+    Bytes px(std::size_t(w) * h * 4);
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const bool noisy = i < std::size_t(w) * noisyRows * 4;
+        px[i] = noisy ? std::uint8_t(seed >> 24) : i % 4 == 0 || i % 4 == 3 ? 255 : 0;
+    }
+    auto jpeg = ImageEncoder::jpeg(*Image::fromBuffer(Image::Format::RGBA8, w, h, std::move(px), true), 1.0);
+    ASSERT_TRUE(jpeg);
+    EXPECT_GT(jpeg->size(), std::size_t(w) * h + 64 * 1024);
+    auto decoded = ImageDecoder::decode(*jpeg).valueOr(nullptr);
+    ASSERT_TRUE(decoded);
+    for (int x : {0, w / 2, w - 1}) {
+        RGB c = rgbAt(*decoded, x, h - 1);
+        EXPECT_GT(c.r, 245);
+        EXPECT_LT(c.g, 10);
+        EXPECT_LT(c.b, 10);
+    }
 }
 
 TEST(JpegCodec, ExifOrientationSixDecodesUpright) {

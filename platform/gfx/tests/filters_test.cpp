@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace gfx;
@@ -210,4 +212,104 @@ TEST(PixelKernel, RunsTheFunctionOnEveryPixel) {
             ASSERT_EQ(o[2], y % 3 == 0 ? 255 : 0);
             ASSERT_EQ(o[3], 128);
         }
+}
+
+namespace {
+
+// The sampled Gaussian of standard deviation `sigma` (radius ⌈3σ⌉, edges repeated), in doubles.
+Bytes referenceBlur(const Bytes& in, int w, int h, int channels, double sigma) {
+    const int radius = std::max(1, int(std::ceil(sigma * 3)));
+    std::vector<double> kernel;
+    double total = 0;
+    for (int k = -radius; k <= radius; ++k)
+        total += kernel.emplace_back(std::exp(-(k * k) / (2 * sigma * sigma)));
+    for (double& weight : kernel)
+        weight /= total;
+    Bytes out(in.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                double sum = 0;
+                for (int ky = -radius; ky <= radius; ++ky)
+                    for (int kx = -radius; kx <= radius; ++kx) {
+                        const int sx = std::clamp(x + kx, 0, w - 1), sy = std::clamp(y + ky, 0, h - 1);
+                        sum += kernel[std::size_t(ky + radius)] * kernel[std::size_t(kx + radius)] *
+                               in[(std::size_t(sy) * w + sx) * channels + c];
+                    }
+                out[(std::size_t(y) * w + x) * channels + c] = std::uint8_t(std::lround(sum));
+            }
+    return out;
+}
+
+} // namespace
+
+// Below σ 2 the kernel is sampled: the result is the exact weighted sum, rounded, give or take
+// one level where the sum is within a hair of a half. Narrow images repeat their border pixels.
+TEST(GaussianBlur, SmallDeviationsMatchTheSampledKernel) {
+    struct Case {
+        Image::Format format;
+        int w, h;
+    } cases[] = {
+        {Image::Format::A8, 41, 37},
+        {Image::Format::Gray8, 1, 9},
+        {Image::Format::A8, 2, 1},
+        {Image::Format::A8, 5, 3},
+        {Image::Format::BGRA8Premultiplied, 23, 19},
+    };
+    for (const auto& c : cases) {
+        const int channels = Image::bytesPerPixel(c.format);
+        Bytes px(std::size_t(c.w) * c.h * channels);
+        for (std::size_t i = 0; i < px.size(); ++i)
+            px[i] = std::uint8_t((i * 2654435761u) >> 24);
+        if (channels == 4)
+            for (std::size_t i = 0; i < px.size(); i += 4)
+                px[i + 3] = 255; // opaque, so every colour byte is valid premultiplied
+        auto image = Image::fromBuffer(c.format, c.w, c.h, px);
+        for (double sigma : {0.4, 1.0, 1.5, 1.99}) {
+            auto blurred = GaussianBlur::apply(*image, sigma);
+            ASSERT_TRUE(blurred);
+            const Bytes expected = referenceBlur(px, c.w, c.h, channels, sigma);
+            const Bytes got = bytes(*blurred);
+            ASSERT_EQ(got.size(), expected.size());
+            std::size_t off = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                ASSERT_NEAR(got[i], expected[i], 1) << c.w << "×" << c.h << " σ " << sigma << " byte " << i;
+                off += got[i] != expected[i];
+            }
+            EXPECT_LE(off, got.size() / 50 + 1) << c.w << "×" << c.h << " σ " << sigma;
+        }
+    }
+}
+
+// Filters write their results into fresh buffers that are not cleared first: every byte must be
+// written. Freed buffers of the same size full of another value come first, so a byte left
+// unwritten shows up as that value (or as anything but the expected one).
+TEST(Filters, FreshResultsHoldNoStaleBytes) {
+    const int w = 301, h = 97;
+    auto stale = [&] {
+        for (int i = 0; i < 4; ++i) {
+            Bytes garbage(std::size_t(w) * h * 4, std::uint8_t(0xA5));
+            asm volatile("" : : "r"(garbage.data()) : "memory");
+        }
+    };
+    auto input = constant(Image::Format::RGBA8, w, h, {40, 90, 160, 200});
+    auto expectEvery = [](const Image& image, const Bytes& pixel, int tolerance, const char* what) {
+        const auto px = image.pixels();
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < px.size(); ++i)
+            wrong += std::abs(int(px[i]) - int(pixel[i % pixel.size()])) > tolerance;
+        EXPECT_EQ(wrong, 0u) << what;
+    };
+    stale();
+    expectEvery(*input->converted(Image::Format::BGRA8Premultiplied), {125, 71, 31, 200}, 0, "converted");
+    stale();
+    expectEvery(*PixelKernel::apply(*input, [](PixelKernel::Pixel p, int, int) { return p; }),
+                {40, 90, 160, 200}, 0, "pixel kernel");
+    stale();
+    auto identity = squareTable(16, [](int r, int g, int b) { return std::array{r, g, b}; });
+    expectEvery(*ColorLookup::apply(*input, *identity), {40, 90, 160, 200}, 1, "lookup");
+    for (double radius : {0.8, 5.0}) {
+        stale();
+        expectEvery(*GaussianBlur::apply(*input, radius), {125, 71, 31, 200}, 0, "blur");
+    }
 }

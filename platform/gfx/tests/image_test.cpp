@@ -1,8 +1,12 @@
 #include <gfx/Image.h>
 
+#include "PixelBufferPool.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 using namespace gfx;
@@ -196,4 +200,97 @@ TEST(Image, DrawableIsPremultipliedBgra) {
     EXPECT_EQ(drawable->format(), Format::BGRA8Premultiplied);
     EXPECT_EQ(bytesOf(*drawable), (std::vector<std::uint8_t>{25, 50, 100, 128}));
     EXPECT_EQ(image->drawable(), drawable); // converted once
+}
+
+TEST(Image, WriterSetsTheBytesOfAFreshImage) {
+    int calls = 0;
+    auto count = [&](std::span<std::uint8_t>) { ++calls; };
+    EXPECT_FALSE(Image::fromWriter(Format::RGBA8, 0, 3, count));
+    EXPECT_FALSE(Image::fromWriter(Format::A8, 3, -1, count));
+    EXPECT_EQ(calls, 0);
+
+    struct Case {
+        Format format;
+        bool opaque;
+        bool readsOpaque;
+        std::uint8_t byte3; // byte 3 as stored (written 3 × 7, or 255 for an opaque image's alpha)
+    } cases[] = {
+        {Format::RGBA8, false, false, 21},
+        {Format::RGBA8, true, true, 255},
+        {Format::BGRA8Premultiplied, true, true, 255},
+        {Format::Gray8, true, false, 21},
+        {Format::A8, false, false, 21},
+    };
+    for (const auto& c : cases) {
+        const int w = 5, h = 3;
+        std::vector<std::uint8_t> written;
+        auto image = Image::fromWriter(
+            c.format, w, h,
+            [&](std::span<std::uint8_t> bytes) {
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    bytes[i] = std::uint8_t(i * 7);
+                written.assign(bytes.begin(), bytes.end());
+            },
+            c.opaque);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(written.size(), std::size_t(w) * h * Image::bytesPerPixel(c.format));
+        EXPECT_EQ(image->isOpaque(), c.readsOpaque);
+        EXPECT_EQ(image->pixels()[3], c.byte3);
+        if (!c.readsOpaque) {
+            EXPECT_EQ(bytesOf(*image), written);
+        }
+        EXPECT_EQ(image->row(2)[0], written[std::size_t(2) * image->bytesPerRow()]);
+    }
+
+    // Photo-sized (past the size that asks for huge pages): every byte is what the writer left.
+    const int w = 2048, h = 1300;
+    auto large = Image::fromWriter(Format::RGBA8, w, h, [](std::span<std::uint8_t> bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = std::uint8_t(i % 251);
+    });
+    ASSERT_TRUE(large);
+    const auto pixels = large->pixels();
+    ASSERT_EQ(pixels.size(), std::size_t(w) * h * 4);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        wrong += pixels[i] != std::uint8_t(i % 251);
+    EXPECT_EQ(wrong, 0u);
+
+    // The only holder may write it again in place, like any other image.
+    auto again = Image::exclusivePixels(large);
+    ASSERT_EQ(again.size(), pixels.size());
+    again[0] = 200;
+    EXPECT_EQ(large->drawable()->pixels()[3], large->pixels()[3]);
+    EXPECT_EQ(large->pixels()[0], 200);
+    auto shared = large;
+    EXPECT_TRUE(Image::exclusivePixels(large).empty());
+}
+
+// Photo-sized writer buffers go back to a pool when the last image over them is gone, and only then.
+TEST(Image, WriterBuffersAreReusedOnlyOnceTheirImagesAreGone) {
+    const int w = 1024, h = 300; // 1.2 MB: large enough to be kept
+    auto fill = [](std::uint8_t value) {
+        return [value](std::span<std::uint8_t> bytes) { std::fill(bytes.begin(), bytes.end(), value); };
+    };
+    auto allAre = [](const Image& image, std::uint8_t value) {
+        const auto px = image.pixels();
+        return std::all_of(px.begin(), px.end(), [value](std::uint8_t b) { return b == value; });
+    };
+    auto first = Image::fromWriter(Format::RGBA8, w, h, fill(1));
+    auto turned = first->withScale(2, Image::Orientation::Left);
+    first.reset();
+    // `turned` still shows the first buffer: the next image must not get it.
+    auto second = Image::fromWriter(Format::RGBA8, w, h, fill(2));
+    EXPECT_TRUE(allAre(*turned, 1));
+    EXPECT_TRUE(allAre(*second, 2));
+
+    const auto reusedBefore = PixelBufferPool::shared().reused();
+    turned.reset();
+    second.reset();
+    auto third = Image::fromWriter(Format::RGBA8, w, h, fill(3));
+    auto fourth = Image::fromWriter(Format::RGBA8, w, h, fill(4));
+    EXPECT_EQ(PixelBufferPool::shared().reused(), reusedBefore + 2);
+    EXPECT_NE(third->pixels().data(), fourth->pixels().data());
+    EXPECT_TRUE(allAre(*third, 3));
+    EXPECT_TRUE(allAre(*fourth, 4));
 }

@@ -6,10 +6,12 @@
 #include <ui/Window.h>
 
 #include <gfx/Image.h>
+#include <gfx/MaskCache.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,5 +143,56 @@ TEST(PartialRedraw, EachChangeRedrawsOnlyWhatItCoversAndMatchesAFullRedraw) {
                 ADD_FAILURE() << c.name << " at " << (i / 4) % 1170 << "," << (i / 4) / 1170 << " channel "
                               << i % 4 << ": " << int(full[i]) << " vs " << int(partial[i]);
             }
+    }
+}
+
+// The mask is kept sampled to screen pixels: moving the masked photo by whole pixels samples it no
+// more, a new mask image is sampled once, and every frame looks like that of a window drawing the same
+// screen for the first time.
+TEST(PartialRedraw, TheMaskIsSampledAgainOnlyWhenItChanges) {
+    auto photo = CanvasScreen::makePhoto(800, 600);
+    host::HeadlessHost host({390, 844}, 3);
+    auto screen = CanvasScreen::make(host, photo);
+    auto& window = host.window();
+    window.renderFrame();
+    auto likeAFreshWindow = [&](double zoom, gfx::Point at, int stroke) {
+        host::HeadlessHost fresh({390, 844}, 3);
+        auto again = CanvasScreen::make(fresh, photo);
+        again.place(zoom, at);
+        if (stroke > 0)
+            again.mask->setContents(CanvasScreen::makeMask(512, 384, stroke));
+        fresh.window().layoutIfNeeded();
+        fresh.window().renderFrame();
+        // Within 1/255: the photo's own sampling may round differently after another redraw history
+        // (what a frame's partial redraws draw whole starts elsewhere); the mask adds nothing to that.
+        auto a = frameBytes(fresh.window());
+        auto b = frameBytes(window);
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        return worst <= 1;
+    };
+    struct Step {
+        std::string name;
+        double zoom;
+        gfx::Point at;
+        int stroke;
+        int resamples;
+    };
+    const std::vector<Step> steps{
+        {"moved by whole points", 1, {4, -3}, 0, 0},
+        {"moved again", 1, {-2, 5}, 0, 0},
+        {"a new mask image", 1, {-2, 5}, 7, 1},
+        {"zoomed", 1.5, {-2, 5}, 7, 1},
+    };
+    for (const auto& step : steps) {
+        const auto before = gfx::MaskCache::resamplesMade();
+        screen.place(step.zoom, step.at);
+        if (step.stroke > 0)
+            screen.mask->setContents(CanvasScreen::makeMask(512, 384, step.stroke));
+        window.layoutIfNeeded();
+        window.renderFrame();
+        EXPECT_EQ(gfx::MaskCache::resamplesMade() - before, std::uint64_t(step.resamples)) << step.name;
+        EXPECT_TRUE(likeAFreshWindow(step.zoom, step.at, step.stroke)) << step.name;
     }
 }

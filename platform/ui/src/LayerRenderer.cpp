@@ -7,9 +7,15 @@
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
+#include <gfx/MaskCache.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
 
 namespace ui {
 
@@ -26,6 +32,33 @@ struct Layer::ShadowCache {
 };
 
 namespace {
+
+// Draws into zeroed memory from the allocator and makes an image of it only when something was drawn.
+// Large blocks come as fresh pages that stay untouched when nothing is drawn: most layers draw nothing
+// (a view that does not draw learns it only by being asked), and clearing a backing image as big as the
+// screen just to learn that costs more than the rest of a first frame.
+std::shared_ptr<gfx::Image> drawIfAny(const gfx::ImageRenderer& renderer,
+                                      const std::function<bool(gfx::Context&)>& draw) {
+    const int w = renderer.pixelWidth();
+    const int h = renderer.pixelHeight();
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> memory(
+        static_cast<std::uint8_t*>(std::calloc(bytes, 1)), &std::free);
+    if (!memory)
+        throw std::bad_alloc();
+    bool drew = false;
+    {
+        gfx::Context context(memory.get(), w, h, w * 4, renderer.scale());
+        drew = draw(context);
+    }
+    if (!drew)
+        return nullptr;
+    auto image = gfx::Image::fromPixels(gfx::Image::Format::BGRA8Premultiplied, w, h,
+                                        std::span<const std::uint8_t>(memory.get(), bytes));
+    return image ? image->withScale(renderer.scale(), gfx::Image::Orientation::Up) : nullptr;
+}
 
 gfx::Rect gravityRect(ContentsGravity gravity, const gfx::Rect& b, gfx::Size image) {
     double iw = image.width, ih = image.height;
@@ -139,12 +172,16 @@ struct LayerRenderer::Pass {
         renderBody(layer, s);
         if (imageMask) {
             // One mask operation with the mask's image where it is placed.
-            LayerState m = stateOf(*imageMask);
+            Layer& maskLayer = *layer.m_mask;
+            LayerState m = stateOf(maskLayer);
             gfx::Rect b = m.bounds.standardized();
+            if (!maskLayer.m_maskCache)
+                maskLayer.m_maskCache = std::make_shared<gfx::MaskCache>();
+            // The mask layer's own changes (a new image among them) are its generation.
             context.endTransparencyLayer(
-                *imageMask->m_contents,
-                gravityRect(imageMask->m_contentsGravity, b, imageMask->m_contents->size()),
-                m.toSuperlayer());
+                *maskLayer.m_contents,
+                gravityRect(maskLayer.m_contentsGravity, b, maskLayer.m_contents->size()), m.toSuperlayer(),
+                *maskLayer.m_maskCache, maskLayer.m_changeCount);
         } else {
             if (layer.m_mask) {
                 context.setBlendMode(gfx::BlendMode::DestinationIn);
@@ -441,10 +478,13 @@ void Layer::displayIfNeeded(double scale) {
     }
     bool drew = false;
     gfx::ImageRenderer renderer(size, scale);
-    auto image = renderer.image([&](gfx::Context& context) {
+    auto drawLayer = [&](gfx::Context& context) {
         context.translate(-m_model.bounds.origin.x, -m_model.bounds.origin.y);
         drew = draw(context);
-    });
+        return drew;
+    };
+    // A layer that drew last time most likely draws again: straight into its new backing image.
+    auto image = m_backing ? renderer.image(drawLayer) : drawIfAny(renderer, drawLayer);
     if (!drew) {
         m_drawsNothing = true;
         m_backing = nullptr;

@@ -99,10 +99,20 @@ void VisualEffectView::didMoveToWindow() {
     });
 }
 
+bool VisualEffectView::isShown() const {
+    for (const View* view = this; view; view = view->superview()) {
+        if (view->isHidden())
+            return false;
+    }
+    return true;
+}
+
 void VisualEffectView::updateBackdrop() {
     Window* w = window();
+    // A hidden panel shows no backdrop: taking one is left until it shows (showing it is a change of
+    // the picture, so the next layout pass takes it before that frame is drawn).
     gfx::Rect area = convert(bounds(), nullptr);
-    if (!w || area.isEmpty())
+    if (!w || !isShown() || area.isEmpty())
         return;
     double now = core::RunLoop::main().now();
     double scale = w->scale();

@@ -4,6 +4,8 @@
 #include <ui/VisualEffectView.h>
 #include <ui/Window.h>
 
+#include <algorithm>
+
 using namespace testkit;
 
 namespace {
@@ -116,4 +118,35 @@ TEST_F(VisualEffectTest, BackdropIsTakenAgainOnlyWhenThePictureChangesOrAnimates
     turn();
     EXPECT_NE(effect->backdrop(), first);
     EXPECT_LT(pixelAt(*first, 2, 80).r, pixelAt(*effect->backdrop(), 2, 80).r);
+}
+
+// A hidden panel (or one inside a hidden view) shows nothing, so it takes no backdrop; the first
+// frame after it shows has the backdrop of what lies beneath by then.
+TEST_F(VisualEffectTest, HiddenPanelTakesNoBackdropUntilShown) {
+    const auto reference = window->render();
+    effect->removeFromSuperview();
+    for (bool hideHolder : {false, true}) {
+        SCOPED_TRACE(hideHolder ? "superview hidden" : "panel hidden");
+        auto holder = ui::make<ui::View>(gfx::Rect{0, 0, 200, 200});
+        auto panel = ui::make<ui::VisualEffectView>(ui::VisualEffectView::Style::Light);
+        panel->setFrame({50, 50, 100, 100});
+        panel->setBlurRadius(8);
+        holder->addSubview(panel);
+        ui::View& hidden = hideHolder ? *holder : static_cast<ui::View&>(*panel);
+        hidden.setHidden(true);
+        window->insertSubview(holder, 2);
+        turn();
+        left->setBackgroundColor(gfx::Color::black()); // the picture beneath changes meanwhile
+        turn();
+        panel->updateBackdrop();
+        EXPECT_FALSE(panel->backdrop());
+
+        left->setBackgroundColor(gfx::Color::rgb(1, 0, 0));
+        hidden.setHidden(false);
+        turn();
+        ASSERT_TRUE(panel->backdrop());
+        auto frame = window->render();
+        EXPECT_TRUE(std::ranges::equal(frame->pixels(), reference->pixels()));
+        holder->removeFromSuperview();
+    }
 }

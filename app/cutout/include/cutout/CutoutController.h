@@ -6,6 +6,8 @@
 
 #include <foundation/BaseController.h>
 
+#include <ui/GestureRecognizerDelegate.h>
+
 #include <core/DispatchQueue.h>
 
 #include <gfx/AffineTransform.h>
@@ -27,7 +29,11 @@ class Image;
 namespace ui {
 class GradientLayer;
 class ImageView;
+class PanGestureRecognizer;
+class PinchGestureRecognizer;
+class RotationGestureRecognizer;
 class ShapeLayer;
+class TapGestureRecognizer;
 } // namespace ui
 namespace foundation {
 class BaseButton;
@@ -40,6 +46,7 @@ class CutoutMenuView;
 class EraserMenuView;
 class EraserUtil;
 class GestureTouchView;
+class MagicHandler;
 class MagicMenuView;
 class MangifyView;
 class ReferenceLineView;
@@ -50,7 +57,7 @@ class StepHistory;
 // checkerboard, lets the user pick a tool in the strip at the bottom, keeps every finished change of the
 // mask as an undo step, and on save hands the mask and the trimmed cut-out back to the caller; discarding
 // leaves the caller's model alone. Main thread only (the save renders on its own queue).
-class CutoutController : public foundation::BaseController {
+class CutoutController : public foundation::BaseController, public ui::GestureRecognizerDelegate {
 public:
     // Called on the main queue with the screen and the finished model; the caller closes the screen.
     using DoneHandle = std::function<void(CutoutController&, const CutoutStyleModel&)>;
@@ -128,6 +135,34 @@ public:
     // Chooses a tool: marks the precise hint as seen, tracks the choice, shows the tool's buttons, menu
     // and cursors, and starts what the tool does at once.
     void menuSelect(CutoutMenuType type);
+
+    // ---- Strokes (one finger) ----------------------------------------------------------------------
+    // Routes the one-finger pan to the chosen tool.
+    void panAction();
+    void eraserStroke(ui::PanGestureRecognizer& pan);
+    void repairStroke(ui::PanGestureRecognizer& pan);
+    void lassoStroke(ui::PanGestureRecognizer& pan);
+    void magicStroke(ui::PanGestureRecognizer& pan);
+    void autoFill(ui::PanGestureRecognizer& pan);
+    // The canvas scale the brushes keep their on-screen size against, whatever the rotation.
+    double canvasZoom() const;
+    const gfx::Path& lassoPath() const { return m_lassoPath; }
+    // The magic finder of the current stroke (built on the main queue after the stroke began).
+    const MagicHandler* magicMaskBuilder() const { return m_magicMaskBuilder.get(); }
+
+    // ---- Canvas gestures (two fingers) ------------------------------------------------------------
+    void moveAction();
+    void pinchAction();
+    void rotateAction();
+    void doubleAction();
+    // The tool pan with itself; moving, zooming and turning with one another; nothing else.
+    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& first,
+                                                        ui::GestureRecognizer& second) override;
+    ui::PanGestureRecognizer& panGes();
+    ui::PanGestureRecognizer& moveGes();
+    ui::TapGestureRecognizer& doubleGes();
+    ui::PinchGestureRecognizer& scaleGes();
+    ui::RotationGestureRecognizer& rotateGes();
 
     // ---- Layout -----------------------------------------------------------------------------------
     // Fits the canvas to the photo inside the bitmap view and places the canvas views and brush menus.
@@ -214,6 +249,22 @@ private:
     // The cursor colours of a brush tool, resolved for the current style.
     void applyCursorColors(CutoutMenuType type);
 
+    void brushStroke(ui::PanGestureRecognizer& pan, bool repair);
+    // Where the stroke's finger is, in the canvas.
+    gfx::Point panLocation(ui::PanGestureRecognizer& pan);
+    // The loupe over the screen, showing `renderView`.
+    void showLoupe(const std::shared_ptr<ui::View>& renderView);
+    void feedLoupe(gfx::Point point, double zoom);
+    // In the top corner away from the finger (a point of the canvas).
+    void placeLoupe(gfx::Point fingerInCanvas);
+    gfx::AffineTransform canvasToBitmap();
+    void makeMagicHandler(const std::shared_ptr<gfx::Image>& photo, const std::shared_ptr<gfx::Image>& mask);
+    // A working point of the bitmap view in the photo's pixels; none without a photo or canvas.
+    std::optional<gfx::Point> photoPoint(gfx::Point workingOnBitmapView);
+    // Removes the region's transparent pixels from the mask.
+    void applyRegionImage(const gfx::Image& region);
+    void applyCanvasTransform();
+
     // The automatic cutout, smoothing, the guides, the side buttons and the shape tool come with their
     // own tools; until then these leave the screen as it is.
     void startAICutout();
@@ -238,7 +289,8 @@ private:
     std::unique_ptr<EraserUtil> m_eraserUtil;
     EraserModel m_eraserModel;
     std::unique_ptr<StepHistory> m_stepHistory;
-    gfx::Point m_previousPoint;
+    std::optional<gfx::Point> m_previousPoint;
+    std::optional<gfx::Point> m_lastPanLocation;
     gfx::Path m_lassoPath;
     gfx::AffineTransform m_moveTrans;
     gfx::AffineTransform m_scaleTrans{gfx::AffineTransform::scale(0.9, 0.9)};
@@ -253,6 +305,14 @@ private:
     bool m_helpAniIng{false};
     core::DispatchQueue m_doneQueue{"com.Corvane.cutout"};
     bool m_lockBGType{false};
+    std::unique_ptr<MagicHandler> m_magicMaskBuilder;
+    bool m_shouldSaveStepForMagic{false};
+    gfx::AffineTransform m_startRotate;
+    std::shared_ptr<ui::PanGestureRecognizer> m_panGes;
+    std::shared_ptr<ui::PanGestureRecognizer> m_moveGes;
+    std::shared_ptr<ui::TapGestureRecognizer> m_doubleGes;
+    std::shared_ptr<ui::PinchGestureRecognizer> m_scaleGes;
+    std::shared_ptr<ui::RotationGestureRecognizer> m_rotateGes;
     std::shared_ptr<ui::View> m_loadingView;
 
     std::shared_ptr<ui::View> m_backgroundView;

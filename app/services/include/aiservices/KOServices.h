@@ -121,10 +121,12 @@ public:
                                  std::optional<double> expectedLeftTimeInterval,
                                  DownloadResultsCompletion complete);
     // download(path, tryCount) awaited; a download time-out is also reported to the server with the
-    // source's storage name `originalImage` and the path.
+    // source's storage name `originalImage` and the path. Cancelling the calling task ends the wait with
+    // `cancel` (so does an already cancelled task, before anything is fetched).
     std::shared_ptr<gfx::Image> download(const std::optional<std::string>& originalImage,
                                          const std::string& withPath, int canTry);
-    // downloadResults() awaited; a download time-out is reported with the first path.
+    // downloadResults() awaited; a download time-out is reported with the first path. Cancellation as
+    // the single download.
     DownloadedResults download(const std::optional<std::string>& originalImage,
                                const std::vector<std::string>& paths, double maxWaitTimeInterval,
                                std::optional<double> expectedUseTimeInterval);
@@ -133,8 +135,8 @@ public:
     // `platform` headers and returns the reply's `data` object. The reply is judged by its JSON `status`:
     // "200" with an object `data` is success, "107" invalidToken, "200" without an object invalidJSON,
     // anything else serviceError. Unreachable: networkError, nothing sent; time-out: timeout(service);
-    // cancel(): cancel. Another transport failure gives serviceError and, when `reportError`, an error
-    // report in a task of its own.
+    // cancel() or cancelling the calling task: cancel. Another transport failure gives serviceError and,
+    // when `reportError`, an error report in a task of its own.
     virtual Dictionary requestKOService(const std::string& url, const Dictionary& parameters,
                                         bool reportError);
 
@@ -157,6 +159,9 @@ public:
     const Configuration& configuration() const { return m_configuration; }
     // The running job; any thread.
     std::optional<core::Task> task() const;
+    // Runs `job` in a new task, stores that task in `task`, then cancels the task stored there before:
+    // how the entries start their jobs, and how a screen's try again runs a job again. Main thread.
+    core::Task launchJob(std::function<void()> job);
     CloudStorageManager& cloudStorageManager() const { return *m_cloudStorageManager; }
     // True while a download waits for its next attempt (between attempts, not during one); any thread.
     bool isWaitingToDownload() const;
@@ -175,6 +180,8 @@ private:
                      std::string error);
     // Starts a new download sequence, ending the earlier one's wait with `cancel`; returns its number.
     std::uint64_t beginDownloadSequence();
+    // Ends `sequence` (its wait completes with `cancel`) unless another one followed it already.
+    void endDownloadSequence(std::uint64_t sequence);
     // Takes the wait of `sequence` before its next attempt; false when that sequence ended meanwhile.
     bool takeWait(std::uint64_t sequence);
     // Stores the wait of `sequence` and schedules `retry` after `delay` seconds on the global queue;

@@ -19,6 +19,7 @@ namespace gfx {
 
 class Gradient;
 class Image;
+class MaskCache;
 
 // Whether a gradient also paints before its start and after its end.
 struct GradientOptions {
@@ -131,6 +132,12 @@ public:
     // drawImage) into `rect` of the space that `maskTransform` maps into the user space of the
     // begin: one mask operation, outside `rect` nothing shows.
     void endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform);
+    // The same, keeping the mask resampled to device pixels in `cache` for the next frames: as long
+    // as `generation` (which the caller changes whenever the mask's pixels may have changed), the
+    // mask's scale and its place up to whole device pixels stay, the mask is not sampled again.
+    // The pixels equal those of the overload above.
+    void endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform,
+                              MaskCache& cache, std::uint64_t generation);
     // Offscreen buffers made so far for the groups of transparency layers, in the whole process.
     // Groups take their pixels from a small pool kept across frames, so a frame like the last one
     // makes none.

@@ -69,6 +69,14 @@ public:
     // Takes tightly packed pixels without copying.
     static std::shared_ptr<Image> fromBuffer(Format format, int pixelWidth, int pixelHeight,
                                              std::vector<std::uint8_t> pixels, bool opaque = false);
+    // Makes an image whose tightly packed bytes `write` sets. They come to it uninitialised, so it
+    // must set every one of them: routines that overwrite every pixel skip clearing a fresh buffer
+    // (for a photo, a pass over tens of megabytes) this way. `write` may split its work over threads
+    // and must return only when they are done. An opaque image's alpha bytes are set to 255 after
+    // it. Null when the size is not positive.
+    static std::shared_ptr<Image> fromWriter(Format format, int pixelWidth, int pixelHeight,
+                                             const std::function<void(std::span<std::uint8_t>)>& write,
+                                             bool opaque = false);
     // A one-channel mask as an alpha-only image: alpha = byte.
     static std::shared_ptr<Image> fromMask(std::span<const std::uint8_t> mask, int pixelWidth,
                                            int pixelHeight, int bytesPerRow = 0);
@@ -104,7 +112,7 @@ public:
     // Same pixels shown at another scale and orientation (rendering mode kept).
     std::shared_ptr<Image> withScale(double scale, Orientation orientation) const;
     // The stored pixels in another format (see PixelConversion rules in the source); scale,
-    // orientation and opacity are kept.
+    // orientation and opacity are kept. Large images are converted on the row threads.
     std::shared_ptr<Image> converted(Format format) const;
     // The part of the stored pixels inside `pixelRect` (made integral and clipped to the image);
     // null when nothing is left. Scale 1, orientation up.
@@ -145,7 +153,11 @@ protected:
         int width;
         int height;
         bool opaque;
-        std::vector<std::uint8_t> bytes;
+        // One of the two holds the bytes: a buffer given by the caller, or one made for a writer
+        // (not cleared first). `bytes` views whichever it is.
+        std::vector<std::uint8_t> given;
+        std::unique_ptr<std::uint8_t[]> made;
+        std::span<std::uint8_t> bytes;
         std::shared_ptr<ImageLevels> levels;
     };
 

@@ -14,8 +14,9 @@ class Image;
 // so the file shows what the image shows. Null on failure.
 class ImageEncoder {
 public:
-    // How hard PNG compression works. Fast (zlib level 1, one "Sub" filter for every row) takes a
-    // fraction of the time for files somewhat larger; for pictures saved while the user waits.
+    // How hard PNG compression works. Fast (the "Up" filter on every row, bands of rows deflated at
+    // the fastest level on several threads) takes a small fraction of the time for files somewhat
+    // larger; for pictures saved while the user waits.
     enum class PngCompression { Default, Fast };
 
     // Lossless. Straight RGBA (RGB when the image is opaque, grey for Gray8).

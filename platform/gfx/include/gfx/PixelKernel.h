@@ -22,7 +22,8 @@ public:
         float a{0};
     };
     using Function = std::function<Pixel(Pixel input, int x, int y)>;
-    // One row of straight RGBA8 pixels in and out (same length).
+    // One row of straight RGBA8 pixels in and out (same length). The output row comes uninitialised:
+    // the function must set every byte of it.
     using RowFunction =
         std::function<void(int y, std::span<const std::uint8_t> input, std::span<std::uint8_t> output)>;
 

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace gfx {
+class MaskCache;
+}
+
 namespace ui {
 
 // A rectangle of retained content in a tree of layers: geometry, look,
@@ -240,6 +244,8 @@ private:
     // Cached shadow image and the inputs it was made from.
     struct ShadowCache;
     std::shared_ptr<ShadowCache> m_shadowCache;
+    // As a mask: its image resampled to the screen's pixels, kept while nothing changes.
+    std::shared_ptr<gfx::MaskCache> m_maskCache;
 };
 
 } // namespace ui

@@ -30,7 +30,8 @@ public:
     // Put subviews here: they are drawn over the blur, unblurred.
     const std::shared_ptr<View>& contentView() const { return m_contentView; }
 
-    // Takes the backdrop now (the run loop does this by itself).
+    // Takes the backdrop now (the run loop does this by itself); nothing while the panel or a view
+    // above it is hidden.
     void updateBackdrop();
     // The last blurred backdrop, without the tint; null before the first.
     const std::shared_ptr<const gfx::Image>& backdrop() const { return m_backdrop; }
@@ -43,6 +44,8 @@ protected:
 private:
     void applyTint();
     void stopObserving();
+    // Neither this view nor one of its superviews is hidden.
+    bool isShown() const;
 
     Style m_style;
     double m_blurRadius{12};

@@ -1,0 +1,237 @@
+// The cutout screen's one-finger tools driven by touches: the eraser and repair brushes, the loupe, the
+// lasso, the magic brush and the auto fill.
+#include "CutoutScreenFixture.h"
+
+#include <cutout/MangifyView.h>
+
+#include <foundation/ScreenMetrics.h>
+
+#include <ui/ImageView.h>
+#include <ui/Layer.h>
+#include <ui/PanGestureRecognizer.h>
+#include <ui/ShapeLayer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace cutout {
+namespace {
+
+using namespace cutout::screentest;
+using Type = CutoutMenuType;
+using Phase = ui::Touch::Phase;
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+using CutoutStrokeTest = CutoutScreenTest;
+
+std::vector<std::uint8_t> bitmapBytes(CutoutController& screen) {
+    const auto bytes = screen.eraserUtil()->bitmapData();
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(CutoutStrokeTest, TheBrushKeepsItsScreenSizeAndWorksFiftyPointsAboveTheFinger) {
+    auto opened = open(model({600, 400}));
+    opened->bitmapView().setFrame({0, 0, 375, 600});
+    opened->layoutCanvas();
+    ASSERT_EQ(opened->panelView().frame().size.width, 375);
+    drag({150, 340}, {220, 340});
+    EXPECT_NEAR(opened->eraserModel().strokeSize, 25 / 0.9 * 512 / 375, 1e-9);
+    EXPECT_NEAR(37.93, opened->eraserModel().strokeSize, 0.01);
+
+    const gfx::Point centre = centerOf(opened->panelView());
+    for (double target : {0.5, 1.0, 3.0}) {
+        SCOPED_TRACE(target);
+        opened->doubleAction();
+        pinch(centre, target / 0.9);
+        settle();
+        const double zoom = opened->canvasZoom();
+        EXPECT_NEAR(zoom, target, 0.05);
+        drag({150, 340}, {200, 330});
+        EXPECT_NEAR(opened->eraserModel().strokeSize * zoom, 25 * 512.0 / 375, 1e-6);
+        // The working point, back on the screen.
+        const gfx::Point current = *opened->eraserModel().currentPoint;
+        const gfx::Size bitmap = opened->eraserModel().eraserSize;
+        const gfx::Point working = opened->gestureView().convert(
+            gfx::Point{current.x * 375 / bitmap.width, current.y * 250 / bitmap.height}, nullptr);
+        EXPECT_NEAR(working.x, 200, 1e-9);
+        EXPECT_NEAR(working.y, 330 - 50, 1e-9);
+    }
+    // Turning keeps the zoom.
+    const double zoom = opened->canvasZoom();
+    rotate(centre, M_PI / 6);
+    settle();
+    EXPECT_NEAR(opened->canvasZoom(), zoom, 1e-6);
+}
+
+TEST_F(CutoutStrokeTest, OnlyStrokesThatChangeTheMaskBecomeSteps) {
+    auto opened = open(model({600, 400}));
+    const std::vector<gfx::Point> path{{100, 400}, {130, 400}, {160, 400}, {250, 400}};
+    const gfx::Point onStroke{200, 350};
+    ASSERT_EQ(alphaAt(onStroke), 255);
+
+    // The first callback records its point only; the first segment starts there.
+    const auto before = bitmapBytes(*opened);
+    finger(1, Phase::Began, path[0]);
+    finger(1, Phase::Moved, path[1]);
+    EXPECT_FALSE(opened->eraserModel().lastPoint);
+    EXPECT_EQ(bitmapBytes(*opened), before);
+    EXPECT_EQ(opened->mangifyView().superview(), opened->view().get());
+    const gfx::Point began = *opened->eraserModel().currentPoint;
+    finger(1, Phase::Moved, path[2]);
+    EXPECT_EQ(opened->eraserModel().lastPoint, began);
+    EXPECT_NE(bitmapBytes(*opened), before);
+    finger(1, Phase::Moved, path[3]);
+    finger(1, Phase::Ended, path[3]);
+    EXPECT_EQ(opened->mangifyView().superview(), nullptr);
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(alphaAt(onStroke), 0);
+
+    // A stroke whose brush stays off the photo changes nothing: no step.
+    trace({{100, 200}, {130, 200}, {250, 190}, {100, 200}});
+    EXPECT_EQ(steps(), 2u);
+
+    // Repair brings the photo back.
+    choose(Type::repair);
+    trace(path);
+    EXPECT_EQ(steps(), 3u);
+    EXPECT_EQ(alphaAt(onStroke), 255);
+
+    // A single pixel of alpha is a change.
+    choose(Type::eraser);
+    const gfx::Point pixel = bitmapPixel(onStroke);
+    std::vector<std::uint8_t> alpha(512 * 341, 0);
+    alpha[std::size_t(pixel.y) * 512 + std::size_t(pixel.x)] = 255;
+    opened->eraserUtil()->reset(gfx::Image::fromMask(alpha, 512, 341).get());
+    trace(path);
+    EXPECT_EQ(steps(), 4u);
+    EXPECT_EQ(alphaAt(onStroke), 0);
+}
+
+TEST_F(CutoutStrokeTest, WithoutABitmapAStrokeDrawsNothingAndAddsNoStep) {
+    CutoutStyleModel empty(nullptr);
+    empty.isNeedAi = false;
+    auto opened = open(empty);
+    trace({{100, 400}, {130, 400}, {200, 400}});
+    EXPECT_EQ(opened->maskView().image(), nullptr);
+    EXPECT_EQ(steps(), 0u);
+}
+
+TEST_F(CutoutStrokeTest, ASecondFingerEndsTheStrokeAsOneStepAndAPinchRunsWithoutThePen) {
+    auto opened = open(model({600, 400}));
+    finger(1, Phase::Began, {100, 400});
+    finger(1, Phase::Moved, {130, 400});
+    finger(1, Phase::Moved, {180, 400});
+    clock().advance(1.0 / 60);
+    host().sendTouches({{1, Phase::Stationary, {180, 400}}, {2, Phase::Began, {280, 400}}});
+    // The stroke ends at the next move: its change is one step, drawn no further than its own finger.
+    fingers(Phase::Moved, {175, 400}, {285, 400});
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(opened->mangifyView().superview(), nullptr);
+    EXPECT_EQ(alphaAt({230, 350}), 255);
+    const auto afterStroke = bitmapBytes(*opened);
+    fingers(Phase::Moved, {170, 400}, {290, 400});
+    fingers(Phase::Ended, {170, 400}, {290, 400});
+    EXPECT_EQ(steps(), 2u);
+
+    pinch(centerOf(opened->panelView()), 1.5);
+    settle();
+    EXPECT_GT(opened->canvasZoom(), 1.2);
+    EXPECT_EQ(bitmapBytes(*opened), afterStroke);
+    EXPECT_EQ(steps(), 2u);
+}
+
+TEST_F(CutoutStrokeTest, TheLoupeSitsInTheTopCornerAwayFromTheFinger) {
+    auto opened = open(model({600, 400}));
+    const double half = foundation::screenWidth() / 2;
+    const gfx::Rect container = opened->containerView().frame();
+    finger(1, Phase::Began, {half, 380});
+    finger(1, Phase::Moved, {half, 400});
+    auto& loupe = opened->mangifyView();
+    EXPECT_EQ(loupe.frame(), (gfx::Rect{container.size.width - 110, container.minY() + 10, 100, 100}));
+    EXPECT_EQ(loupe.zoomScale(), 1);
+    EXPECT_EQ(loupe.renderView().get(), &opened->bitmapView());
+    const gfx::Point working = opened->bitmapView().convertFrom(gfx::Point{half, 350}, nullptr);
+    EXPECT_NEAR(loupe.renderPoint().x, working.x, 1e-9);
+    EXPECT_NEAR(loupe.renderPoint().y, working.y, 1e-9);
+    finger(1, Phase::Moved, {half + 1, 410});
+    EXPECT_EQ(loupe.frame(), (gfx::Rect{10, container.minY() + 10, 100, 100}));
+    finger(1, Phase::Ended, {half + 1, 410});
+    EXPECT_EQ(loupe.superview(), nullptr);
+}
+
+TEST_F(CutoutStrokeTest, TheLassoKeepsWhatItEncloses) {
+    auto opened = open(model({600, 400}));
+    choose(Type::lasso);
+    // A loop drawn twice in the same direction stays kept; while drawing, the dashed line sits in the
+    // canvas, thin on screen.
+    const std::vector<gfx::Point> loop{{100, 300}, {200, 300}, {200, 400}, {100, 400},
+                                       {100, 300}, {200, 300}, {200, 400}, {100, 400}};
+    finger(1, Phase::Began, loop[0]);
+    finger(1, Phase::Moved, loop[1]);
+    auto& layer = opened->lassoLayer();
+    EXPECT_EQ(layer.superlayer(), opened->contentView().layer().get());
+    EXPECT_NEAR(layer.lineWidth(), 2 / 0.9, 1e-9);
+    ASSERT_EQ(layer.lineDashPattern().size(), 2u);
+    EXPECT_NEAR(layer.lineDashPattern()[0], 6 / 0.9, 1e-9);
+    EXPECT_NEAR(layer.lineDashPattern()[1], 6 / 0.9, 1e-9);
+    EXPECT_EQ(opened->mangifyView().renderView().get(), &opened->contentView());
+    for (std::size_t i = 2; i < loop.size(); ++i)
+        finger(1, Phase::Moved, loop[i]);
+    finger(1, Phase::Ended, loop.back());
+    EXPECT_EQ(layer.superlayer(), nullptr);
+    EXPECT_EQ(opened->mangifyView().superview(), nullptr);
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(alphaAt({150, 350}), 255);
+    EXPECT_EQ(alphaAt({300, 350}), 0);
+
+    // The outline starts where the pan is recognised (the first move): a triangle here. Everything
+    // outside it goes.
+    opened->eraserUtil()->reset(nullptr);
+    trace({{60, 250}, {150, 250}, {150, 450}, {60, 450}});
+    EXPECT_EQ(steps(), 3u);
+    EXPECT_EQ(alphaAt({140, 420}), 255);
+    EXPECT_EQ(alphaAt({120, 300}), 0);
+    EXPECT_EQ(alphaAt({180, 350}), 0);
+}
+
+TEST_F(CutoutStrokeTest, AMagicStrokeRemovesSimilarColourOnceAndItsFinderFollowsTheMask) {
+    auto opened = open(model({600, 400}));
+    choose(Type::magic);
+    // Red on the left: the working point 50 points above the finger.
+    const std::vector<gfx::Point> path{{100, 420}, {110, 420}, {120, 420}, {130, 420}};
+    trace(path);
+    EXPECT_NE(opened->magicMaskBuilder(), nullptr);
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(alphaAt({120, 370}), 0);
+    EXPECT_EQ(alphaAt({300, 370}), 255);
+    // The second stroke's finder sees the removed region: nothing grows there, no step.
+    const auto after = bitmapBytes(*opened);
+    trace(path);
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(bitmapBytes(*opened), after);
+}
+
+TEST_F(CutoutStrokeTest, TheAutoFillRunsOnceAtTheLiftPoint) {
+    auto opened = open(model({600, 400}));
+    choose(Type::auto_);
+    const auto before = bitmapBytes(*opened);
+    finger(1, Phase::Began, {100, 420});
+    finger(1, Phase::Moved, {150, 420});
+    finger(1, Phase::Moved, {300, 420});
+    EXPECT_EQ(bitmapBytes(*opened), before);
+    // Lifted over the blue half: the blue half goes.
+    finger(1, Phase::Ended, {300, 420});
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(alphaAt({300, 370}), 0);
+    EXPECT_EQ(alphaAt({100, 370}), 255);
+    // A lift whose working point is off the photo changes nothing.
+    const auto after = bitmapBytes(*opened);
+    trace({{100, 200}, {150, 200}, {200, 200}});
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(bitmapBytes(*opened), after);
+}
+
+} // namespace
+} // namespace cutout

@@ -1,0 +1,107 @@
+#include <aiservices/AIEnhancerServices.h>
+
+#include <aiservices/UploadImageData.h>
+
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+
+#include <gfx/Image.h>
+
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+#include <core/UUID.h>
+
+#include <utility>
+
+namespace aiservices {
+
+AIEnhancerServices::AIEnhancerServices(Configuration configuration)
+    : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
+
+void AIEnhancerServices::enhance(std::shared_ptr<gfx::Image> image, Completion complete) {
+    auto ticket = m_jobs.begin([&] { m_progress = Progress{std::move(image), {}, {}, {}}; });
+    auto self = std::static_pointer_cast<AIEnhancerServices>(shared_from_this());
+    launchJob([self, ticket, complete = std::move(complete)] { self->run(ticket, complete); });
+}
+
+void AIEnhancerServices::start(Completion complete) {
+    run(m_jobs.begin(), std::move(complete));
+}
+
+void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
+    auto finish = [&complete](std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
+        core::DispatchQueue::main().async([complete, image = std::move(image), error] {
+            if (complete)
+                complete(image, error);
+        });
+    };
+    try {
+        foundation::EventAnalytics::track(foundation::EnhanceProcess{"Start"});
+        auto progress = m_jobs.read(ticket, [this] { return m_progress; });
+        if (!progress.image)
+            throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+
+        if (!progress.imageData) {
+            m_jobs.check(ticket);
+            auto data = makeUploadImageData(*progress.image);
+            if (!data || data->empty())
+                throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+            progress.imageData = std::string(data->begin(), data->end());
+            m_jobs.writeBack(ticket, [&] { m_progress.imageData = progress.imageData; });
+        }
+
+        if (!progress.imageName) {
+            m_jobs.check(ticket);
+            bool png = progress.image->hasAlpha();
+            progress.imageName = upload(*progress.imageData, png ? "image/png" : "image/jpeg",
+                                        core::UUID().uuidString() + (png ? ".png" : ".jpg"));
+            m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
+        }
+        foundation::EventAnalytics::track(foundation::EnhanceProcess{"Upload"});
+        core::Logger::debug("enhance source " + progress.imageName.value_or(""));
+
+        if (!progress.imagePath) {
+            m_jobs.check(ticket);
+            Dictionary form = Dictionary::object();
+            form["image_name"] = progress.imageName.value_or("");
+            auto data = requestKOService(host() + kFunctionName, form, true);
+            auto imageURL = data.find("image_url");
+            if (imageURL == data.end() || !imageURL->is_string())
+                throw KOServicesError::invalidJSON();
+            progress.imagePath = imageURL->get<std::string>();
+            m_jobs.writeBack(ticket, [&] { m_progress.imagePath = progress.imagePath; });
+        }
+        core::Logger::debug("enhance result " + *progress.imagePath);
+
+        m_jobs.check(ticket);
+        if (!isReachable())
+            throw KOServicesError::networkError();
+        auto result = download(progress.imageName, *progress.imagePath, kDownloadTries);
+        m_jobs.check(ticket);
+        foundation::EventAnalytics::track(foundation::EnhanceProcess{"Download"});
+        m_jobs.writeBack(ticket, [&] { m_progress = Progress{}; });
+        finish(std::move(result), std::nullopt);
+    } catch (...) {
+        auto error = JobRunner::completionError(std::current_exception());
+        if (error) {
+            if (auto content = error->failureEventContent())
+                foundation::EventAnalytics::track(foundation::EnhanceFail{std::string(*content)});
+        }
+        finish(nullptr, error);
+    }
+}
+
+std::shared_ptr<gfx::Image> AIEnhancerServices::image() const {
+    return m_jobs.read([this] { return m_progress.image; });
+}
+std::optional<std::string> AIEnhancerServices::imageData() const {
+    return m_jobs.read([this] { return m_progress.imageData; });
+}
+std::optional<std::string> AIEnhancerServices::imageName() const {
+    return m_jobs.read([this] { return m_progress.imageName; });
+}
+std::optional<std::string> AIEnhancerServices::imagePath() const {
+    return m_jobs.read([this] { return m_progress.imagePath; });
+}
+
+} // namespace aiservices

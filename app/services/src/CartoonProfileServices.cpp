@@ -1,0 +1,75 @@
+#include <aiservices/CartoonProfileServices.h>
+
+#include <aiservices/UploadImageData.h>
+
+#include <cutout/CoreMLManager.h>
+
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+
+#include <gfx/Image.h>
+
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+#include <core/UUID.h>
+
+#include <utility>
+
+namespace aiservices {
+
+CartoonProfileServices::CartoonProfileServices(Configuration configuration)
+    : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
+
+void CartoonProfileServices::start(std::shared_ptr<gfx::Image> photo, FaceCallback faceCallback,
+                                   const std::string& styleName, Completion complete) {
+    auto finish = [&complete](std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
+        core::DispatchQueue::main().async([complete, image = std::move(image), error] {
+            if (complete)
+                complete(image, error);
+        });
+    };
+    try {
+        foundation::EventAnalytics::track(foundation::CartoonProcess{"Start"});
+        // The square around the face, cut in upright pixels.
+        auto face = photo ? cutout::CoreMLManager::faceImage(photo) : nullptr;
+        if (!face)
+            throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::detect);
+        foundation::EventAnalytics::track(foundation::CartoonProcess{"SizeChoose"});
+        core::DispatchQueue::main().async([faceCallback = std::move(faceCallback), face] {
+            if (faceCallback)
+                faceCallback(face);
+        });
+
+        auto data = makeUploadImageData(*face);
+        if (!data || data->empty())
+            throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+        bool png = face->hasAlpha();
+        auto name = upload(std::string(data->begin(), data->end()), png ? "image/png" : "image/jpeg",
+                           core::UUID().uuidString() + (png ? ".png" : ".jpg"));
+        foundation::EventAnalytics::track(foundation::CartoonProcess{"Upload"});
+
+        Dictionary form = Dictionary::object();
+        form["image_name"] = name;
+        form["style_name"] = styleName;
+        auto reply = requestKOService(host() + kFunctionName, form, true);
+        auto imageURL = reply.find("image_url");
+        if (imageURL == reply.end() || !imageURL->is_string())
+            throw KOServicesError::invalidJSON();
+        auto resultPath = imageURL->get<std::string>();
+        core::Logger::debug("cartoon result " + resultPath);
+
+        if (!isReachable())
+            throw KOServicesError::networkError();
+        auto result = download(std::optional(name), resultPath, kDownloadTries);
+        foundation::EventAnalytics::track(foundation::CartoonProcess{"Download"});
+        finish(std::move(result), std::nullopt);
+    } catch (const KOServicesError& error) {
+        if (auto content = error.failureEventContent())
+            foundation::EventAnalytics::track(foundation::CartoonFail{std::string(*content)});
+        finish(nullptr, error);
+    } catch (...) {
+        finish(nullptr, std::nullopt);
+    }
+}
+
+} // namespace aiservices

@@ -1,0 +1,68 @@
+#include "PixelBufferPool.h"
+
+#include <atomic>
+
+namespace gfx {
+
+namespace {
+
+// Smaller buffers are cheap to get from the allocator; only photo-sized ones are kept.
+constexpr std::size_t kMinKeptBytes = std::size_t(1) << 20;
+// Idle memory kept at most: a few stages of a filter chain over a large photo.
+constexpr std::size_t kMaxIdleBytes = std::size_t(128) << 20;
+
+// False once the pool is destroyed at exit: images freed after that free their buffers.
+std::atomic<bool> poolAlive{false};
+
+} // namespace
+
+PixelBufferPool& PixelBufferPool::shared() {
+    static PixelBufferPool pool;
+    poolAlive.store(true);
+    return pool;
+}
+
+PixelBufferPool::~PixelBufferPool() {
+    poolAlive.store(false);
+}
+
+std::unique_ptr<std::uint8_t[]> PixelBufferPool::take(std::size_t size) {
+    if (size >= kMinKeptBytes) {
+        std::lock_guard lock(m_mutex);
+        // The most recently kept buffer of that size: the likeliest to be in the caches still.
+        for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it)
+            if (it->size == size) {
+                auto bytes = std::move(it->bytes);
+                m_idleBytes -= size;
+                m_idle.erase(std::next(it).base());
+                ++m_reused;
+                return bytes;
+            }
+    }
+    return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+}
+
+void PixelBufferPool::giveBack(std::unique_ptr<std::uint8_t[]> buffer, std::size_t size) {
+    if (!buffer || size < kMinKeptBytes || size > kMaxIdleBytes || !poolAlive.load())
+        return;
+    shared().keep(std::move(buffer), size);
+}
+
+void PixelBufferPool::keep(std::unique_ptr<std::uint8_t[]> buffer, std::size_t size) {
+    std::vector<Idle> dropped; // freed outside the lock
+    std::lock_guard lock(m_mutex);
+    while (!m_idle.empty() && m_idleBytes + size > kMaxIdleBytes) {
+        m_idleBytes -= m_idle.front().size;
+        dropped.push_back(std::move(m_idle.front()));
+        m_idle.erase(m_idle.begin());
+    }
+    m_idle.push_back({size, std::move(buffer)});
+    m_idleBytes += size;
+}
+
+std::uint64_t PixelBufferPool::reused() const {
+    std::lock_guard lock(m_mutex);
+    return m_reused;
+}
+
+} // namespace gfx
