@@ -100,6 +100,12 @@ void ImageCropViewController::viewDidLoad() {
 
 void ImageCropViewController::viewDidLayoutSubviews() {
     BaseController::viewDidLayoutSubviews();
+    // Layout passes also come from unrelated changes (a button's highlight); only a new size of the area
+    // starts the crop afresh, so the region the user zoomed to survives until the crop is confirmed.
+    const gfx::Size area = contentView->bounds().size;
+    if (m_laidOutArea == area)
+        return;
+    m_laidOutArea = area;
     cropView()->setFrame(contentView->bounds());
     layoutCropArea();
 }
@@ -213,10 +219,11 @@ void ImageCropViewController::confirmCrop() {
         return;
     const gfx::Rect visible = contentView->convert(scrollView()->frame(), imageView().get());
     const double k = upright->pixelWidth() / shownWidth;
+    // Whole pixels, to the nearest edge: the rectangle reported is exactly the one cut.
+    const double minX = std::round(visible.minX() * k), minY = std::round(visible.minY() * k);
+    const double maxX = std::round(visible.maxX() * k), maxY = std::round(visible.maxY() * k);
     const gfx::Rect bitmap{0, 0, double(upright->pixelWidth()), double(upright->pixelHeight())};
-    const gfx::Rect pixelRect =
-        gfx::Rect{visible.x() * k, visible.y() * k, visible.width() * k, visible.height() * k}.intersection(
-            bitmap);
+    const gfx::Rect pixelRect = gfx::Rect{minX, minY, maxX - minX, maxY - minY}.intersection(bitmap);
     if (pixelRect.isEmpty())
         return;
     auto cut = upright->cropped(pixelRect);

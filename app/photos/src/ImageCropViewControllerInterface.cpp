@@ -11,6 +11,7 @@
 #include <ui/View.h>
 
 #include <gfx/Color.h>
+#include <gfx/Image.h>
 
 namespace photos {
 
@@ -61,12 +62,19 @@ std::vector<std::shared_ptr<ui::Object>> imageCropViewControllerInterface(ui::Ob
     strip->setShowFree(true);
     root->addSubview(strip);
 
+    // The panel icons are drawn dark; on this black bar they show as white templates.
+    auto barIcon = [](const char* name) {
+        auto icon = ui::ImageAssets::named(name);
+        return icon ? icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : icon;
+    };
     auto back = ui::make<ui::Button>(gfx::Rect{8, 0, kButtonSide, kButtonSide});
-    back->setImage(ui::ImageAssets::named("edit_panel_cancel"), ui::ControlState::Normal);
+    back->setImage(barIcon("edit_panel_cancel"), ui::ControlState::Normal);
+    back->setTintColor(gfx::Color::white());
     back->setAccessibilityLabel("back");
     root->addSubview(back);
     auto confirm = ui::make<ui::Button>(gfx::Rect{338, 0, kButtonSide, kButtonSide});
-    confirm->setImage(ui::ImageAssets::named("edit_panel_confirm"), ui::ControlState::Normal);
+    confirm->setImage(barIcon("edit_panel_confirm"), ui::ControlState::Normal);
+    confirm->setTintColor(gfx::Color::white());
     confirm->setAccessibilityLabel("confirm");
     root->addSubview(confirm);
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,15 @@ protected:
         ADD_FAILURE() << "no such item";
         return *screen->aspectOptionsView->itemViews().front();
     }
+    // Taps a choice of the strip, scrolled back to its start first (the strip centres its selection, which
+    // may push the first choices off screen, as a user would scroll back).
+    void choose(CanvasSettingType type) {
+        auto& strip = *screen->aspectOptionsView->scrollView();
+        strip.setContentOffset({-strip.contentInset().left, 0}, false);
+        settle();
+        tap(item(type));
+        settle();
+    }
     // The crop area in the content view, and the photo region it shows in the photo's unzoomed points.
     gfx::Rect cropArea() { return screen->scrollView()->frame(); }
     gfx::Rect visibleRegion() { return screen->contentView->convert(cropArea(), screen->imageView().get()); }
@@ -125,15 +135,19 @@ TEST_F(ImageCropScreenTest, TheCropAreaIsTheMarqueeRectangleAndThePhotoFillsItCe
     EXPECT_NEAR(screen->scrollView()->contentOffset().y, 0, 1e-9);
     EXPECT_FALSE(screen->cropView()->isFree);
 
-    // A stray touch on the area around the rectangle drives the zoomable area.
-    EXPECT_EQ(screen->contentView->hitTest({5, 5}, nullptr), screen->scrollView().get());
-    EXPECT_EQ(screen->contentView->hitTest({5, -5}, nullptr), nullptr);
+    // A stray touch on the area around the rectangle, away from the marquee's edge lines, drives the
+    // zoomable area; a point beside the container is not its business.
+    ASSERT_GT(expected.minY(), 60);
+    EXPECT_EQ(screen->contentView->hitTest({60, 10}, nullptr), screen->scrollView().get());
+    EXPECT_EQ(screen->contentView->hitTest({60, -10}, nullptr), nullptr);
+    // Near an edge line the marquee takes the touch.
+    EXPECT_EQ(screen->contentView->hitTest({expected.minX() + 5, 10}, nullptr), screen->cropView().get());
     EXPECT_EQ(screen->viewForZooming(*screen->scrollView()), screen->imageView().get());
 }
 
 TEST_F(ImageCropScreenTest, FreeTakesThePhotosAspectAndADragStaysInsideThePhoto) {
     open(positionPhoto(300, 200), square());
-    tap(item(CanvasSettingType::free));
+    choose(CanvasSettingType::free);
     EXPECT_TRUE(screen->cropView()->isFree);
     EXPECT_NEAR(screen->aspect(), 1.5, 1e-12);
     ASSERT_TRUE(screen->selectedAspectSetting);
@@ -151,7 +165,7 @@ TEST_F(ImageCropScreenTest, FreeTakesThePhotosAspectAndADragStaysInsideThePhoto)
         host().sendTouches({{3, phase, onScreen({x, midY})}});
     };
     move(Phase::Began, rect.maxX());
-    move(Phase::Moved, rect.maxX() - 40);
+    move(Phase::Moved, rect.maxX() - 16); // past the pan's start distance, still on the edge
     move(Phase::Moved, rect.maxX() - 80);
     EXPECT_NEAR(screen->cropView()->cropRect().maxX(), rect.maxX() - 80, 1e-9);
     move(Phase::Moved, rect.maxX() + 15);
@@ -170,27 +184,25 @@ TEST_F(ImageCropScreenTest, CustomWaitsForTheDialogAndACancelChangesNothing) {
     ASSERT_NE(selectedBefore, nullptr);
     const gfx::Rect areaBefore = cropArea();
 
-    tap(item(CanvasSettingType::custom));
-    settle();
-    auto* dialog = dynamic_cast<CustomAspectViewController*>(screen->presentedViewController());
+    choose(CanvasSettingType::custom);
+    auto* dialog = dynamic_cast<CustomAspectViewController*>(navigation->presentedViewController());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(screen->aspectOptionsView->selectedSetting().get(), selectedBefore);
     tap(*dialog->cancelButton.lock());
     settle();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
     EXPECT_EQ(screen->aspectOptionsView->selectedSetting().get(), selectedBefore);
     EXPECT_EQ(screen->aspect(), 1);
     EXPECT_EQ(screen->selectedAspectSetting->type, CanvasSettingType::value);
     EXPECT_EQ(cropArea(), areaBefore);
 
-    tap(item(CanvasSettingType::custom));
-    settle();
-    dialog = dynamic_cast<CustomAspectViewController*>(screen->presentedViewController());
+    choose(CanvasSettingType::custom);
+    dialog = dynamic_cast<CustomAspectViewController*>(navigation->presentedViewController());
     ASSERT_NE(dialog, nullptr);
     dialog->leftTextField->setText("2");
     tap(*dialog->confirmButton.lock());
     settle();
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
     EXPECT_EQ(screen->aspect(), 2);
     ASSERT_TRUE(screen->selectedAspectSetting);
     EXPECT_EQ(screen->selectedAspectSetting->type, CanvasSettingType::custom);
@@ -214,7 +226,7 @@ TEST_F(ImageCropScreenTest, ALockedDragOnlyZoomsAndAFreeDragThatChangesTheAspect
     expectNear(visibleRegion(), marked, 1e-6, "the marked square fills the area");
 
     // Free, zoomed: a narrower shape relays out and still shows what was marked.
-    tap(item(CanvasSettingType::free));
+    choose(CanvasSettingType::free);
     const gfx::Rect freeRect = screen->cropView()->cropRect();
     screen->scrollView()->zoom({30, 20, 150, 100}, false);
     const double widthBefore = screen->imageView()->bounds().width();
@@ -265,8 +277,8 @@ TEST_F(ImageCropScreenTest, ConfirmHandsBackTheVisibleRegionInSourcePixels) {
     // Its pixels are those of the region.
     auto rgba = crop->converted(gfx::Image::Format::RGBA8);
     const int x0 = int(crop->cropRect->x()), y0 = int(crop->cropRect->y());
-    EXPECT_NEAR(rgba->pixelWidth(), crop->cropRect->width(), 1);
-    EXPECT_NEAR(rgba->pixelHeight(), crop->cropRect->height(), 1);
+    EXPECT_EQ(rgba->pixelWidth(), crop->cropRect->width());
+    EXPECT_EQ(rgba->pixelHeight(), crop->cropRect->height());
     for (int y = 0; y < rgba->pixelHeight(); y += 97)
         for (int x = 0; x < rgba->pixelWidth(); x += 89) {
             const std::uint8_t* p = rgba->row(y) + x * 4;
@@ -296,6 +308,32 @@ TEST_F(ImageCropScreenTest, APhotoAtScaleThreeGivesThreeTimesItsPointRectangleAn
     EXPECT_EQ(foundation::imageNameAssociation().get(crop), std::nullopt);
 }
 
+TEST_F(ImageCropScreenTest, ATurnedPhotoIsCutFromTheUprightPixelsTheUserSaw) {
+    // Stored 200 × 300 and turned a quarter clockwise for display: 300 × 200 on screen.
+    auto photo = positionPhoto(200, 300)->withScale(1, gfx::Image::Orientation::Right);
+    open(photo, square());
+    screen->scrollView()->zoom({40, 30, 90, 90}, false);
+    const gfx::Rect region = visibleRegion();
+    const double k = 300 / screen->imageView()->bounds().width();
+    tap(*screen->confirmButton.lock());
+    ASSERT_EQ(crops.size(), 1U);
+    auto crop = std::dynamic_pointer_cast<foundation::CropImage>(crops[0].image);
+    ASSERT_TRUE(crop && crop->cropRect && crop->orignalImage);
+    expectNear(*crop->cropRect, {region.x() * k, region.y() * k, region.width() * k, region.height() * k}, 1,
+               "crop rectangle in upright pixels");
+    // The source it names is the upright bitmap, and the crop is that bitmap's region.
+    ASSERT_EQ(crop->orignalImage->pixelWidth(), 300);
+    ASSERT_EQ(crop->orignalImage->orientation(), gfx::Image::Orientation::Up);
+    auto upright = photo->normalizedOrientation()->converted(gfx::Image::Format::RGBA8);
+    auto cut = crop->converted(gfx::Image::Format::RGBA8);
+    ASSERT_EQ(cut->pixelWidth(), crop->cropRect->width());
+    const int x0 = int(crop->cropRect->x()), y0 = int(crop->cropRect->y());
+    for (int y = 0; y < cut->pixelHeight(); y += 7)
+        for (int x = 0; x < cut->pixelWidth(); x += 5)
+            ASSERT_EQ(std::memcmp(cut->row(y) + x * 4, upright->row(y0 + y) + (x0 + x) * 4, 4), 0)
+                << x << "," << y;
+}
+
 TEST_F(ImageCropScreenTest, WithoutAPhotoConfirmDoesNothing) {
     open(nullptr, std::nullopt);
     EXPECT_EQ(screen->aspect(), 1);
@@ -308,11 +346,40 @@ TEST_F(ImageCropScreenTest, WithoutAPhotoConfirmDoesNothing) {
 
 TEST_F(ImageCropScreenTest, SnapshotsOfTheScreenAndOfTheDialogOverIt) {
     open(positionPhoto(600, 400), square());
-    EXPECT_TRUE(snapshot("photos_image_crop.png"));
-    tap(item(CanvasSettingType::custom));
-    settle();
-    ASSERT_NE(screen->presentedViewController(), nullptr);
-    EXPECT_TRUE(snapshot("photos_image_crop_custom_ratio.png"));
+    ASSERT_TRUE(snapshot("photos_image_crop.png"));
+    // What the photo has under a window point, from its position colours.
+    auto photoAt = [&](gfx::Point windowPoint) {
+        const gfx::Point p = window().convert(windowPoint, screen->imageView().get());
+        const double k = 600 / screen->imageView()->bounds().width();
+        const int x = int(p.x * k), y = int(p.y * k);
+        return testkit::Pixel{x & 255, y & 255, (x >> 8) * 16 + (y >> 8), 255};
+    };
+    auto dimmed = [](testkit::Pixel pixel) {
+        return testkit::Pixel{int(pixel.r * 0.6 + 0.5), int(pixel.g * 0.6 + 0.5), int(pixel.b * 0.6 + 0.5),
+                              255};
+    };
+    const gfx::Rect crop = screen->cropView()->convert(screen->cropView()->cropRect(), nullptr);
+    auto image = snapshot();
+    // Inside the rectangle the photo as it is; beside it (the photo reaches past the area) dimmed.
+    const gfx::Point inside{crop.minX() + 60, crop.midY() + 40};
+    const gfx::Point outside{crop.minX() - 12, crop.midY() + 40};
+    EXPECT_TRUE(pixelNear(*image, inside.x, inside.y, photoAt(inside), 10));
+    EXPECT_TRUE(pixelNear(*image, outside.x, outside.y, dimmed(photoAt(outside)), 10));
+    // The border in the main colour, away from the corner dots.
+    EXPECT_TRUE(pixelNear(*image, crop.minX(), crop.midY() - 50, {252, 66, 107, 255}, 12));
+
+    choose(CanvasSettingType::custom);
+    auto* dialog = dynamic_cast<CustomAspectViewController*>(navigation->presentedViewController());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(snapshot("photos_image_crop_custom_ratio.png"));
+    // The white box over the dimmed screen.
+    const gfx::Rect box = dialog->contentView->convert(dialog->contentView->bounds(), nullptr);
+    image = snapshot();
+    EXPECT_TRUE(pixelNear(*image, box.minX() + 12, box.minY() + 8, testkit::white, 6));
+    const testkit::Pixel under = pixelAt(*image, inside.x, box.maxY() + 20);
+    EXPECT_LT(under.r + under.g + under.b, photoAt({inside.x, box.maxY() + 20}).r +
+                                               photoAt({inside.x, box.maxY() + 20}).g +
+                                               photoAt({inside.x, box.maxY() + 20}).b);
 }
 
 } // namespace

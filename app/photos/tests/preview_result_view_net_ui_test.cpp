@@ -17,6 +17,7 @@
 #include <testkit/TemporaryFolder.h>
 
 #include <ui/Button.h>
+#include <ui/Constraint.h>
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
 #include <ui/View.h>
@@ -124,8 +125,9 @@ protected:
                 ADD_FAILURE() << "attempt " << attempt << " never ended";
                 return -1;
             }
-            if (!name.empty())
+            if (!name.empty()) {
                 EXPECT_EQ(hitsOf(name) - before, attempt);
+            }
             EXPECT_EQ(tile.status(), ResultImageStatus::loading);
             advance(2.9);
             EXPECT_TRUE(tile.isWaitingToRetry()) << "attempt " << attempt;
@@ -136,10 +138,11 @@ protected:
         return -1;
     }
 
-    testkit::TemporaryFolder home = testkit::TemporaryFolder::asHome();
-    testkit::LoopbackServer server;
+    // The server's handler counts into these: they must outlive it.
     std::mutex mutex;
     std::map<std::string, int> hits;
+    testkit::TemporaryFolder home = testkit::TemporaryFolder::asHome();
+    testkit::LoopbackServer server;
     std::shared_ptr<Source> source = std::make_shared<Source>();
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
     std::shared_ptr<ui::View> root;
@@ -191,6 +194,25 @@ TEST_F(PreviewResultViewTest, AMissingPictureIsTriedTenTimesThreeSecondsApartThe
     EXPECT_EQ(changes,
               (std::vector{ResultImageStatus::failed, ResultImageStatus::loading, ResultImageStatus::failed,
                            ResultImageStatus::loading, ResultImageStatus::failed}));
+}
+
+TEST_F(PreviewResultViewTest, ANewSeriesDropsTheRetryPendingFromTheOldOne) {
+    auto view = makePreview(414);
+    view->reloadData();
+    auto& third = tile(*view, 2);
+    ASSERT_TRUE(runUntil([&] { return third.isWaitingToRetry(); }));
+    // The owner hands over a working address while the old one waits for its retry.
+    view->setURL(server.url("/b.png"), 2);
+    ASSERT_TRUE(runUntil([&] { return third.status() == ResultImageStatus::succeeded; }));
+    const int before = hitsOf("missing.png");
+    advance(3.0);
+    runTurns(3);
+    advance(3.0);
+    runTurns(3);
+    EXPECT_EQ(hitsOf("missing.png"), before);
+    EXPECT_EQ(third.tryCount, 10);
+    EXPECT_EQ(third.status(), ResultImageStatus::succeeded);
+    EXPECT_EQ(view->image(2)->pixelWidth(), 30);
 }
 
 TEST_F(PreviewResultViewTest, ANonWebAddressCountsAsNoPictureAndGoesThroughTheRetries) {

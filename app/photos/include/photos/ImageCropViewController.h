@@ -79,6 +79,8 @@ protected:
 
 private:
     double m_aspect{1.0};
+    // The content area size of the last crop layout.
+    std::optional<gfx::Size> m_laidOutArea;
     std::shared_ptr<ui::ImageView> m_imageView;
     std::shared_ptr<CropMarqueeView> m_cropView;
     std::shared_ptr<ui::ScrollView> m_scrollView;
