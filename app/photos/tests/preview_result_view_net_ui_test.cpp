@@ -117,9 +117,9 @@ protected:
 
     // Runs the attempts of a 404 tile: each one reaches the server, then the next follows 3 s after the
     // failure (an empty `name`: nothing reaches the server). Returns the number of attempts before the tile
-    // failed.
-    int attemptsUntilFailed(PreviewResultImageView& tile, const std::string& name) {
-        const int before = hitsOf(name);
+    // failed. `before`: the server's count for `name` taken before the series started (its first request
+    // may already be under way).
+    int attemptsUntilFailed(PreviewResultImageView& tile, const std::string& name, int before = 0) {
         for (int attempt = 1; attempt <= 40; ++attempt) {
             if (!runUntil([&] { return tile.isWaitingToRetry(); })) {
                 ADD_FAILURE() << "attempt " << attempt << " never ended";
@@ -181,11 +181,12 @@ TEST_F(PreviewResultViewTest, AMissingPictureIsTriedTenTimesThreeSecondsApartThe
     EXPECT_EQ(changes.size(), 1U);
 
     // No URL: the old one, 20 more attempts.
+    const int earlier = hitsOf("missing.png");
     view->setURL(std::nullopt, 2);
     EXPECT_EQ(tile(*view, 2).url, server.url("/missing.png"));
     EXPECT_EQ(changes.back(), ResultImageStatus::loading);
     EXPECT_FALSE(tile(*view, 2).loadingAnimationView()->isHidden());
-    EXPECT_EQ(attemptsUntilFailed(tile(*view, 2), "missing.png"), 20);
+    EXPECT_EQ(attemptsUntilFailed(tile(*view, 2), "missing.png", earlier), 20);
 
     // A new URL: 10.
     view->setURL(server.url("/gone.png"), 2);
@@ -217,10 +218,11 @@ TEST_F(PreviewResultViewTest, ANewSeriesDropsTheRetryPendingFromTheOldOne) {
 
 TEST_F(PreviewResultViewTest, ANonWebAddressCountsAsNoPictureAndGoesThroughTheRetries) {
     auto view = makePreview(414);
-    source->urls = {{0, "file:///etc/hostname"}};
+    // Not the selected tile: the large image loads a real picture and its placeholder stops animating.
+    source->urls = {{0, server.url("/a.png")}, {1, "file:///etc/hostname"}};
     view->reloadData();
-    EXPECT_EQ(attemptsUntilFailed(tile(*view, 0), ""), 10);
-    EXPECT_EQ(view->image(0), nullptr);
+    EXPECT_EQ(attemptsUntilFailed(tile(*view, 1), ""), 10);
+    EXPECT_EQ(view->image(1), nullptr);
 }
 
 TEST_F(PreviewResultViewTest, ADeliveredPictureSucceedsAndHidesTheAnimation) {
