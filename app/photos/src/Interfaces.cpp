@@ -4,6 +4,7 @@
 #include "ImageCropViewControllerInterface.h"
 #include "PhotosInterfaces.h"
 #include "PreviewResultInterfaces.h"
+#include "SaveInterfaces.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -21,6 +22,8 @@ void registerInterfaces() {
     registry.registerInterface("PhotosAccessTipView", photosAccessTipViewInterface);
     registry.registerInterface("PhotoAlbumCell", photoAlbumCellInterface);
     registry.registerInterface("ImagePreviewViewController", imagePreviewViewControllerInterface);
+    registry.registerInterface("SaveResultViewController", saveResultViewControllerInterface);
+    registry.registerInterface("ResolutionOptionItemView", resolutionOptionItemViewInterface);
 }
 
 } // namespace photos
