@@ -2,6 +2,7 @@
 
 #include "AIAvatarGenerateButtonInterface.h"
 #include "AIAvatarResultViewControllerInterface.h"
+#include "EnhancerViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -11,6 +12,7 @@ void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("AIAvatarGenerateButton", aiAvatarGenerateButtonInterface);
     registry.registerInterface("AIAvatarResultViewController", aiAvatarResultViewControllerInterface);
+    registry.registerInterface("EnhancerViewController", enhancerViewControllerInterface);
 }
 
 } // namespace ai
