@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace editor {
 
@@ -52,6 +53,17 @@ const std::optional<gfx::Color> firstColor(const std::vector<gfx::Color>& colors
 
 bool hasNoShadow(const std::optional<gfx::Color>& color) {
     return !color || *color == gfx::Color::clear();
+}
+
+// Clips to whole device pixels around what a layer draws, so its transparency group covers that area
+// instead of the whole bitmap.
+void clipToDrawnArea(gfx::Context& context, const std::optional<gfx::Rect>& shadowArea,
+                     const gfx::Rect& area) {
+    const gfx::Rect drawn = shadowArea ? area.unionWith(*shadowArea) : area;
+    const auto ctm = context.ctm();
+    // One pixel of slack for the edge pixels that smoothing touches.
+    const gfx::Rect device = ctm.apply(drawn).integral().insetBy(-1, -1);
+    context.clip(ctm.inverted().apply(device));
 }
 
 } // namespace
@@ -382,16 +394,20 @@ void EditRenderModel::draw(gfx::Context& context) const {
     const double layerWidth = padded->pixelWidth() / scale / m_imageScale;
     const double layerHeight = padded->pixelHeight() / scale / m_imageScale;
 
-    const double radius = m_imageScale * blurredRadius;
-    ImagePtr traced = padded;
-    if (radius != 0) {
-        if (auto blurred = gfx::GaussianBlur::apply(*padded, radius / 2))
-            traced = blurred;
-        else
-            core::Logger::error("the export's image blur failed; tracing the unblurred image");
+    // The blurred copy only serves tracing the outline: a layer without one skips both.
+    ImagePtr border;
+    if (borderStyle != panels::BorderStyle::clear) {
+        const double radius = m_imageScale * blurredRadius;
+        ImagePtr traced = padded;
+        if (radius != 0) {
+            if (auto blurred = gfx::GaussianBlur::apply(*padded, radius / 2))
+                traced = blurred;
+            else
+                core::Logger::error("the export's image blur failed; tracing the unblurred image");
+        }
+        const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(traced), traced};
+        border = makeHDBorderImage(builder, borderStyle, borderColors, borderWidth);
     }
-    const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(traced), traced};
-    const auto border = makeHDBorderImage(builder, borderStyle, borderColors, borderWidth);
     const auto shadow =
         makeShadowImage(padded, border, shadowColor, maxShadowBlurPixel * shadowBlur * m_imageScale);
 
@@ -402,12 +418,15 @@ void EditRenderModel::draw(gfx::Context& context) const {
 
     const double mirror = isFlip ? -1 : 1;
     const gfx::Rect padRect{-layerWidth / 2, -layerHeight / 2, layerWidth, layerHeight};
+    const auto shadowTransform = bevelTransform.concatenating(translationTransform).concatenating(transform);
     context.save();
+    clipToDrawnArea(context, shadow ? std::optional(shadowTransform.apply(padRect)) : std::nullopt,
+                    transform.apply(padRect));
     context.setAlpha(opacity);
     context.beginTransparencyLayer();
     if (shadow) {
         context.save();
-        context.concat(bevelTransform.concatenating(translationTransform).concatenating(transform));
+        context.concat(shadowTransform);
         context.scale(mirror, 1);
         context.setAlpha(shadowDegree);
         context.drawImage(*shadow, padRect);

@@ -23,6 +23,7 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 #include <foundation/ads/UnitID.h>
+#include <help/CircleLoadingView.h>
 
 #include <core/DispatchQueue.h>
 #include <core/Logger.h>
@@ -68,6 +69,7 @@ constexpr std::size_t kMaxPhotos = 6;
 constexpr double kAspectTolerance = 0.01;
 // The aspect panel's height; closed, it waits this far below the bottom area.
 constexpr double kAspectPanelHeight = 154;
+constexpr double kExportSpinnerSide = 40;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -583,7 +585,28 @@ void EditViewController::saveContent(ui::Button&) {
     }
     if (showResolutionHintIfNeeded(resolutionMenuView))
         return;
+    if (m_isExporting)
+        return;
 
+    // Rendering the picture holds the main thread for a while at the larger sizes: a spinner goes up
+    // first and the rendering waits one main-queue turn, so the spinner is on screen meanwhile.
+    m_isExporting = true;
+    auto loading = ui::make<help::CircleLoadingView>(gfx::Rect{0, 0, kExportSpinnerSide, kExportSpinnerSide});
+    loading->setCenter(view()->bounds().center());
+    view()->addSubview(loading);
+    loading->startAnimation();
+    std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+    core::DispatchQueue::main().async([weak, loading] {
+        loading->removeFromSuperview();
+        if (auto self = weak.lock()) {
+            self->m_isExporting = false;
+            self->exportComposition();
+        }
+    });
+}
+
+void EditViewController::exportComposition() {
+    using namespace foundation;
     const double aspect = m_editModel.resize.aspect();
     const auto background = croppedBackground(backgroundView->imageView()->image(), aspect);
     std::vector<std::shared_ptr<ui::View>> layers;

@@ -17,6 +17,8 @@
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 
+#include <help/CircleLoadingView.h>
+
 #include <testkit/RecordedAnalytics.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
@@ -252,8 +254,21 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     menuFinished(1920);
     analytics.take();
 
-    // Second press: the event again, the save page with a 1440 × 1920 picture, then the funnel step.
-    tap(*screen->saveButton);
+    // Second press: a spinner first; a turn later the save page with a 1440 × 1920 picture, then the
+    // funnel step. A press while the spinner is up starts no second export. (The button's action is
+    // called directly: a headless tap runs the next turn before returning.)
+    screen->saveContent(*screen->saveButton);
+    const auto spinners = [&] {
+        const auto& views = screen->view()->subviews();
+        return std::count_if(views.begin(), views.end(), [](const auto& view) {
+            return dynamic_cast<help::CircleLoadingView*>(view.get()) != nullptr;
+        });
+    };
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(spinners(), 1);
+    screen->saveContent(*screen->saveButton);
+    runTurns(2);
+    EXPECT_EQ(spinners(), 0);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(menuAnchors.size(), 1u);
     const auto events = analytics.takeParameter("Content");

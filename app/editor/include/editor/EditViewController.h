@@ -176,10 +176,13 @@ protected:
 
 private:
     bool isPanelOpen() const;
+    // Renders the canvas at the chosen size and hands it to the save page.
+    void exportComposition();
 
     EditModel m_editModel;
     std::unique_ptr<EditHistory> m_history;
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
+    bool m_isExporting = false;
 };
 
 } // namespace editor
