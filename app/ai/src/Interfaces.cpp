@@ -2,7 +2,9 @@
 
 #include "AIAvatarGenerateButtonInterface.h"
 #include "AIAvatarResultViewControllerInterface.h"
+#include "CartoonInterfaces.h"
 #include "EnhancerViewControllerInterface.h"
+#include "RemoveObjectsViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -13,6 +15,11 @@ void registerInterfaces() {
     registry.registerInterface("AIAvatarGenerateButton", aiAvatarGenerateButtonInterface);
     registry.registerInterface("AIAvatarResultViewController", aiAvatarResultViewControllerInterface);
     registry.registerInterface("EnhancerViewController", enhancerViewControllerInterface);
+    registry.registerInterface("RemoveObjectsViewController", removeObjectsViewControllerInterface);
+    registry.registerInterface("RemoveObjectsMaskGuideViewController",
+                               removeObjectsMaskGuideViewControllerInterface);
+    registry.registerInterface("CartoonProgressViewController", cartoonProgressViewControllerInterface);
+    registry.registerInterface("CartoonResultViewController", cartoonResultViewControllerInterface);
 }
 
 } // namespace ai

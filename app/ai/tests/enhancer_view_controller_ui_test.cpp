@@ -196,7 +196,7 @@ TEST_F(EnhancerScreenTest, ADownloadTimeOutOffersTryAgainWhichOnlyDownloads) {
     EXPECT_EQ(screen->image->pixelWidth(), 120);
 }
 
-TEST_F(EnhancerScreenTest, AnInvalidTokenOrAnEmptyOutcomeShowUnavailableWithoutTryAgain) {
+TEST_F(EnhancerScreenTest, AnInvalidTokenShowsUnavailableWithoutTryAgain) {
     server.script(AIEnhancerServices::kFunctionName, {200, R"({"status":"107","data":{}})"});
     open(false);
     ASSERT_TRUE(untilStatus(foundation::NetworkStatus::Unavailable));
@@ -204,6 +204,34 @@ TEST_F(EnhancerScreenTest, AnInvalidTokenOrAnEmptyOutcomeShowUnavailableWithoutT
     EXPECT_EQ(page->message, foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
     EXPECT_TRUE(page->tryButton->isHidden());
     EXPECT_FALSE(page->animation);
+    EXPECT_TRUE(screen->compareButton->isHidden());
+}
+
+// The screen with its result handling reachable, for outcomes the real client cannot be made to give.
+class OutcomeEnhancer : public EnhancerViewController {
+public:
+    using EnhancerViewController::EnhancerViewController;
+    using EnhancerViewController::handleEnhanceResult;
+};
+
+TEST_F(EnhancerScreenTest, AnOutcomeWithNeitherResultNorErrorDoesNotLeaveThePageLoading) {
+    auto client = makeService<AIEnhancerServices>();
+    auto outcome = ui::make<OutcomeEnhancer>(client);
+    outcome->image = photo;
+    outcome->originalImage = photo;
+    presentInNavigation(outcome);
+    ASSERT_TRUE(outcome->networkStatus());
+    outcome->handleEnhanceResult(nullptr, std::nullopt);
+    auto page = outcome->networkStatus();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, foundation::NetworkStatus::Unavailable);
+    EXPECT_TRUE(page->tryButton->isHidden());
+    // A cancelled job takes the page away and leaves the photo alone.
+    outcome->handleEnhanceResult(nullptr, foundation::KOServicesError::cancel());
+    EXPECT_FALSE(page->parent());
+    EXPECT_EQ(outcome->image, photo);
+    EXPECT_TRUE(outcome->comparedIndicatorView()->isHidden());
+    client->cancel();
 }
 
 TEST_F(EnhancerScreenTest, ThePagesCloseEndsTheRequestAndDismissesTheScreen) {

@@ -3,6 +3,8 @@
 #include <home/Startup.h>
 
 #include <ai/EnhancerViewController.h>
+#include <ai/RemoveObjectsViewController.h>
+#include <ai/Startup.h>
 
 #include <foundation/BaseNavigationController.h>
 #include <foundation/ads/GADManager.h>
@@ -38,7 +40,18 @@ void registerStartup() {
         }
         return inNavigation(screen);
     };
+    screens.removeObjects = [](std::shared_ptr<gfx::Image> photo, FeatureScreens::PhotoScreenDone done) {
+        auto screen = ui::make<ai::RemoveObjectsViewController>();
+        screen->image = photo;
+        screen->originalImage = photo;
+        if (done) {
+            screen->doneHandle = [done](ai::RemoveObjectsViewController& from,
+                                        std::shared_ptr<gfx::Image> image) { done(from, std::move(image)); };
+        }
+        return inNavigation(screen);
+    };
     FeatureScreens::shared() = std::move(screens);
+    ai::registerStartup();
 }
 
 foundation::AppDelegate::Launch launch() {

@@ -2,6 +2,9 @@
 #include <home/Startup.h>
 
 #include <ai/EnhancerViewController.h>
+#include <ai/RemoveObjectsViewController.h>
+
+#include <photos/PhotoPickerViewController.h>
 
 #include <foundation/AppConfig.h>
 #include <foundation/BaseNavigationController.h>
@@ -35,9 +38,9 @@ protected:
     }
 };
 
-TEST_F(StartupTest, TheEnhanceMakerWrapsTheScreenOnThePhotoInAFullScreenNavigation) {
-    registerStartup();
-    const auto& make = FeatureScreens::shared().enhancer;
+// Both makers wrap their screen on the photo in a full-screen navigation controller with a hidden bar,
+// and hand the screen's done callback on.
+template <typename Screen> void expectMaker(const FeatureScreens::PhotoScreen& make) {
     ASSERT_TRUE(make);
     auto photo =
         gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 200), 0, true);
@@ -50,13 +53,32 @@ TEST_F(StartupTest, TheEnhanceMakerWrapsTheScreenOnThePhotoInAFullScreenNavigati
     EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
     EXPECT_TRUE(navigation->isNavigationBarHidden());
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
-    auto* screen = dynamic_cast<ai::EnhancerViewController*>(navigation->viewControllers().front().get());
+    auto* screen = dynamic_cast<Screen*>(navigation->viewControllers().front().get());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->image, photo);
     EXPECT_EQ(screen->originalImage, photo);
     ASSERT_TRUE(screen->doneHandle);
     screen->doneHandle(*screen, photo);
     EXPECT_EQ(done, std::vector<std::shared_ptr<gfx::Image>>{photo});
+}
+
+TEST_F(StartupTest, TheEnhanceAndRemoveObjectsMakersWrapTheirScreenOnThePhoto) {
+    registerStartup();
+    {
+        SCOPED_TRACE("enhance");
+        expectMaker<ai::EnhancerViewController>(FeatureScreens::shared().enhancer);
+    }
+    {
+        SCOPED_TRACE("remove objects");
+        expectMaker<ai::RemoveObjectsViewController>(FeatureScreens::shared().removeObjects);
+    }
+}
+
+TEST_F(StartupTest, TheCartoonHooksAreSet) {
+    photos::PhotoPickerViewController::hooks() = {};
+    registerStartup();
+    EXPECT_TRUE(photos::PhotoPickerViewController::hooks().offerCartoonGuide);
+    EXPECT_TRUE(photos::PhotoPickerViewController::hooks().showCartoonProgress);
 }
 
 } // namespace
