@@ -1,10 +1,12 @@
 #include <home/FeatureScreens.h>
 #include <home/Startup.h>
 
+#include <ai/AIRoutes.h>
 #include <ai/EnhancerViewController.h>
 #include <ai/RemoveObjectsViewController.h>
 
 #include <photos/PhotoPickerViewController.h>
+#include <photos/SaveResultViewController.h>
 
 #include <foundation/AppConfig.h>
 #include <foundation/BaseNavigationController.h>
@@ -74,11 +76,21 @@ TEST_F(StartupTest, TheEnhanceAndRemoveObjectsMakersWrapTheirScreenOnThePhoto) {
     }
 }
 
-TEST_F(StartupTest, TheCartoonHooksAreSet) {
+TEST_F(StartupTest, TheCartoonHooksAndTheAIScreensSavePageAreSet) {
     photos::PhotoPickerViewController::hooks() = {};
     registerStartup();
     EXPECT_TRUE(photos::PhotoPickerViewController::hooks().offerCartoonGuide);
     EXPECT_TRUE(photos::PhotoPickerViewController::hooks().showCartoonProgress);
+
+    const auto& make = ai::AIRoutes::shared().makeSavePage;
+    ASSERT_TRUE(make);
+    auto image =
+        gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 1, 1, std::vector<std::uint8_t>(4, 9), 0, true);
+    auto page = std::dynamic_pointer_cast<photos::SaveResultViewController>(
+        make(image, foundation::OperationEntry::remove));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->image(), image);
+    EXPECT_EQ(page->from(), foundation::OperationEntry::remove);
 }
 
 } // namespace
