@@ -2,6 +2,9 @@
 
 #include "AIAvatarGenerateButtonInterface.h"
 #include "AIAvatarResultViewControllerInterface.h"
+#include "CartoonInterfaces.h"
+#include "EnhancerViewControllerInterface.h"
+#include "RemoveObjectsViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -11,6 +14,12 @@ void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("AIAvatarGenerateButton", aiAvatarGenerateButtonInterface);
     registry.registerInterface("AIAvatarResultViewController", aiAvatarResultViewControllerInterface);
+    registry.registerInterface("EnhancerViewController", enhancerViewControllerInterface);
+    registry.registerInterface("RemoveObjectsViewController", removeObjectsViewControllerInterface);
+    registry.registerInterface("RemoveObjectsMaskGuideViewController",
+                               removeObjectsMaskGuideViewControllerInterface);
+    registry.registerInterface("CartoonProgressViewController", cartoonProgressViewControllerInterface);
+    registry.registerInterface("CartoonResultViewController", cartoonResultViewControllerInterface);
 }
 
 } // namespace ai

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace gfx {
+class Image;
+}
 namespace ui {
 class ViewController;
 }
@@ -26,6 +29,16 @@ struct FeatureScreens {
     std::function<std::shared_ptr<ui::ViewController>(
         const std::string& categoryID, const std::vector<materials::TemplateListModel>& sections)>
         templateList;
+
+    // A feature screen on a picked photo, made as the root of a full-screen navigation controller with
+    // a hidden bar; the caller presents the returned controller. `done` runs with the feature's screen
+    // and its picture once the save page was pushed.
+    using PhotoScreenDone =
+        std::function<void(ui::ViewController& screen, std::shared_ptr<gfx::Image> image)>;
+    using PhotoScreen = std::function<std::shared_ptr<ui::ViewController>(std::shared_ptr<gfx::Image> photo,
+                                                                          PhotoScreenDone done)>;
+    PhotoScreen enhancer;
+    PhotoScreen removeObjects;
 
     // The program's table.
     static FeatureScreens& shared();

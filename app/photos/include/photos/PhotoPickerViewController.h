@@ -132,6 +132,8 @@ public:
 
     // ---- State --------------------------------------------------------------------------------------
     bool hasSendImage() const { return m_hasSendImage; }
+    // Set by a flow that hands the picked photo's product back itself (the cartoon progress page).
+    void setHasSendImage(bool sent) { m_hasSendImage = sent; }
     const std::shared_ptr<PhotoManager>& photoManager() const { return m_environment.photoManager; }
     gfx::Size targetSize() const { return m_targetSize; }
     const std::optional<media::FetchResult<media::PhotoAsset>>& allPhotos() const { return m_allPhotos; }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <foundation/OperationEntry.h>
+
+#include <functional>
+#include <memory>
+
+namespace gfx {
+class Image;
+}
+namespace ui {
+class ViewController;
+}
+
+namespace ai {
+
+// The screens of other areas that the AI screens open, one slot each, filled at start-up (tests install
+// recording fakes). An empty slot makes its step do nothing, logged. Main thread only.
+struct AIRoutes {
+    // A new save page for `image`, made for the feature `from`; the AI screen pushes it.
+    std::function<std::shared_ptr<ui::ViewController>(std::shared_ptr<gfx::Image> image,
+                                                      foundation::OperationEntry from)>
+        makeSavePage;
+    // A new cartoon photo guide; the photo picker presents it.
+    std::function<std::shared_ptr<ui::ViewController>()> makeCartoonGuide;
+
+    // The program's table.
+    static AIRoutes& shared();
+};
+
+// Makes the save page through the route and pushes it, animated, on `screen`'s navigation controller.
+// False (logged) when there is no route, no page or no navigation controller.
+bool pushSavePage(ui::ViewController& screen, std::shared_ptr<gfx::Image> image,
+                  foundation::OperationEntry from);
+
+} // namespace ai

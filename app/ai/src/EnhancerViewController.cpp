@@ -1,0 +1,240 @@
+#include <ai/AIRoutes.h>
+#include <ai/EnhancerComparedView.h>
+#include <ai/EnhancerViewController.h>
+#include <ai/MakeGradientLayer.h>
+
+#include <aiservices/AIEnhancerServices.h>
+
+#include <foundation/ComparedIndicatorView.h>
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+#include <foundation/LanguageUtil.h>
+#include <foundation/NetworkStatusViewController.h>
+#include <foundation/ads/GADManager.h>
+
+#include <ui/AlertAction.h>
+#include <ui/AlertController.h>
+#include <ui/Button.h>
+#include <ui/GradientLayer.h>
+#include <ui/Layer.h>
+#include <ui/NavigationController.h>
+
+namespace ai {
+
+namespace {
+
+constexpr const char* kProcessingKey = "ai_enhance_processing";
+constexpr const char* kLoadingAnimation = "eanhancer_loading";
+
+} // namespace
+
+EnhancerViewController::EnhancerViewController()
+    : EnhancerViewController(std::make_shared<aiservices::AIEnhancerServices>()) {}
+
+EnhancerViewController::EnhancerViewController(std::shared_ptr<aiservices::AIEnhancerServices> service)
+    : m_service(std::move(service)) {
+    setInterfaceName("EnhancerViewController");
+}
+
+EnhancerViewController::~EnhancerViewController() {
+    foundation::GADManager::removeBanners(m_adBannerView);
+}
+
+const std::shared_ptr<foundation::ComparedIndicatorView>& EnhancerViewController::comparedIndicatorView() {
+    if (!m_comparedIndicatorView)
+        m_comparedIndicatorView = ui::make<foundation::ComparedIndicatorView>();
+    return m_comparedIndicatorView;
+}
+
+const std::shared_ptr<ui::GradientLayer>& EnhancerViewController::gradientLayer() {
+    if (!m_gradientLayer)
+        m_gradientLayer = makeGradientLayer(traitCollection().userInterfaceStyle);
+    return m_gradientLayer;
+}
+
+void EnhancerViewController::viewDidLoad() {
+    BaseController::viewDidLoad();
+    setupViews();
+    startEnhance();
+    refreshAdBanner();
+}
+
+void EnhancerViewController::viewWillAppear(bool animated) {
+    BaseController::viewWillAppear(animated);
+    foundation::EventAnalytics::track(foundation::EnhancePV{"EditPage"});
+}
+
+void EnhancerViewController::viewDidLayoutSubviews() {
+    BaseController::viewDidLayoutSubviews();
+    const gfx::Rect bounds = view()->bounds();
+    gradientLayer()->setFrame({0, 0, bounds.width(), bounds.height()});
+    if (imagesView)
+        comparedIndicatorView()->setFrame(imagesView->frame());
+}
+
+void EnhancerViewController::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    BaseController::traitCollectionDidChange(previous);
+    setGradientColors(*gradientLayer(), traitCollection().userInterfaceStyle);
+}
+
+void EnhancerViewController::setupViews() {
+    view()->layer()->insertSublayer(gradientLayer(), 0);
+    if (imagesView)
+        imagesView->setImages(EnhancerComparedView::Images{image, originalImage});
+    const auto& indicator = comparedIndicatorView();
+    indicator->setHidden(true);
+    indicator->delegate = weakAs<EnhancerViewController>();
+    view()->addSubview(indicator);
+    if (compareButton)
+        compareButton->setHidden(true);
+}
+
+void EnhancerViewController::startEnhance() {
+    if (!image)
+        return;
+    auto weak = weakAs<EnhancerViewController>();
+    m_networkStatus = foundation::NetworkStatusViewController::show(
+        *this,
+        [weak](foundation::NetworkStatusViewController&) {
+            if (auto self = weak.lock())
+                self->retryEnhance();
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->closeFromStatus();
+        });
+    m_service->enhance(
+        image, [weak](std::shared_ptr<gfx::Image> result, std::optional<foundation::KOServicesError> error) {
+            if (auto self = weak.lock())
+                self->handleEnhanceResult(std::move(result), error);
+        });
+    showLoading();
+}
+
+void EnhancerViewController::showLoading() {
+    auto page = m_networkStatus.lock();
+    if (!page)
+        return;
+    page->status = foundation::NetworkStatus::Loading;
+    page->message = foundation::LanguageUtil::stringWithKey(kProcessingKey);
+    page->animation = kLoadingAnimation;
+    page->updateStatus();
+}
+
+void EnhancerViewController::closeFromStatus() {
+    m_service->cancel();
+    if (auto* navigation = navigationController())
+        navigation->dismiss(true);
+    else
+        dismiss(true);
+}
+
+void EnhancerViewController::retryEnhance() {
+    showLoading();
+    auto weak = weakAs<EnhancerViewController>();
+    std::weak_ptr<aiservices::AIEnhancerServices> weakService = m_service;
+    m_service->launchJob([weakService, weak] {
+        auto service = weakService.lock();
+        if (!service)
+            return;
+        service->start(
+            [weak](std::shared_ptr<gfx::Image> result, std::optional<foundation::KOServicesError> error) {
+                if (auto self = weak.lock())
+                    self->handleEnhanceResult(std::move(result), error);
+            });
+    });
+}
+
+void EnhancerViewController::handleEnhanceResult(std::shared_ptr<gfx::Image> result,
+                                                 std::optional<foundation::KOServicesError> error) {
+    auto page = m_networkStatus.lock();
+    if (result) {
+        image = result;
+        if (imagesView)
+            imagesView->setImages(EnhancerComparedView::Images{result, originalImage});
+        if (page)
+            page->dismiss(false);
+        const auto& indicator = comparedIndicatorView();
+        indicator->setHidden(false);
+        if (imagesView) {
+            imagesView->setProgress(indicator->progress());
+            imagesView->updateMask();
+        }
+        if (compareButton)
+            compareButton->setHidden(false);
+        return;
+    }
+    if (compareButton)
+        compareButton->setHidden(true);
+    using Case = foundation::KOServicesError::Case;
+    if (error && error->errorCase() == Case::cancel) {
+        if (page)
+            page->dismiss(false);
+        return;
+    }
+    if (!page)
+        return;
+    // A failure of another kind (neither result nor error) cannot be retried either: the page must
+    // not stay loading for ever.
+    if (error && error->errorCase() == Case::timeout) {
+        page->status = foundation::NetworkStatus::Timeout;
+        page->message = foundation::LanguageUtil::stringWithKey("network_timeout");
+    } else {
+        page->status = foundation::NetworkStatus::Unavailable;
+        page->message = foundation::LanguageUtil::stringWithKey("network_unavailable_topic");
+    }
+    page->animation.reset();
+    page->updateStatus();
+}
+
+void EnhancerViewController::splitMoved(double progress) {
+    if (!imagesView)
+        return;
+    imagesView->setProgress(progress);
+    imagesView->updateMask();
+}
+
+void EnhancerViewController::hideCompared() {
+    comparedIndicatorView()->setHidden(true);
+    if (!imagesView)
+        return;
+    imagesView->setProgress(1.0);
+    imagesView->updateMask();
+}
+
+void EnhancerViewController::showCompared() {
+    const auto& indicator = comparedIndicatorView();
+    indicator->setHidden(false);
+    if (!imagesView)
+        return;
+    imagesView->setProgress(indicator->progress());
+    imagesView->updateMask();
+}
+
+void EnhancerViewController::save() {
+    foundation::EventAnalytics::track(foundation::SaveClick{"Enhance_Save"});
+    pushSavePage(*this, image, foundation::OperationEntry::enhance);
+    if (doneHandle)
+        doneHandle(*this, image);
+}
+
+void EnhancerViewController::shouldClose() {
+    using Style = ui::AlertAction::Style;
+    auto alert = ui::make<ui::AlertController>(foundation::LanguageUtil::stringWithKey("discard_title"), "",
+                                               ui::AlertController::Style::Alert);
+    alert->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("cancel"), Style::Cancel));
+    auto weak = weakAs<EnhancerViewController>();
+    alert->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("text_discard"),
+                                           Style::Destructive, [weak](ui::AlertAction&) {
+                                               auto self = weak.lock();
+                                               if (!self)
+                                                   return;
+                                               if (auto* navigation = self->navigationController())
+                                                   navigation->dismiss(true);
+                                               else
+                                                   self->dismiss(true);
+                                           }));
+    present(alert, true);
+}
+
+} // namespace ai

@@ -1,0 +1,19 @@
+#include <ai/AIRoutes.h>
+#include <ai/CartoonPicker.h>
+#include <ai/Startup.h>
+
+#include <photos/SaveResultViewController.h>
+
+namespace ai {
+
+void registerStartup() {
+    AIRoutes::shared().makeSavePage = [](std::shared_ptr<gfx::Image> image, foundation::OperationEntry from) {
+        auto page = ui::make<photos::SaveResultViewController>();
+        page->setImage(std::move(image));
+        page->setFrom(from);
+        return page;
+    };
+    CartoonPicker::installHooks();
+}
+
+} // namespace ai

@@ -1,0 +1,97 @@
+#include <home/FeatureScreens.h>
+#include <home/Startup.h>
+
+#include <ai/AIRoutes.h>
+#include <ai/EnhancerViewController.h>
+#include <ai/RemoveObjectsViewController.h>
+
+#include <photos/PhotoPickerViewController.h>
+#include <photos/SaveResultViewController.h>
+
+#include <foundation/AppConfig.h>
+#include <foundation/BaseNavigationController.h>
+
+#include <net/ManualReachabilitySource.h>
+#include <net/Reachability.h>
+
+#include <gfx/Image.h>
+
+#include <testkit/TemporaryFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace home {
+namespace {
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+class StartupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The screens' clients read the program's configuration: keep it off the network.
+        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
+        net::Reachability::setShared(
+            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
+        foundation::AppConfig::shared();
+    }
+};
+
+// Both makers wrap their screen on the photo in a full-screen navigation controller with a hidden bar,
+// and hand the screen's done callback on.
+template <typename Screen> void expectMaker(const FeatureScreens::PhotoScreen& make) {
+    ASSERT_TRUE(make);
+    auto photo =
+        gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 200), 0, true);
+    std::vector<std::shared_ptr<gfx::Image>> done;
+    auto made =
+        make(photo, [&](ui::ViewController&, std::shared_ptr<gfx::Image> image) { done.push_back(image); });
+
+    auto navigation = std::dynamic_pointer_cast<foundation::BaseNavigationController>(made);
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    ASSERT_EQ(navigation->viewControllers().size(), 1u);
+    auto* screen = dynamic_cast<Screen*>(navigation->viewControllers().front().get());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->image, photo);
+    EXPECT_EQ(screen->originalImage, photo);
+    ASSERT_TRUE(screen->doneHandle);
+    screen->doneHandle(*screen, photo);
+    EXPECT_EQ(done, std::vector<std::shared_ptr<gfx::Image>>{photo});
+}
+
+TEST_F(StartupTest, TheEnhanceAndRemoveObjectsMakersWrapTheirScreenOnThePhoto) {
+    registerStartup();
+    {
+        SCOPED_TRACE("enhance");
+        expectMaker<ai::EnhancerViewController>(FeatureScreens::shared().enhancer);
+    }
+    {
+        SCOPED_TRACE("remove objects");
+        expectMaker<ai::RemoveObjectsViewController>(FeatureScreens::shared().removeObjects);
+    }
+}
+
+TEST_F(StartupTest, TheCartoonHooksAndTheAIScreensSavePageAreSet) {
+    photos::PhotoPickerViewController::hooks() = {};
+    registerStartup();
+    EXPECT_TRUE(photos::PhotoPickerViewController::hooks().offerCartoonGuide);
+    EXPECT_TRUE(photos::PhotoPickerViewController::hooks().showCartoonProgress);
+
+    const auto& make = ai::AIRoutes::shared().makeSavePage;
+    ASSERT_TRUE(make);
+    auto image =
+        gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 1, 1, std::vector<std::uint8_t>(4, 9), 0, true);
+    auto page = std::dynamic_pointer_cast<photos::SaveResultViewController>(
+        make(image, foundation::OperationEntry::remove));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->image(), image);
+    EXPECT_EQ(page->from(), foundation::OperationEntry::remove);
+}
+
+} // namespace
+} // namespace home
