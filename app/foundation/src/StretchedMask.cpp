@@ -187,8 +187,16 @@ std::shared_ptr<gfx::Image> StretchedMask::apply(const gfx::Image& image, const 
                         std::uint32_t p;
                         std::memcpy(&p, in + 4 * x, 4);
                         p |= photoAlpha;
-                        for (int k = 0; k < 4; ++k)
-                            o[4 * x + k] = scaled((p >> (8 * k)) & 0xff, alpha);
+                        // Masks are mostly fully kept or fully cleared; both scale exactly to the
+                        // pixel itself and to zero.
+                        if (alpha == 255) {
+                            std::memcpy(o + 4 * x, &p, 4);
+                        } else if (alpha == 0) {
+                            std::memset(o + 4 * x, 0, 4);
+                        } else {
+                            for (int k = 0; k < 4; ++k)
+                                o[4 * x + k] = scaled((p >> (8 * k)) & 0xff, alpha);
+                        }
                     }
                 }
             });

@@ -422,12 +422,14 @@ TEST(ImageUtilities, SnapshotImageDrawsTheViewIntoItsBounds) {
 namespace {
 
 // Noise in every byte (or only where `keep` says), so that every weight and rounding shows.
-ImagePtr noise(Image::Format format, int width, int height, unsigned seed, bool opaque = false) {
+// Masks in A8 with `binary` hold only 0 and 255 (as a brushed cut-out mostly does).
+ImagePtr noise(Image::Format format, int width, int height, unsigned seed, bool opaque = false,
+               bool binary = false) {
     std::mt19937 random(seed);
     const int bytes = Image::bytesPerPixel(format);
     std::vector<std::uint8_t> px(std::size_t(width) * height * bytes);
     for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = std::uint8_t(random());
+        px[i] = binary ? (random() % 8 < 5 ? 255 : 0) : std::uint8_t(random());
     if (format == Image::Format::BGRA8Premultiplied)
         for (std::size_t i = 0; i < px.size(); i += 4)
             for (int c = 0; c < 3; ++c)
@@ -475,6 +477,7 @@ TEST(ImageUtilities, MaskedIsByteForByteTheDrawnComposite) {
         bool imageOpaque;
         int maskWidth, maskHeight;
         F maskFormat;
+        bool binaryMask{false};
     };
     const Case cases[] = {
         {"saved cut-out, uneven ratio", 1001, 777, F::BGRA8Premultiplied, true, 512, 384,
@@ -490,6 +493,7 @@ TEST(ImageUtilities, MaskedIsByteForByteTheDrawnComposite) {
         {"shrunk on both axes", 300, 250, F::BGRA8Premultiplied, false, 512, 384, F::BGRA8Premultiplied},
         {"just over half", 257, 193, F::RGBA8, true, 512, 384, F::A8},
         {"a wide strip", 2000, 10, F::RGBA8, false, 512, 384, F::A8},
+        {"kept or cleared mask", 1200, 900, F::BGRA8Premultiplied, true, 512, 384, F::A8, true},
         {"exactly half (drawn from a reduced mask)", 256, 192, F::RGBA8, false, 512, 384, F::A8},
         {"mask shrunk below half (drawn)", 40, 30, F::RGBA8, false, 512, 384, F::A8},
     };
@@ -497,7 +501,7 @@ TEST(ImageUtilities, MaskedIsByteForByteTheDrawnComposite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto image = noise(c.imageFormat, c.width, c.height, seed++, c.imageOpaque);
-        const auto mask = noise(c.maskFormat, c.maskWidth, c.maskHeight, seed++)
+        const auto mask = noise(c.maskFormat, c.maskWidth, c.maskHeight, seed++, false, c.binaryMask)
                               ->withScale(2, Image::Orientation::LeftMirrored);
         const auto result = masked(image, *mask);
         const auto drawn = drawnComposite(*image, *mask);
