@@ -93,6 +93,6 @@ void BM_SaveRendering(benchmark::State& state) {
         benchmark::DoNotOptimize(foundation::ImageUtilities::trimmedToAlpha(cutout));
     }
 }
-BENCHMARK(BM_SaveRendering)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRendering)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

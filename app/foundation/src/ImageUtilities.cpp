@@ -10,12 +10,18 @@
 #include <gfx/ImageEncoder.h>
 #include <gfx/ImageRenderer.h>
 #include <gfx/Path.h>
+#include <gfx/RowThreads.h>
 #include <ui/Application.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include "StretchedMask.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace foundation {
 
@@ -39,6 +45,9 @@ ImagePtr storedPixels(const gfx::Image& image) {
 }
 
 core::Expected<ImagePtr> compositeDestinationIn(const gfx::Image& image, const gfx::Image& mask) {
+    // Worked out row by row when the stretch allows it (the same bytes as drawing, several times faster).
+    if (auto stretched = StretchedMask::apply(image, mask))
+        return stretched;
     const gfx::Rect all{0, 0, double(image.pixelWidth()), double(image.pixelHeight())};
     gfx::ImageRenderer renderer(all.size, 1, false);
     auto result = renderer.image([&](gfx::Context& context) {
@@ -59,23 +68,106 @@ ImagePtr orFallback(core::Expected<ImagePtr> result, const ImagePtr& fallback, c
     return fallback;
 }
 
-// Alpha of a stored pixel in any of the image formats.
-struct AlphaReader {
-    const gfx::Image& image;
-
-    std::uint8_t operator()(const std::uint8_t* row, int x) const {
-        switch (image.format()) {
-        case gfx::Image::Format::BGRA8Premultiplied:
-        case gfx::Image::Format::RGBA8:
-            return row[x * 4 + 3];
-        case gfx::Image::Format::A8:
-            return row[x];
-        case gfx::Image::Format::Gray8:
-            break;
-        }
-        return 255;
-    }
+// Where a format keeps alpha: the byte's offset in a pixel and the pixel's size; none when every
+// pixel is opaque.
+struct AlphaLayout {
+    int offset;
+    int stride;
 };
+
+std::optional<AlphaLayout> alphaLayout(gfx::Image::Format format) {
+    switch (format) {
+    case gfx::Image::Format::BGRA8Premultiplied:
+    case gfx::Image::Format::RGBA8:
+        return AlphaLayout{3, 4};
+    case gfx::Image::Format::A8:
+        return AlphaLayout{0, 1};
+    case gfx::Image::Format::Gray8:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Alpha 0...10 counts as transparent: faint fringes left by matting should not widen the crop.
+constexpr std::uint8_t kMinimumAlpha = 11;
+
+// The first of the `count` alpha bytes from `alpha` (every `stride` bytes) that counts as visible,
+// or `count` when none does. Blocks of pixels are tested whole first, so the common long runs of
+// transparency cost one maximum per byte.
+int firstVisible(const std::uint8_t* alpha, int stride, int count) {
+    constexpr int kBlock = 32;
+    int x = 0;
+    for (; x + kBlock <= count; x += kBlock) {
+        std::uint8_t most = 0;
+        for (int i = 0; i < kBlock; ++i)
+            most = std::max(most, alpha[std::size_t(x + i) * stride]);
+        if (most >= kMinimumAlpha)
+            break;
+    }
+    for (; x < count; ++x)
+        if (alpha[std::size_t(x) * stride] >= kMinimumAlpha)
+            return x;
+    return count;
+}
+
+// The same from the end: the last visible one, or −1.
+int lastVisible(const std::uint8_t* alpha, int stride, int count) {
+    constexpr int kBlock = 32;
+    int x = count;
+    for (; x - kBlock >= 0; x -= kBlock) {
+        std::uint8_t most = 0;
+        for (int i = 1; i <= kBlock; ++i)
+            most = std::max(most, alpha[std::size_t(x - i) * stride]);
+        if (most >= kMinimumAlpha)
+            break;
+    }
+    for (--x; x >= 0; --x)
+        if (alpha[std::size_t(x) * stride] >= kMinimumAlpha)
+            return x;
+    return -1;
+}
+
+// The bounding box of the visible pixels, in stored pixels; none when no pixel is visible.
+std::optional<gfx::Rect> visibleBounds(const gfx::Image& image) {
+    const int width = image.pixelWidth();
+    const int height = image.pixelHeight();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    const auto layout = alphaLayout(image.format());
+    if (!layout)
+        return gfx::Rect(0, 0, width, height);
+    auto alpha = [&](int y) { return image.row(y) + layout->offset; };
+    // The top and bottom rows stop at the first visible pixel; in between, each row is scanned only
+    // outside the columns already known to be kept.
+    int top = 0;
+    while (top < height && firstVisible(alpha(top), layout->stride, width) == width)
+        ++top;
+    if (top == height)
+        return std::nullopt;
+    int bottom = height - 1;
+    while (bottom > top && firstVisible(alpha(bottom), layout->stride, width) == width)
+        --bottom;
+    std::mutex mutex;
+    int left = width, right = -1;
+    gfx::forEachRowRange(
+        bottom - top + 1,
+        [&](int begin, int end) {
+            int l = width, r = -1;
+            for (int y = top + begin; y < top + end; ++y) {
+                const std::uint8_t* row = alpha(y);
+                l = std::min(l, firstVisible(row, layout->stride, l));
+                const int fromRight =
+                    lastVisible(row + std::size_t(r + 1) * layout->stride, layout->stride, width - (r + 1));
+                if (fromRight >= 0)
+                    r = r + 1 + fromRight;
+            }
+            std::lock_guard lock(mutex);
+            left = std::min(left, l);
+            right = std::max(right, r);
+        },
+        64);
+    return gfx::Rect(left, top, right - left + 1, bottom - top + 1);
+}
 
 } // namespace
 
@@ -103,26 +195,16 @@ ImagePtr applyingMaskImage(const ImagePtr& image, const ImagePtr& mask) {
 ImagePtr trimmedToAlpha(const ImagePtr& image) {
     if (!image)
         return image;
-    // Alpha 0...10 counts as transparent: faint fringes left by matting should not widen the crop.
-    constexpr std::uint8_t minimumAlpha = 11;
-    const int width = image->pixelWidth();
-    const int height = image->pixelHeight();
-    const AlphaReader alpha{*image};
-    int minX = width, minY = height, maxX = -1, maxY = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = image->row(y);
-        for (int x = 0; x < width; ++x) {
-            if (alpha(row, x) < minimumAlpha)
-                continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (maxX < 0)
+    const auto bounds = visibleBounds(*image);
+    if (!bounds)
         return image->withScale(image->scale(), image->orientation());
-    auto crop = image->cropped(gfx::Rect(minX, minY, maxX - minX + 1, maxY - minY + 1));
+    if (*bounds == gfx::Rect(0, 0, image->pixelWidth(), image->pixelHeight())) {
+        // Nothing to cut: the same pixels, shared rather than copied (untagged, like a crop).
+        auto whole = image->withScale(image->scale(), image->orientation());
+        whole->setTag(std::nullopt);
+        return whole;
+    }
+    auto crop = image->cropped(*bounds);
     if (!crop)
         return image;
     return crop->withScale(image->scale(), image->orientation());

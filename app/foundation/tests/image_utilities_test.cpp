@@ -1,17 +1,22 @@
 #include <foundation/ImageUtilities.h>
 
 #include <core/RunLoop.h>
+#include <gfx/BlendMode.h>
 #include <gfx/Color.h>
+#include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
+#include <gfx/ImageRenderer.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -412,6 +417,145 @@ TEST(ImageUtilities, SnapshotImageDrawsTheViewIntoItsBounds) {
     EXPECT_EQ(pixelAt(*larger, 1, 1), red);
     EXPECT_EQ(pixelAt(*larger, 25, 25)[3], 0);
     core::RunLoop::main().drainMain();
+}
+
+namespace {
+
+// Noise in every byte (or only where `keep` says), so that every weight and rounding shows.
+// Masks in A8 with `binary` hold only 0 and 255 (as a brushed cut-out mostly does).
+ImagePtr noise(Image::Format format, int width, int height, unsigned seed, bool opaque = false,
+               bool binary = false) {
+    std::mt19937 random(seed);
+    const int bytes = Image::bytesPerPixel(format);
+    std::vector<std::uint8_t> px(std::size_t(width) * height * bytes);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = binary ? (random() % 8 < 5 ? 255 : 0) : std::uint8_t(random());
+    if (format == Image::Format::BGRA8Premultiplied)
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                px[i + c] = std::min(px[i + c], px[i + 3]);
+    return Image::fromBuffer(format, width, height, std::move(px), opaque);
+}
+
+// The composite as the drawing layer makes it: the image, then the stretched mask destination-in.
+ImagePtr drawnComposite(const Image& image, const Image& mask) {
+    const Rect all{0, 0, double(image.pixelWidth()), double(image.pixelHeight())};
+    return gfx::ImageRenderer(all.size, 1, false).image([&](gfx::Context& context) {
+        context.drawImage(*image.withScale(1, Image::Orientation::Up), all);
+        context.setBlendMode(gfx::BlendMode::DestinationIn);
+        context.drawImage(*mask.withScale(1, Image::Orientation::Up), all);
+    });
+}
+
+// The visible bounds by looking at every pixel.
+std::optional<Rect> naiveVisibleBounds(const Image& image) {
+    auto rgba = image.converted(Image::Format::RGBA8);
+    int minX = image.pixelWidth(), minY = image.pixelHeight(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if (image.format() == Image::Format::Gray8 || rgba->row(y)[x * 4 + 3] > 10) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < 0)
+        return std::nullopt;
+    return Rect(minX, minY, maxX - minX + 1, maxY - minY + 1);
+}
+
+} // namespace
+
+// The mask is applied row by row rather than drawn; the bytes must be exactly the drawn ones for
+// every stretch: up and down, uneven ratios, near 1, the same size, masks of one pixel, each format.
+TEST(ImageUtilities, MaskedIsByteForByteTheDrawnComposite) {
+    using F = Image::Format;
+    struct Case {
+        const char* what;
+        int width, height;
+        F imageFormat;
+        bool imageOpaque;
+        int maskWidth, maskHeight;
+        F maskFormat;
+        bool binaryMask{false};
+    };
+    const Case cases[] = {
+        {"saved cut-out, uneven ratio", 1001, 777, F::BGRA8Premultiplied, true, 512, 384,
+         F::BGRA8Premultiplied},
+        {"straight photo, alpha mask", 640, 480, F::RGBA8, false, 512, 384, F::A8},
+        {"shrunk on one axis", 300, 200, F::BGRA8Premultiplied, false, 512, 170, F::A8},
+        {"near one", 510, 386, F::RGBA8, true, 512, 384, F::BGRA8Premultiplied},
+        {"same size", 128, 96, F::BGRA8Premultiplied, false, 128, 96, F::A8},
+        {"one-pixel mask", 33, 17, F::RGBA8, false, 1, 1, F::A8},
+        {"a row of mask", 257, 193, F::RGBA8, false, 64, 1, F::A8},
+        {"grey mask keeps all", 97, 45, F::BGRA8Premultiplied, false, 20, 10, F::Gray8},
+        {"straight mask", 211, 150, F::RGBA8, false, 77, 33, F::RGBA8},
+        {"shrunk on both axes", 300, 250, F::BGRA8Premultiplied, false, 512, 384, F::BGRA8Premultiplied},
+        {"just over half", 257, 193, F::RGBA8, true, 512, 384, F::A8},
+        {"a wide strip", 2000, 10, F::RGBA8, false, 512, 384, F::A8},
+        {"kept or cleared mask", 1200, 900, F::BGRA8Premultiplied, true, 512, 384, F::A8, true},
+        {"exactly half (drawn from a reduced mask)", 256, 192, F::RGBA8, false, 512, 384, F::A8},
+        {"mask shrunk below half (drawn)", 40, 30, F::RGBA8, false, 512, 384, F::A8},
+    };
+    unsigned seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = noise(c.imageFormat, c.width, c.height, seed++, c.imageOpaque);
+        const auto mask = noise(c.maskFormat, c.maskWidth, c.maskHeight, seed++, false, c.binaryMask)
+                              ->withScale(2, Image::Orientation::LeftMirrored);
+        const auto result = masked(image, *mask);
+        const auto drawn = drawnComposite(*image, *mask);
+        ASSERT_TRUE(result && drawn);
+        ASSERT_EQ(result->format(), Image::Format::BGRA8Premultiplied);
+        EXPECT_EQ(result->scale(), 1);
+        EXPECT_EQ(result->orientation(), Image::Orientation::Up);
+        ASSERT_EQ(result->pixels().size(), drawn->pixels().size());
+        const auto differing =
+            std::mismatch(result->pixels().begin(), result->pixels().end(), drawn->pixels().begin());
+        EXPECT_EQ(differing.first, result->pixels().end())
+            << "first difference at byte " << (differing.first - result->pixels().begin());
+    }
+}
+
+// Trimming scans rows from each side and only outside the columns already kept; it must find the
+// box every pixel gives, in every format, whatever the shape.
+TEST(ImageUtilities, TrimmedToAlphaFindsTheBoxEveryPixelGives) {
+    using F = Image::Format;
+    std::mt19937 random(7);
+    for (F format : {F::BGRA8Premultiplied, F::RGBA8, F::A8}) {
+        for (auto [width, height] :
+             {std::pair{700, 500}, std::pair{65, 3}, std::pair{1, 90}, std::pair{300, 1}}) {
+            for (int spots : {0, 1, 3, 40}) {
+                SCOPED_TRACE(testing::Message()
+                             << int(format) << " " << width << "x" << height << " " << spots);
+                const int bytes = Image::bytesPerPixel(format);
+                const int alphaAt = bytes == 4 ? 3 : 0;
+                std::vector<std::uint8_t> px(std::size_t(width) * height * bytes, 0);
+                // Faint pixels (alpha 10) everywhere count as transparent.
+                for (std::size_t i = std::size_t(alphaAt); i < px.size(); i += std::size_t(bytes * 7))
+                    px[i] = 10;
+                for (int s = 0; s < spots; ++s) {
+                    const std::size_t at =
+                        (std::size_t(random() % unsigned(height)) * width + random() % unsigned(width)) *
+                        bytes;
+                    for (int k = 0; k < bytes; ++k)
+                        px[at + k] = 11;
+                }
+                const auto image =
+                    Image::fromBuffer(format, width, height, px)->withScale(2, Image::Orientation::Down);
+                const auto trimmed = trimmedToAlpha(image);
+                ASSERT_TRUE(trimmed);
+                EXPECT_EQ(trimmed->scale(), 2);
+                EXPECT_EQ(trimmed->orientation(), Image::Orientation::Down);
+                const auto box = naiveVisibleBounds(*image).value_or(Rect(0, 0, width, height));
+                ASSERT_EQ(trimmed->pixelWidth(), int(box.width()));
+                ASSERT_EQ(trimmed->pixelHeight(), int(box.height()));
+                const auto expected = image->cropped(box);
+                EXPECT_TRUE(std::equal(trimmed->pixels().begin(), trimmed->pixels().end(),
+                                       expected->pixels().begin(), expected->pixels().end()));
+            }
+        }
+    }
 }
 
 } // namespace foundation

@@ -39,6 +39,9 @@ void forceOpaque(std::span<std::uint8_t> bytes, Image::Format format) {
         bytes[i] = 255;
 }
 
+// Copies take a row thread per this many bytes (at most as many as the row threads allow).
+constexpr std::size_t kBytesPerCopyThread = 1 << 20;
+
 // Conversions start a row thread per this many pixels (at most as many as the row threads allow).
 constexpr int kPixelsPerConversionThread = 1 << 17;
 
@@ -112,10 +115,20 @@ std::shared_ptr<Image> Image::fromPixels(Format format, int width, int height,
     const std::size_t stride = bytesPerRow > 0 ? std::size_t(bytesPerRow) : rowBytes;
     if (stride < rowBytes || data.size() < stride * (height - 1) + rowBytes)
         return nullptr;
-    std::vector<std::uint8_t> bytes(rowBytes * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bytes.data() + rowBytes * y, data.data() + stride * y, rowBytes);
-    return fromBuffer(format, width, height, std::move(bytes), opaque);
+    // Every byte is copied, so the buffer need not be cleared first; photo-sized copies (crops of
+    // photos among them) are split over the row threads.
+    return fromWriter(
+        format, width, height,
+        [&](std::span<std::uint8_t> bytes) {
+            forEachRowRange(
+                height,
+                [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y)
+                        std::memcpy(bytes.data() + rowBytes * y, data.data() + stride * y, rowBytes);
+                },
+                std::max(1, int(kBytesPerCopyThread / rowBytes)));
+        },
+        opaque);
 }
 
 std::shared_ptr<Image> Image::fromMask(std::span<const std::uint8_t> mask, int width, int height,
