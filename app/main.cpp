@@ -131,6 +131,7 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     photos::registerInterfaces();
+    photos::registerRoutes();
     text::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();

@@ -1,5 +1,6 @@
 #include <text/Interfaces.h>
 
+#include "Style/InnerTextStyleCellInterface.h"
 #include "Style/TextColorCellInterface.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -7,7 +8,9 @@
 namespace text {
 
 void registerInterfaces() {
-    ui::InterfaceRegistry::shared().registerInterface("TextColorCell", textColorCellInterface);
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("TextColorCell", textColorCellInterface);
+    registry.registerInterface("InnerTextStyleCell", innerTextStyleCellInterface);
 }
 
 } // namespace text

@@ -80,6 +80,9 @@ void ColorsView::setupUI() {
     auto layout = ui::make<SwatchFlowLayout>();
     layout->setScrollDirection(ui::CollectionViewFlowLayout::ScrollDirection::Horizontal);
     layout->setMinimumInteritemSpacing(kInteritemSpacing);
+    // Rows are measured against the full height: keep them to the room between the insets, one swatch
+    // each.
+    layout->setSectionInset({0, 0, kContentInset.vertical(), 0});
     layout->isHiddenItem = [weak = weakAs<ColorsView>()](const ui::IndexPath& indexPath) {
         auto self = weak.lock();
         const panels::ColorModel* entry = self ? self->entryForItem(indexPath.item) : nullptr;
