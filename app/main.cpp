@@ -14,6 +14,7 @@
 #include <home/Interfaces.h>
 #include <home/Startup.h>
 #include <photos/Interfaces.h>
+#include <text/Interfaces.h>
 
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
@@ -130,6 +131,8 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     photos::registerInterfaces();
+    photos::registerRoutes();
+    text::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();
     aiservices::registerRoutes();

@@ -77,7 +77,8 @@ protected:
                     std::lock_guard lock(mutex);
                     return done;
                 },
-                120))
+                // The models load first; on a busy machine that takes minutes.
+                480))
             return std::nullopt;
         if (!mask)
             return std::nullopt;

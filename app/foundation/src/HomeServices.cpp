@@ -153,12 +153,13 @@ void RecordingHomeServices::presentAIExpand(std::shared_ptr<const gfx::Image> ph
 
 void RecordingHomeServices::pushReplacingStack(const std::shared_ptr<ui::ViewController>& controller,
                                                bool animated, ui::NavigationController&) {
-    m_calls.push_back({"pushReplacingStack", std::nullopt, {}, nullptr, controller.get(), {}, {animated}});
+    m_calls.push_back(
+        {"pushReplacingStack", std::nullopt, {}, nullptr, controller.get(), {}, {animated}, controller});
 }
 
 std::shared_ptr<ui::NavigationController> RecordingHomeServices::rootNavigationController() {
     m_calls.push_back({"rootNavigationController", std::nullopt, {}, nullptr, nullptr, {}, {}});
-    return nullptr;
+    return m_root;
 }
 
 std::shared_ptr<MoreToolsView> RecordingHomeServices::makeMoreToolsView() {

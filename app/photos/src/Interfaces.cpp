@@ -2,6 +2,7 @@
 
 #include "CustomAspectViewControllerInterface.h"
 #include "PhotosInterfaces.h"
+#include "SaveInterfaces.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -15,6 +16,8 @@ void registerInterfaces() {
     registry.registerInterface("PhotosAccessTipView", photosAccessTipViewInterface);
     registry.registerInterface("PhotoAlbumCell", photoAlbumCellInterface);
     registry.registerInterface("ImagePreviewViewController", imagePreviewViewControllerInterface);
+    registry.registerInterface("SaveResultViewController", saveResultViewControllerInterface);
+    registry.registerInterface("ResolutionOptionItemView", resolutionOptionItemViewInterface);
 }
 
 } // namespace photos

@@ -7,7 +7,12 @@
 namespace ui {
 
 std::shared_ptr<AssetImage> AssetImage::withRenderingMode(const gfx::Image& image, ImageRenderingMode mode) {
-    return std::make_shared<AssetImage>(image, mode);
+    // Image views and buttons read the mode the image itself carries: set it there as well.
+    const auto drawn = mode == ImageRenderingMode::AlwaysTemplate ? gfx::Image::RenderingMode::AlwaysTemplate
+                       : mode == ImageRenderingMode::AlwaysOriginal
+                           ? gfx::Image::RenderingMode::AlwaysOriginal
+                           : gfx::Image::RenderingMode::Automatic;
+    return std::make_shared<AssetImage>(*image.withRenderingMode(drawn), mode);
 }
 
 ImageRenderingMode AssetImage::renderingModeOf(const gfx::Image& image) {

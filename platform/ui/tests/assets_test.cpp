@@ -138,6 +138,11 @@ TEST_F(AssetBundle, TemplateImagesCarryTheirRenderingModeAndTintByShape) {
     auto original = ui::AssetImage::withRenderingMode(*glyph, ui::ImageRenderingMode::AlwaysOriginal);
     EXPECT_FALSE(ui::AssetImage::isTemplate(*original));
     EXPECT_EQ(original->pixels().data(), glyph->pixels().data()); // shares the pixels
+    // The image carries the mode too, so that image views tint it.
+    const auto drawnMode = [](const gfx::Image& image) { return image.renderingMode(); };
+    EXPECT_EQ(drawnMode(*glyph), gfx::Image::RenderingMode::AlwaysTemplate);
+    EXPECT_EQ(drawnMode(*original), gfx::Image::RenderingMode::AlwaysOriginal);
+    EXPECT_EQ(drawnMode(*photo), gfx::Image::RenderingMode::Automatic);
 
     auto tint = gfx::Color::dynamic(gfx::Color::rgb(0, 0, 1), gfx::Color::rgb(0, 1, 0));
     auto light = ui::AssetImage::tinted(*glyph, tint, UserInterfaceStyle::Light);

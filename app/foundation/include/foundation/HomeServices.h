@@ -84,11 +84,17 @@ public:
         // In the member's order: shouldShowAd, popAfterPresent / isSample, popAfterPresent /
         // replaceStack, animated / animated.
         std::vector<bool> flags;
+        // pushReplacingStack's controller, kept alive.
+        std::shared_ptr<ui::ViewController> controller{};
     };
 
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<std::string> operations() const;
     void clear() { m_calls.clear(); }
+    // What rootNavigationController() answers (null until set).
+    void setRootNavigationController(std::shared_ptr<ui::NavigationController> navigation) {
+        m_root = std::move(navigation);
+    }
 
     void openEditor(const std::shared_ptr<ui::ViewController>& presenter, std::any defaultData,
                     OperationEntry from, bool shouldShowAd, bool popAfterPresent) override;
@@ -116,6 +122,7 @@ public:
 
 private:
     std::vector<Call> m_calls;
+    std::shared_ptr<ui::NavigationController> m_root;
 };
 
 } // namespace foundation

@@ -7,3 +7,11 @@ namespace photos {
 void registerInterfaces();
 
 } // namespace photos
+
+namespace photos {
+
+// Fills the editor's slots for the screens of this area (the save page and the export resolution
+// menu). Called once at start-up, after registerInterfaces().
+void registerRoutes();
+
+} // namespace photos

@@ -46,12 +46,26 @@ public:
         std::lock_guard lock(m_mutex);
         return read();
     }
+    // `write` under the lock, whatever job is current (the entries' own writes).
+    template <typename Write> void modify(Write&& write) {
+        std::lock_guard lock(m_mutex);
+        write();
+    }
     // `write` under the lock while `ticket` is current; else throws KOServicesError::cancel() and writes
     // nothing.
     template <typename Write> void writeBack(Ticket ticket, Write&& write) {
         std::lock_guard lock(m_mutex);
         throwUnlessCurrent(ticket);
         write();
+    }
+
+    // `write` under the lock while `ticket` is current; false (nothing written) otherwise.
+    template <typename Write> bool writeIfCurrent(Ticket ticket, Write&& write) {
+        std::lock_guard lock(m_mutex);
+        if (ticket != m_current)
+            return false;
+        write();
+        return true;
     }
 
     // What a job that failed with `failure` hands to its completion: a KOServicesError as it is, a

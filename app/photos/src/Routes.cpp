@@ -1,0 +1,39 @@
+#include <photos/Interfaces.h>
+
+#include <photos/ResolutionOptionViewController.h>
+#include <photos/SaveResultViewController.h>
+
+#include <editor/EditorRoutes.h>
+
+#include <ui/NavigationController.h>
+#include <ui/View.h>
+
+#include <core/Logger.h>
+
+namespace photos {
+
+void registerRoutes() {
+    auto& routes = editor::EditorRoutes::shared();
+    routes.savePage = [](const editor::EditorRoutes::Presenter& editor,
+                         editor::EditorRoutes::SaveRequest request) {
+        auto* navigation = editor ? editor->navigationController() : nullptr;
+        if (!navigation) {
+            core::Logger::error("save page: the editor has no navigation stack; nothing is saved");
+            return;
+        }
+        auto page = ui::make<SaveResultViewController>();
+        page->setImage(std::move(request.image));
+        page->setFrom(request.from);
+        page->isCartoon = request.isCartoon;
+        page->data = std::move(request.data);
+        navigation->pushViewController(page, true);
+    };
+    routes.resolutionMenu = [](const std::shared_ptr<ui::View>& anchor,
+                               const editor::EditorRoutes::Presenter& editor,
+                               std::function<void(double height)> finished) {
+        if (editor)
+            ResolutionOptionViewController::show(anchor, *editor, std::move(finished));
+    };
+}
+
+} // namespace photos

@@ -1,0 +1,203 @@
+#include <aiservices/AIBackgroundServices.h>
+
+#include <aiservices/ResultPaths.h>
+#include <aiservices/RevokeRequest.h>
+
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <core/Clock.h>
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+#include <core/RunLoop.h>
+#include <core/UUID.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace aiservices {
+
+namespace {
+
+// libwebp's own default quality: the upload sets none.
+constexpr double kWebPQuality = 0.75;
+
+double clockNow() {
+    return core::RunLoop::main().clock()->now();
+}
+
+} // namespace
+
+AIBackgroundServices::AIBackgroundServices(Configuration configuration)
+    : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
+
+void AIBackgroundServices::generate(std::string prompt, std::shared_ptr<gfx::Image> image,
+                                    std::optional<std::string> ratio, std::optional<std::string> imageName,
+                                    std::int64_t count, Completion complete) {
+    // The new job supersedes the running one before the revoke reads the stored task id, so a late reply
+    // of the old job can bring back neither its task id nor its result paths.
+    auto ticket =
+        storeGeneration(std::move(prompt), std::move(image), std::move(ratio), std::move(imageName), count);
+    revokeTask(std::nullopt, nullptr);
+    auto self = std::static_pointer_cast<AIBackgroundServices>(shared_from_this());
+    launchJob([self, ticket, complete = std::move(complete)] { self->run(ticket, false, complete); });
+}
+
+JobRunner::Ticket AIBackgroundServices::storeGeneration(std::string prompt, std::shared_ptr<gfx::Image> image,
+                                                        std::optional<std::string> ratio,
+                                                        std::optional<std::string> imageName,
+                                                        std::int64_t count) {
+    return m_jobs.begin([&] {
+        m_progress.image = std::move(image);
+        m_progress.prompt = std::move(prompt);
+        m_progress.ratio = std::move(ratio);
+        m_progress.imageName = std::move(imageName);
+        m_progress.imagePaths.reset();
+        m_progress.translatedPrompt.reset();
+        m_progress.count = count;
+    });
+}
+
+void AIBackgroundServices::start(bool isTryAgain, Completion complete) {
+    run(m_jobs.begin(), isTryAgain, std::move(complete));
+}
+
+void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Completion complete) {
+    auto finish = [&](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
+                      std::optional<KOServicesError> error) {
+        core::DispatchQueue::main().async([this, self = shared_from_this(), ticket, complete,
+                                           urlStrings = std::move(urlStrings), image = std::move(image),
+                                           error] {
+            if (complete)
+                complete(urlStrings, imageName(), image, error);
+            if (!error && image)
+                m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
+        });
+    };
+    try {
+        auto progress = m_jobs.read(ticket, [this] { return m_progress; });
+        if (!progress.image)
+            throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+        if (!progress.prompt)
+            throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::params);
+        const bool hadName = progress.imageName.has_value();
+
+        if (!hadName) {
+            foundation::EventAnalytics::track(foundation::AIBGProcess{"Start"});
+            auto webp = gfx::ImageEncoder::webp(*progress.image, kWebPQuality);
+            if (!webp || webp->empty())
+                throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+            m_jobs.check(ticket);
+            progress.imageName = upload(std::string(webp->begin(), webp->end()), "image/webp",
+                                        core::UUID().uuidString() + ".webp");
+            m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
+            foundation::EventAnalytics::track(foundation::AIBGProcess{"Upload"});
+        }
+        core::Logger::debug("ai background source " + progress.imageName.value_or(""));
+        double start = clockNow();
+
+        if (!progress.imagePaths) {
+            std::string sent = *progress.prompt;
+            bool translated = false;
+            if (progress.translatedPrompt) {
+                sent = *progress.translatedPrompt;
+                translated = true;
+            } else {
+                m_jobs.check(ticket);
+                try {
+                    sent = translatePrompt(*progress.prompt);
+                    translated = true;
+                    m_jobs.writeBack(ticket, [&] { m_progress.translatedPrompt = sent; });
+                    foundation::EventAnalytics::track(foundation::TranslatePerformance{"Google_Success"});
+                } catch (const KOServicesError&) {
+                    // A failed translation never fails the job: the typed prompt goes out.
+                    foundation::EventAnalytics::track(foundation::TranslatePerformance{"Google_Fail"});
+                }
+            }
+            m_jobs.check(ticket);
+            Dictionary form = Dictionary::object();
+            form["image_name"] = progress.imageName.value_or("");
+            form["prompt"] = sent;
+            if (translated)
+                form["is_translate"] = "1";
+            auto data = requestKOService(host() + kFunctionName, form, true);
+            auto paths = data.empty() ? std::nullopt : resultPaths(data);
+            if (!paths)
+                throw KOServicesError::invalidJSON();
+            progress.imagePaths = paths;
+            m_jobs.writeBack(ticket, [&] { m_progress.imagePaths = paths; });
+            auto taskID = data.find("task_id");
+            if (taskID == data.end() || !taskID->is_string())
+                throw KOServicesError::serviceError();
+            m_jobs.writeBack(ticket, [&] { m_progress.taskID = taskID->get<std::string>(); });
+        }
+
+        if (progress.imagePaths->empty())
+            throw KOServicesError::outputEmpty();
+        if (!isReachable())
+            throw KOServicesError::networkError();
+        m_jobs.check(ticket);
+        auto results = download(progress.imageName, *progress.imagePaths, kMaxWaitTimeInterval, std::nullopt);
+        m_jobs.check(ticket);
+        if (!hadName)
+            foundation::EventAnalytics::track(foundation::AIBGProcess{"Download"});
+        if (progress.ratio)
+            foundation::EventAnalytics::track(foundation::FinishFeatureAIBGRatio{*progress.ratio});
+        if (!(isTryAgain && hadName)) {
+            auto seconds = static_cast<std::int64_t>(std::max(0.0, clockNow() - start));
+            foundation::EventAnalytics::track(
+                foundation::AIBGLoadTime{foundation::EventAnalytics::loadTimeBucket(seconds)});
+        }
+        finish(std::move(results.urlStrings), std::move(results.image), std::nullopt);
+    } catch (...) {
+        auto error = JobRunner::completionError(std::current_exception());
+        if (error) {
+            if (auto content = error->failureEventContent())
+                foundation::EventAnalytics::track(foundation::AIBGFail{std::string(*content)});
+        }
+        finish(std::nullopt, nullptr, error);
+    }
+}
+
+void AIBackgroundServices::revokeTask(std::optional<std::string> taskID, RevokeCompletion complete) {
+    core::Logger::debug("cancel " + taskID.value_or(""));
+    cancel();
+    std::optional<std::string> revoked;
+    m_jobs.modify([&] {
+        revoked = taskID ? taskID : m_progress.taskID;
+        if (revoked)
+            m_progress.taskID.reset();
+    });
+    if (revoked)
+        startRevokeRequest(shared_from_this(), *revoked, std::move(complete));
+}
+
+std::shared_ptr<gfx::Image> AIBackgroundServices::image() const {
+    return m_jobs.read([this] { return m_progress.image; });
+}
+std::optional<std::string> AIBackgroundServices::imageName() const {
+    return m_jobs.read([this] { return m_progress.imageName; });
+}
+std::optional<std::vector<std::string>> AIBackgroundServices::imagePaths() const {
+    return m_jobs.read([this] { return m_progress.imagePaths; });
+}
+std::optional<std::string> AIBackgroundServices::taskID() const {
+    return m_jobs.read([this] { return m_progress.taskID; });
+}
+std::optional<std::string> AIBackgroundServices::ratio() const {
+    return m_jobs.read([this] { return m_progress.ratio; });
+}
+std::optional<std::string> AIBackgroundServices::prompt() const {
+    return m_jobs.read([this] { return m_progress.prompt; });
+}
+std::optional<std::string> AIBackgroundServices::translatedPrompt() const {
+    return m_jobs.read([this] { return m_progress.translatedPrompt; });
+}
+std::int64_t AIBackgroundServices::count() const {
+    return m_jobs.read([this] { return m_progress.count; });
+}
+
+} // namespace aiservices

@@ -1,0 +1,219 @@
+#include <aiservices/AIExpandService.h>
+
+#include <aiservices/RevokeRequest.h>
+
+#include <materials/Managers/MaterialDownloader.h>
+
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include <core/Clock.h>
+#include <core/DispatchQueue.h>
+#include <core/Logger.h>
+#include <core/RunLoop.h>
+#include <core/UUID.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace aiservices {
+
+namespace {
+
+// libwebp's own default quality: the expand upload sets none.
+constexpr double kWebPQuality = 0.75;
+
+std::optional<std::int64_t> truncated(double value) {
+    // 2^63: the first value past the signed 64-bit range.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value) || value >= kLimit || value < -kLimit)
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+double clockNow() {
+    return core::RunLoop::main().clock()->now();
+}
+
+} // namespace
+
+AIExpandService::AIExpandService(Configuration configuration)
+    : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
+
+std::optional<std::string> AIExpandService::canvasInfo(gfx::Size canvasSize, gfx::Point imageOriginalPoint) {
+    std::string text;
+    for (double value : {canvasSize.width, canvasSize.height, imageOriginalPoint.x, imageOriginalPoint.y}) {
+        auto whole = truncated(value);
+        if (!whole)
+            return std::nullopt;
+        text += (text.empty() ? "" : ",") + std::to_string(*whole);
+    }
+    return text;
+}
+
+bool AIExpandService::isNSFW(const std::string& imagePath) {
+    if (auto file = materials::MaterialDownloader::localFileURL(imagePath)) {
+        std::ifstream stream(*file, std::ios::binary);
+        if (stream) {
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                            std::istreambuf_iterator<char>());
+            auto metadata = gfx::ImageDecoder::readMetadata(bytes);
+            if (metadata && metadata.value().userComment == "1")
+                return true;
+        }
+    }
+    return imagePath.find("nsfw") != std::string::npos;
+}
+
+void AIExpandService::expand(std::shared_ptr<gfx::Image> image, std::optional<std::string> imageName,
+                             bool isTryAgain, gfx::Size canvasSize, gfx::Point imageOriginalPoint,
+                             Completion complete) {
+    bool hadImageName = imageName.has_value();
+    auto ticket = storeExpand(std::move(image), std::move(imageName), canvasSize, imageOriginalPoint);
+    auto self = std::static_pointer_cast<AIExpandService>(shared_from_this());
+    launchJob([self, ticket, hadImageName, isTryAgain, complete = std::move(complete)] {
+        self->run(ticket, hadImageName, isTryAgain, complete);
+    });
+}
+
+JobRunner::Ticket AIExpandService::storeExpand(std::shared_ptr<gfx::Image> image,
+                                               std::optional<std::string> imageName, gfx::Size canvasSize,
+                                               gfx::Point imageOriginalPoint) {
+    return m_jobs.begin([&] {
+        m_progress.cancelRequest = false;
+        m_progress.image = std::move(image);
+        m_progress.imageName = std::move(imageName);
+        m_progress.canvasSize = canvasSize;
+        m_progress.imageOriginalPoint = imageOriginalPoint;
+    });
+}
+
+void AIExpandService::checkCancel(JobRunner::Ticket ticket) const {
+    if (m_jobs.read([this] { return m_progress.cancelRequest; }))
+        throw KOServicesError::cancel();
+    m_jobs.check(ticket);
+}
+
+void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTryAgain, Completion complete) {
+    AIExpandResult outcome;
+    auto finish = [&] {
+        core::DispatchQueue::main().async(
+            [this, self = shared_from_this(), ticket, complete, outcome]() mutable {
+                outcome.imageName = imageName();
+                if (complete)
+                    complete(outcome);
+                if (!outcome.error && outcome.resultImage)
+                    m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
+            });
+    };
+    try {
+        auto progress = m_jobs.read(ticket, [this] { return m_progress; });
+        outcome.image = progress.image;
+        outcome.canvasSize = progress.canvasSize.value_or(gfx::Size{});
+        outcome.imageOriginalPoint = progress.imageOriginalPoint.value_or(gfx::Point{});
+        // A geometry that cannot be written ends the job before anything is sent.
+        auto canvas = canvasInfo(outcome.canvasSize, outcome.imageOriginalPoint);
+        if (!canvas)
+            throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::params);
+
+        if (!hadImageName) {
+            foundation::EventAnalytics::track(foundation::AIExpandProcess{"Start"});
+            auto webp =
+                progress.image ? gfx::ImageEncoder::webp(*progress.image, kWebPQuality) : std::nullopt;
+            if (!webp || webp->empty())
+                throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+            checkCancel(ticket);
+            progress.imageName = upload(std::string(webp->begin(), webp->end()), "image/webp",
+                                        core::UUID().uuidString() + ".webp");
+            m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
+            foundation::EventAnalytics::track(foundation::AIExpandProcess{"Upload"});
+        }
+
+        double start = clockNow();
+        if (!(isTryAgain && progress.imagePath)) {
+            checkCancel(ticket);
+            Dictionary form = Dictionary::object();
+            form["image_name"] = progress.imageName.value_or("");
+            form["canvas_info"] = *canvas;
+            auto data = requestKOService(host() + kFunctionName, form, true);
+            auto imageURL = data.find("image_url");
+            if (data.empty() || imageURL == data.end() || !imageURL->is_string())
+                throw KOServicesError::invalidJSON();
+            progress.imagePath = imageURL->get<std::string>();
+            m_jobs.writeBack(ticket, [&] { m_progress.imagePath = progress.imagePath; });
+            auto taskID = data.find("task_id");
+            if (taskID == data.end() || !taskID->is_string())
+                throw KOServicesError::serviceError();
+            m_jobs.writeBack(ticket, [&] { m_progress.taskID = taskID->get<std::string>(); });
+        }
+
+        checkCancel(ticket);
+        if (!isReachable())
+            throw KOServicesError::networkError();
+        auto result = download(progress.imageName, *progress.imagePath, kDownloadTries);
+        checkCancel(ticket);
+        outcome.nsfw = isNSFW(*progress.imagePath);
+        if (!hadImageName)
+            foundation::EventAnalytics::track(foundation::AIExpandProcess{"Download"});
+        auto seconds = static_cast<std::int64_t>(std::max(0.0, clockNow() - start));
+        foundation::EventAnalytics::track(
+            foundation::AIExpandLoadTime{foundation::EventAnalytics::loadTimeBucket(seconds)});
+        outcome.imagePath = progress.imagePath;
+        outcome.resultImage = std::move(result);
+        finish();
+    } catch (...) {
+        outcome.error = JobRunner::completionError(std::current_exception());
+        if (outcome.error) {
+            if (auto content = outcome.error->failureEventContent())
+                foundation::EventAnalytics::track(foundation::AIExpandFail{std::string(*content)});
+        }
+        outcome.imagePath.reset();
+        outcome.resultImage.reset();
+        outcome.nsfw = false;
+        finish();
+    }
+}
+
+void AIExpandService::revokeTask(std::optional<std::string> taskID, RevokeCompletion complete) {
+    core::Logger::debug("cancel " + taskID.value_or(""));
+    m_jobs.modify([this] { m_progress.cancelRequest = true; });
+    cancel();
+    std::optional<std::string> revoked;
+    m_jobs.modify([&] {
+        revoked = taskID ? taskID : m_progress.taskID;
+        if (revoked)
+            m_progress.taskID.reset();
+    });
+    if (!revoked)
+        return;
+    startRevokeRequest(shared_from_this(), *revoked, std::move(complete));
+}
+
+std::shared_ptr<gfx::Image> AIExpandService::image() const {
+    return m_jobs.read([this] { return m_progress.image; });
+}
+std::optional<std::string> AIExpandService::imageName() const {
+    return m_jobs.read([this] { return m_progress.imageName; });
+}
+std::optional<gfx::Size> AIExpandService::canvasSize() const {
+    return m_jobs.read([this] { return m_progress.canvasSize; });
+}
+std::optional<gfx::Point> AIExpandService::imageOriginalPoint() const {
+    return m_jobs.read([this] { return m_progress.imageOriginalPoint; });
+}
+std::optional<std::string> AIExpandService::imagePath() const {
+    return m_jobs.read([this] { return m_progress.imagePath; });
+}
+std::optional<std::string> AIExpandService::taskID() const {
+    return m_jobs.read([this] { return m_progress.taskID; });
+}
+
+} // namespace aiservices

@@ -1,0 +1,16 @@
+#include <text/Interfaces.h>
+
+#include "Style/InnerTextStyleCellInterface.h"
+#include "Style/TextColorCellInterface.h"
+
+#include <ui/InterfaceRegistry.h>
+
+namespace text {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("TextColorCell", textColorCellInterface);
+    registry.registerInterface("InnerTextStyleCell", innerTextStyleCellInterface);
+}
+
+} // namespace text
