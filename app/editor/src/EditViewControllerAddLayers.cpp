@@ -37,8 +37,8 @@ constexpr int kNormalSampleType = 1;
 std::optional<std::size_t>
 EditViewController::indexOfRenderView(const EditRenderView& view,
                                       const std::vector<std::shared_ptr<EditRenderView>>& views) {
-    const auto found =
-        std::find_if(views.begin(), views.end(), [&](const auto& candidate) { return candidate.get() == &view; });
+    const auto found = std::find_if(views.begin(), views.end(),
+                                    [&](const auto& candidate) { return candidate.get() == &view; });
     if (found == views.end())
         return std::nullopt;
     return std::size_t(found - views.begin());
@@ -127,11 +127,13 @@ std::shared_ptr<TextRenderView> EditViewController::addTextLayer(const std::opti
     return view;
 }
 
-std::shared_ptr<StickerRenderView> EditViewController::addStickerLayer(const std::shared_ptr<gfx::Image>& image,
-                                                                       const std::optional<std::string>& name) {
+std::shared_ptr<StickerRenderView>
+EditViewController::addStickerLayer(const std::shared_ptr<gfx::Image>& image,
+                                    const std::optional<std::string>& name) {
     if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
         return nullptr;
-    StickerImageModel sticker{core::UUID().uuidString(), image->withScale(1, gfx::Image::Orientation::Up), name};
+    StickerImageModel sticker{core::UUID().uuidString(), image->withScale(1, gfx::Image::Orientation::Up),
+                              name};
     auto model = std::make_shared<StickerRenderModel>(std::move(sticker));
     auto view = ui::make<StickerRenderView>(centerView->bounds());
     view->setRenderModel(model);
@@ -142,8 +144,8 @@ std::shared_ptr<StickerRenderView> EditViewController::addStickerLayer(const std
     return view;
 }
 
-std::shared_ptr<CutoutImageRenderView> EditViewController::addCutoutLayer(const cutout::CutoutStyleModel& source,
-                                                                          bool select) {
+std::shared_ptr<CutoutImageRenderView>
+EditViewController::addCutoutLayer(const cutout::CutoutStyleModel& source, bool select) {
     auto model = std::make_shared<CutoutEditRenderModel>(source, false);
     auto view = ui::make<CutoutImageRenderView>(model, centerView->bounds());
     fitNewLayer(*view);
@@ -181,15 +183,16 @@ void EditViewController::addSticker() {
         return;
     }
     std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
-    route(sharedAs<EditViewController>(), stickerSelectSection, [weakSelf](StickerImageModel sticker, int section) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->stickerSelectSection = section;
-        auto view = self->addStickerLayer(sticker.image, sticker.name);
-        if (view && view->editRenderModel())
-            self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
-    });
+    route(sharedAs<EditViewController>(), stickerSelectSection,
+          [weakSelf](StickerImageModel sticker, int section) {
+              auto self = weakSelf.lock();
+              if (!self)
+                  return;
+              self->stickerSelectSection = section;
+              auto view = self->addStickerLayer(sticker.image, sticker.name);
+              if (view && view->editRenderModel())
+                  self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+          });
 }
 
 void EditViewController::addPhoto() {
@@ -204,8 +207,8 @@ void EditViewController::addPhoto() {
     request.sampleType = kNormalSampleType;
     std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
     route(sharedAs<EditViewController>(), request,
-          [weakSelf](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>, std::shared_ptr<gfx::Image>,
-                     bool isSample) {
+          [weakSelf](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
+                     std::shared_ptr<gfx::Image>, bool isSample) {
               auto self = weakSelf.lock();
               if (!self || !image)
                   return;

@@ -88,8 +88,8 @@ TEST_F(AddingLayersTest, ANewStickerLandsAboveTheTemplateSubjectOrOnTop) {
 TEST_F(AddingLayersTest, ANewTextStandsCentredAtScaleOneAndANewPhotoShowsTheWholePicture) {
     open();
     std::function<void(text::TextModel)> typed;
-    EditorRoutes::shared().textScreen = [&](const EditorRoutes::Presenter&, std::optional<text::TextModel> model,
-                                            double width, auto done) {
+    EditorRoutes::shared().textScreen = [&](const EditorRoutes::Presenter&,
+                                            std::optional<text::TextModel> model, double width, auto done) {
         EXPECT_FALSE(model);
         EXPECT_EQ(width, 0);
         typed = std::move(done);

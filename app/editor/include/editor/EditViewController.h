@@ -173,12 +173,13 @@ public:
     std::shared_ptr<TextRenderView> addTextLayer(const std::optional<text::TextModel>& text);
     std::shared_ptr<StickerRenderView> addStickerLayer(const std::shared_ptr<gfx::Image>& image,
                                                        const std::optional<std::string>& name);
-    std::shared_ptr<CutoutImageRenderView> addCutoutLayer(const cutout::CutoutStyleModel& source, bool select);
+    std::shared_ptr<CutoutImageRenderView> addCutoutLayer(const cutout::CutoutStyleModel& source,
+                                                          bool select);
     // Puts `model` into the document at `index` (appended without one) and records one step.
     void insertModel(const std::shared_ptr<EditRenderModel>& model, std::optional<std::size_t> index);
     // The position of `view` in `views` (by identity).
-    static std::optional<std::size_t> indexOfRenderView(const EditRenderView& view,
-                                                        const std::vector<std::shared_ptr<EditRenderView>>& views);
+    static std::optional<std::size_t>
+    indexOfRenderView(const EditRenderView& view, const std::vector<std::shared_ptr<EditRenderView>>& views);
 
     // ---- undo and redo
     // The actions of the top bar's undo and redo buttons.
