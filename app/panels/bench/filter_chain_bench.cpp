@@ -56,7 +56,7 @@ void BM_ChainCanvasLayer(benchmark::State& state) {
     runChain(state, 700, 525);
 }
 
-BENCHMARK(BM_ChainFullLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChainCanvasLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainFullLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ChainCanvasLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace

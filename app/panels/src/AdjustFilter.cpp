@@ -2,14 +2,17 @@
 
 #include "FilterTone.h"
 
+#include <gfx/CpuFeatures.h>
 #include <gfx/GaussianBlur.h>
 #include <gfx/Image.h>
-#include <gfx/PixelKernel.h>
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace panels {
 
@@ -84,7 +87,8 @@ float clampedLuminance(float r, float g, float b) {
 }
 
 // Steps 1 to 10 on one pixel (the hue turn only when `turnsHue`, which is s.turnsHue).
-template <bool turnsHue> void tone(const Steps& s, float& r, float& g, float& b, float vignetteFactor) {
+template <bool turnsHue>
+[[gnu::always_inline]] inline void tone(const Steps& s, float& r, float& g, float& b, float vignetteFactor) {
     r += s.brightness;
     g += s.brightness;
     b += s.brightness;
@@ -155,11 +159,158 @@ const std::array<std::uint8_t, 256 * 256>& unpremultiplied() {
     return table;
 }
 
-// Distance of the pixel centre from the image centre, 1 at the corners.
-float centreDistance(int x, int y, float width, float height) {
-    const float dx = ((float(x) + 0.5f) / width - 0.5f) * 2;
-    const float dy = ((float(y) + 0.5f) / height - 0.5f) * 2;
-    return std::sqrt((dx * dx + dy * dy) * 0.5f);
+// Squared distance along one axis of pixel centre i from the image centre, the image's half
+// extent being 1.
+float axisDistance2(int i, float extent) {
+    const float d = ((float(i) + 0.5f) / extent - 0.5f) * 2;
+    return d * d;
+}
+
+// What the rows of one call share.
+struct Rows {
+    const Steps& steps;
+    // The vignette's squared distances along x, per column.
+    std::vector<float> columnDistance2;
+    float height;
+    // The grain added in the tone pass (none when the sharpen follows: it adds the grain itself).
+    float grain;
+};
+
+// Planes of floats for one row, reused from row to row of a range.
+struct Planes {
+    explicit Planes(std::size_t count, int planes)
+        : values(std::make_unique_for_overwrite<float[]>(count * planes)) {}
+    std::unique_ptr<float[]> values;
+};
+
+template <bool turnsHue>
+[[gnu::always_inline]] inline void toneAll(const Steps& steps, float* __restrict red, float* __restrict green,
+                                           float* __restrict blue, const float* __restrict vignette,
+                                           std::size_t count) {
+    const Steps local = steps;
+    for (std::size_t x = 0; x < count; ++x)
+        tone<turnsHue>(local, red[x], green[x], blue[x], vignette[x]);
+}
+
+// Steps 1 to 10 (and the grain when no sharpen follows) on one row of straight RGBA8, written into
+// `out`, and premultiplied BGRA into `premultiplied` when given (what the sharpen's blur reads).
+// Each row goes through planes of floats, one step at a time over the whole row, so that the
+// compiler runs the tone steps on several pixels at once; the arithmetic per pixel is the same as
+// one pixel at a time.
+[[gnu::always_inline]] inline void toneRowWith(const Rows& rows, int y, const std::uint8_t* in,
+                                               std::uint8_t* out, std::uint8_t* premultiplied,
+                                               std::size_t count, float* planes) {
+    const Steps& steps = rows.steps;
+    float* __restrict red = planes;
+    float* __restrict green = red + count;
+    float* __restrict blue = green + count;
+    float* __restrict vignette = blue + count;
+    for (std::size_t x = 0; x < count; ++x) {
+        red[x] = in[4 * x] / 255.0f;
+        green[x] = in[4 * x + 1] / 255.0f;
+        blue[x] = in[4 * x + 2] / 255.0f;
+    }
+    if (steps.vignette != 0) {
+        const float* __restrict dx2 = rows.columnDistance2.data();
+        const float dy2 = axisDistance2(y, rows.height);
+        const float strength = kVignette * steps.vignette;
+        for (std::size_t x = 0; x < count; ++x)
+            vignette[x] = 1 - strength * smoothstep(kVignetteStart, 1.0f, std::sqrt((dx2[x] + dy2) * 0.5f));
+    } else {
+        std::fill_n(vignette, count, 1.0f);
+    }
+    if (steps.turnsHue)
+        toneAll<true>(steps, red, green, blue, vignette, count);
+    else
+        toneAll<false>(steps, red, green, blue, vignette, count);
+    if (rows.grain != 0) {
+        for (std::size_t x = 0; x < count; ++x) {
+            const float n = rows.grain * positionNoise(int(x), y, kGrainSalt);
+            red[x] += n;
+            green[x] += n;
+            blue[x] += n;
+        }
+    }
+    for (std::size_t x = 0; x < count; ++x) {
+        out[4 * x] = toByte(red[x]);
+        out[4 * x + 1] = toByte(green[x]);
+        out[4 * x + 2] = toByte(blue[x]);
+        out[4 * x + 3] = in[4 * x + 3];
+    }
+    if (premultiplied) {
+        // Rounded to nearest, as the image conversion does.
+        for (std::size_t x = 0; x < count; ++x) {
+            const unsigned a = out[4 * x + 3];
+            premultiplied[4 * x] = std::uint8_t((out[4 * x + 2] * a + 127) / 255);
+            premultiplied[4 * x + 1] = std::uint8_t((out[4 * x + 1] * a + 127) / 255);
+            premultiplied[4 * x + 2] = std::uint8_t((out[4 * x] * a + 127) / 255);
+            premultiplied[4 * x + 3] = std::uint8_t(a);
+        }
+    }
+}
+
+// Step 11 and the grain on one row: `in` the toned straight row, `soft` its blur (premultiplied
+// BGRA), read back straight through `straight`.
+[[gnu::always_inline]] inline void sharpenRowWith(int y, const std::uint8_t* in, const std::uint8_t* soft,
+                                                  std::uint8_t* out, std::size_t count, float amount,
+                                                  float grain, const std::uint8_t* straight, float* planes) {
+    float* __restrict sharp = planes;
+    float* __restrict smooth = sharp + 3 * count;
+    float* __restrict noise = smooth + 3 * count;
+    for (std::size_t x = 0; x < count; ++x) {
+        const std::uint8_t* divided = straight + std::size_t(soft[4 * x + 3]) * 256;
+        for (std::size_t c = 0; c < 3; ++c) {
+            sharp[c * count + x] = in[4 * x + c] / 255.0f;
+            smooth[c * count + x] = float(divided[soft[4 * x + 2 - c]]) / 255.0f;
+        }
+    }
+    if (grain != 0) {
+        for (std::size_t x = 0; x < count; ++x)
+            noise[x] = grain * positionNoise(int(x), y, kGrainSalt);
+    } else {
+        std::fill_n(noise, count, 0.0f);
+    }
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t x = 0; x < count; ++x) {
+            const float v = sharp[c * count + x];
+            sharp[c * count + x] = v + amount * (v - smooth[c * count + x]) + noise[x];
+        }
+    for (std::size_t x = 0; x < count; ++x) {
+        for (std::size_t c = 0; c < 3; ++c)
+            out[4 * x + c] = toByte(sharp[c * count + x]);
+        out[4 * x + 3] = in[4 * x + 3];
+    }
+}
+
+// Each row loop in a plain build and one for processors with AVX2 (same arithmetic, wider steps).
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void toneRowAvx2(const Rows& rows, int y, const std::uint8_t* in, std::uint8_t* out,
+                                         std::uint8_t* premultiplied, std::size_t count, float* planes) {
+    toneRowWith(rows, y, in, out, premultiplied, count, planes);
+}
+[[gnu::target("avx2")]] void sharpenRowAvx2(int y, const std::uint8_t* in, const std::uint8_t* soft,
+                                            std::uint8_t* out, std::size_t count, float amount, float grain,
+                                            const std::uint8_t* straight, float* planes) {
+    sharpenRowWith(y, in, soft, out, count, amount, grain, straight, planes);
+}
+#endif
+
+void toneRow(const Rows& rows, int y, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* premultiplied,
+             std::size_t count, float* planes) {
+#if defined(__x86_64__)
+    if (gfx::cpu::hasAvx2())
+        return toneRowAvx2(rows, y, in, out, premultiplied, count, planes);
+#endif
+    toneRowWith(rows, y, in, out, premultiplied, count, planes);
+}
+
+void sharpenRow(int y, const std::uint8_t* in, const std::uint8_t* soft, std::uint8_t* out, std::size_t count,
+                float amount, float grain, const std::uint8_t* straight, float* planes) {
+#if defined(__x86_64__)
+    if (gfx::cpu::hasAvx2())
+        return sharpenRowAvx2(y, in, soft, out, count, amount, grain, straight, planes);
+#endif
+    sharpenRowWith(y, in, soft, out, count, amount, grain, straight, planes);
 }
 
 } // namespace
@@ -167,96 +318,65 @@ float centreDistance(int x, int y, float width, float height) {
 std::shared_ptr<gfx::Image> AdjustFilter::outputImage(const gfx::Image& input) const {
     const Steps steps(adjust);
     const bool sharpens = steps.sharpen != 0;
-    const float width = float(input.pixelWidth());
-    const float height = float(input.pixelHeight());
-    const float grainInFirstPass = sharpens ? 0.0f : kGrain * steps.grain;
+    auto source = input.format() == gfx::Image::Format::RGBA8
+                      ? input.withScale(1, gfx::Image::Orientation::Up)
+                      : input.converted(gfx::Image::Format::RGBA8);
+    if (!source)
+        return nullptr;
+    const int width = source->pixelWidth();
+    const int height = source->pixelHeight();
+    const std::size_t count = std::size_t(width);
+    const std::size_t rowBytes = count * 4;
+    Rows rows{steps, std::vector<float>(count), float(height), sharpens ? 0.0f : kGrain * steps.grain};
+    for (int x = 0; x < width; ++x)
+        rows.columnDistance2[std::size_t(x)] = axisDistance2(x, float(width));
 
-    // Each row goes through planes of floats, one step at a time over the whole row, so that the
-    // compiler can run the tone steps on several pixels at once; the arithmetic per pixel is the
-    // same as one pixel at a time.
-    auto toned = gfx::PixelKernel::applyRows(input, [&](int y, std::span<const std::uint8_t> in,
-                                                        std::span<std::uint8_t> out) {
-        const std::size_t count = in.size() / 4;
-        const auto planes = std::make_unique_for_overwrite<float[]>(count * 5);
-        float* __restrict red = planes.get();
-        float* __restrict green = red + count;
-        float* __restrict blue = green + count;
-        float* __restrict vignette = blue + count;
-        float* __restrict noise = vignette + count;
-        for (std::size_t x = 0; x < count; ++x) {
-            red[x] = in[4 * x] / 255.0f;
-            green[x] = in[4 * x + 1] / 255.0f;
-            blue[x] = in[4 * x + 2] / 255.0f;
-        }
-        for (std::size_t x = 0; x < count; ++x)
-            vignette[x] = steps.vignette != 0 ? 1 - kVignette * steps.vignette *
-                                                        smoothstep(kVignetteStart, 1.0f,
-                                                                   centreDistance(int(x), y, width, height))
-                                              : 1.0f;
-        for (std::size_t x = 0; x < count; ++x)
-            noise[x] = grainInFirstPass != 0 ? grainInFirstPass * positionNoise(int(x), y, kGrainSalt) : 0.0f;
-        auto toneRow = [&]<bool turnsHue>() {
-            const Steps local = steps;
-            for (std::size_t x = 0; x < count; ++x) {
-                float r = red[x], g = green[x], b = blue[x];
-                tone<turnsHue>(local, r, g, b, vignette[x]);
-                red[x] = r + noise[x];
-                green[x] = g + noise[x];
-                blue[x] = b + noise[x];
+    // The tone pass; when the sharpen follows, it also writes the premultiplied copy the blur reads,
+    // saving a conversion pass.
+    std::shared_ptr<gfx::Image> premultiplied;
+    auto tonePass = [&](std::span<std::uint8_t> toned, std::span<std::uint8_t> forBlur) {
+        gfx::forEachRowRange(height, [&](int y0, int y1) {
+            Planes planes(count, 4);
+            for (int y = y0; y < y1; ++y)
+                toneRow(rows, y, source->row(y), toned.data() + rowBytes * y,
+                        forBlur.empty() ? nullptr : forBlur.data() + rowBytes * y, count,
+                        planes.values.get());
+        });
+    };
+    auto toned =
+        gfx::Image::fromWriter(gfx::Image::Format::RGBA8, width, height, [&](std::span<std::uint8_t> out) {
+            if (!sharpens) {
+                tonePass(out, {});
+                return;
             }
-        };
-        if (steps.turnsHue)
-            toneRow.template operator()<true>();
-        else
-            toneRow.template operator()<false>();
-        for (std::size_t x = 0; x < count; ++x) {
-            out[4 * x] = toByte(red[x]);
-            out[4 * x + 1] = toByte(green[x]);
-            out[4 * x + 2] = toByte(blue[x]);
-            out[4 * x + 3] = in[4 * x + 3];
-        }
-    });
-    if (!sharpens || !toned)
-        return toned;
+            premultiplied =
+                gfx::Image::fromWriter(gfx::Image::Format::BGRA8Premultiplied, width, height,
+                                       [&](std::span<std::uint8_t> forBlur) { tonePass(out, forBlur); });
+        });
+    if (!toned)
+        return nullptr;
+    if (!sharpens || !premultiplied)
+        return toned->withScale(input.scale(), input.orientation());
 
     // Unsharp mask over the toned picture, then the grain. The blur is of the premultiplied picture
     // (transparent pixels lend it no colour); it is read back straight, rounded to nearest.
-    auto blurred = gfx::GaussianBlur::apply(*toned, kSharpenRadius);
+    auto blurred = gfx::GaussianBlur::apply(*premultiplied, kSharpenRadius);
+    premultiplied.reset();
     if (!blurred || blurred->format() != gfx::Image::Format::BGRA8Premultiplied)
-        return toned;
-    const gfx::Image& blur = *blurred;
+        return toned->withScale(input.scale(), input.orientation());
     const float amount = kSharpen * steps.sharpen;
     const float grain = kGrain * steps.grain;
-    const auto& straight = unpremultiplied();
-    return gfx::PixelKernel::applyRows(
-        *toned, [&](int y, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-            const std::uint8_t* soft = blur.row(y);
-            const std::size_t count = in.size() / 4;
-            // Planes of the sharp and the soft colour, as in the first pass.
-            const auto planes = std::make_unique_for_overwrite<float[]>(count * 7);
-            float* __restrict sharp = planes.get();
-            float* __restrict smooth = sharp + 3 * count;
-            float* __restrict noise = smooth + 3 * count;
-            for (std::size_t x = 0; x < count; ++x) {
-                const std::uint8_t* divided = straight.data() + std::size_t(soft[4 * x + 3]) * 256;
-                for (std::size_t c = 0; c < 3; ++c) {
-                    sharp[c * count + x] = in[4 * x + c] / 255.0f;
-                    smooth[c * count + x] = float(divided[soft[4 * x + 2 - c]]) / 255.0f;
-                }
-            }
-            for (std::size_t x = 0; x < count; ++x)
-                noise[x] = grain != 0 ? grain * positionNoise(int(x), y, kGrainSalt) : 0.0f;
-            for (std::size_t c = 0; c < 3; ++c)
-                for (std::size_t x = 0; x < count; ++x) {
-                    const float v = sharp[c * count + x];
-                    sharp[c * count + x] = v + amount * (v - smooth[c * count + x]) + noise[x];
-                }
-            for (std::size_t x = 0; x < count; ++x) {
-                for (std::size_t c = 0; c < 3; ++c)
-                    out[4 * x + c] = toByte(sharp[c * count + x]);
-                out[4 * x + 3] = in[4 * x + 3];
-            }
+    const std::uint8_t* straight = unpremultiplied().data();
+    auto sharpened =
+        gfx::Image::fromWriter(gfx::Image::Format::RGBA8, width, height, [&](std::span<std::uint8_t> out) {
+            gfx::forEachRowRange(height, [&](int y0, int y1) {
+                Planes planes(count, 7);
+                for (int y = y0; y < y1; ++y)
+                    sharpenRow(y, toned->row(y), blurred->row(y), out.data() + rowBytes * y, count, amount,
+                               grain, straight, planes.values.get());
+            });
         });
+    return sharpened ? sharpened->withScale(input.scale(), input.orientation()) : nullptr;
 }
 
 } // namespace panels

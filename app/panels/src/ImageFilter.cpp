@@ -3,10 +3,11 @@
 #include <panels/AdjustFilter.h>
 #include <panels/CustomFilter.h>
 
+#include "LookupTables.h"
+
 #include <core/Logger.h>
 #include <gfx/ColorLookup.h>
 #include <gfx/Image.h>
-#include <gfx/ImageDecoder.h>
 
 #include <algorithm>
 #include <mutex>
@@ -14,36 +15,6 @@
 namespace panels {
 
 namespace {
-
-// Lookup tables are the 512 × 512 square of 8 × 8 tiles of 64 × 64 (a 64-step colour cube).
-constexpr int kLookupTableSide = 512;
-
-// The table in `file`, read as opaque (its alpha bytes ignored, the colours kept as stored); none, logged,
-// when it cannot be read or is not the 512 × 512 square.
-std::shared_ptr<gfx::Image> loadLookupTable(const core::URL& url) {
-    if (!url.isFileURL()) {
-        core::Logger::error("a lookup table must be a file URL; the table is skipped");
-        return nullptr;
-    }
-    auto decoded = gfx::ImageDecoder::decodeFile(url.path());
-    if (!decoded) {
-        core::Logger::error("the lookup table " + url.path() + " cannot be read (" + decoded.error().message +
-                            "); the table is skipped");
-        return nullptr;
-    }
-    const auto& table = decoded.value();
-    if (table->pixelWidth() != kLookupTableSide || table->pixelHeight() != kLookupTableSide) {
-        core::Logger::error("the lookup table " + url.path() + " is " + std::to_string(table->pixelWidth()) +
-                            " × " + std::to_string(table->pixelHeight()) +
-                            " pixels, not 512 × 512; the table is skipped");
-        return nullptr;
-    }
-    // Straight RGBA keeps the colours of transparent entries, which the opaque copy then shows.
-    auto straight =
-        table->format() == gfx::Image::Format::RGBA8 ? table : table->converted(gfx::Image::Format::RGBA8);
-    return gfx::Image::fromPixels(gfx::Image::Format::RGBA8, kLookupTableSide, kLookupTableSide,
-                                  straight->pixels(), 0, true);
-}
 
 // The stages rendered on the CPU, each a fresh filter value per call.
 class BuiltInStages final : public ImageFilterStages {
@@ -56,7 +27,7 @@ public:
                                                    const gfx::Image& image) override {
         if (!(intensity > 0))
             return nullptr;
-        auto table = loadLookupTable(tableURL);
+        auto table = LookupTables::load(tableURL);
         if (!table)
             return nullptr;
         return gfx::ColorLookup::apply(image, *table, std::min(intensity, 1.0));

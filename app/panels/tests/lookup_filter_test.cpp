@@ -117,6 +117,33 @@ TEST_F(LookupFilter, ATableIsReadOpaque) {
     EXPECT_TRUE(sameBytes(*fromClear, *fromOpaque));
 }
 
+// Tables read once are kept for the next frames, but never outlive their file's contents.
+TEST_F(LookupFilter, AReplacedOrRemovedTableFileIsReadAgain) {
+    const auto photo = photoLike();
+    auto decodedTable = [](const char* name) {
+        auto decoded = gfx::ImageDecoder::decodeFile(table(name).path());
+        EXPECT_TRUE(decoded);
+        return decoded.value();
+    };
+    const auto url = write("graded.png", *decodedTable("inverted.png"));
+    const auto modified = std::filesystem::last_write_time(url.path());
+    auto first = ImageFilter::lookupFilterOutput(url, 1, *photo);
+    auto expectedFirst = ImageFilter::lookupFilterOutput(table("inverted.png"), 1, *photo);
+    ASSERT_TRUE(first && expectedFirst);
+    EXPECT_TRUE(sameBytes(*first, *expectedFirst));
+
+    // Another table under the same name, even with the old modification time, is the one applied.
+    write("graded.png", *decodedTable("identity.png"));
+    std::filesystem::last_write_time(url.path(), modified);
+    auto second = ImageFilter::lookupFilterOutput(url, 1, *photo);
+    auto expectedSecond = ImageFilter::lookupFilterOutput(table("identity.png"), 1, *photo);
+    ASSERT_TRUE(second && expectedSecond);
+    EXPECT_TRUE(sameBytes(*second, *expectedSecond));
+
+    std::filesystem::remove(url.path());
+    EXPECT_FALSE(ImageFilter::lookupFilterOutput(url, 1, *photo));
+}
+
 TEST_F(LookupFilter, ANamedEffectRunsBeforeTheTable) {
     const auto red = solid(4, 4, {255, 0, 0, 255});
     EditFilter filter{"template", std::nullopt, 1, "grayscale", table("warm.png")};

@@ -1,5 +1,6 @@
 #include "GaussianBlur.h"
-#include "RowThreads.h"
+#include <gfx/CpuFeatures.h>
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 #include <cmath>
@@ -109,20 +110,144 @@ std::vector<std::uint32_t> sampledWeights(double sigma, int radius) {
     return weights;
 }
 
+// The weights fold in pairs: the kernel is symmetric (w[k] = w[2r − k], the same doubles rounded
+// the same way), so each pair of taps is added before one multiply; the integer sums are exactly the
+// unfolded ones. `folded[k]` is w[k] for k < r and `centre` is w[r].
+
+// The sampled kernels have radius ceil(3σ) ≤ 6 (σ < 2); a fixed radius unrolls the taps.
+constexpr int kMaxSampledRadius = 6;
+
+// One row along x: `padded` holds the row with its border pixel repeated `radius` times on each
+// side; `out` gets each sum with kRowFractionBits fractional bits.
+template <int radius>
+[[gnu::always_inline]] inline void
+filterAlongXWith(const std::uint8_t* __restrict padded, std::uint16_t* __restrict out, std::size_t rowBytes,
+                 int channels, const std::uint32_t* folded, std::uint32_t centre) {
+    constexpr int shift = kWeightBits - kRowFractionBits;
+    std::uint32_t w[radius];
+    std::size_t near[radius], far[radius];
+    for (int k = 0; k < radius; ++k) {
+        w[k] = folded[k];
+        near[k] = std::size_t(k) * channels;
+        far[k] = std::size_t(2 * radius - k) * channels;
+    }
+    const std::uint8_t* mid = padded + std::size_t(radius) * channels;
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+        std::uint32_t acc = centre * mid[i];
+        for (int k = 0; k < radius; ++k)
+            acc += w[k] * std::uint32_t(padded[i + near[k]] + padded[i + far[k]]);
+        out[i] = std::uint16_t((acc + (1u << (shift - 1))) >> shift);
+    }
+}
+
+[[gnu::always_inline]] inline void filterAlongXAnyRadius(const std::uint8_t* padded, std::uint16_t* out,
+                                                         std::size_t rowBytes, int channels, int radius,
+                                                         const std::uint32_t* folded, std::uint32_t centre) {
+    switch (radius) {
+    case 1:
+        return filterAlongXWith<1>(padded, out, rowBytes, channels, folded, centre);
+    case 2:
+        return filterAlongXWith<2>(padded, out, rowBytes, channels, folded, centre);
+    case 3:
+        return filterAlongXWith<3>(padded, out, rowBytes, channels, folded, centre);
+    case 4:
+        return filterAlongXWith<4>(padded, out, rowBytes, channels, folded, centre);
+    case 5:
+        return filterAlongXWith<5>(padded, out, rowBytes, channels, folded, centre);
+    default:
+        return filterAlongXWith<kMaxSampledRadius>(padded, out, rowBytes, channels, folded, centre);
+    }
+}
+
+// One output row: the 2r + 1 filtered rows around it (`rows[k]`, top to bottom) summed down.
+template <int radius>
+[[gnu::always_inline]] inline void sumDownWith(const std::uint16_t* const* rows, std::uint8_t* __restrict out,
+                                               std::size_t rowBytes, const std::uint32_t* folded,
+                                               std::uint32_t centre) {
+    constexpr int shift = kWeightBits + kRowFractionBits;
+    std::uint32_t w[radius];
+    const std::uint16_t* __restrict near[radius];
+    const std::uint16_t* __restrict far[radius];
+    for (int k = 0; k < radius; ++k) {
+        w[k] = folded[k];
+        near[k] = rows[k];
+        far[k] = rows[2 * radius - k];
+    }
+    const std::uint16_t* __restrict mid = rows[radius];
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+        std::uint32_t acc = centre * mid[i];
+        for (int k = 0; k < radius; ++k)
+            acc += w[k] * std::uint32_t(near[k][i] + far[k][i]);
+        out[i] = std::uint8_t(std::min<std::uint32_t>(255, (acc + (1u << (shift - 1))) >> shift));
+    }
+}
+
+[[gnu::always_inline]] inline void sumDownAnyRadius(const std::uint16_t* const* rows, std::uint8_t* out,
+                                                    std::size_t rowBytes, int radius,
+                                                    const std::uint32_t* folded, std::uint32_t centre) {
+    switch (radius) {
+    case 1:
+        return sumDownWith<1>(rows, out, rowBytes, folded, centre);
+    case 2:
+        return sumDownWith<2>(rows, out, rowBytes, folded, centre);
+    case 3:
+        return sumDownWith<3>(rows, out, rowBytes, folded, centre);
+    case 4:
+        return sumDownWith<4>(rows, out, rowBytes, folded, centre);
+    case 5:
+        return sumDownWith<5>(rows, out, rowBytes, folded, centre);
+    default:
+        return sumDownWith<kMaxSampledRadius>(rows, out, rowBytes, folded, centre);
+    }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void filterAlongXAvx2(const std::uint8_t* padded, std::uint16_t* out,
+                                              std::size_t rowBytes, int channels, int radius,
+                                              const std::uint32_t* folded, std::uint32_t centre) {
+    filterAlongXAnyRadius(padded, out, rowBytes, channels, radius, folded, centre);
+}
+[[gnu::target("avx2")]] void sumDownAvx2(const std::uint16_t* const* rows, std::uint8_t* out,
+                                         std::size_t rowBytes, int radius, const std::uint32_t* folded,
+                                         std::uint32_t centre) {
+    sumDownAnyRadius(rows, out, rowBytes, radius, folded, centre);
+}
+#endif
+
+void filterAlongX(const std::uint8_t* padded, std::uint16_t* out, std::size_t rowBytes, int channels,
+                  int radius, const std::uint32_t* folded, std::uint32_t centre) {
+#if defined(__x86_64__)
+    if (cpu::hasAvx2())
+        return filterAlongXAvx2(padded, out, rowBytes, channels, radius, folded, centre);
+#endif
+    filterAlongXAnyRadius(padded, out, rowBytes, channels, radius, folded, centre);
+}
+
+void sumDown(const std::uint16_t* const* rows, std::uint8_t* out, std::size_t rowBytes, int radius,
+             const std::uint32_t* folded, std::uint32_t centre) {
+#if defined(__x86_64__)
+    if (cpu::hasAvx2())
+        return sumDownAvx2(rows, out, rowBytes, radius, folded, centre);
+#endif
+    sumDownAnyRadius(rows, out, rowBytes, radius, folded, centre);
+}
+
 // Reads `in`, writes `out` (not the same buffer): each thread filters the source rows its output
 // rows need along x into a ring of 2r + 1 rows, then sums the ring down each column.
 void sampledGaussian(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels,
                      double sigma) {
-    const int radius = std::max(1, int(std::ceil(sigma * 3)));
+    const int radius = std::clamp(int(std::ceil(sigma * 3)), 1, kMaxSampledRadius);
     const int taps = 2 * radius + 1;
     const auto weights = sampledWeights(sigma, radius);
+    const std::uint32_t centre = weights[std::size_t(radius)];
+    const std::uint32_t* folded = weights.data();
     const std::size_t rowBytes = std::size_t(width) * channels;
     forEachRowRange(height, [&](int y0, int y1) {
         // The row with its border pixel repeated `radius` times on each side.
         const auto padded =
             std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes + 2 * std::size_t(radius) * channels);
-        const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(rowBytes);
         const auto ring = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(taps) * rowBytes);
+        std::vector<const std::uint16_t*> window(static_cast<std::size_t>(taps));
         // Ring slot of unclamped source row j (j ≥ −radius).
         auto slot = [&](int j) { return ring.get() + std::size_t((j + radius) % taps) * rowBytes; };
         auto filterRow = [&](int j) {
@@ -134,35 +259,15 @@ void sampledGaussian(const std::uint8_t* in, std::uint8_t* out, int width, int h
                             p + rowBytes + std::size_t(radius + i) * channels);
             }
             std::copy_n(src, rowBytes, p + std::size_t(radius) * channels);
-            std::uint32_t* acc = sums.get();
-            std::fill_n(acc, rowBytes, 0u);
-            for (int k = 0; k < taps; ++k) {
-                const std::uint32_t w = weights[std::size_t(k)];
-                const std::uint8_t* tap = p + std::size_t(k) * channels;
-                for (std::size_t i = 0; i < rowBytes; ++i)
-                    acc[i] += w * tap[i];
-            }
-            std::uint16_t* dst = slot(j);
-            constexpr int shift = kWeightBits - kRowFractionBits;
-            for (std::size_t i = 0; i < rowBytes; ++i)
-                dst[i] = std::uint16_t((acc[i] + (1u << (shift - 1))) >> shift);
+            filterAlongX(p, slot(j), rowBytes, channels, radius, folded, centre);
         };
         for (int j = y0 - radius; j < y0 + radius; ++j)
             filterRow(j);
         for (int y = y0; y < y1; ++y) {
             filterRow(y + radius);
-            std::uint32_t* acc = sums.get();
-            std::fill_n(acc, rowBytes, 0u);
-            for (int k = 0; k < taps; ++k) {
-                const std::uint32_t w = weights[std::size_t(k)];
-                const std::uint16_t* row = slot(y - radius + k);
-                for (std::size_t i = 0; i < rowBytes; ++i)
-                    acc[i] += w * row[i];
-            }
-            std::uint8_t* dst = out + rowBytes * y;
-            constexpr int shift = kWeightBits + kRowFractionBits;
-            for (std::size_t i = 0; i < rowBytes; ++i)
-                dst[i] = std::uint8_t(std::min<std::uint32_t>(255, (acc[i] + (1u << (shift - 1))) >> shift));
+            for (int k = 0; k < taps; ++k)
+                window[std::size_t(k)] = slot(y - radius + k);
+            sumDown(window.data(), out + rowBytes * y, rowBytes, radius, folded, centre);
         }
     });
 }

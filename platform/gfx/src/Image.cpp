@@ -3,7 +3,7 @@
 #include "ImageLevels.h"
 #include "PixelBufferPool.h"
 #include "PixelConversion.h"
-#include "RowThreads.h"
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 #include <cmath>

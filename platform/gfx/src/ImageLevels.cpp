@@ -1,6 +1,6 @@
 #include "ImageLevels.h"
 
-#include "RowThreads.h"
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include <gfx/Image.h>
 #include <gfx/PixelKernel.h>
 
-#include "RowThreads.h"
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 

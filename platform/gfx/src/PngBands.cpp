@@ -1,6 +1,6 @@
 #include "PngBands.h"
 
-#include "RowThreads.h"
+#include <gfx/RowThreads.h>
 
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>

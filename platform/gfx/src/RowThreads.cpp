@@ -1,11 +1,11 @@
-#include "RowThreads.h"
-
 #include <gfx/RowThreadLimit.h>
+#include <gfx/RowThreads.h>
+
+#include "RowThreadPool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <vector>
 
 namespace gfx {
 
@@ -27,21 +27,15 @@ void forEachRowRange(int count, const std::function<void(int, int)>& work, int m
     int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
     if (const int limit = RowThreadLimit::get(); limit > 0)
         hardware = std::min(hardware, limit);
-    const int threads = std::clamp(count / std::max(1, minimumPerThread), 1, std::min(hardware, 8));
+    const int threads = std::clamp(count / std::max(1, minimumPerThread), 1,
+                                   std::min(hardware, RowThreadPool::kMaxHelpers + 1));
     if (threads == 1) {
         work(0, count);
         return;
     }
-    std::vector<std::jthread> workers;
-    workers.reserve(threads - 1);
     const int chunk = (count + threads - 1) / threads;
-    for (int t = 1; t < threads; ++t) {
-        const int begin = t * chunk;
-        const int end = std::min(count, begin + chunk);
-        if (begin < end)
-            workers.emplace_back([&work, begin, end] { work(begin, end); });
-    }
-    work(0, std::min(count, chunk));
+    const int parts = (count + chunk - 1) / chunk;
+    RowThreadPool::run(parts, [&](int part) { work(part * chunk, std::min(count, (part + 1) * chunk)); });
 }
 
 } // namespace gfx

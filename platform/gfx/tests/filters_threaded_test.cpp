@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -43,21 +44,34 @@ TEST(FiltersThreads, RowSplitGivesTheSameResultAsOneRowAtATime) {
 // The limit caps the row threads of every filter; 1 keeps the whole image on the calling thread.
 TEST(FiltersThreads, RowThreadLimitCapsTheThreadsOfAFilter) {
     auto image = Image::fromBuffer(Image::Format::RGBA8, 64, 512, std::vector<std::uint8_t>(64 * 512 * 4, 9));
-    auto threadsUsed = [&] {
+    // Without the limit each row waits (up to 10 s) for a second thread to show up: the calling
+    // thread takes rows too and could otherwise finish them all before a row thread wakes.
+    auto threadsUsed = [&](bool waitForHelp) {
         std::mutex mutex;
         std::set<std::thread::id> ids;
         PixelKernel::applyRows(*image, [&](int, std::span<const std::uint8_t>, std::span<std::uint8_t>) {
-            std::lock_guard lock(mutex);
-            ids.insert(std::this_thread::get_id());
+            {
+                std::lock_guard lock(mutex);
+                ids.insert(std::this_thread::get_id());
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (waitForHelp && std::chrono::steady_clock::now() < deadline) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (ids.size() > 1)
+                        return;
+                }
+                std::this_thread::yield();
+            }
         });
         return ids;
     };
     RowThreadLimit::set(1);
-    const auto limited = threadsUsed();
+    const auto limited = threadsUsed(false);
     RowThreadLimit::set(0);
     ASSERT_EQ(limited.size(), 1u);
     EXPECT_EQ(*limited.begin(), std::this_thread::get_id());
     if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(threadsUsed().size(), 1u);
+        EXPECT_GT(threadsUsed(true).size(), 1u);
     }
 }
