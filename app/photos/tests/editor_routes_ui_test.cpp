@@ -22,6 +22,10 @@
 
 #include <core/UserDefaults.h>
 #include <gfx/Image.h>
+#include <media/FakePhotoAuthorizer.h>
+#include <media/FolderImageManager.h>
+#include <media/ImageManager.h>
+#include <media/PhotoLibrary.h>
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
 #include <ui/Button.h>
@@ -156,6 +160,17 @@ struct Picked {
 
 class PhotoPickerRouteTest : public PhotosEditorRoutesTest {
 protected:
+    // The picker's thumbnails come from the default image manager: one of the test's own, gone with the
+    // test, so that no loader thread of it outlives the program's statics.
+    PhotoPickerRouteTest() {
+        authorizer->setAnswer(media::PhotoAuthorizationStatus::Authorized);
+        media::ImageManager::setDefaultManager(std::make_shared<media::FolderImageManager>(
+            media::PhotoLibrary::create(photoRoot.path(), authorizer)));
+    }
+    ~PhotoPickerRouteTest() override { media::ImageManager::setDefaultManager(nullptr); }
+
+    testkit::TemporaryFolder photoRoot;
+    std::shared_ptr<media::FakePhotoAuthorizer> authorizer = std::make_shared<media::FakePhotoAuthorizer>();
     // A stand-in editor at the bottom of a navigation stack, and the picker the route pushed over it.
     PhotoPickerViewController* openPicker(const editor::EditorRoutes::PhotoPickerRequest& request) {
         editorScreen = ui::make<ui::ViewController>();
