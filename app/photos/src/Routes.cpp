@@ -1,5 +1,7 @@
 #include <photos/Interfaces.h>
 
+#include "EditorRouteSlots.h"
+
 #include <photos/ResolutionOptionViewController.h>
 #include <photos/SaveResultViewController.h>
 
@@ -14,6 +16,8 @@ namespace photos {
 
 void registerRoutes() {
     auto& routes = editor::EditorRoutes::shared();
+    fillCustomRatioDialogRoute(routes);
+    fillPhotoPickerRoute(routes);
     routes.savePage = [](const editor::EditorRoutes::Presenter& editor,
                          editor::EditorRoutes::SaveRequest request) {
         auto* navigation = editor ? editor->navigationController() : nullptr;

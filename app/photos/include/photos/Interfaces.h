@@ -10,8 +10,8 @@ void registerInterfaces();
 
 namespace photos {
 
-// Fills the editor's slots for the screens of this area (the save page and the export resolution
-// menu). Called once at start-up, after registerInterfaces().
+// Fills the editor's slots for the screens of this area (the save page, the export resolution menu,
+// the custom-ratio dialog and the photo picker). Called once at start-up, after registerInterfaces().
 void registerRoutes();
 
 } // namespace photos
