@@ -48,8 +48,8 @@ void TextRenderModel::renderImage() {
     const double height = scale * size.height;
     if (!std::isfinite(width) || !std::isfinite(height) || width > maximumPictureSide ||
         height > maximumPictureSide) {
-        core::Logger::error("text layer: picture size " + std::to_string(width) + " x " + std::to_string(height) +
-                            " px not drawable; picture kept");
+        core::Logger::error("text layer: picture size " + std::to_string(width) + " x " +
+                            std::to_string(height) + " px not drawable; picture kept");
         return;
     }
     const int pixelWidth = static_cast<int>(width);

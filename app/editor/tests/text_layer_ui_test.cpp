@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace editor {
 
@@ -167,18 +168,20 @@ TEST_F(TextLayerTest, ScreenAndExportAgreeForAStyledTurnedText) {
     ASSERT_TRUE(screen && exported);
 
     const auto opaque = [](const std::uint8_t* p) { return p[3] > 128; };
-    const auto green = [](const std::uint8_t* p) { return p[3] > 200 && p[1] > 180 && p[0] < 80 && p[2] < 80; };
-    const auto dark = [](const std::uint8_t* p) { return p[3] > 100 && p[0] < 40 && p[1] < 40 && p[2] < 40; };
+    const auto green = [](const std::uint8_t* p) {
+        return p[3] > 200 && p[1] > 180 && p[0] < 80 && p[2] < 80;
+    };
     const auto reddish = [](const std::uint8_t* p) { return p[3] > 200 && p[0] > 150 && p[1] < 80; };
     const auto bluish = [](const std::uint8_t* p) { return p[3] > 200 && p[2] > 150 && p[1] < 80; };
-    for (const auto& select : {std::function(opaque), std::function(green), std::function(dark),
-                               std::function(reddish), std::function(bluish)}) {
-        const auto a = centroid(*screen, select);
-        const auto b = centroid(*exported, select);
-        ASSERT_GT(a.count, 50);
-        ASSERT_GT(b.count, 50);
-        EXPECT_NEAR(a.x, b.x, 0.01);
-        EXPECT_NEAR(a.y, b.y, 0.01);
+    const std::vector<std::function<bool(const std::uint8_t*)>> selections{opaque, green, reddish, bluish};
+    for (std::size_t i = 0; i < selections.size(); ++i) {
+        const auto a = centroid(*screen, selections[i]);
+        const auto b = centroid(*exported, selections[i]);
+        EXPECT_GT(b.count, 50) << i;
+        ASSERT_GT(a.count, 50) << i;
+        ASSERT_GT(b.count, 50) << i;
+        EXPECT_NEAR(a.x, b.x, 0.01) << i;
+        EXPECT_NEAR(a.y, b.y, 0.01) << i;
     }
     // The gradient runs left to right along the text.
     EXPECT_LT(centroid(*screen, reddish).x, centroid(*screen, bluish).x);

@@ -62,8 +62,8 @@ TEST(TextRenderData, ParagraphAndAttributeOptions) {
     model.align.kern = 2;
     model.align.lineSpacing = 4;
     model.align.alignment = 2;
-    model.align.style = TextAlignStyleOptions::of({TextAlignStyleOptions::underline(),
-                                                   TextAlignStyleOptions::strikethrough()});
+    model.align.style = TextAlignStyleOptions::of(
+        {TextAlignStyleOptions::underline(), TextAlignStyleOptions::strikethrough()});
     const TextRenderData styled(model, 1);
     EXPECT_EQ(styled.attributes.paragraphStyle.minimumLineHeight, 30);
     EXPECT_EQ(styled.attributes.paragraphStyle.maximumLineHeight, 30);
@@ -81,7 +81,8 @@ TEST(TextRenderData, BoldTakesTheBoldFaceAndItalicSkewsIt) {
     EXPECT_EQ(bold.font.postScriptName(), "Inter-Bold");
     EXPECT_EQ(bold.font.skew(), 0);
 
-    model.align.style = TextAlignStyleOptions::of({TextAlignStyleOptions::bold(), TextAlignStyleOptions::italic()});
+    model.align.style =
+        TextAlignStyleOptions::of({TextAlignStyleOptions::bold(), TextAlignStyleOptions::italic()});
     const TextRenderData boldItalic(model, 1);
     EXPECT_EQ(boldItalic.font.postScriptName(), "Inter-Bold");
     EXPECT_NEAR(boldItalic.font.skew(), 0.21255657076835632, 1e-12);

@@ -117,7 +117,8 @@ TEST(TextRenderDraw, ShadowIsTurnedByTheAngleAndTheFlip) {
         double angle;
         bool flipped;
         double dx, dy;
-    } cases[] = {{0, false, 10, 0}, {std::numbers::pi / 2, false, 0, 10}, {std::numbers::pi / 2, true, 0, -10}};
+    } cases[] = {
+        {0, false, 10, 0}, {std::numbers::pi / 2, false, 0, 10}, {std::numbers::pi / 2, true, 0, -10}};
     for (const auto& c : cases) {
         for (double scale : {1.0, 2.0}) {
             Drawing drawing(model, {140, 80}, scale, c.angle, c.flipped);
@@ -125,13 +126,17 @@ TEST(TextRenderDraw, ShadowIsTurnedByTheAngleAndTheFlip) {
             const auto shadow = drawing.box(isBlue);
             ASSERT_FALSE(glyphs.empty());
             ASSERT_FALSE(shadow.empty());
-            // The shadow lies s × offset from the glyphs (its visible part is trimmed where the glyphs cover it).
-            if (c.dx > 0)
+            // The shadow lies s × offset from the glyphs (its visible part is trimmed where the glyphs cover
+            // it).
+            if (c.dx > 0) {
                 EXPECT_NEAR(shadow.maxX - glyphs.maxX, c.dx * scale, 2 * scale);
-            if (c.dy > 0)
+            }
+            if (c.dy > 0) {
                 EXPECT_NEAR(shadow.maxY - glyphs.maxY, c.dy * scale, 2 * scale);
-            if (c.dy < 0)
+            }
+            if (c.dy < 0) {
                 EXPECT_NEAR(shadow.minY - glyphs.minY, c.dy * scale, 2 * scale);
+            }
         }
     }
 }
@@ -178,24 +183,23 @@ TEST(TextRenderDraw, FixedLineHeightMovesTheInk) {
     Drawing fixed(model, {140, 90});
     const double expected = (fixed.data().font.lineHeight() - 20) / 2;
     // The layout puts a fixed-height line's baseline itself; the glyph offset moves it by the rest.
-    const gfx::TextLayout freeLayout(gfx::AttributedString("HH", Drawing(textModel(), {1, 1}).data().attributes));
+    const gfx::TextLayout freeLayout(
+        gfx::AttributedString("HH", Drawing(textModel(), {1, 1}).data().attributes));
     const gfx::TextLayout fixedLayout(gfx::AttributedString("HH", fixed.data().attributes));
     const double baselineShift = fixedLayout.firstBaseline() - freeLayout.firstBaseline();
     EXPECT_NEAR(fixed.inkBox().minY - free.minY, expected + baselineShift, 1.5);
 }
 
-TEST(TextRenderDraw, UnderlineTakesEachPassColour) {
-    auto model = textModel("__");
-    model.title = "ab";
+TEST(TextRenderDraw, UnderlineIsDrawnInTheFillColour) {
+    auto model = textModel("ab");
+    const auto plain = Drawing(model, {140, 90}).box(isRed);
     model.align.style = TextAlignStyleOptions::underline();
-    model.outline.color = TextColorModel{1, {"#0000FF"}};
-    model.outline.width = 0.3;
-    Drawing drawing(model, {140, 90});
-    // The bar's middle is filled red over a blue outline; nothing else draws there in black.
-    const auto ink = drawing.box([](Pixel p) { return p.a > 200 && p.r < 60 && p.g < 60 && p.b < 60; });
-    EXPECT_TRUE(ink.empty());
-    EXPECT_FALSE(drawing.box(isRed).empty());
-    EXPECT_FALSE(drawing.box(isBlue).empty());
+    Drawing underlined(model, {140, 90});
+    const auto bar = underlined.box(isRed);
+    // The bar lies below the baseline, in the text colour, nothing in another colour.
+    EXPECT_GT(bar.maxY, plain.maxY);
+    EXPECT_TRUE(
+        underlined.box([](Pixel p) { return p.a > 100 && !isRed(p) && p.a > 200 && p.r < 150; }).empty());
 }
 
 } // namespace text

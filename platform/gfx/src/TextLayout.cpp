@@ -250,7 +250,9 @@ void TextLayout::draw(const AttributedString& text, Context& context, const Rect
     TextLayout(text, r.size, maximumLines).draw(context, r.origin);
 }
 
-void TextLayout::draw(Context& context, Point origin) const { drawLines(context, origin, nullptr); }
+void TextLayout::draw(Context& context, Point origin) const {
+    drawLines(context, origin, nullptr);
+}
 
 void TextLayout::draw(Context& context, Point origin, const Color& foreground) const {
     drawLines(context, origin, &foreground);

@@ -25,7 +25,8 @@ public:
     void renderImage();
     // The text drawn into a context whose user space is the text's box (y down); `layerScale` and `angle`
     // are that space's scale and rotation on the output, `outputScale` scales the shadow only.
-    void drawText(gfx::Context& context, bool flipped, double layerScale, double angle, double outputScale) const;
+    void drawText(gfx::Context& context, bool flipped, double layerScale, double angle,
+                  double outputScale) const;
     // The laid-out text; none until renderImage.
     const std::optional<gfx::TextLayout>& layout() const { return m_layout; }
     // The used size of the laid-out text plus twice the padding; zero without render data.

@@ -5,11 +5,14 @@
 
 namespace text {
 
-TextKitRender::TextKitRender() { setup(); }
+TextKitRender::TextKitRender() = default;
 
-TextKitRender::TextKitRender(const gfx::Rect& frame) : ui::View(frame) { setup(); }
+TextKitRender::TextKitRender(const gfx::Rect& frame) : ui::View(frame) {}
 
-void TextKitRender::setup() { setBackgroundColor(gfx::Color::clear()); }
+void TextKitRender::initialize() {
+    ui::View::initialize();
+    setBackgroundColor(gfx::Color::clear());
+}
 
 void TextKitRender::setData(std::optional<TextRenderData> data) {
     m_data = std::move(data);
@@ -27,7 +30,9 @@ void TextKitRender::relayout() {
                      gfx::Size{m_wrapWidth, gfx::TextLayout::unlimited});
 }
 
-double TextKitRender::wrapWidth() const { return bounds().width() - (m_data ? 2 * m_data->padding : 0); }
+double TextKitRender::wrapWidth() const {
+    return bounds().width() - (m_data ? 2 * m_data->padding : 0);
+}
 
 void TextKitRender::layoutSubviews() {
     ui::View::layoutSubviews();

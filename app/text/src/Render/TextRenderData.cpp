@@ -61,7 +61,8 @@ panels::GradientModel gradientOf(const TextColorModel& color) {
 
 } // namespace
 
-TextRenderData::TextRenderData(TextModel model) : TextRenderData(std::move(model), foundation::screenScale()) {}
+TextRenderData::TextRenderData(TextModel model)
+    : TextRenderData(std::move(model), foundation::screenScale()) {}
 
 TextRenderData::TextRenderData(TextModel model, double screenScale)
     : data(std::move(model)), font(gfx::Font::namedOrSystem(data.fontName, data.fontSize)) {

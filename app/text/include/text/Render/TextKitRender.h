@@ -23,11 +23,11 @@ public:
     const std::optional<gfx::TextLayout>& layout() const { return m_layout; }
 
 protected:
+    void initialize() override;
     void layoutSubviews() override;
     void draw(gfx::Context& context, const gfx::Rect& rect) override;
 
 private:
-    void setup();
     void relayout();
     double wrapWidth() const;
 
