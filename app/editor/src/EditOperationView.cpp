@@ -13,6 +13,7 @@
 #include <ui/RotationGestureRecognizer.h>
 #include <ui/ShapeLayer.h>
 #include <ui/TapGestureRecognizer.h>
+#include <ui/Touch.h>
 #include <ui/Transaction.h>
 
 #include <core/DispatchQueue.h>
@@ -140,6 +141,8 @@ void EditOperationView::addGestures() {
     rotation->setDelegate(weak);
     auto tap = ui::make<ui::TapGestureRecognizer>(action(&EditOperationView::handleTap));
     tap->requireToFail(pan);
+    tap->setDelegate(weak);
+    m_tapRecognizer = tap.get();
     addGestureRecognizer(std::move(pinch));
     addGestureRecognizer(std::move(pan));
     addGestureRecognizer(std::move(rotation));
@@ -507,6 +510,11 @@ bool EditOperationView::gestureRecognizerShouldRecognizeSimultaneously(ui::Gestu
                                                                        ui::GestureRecognizer& other) {
     const ui::View* zoom = m_zoomButton.get();
     return recognizer.view() != zoom && other.view() != zoom;
+}
+
+bool EditOperationView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                                            const ui::Touch& touch) {
+    return &recognizer != m_tapRecognizer || !dynamic_cast<const ui::Control*>(touch.view());
 }
 
 void EditOperationView::gestureDidFinish(ui::GestureRecognizer& recognizer) {

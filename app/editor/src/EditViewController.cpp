@@ -91,8 +91,9 @@ EditViewController::EditViewController() {
     m_history = std::make_unique<EditHistory>(EditHistory::Callbacks{
         [this]() -> const EditModel& { return m_editModel; },
         [this] { return isPanelOpen(); },
-        // Putting steps back on the canvas arrives with the undo and redo actions.
-        [](EditRecordType, const EditModel&, const EditHistory::IDs&) {},
+        [this](EditRecordType kind, const EditModel& snapshot, const EditHistory::IDs& ids) {
+            applyRecord(kind, snapshot, ids);
+        },
         [this] { updateUndoButtons(); },
     });
 }
@@ -188,6 +189,7 @@ void EditViewController::setupUI() {
     gradientLayer()->setHidden(view()->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark);
 
     saveButton->setTitle(upper(foundation::LanguageUtil::stringWithKey("save")), ui::ControlState::Normal);
+    setupOperationView();
 
     const auto stored = core::UserDefaults::standard().integerForKey(kDefaultResolutionKey).value_or(0);
     m_editModel.resolution = stored > 0 ? double(stored) : kDefaultResolution;
@@ -249,11 +251,9 @@ void EditViewController::makeRenderView(const std::shared_ptr<EditRenderModel>& 
     const gfx::Rect frame = centerView->bounds();
     std::shared_ptr<EditRenderView> layerView;
     if (auto cutoutModel = std::dynamic_pointer_cast<CutoutEditRenderModel>(model)) {
-        auto cutoutView = ui::make<CutoutImageRenderView>(cutoutModel, frame);
-        // Replace bubbles of template subjects arrive with templates; any other bubble goes.
-        if (auto bubble = cutoutView->replaceIndicatorView())
-            bubble->removeFromSuperview();
-        layerView = cutoutView;
+        layerView = ui::make<CutoutImageRenderView>(cutoutModel, frame);
+        // A template subject gets its replace bubble; any other bubble goes.
+        addReplaceIndicator(layerView);
     } else if (std::dynamic_pointer_cast<StickerRenderModel>(model)) {
         layerView = ui::make<StickerRenderView>(frame);
         layerView->setRenderModel(model);
@@ -412,7 +412,11 @@ std::shared_ptr<AspectSettingsView> EditViewController::makeAspectSettingsView(d
             return;
         if (auto panel = weakPanel.lock())
             self->hideCanvasSettings(panel);
-        ui::View::performWithoutAnimation([&] { self->restoreCanvasAspect(); });
+        ui::View::performWithoutAnimation([&] {
+            self->restoreCanvasAspect();
+            // The previews rescaled the layers: they come back as the current step holds them.
+            self->restoreCurrentRecord();
+        });
     };
     return panel;
 }
@@ -450,7 +454,6 @@ bool EditViewController::aspectChanged(const foundation::CanvasSetting& option,
 }
 
 void EditViewController::restoreCanvasAspect() {
-    // Layers come back with the current step once steps can be put back; until then only the aspect.
     updateCanvasAspect(false, m_editModel.resize.aspect());
 }
 
@@ -476,8 +479,11 @@ void EditViewController::hideCanvasSettings(const std::shared_ptr<AspectSettings
             if (auto panel = weakPanel.lock())
                 panel->removeFromSuperview();
         });
-    // The frame follows its layer; its corner buttons are made anew once layers can be selected.
-    editOperationView->updateTransform();
+    // A photo's buttons depend on panel mode: they are made anew.
+    if (auto target = std::dynamic_pointer_cast<CutoutImageRenderView>(editOperationView->targetView()))
+        editOperationView->setTargetView(target, makeOperationButtons(target), false);
+    else
+        editOperationView->updateTransform();
 }
 
 // ---- document -------------------------------------------------------------------------------------
@@ -507,6 +513,8 @@ void EditViewController::updateUndoButtons() {
 }
 
 void EditViewController::updateSortView(bool) {}
+
+void EditViewController::reloadSortView() {}
 
 // ---- top bar --------------------------------------------------------------------------------------
 

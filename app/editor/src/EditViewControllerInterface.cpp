@@ -2,6 +2,7 @@
 
 #include <editor/EditOperationView.h>
 #include <editor/EditViewController.h>
+#include <editor/ReplaceIndicatorContainerView.h>
 
 #include <panels/EditBackgroundView.h>
 
@@ -64,17 +65,6 @@ protected:
     }
 };
 
-// Holds the replace bubbles over the selection frame: touches between the bubbles reach the frame.
-class PassThroughView : public ui::View {
-public:
-    using ui::View::View;
-
-    ui::View* hitTest(gfx::Point point, const ui::Event* event) override {
-        auto* hit = ui::View::hitTest(point, event);
-        return hit == this ? nullptr : hit;
-    }
-};
-
 template <class T> std::shared_ptr<T> constrained(const std::shared_ptr<T>& view) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     return view;
@@ -132,7 +122,7 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
     root->addSubview(mainContent);
     auto background = constrained(ui::make<panels::EditBackgroundView>());
     auto center = constrained(ui::make<ui::View>());
-    auto replaceButtons = constrained(ui::make<PassThroughView>());
+    auto replaceButtons = constrained(ui::make<ReplaceIndicatorContainerView>());
     auto operation = constrained(ui::make<EditOperationView>());
     auto download = constrained(ui::make<ui::View>());
     download->setHidden(true);
@@ -246,6 +236,8 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
         topBar->resolution->addTarget(*screen, &EditViewController::showResolutionMenu,
                                       ui::ControlEvent::TouchUpInside);
         topBar->save->addTarget(*screen, &EditViewController::saveContent, ui::ControlEvent::TouchUpInside);
+        topBar->undo->addTarget(*screen, &EditViewController::undo, ui::ControlEvent::TouchUpInside);
+        topBar->redo->addTarget(*screen, &EditViewController::redo, ui::ControlEvent::TouchUpInside);
     }
     return {root};
 }

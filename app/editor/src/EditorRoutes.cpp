@@ -43,17 +43,6 @@ std::set<std::string, std::less<>>& reported() {
 
 EditorRoutes& EditorRoutes::shared() {
     static EditorRoutes routes = defaults();
-    routes.cutoutScreen = [](const EditorRoutes::Presenter& editor, cutout::CutoutStyleModel model,
-                             std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done) {
-        if (!editor)
-            return;
-        cutout::CutoutController::present(*editor, std::move(model),
-                                          [done = std::move(done)](cutout::CutoutController& screen,
-                                                                   const cutout::CutoutStyleModel& result) {
-                                              if (done)
-                                                  done(screen.sharedAs<ui::ViewController>(), result);
-                                          });
-    };
     return routes;
 }
 

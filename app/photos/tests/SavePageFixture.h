@@ -49,11 +49,11 @@ namespace photos::testing {
 
 inline const testkit::TemporaryFolder& savePageHome() {
     static const testkit::TemporaryFolder folder = testkit::TemporaryFolder::asHome();
-    // The program's own save page (the editor's slot) and picker use the shared photo library: keep it in
-    // the test's folder when the test runner has not chosen one.
+    // The program's own save page (the editor's slot) and picker use the shared photo library: it lives in
+    // this process's test folder, never in the user's pictures nor in a folder other test programs write
+    // to at the same time.
     static const bool photosChosen = [] {
-        if (const char* photos = std::getenv("CORVANE_PHOTOS"); !photos || !*photos)
-            setenv("CORVANE_PHOTOS", (folder.path() / "Pictures").c_str(), 1);
+        setenv("CORVANE_PHOTOS", (folder.path() / "Pictures").c_str(), 1);
         return true;
     }();
     (void)photosChosen;

@@ -29,6 +29,17 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands the result over through GLib's futex-based
+// locks, which ThreadSanitizer does not see; the page's first text layout would report that hand-over.
+// The threads under test here are the photo library's, which never lay out text.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n";
+}
+#endif
+
 namespace photos::testing {
 namespace {
 

@@ -17,6 +17,17 @@
 
 #include <core/NotificationCenter.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands the result over through GLib's futex-based
+// locks, which ThreadSanitizer does not see; the page's first text layout would report that hand-over.
+// The threads under test here are the photo library's, which never lay out text.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n";
+}
+#endif
+
 namespace photos::testing {
 namespace {
 
@@ -41,6 +52,80 @@ void resetAllPageViewFlows() {
     AIBGPV::resetPageViews();
     AIExpandPV::resetPageViews();
 }
+
+// Forwards to the recording services and notes how many analytics events had gone out at each call.
+class OrderedHomeServices final : public foundation::HomeServices {
+public:
+    OrderedHomeServices(std::shared_ptr<foundation::RecordingHomeServices> inner,
+                        testkit::RecordedAnalytics& analytics)
+        : m_inner(std::move(inner)), m_analytics(analytics) {}
+
+    std::vector<std::size_t> eventsAtCall;
+
+    void openEditor(const std::shared_ptr<ui::ViewController>& presenter, std::any data, OperationEntry from,
+                    bool ad, bool pop) override {
+        note();
+        m_inner->openEditor(presenter, std::move(data), from, ad, pop);
+    }
+    void openCutout(std::shared_ptr<const gfx::Image> photo,
+                    const std::shared_ptr<ui::ViewController>& presenter, OperationEntry from, bool isSample,
+                    bool pop) override {
+        note();
+        m_inner->openCutout(std::move(photo), presenter, from, isSample, pop);
+    }
+    void openRemoveObjects(const std::string& key, OperationEntry from, bool replace,
+                           bool animated) override {
+        note();
+        m_inner->openRemoveObjects(key, from, replace, animated);
+    }
+    void openEnhancer(const std::string& key, OperationEntry from, bool replace, bool animated) override {
+        note();
+        m_inner->openEnhancer(key, from, replace, animated);
+    }
+    void openAIExpand(const std::string& key, OperationEntry from, bool replace, bool animated) override {
+        note();
+        m_inner->openAIExpand(key, from, replace, animated);
+    }
+    void openAIBackground(const std::string& key, OperationEntry from, bool replace, bool animated) override {
+        note();
+        m_inner->openAIBackground(key, from, replace, animated);
+    }
+    void openAIAvatar(std::any item, OperationEntry from, std::optional<std::string> key, bool replace,
+                      bool animated) override {
+        note();
+        m_inner->openAIAvatar(std::move(item), from, std::move(key), replace, animated);
+    }
+    void openTemplates(bool animated) override {
+        note();
+        m_inner->openTemplates(animated);
+    }
+    void presentAIExpand(std::shared_ptr<const gfx::Image> photo,
+                         const std::shared_ptr<ui::ViewController>& presenter, bool pop,
+                         std::function<void()> done) override {
+        note();
+        m_inner->presentAIExpand(std::move(photo), presenter, pop, std::move(done));
+    }
+    void pushReplacingStack(const std::shared_ptr<ui::ViewController>& controller, bool animated,
+                            ui::NavigationController& navigation) override {
+        m_inner->pushReplacingStack(controller, animated, navigation);
+    }
+    std::shared_ptr<ui::NavigationController> rootNavigationController() override {
+        return m_inner->rootNavigationController();
+    }
+    std::shared_ptr<foundation::MoreToolsView> makeMoreToolsView() override {
+        return m_inner->makeMoreToolsView();
+    }
+    void sendFeedbackMail(const std::shared_ptr<ui::ViewController>& presenter,
+                          std::vector<std::string> recipients) override {
+        m_inner->sendFeedbackMail(presenter, std::move(recipients));
+    }
+
+private:
+    void note() { eventsAtCall.push_back(m_analytics.events().size()); }
+
+    std::shared_ptr<foundation::RecordingHomeServices> m_inner;
+    testkit::RecordedAnalytics& m_analytics;
+};
 
 class SavePageRoutesTest : public SavePageTest {
 protected:
@@ -235,10 +320,17 @@ TEST_F(SavePageRoutesTest, FeatureRoutesLogTheClickAndReplaceTheRootStack) {
          {true, false},
          "AIFilter"},
     };
+    auto ordered = std::make_shared<OrderedHomeServices>(home, analytics);
+    foundation::HomeServices::setShared(ordered);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startAt(c.from);
+        ordered->eventsAtCall.clear();
+        const auto eventsBefore = analytics.events().size();
         c.route(*page);
+        // The click went out before the feature was asked to open.
+        const std::size_t clickEvents = c.from ? 2 : 1;
+        EXPECT_EQ(ordered->eventsAtCall, std::vector<std::size_t>{eventsBefore + clickEvents});
         Pairs clicks{{"SavePageClick_All", c.content}};
         if (c.from)
             clicks.push_back({"SavePageClick_Template", c.content});

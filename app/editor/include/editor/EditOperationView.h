@@ -91,6 +91,9 @@ public:
     // Pinch, pan and rotation run together, never together with a drag of the handle.
     bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& recognizer,
                                                         ui::GestureRecognizer& other) override;
+    // A tap on a corner button is the button's, not a selection.
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
+                                             const ui::Touch& touch) override;
 
 protected:
     void initialize() override;
@@ -132,6 +135,7 @@ private:
     gfx::AffineTransform m_scaleTrans;
     gfx::AffineTransform m_rotateTrans;
     std::vector<const ui::GestureRecognizer*> m_responseGestureRecognizers;
+    const ui::GestureRecognizer* m_tapRecognizer{nullptr};
     gfx::Point m_startPoint;
     double m_startAngle{0};
     double m_lastAngle{0};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <editor/ActionViewOptions.h>
 #include <editor/EditHistory.h>
 #include <editor/EditModel.h>
+#include <editor/EditOperationViewDelegate.h>
 #include <editor/EditRecordType.h>
 
 #include <foundation/BaseController.h>
@@ -42,8 +44,9 @@ class EditRenderView;
 // The editor screen: opened with a cut-out (or a template), it shows the canvas (background view and one
 // layer view per layer, bottom first), keeps the document and its undo history, hosts the bars and
 // panels, and on save renders the composition at the export height and hands it to the save page.
-// Its views come from the interface "EditViewController". Main thread.
-class EditViewController : public foundation::BaseController {
+// Its views come from the interface "EditViewController". It is the selection frame's delegate: it picks
+// the layer under a tap, gives the frame its corner buttons and records the end of every move. Main thread.
+class EditViewController : public foundation::BaseController, public EditOperationViewDelegate {
 public:
     EditViewController();
     ~EditViewController() override;
@@ -128,6 +131,53 @@ public:
     std::shared_ptr<AspectSettingsView> makeAspectSettingsView(double height);
     virtual void hideCanvasSettings(const std::shared_ptr<AspectSettingsView>& panel);
 
+    // ---- layers and the selection frame
+    // Makes the editor the frame's delegate and gives the frame its tint; once, during set-up.
+    virtual void setupOperationView();
+    // The corner buttons for `view` (none: a frame without buttons). The bottom-right corner stays the
+    // frame's zoom handle. Each call makes new buttons; they hold the editor and the view weakly.
+    std::optional<ActionViewOptions> makeOperationButtons(const std::shared_ptr<EditRenderView>& view);
+    // Takes the layer off the canvas and out of the document with one step; the frame lets go.
+    virtual void deleteRenderView(const std::shared_ptr<EditRenderView>& view);
+    // A tap: the next layer under `point` (frame coordinates) below the selected one, wrapping to the top.
+    void selectRenderView(gfx::Point point) override;
+    // The move, pinch or turn ended: the layer's transform goes into the document with one step.
+    void didEndTransform(EditRenderView* view) override;
+    // The canvas grid shows while a layer is dragged; a template subject's bubble hides meanwhile.
+    void didChangeTransformState(EditRenderView* view, ui::GestureRecognizer::State state) override;
+
+    // A new photo for a cut-out layer, from the photo picker; cartoon template subjects are refitted.
+    virtual void replaceLayer(const std::shared_ptr<EditRenderView>& view);
+    // The cut-out layer's photo on the cutout screen again; the new result replaces the layer's.
+    virtual void cutoutLayer(const std::shared_ptr<EditRenderView>& view);
+    // The text layer's text on the text screen.
+    virtual void editTextLayer(const std::shared_ptr<EditRenderView>& view);
+    // Mirrors an image layer (or mirrors it back).
+    virtual void flipSelectedLayer(const std::shared_ptr<EditRenderView>& view);
+
+    // ---- undo and redo
+    // The actions of the top bar's undo and redo buttons.
+    void undo();
+    void redo();
+    // Puts a snapshot back on the canvas, limited to what a step of `kind` touched.
+    void applyRecord(EditRecordType kind, const EditModel& model, const EditHistory::IDs& ids);
+    // The layer views and the document take the snapshot's order; layers it does not name stay below.
+    void restoreOrder(const EditModel& model);
+    // Every layer named by the snapshot takes its transform from it.
+    void restoreFrames(const EditModel& model);
+    // The snapshot's layer `id` comes back at its index, with its stored transform.
+    void insertLayer(const EditModel& model, const std::string& id);
+    void removeLayer(const std::string& id);
+    // Aspect, background and every layer from the snapshot; the canvas is rebuilt.
+    void restoreWholeModel(const EditModel& model);
+    // The layers named by `ids` (all when none) take the snapshot's models.
+    void restoreLayers(const EditModel& model, const EditHistory::IDs& ids);
+    // Throws away what an open panel changed: the layers of the current step come back, layers the step
+    // does not hold leave the canvas. Background and aspect stay.
+    void restoreCurrentRecord();
+    // Gives a template subject its replace bubble, and takes it from any other layer.
+    void addReplaceIndicator(const std::shared_ptr<EditRenderView>& view);
+
     // One undo step unless the document is unchanged or a panel is open (for most kinds).
     void record(EditRecordType type, const EditHistory::IDs& ids = std::nullopt);
     // Removes every layer model with `model`'s id and records one step; the caller removes the view.
@@ -173,9 +223,17 @@ protected:
     void logPageViews();
     // The step after the layer list is collapsed; the list arrives with a later change.
     virtual void updateSortView(bool collapse);
+    // Refills the layer list from the document; the list arrives with a later change.
+    virtual void reloadSortView();
 
 private:
     bool isPanelOpen() const;
+    // The subview position of the layer that is to stand at `layerIndex` among the layer views.
+    std::size_t subviewIndexForLayer(std::size_t layerIndex) const;
+    // Takes a layer view and its replace bubble off the canvas.
+    void takeOffCanvas(EditRenderView& view);
+    // Gives `view` the frame with its buttons, without the pulse.
+    void reselect(const std::shared_ptr<EditRenderView>& view);
     // Renders the canvas at the chosen size and hands it to the save page.
     void exportComposition();
 

@@ -63,8 +63,9 @@ struct EditorRoutes {
     // Presents the custom-ratio dialog; `finished` gets width ÷ height (0.5 to 2), or cancelled.
     std::function<void(const Presenter& editor, std::function<void(double ratio, bool cancelled)> finished)>
         customRatioDialog;
-    // Presents the text screen on `model` (none: a new text); `done` gets the edited text.
-    std::function<void(const Presenter& editor, std::optional<text::TextModel> model,
+    // Presents the text screen on `model` (none: a new text) at `renderWidth` points (the text's width on
+    // the canvas, 0 for a new text); `done` gets the edited text.
+    std::function<void(const Presenter& editor, std::optional<text::TextModel> model, double renderWidth,
                        std::function<void(text::TextModel model)> done)>
         textScreen;
     // Presents the sticker picker at `section`; `picked` gets the sticker and the section last used.

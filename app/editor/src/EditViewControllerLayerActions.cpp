@@ -1,0 +1,317 @@
+// The editor's side of the selection frame and the actions of the layers' corner buttons: selecting,
+// moving, deleting, replacing, cutting out again, editing text and mirroring.
+#include <editor/EditViewController.h>
+
+#include <editor/CutoutEditRenderModel.h>
+#include <editor/CutoutImageRenderView.h>
+#include <editor/EditImageRenderView.h>
+#include <editor/EditOperationButton.h>
+#include <editor/EditOperationView.h>
+#include <editor/EditorRoutes.h>
+#include <editor/StickerRenderView.h>
+#include <editor/TextRenderModel.h>
+#include <editor/TextRenderView.h>
+
+#include <panels/EditBackgroundView.h>
+#include <panels/LayerSettingPanel.h>
+
+#include <cutout/CutoutStyleModel.h>
+#include <foundation/ColorUtilities.h>
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
+#include <foundation/Grid3X3.h>
+
+#include <core/DispatchQueue.h>
+#include <ui/NavigationController.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace editor {
+
+namespace {
+
+using State = ui::GestureRecognizer::State;
+
+// A replaced cartoon subject is refitted into this share of the canvas.
+constexpr double kReplaceFitShare = 0.7;
+// The photo picker's sample set for replacing a subject (the cartoon samples).
+constexpr int kCartoonSampleType = 2;
+
+std::vector<std::string> idsOf(const EditRenderView& view) {
+    if (const auto& model = view.editRenderModel())
+        return {model->id};
+    return {};
+}
+
+bool isTemplatePlaceholder(const EditRenderView& view) {
+    const auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(view.editRenderModel());
+    return model && model->canReplace && model->cutoutModel && model->cutoutModel->isTemplate;
+}
+
+bool isBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+} // namespace
+
+void EditViewController::setupOperationView() {
+    editOperationView->setTintColor(foundation::ColorUtilities::mainColor());
+    editOperationView->delegate =
+        std::static_pointer_cast<EditOperationViewDelegate>(sharedAs<EditViewController>());
+}
+
+std::optional<ActionViewOptions>
+EditViewController::makeOperationButtons(const std::shared_ptr<EditRenderView>& view) {
+    using Action = void (EditViewController::*)(const std::shared_ptr<EditRenderView>&);
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<EditRenderView> weakView = view;
+    const auto button = [&](const char* image, Action action) {
+        std::function<void()> run;
+        if (action)
+            run = [weakSelf, weakView, action] {
+                auto self = weakSelf.lock();
+                auto layer = weakView.lock();
+                if (self && layer)
+                    ((*self).*action)(layer);
+            };
+        return ui::make<EditOperationButton>(image, std::move(run));
+    };
+    auto remove = button("edit_handle_delete", &EditViewController::deleteRenderView);
+    auto textEdit = button("edit_handle_text_edit", &EditViewController::editTextLayer);
+    // Duplicating arrives with the adding of layers.
+    auto copy = button("edit_handle_copy", nullptr);
+    auto mirror = button("edit_handle_mirror", &EditViewController::flipSelectedLayer);
+    auto cutout = button("edit_handle_cutout", &EditViewController::cutoutLayer);
+
+    if (!view)
+        return std::nullopt;
+    if (std::dynamic_pointer_cast<StickerRenderView>(view))
+        return ActionViewOptions{nullptr, remove, mirror, nullptr};
+    if (std::dynamic_pointer_cast<CutoutImageRenderView>(view)) {
+        if (isTemplatePlaceholder(*view) && topBar && topBar->alpha() == 0)
+            return std::nullopt;
+        const auto views = renderViews();
+        const auto photos = std::count_if(views.begin(), views.end(), [](const auto& layer) {
+            return bool(std::dynamic_pointer_cast<CutoutImageRenderView>(layer));
+        });
+        // The canvas keeps its last photo.
+        return ActionViewOptions{cutout, photos > 1 ? remove : nullptr, mirror, nullptr};
+    }
+    if (std::dynamic_pointer_cast<TextRenderView>(view))
+        return ActionViewOptions{textEdit, remove, copy, nullptr};
+    return std::nullopt;
+}
+
+void EditViewController::takeOffCanvas(EditRenderView& view) {
+    if (auto* cutoutView = dynamic_cast<CutoutImageRenderView*>(&view))
+        if (auto bubble = cutoutView->replaceIndicatorView())
+            bubble->removeFromSuperview();
+    view.removeFromSuperview();
+}
+
+void EditViewController::reselect(const std::shared_ptr<EditRenderView>& view) {
+    editOperationView->setTargetView(view, makeOperationButtons(view), false);
+}
+
+void EditViewController::deleteRenderView(const std::shared_ptr<EditRenderView>& view) {
+    if (!view)
+        return;
+    takeOffCanvas(*view);
+    updateAddPhotoItem();
+    if (const auto model = view->editRenderModel())
+        removeElement(*model);
+    editOperationView->setTargetView(nullptr, std::nullopt, true);
+}
+
+void EditViewController::selectRenderView(gfx::Point point) {
+    updateSortView(true);
+    const auto views = renderViews();
+    const std::size_t n = views.size();
+    const auto current = editOperationView->targetView();
+    std::size_t start = n == 0 ? 0 : n - 1;
+    if (current) {
+        const auto found = std::find(views.begin(), views.end(), current);
+        if (found != views.end())
+            start = std::size_t(found - views.begin()) + n - 1;
+    }
+    std::shared_ptr<EditRenderView> selection;
+    for (std::size_t i = 0; i < n && !selection; ++i) {
+        const auto& candidate = views[(start - i) % n];
+        if (candidate == current)
+            continue;
+        if (candidate->hitTest(editOperationView->convert(point, candidate.get()), nullptr))
+            selection = candidate;
+    }
+
+    std::vector<std::shared_ptr<panels::LayerSettingPanel>> panels;
+    for (const auto* slot : {&borderSettingView, &shadowSettingView, &opacitySettingView, &filterSettingView})
+        if (auto panel = slot->lock())
+            panels.push_back(std::move(panel));
+    if (!selection && !panels.empty())
+        return;
+    if (selection)
+        for (const auto& panel : panels)
+            if (panel->setDelegateView(selection))
+                panel->loadDefaultSetting();
+    if (selection)
+        editOperationView->setTargetView(selection, makeOperationButtons(selection), true);
+    else
+        editOperationView->setTargetView(nullptr, std::nullopt, true);
+}
+
+void EditViewController::didEndTransform(EditRenderView* view) {
+    const auto model = view ? view->editRenderModel() : nullptr;
+    if (!model) {
+        record(EditRecordType::changeFrame, std::vector<std::string>{});
+        return;
+    }
+    for (const auto& layer : m_editModel.renderData)
+        if (layer && layer->id == model->id)
+            layer->transform = view->trans();
+    record(EditRecordType::changeFrame, std::vector<std::string>{model->id});
+}
+
+void EditViewController::didChangeTransformState(EditRenderView* view, State state) {
+    const bool moving = state == State::Changed;
+    if (const auto& grid = backgroundView->gridView())
+        grid->setHidden(!moving);
+    auto* cutoutView = dynamic_cast<CutoutImageRenderView*>(view);
+    if (!cutoutView || !std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
+        return;
+    if (auto bubble = cutoutView->replaceIndicatorView())
+        bubble->setHidden(moving || !isTemplatePlaceholder(*cutoutView));
+}
+
+// ---- replace, re-cut, text edit, mirror -----------------------------------------------------------
+
+void EditViewController::replaceLayer(const std::shared_ptr<EditRenderView>& view) {
+    if (!view)
+        return;
+    foundation::EventAnalytics::track(foundation::SelectPhotoClick{"Replace"});
+    reselect(view);
+
+    EditorRoutes::PhotoPickerRequest request;
+    request.from = from;
+    if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(view->editRenderModel()))
+        request.cartoon = model->cartoon;
+    request.aiCutout = true;
+    request.sampleType = kCartoonSampleType;
+    const bool refit = request.cartoon && !isBlank(*request.cartoon);
+
+    auto& route = EditorRoutes::shared().photoPicker;
+    if (!route) {
+        EditorRoutes::reportEmpty("photo picker");
+        return;
+    }
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<EditRenderView> weakView = view;
+    route(sharedAs<EditViewController>(), request,
+          [weakSelf, weakView, refit](std::shared_ptr<gfx::Image> image,
+                                      std::shared_ptr<gfx::Image> cutoutImage,
+                                      std::shared_ptr<gfx::Image> mask, bool isSample) {
+              auto self = weakSelf.lock();
+              if (!self || !image || !cutoutImage)
+                  return;
+              if (auto* navigation = self->navigationController())
+                  navigation->popToViewController(*self, true);
+              cutout::CutoutStyleModel picked(std::move(image), std::move(mask), std::move(cutoutImage));
+              picked.isSample = isSample;
+              core::DispatchQueue::main().async([weakSelf, weakView, refit, picked = std::move(picked)] {
+                  auto self = weakSelf.lock();
+                  auto layer = std::dynamic_pointer_cast<CutoutImageRenderView>(weakView.lock());
+                  if (!self || !layer)
+                      return;
+                  layer->replaceCutout(picked, true);
+                  if (refit) {
+                      const auto canvas = self->centerView->bounds().size;
+                      const double scale =
+                          layer->fitScale(kReplaceFitShare * canvas.width, kReplaceFitShare * canvas.height);
+                      // setTrans writes the model's transform too.
+                      layer->setTrans(gfx::AffineTransform::scale(scale, scale));
+                      layer->updateRenderFrame();
+                  }
+                  self->canShowTapGuideView = true;
+                  self->editOperationView->updateTransform();
+                  self->record(EditRecordType::replace, idsOf(*layer));
+              });
+          });
+}
+
+void EditViewController::cutoutLayer(const std::shared_ptr<EditRenderView>& view) {
+    auto layer = std::dynamic_pointer_cast<CutoutImageRenderView>(view);
+    const auto model =
+        layer ? std::dynamic_pointer_cast<CutoutEditRenderModel>(layer->editRenderModel()) : nullptr;
+    if (!model || !model->cutoutModel)
+        return;
+    auto source = *model->cutoutModel;
+    source.isNeedAi = layer->shouldAICutout();
+
+    auto& route = EditorRoutes::shared().cutoutScreen;
+    if (!route) {
+        EditorRoutes::reportEmpty("cutout screen");
+        return;
+    }
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<CutoutImageRenderView> weakView = layer;
+    route(sharedAs<EditViewController>(), std::move(source),
+          [weakSelf, weakView](EditorRoutes::Presenter screen, cutout::CutoutStyleModel result) {
+              auto self = weakSelf.lock();
+              auto layer = weakView.lock();
+              if (!self || !layer)
+                  return;
+              const auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(layer->editRenderModel());
+              layer->replaceCutout(std::move(result), model && model->canReplace);
+              if (const auto& current = layer->editRenderModel())
+                  current->transform = layer->trans();
+              layer->updateRenderFrame();
+              if (screen)
+                  screen->dismiss(true);
+              self->editOperationView->setTargetView(nullptr, std::nullopt, true);
+              layer->setShouldAICutout(false);
+              self->record(EditRecordType::cutout, idsOf(*layer));
+          });
+}
+
+void EditViewController::editTextLayer(const std::shared_ptr<EditRenderView>& view) {
+    auto layer = std::dynamic_pointer_cast<TextRenderView>(view);
+    if (!layer)
+        return;
+    std::optional<text::TextModel> model;
+    double renderWidth = 0;
+    if (auto textModel = std::dynamic_pointer_cast<TextRenderModel>(layer->editRenderModel())) {
+        if (textModel->renderData)
+            model = textModel->renderData->data;
+        // The used width of the laid-out text with its padding on both sides.
+        renderWidth = textModel->textSize().width;
+    }
+
+    auto& route = EditorRoutes::shared().textScreen;
+    if (!route) {
+        EditorRoutes::reportEmpty("text screen");
+        return;
+    }
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<TextRenderView> weakView = layer;
+    route(sharedAs<EditViewController>(), std::move(model), renderWidth,
+          [weakSelf, weakView](text::TextModel edited) {
+              auto self = weakSelf.lock();
+              auto layer = weakView.lock();
+              if (!self || !layer)
+                  return;
+              layer->update(edited);
+              self->reselect(layer);
+              self->record(EditRecordType::editText, idsOf(*layer));
+          });
+}
+
+void EditViewController::flipSelectedLayer(const std::shared_ptr<EditRenderView>& view) {
+    auto layer = std::dynamic_pointer_cast<EditImageRenderView>(view);
+    if (!layer)
+        return;
+    const auto& model = layer->editRenderModel();
+    layer->setIsFlip(model ? !model->isFlip : true);
+    record(EditRecordType::mirror, idsOf(*layer));
+}
+
+} // namespace editor

@@ -1,0 +1,617 @@
+#include "EditorScreenFixture.h"
+
+#include <editor/CutoutImageRenderView.h>
+#include <editor/EditImageRenderView.h>
+#include <editor/EditOperationButton.h>
+#include <editor/EditOperationView.h>
+#include <editor/ModelReplaceIndicatorView.h>
+#include <editor/ReplaceIndicatorContainerView.h>
+#include <editor/StickerRenderView.h>
+#include <editor/TextRenderModel.h>
+#include <editor/TextRenderView.h>
+
+#include <panels/BorderStyle.h>
+#include <panels/EditBackgroundView.h>
+
+#include <foundation/Grid3X3.h>
+
+#include <gfx/Image.h>
+#include <ui/Button.h>
+#include <ui/Label.h>
+#include <ui/ViewController.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace editor {
+namespace {
+
+using fixtures::EditorScreenTest;
+using fixtures::FakeLayerPanel;
+using State = ui::GestureRecognizer::State;
+
+class LayerActionsTest : public EditorScreenTest {};
+
+// Two stickers overlap at the canvas centre: the lower one reaches further left, the upper further right.
+TEST_F(LayerActionsTest, TapsCycleThroughStackedLayersAndPanelsKeepOrFollowTheSelection) {
+    open();
+    setLayers({sticker(300, gfx::AffineTransform::translation(-30, 0)),
+               sticker(300, gfx::AffineTransform::translation(30, 0))});
+    const auto lower = layerView(0);
+    const auto upper = layerView(1);
+    const auto both = fromCenter(0, 0);
+    const auto lowerOnly = fromCenter(-70, 0);
+    const auto empty = onCanvas({4, 4});
+    const auto tapAt = [&](gfx::Point point) {
+        tap(point);
+        settle();
+    };
+
+    tapAt(both);
+    EXPECT_EQ(selected(), upper);
+    tapAt(both);
+    EXPECT_EQ(selected(), lower);
+    tapAt(both);
+    EXPECT_EQ(selected(), upper);
+    tapAt(empty);
+    EXPECT_EQ(selected(), nullptr);
+    // The selected layer is never chosen again: alone under the point, a tap lets it go.
+    tapAt(lowerOnly);
+    EXPECT_EQ(selected(), lower);
+    tapAt(lowerOnly);
+    EXPECT_EQ(selected(), nullptr);
+
+    // Each of the four layer panels keeps the selection on empty canvas and follows a new one.
+    for (auto* slot : {&screen->borderSettingView, &screen->shadowSettingView, &screen->opacitySettingView,
+                       &screen->filterSettingView}) {
+        SCOPED_TRACE(slot - &screen->borderSettingView);
+        auto panel = std::make_shared<FakeLayerPanel>();
+        *slot = panel;
+        tapAt(both);
+        ASSERT_EQ(selected(), upper);
+        ASSERT_EQ(panel->delegates.size(), 1u);
+        EXPECT_EQ(panel->delegates[0], upper);
+        EXPECT_EQ(panel->loads, 1);
+        tapAt(empty);
+        EXPECT_EQ(selected(), upper);
+        // Alone under the point, the selected layer stays selected too.
+        tapAt(fromCenter(70, 0));
+        EXPECT_EQ(selected(), upper);
+        tapAt(lowerOnly);
+        EXPECT_EQ(selected(), lower);
+        ASSERT_EQ(panel->delegates.size(), 2u);
+        EXPECT_EQ(panel->delegates[1], lower);
+        EXPECT_EQ(panel->loads, 2);
+        panel.reset();
+        tapAt(empty);
+        EXPECT_EQ(selected(), nullptr);
+    }
+}
+
+struct CornerNames {
+    std::string topLeft, topRight, bottomLeft;
+};
+
+CornerNames namesOf(const std::optional<ActionViewOptions>& options) {
+    const auto name = [](const std::shared_ptr<ui::View>& view) {
+        auto button = std::dynamic_pointer_cast<EditOperationButton>(view);
+        return view ? (button ? button->imageName() : std::string("?")) : std::string();
+    };
+    return {name(options->topLeft), name(options->topRight), name(options->bottomLeft)};
+}
+
+TEST_F(LayerActionsTest, EachKindOfLayerGetsItsCornerButtons) {
+    open();
+    auto text = std::make_shared<TextRenderModel>();
+    text::TextModel words;
+    words.title = "Hi";
+    text->renderData.emplace(words);
+    text->renderImage();
+    setLayers({photoLayer(300), sticker(150, gfx::AffineTransform::translation(100, 0)), text});
+    const auto photo = layerView(0);
+    const auto stickerView = layerView(1);
+    const auto textView = layerView(2);
+
+    auto options = screen->makeOperationButtons(stickerView);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(namesOf(options).topLeft, "");
+    EXPECT_EQ(namesOf(options).topRight, "edit_handle_delete");
+    EXPECT_EQ(namesOf(options).bottomLeft, "edit_handle_mirror");
+    EXPECT_FALSE(options->bottomRight);
+
+    options = screen->makeOperationButtons(textView);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(namesOf(options).topLeft, "edit_handle_text_edit");
+    EXPECT_EQ(namesOf(options).topRight, "edit_handle_delete");
+    EXPECT_EQ(namesOf(options).bottomLeft, "edit_handle_copy");
+    EXPECT_FALSE(options->bottomRight);
+
+    // The only photo of the canvas cannot be deleted.
+    options = screen->makeOperationButtons(photo);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(namesOf(options).topLeft, "edit_handle_cutout");
+    EXPECT_EQ(namesOf(options).topRight, "");
+    EXPECT_EQ(namesOf(options).bottomLeft, "edit_handle_mirror");
+    EXPECT_FALSE(screen->makeOperationButtons(nullptr));
+
+    // Every button: a 60-point touch area around a 20-point image.
+    for (const auto& view : {options->topLeft, options->bottomLeft}) {
+        auto button = std::dynamic_pointer_cast<EditOperationButton>(view);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->bounds(), (gfx::Rect{0, 0, 60, 60}));
+        EXPECT_EQ(button->imageEdgeInsets(), (gfx::EdgeInsets{20, 20, 20, 20}));
+        EXPECT_FALSE(button->adjustsImageWhenHighlighted());
+        EXPECT_TRUE(button->image(ui::ControlState::Normal));
+    }
+
+    // With a second photo both photos offer delete; a template subject shows no button in panel mode.
+    setLayers({photoLayer(300), photoLayer(300, gfx::AffineTransform::translation(60, 0), true)});
+    EXPECT_EQ(namesOf(screen->makeOperationButtons(layerView(0))).topRight, "edit_handle_delete");
+    EXPECT_EQ(namesOf(screen->makeOperationButtons(layerView(1))).topRight, "edit_handle_delete");
+    screen->enterPanelMode();
+    settle();
+    EXPECT_FALSE(screen->makeOperationButtons(layerView(1)));
+    EXPECT_TRUE(screen->makeOperationButtons(layerView(0)));
+    screen->exitPanelMode();
+    settle();
+
+    // A tap selects with those buttons and the frame's zoom handle at the bottom right.
+    tap(fromCenter(-40, 0));
+    settle();
+    ASSERT_EQ(selected(), layerView(0));
+    const auto& shown = screen->editOperationView->actionViewOptions();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->bottomRight, screen->editOperationView->zoomButton());
+    EXPECT_EQ(namesOf(shown).topLeft, "edit_handle_cutout");
+}
+
+TEST_F(LayerActionsTest, AButtonWhoseLayerHasGoneDoesNothing) {
+    open();
+    setLayers({photoLayer(300), sticker(150, gfx::AffineTransform::translation(100, 0))});
+    auto options = screen->makeOperationButtons(layerView(1));
+    auto remove = std::dynamic_pointer_cast<EditOperationButton>(options->topRight);
+    auto mirror = std::dynamic_pointer_cast<EditOperationButton>(options->bottomLeft);
+    ASSERT_TRUE(remove && mirror);
+    remove->handleButtonClick();
+    EXPECT_EQ(screen->renderViews().size(), 1u);
+    EXPECT_EQ(kinds().back(), EditRecordType::removeItem);
+    const auto records = screen->history().records().size();
+    // The sticker's view has gone with its last owner.
+    mirror->handleButtonClick();
+    remove->handleButtonClick();
+    EXPECT_EQ(screen->history().records().size(), records);
+    EXPECT_EQ(screen->renderViews().size(), 1u);
+}
+
+TEST_F(LayerActionsTest, MovingPinchingAndTurningRecordOneFrameStepEach) {
+    open();
+    const auto photo = layerView(0);
+    const auto id = photo->editRenderModel()->id;
+    const auto start = photo->trans();
+    const auto before = screen->history().records().size();
+
+    // A drag of an unselected layer selects and moves it.
+    drag(fromCenter(0, 0), fromCenter(40, 25));
+    settle();
+    EXPECT_EQ(selected(), photo);
+    // The pan starts counting once the finger has left its slop.
+    EXPECT_NEAR(photo->trans().tx, start.tx + 40, 1.5);
+    EXPECT_NEAR(photo->trans().ty, start.ty + 25, 1.5);
+    ASSERT_EQ(screen->history().records().size(), before + 1);
+    const auto& moved = screen->history().records().back();
+    EXPECT_EQ(moved.type, EditRecordType::changeFrame);
+    EXPECT_EQ(moved.targetModelIDs, std::vector<std::string>{id});
+    ASSERT_EQ(moved.model.renderData.size(), 1u);
+    EXPECT_EQ(moved.model.renderData[0]->transform, photo->trans());
+    EXPECT_EQ(screen->editModel().renderData[0]->transform, photo->trans());
+
+    // Pinch and turn at once: one step.
+    host().twoFingerMotion({fromCenter(40, 25), fromCenter(40, 25), 1.5, 30 * std::numbers::pi / 180});
+    settle();
+    ASSERT_EQ(screen->history().records().size(), before + 2);
+    EXPECT_EQ(kinds().back(), EditRecordType::changeFrame);
+    EXPECT_NEAR(std::hypot(photo->trans().a, photo->trans().c), 1.5 * std::hypot(start.a, start.c), 1e-3);
+    EXPECT_EQ(screen->history().records().back().model.renderData[0]->transform, photo->trans());
+
+    // Away and back to where it stood within one move: nothing is recorded.
+    const auto stood = photo->trans();
+    const auto from = fromCenter(40, 25);
+    host().sendTouches({{7, ui::Touch::Phase::Began, from}});
+    for (double dx : {10.0, 30.0, 60.0, 30.0, 0.0}) {
+        advance(0.02);
+        host().sendTouches({{7, ui::Touch::Phase::Moved, {from.x + dx, from.y}}});
+    }
+    advance(0.02);
+    host().sendTouches({{7, ui::Touch::Phase::Ended, from}});
+    settle();
+    EXPECT_EQ(photo->trans(), stood);
+    EXPECT_EQ(screen->history().records().size(), before + 2);
+}
+
+TEST_F(LayerActionsTest, APinchReRendersNoLayerImage) {
+    open();
+    std::vector<std::shared_ptr<EditRenderModel>> layers;
+    for (int i = 0; i < 5; ++i)
+        layers.push_back(sticker(240, gfx::AffineTransform::translation(30 * i - 60, 20 * i - 40)));
+    setLayers(layers);
+    auto outlined = std::dynamic_pointer_cast<EditImageRenderView>(layerView(1));
+    outlined->setBorder(nullptr, panels::BorderStyle::single, {gfx::Color::white()}, 0.5);
+    auto shadowed = std::dynamic_pointer_cast<EditImageRenderView>(layerView(2));
+    shadowed->setShadowColor(nullptr, gfx::Color::black());
+    settle();
+    tap(fromCenter(0, 0));
+    settle();
+    ASSERT_TRUE(selected());
+
+    struct Seen {
+        EditRenderModel::RebuildCounts counts;
+        std::shared_ptr<gfx::Image> image, border, shadow;
+    };
+    const auto look = [&] {
+        std::vector<Seen> seen;
+        for (const auto& view : screen->renderViews()) {
+            auto layer = std::dynamic_pointer_cast<EditImageRenderView>(view);
+            seen.push_back({layer->editRenderModel()->rebuildCounts(), layer->imageView()->image(),
+                            layer->borderImageView()->image(), layer->shadowImageView()->image()});
+        }
+        return seen;
+    };
+    const auto before = look();
+    const auto scale = std::hypot(selected()->trans().a, selected()->trans().c);
+    pinch(fromCenter(0, 0), 1.6);
+    settle();
+    ASSERT_GT(std::hypot(selected()->trans().a, selected()->trans().c), 1.3 * scale);
+    const auto after = look();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].counts.imageBlurs, before[i].counts.imageBlurs);
+        EXPECT_EQ(after[i].counts.silhouettes, before[i].counts.silhouettes);
+        EXPECT_EQ(after[i].counts.shadowBlurs, before[i].counts.shadowBlurs);
+        EXPECT_EQ(after[i].counts.filterRenders, before[i].counts.filterRenders);
+        EXPECT_EQ(after[i].image, before[i].image);
+        EXPECT_EQ(after[i].border, before[i].border);
+        EXPECT_EQ(after[i].shadow, before[i].shadow);
+    }
+}
+
+TEST_F(LayerActionsTest, TheGridShowsAndTheBubbleHidesOnlyWhileALayerIsDragged) {
+    open();
+    setLayers({photoLayer(300, {}, true)});
+    auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(0));
+    ASSERT_TRUE(photo);
+    auto bubble = photo->replaceIndicatorView();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->superview(), screen->modelReplaceButtonView.get());
+    EXPECT_FALSE(bubble->isHidden());
+    const auto grid = screen->backgroundView->gridView();
+
+    // A drag by touches, watched between its events.
+    auto& window = host();
+    const auto from = fromCenter(-30, -30);
+    window.sendTouches({{1, ui::Touch::Phase::Began, from}});
+    advance(0.02);
+    for (int step = 1; step <= 6; ++step) {
+        window.sendTouches({{1, ui::Touch::Phase::Moved, {from.x + 10 * step, from.y}}});
+        advance(0.02);
+        // Past the finger's slop the layer moves.
+        if (step > 3) {
+            EXPECT_FALSE(grid->isHidden()) << step;
+            EXPECT_TRUE(bubble->isHidden()) << step;
+        }
+    }
+    window.sendTouches({{1, ui::Touch::Phase::Ended, {from.x + 60, from.y}}});
+    settle();
+    EXPECT_TRUE(grid->isHidden());
+    EXPECT_FALSE(bubble->isHidden());
+    EXPECT_EQ(kinds().back(), EditRecordType::changeFrame);
+
+    // The rule by state, and for a layer that is no template subject.
+    for (auto [state, hidden] : {std::pair{State::Began, true}, std::pair{State::Changed, false},
+                                 std::pair{State::Ended, true}, std::pair{State::Cancelled, true}}) {
+        screen->didChangeTransformState(photo.get(), state);
+        EXPECT_EQ(grid->isHidden(), hidden);
+        EXPECT_EQ(bubble->isHidden(), !hidden);
+    }
+    std::dynamic_pointer_cast<CutoutEditRenderModel>(photo->editRenderModel())->canReplace = false;
+    screen->didChangeTransformState(photo.get(), State::Ended);
+    EXPECT_TRUE(bubble->isHidden());
+}
+
+TEST_F(LayerActionsTest, DeleteTakesViewBubbleAndModelAwayWithOneStep) {
+    open();
+    // Six different photos: the add-photo tool is off until one goes.
+    std::vector<std::shared_ptr<EditRenderModel>> layers;
+    for (int i = 0; i < 6; ++i)
+        layers.push_back(photoLayer(300, gfx::AffineTransform::translation(20 * i - 50, 0), i == 5));
+    auto addPhoto = ui::make<ui::View>();
+    screen->editBarView->addSubview(addPhoto);
+    setLayers(layers);
+    screen->updateAddPhotoItem();
+    EXPECT_FALSE(addPhoto->isUserInteractionEnabled());
+
+    auto doomed = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(5));
+    const auto id = doomed->editRenderModel()->id;
+    const std::weak_ptr<ui::View> bubble = doomed->replaceIndicatorView();
+    ASSERT_TRUE(bubble.lock());
+    // Above the bubble, which covers the layer's middle.
+    tap(fromCenter(50, -48));
+    settle();
+    ASSERT_EQ(selected(), doomed);
+    const auto& corners = screen->editOperationView->actionViewOptions();
+    ASSERT_TRUE(corners && corners->topRight);
+    const auto records = screen->history().records().size();
+    tap(centerOf(*corners->topRight));
+    settle();
+
+    EXPECT_EQ(screen->renderViews().size(), 5u);
+    EXPECT_EQ(doomed->superview(), nullptr);
+    EXPECT_FALSE(bubble.lock());
+    const auto ids = documentIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0);
+    EXPECT_EQ(screen->editModel().renderData.size(), 5u);
+    ASSERT_EQ(screen->history().records().size(), records + 1);
+    EXPECT_EQ(kinds().back(), EditRecordType::removeItem);
+    EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{id});
+    EXPECT_EQ(selected(), nullptr);
+    EXPECT_TRUE(addPhoto->isUserInteractionEnabled());
+}
+
+// ---- re-cut, replace, text edit, mirror --------------------------------------------------------------
+
+TEST_F(LayerActionsTest, ReCutTakesTheNewCutOutKeepsTheTransformAndStartsWithoutDetectionNextTime) {
+    open();
+    auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(0));
+    photo->setShouldAICutout(true);
+    photo->setTrans(gfx::AffineTransform::scale(0.4, 0.4)
+                        .concatenating(gfx::AffineTransform::rotation(0.3))
+                        .concatenating(gfx::AffineTransform::translation(12, -8)));
+    screen->editOperationView->setTargetView(photo, screen->makeOperationButtons(photo), false);
+    screen->record(EditRecordType::changeFrame, std::vector<std::string>{photo->editRenderModel()->id});
+    const auto placed = photo->trans();
+
+    std::vector<cutout::CutoutStyleModel> opened;
+    std::function<void(EditorRoutes::Presenter, cutout::CutoutStyleModel)> done;
+    EditorRoutes::shared().cutoutScreen = [&](const EditorRoutes::Presenter& editor,
+                                              cutout::CutoutStyleModel model, auto finished) {
+        EXPECT_EQ(editor, screen);
+        opened.push_back(std::move(model));
+        done = std::move(finished);
+    };
+
+    // Closed without done: nothing changes.
+    const auto records = screen->history().records().size();
+    const auto model = photo->editRenderModel();
+    screen->cutoutLayer(photo);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].isNeedAi);
+    done = nullptr;
+    settle();
+    EXPECT_EQ(screen->history().records().size(), records);
+    EXPECT_EQ(selected(), photo);
+
+    // Done: the layer shows the new cut-out where it stood.
+    screen->cutoutLayer(photo);
+    ASSERT_EQ(opened.size(), 2u);
+    ASSERT_TRUE(done);
+    cutout::CutoutStyleModel result(fixtures::solid(200, 100, testkit::blue));
+    result.maskID = "new-mask";
+    done(ui::make<ui::ViewController>(), result);
+    settle();
+    const auto layer = std::dynamic_pointer_cast<CutoutEditRenderModel>(photo->editRenderModel());
+    ASSERT_TRUE(layer && layer->cutoutModel);
+    EXPECT_EQ(layer->cutoutModel->maskID, "new-mask");
+    EXPECT_EQ(layer->originalImage()->pixelWidth(), 200);
+    EXPECT_EQ(photo->trans(), placed);
+    EXPECT_EQ(layer->transform, placed);
+    EXPECT_EQ(selected(), nullptr);
+    EXPECT_FALSE(photo->shouldAICutout());
+    ASSERT_EQ(screen->history().records().size(), records + 1);
+    EXPECT_EQ(kinds().back(), EditRecordType::cutout);
+    EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{layer->id});
+
+    screen->cutoutLayer(photo);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_FALSE(opened[2].isNeedAi);
+    EXPECT_EQ(opened[2].maskID, "new-mask");
+
+    // Stickers are not cut out again.
+    screen->cutoutLayer(nullptr);
+    EXPECT_EQ(opened.size(), 3u);
+}
+
+struct ReplaceCase {
+    const char* name;
+    std::optional<std::string> cartoon;
+    bool refits;
+};
+
+TEST_F(LayerActionsTest, ReplaceKeepsOrRefitsTheSubjectByItsCartoonStyle) {
+    const gfx::AffineTransform placed = gfx::AffineTransform::scale(0.5, 0.5)
+                                            .concatenating(gfx::AffineTransform::rotation(0.4))
+                                            .concatenating(gfx::AffineTransform::translation(-20, 30));
+    for (const auto& row : {ReplaceCase{"plain", std::nullopt, false}, ReplaceCase{"toon", "toon", true},
+                            ReplaceCase{"blanks", " \n\t ", false}}) {
+        SCOPED_TRACE(row.name);
+        open();
+        setLayers({photoLayer(300, placed, true, row.cartoon)});
+        auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(0));
+        const auto bubble = photo->replaceIndicatorView();
+        ASSERT_TRUE(bubble);
+        EXPECT_FALSE(bubble->isHidden());
+        screen->canShowTapGuideView = false;
+
+        std::vector<EditorRoutes::PhotoPickerRequest> requests;
+        EditorRoutes::PhotoPicked picked;
+        EditorRoutes::shared().photoPicker = [&](const EditorRoutes::Presenter&,
+                                                 const EditorRoutes::PhotoPickerRequest& request,
+                                                 auto callback) {
+            requests.push_back(request);
+            picked = std::move(callback);
+        };
+        analytics.take();
+        const auto records = screen->history().records().size();
+
+        // The bubble's button starts it; a picker closed without a photo changes nothing.
+        auto button = std::dynamic_pointer_cast<ModelReplaceIndicatorView>(bubble)->button();
+        tap(centerOf(*button));
+        settle();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].cartoon, row.cartoon);
+        EXPECT_TRUE(requests[0].aiCutout);
+        EXPECT_EQ(requests[0].sampleType, 2);
+        EXPECT_EQ(selected(), photo);
+        const auto events = analytics.takeParameter("Content");
+        EXPECT_NE(std::find(events.begin(), events.end(),
+                            std::pair<std::string, std::string>{"SelectPhotoClick", "Replace"}),
+                  events.end());
+        picked(nullptr, fixtures::solid(10, 10), nullptr, false);
+        settle();
+        EXPECT_EQ(screen->history().records().size(), records);
+        EXPECT_FALSE(bubble->isHidden());
+        EXPECT_FALSE(screen->canShowTapGuideView);
+
+        picked(fixtures::solid(400, 200, testkit::blue), fixtures::solid(400, 200, testkit::blue), nullptr,
+               true);
+        settle();
+        const auto layer = std::dynamic_pointer_cast<CutoutEditRenderModel>(photo->editRenderModel());
+        ASSERT_TRUE(layer->cutoutModel);
+        EXPECT_TRUE(layer->cutoutModel->isSample);
+        EXPECT_FALSE(layer->cutoutModel->isTemplate);
+        EXPECT_EQ(layer->originalImage()->pixelWidth(), 400);
+        if (row.refits) {
+            const auto canvas = screen->centerView->bounds().size;
+            const double scale = photo->fitScale(0.7 * canvas.width, 0.7 * canvas.height);
+            EXPECT_EQ(photo->trans(), gfx::AffineTransform::scale(scale, scale));
+        } else {
+            EXPECT_EQ(photo->trans(), placed);
+        }
+        EXPECT_EQ(layer->transform, photo->trans());
+        EXPECT_TRUE(bubble->isHidden());
+        EXPECT_TRUE(screen->canShowTapGuideView);
+        ASSERT_EQ(screen->history().records().size(), records + 1);
+        EXPECT_EQ(kinds().back(), EditRecordType::replace);
+        EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{layer->id});
+        core::RunLoop::main().runUntil([&] { return screen->history().pendingWrites() == 0; }, 20);
+    }
+}
+
+TEST_F(LayerActionsTest, TextEditHandsOverTheTextAndItsWidthAndRecordsTheResult) {
+    open();
+    auto text = std::make_shared<TextRenderModel>();
+    text::TextModel words;
+    words.title = "Hello there";
+    text->renderData.emplace(words);
+    text->renderData->padding = 6;
+    text->renderImage();
+    setLayers({photoLayer(300), text});
+    auto textView = std::dynamic_pointer_cast<TextRenderView>(layerView(1));
+    ASSERT_TRUE(textView);
+
+    std::vector<std::pair<std::optional<text::TextModel>, double>> opened;
+    std::function<void(text::TextModel)> done;
+    EditorRoutes::shared().textScreen = [&](const EditorRoutes::Presenter&,
+                                            std::optional<text::TextModel> model, double width,
+                                            auto finished) {
+        opened.emplace_back(std::move(model), width);
+        done = std::move(finished);
+    };
+    const auto records = screen->history().records().size();
+    screen->editTextLayer(textView);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(opened[0].first);
+    EXPECT_EQ(opened[0].first->title, "Hello there");
+    EXPECT_GT(opened[0].second, 12);
+    EXPECT_DOUBLE_EQ(opened[0].second, text->textSize().width);
+    // Closed without a result.
+    done = nullptr;
+    settle();
+    EXPECT_EQ(screen->history().records().size(), records);
+
+    screen->editTextLayer(textView);
+    ASSERT_TRUE(done);
+    words.title = "Bye";
+    done(words);
+    settle();
+    const auto edited = std::dynamic_pointer_cast<TextRenderModel>(textView->editRenderModel());
+    ASSERT_TRUE(edited && edited->renderData);
+    EXPECT_EQ(edited->renderData->data.title, "Bye");
+    EXPECT_EQ(selected(), textView);
+    ASSERT_EQ(screen->history().records().size(), records + 1);
+    EXPECT_EQ(kinds().back(), EditRecordType::editText);
+    EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{edited->id});
+
+    // Pictures are not text.
+    screen->editTextLayer(layerView(0));
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(LayerActionsTest, MirroringTwiceGivesTheOriginalPixelsWithTwoSteps) {
+    open();
+    // Left half red, right half blue.
+    auto halves =
+        fixtures::makeImage(300, 300, [](int x, int) { return x < 150 ? testkit::red : testkit::blue; });
+    auto model = std::make_shared<StickerRenderModel>(StickerImageModel{"h", halves, {}});
+    setLayers({model});
+    auto view = layerView(0);
+    const auto left = fromCenter(-30, 0);
+    const auto right = fromCenter(30, 0);
+    ASSERT_TRUE(pixelNear(left, testkit::red));
+    ASSERT_TRUE(pixelNear(right, testkit::blue));
+    const auto records = screen->history().records().size();
+
+    screen->flipSelectedLayer(view);
+    settle();
+    EXPECT_TRUE(model->isFlip);
+    EXPECT_TRUE(pixelNear(left, testkit::blue));
+    EXPECT_TRUE(pixelNear(right, testkit::red));
+    screen->flipSelectedLayer(view);
+    settle();
+    EXPECT_FALSE(model->isFlip);
+    EXPECT_TRUE(pixelNear(left, testkit::red));
+    EXPECT_TRUE(pixelNear(right, testkit::blue));
+    ASSERT_EQ(screen->history().records().size(), records + 2);
+    EXPECT_EQ(kinds()[records], EditRecordType::mirror);
+    EXPECT_EQ(kinds()[records + 1], EditRecordType::mirror);
+    EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{model->id});
+}
+
+TEST_F(LayerActionsTest, TheBubbleContainerPassesTapsThroughExceptOnButtons) {
+    auto container = ui::make<ReplaceIndicatorContainerView>(gfx::Rect{0, 0, 300, 300});
+    auto bubble = ui::make<ModelReplaceIndicatorView>();
+    container->addSubview(bubble);
+    bubble->setCenter({150, 150});
+    container->layoutIfNeeded();
+    bubble->layoutIfNeeded();
+
+    EXPECT_EQ(bubble->button()->frame(), (gfx::Rect{(bubble->bounds().width() - 73) / 2, 0, 73, 76}));
+    EXPECT_EQ(bubble->label()->frame().y(), 73);
+    EXPECT_EQ(bubble->label()->frame().width(), bubble->bounds().width());
+    EXPECT_EQ(bubble->label()->text(), "Replace");
+    EXPECT_DOUBLE_EQ(bubble->bounds().height(), bubble->label()->bounds().height() + 76);
+
+    const auto inContainer = [&](gfx::Point point) { return bubble->convert(point, container.get()); };
+    EXPECT_EQ(container->hitTest({5, 5}, nullptr), nullptr);
+    EXPECT_EQ(container->hitTest(inContainer({bubble->bounds().width() / 2, 30}), nullptr),
+              bubble->button().get());
+    EXPECT_EQ(container->hitTest(inContainer({bubble->bounds().width() / 2, 73 + 4}), nullptr), nullptr);
+
+    // The tap hands over the layer, or none once it has gone.
+    std::vector<CutoutImageRenderView*> calls;
+    bubble->shouldReplaceModel = [&](std::shared_ptr<CutoutImageRenderView> view) {
+        calls.push_back(view.get());
+    };
+    {
+        auto layer = ui::make<CutoutImageRenderView>(nullptr, gfx::Rect{0, 0, 100, 100});
+        bubble->targetView = layer;
+        bubble->handleButtonClick();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], layer.get());
+    }
+    bubble->handleButtonClick();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], nullptr);
+}
+
+} // namespace
+} // namespace editor
