@@ -77,14 +77,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-void holdToCanvas(ui::View& view, ui::View& canvas) {
-    view.setTranslatesAutoresizingMaskIntoConstraints(false);
-    ui::Constraint::activate({view.leadingAnchor().constraintEqualTo(canvas.leadingAnchor()),
-                              view.topAnchor().constraintEqualTo(canvas.topAnchor()),
-                              view.widthAnchor().constraintEqualTo(canvas.widthAnchor()),
-                              view.heightAnchor().constraintEqualTo(canvas.heightAnchor())});
-}
-
 } // namespace
 
 EditViewController::EditViewController() {
@@ -275,7 +267,15 @@ void EditViewController::makeRenderView(const std::shared_ptr<EditRenderModel>& 
         centerView->addSubview(layerView);
     else
         centerView->insertSubview(layerView, std::min(index, centerView->subviews().size()));
-    holdToCanvas(*layerView, *centerView);
+    pinToCanvas(*layerView);
+}
+
+void EditViewController::pinToCanvas(ui::View& view) {
+    view.setTranslatesAutoresizingMaskIntoConstraints(false);
+    ui::Constraint::activate({view.leadingAnchor().constraintEqualTo(centerView->leadingAnchor()),
+                              view.topAnchor().constraintEqualTo(centerView->topAnchor()),
+                              view.widthAnchor().constraintEqualTo(centerView->widthAnchor()),
+                              view.heightAnchor().constraintEqualTo(centerView->heightAnchor())});
 }
 
 void EditViewController::reloadCanvas(const EditModel& model) {

@@ -67,20 +67,16 @@ EditViewController::makeOperationButtons(const std::shared_ptr<EditRenderView>& 
     std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
     std::weak_ptr<EditRenderView> weakView = view;
     const auto button = [&](const char* image, Action action) {
-        std::function<void()> run;
-        if (action)
-            run = [weakSelf, weakView, action] {
-                auto self = weakSelf.lock();
-                auto layer = weakView.lock();
-                if (self && layer)
-                    ((*self).*action)(layer);
-            };
-        return ui::make<EditOperationButton>(image, std::move(run));
+        return ui::make<EditOperationButton>(image, [weakSelf, weakView, action] {
+            auto self = weakSelf.lock();
+            auto layer = weakView.lock();
+            if (self && layer)
+                ((*self).*action)(layer);
+        });
     };
     auto remove = button("edit_handle_delete", &EditViewController::deleteRenderView);
     auto textEdit = button("edit_handle_text_edit", &EditViewController::editTextLayer);
-    // Duplicating arrives with the adding of layers.
-    auto copy = button("edit_handle_copy", nullptr);
+    auto copy = button("edit_handle_copy", &EditViewController::duplicateLayer);
     auto mirror = button("edit_handle_mirror", &EditViewController::flipSelectedLayer);
     auto cutout = button("edit_handle_cutout", &EditViewController::cutoutLayer);
 

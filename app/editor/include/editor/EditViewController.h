@@ -28,6 +28,9 @@ namespace panels {
 class EditBackgroundView;
 class LayerSettingPanel;
 } // namespace panels
+namespace text {
+struct TextModel;
+}
 namespace ui {
 class Button;
 class Constraint;
@@ -38,8 +41,11 @@ class Label;
 namespace editor {
 
 class AspectSettingsView;
+class CutoutImageRenderView;
 class EditOperationView;
 class EditRenderView;
+class StickerRenderView;
+class TextRenderView;
 
 // The editor screen: opened with a cut-out (or a template), it shows the canvas (background view and one
 // layer view per layer, bottom first), keeps the document and its undo history, hosts the bars and
@@ -155,6 +161,26 @@ public:
     // Mirrors an image layer (or mirrors it back).
     virtual void flipSelectedLayer(const std::shared_ptr<EditRenderView>& view);
 
+    // ---- adding layers
+    // A copy of `view` directly above it, 4 points right of and below it on the canvas; selected, one step.
+    virtual void duplicateLayer(const std::shared_ptr<EditRenderView>& view);
+    // Open the text screen, the sticker picker or the photo picker; what comes back is added with one step.
+    virtual void addText();
+    virtual void addSticker();
+    virtual void addPhoto();
+    // Make a new layer view, place and select it (a photo only with `select`); the document is left to
+    // insertModel. None without a text, or for a picture without pixels.
+    std::shared_ptr<TextRenderView> addTextLayer(const std::optional<text::TextModel>& text);
+    std::shared_ptr<StickerRenderView> addStickerLayer(const std::shared_ptr<gfx::Image>& image,
+                                                       const std::optional<std::string>& name);
+    std::shared_ptr<CutoutImageRenderView> addCutoutLayer(const cutout::CutoutStyleModel& source,
+                                                          bool select);
+    // Puts `model` into the document at `index` (appended without one) and records one step.
+    void insertModel(const std::shared_ptr<EditRenderModel>& model, std::optional<std::size_t> index);
+    // The position of `view` in `views` (by identity).
+    static std::optional<std::size_t>
+    indexOfRenderView(const EditRenderView& view, const std::vector<std::shared_ptr<EditRenderView>>& views);
+
     // ---- undo and redo
     // The actions of the top bar's undo and redo buttons.
     void undo();
@@ -234,6 +260,12 @@ private:
     void takeOffCanvas(EditRenderView& view);
     // Gives `view` the frame with its buttons, without the pulse.
     void reselect(const std::shared_ptr<EditRenderView>& view);
+    // Holds a layer view to the canvas's size.
+    void pinToCanvas(ui::View& view);
+    // A new layer's view on the canvas: above the topmost template subject, else on top.
+    void placeNewLayer(const std::shared_ptr<EditRenderView>& view);
+    // A new sticker or photo fits 60 % of the canvas, centred.
+    void fitNewLayer(EditRenderView& view);
     // Renders the canvas at the chosen size and hands it to the save page.
     void exportComposition();
 

@@ -1,0 +1,227 @@
+// Adding layers to the canvas: a duplicate of the selected layer, a new text, sticker or photo. Each lands
+// at its place and size, is selected and goes into the document with one step.
+#include <editor/EditViewController.h>
+
+#include <editor/CutoutEditRenderModel.h>
+#include <editor/CutoutImageRenderView.h>
+#include <editor/EditOperationView.h>
+#include <editor/EditorRoutes.h>
+#include <editor/StickerImageModel.h>
+#include <editor/StickerRenderModel.h>
+#include <editor/StickerRenderView.h>
+#include <editor/TextRenderModel.h>
+#include <editor/TextRenderView.h>
+
+#include <cutout/CutoutStyleModel.h>
+#include <text/TextModel.h>
+
+#include <core/UUID.h>
+#include <gfx/Image.h>
+#include <ui/NavigationController.h>
+
+#include <algorithm>
+
+namespace editor {
+
+namespace {
+
+// A new sticker or photo fits into this share of the canvas.
+constexpr double kAddFitShare = 0.6;
+// A duplicate stands this far right of and below its original, in canvas points.
+constexpr double kDuplicateOffset = 4;
+// The photo picker's sample set for a new photo layer (the plain samples).
+constexpr int kNormalSampleType = 1;
+
+} // namespace
+
+std::optional<std::size_t>
+EditViewController::indexOfRenderView(const EditRenderView& view,
+                                      const std::vector<std::shared_ptr<EditRenderView>>& views) {
+    const auto found = std::find_if(views.begin(), views.end(),
+                                    [&](const auto& candidate) { return candidate.get() == &view; });
+    if (found == views.end())
+        return std::nullopt;
+    return std::size_t(found - views.begin());
+}
+
+void EditViewController::insertModel(const std::shared_ptr<EditRenderModel>& model,
+                                     std::optional<std::size_t> index) {
+    if (!model)
+        return;
+    auto& layers = m_editModel.renderData;
+    const auto at = std::min(index.value_or(layers.size()), layers.size());
+    layers.insert(layers.begin() + std::ptrdiff_t(at), model);
+    reloadSortView();
+    record(EditRecordType::addItem, std::vector<std::string>{model->id});
+}
+
+void EditViewController::placeNewLayer(const std::shared_ptr<EditRenderView>& view) {
+    const auto& layers = m_editModel.renderData;
+    // Directly above the topmost template subject, under the template's upper layers; else on top.
+    std::optional<std::size_t> subject;
+    for (std::size_t i = layers.size(); i-- > 0;) {
+        const auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(layers[i]);
+        if (model && model->isInitFromTemplate) {
+            subject = i;
+            break;
+        }
+    }
+    if (subject)
+        centerView->insertSubview(view, subviewIndexForLayer(*subject + 1));
+    else
+        centerView->addSubview(view);
+    pinToCanvas(*view);
+}
+
+void EditViewController::fitNewLayer(EditRenderView& view) {
+    const auto canvas = centerView->bounds().size;
+    const double scale = view.fitScale(kAddFitShare * canvas.width, kAddFitShare * canvas.height);
+    view.setTrans(gfx::AffineTransform::scale(scale, scale));
+    if (const auto& model = view.editRenderModel())
+        model->transform = view.trans();
+}
+
+void EditViewController::duplicateLayer(const std::shared_ptr<EditRenderView>& view) {
+    if (!view || !view->superview())
+        return;
+    std::shared_ptr<EditRenderView> copy;
+    if (auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(view))
+        copy = photo->copy();
+    else if (auto sticker = std::dynamic_pointer_cast<StickerRenderView>(view))
+        copy = sticker->copy();
+    else if (auto text = std::dynamic_pointer_cast<TextRenderView>(view))
+        copy = text->copy();
+    if (!copy)
+        return;
+    centerView->insertSubview(copy, *view, true);
+    pinToCanvas(*copy);
+    centerView->layoutIfNeeded();
+    copy->setTrans(
+        view->trans().concatenating(gfx::AffineTransform::translation(kDuplicateOffset, kDuplicateOffset)));
+    if (const auto& model = copy->editRenderModel())
+        model->transform = copy->trans();
+    if (std::dynamic_pointer_cast<CutoutImageRenderView>(copy)) {
+        addReplaceIndicator(copy);
+        updateAddPhotoItem();
+    }
+    reselect(copy);
+    if (const auto model = copy->editRenderModel())
+        insertModel(model, indexOfRenderView(*copy, renderViews()));
+}
+
+std::shared_ptr<TextRenderView> EditViewController::addTextLayer(const std::optional<text::TextModel>& text) {
+    if (!text)
+        return nullptr;
+    auto model = std::make_shared<TextRenderModel>();
+    model->renderData.emplace(*text);
+    model->renderImage();
+    auto view = ui::make<TextRenderView>(centerView->bounds());
+    view->setBackgroundColor(gfx::Color::clear());
+    view->setRenderModel(model);
+    view->setTrans(gfx::AffineTransform::identity());
+    model->transform = gfx::AffineTransform::identity();
+    view->setNeedsDisplay();
+    view->updateRenderFrame();
+    placeNewLayer(view);
+    reselect(view);
+    return view;
+}
+
+std::shared_ptr<StickerRenderView>
+EditViewController::addStickerLayer(const std::shared_ptr<gfx::Image>& image,
+                                    const std::optional<std::string>& name) {
+    if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
+        return nullptr;
+    StickerImageModel sticker{core::UUID().uuidString(), image->withScale(1, gfx::Image::Orientation::Up),
+                              name};
+    auto model = std::make_shared<StickerRenderModel>(std::move(sticker));
+    auto view = ui::make<StickerRenderView>(centerView->bounds());
+    view->setRenderModel(model);
+    fitNewLayer(*view);
+    view->updateRenderFrame();
+    placeNewLayer(view);
+    reselect(view);
+    return view;
+}
+
+std::shared_ptr<CutoutImageRenderView>
+EditViewController::addCutoutLayer(const cutout::CutoutStyleModel& source, bool select) {
+    auto model = std::make_shared<CutoutEditRenderModel>(source, false);
+    auto view = ui::make<CutoutImageRenderView>(model, centerView->bounds());
+    fitNewLayer(*view);
+    view->updateRenderFrame();
+    placeNewLayer(view);
+    if (select)
+        reselect(view);
+    updateAddPhotoItem();
+    return view;
+}
+
+void EditViewController::addText() {
+    updateSortView(true);
+    auto& route = EditorRoutes::shared().textScreen;
+    if (!route) {
+        EditorRoutes::reportEmpty("text screen");
+        return;
+    }
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    route(sharedAs<EditViewController>(), std::nullopt, 0, [weakSelf](text::TextModel text) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto view = self->addTextLayer(text);
+        if (view && view->editRenderModel())
+            self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+    });
+}
+
+void EditViewController::addSticker() {
+    updateSortView(true);
+    auto& route = EditorRoutes::shared().stickerPicker;
+    if (!route) {
+        EditorRoutes::reportEmpty("sticker picker");
+        return;
+    }
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    route(sharedAs<EditViewController>(), stickerSelectSection,
+          [weakSelf](StickerImageModel sticker, int section) {
+              auto self = weakSelf.lock();
+              if (!self)
+                  return;
+              self->stickerSelectSection = section;
+              auto view = self->addStickerLayer(sticker.image, sticker.name);
+              if (view && view->editRenderModel())
+                  self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+          });
+}
+
+void EditViewController::addPhoto() {
+    updateSortView(true);
+    auto& route = EditorRoutes::shared().photoPicker;
+    if (!route) {
+        EditorRoutes::reportEmpty("photo picker");
+        return;
+    }
+    EditorRoutes::PhotoPickerRequest request;
+    request.from = from;
+    request.sampleType = kNormalSampleType;
+    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    route(sharedAs<EditViewController>(), request,
+          [weakSelf](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
+                     std::shared_ptr<gfx::Image>, bool isSample) {
+              auto self = weakSelf.lock();
+              if (!self || !image)
+                  return;
+              // The whole photo: its subject is cut out on the cutout screen later.
+              cutout::CutoutStyleModel source(std::move(image), nullptr, nullptr);
+              source.isSample = isSample;
+              auto view = self->addCutoutLayer(source, true);
+              view->setShouldAICutout(true);
+              if (view->editRenderModel())
+                  self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+              if (auto* navigation = self->navigationController())
+                  navigation->popToViewController(*self, true);
+          });
+}
+
+} // namespace editor
