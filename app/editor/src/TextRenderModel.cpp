@@ -2,49 +2,29 @@
 
 #include <editor/EditorScale.h>
 
-#include <foundation/ColorUtilities.h>
+#include <core/Logger.h>
 
 #include <gfx/AttributedString.h>
 #include <gfx/BitmapContext.h>
 #include <gfx/Context.h>
-#include <gfx/Font.h>
 #include <gfx/Image.h>
-#include <gfx/TextLayout.h>
 
 #include <cmath>
+#include <string>
 
 namespace editor {
 
 namespace {
 
-gfx::TextAlignment alignmentOf(int alignment) {
-    switch (alignment) {
-    case 0:
-        return gfx::TextAlignment::Left;
-    case 2:
-        return gfx::TextAlignment::Right;
-    default:
-        return gfx::TextAlignment::Center;
-    }
-}
-
-gfx::TextLayout layoutOf(const text::TextModel& model, double width) {
-    gfx::TextAttributes attributes;
-    attributes.font = gfx::Font::namedOrSystem(model.fontName, model.fontSize);
-    const auto& hexs = model.text.color.hexs;
-    const auto color = hexs.empty() ? gfx::Color::white() : foundation::ColorUtilities::fromHex(hexs.front());
-    attributes.foregroundColor = color.withAlphaComponent(color.alpha() * model.text.alpha);
-    attributes.paragraphStyle.alignment = alignmentOf(model.align.alignment);
-    return gfx::TextLayout(gfx::AttributedString(model.title, attributes),
-                           {width, gfx::TextLayout::unlimited});
-}
+// Largest picture side; a larger one means a broken size, not a text.
+constexpr double maximumPictureSide = 16384;
 
 } // namespace
 
 gfx::Size TextRenderModel::usedSize() const {
-    if (!renderData)
+    if (!renderData || !m_layout)
         return {0, 0};
-    return layoutOf(renderData->data, m_containerWidth).size();
+    return m_layout->size();
 }
 
 gfx::Size TextRenderModel::textSize() const {
@@ -59,28 +39,40 @@ void TextRenderModel::renderImage() {
         const auto& model = renderData->data;
         if (auto width = model.editTextMaxWidth ? model.editTextMaxWidth : model.renderTextWidth)
             m_containerWidth = std::ceil(*width);
+        m_layout.emplace(gfx::AttributedString(renderData->title, renderData->attributes),
+                         gfx::Size{m_containerWidth, gfx::TextLayout::unlimited});
     }
     const double scale = editorScale();
     const auto size = textSize();
-    if (!std::isfinite(size.width) || !std::isfinite(size.height))
+    const double width = scale * size.width;
+    const double height = scale * size.height;
+    if (!std::isfinite(width) || !std::isfinite(height) || width > maximumPictureSide ||
+        height > maximumPictureSide) {
+        core::Logger::error("text layer: picture size " + std::to_string(width) + " x " +
+                            std::to_string(height) + " px not drawable; picture kept");
         return;
-    const int pixelWidth = static_cast<int>(scale * size.width);
-    const int pixelHeight = static_cast<int>(scale * size.height);
+    }
+    const int pixelWidth = static_cast<int>(width);
+    const int pixelHeight = static_cast<int>(height);
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return;
     gfx::BitmapContext bitmap(pixelWidth, pixelHeight, gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
     if (!bitmap.isValid())
         return;
+    // Top-left bitmap: user space in points, y down, with no flip to undo.
     bitmap.context().scale(scale, scale);
-    drawText(bitmap.context());
+    drawText(bitmap.context(), false, scale, 0, 1);
     m_thumbnailImage = bitmap.makeImage();
 }
 
-void TextRenderModel::drawText(gfx::Context& context) const {
-    if (!renderData)
+void TextRenderModel::drawText(gfx::Context& context, bool flipped, double layerScale, double angle,
+                               double outputScale) const {
+    if (!renderData || !m_layout)
         return;
+    const auto size = textSize();
     context.save();
-    layoutOf(renderData->data, m_containerWidth).draw(context, {renderData->padding, renderData->padding});
+    renderData->draw(context, flipped, {0, 0, size.width, size.height}, layerScale, angle, outputScale,
+                     *m_layout);
     context.restore();
 }
 

@@ -102,7 +102,8 @@ void TextRenderView::draw(gfx::Context& context, const gfx::Rect& rect) {
         return;
     context.save();
     applyPlacement(context, {rect.x() + rect.width() / 2, rect.y() + rect.height() / 2});
-    layer->drawText(context);
+    const auto [sx, sy, angle] = decompose(m_trans);
+    layer->drawText(context, false, sx, angle, 1);
     context.restore();
 }
 
@@ -116,7 +117,9 @@ void TextRenderView::drawIn(gfx::Context& context) const {
     context.save();
     context.scale(k, k);
     applyPlacement(context, {viewBounds.width() / 2, viewBounds.height() / 2});
-    layer->drawText(context);
+    const auto [sx, sy, angle] = decompose(m_trans);
+    // The shadow's offset and blur are given in output pixels.
+    layer->drawText(context, false, sx, angle, k);
     context.restore();
 }
 

@@ -314,7 +314,9 @@ TEST_F(LayerViewsTest, TextModelsCompareTheirTextAndFitTheirUsedSize) {
     EXPECT_FALSE(*layer == plain);
 
     const auto size = layer->textSize();
-    EXPECT_NEAR(layer->fitScale(size.width / 2, 1000), 0.5, 1e-9);
+    // The fit measures the text without its padding (half the point size a side).
+    const double usedWidth = size.width - 2 * layer->renderData->padding;
+    EXPECT_NEAR(layer->fitScale(usedWidth / 2, 1000), 0.5, 1e-9);
     EXPECT_EQ(layer->thumbnailImage()->pixelWidth(), int(3 * size.width));
 }
 

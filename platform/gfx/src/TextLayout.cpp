@@ -251,6 +251,14 @@ void TextLayout::draw(const AttributedString& text, Context& context, const Rect
 }
 
 void TextLayout::draw(Context& context, Point origin) const {
+    drawLines(context, origin, nullptr);
+}
+
+void TextLayout::draw(Context& context, Point origin, const Color& foreground) const {
+    drawLines(context, origin, &foreground);
+}
+
+void TextLayout::drawLines(Context& context, Point origin, const Color* foreground) const {
     const Built& built = m_impl->built;
     if (built.lines.empty())
         return;
@@ -281,7 +289,7 @@ void TextLayout::draw(Context& context, Point origin) const {
     const char* text = pango_layout_get_text(built.layout);
     auto drawPiece = [&](cairo_t* cr, double alpha, const Piece& p) {
         const Font font = fontOf(p.attributes);
-        const Color color = p.attributes.foregroundColor.value_or(Color::black());
+        const Color color = foreground ? *foreground : p.attributes.foregroundColor.value_or(Color::black());
         bool fill = impl.state.textMode != TextDrawingMode::Stroke;
         bool stroke = impl.state.textMode != TextDrawingMode::Fill;
         double lineWidth = cairo_get_line_width(cr);
@@ -306,7 +314,7 @@ void TextLayout::draw(Context& context, Point origin) const {
             cairo_new_path(cr);
             cairo_move_to(cr, 0, 0);
             pango_cairo_glyph_string_path(cr, p.item->item->analysis.font, p.item->glyphs);
-            impl.setSource(p.attributes.strokeColor.value_or(color), alpha);
+            impl.setSource(foreground ? color : p.attributes.strokeColor.value_or(color), alpha);
             cairo_set_line_width(cr, lineWidth);
             cairo_stroke(cr);
         }

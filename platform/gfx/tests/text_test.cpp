@@ -301,6 +301,41 @@ TEST(TextLayout, RunsKeepTheirColoursAndDecorations) {
     EXPECT_EQ(leftBlue, 0);
 }
 
+TEST(TextLayout, ForegroundOverrideDrawsLikeTextInThatColour) {
+    // Two runs in their own colours with an underline and a strikethrough, drawn in one colour, match the
+    // same text whose attributes all carry that colour.
+    TextAttributes red;
+    red.font = Font::systemFont(30);
+    red.foregroundColor = Color::rgb(1, 0, 0);
+    red.underline = true;
+    TextAttributes green = red;
+    green.foregroundColor = Color::rgb(0, 1, 0);
+    green.underline = false;
+    green.strikethrough = true;
+    AttributedString mixed("Ab", red);
+    mixed.append("cd", green);
+    AttributedString blue = mixed;
+    for (const auto& run : mixed.runs()) {
+        auto attributes = run.attributes;
+        attributes.foregroundColor = Color::rgb(0, 0, 1);
+        blue.setAttributes(run.start, run.length, attributes);
+    }
+    const TextLayout layout(mixed);
+    auto overridden = ImageRenderer({120, 50}, 2).image([&](Context& c) {
+        layout.draw(c, {4, 4}, Color::rgb(0, 0, 1));
+    });
+    auto reference = ImageRenderer({120, 50}, 2).image([&](Context& c) { TextLayout(blue).draw(c, {4, 4}); });
+    const auto a = overridden->converted(Image::Format::RGBA8);
+    const auto b = reference->converted(Image::Format::RGBA8);
+    ASSERT_EQ(a->pixels().size(), b->pixels().size());
+    int inked = 0;
+    for (std::size_t i = 0; i < a->pixels().size(); ++i) {
+        ASSERT_NEAR(int(a->pixels()[i]), int(b->pixels()[i]), 1) << i;
+        inked += i % 4 == 3 && a->pixels()[i] > 200;
+    }
+    EXPECT_GT(inked, 100);
+}
+
 TEST(TextLayout, RegisteredFontFileIsUsedByName) {
     ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is a test dependency";
     EXPECT_FALSE(Font::named("DejaVuSans", 20)); // system fonts are not visible

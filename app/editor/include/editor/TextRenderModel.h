@@ -2,7 +2,9 @@
 
 #include <editor/EditRenderModel.h>
 
-#include <text/TextRenderData.h>
+#include <text/Render/TextRenderData.h>
+
+#include <gfx/TextLayout.h>
 
 #include <gfx/Size.h>
 
@@ -11,8 +13,8 @@
 
 namespace editor {
 
-// A text layer: its text laid out and rendered as the layer's picture (thumbnailImage). The text is drawn
-// plainly: its title in its font and size, in its first text colour at its alpha, wrapped and aligned.
+// A text layer: its styled text laid out and rendered as the layer's picture (thumbnailImage). Laid out only
+// by renderImage (snapshot copies carry render data and no layout).
 class TextRenderModel : public EditRenderModel {
 public:
     TextRenderModel() = default;
@@ -21,8 +23,12 @@ public:
 
     // Lays the text out and renders the picture at the editor scale.
     void renderImage();
-    // The text drawn into a context whose user space is the text's box (y down).
-    void drawText(gfx::Context& context) const;
+    // The text drawn into a context whose user space is the text's box (y down); `layerScale` and `angle`
+    // are that space's scale and rotation on the output, `outputScale` scales the shadow only.
+    void drawText(gfx::Context& context, bool flipped, double layerScale, double angle,
+                  double outputScale) const;
+    // The laid-out text; none until renderImage.
+    const std::optional<gfx::TextLayout>& layout() const { return m_layout; }
     // The used size of the laid-out text plus twice the padding; zero without render data.
     gfx::Size textSize() const;
 
@@ -43,6 +49,7 @@ private:
 
     // The wrapping width last set; unlimited at first.
     double m_containerWidth{std::numeric_limits<double>::infinity()};
+    std::optional<gfx::TextLayout> m_layout;
 };
 
 } // namespace editor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gfx/AttributedString.h>
+#include <gfx/Color.h>
 #include <gfx/Point.h>
 #include <gfx/Rect.h>
 #include <gfx/Size.h>
@@ -45,6 +46,9 @@ public:
     // Draws the kept lines with the layout box's top-left at `origin`, honouring the context's
     // alpha, blend mode, shadow and text drawing mode.
     void draw(Context& context, Point origin) const;
+    // The same, with every run, stroke, underline and strikethrough in `foreground` instead of the
+    // run's own colours (one layout drawn in several colours).
+    void draw(Context& context, Point origin, const Color& foreground) const;
     // Lays the text out within the rectangle's size and draws it there.
     static void draw(const AttributedString& text, Context& context, const Rect& rect, int maximumLines = 0);
 
@@ -65,6 +69,8 @@ public:
     }
 
 private:
+    void drawLines(Context& context, Point origin, const Color* foreground) const;
+
     struct Impl;
     AttributedString m_text;
     Size m_limit;

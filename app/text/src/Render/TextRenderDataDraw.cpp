@@ -1,0 +1,114 @@
+#include <text/Render/TextRenderData.h>
+
+#include <text/Render/FloatInterpFunc.h>
+
+#include <gfx/BlendMode.h>
+#include <gfx/Context.h>
+#include <gfx/LineStyle.h>
+#include <gfx/Path.h>
+#include <gfx/TextDrawingMode.h>
+#include <gfx/TextLayout.h>
+
+#include <cmath>
+
+namespace text {
+
+namespace {
+
+constexpr double cornerRadius = 4;
+
+} // namespace
+
+void TextRenderData::draw(gfx::Context& context, bool flipped, const gfx::Rect& rect, double layerScale,
+                          double angle, double outputScale, const gfx::TextLayout& layout) const {
+    context.clip(gfx::Path::roundedRect(rect, cornerRadius / layerScale));
+
+    if (bgColor && bgAlpha > 0) {
+        context.save();
+        context.setAlpha(bgAlpha);
+        context.beginTransparencyLayer();
+        if (const auto* solid = std::get_if<gfx::Color>(&*bgColor)) {
+            context.setFillColor(*solid);
+            context.fillRect(rect);
+        } else {
+            context.translate(rect.x(), rect.y());
+            std::get<panels::GradientModel>(*bgColor).draw(context, rect.size);
+        }
+        context.endTransparencyLayer();
+        context.restore();
+    }
+
+    drawShadow(context, flipped, rect, layerScale * outputScale, angle, layout);
+    drawOutline(context, layout);
+    drawFill(context, layout);
+}
+
+void TextRenderData::drawGlyphs(gfx::Context& context, const gfx::TextLayout& layout,
+                                const gfx::Color& color) const {
+    context.translate(padding, padding);
+    layout.draw(context, {0, glyphOffsetY(attributes)}, color);
+}
+
+void TextRenderData::drawShadow(gfx::Context& context, bool flipped, const gfx::Rect& rect, double scale,
+                                double angle, const gfx::TextLayout& layout) const {
+    if (!shadowColor || !(shadowAlpha > 0))
+        return;
+    context.save();
+    context.setAlpha(shadowAlpha);
+    context.beginTransparencyLayer();
+    context.save();
+    const double w = shadowOffset.width;
+    const double h = shadowOffset.height;
+    const double x = (std::cos(angle) * w - std::sin(angle) * h) * scale;
+    double y = (std::sin(angle) * w + std::cos(angle) * h) * scale;
+    if (flipped)
+        y = -y;
+    context.setShadow({x, y}, shadowBlur * scale, gfx::Color::black());
+    drawGlyphs(context, layout, textColor);
+    context.restore();
+    // Everything in the layer (glyphs and their shadow) takes the shadow colour, keeping its coverage.
+    context.save();
+    context.setBlendMode(gfx::BlendMode::SourceIn);
+    context.setFillColor(shadowColor->withAlphaComponent(shadowColor->alpha() * textAlpha));
+    context.fillRect(rect);
+    context.restore();
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+void TextRenderData::drawOutline(gfx::Context& context, const gfx::TextLayout& layout) const {
+    if (!borderColor || !(borderWidth > 0))
+        return;
+    context.save();
+    context.beginTransparencyLayer();
+    context.setLineJoin(gfx::LineJoin::Round);
+    double width = borderWidth;
+    if (data.align.style.contains(TextAlignStyleOptions::bold()))
+        width += FloatInterpFunc::value(font.pointSize()) * font.pointSize();
+    context.setLineWidth(width);
+    context.setTextDrawingMode(gfx::TextDrawingMode::Stroke);
+    context.setStrokeColor(*borderColor);
+    drawGlyphs(context, layout, *borderColor);
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+void TextRenderData::drawFill(gfx::Context& context, const gfx::TextLayout& layout) const {
+    if (!(textAlpha > 0))
+        return;
+    context.save();
+    context.setAlpha(textAlpha);
+    context.beginTransparencyLayer();
+    if (data.align.style.contains(TextAlignStyleOptions::bold())) {
+        // Synthetic bold: the glyphs are also stroked in their own colour.
+        context.setLineJoin(gfx::LineJoin::Round);
+        context.setLineCap(gfx::LineCap::Round);
+        context.setLineWidth(FloatInterpFunc::value(font.pointSize()) * font.pointSize());
+        context.setTextDrawingMode(gfx::TextDrawingMode::FillStroke);
+    }
+    drawGlyphs(context, layout, textColor);
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+} // namespace text

@@ -1,0 +1,205 @@
+#include <text/Render/TextRenderData.h>
+
+#include <gfx/AttributedString.h>
+#include <gfx/BitmapContext.h>
+#include <gfx/Context.h>
+#include <gfx/TextLayout.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace text {
+
+namespace {
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+struct Box {
+    int minX{1 << 30}, minY{1 << 30}, maxX{-1}, maxY{-1};
+    bool empty() const { return maxX < 0; }
+    double centreX() const { return (minX + maxX) / 2.0; }
+    double centreY() const { return (minY + maxY) / 2.0; }
+};
+
+// One text drawn into a top-left bitmap of `size` points at `scale` pixels per point, the whole
+// bitmap being the drawing rectangle.
+class Drawing {
+public:
+    Drawing(const TextModel& model, gfx::Size size, double scale = 1, double angle = 0, bool flipped = false)
+        : m_data(model, 1), m_bitmap(int(size.width * scale), int(size.height * scale),
+                                     gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast) {
+        const gfx::TextLayout layout(gfx::AttributedString(m_data.title, m_data.attributes));
+        auto& context = m_bitmap.context();
+        context.scale(scale, scale);
+        m_data.draw(context, flipped, {0, 0, size.width, size.height}, scale, angle, 1, layout);
+        m_bitmap.flush();
+    }
+
+    Pixel at(int x, int y) {
+        const auto* p = m_bitmap.data().data() + std::size_t(y) * m_bitmap.bytesPerRow() + std::size_t(x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Box box(const std::function<bool(Pixel)>& ink) {
+        Box b;
+        for (int y = 0; y < m_bitmap.height(); ++y) {
+            for (int x = 0; x < m_bitmap.width(); ++x) {
+                if (!ink(at(x, y)))
+                    continue;
+                b.minX = std::min(b.minX, x);
+                b.maxX = std::max(b.maxX, x);
+                b.minY = std::min(b.minY, y);
+                b.maxY = std::max(b.maxY, y);
+            }
+        }
+        return b;
+    }
+    Box inkBox() {
+        return box([](Pixel p) { return p.a > 128; });
+    }
+    const TextRenderData& data() const { return m_data; }
+
+private:
+    TextRenderData m_data;
+    gfx::BitmapContext m_bitmap;
+};
+
+TextModel textModel(std::string title = "HH") {
+    TextModel model;
+    model.title = std::move(title);
+    model.fontName = "Inter-Regular";
+    model.fontSize = 40;
+    model.align.alignment = 0;
+    model.text.color.hexs = {"#FF0000"};
+    return model;
+}
+
+bool isRed(Pixel p) {
+    return p.a > 200 && p.r > 200 && p.b < 60;
+}
+bool isBlue(Pixel p) {
+    return p.a > 200 && p.b > 200 && p.r < 60;
+}
+
+} // namespace
+
+TEST(TextRenderDraw, BackgroundIsAHalfTransparentRoundedRectangle) {
+    auto model = textModel("");
+    model.background.color = TextColorModel{1, {"#FF0000"}};
+    model.background.alpha = 0.5;
+    for (double scale : {1.0, 2.0}) {
+        Drawing drawing(model, {100, 60}, scale);
+        const auto centre = drawing.at(int(50 * scale), int(30 * scale));
+        EXPECT_NEAR(centre.r, 128, 2);
+        EXPECT_EQ(centre.g, 0);
+        EXPECT_NEAR(centre.a, 128, 2);
+        // Corner radius 4 points at layer scale 1, 2 points (4 pixels) at layer scale 2.
+        EXPECT_EQ(drawing.at(0, 0).a, 0) << scale;
+        EXPECT_NEAR(drawing.at(int(4 * scale), int(4 * scale)).a, 128, 2) << scale;
+        EXPECT_NEAR(drawing.at(int(50 * scale), 0).a, 128, 2) << scale;
+    }
+    model.background.alpha = 0;
+    Drawing none(model, {100, 60});
+    EXPECT_EQ(none.at(50, 30).a, 0);
+}
+
+TEST(TextRenderDraw, ShadowIsTurnedByTheAngleAndTheFlip) {
+    auto model = textModel();
+    model.shadow.color = TextColorModel{1, {"#0000FF"}};
+    model.shadow.alpha = 1;
+    model.shadow.offsetX = 0.5; // 10 points at 40
+    const struct {
+        double angle;
+        bool flipped;
+        double dx, dy;
+    } cases[] = {
+        {0, false, 10, 0}, {std::numbers::pi / 2, false, 0, 10}, {std::numbers::pi / 2, true, 0, -10}};
+    for (const auto& c : cases) {
+        for (double scale : {1.0, 2.0}) {
+            Drawing drawing(model, {140, 80}, scale, c.angle, c.flipped);
+            const auto glyphs = drawing.box(isRed);
+            const auto shadow = drawing.box(isBlue);
+            ASSERT_FALSE(glyphs.empty());
+            ASSERT_FALSE(shadow.empty());
+            // The shadow lies s × offset from the glyphs (its visible part is trimmed where the glyphs cover
+            // it).
+            if (c.dx > 0) {
+                EXPECT_NEAR(shadow.maxX - glyphs.maxX, c.dx * scale, 2 * scale);
+            }
+            if (c.dy > 0) {
+                EXPECT_NEAR(shadow.maxY - glyphs.maxY, c.dy * scale, 2 * scale);
+            }
+            if (c.dy < 0) {
+                EXPECT_NEAR(shadow.minY - glyphs.minY, c.dy * scale, 2 * scale);
+            }
+        }
+    }
+}
+
+TEST(TextRenderDraw, NoShadowWithoutColourOrAlphaAndNothingWithoutFillAlpha) {
+    auto model = textModel();
+    model.shadow.color = TextColorModel{1, {"#0000FF"}};
+    model.shadow.offsetX = 0.5;
+    model.shadow.alpha = 0;
+    EXPECT_TRUE(Drawing(model, {140, 80}).box(isBlue).empty());
+    model.shadow.alpha = 1;
+    model.shadow.color.reset();
+    EXPECT_TRUE(Drawing(model, {140, 80}).box(isBlue).empty());
+    // Without fill the shadow takes its colour at alpha 0: nothing shows.
+    model.shadow.color = TextColorModel{1, {"#0000FF"}};
+    model.text.alpha = 0;
+    EXPECT_TRUE(Drawing(model, {140, 80}).box([](Pixel p) { return p.a > 0; }).empty());
+}
+
+TEST(TextRenderDraw, OutlineGrowsTheInkByHalfItsWidth) {
+    auto model = textModel();
+    const auto plain = Drawing(model, {160, 90}).inkBox();
+    model.outline.color = TextColorModel{1, {"#0000FF"}};
+    model.outline.width = 0.4; // 8 points at 40
+    Drawing outlined(model, {160, 90});
+    const auto grown = outlined.inkBox();
+    EXPECT_NEAR(plain.minX - grown.minX, 4, 1.5);
+    EXPECT_NEAR(grown.maxX - plain.maxX, 4, 1.5);
+    EXPECT_NEAR(plain.minY - grown.minY, 4, 1.5);
+    EXPECT_NEAR(grown.maxY - plain.maxY, 4, 1.5);
+    // Outside the glyphs the outline shows in its own colour.
+    EXPECT_TRUE(isBlue(outlined.at(grown.minX + 1, int(grown.centreY()))));
+
+    // No width: no outline, bold or not.
+    model.outline.width = 0;
+    model.align.style = TextAlignStyleOptions::bold();
+    EXPECT_TRUE(Drawing(model, {160, 90}).box(isBlue).empty());
+}
+
+TEST(TextRenderDraw, FixedLineHeightMovesTheInk) {
+    auto model = textModel();
+    const auto free = Drawing(model, {140, 90}).inkBox();
+    model.align.lineHeight = 20;
+    Drawing fixed(model, {140, 90});
+    const double expected = (fixed.data().font.lineHeight() - 20) / 2;
+    // The layout puts a fixed-height line's baseline itself; the glyph offset moves it by the rest.
+    const gfx::TextLayout freeLayout(
+        gfx::AttributedString("HH", Drawing(textModel(), {1, 1}).data().attributes));
+    const gfx::TextLayout fixedLayout(gfx::AttributedString("HH", fixed.data().attributes));
+    const double baselineShift = fixedLayout.firstBaseline() - freeLayout.firstBaseline();
+    EXPECT_NEAR(fixed.inkBox().minY - free.minY, expected + baselineShift, 1.5);
+}
+
+TEST(TextRenderDraw, UnderlineIsDrawnInTheFillColour) {
+    auto model = textModel("ab");
+    const auto plain = Drawing(model, {140, 90}).box(isRed);
+    model.align.style = TextAlignStyleOptions::underline();
+    Drawing underlined(model, {140, 90});
+    const auto bar = underlined.box(isRed);
+    // The bar lies below the baseline, in the text colour, nothing in another colour.
+    EXPECT_GT(bar.maxY, plain.maxY);
+    EXPECT_TRUE(
+        underlined.box([](Pixel p) { return p.a > 100 && !isRed(p) && p.a > 200 && p.r < 150; }).empty());
+}
+
+} // namespace text
