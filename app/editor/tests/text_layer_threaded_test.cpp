@@ -11,6 +11,20 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands the result over through GLib's futex-based
+// locks, and Cairo passes freed buffers between threads through a lock-free pool of its own: these
+// libraries are not instrumented, so ThreadSanitizer sees neither hand-over. Our own data (the layers and
+// their snapshots) stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libcairo.so\n";
+}
+#endif
+
 namespace editor {
 
 namespace {
