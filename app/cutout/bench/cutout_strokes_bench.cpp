@@ -27,10 +27,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,16 @@ struct Screen {
     std::int64_t touch = 0;
 
     explicit Screen(std::shared_ptr<gfx::Image> photo) {
+        // A user who has seen the one-time tool tips: they would cover the canvas at the first choice.
+        for (const char* key :
+             {cutout::CutoutController::kHasShowCutoutGuide2, cutout::CutoutController::kHasShowCutoutGuide3,
+              cutout::CutoutController::kHasShowCutoutGuideMagic,
+              cutout::CutoutController::kHasShowCutoutGuideAuto,
+              cutout::CutoutController::kHasShowCutoutGuideEraser,
+              cutout::CutoutController::kHasShowCutoutGuideRepair,
+              cutout::CutoutController::kHasShowMagicHelpAnimation,
+              cutout::CutoutController::kHasShowAutoHelpAnimation})
+            defaults.setBool(key, true);
         host.window().setRootViewController(presenter);
         host.window().makeKeyAndVisible();
         host.runTurns(2);
@@ -102,8 +114,17 @@ struct Screen {
         host.sendTouches({{touch, phase, at}});
     }
 
-    // A fresh, fully kept mask, without a step.
-    void resetMask() { screen->eraserUtil()->reset(nullptr); }
+    // The mask as it was before the last stroke, through the screen's own undo (so the finder and the
+    // views see it too). Answers whether that stroke had changed the mask.
+    bool undoStroke() {
+        settleWrites();
+        const auto bytes = screen->eraserUtil()->bitmapData();
+        const std::vector<std::uint8_t> after(bytes.begin(), bytes.end());
+        screen->undoAction();
+        host.runTurns(2);
+        const auto undone = screen->eraserUtil()->bitmapData();
+        return !std::equal(after.begin(), after.end(), undone.begin(), undone.end());
+    }
 
     std::size_t steps() const { return screen->stepHistory().stepUtil().count(); }
 
@@ -134,6 +155,8 @@ void BM_EraserStrokeMove(benchmark::State& state) {
     s.settleWrites();
     // The stroke must have changed the mask (one step), or the figure measures nothing.
     state.counters["steps"] = double(s.steps() - before);
+    if (s.steps() == before)
+        state.SkipWithError("the stroke changed nothing");
 }
 BENCHMARK(BM_EraserStrokeMove)->Unit(benchmark::kMillisecond);
 
@@ -142,19 +165,20 @@ BENCHMARK(BM_EraserStrokeMove)->Unit(benchmark::kMillisecond);
 void BM_MagicStrokeStart(benchmark::State& state) {
     Screen s(twelveMegapixels());
     s.choose(CutoutMenuType::magic);
-    const auto before = s.steps();
+    int changed = 0;
     for (auto _ : state) {
         s.finger(Phase::Began, s.onPhoto(0.12, 0.5));
         s.finger(Phase::Moved, s.onPhoto(0.17, 0.5));
         s.finger(Phase::Moved, s.onPhoto(0.18, 0.5));
         state.PauseTiming();
         s.finger(Phase::Ended, s.onPhoto(0.18, 0.5));
-        s.settleWrites();
-        s.resetMask();
+        changed += s.undoStroke() ? 1 : 0;
         state.ResumeTiming();
     }
     // Every stroke must have changed the mask, or the figure measures nothing.
-    state.counters["steps"] = double(s.steps() - before) / double(state.iterations());
+    state.counters["changed"] = double(changed) / double(state.iterations());
+    if (changed < state.iterations())
+        state.SkipWithError("a stroke changed nothing");
 }
 BENCHMARK(BM_MagicStrokeStart)->Unit(benchmark::kMillisecond);
 
@@ -176,6 +200,8 @@ void BM_MagicStrokeMove(benchmark::State& state) {
     s.settleWrites();
     // The stroke must have changed the mask (one step), or the figure measures nothing.
     state.counters["steps"] = double(s.steps() - before);
+    if (s.steps() == before)
+        state.SkipWithError("the stroke changed nothing");
 }
 BENCHMARK(BM_MagicStrokeMove)->Unit(benchmark::kMillisecond);
 
@@ -184,7 +210,7 @@ BENCHMARK(BM_MagicStrokeMove)->Unit(benchmark::kMillisecond);
 void BM_AutoFillAtLift(benchmark::State& state) {
     Screen s(twelveMegapixels());
     s.choose(CutoutMenuType::auto_);
-    const auto before = s.steps();
+    int changed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         s.finger(Phase::Began, s.onPhoto(0.35, 0.4));
@@ -192,12 +218,13 @@ void BM_AutoFillAtLift(benchmark::State& state) {
         state.ResumeTiming();
         s.finger(Phase::Ended, s.onPhoto(0.35, 0.5));
         state.PauseTiming();
-        s.settleWrites();
-        s.resetMask();
+        changed += s.undoStroke() ? 1 : 0;
         state.ResumeTiming();
     }
     // Every stroke must have changed the mask, or the figure measures nothing.
-    state.counters["steps"] = double(s.steps() - before) / double(state.iterations());
+    state.counters["changed"] = double(changed) / double(state.iterations());
+    if (changed < state.iterations())
+        state.SkipWithError("a stroke changed nothing");
 }
 BENCHMARK(BM_AutoFillAtLift)->Unit(benchmark::kMillisecond);
 
