@@ -52,14 +52,14 @@ void TextShadowSettingView::initialize() {
     };
     m_scrollView->addSubview(m_colorsView);
 
-    struct SliderSpec {
+    struct SliderSetup {
         std::shared_ptr<foundation::SliderWithTypeView>& view;
         const char* image;
         bool offset;
         double value;
         void (TextShadowSettingView::*action)();
     };
-    const SliderSpec sliders[] = {
+    const SliderSetup sliders[] = {
         {m_alphaSettingView, "edit_text_alpha", false, m_initialAlpha,
          &TextShadowSettingView::handleColorAlphaChanged},
         {m_blurSettingView, "edit_text_shadow_blur", false, m_initialBlur,
@@ -69,16 +69,16 @@ void TextShadowSettingView::initialize() {
         {m_offsetYSettingView, "edit_text_shadow_offset_y", true, m_initialOffset.height,
          &TextShadowSettingView::handleOffsetChanged},
     };
-    for (const SliderSpec& spec : sliders) {
-        spec.view = ui::make<foundation::SliderWithTypeView>();
-        spec.view->setImage(ui::ImageAssets::named(spec.image));
-        if (spec.offset) {
-            spec.view->sliderView()->setMinimumValue(kOffsetMinimum);
-            spec.view->sliderView()->setMaximumValue(kOffsetMaximum);
+    for (const SliderSetup& slider : sliders) {
+        slider.view = ui::make<foundation::SliderWithTypeView>();
+        slider.view->setImage(ui::ImageAssets::named(slider.image));
+        if (slider.offset) {
+            slider.view->sliderView()->setMinimumValue(kOffsetMinimum);
+            slider.view->sliderView()->setMaximumValue(kOffsetMaximum);
         }
-        spec.view->setSliderValue(static_cast<float>(spec.value));
-        spec.view->sliderView()->addTarget(*this, spec.action, ui::ControlEvent::ValueChanged);
-        m_scrollView->addSubview(spec.view);
+        slider.view->setSliderValue(static_cast<float>(slider.value));
+        slider.view->sliderView()->addTarget(*this, slider.action, ui::ControlEvent::ValueChanged);
+        m_scrollView->addSubview(slider.view);
     }
 
     // The creator sets shadowChanged afterwards: this reports nothing.
