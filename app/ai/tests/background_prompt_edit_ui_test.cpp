@@ -72,9 +72,10 @@ public:
 
     Strings calls;
     std::vector<Job> jobs;
-
-protected:
-    void cancelTask() override { calls.push_back("cancelTask"); }
+    void cancel() override {
+        AIPromptEditPresent::cancel();
+        calls.push_back("cancelTask");
+    }
 };
 
 class BackgroundPromptStepTest : public testkit::ScreenTest {

@@ -96,9 +96,10 @@ public:
 
     Strings hooks;
     std::vector<Job> jobs;
-
-protected:
-    void cancelTask() override { hooks.push_back("cancelTask"); }
+    void cancel() override {
+        AIGenerateResultPresent::cancel();
+        hooks.push_back("cancelTask");
+    }
 };
 
 class GenerateResultPresentTest : public testkit::ScreenTest {

@@ -81,9 +81,10 @@ public:
 
     Strings& log;
     std::vector<Job> jobs;
-
-protected:
-    void cancelTask() override { log.push_back("cancelTask"); }
+    void cancel() override {
+        AIPromptEditPresent::cancel();
+        log.push_back("cancelTask");
+    }
 };
 
 class PromptEditPresentTest : public testkit::ScreenTest {

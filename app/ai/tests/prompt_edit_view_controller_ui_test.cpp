@@ -65,9 +65,10 @@ public:
     void logPageEvent() override { calls.push_back("logPage"); }
 
     Strings calls;
-
-protected:
-    void cancelTask() override { calls.push_back("cancelTask"); }
+    void cancel() override {
+        AIPromptEditPresent::cancel();
+        calls.push_back("cancelTask");
+    }
 };
 
 class PromptEditPageTest : public testkit::ScreenTest {

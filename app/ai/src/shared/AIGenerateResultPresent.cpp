@@ -77,7 +77,7 @@ bool AIGenerateResultPresent::startGenerate() {
         foundation::ToastUtil::showNetworkUnavailable();
         return false;
     }
-    ++m_job;
+    endJob();
     m_adFinished = false;
     m_generateFinished = false;
     m_generateError.reset();
@@ -149,10 +149,9 @@ void AIGenerateResultPresent::replaceImageURL(std::string url, int index) {
 }
 
 void AIGenerateResultPresent::cancel() {
-    ++m_job;
+    endJob();
     if (auto screen = view())
         screen->hideProgress();
-    cancelTask();
 }
 
 void AIGenerateResultPresent::updatePrompt(std::optional<std::string> prompt) {

@@ -46,7 +46,7 @@ bool AIPromptEditPresent::startJob() {
         foundation::ToastUtil::showNetworkUnavailable();
         return false;
     }
-    ++m_job;
+    endJob();
     m_adFinished = false;
     m_generateFinished = false;
     m_generateError.reset();
@@ -77,10 +77,9 @@ void AIPromptEditPresent::retry() {
 }
 
 void AIPromptEditPresent::cancel() {
-    ++m_job;
+    endJob();
     if (auto page = view())
         page->hideProgress();
-    cancelTask();
 }
 
 void AIPromptEditPresent::showProgress() {

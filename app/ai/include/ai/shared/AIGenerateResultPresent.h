@@ -25,8 +25,9 @@ namespace ai {
 // addresses on show, and the one rule every such screen shares: an outcome is shown only once both the job
 // and the waiting page have reported, then the waiting page goes and the results or the error appear.
 // Subclasses fill the hooks with their service. Every job has a number: startGenerate() starts a new one
-// and cancel() ends it; a subclass hands the number it started with back to handleGenerateResult(), which
-// drops the outcome of any other job. Create with std::make_shared; main thread only.
+// and cancel() ends it (an override must end it too, with endJob()); a subclass hands the number it
+// started with back to handleGenerateResult(), which drops the outcome of any other job. Create with
+// std::make_shared; main thread only.
 class AIGenerateResultPresent : public photos::PreviewResultViewDataSource,
                                 public std::enable_shared_from_this<AIGenerateResultPresent> {
 public:
@@ -93,8 +94,8 @@ public:
     void showResultIfReady(std::optional<int> selectedIndex);
     // Replaces the address of tile `index`; past the end nothing changes.
     void replaceImageURL(std::string url, int index);
-    // Ends the current job: the waiting page goes, then the subclass stops its request (cancelTask).
-    void cancel();
+    // Ends the current job and takes the waiting page away. Subclasses also stop their request.
+    virtual void cancel();
     void updatePrompt(std::optional<std::string> prompt);
     void updateOriginalImage(Image image, std::optional<std::string> path);
     void compareBegan();
@@ -105,8 +106,8 @@ public:
     std::shared_ptr<gfx::Image> originalImage(photos::PreviewResultView&) override { return m_originalImage; }
 
 protected:
-    // The subclass's part of cancel(): stop the request and revoke the server task.
-    virtual void cancelTask() {}
+    // No outcome of the current job is shown any more.
+    void endJob() { ++m_job; }
 
 private:
     std::weak_ptr<AIGenerateResultView> m_view;

@@ -19,8 +19,9 @@ namespace ai {
 // The presenter of a prompt page: runs a generation for the prompt the user wrote and hands a success
 // (addresses, a prompt and the source's storage path) to the page; anything else is shown as a failure.
 // As on the result screens, the outcome shows only once both the job and the waiting page have reported.
-// Every job has a number: generate() and retry() start a new one, cancel() ends it; a subclass hands the
-// number it started with back to handleGenerateResult(), which drops the outcome of any other job.
+// Every job has a number: generate() and retry() start a new one, cancel() ends it (an override must end
+// it too, with endJob()); a subclass hands the number it started with back to handleGenerateResult(),
+// which drops the outcome of any other job.
 // Create with std::make_shared; main thread only.
 class AIPromptEditPresent : public std::enable_shared_from_this<AIPromptEditPresent> {
 public:
@@ -59,8 +60,8 @@ public:
     virtual void requestGenerate(const std::string& /*prompt*/, const Image& /*originalImage*/,
                                  const std::optional<std::string>& /*originalImagePath*/) {}
     virtual void tryAgain() {}
-    // Ends the current job: the waiting page goes, then the subclass stops its request (cancelTask).
-    void cancel();
+    // Ends the current job and takes the waiting page away. Subclasses also stop their request.
+    virtual void cancel();
     // The source's ratio and image, and the prompt, into the page.
     virtual void configureView();
     void showProgress();
@@ -71,8 +72,8 @@ public:
     void showResultIfReady();
 
 protected:
-    // The subclass's part of cancel(): stop the request and revoke the server task.
-    virtual void cancelTask() {}
+    // No outcome of the current job is shown any more.
+    void endJob() { ++m_job; }
 
 private:
     // Needs the network (else the toast); starts a new job with cleared flags and the waiting page.
