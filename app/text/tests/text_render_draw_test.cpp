@@ -202,7 +202,6 @@ TEST(TextRenderDraw, UnderlineIsDrawnInTheFillColour) {
         underlined.box([](Pixel p) { return p.a > 100 && !isRed(p) && p.a > 200 && p.r < 150; }).empty());
 }
 
-
 TEST(TextRenderDraw, MixedScriptsDrawEveryGlyphWithItsOutlineAndShadow) {
     // Latin, Chinese, Japanese and an emoji in one title: each character has its own ink, its outline and
     // its shadow inside its own box; none of them falls back to a missing-glyph box.
@@ -227,7 +226,8 @@ TEST(TextRenderDraw, MixedScriptsDrawEveryGlyphWithItsOutlineAndShadow) {
     const double originY = data.padding + TextRenderData::glyphOffsetY(data.attributes);
     const auto line = layout.lineRects().front();
 
-    const auto count = [&](double x0, double x1, double y0, double y1, const std::function<bool(Pixel)>& ink) {
+    const auto count = [&](double x0, double x1, double y0, double y1,
+                           const std::function<bool(Pixel)>& ink) {
         int n = 0;
         for (int y = std::max(0, int(y0)); y < std::min(int(size.height), int(y1)); ++y)
             for (int x = std::max(0, int(x0)); x < std::min(int(size.width), int(x1)); ++x)

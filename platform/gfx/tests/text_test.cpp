@@ -440,8 +440,9 @@ TEST(TextLayout, PatternTextContinuesTheTileFromTheDrawOrigin) {
 
     const Point origin{13, 7};
     const Size canvas{layout.size().width + 30, layout.size().height + 20};
-    const auto drawn = ImageRenderer(canvas, 1).image([&](Context& c) { layout.draw(c, origin); })->converted(
-        Image::Format::RGBA8);
+    const auto drawn = ImageRenderer(canvas, 1)
+                           .image([&](Context& c) { layout.draw(c, origin); })
+                           ->converted(Image::Format::RGBA8);
     const auto filled = ImageRenderer(canvas, 1)
                             .image([&](Context& c) {
                                 c.translate(origin.x, origin.y);
