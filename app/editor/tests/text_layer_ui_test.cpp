@@ -151,11 +151,12 @@ TEST_F(TextLayerTest, ScreenAndExportAgreeForAStyledTurnedText) {
     model.text.color = text::TextColorModel{2, {"#FF0000", "#0000FF"}};
     model.outline.color = text::TextColorModel{1, {"#00FF00"}};
     model.outline.width = 0.3;
-    model.shadow.color = text::TextColorModel{1, {"#000000"}};
+    model.shadow.color = text::TextColorModel{1, {"#FF00FF"}};
     model.shadow.alpha = 1;
     model.shadow.blur = 0.2;
+    // 16 points down: clear of the outline's 6-point halo, so the shadow shows in its own colour.
     model.shadow.offsetX = 0.3;
-    model.shadow.offsetY = 0.3;
+    model.shadow.offsetY = 0.8;
     view->update(model);
     view->setTrans(gfx::AffineTransform::scale(1.5, 1.5)
                        .concatenating(gfx::AffineTransform::rotation(0.3))
@@ -173,7 +174,11 @@ TEST_F(TextLayerTest, ScreenAndExportAgreeForAStyledTurnedText) {
     };
     const auto reddish = [](const std::uint8_t* p) { return p[3] > 200 && p[0] > 150 && p[1] < 80; };
     const auto bluish = [](const std::uint8_t* p) { return p[3] > 200 && p[2] > 150 && p[1] < 80; };
-    const std::vector<std::function<bool(const std::uint8_t*)>> selections{opaque, green, reddish, bluish};
+    const auto magenta = [](const std::uint8_t* p) {
+        return p[3] > 60 && p[0] > 150 && p[2] > 150 && p[1] < 80;
+    };
+    const std::vector<std::function<bool(const std::uint8_t*)>> selections{opaque, green, reddish, bluish,
+                                                                           magenta};
     for (std::size_t i = 0; i < selections.size(); ++i) {
         const auto a = centroid(*screen, selections[i]);
         const auto b = centroid(*exported, selections[i]);

@@ -202,4 +202,60 @@ TEST(TextRenderDraw, UnderlineIsDrawnInTheFillColour) {
         underlined.box([](Pixel p) { return p.a > 100 && !isRed(p) && p.a > 200 && p.r < 150; }).empty());
 }
 
+TEST(TextRenderDraw, MixedScriptsDrawEveryGlyphWithItsOutlineAndShadow) {
+    // Latin, Chinese, Japanese and an emoji in one title: each character has its own ink, its outline and
+    // its shadow inside its own box; none of them falls back to a missing-glyph box.
+    const std::vector<std::string> characters{"A", "b", "你", "好", "こ", "ん", "に", "ち", "は", "😀"};
+    std::string title;
+    for (const auto& c : characters)
+        title += c;
+    auto model = textModel(title);
+    model.outline.color = TextColorModel{1, {"#0000FF"}};
+    model.outline.width = 0.1; // 4 points at 40
+    model.shadow.color = TextColorModel{1, {"#00FF00"}};
+    model.shadow.alpha = 1;
+    model.shadow.offsetY = 1.5; // 60 points down: clear of the glyphs
+
+    const TextRenderData data(model, 1);
+    const gfx::TextLayout layout(gfx::AttributedString(data.title, data.attributes));
+    const auto layoutSize = layout.size();
+    ASSERT_EQ(layout.lineCount(), 1);
+    const gfx::Size size{layoutSize.width + 2 * data.padding, layoutSize.height + 2 * data.padding + 70};
+    Drawing drawing(model, size);
+    const double originX = data.padding;
+    const double originY = data.padding + TextRenderData::glyphOffsetY(data.attributes);
+    const auto line = layout.lineRects().front();
+
+    const auto count = [&](double x0, double x1, double y0, double y1,
+                           const std::function<bool(Pixel)>& ink) {
+        int n = 0;
+        for (int y = std::max(0, int(y0)); y < std::min(int(size.height), int(y1)); ++y)
+            for (int x = std::max(0, int(x0)); x < std::min(int(size.width), int(x1)); ++x)
+                n += ink(drawing.at(x, y));
+        return n;
+    };
+    const auto isGreen = [](Pixel p) { return p.a > 200 && p.g > 200 && p.r < 60 && p.b < 60; };
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const double x0 = originX + layout.caretRect(index).x();
+        index += characters[i].size();
+        const double x1 = originX + layout.caretRect(index).x();
+        const bool emoji = i + 1 == characters.size();
+        const bool cjk = i >= 2 && !emoji;
+        if (cjk) {
+            EXPECT_NEAR(x1 - x0, 40, 0.5) << characters[i] << " has no full-width glyph";
+        }
+        const double top = originY + line.minY();
+        const double bottom = originY + line.maxY();
+        // Fill: red for outlined glyphs, the emoji's own colours for the emoji.
+        const int fill = emoji ? count(x0, x1, top, bottom, [](Pixel p) { return p.a > 200 && p.g > 100; })
+                               : count(x0, x1, top, bottom, isRed);
+        EXPECT_GT(fill, 20) << characters[i];
+        if (!emoji) {
+            EXPECT_GT(count(x0 - 2, x1 + 2, top - 2, bottom + 2, isBlue), 20) << characters[i];
+        }
+        EXPECT_GT(count(x0, x1, top + 60, bottom + 60, isGreen), 20) << characters[i];
+    }
+}
+
 } // namespace text

@@ -270,7 +270,9 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
         cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_A8, sw, sh);
         if (cairo_surface_status(shadow) == CAIRO_STATUS_SUCCESS) {
             cairo_t* sc = cairo_create(shadow);
-            cairo_set_source_surface(sc, group, margin, margin);
+            // The group's device offset still applies when it is a source: undo it, so its first
+            // pixel lands at (margin, margin) wherever the group lies on the target.
+            cairo_set_source_surface(sc, group, margin + ox, margin + oy);
             cairo_paint(sc);
             cairo_destroy(sc);
             cairo_surface_flush(shadow);

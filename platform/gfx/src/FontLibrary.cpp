@@ -112,7 +112,13 @@ FontLibrary::FontLibrary() {
     for (std::string line; std::getline(list, line);) {
         if (line.empty() || line[0] == '#')
             continue;
-        FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8*>(line.c_str()));
+        // A folder (a line ending in '/') goes through fontconfig's cache: scanning large font
+        // collections file by file would cost most of a second at every start.
+        const auto* path = reinterpret_cast<const FcChar8*>(line.c_str());
+        if (line.back() == '/')
+            FcConfigAppFontAddDir(m_config, path);
+        else
+            FcConfigAppFontAddFile(m_config, path);
     }
     m_fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m_fontMap), m_config);

@@ -299,6 +299,18 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             lineWidth = std::abs(p.attributes.strokeWidth) / 100 * font.pointSize();
         }
         cairo_save(cr);
+        // A pattern tile starts at the layout's origin, unsheared, so it runs on unbroken across runs
+        // and lines instead of restarting at each run's baseline.
+        cairo_matrix_t atOrigin;
+        cairo_get_matrix(cr, &atOrigin);
+        cairo_matrix_translate(&atOrigin, origin.x, origin.y);
+        const auto setSource = [&](const Color& c) {
+            cairo_matrix_t here;
+            cairo_get_matrix(cr, &here);
+            cairo_set_matrix(cr, &atOrigin);
+            impl.setSource(c, alpha);
+            cairo_set_matrix(cr, &here);
+        };
         cairo_translate(cr, origin.x + p.x, origin.y + p.baseline);
         if (font.skew() != 0) {
             cairo_matrix_t shear;
@@ -306,7 +318,7 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             cairo_transform(cr, &shear);
         }
         if (fill) {
-            impl.setSource(color, alpha);
+            setSource(color);
             cairo_move_to(cr, 0, 0);
             pango_cairo_show_glyph_item(cr, text, p.item);
         }
@@ -314,14 +326,14 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             cairo_new_path(cr);
             cairo_move_to(cr, 0, 0);
             pango_cairo_glyph_string_path(cr, p.item->item->analysis.font, p.item->glyphs);
-            impl.setSource(foreground ? color : p.attributes.strokeColor.value_or(color), alpha);
+            setSource(foreground ? color : p.attributes.strokeColor.value_or(color));
             cairo_set_line_width(cr, lineWidth);
             cairo_stroke(cr);
         }
         if (p.attributes.underline || p.attributes.strikethrough) {
             PangoFontMetrics* m = pango_font_get_metrics(p.item->item->analysis.font, nullptr);
             const double thickness = fromPango(pango_font_metrics_get_underline_thickness(m));
-            impl.setSource(color, alpha);
+            setSource(color);
             if (p.attributes.underline)
                 cairo_rectangle(cr, 0, -fromPango(pango_font_metrics_get_underline_position(m)), p.width,
                                 thickness);

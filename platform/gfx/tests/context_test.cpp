@@ -310,6 +310,38 @@ TEST(Context, ShadowIsTheBlurredShapeMovedByTheOffset) {
     EXPECT_EQ(pixelAt(*soft, 20, 20).r, 1); // the shape covers its own shadow
 }
 
+TEST(Context, ShadowShowsWhereverTheClipAndLayerLie) {
+    // Clipping (with or without a transparency layer) draws into a group the size of the clip; a clip away
+    // from the target's origin must not move or lose the shadow.
+    const struct {
+        Point at;
+        bool clip, layer;
+    } cases[] = {{{0, 0}, true, false},  {{20, 12}, false, false}, {{20, 12}, true, false},
+                 {{20, 12}, true, true}, {{20, 12}, false, true},  {{33, 5}, true, true}};
+    for (const auto& c : cases) {
+        const std::string what = "at " + std::to_string(int(c.at.x)) + "," + std::to_string(int(c.at.y)) +
+                                 (c.clip ? " clipped" : "") + (c.layer ? " in a layer" : "");
+        auto image = render({80, 60}, 2, [&](Context& ctx) {
+            ctx.translate(c.at.x, c.at.y);
+            if (c.clip)
+                ctx.clip(Rect{0, 0, 30, 30});
+            if (c.layer)
+                ctx.beginTransparencyLayer();
+            ctx.setShadow({8, 8}, 0, Color::rgb(0, 0, 1));
+            ctx.setFillColor(Color::rgb(1, 0, 0));
+            ctx.fillRect({2, 2, 10, 10});
+            if (c.layer)
+                ctx.endTransparencyLayer();
+        });
+        const auto px = [&](double x, double y) {
+            return pixelAt(*image, int(2 * (c.at.x + x)), int(2 * (c.at.y + y)));
+        };
+        expectPx(px(6, 6), {1, 0, 0, 1}, 0, what + ": shape");
+        expectPx(px(16, 16), {0, 0, 1, 1}, 0, what + ": shadow beyond the shape");
+        EXPECT_EQ(px(21, 21).a, 0) << what;
+    }
+}
+
 TEST(Context, ImagesAreDrawnUprightForTheirOrientation) {
     // Stored 2 × 1: red, blue.
     std::vector<std::uint8_t> px{255, 0, 0, 255, 0, 0, 255, 255};

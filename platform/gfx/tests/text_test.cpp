@@ -410,3 +410,55 @@ TEST(TextLayout, UnderlineAndShadowAttributesDraw) {
     });
     EXPECT_GT(inkRows(*shadowed).back(), inkRows(*plain).back() + 10);
 }
+
+TEST(TextLayout, PatternTextContinuesTheTileFromTheDrawOrigin) {
+    // A tile whose every pixel differs: a run or line that restarted the tile, or sheared it with an
+    // italic run, would show other colours inside its glyphs than the tile laid from the origin.
+    constexpr int kTile = 16;
+    std::vector<std::uint8_t> pixels(kTile * kTile * 4);
+    for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+            auto* p = &pixels[std::size_t(y * kTile + x) * 4];
+            p[0] = std::uint8_t(x * 16);
+            p[1] = std::uint8_t(y * 16);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    const auto tile = Image::fromPixels(Image::Format::RGBA8, kTile, kTile, pixels);
+    ASSERT_TRUE(tile);
+    const Color pattern = Color::pattern(tile);
+
+    TextAttributes upright;
+    upright.font = Font::boldSystemFont(48);
+    upright.foregroundColor = pattern;
+    TextAttributes slanted = upright;
+    slanted.font = upright.font->withSkew(0.25);
+    AttributedString twoLines("WM", upright);
+    twoLines.append("HW\nMHW", slanted);
+    const TextLayout layout(twoLines);
+    ASSERT_EQ(layout.lineCount(), 2);
+
+    const Point origin{13, 7};
+    const Size canvas{layout.size().width + 30, layout.size().height + 20};
+    const auto drawn = ImageRenderer(canvas, 1)
+                           .image([&](Context& c) { layout.draw(c, origin); })
+                           ->converted(Image::Format::RGBA8);
+    const auto filled = ImageRenderer(canvas, 1)
+                            .image([&](Context& c) {
+                                c.translate(origin.x, origin.y);
+                                c.setFillColor(pattern);
+                                c.fillRect({-origin.x, -origin.y, canvas.width, canvas.height});
+                            })
+                            ->converted(Image::Format::RGBA8);
+    ASSERT_EQ(drawn->pixels().size(), filled->pixels().size());
+    int inside = 0, matching = 0;
+    for (std::size_t i = 0; i < drawn->pixels().size(); i += 4) {
+        if (drawn->pixels()[i + 3] != 255)
+            continue; // glyph edges mix the tile with transparency
+        ++inside;
+        matching += std::abs(drawn->pixels()[i] - filled->pixels()[i]) <= 2 &&
+                    std::abs(drawn->pixels()[i + 1] - filled->pixels()[i + 1]) <= 2;
+    }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(matching, inside);
+}
