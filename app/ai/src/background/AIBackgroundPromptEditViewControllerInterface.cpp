@@ -13,8 +13,8 @@
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
 #include <ui/ImageView.h>
-#include <ui/LayoutAxis.h>
 #include <ui/Label.h>
+#include <ui/LayoutAxis.h>
 
 #include <gfx/Font.h>
 
