@@ -168,13 +168,17 @@ DispatchQueue::DispatchQueue(std::string label)
     : m_impl(std::make_shared<detail::SerialQueue>(std::move(label))) {}
 
 DispatchQueue DispatchQueue::main() {
-    static const std::shared_ptr<detail::QueueImpl> queue = std::make_shared<detail::MainQueue>();
-    return DispatchQueue(queue);
+    // Never destroyed: work still running on other queues may hand results to it while the process
+    // exits (a destroyed queue there is a call into a half-torn-down object).
+    static const auto* queue = new std::shared_ptr<detail::QueueImpl>(std::make_shared<detail::MainQueue>());
+    return DispatchQueue(*queue);
 }
 
 DispatchQueue DispatchQueue::global() {
-    static const std::shared_ptr<detail::QueueImpl> queue = std::make_shared<detail::GlobalQueue>();
-    return DispatchQueue(queue);
+    // Never destroyed, for the same reason.
+    static const auto* queue =
+        new std::shared_ptr<detail::QueueImpl>(std::make_shared<detail::GlobalQueue>());
+    return DispatchQueue(*queue);
 }
 
 const std::string& DispatchQueue::label() const {

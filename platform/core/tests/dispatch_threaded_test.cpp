@@ -6,6 +6,7 @@
 #include <core/OperationQueue.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -265,3 +266,28 @@ TEST_F(DispatchTest, SerialQueueFinishesWorkAfterLastHandleIsGone) {
 }
 
 } // namespace
+
+namespace {
+
+// Hands work to the shared queues from its destructor, as a static object destroyed after them would.
+struct LateUser {
+    ~LateUser() {
+        DispatchQueue::main().async([] {});
+        DispatchQueue::global().async([] {});
+    }
+};
+
+} // namespace
+
+TEST(DispatchQueueAtExit, SharedQueuesStayUsableWhileStaticObjectsAreDestroyed) {
+    // A fresh process, so the static object below is made before the queues and destroyed after them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static LateUser late;
+            (void)DispatchQueue::main();
+            (void)DispatchQueue::global();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
