@@ -166,6 +166,9 @@ public:
     // The canvas scale the brushes keep their on-screen size against, whatever the rotation.
     double canvasZoom() const;
     const gfx::Path& lassoPath() const { return m_lassoPath; }
+    // The magic brush's region radius in photo pixels: half its on-screen diameter, whatever the zoom;
+    // 0 before the canvas has a width.
+    int magicRadius();
     // The magic finder of the current stroke (built on the main queue after the stroke began).
     const MagicHandler* magicMaskBuilder() const { return m_magicMaskBuilder.get(); }
 
