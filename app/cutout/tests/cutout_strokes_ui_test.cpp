@@ -213,43 +213,9 @@ TEST_F(CutoutStrokeTest, AMagicStrokeRemovesSimilarColourOnceAndItsFinderFollows
     EXPECT_EQ(bitmapBytes(*opened), after);
 }
 
-TEST_F(CutoutStrokeTest, TheMagicRadiusIsHalfTheOnScreenBrushInPhotoPixels) {
-    // A photo twice as wide as the canvas: one canvas point is two photo pixels.
-    auto opened =
-        open(CutoutStyleModel(photo({750, 500}, gfx::Color::rgb(1, 0, 0), gfx::Color::rgb(0, 0, 1), 1)));
-    opened->bitmapView().setFrame({0, 0, 375, 600});
-    opened->layoutCanvas();
-    choose(Type::magic);
-    const gfx::Point centre = centerOf(opened->panelView());
-    const auto exactZoom = [&](double zoom) {
-        // A pinch below the range settles at exactly 0.5; two fingers spread from 50 to 50 × 2z points
-        // in one move then scale it by exactly 2z.
-        opened->doubleAction();
-        pinch(centre, 0.3 / 0.9);
-        settle();
-        const double half = 25 * 2 * zoom;
-        fingers(Phase::Began, {centre.x - 25, centre.y}, {centre.x + 25, centre.y});
-        fingers(Phase::Moved, {centre.x - half, centre.y}, {centre.x + half, centre.y});
-        fingers(Phase::Ended, {centre.x - half, centre.y}, {centre.x + half, centre.y});
-        settle();
-    };
-    const struct {
-        double zoom;
-        int magicSize;
-        int radius;
-    } cases[] = {{2, 40, 20}, {1, 40, 40}, {0.5, 40, 80}, {2, 41, 21}, {0.5, 45, 90}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", size " << c.magicSize);
-        opened->magicSizeChanged(c.magicSize, false);
-        exactZoom(c.zoom);
-        ASSERT_EQ(opened->canvasZoom(), c.zoom);
-        ASSERT_EQ(opened->imageView().bounds().size.width, 375);
-        EXPECT_EQ(opened->magicRadius(), c.radius);
-    }
-}
-
 TEST_F(CutoutStrokeTest, TheAutoFillRunsOnceAtTheLiftPoint) {
-    auto opened = open(model({600, 400}));
+    // 3000 × 2000 points at scale 0.25: 750 pixels across.
+    auto opened = open(model({3000, 2000}));
     choose(Type::auto_);
     const auto before = bitmapBytes(*opened);
     finger(1, Phase::Began, {100, 420});

@@ -198,6 +198,8 @@ TEST_F(ShapeMenuTest, AServedListReplacesTheLocalCopyOnlyWhenItIsAJsonObject) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A failed download points the app at the other host; these all ask the loopback one.
+        core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
         ASSERT_TRUE(core::FileManager::writeAtomically(
             listFile(), R"({"category": [{"titleMap": {"en": {"title": "Kept"}}, "items": []}]})"));
         server.serve(listPath, {c.reply});
@@ -211,6 +213,7 @@ TEST_F(ShapeMenuTest, AServedListReplacesTheLocalCopyOnlyWhenItIsAJsonObject) {
         menu->removeFromSuperview();
     }
     // Each menu asks for the list of the next.
+    core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
     const int before = server.requests(listPath);
     openMenu();
     EXPECT_TRUE(pumpUntil([&] { return server.requests(listPath) == before + 1; }));
