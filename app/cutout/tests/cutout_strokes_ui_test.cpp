@@ -9,6 +9,7 @@
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
 #include <ui/PanGestureRecognizer.h>
+#include <ui/PinchGestureRecognizer.h>
 #include <ui/ShapeLayer.h>
 
 #include <algorithm>

@@ -78,16 +78,22 @@ protected:
     }
 
     int presentations() const {
-        return int(std::count(ads->operations().begin(), ads->operations().end(), "present"));
+        const auto operations = ads->operations();
+        return int(std::count(operations.begin(), operations.end(), "present"));
     }
 
     // Makes the picker's interstitial ready.
     void loadPickerInterstitial() {
         ads->setDefaultOutcome(services::RecordingAds::Format::Interstitial,
                                services::RecordingAds::Outcome::filled());
+        // The start-up path gives each interstitial unit its manager (there is no remote configuration);
+        // later calls load one more ad into it.
         auto& manager = foundation::GADManager::shared();
         const auto unit = foundation::UnitID::pickerInterstitial();
-        manager.load(unit, {});
+        if (manager.cacheMap().empty())
+            foundation::GADManager::start(true);
+        else
+            manager.load(unit, {});
         ASSERT_TRUE(runUntil([&] { return manager.isReady(unit); }));
     }
 
