@@ -8,6 +8,7 @@
 //                                             rendered frame, then exits
 #include <ai/Interfaces.h>
 #include <aiservices/Routes.h>
+#include <cutout/Interfaces.h>
 #include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
@@ -130,6 +131,7 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
+    cutout::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();
     text::registerInterfaces();

@@ -1,5 +1,7 @@
 #include <cutout/CutoutController.h>
 
+#include <cutout/CutoutShapeController.h>
+
 #include <cutout/CoreMLManager.h>
 #include <cutout/ServerCutout.h>
 
@@ -105,6 +107,9 @@ void CutoutController::refresh() {
         maskView().setImage(m_data->maskImage);
         saveStep(m_data->maskImage);
     }
+    // A model that carries a shape result opens on the shape screen (once the screen sits in a
+    // navigation stack; the first refresh of present() comes before that).
+    reopenShapeCutout();
 }
 
 void CutoutController::setupPath() {
@@ -268,7 +273,45 @@ void CutoutController::saveAction() {
     });
 }
 
-// The shape tool comes with its own screen.
-void CutoutController::openShapeCutout() {}
+void CutoutController::openShapeCutout() {
+    std::optional<CutoutShapeStyleModel> model;
+    if (m_originalImage) {
+        model = m_data && m_data->shape ? *m_data->shape : CutoutShapeStyleModel{};
+        // Always the photo as first loaded, never an earlier cut-out.
+        model->image = m_originalImage;
+    }
+    pushShapeCutout(std::move(model), true);
+}
+
+void CutoutController::reopenShapeCutout() {
+    if (!m_data || !m_data->shape || !navigationController())
+        return;
+    CutoutShapeStyleModel model = *m_data->shape;
+    model.image = m_data->originalImage;
+    pushShapeCutout(std::move(model), false);
+}
+
+void CutoutController::pushShapeCutout(std::optional<CutoutShapeStyleModel> model, bool animated) {
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto shapeScreen = ui::make<CutoutShapeController>();
+    shapeScreen->setData(std::move(model));
+    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    shapeScreen->doneHandle = [weak](const CutoutShapeStyleModel& result) {
+        if (auto self = weak.lock())
+            self->shapeDone(result);
+    };
+    navigation->pushViewController(shapeScreen, animated);
+}
+
+void CutoutController::shapeDone(const CutoutShapeStyleModel& model) {
+    m_isRefreshData = true;
+    if (!m_data)
+        return;
+    m_data->applyShape(model);
+    if (m_doneHandle)
+        m_doneHandle(*this, *m_data);
+}
 
 } // namespace cutout

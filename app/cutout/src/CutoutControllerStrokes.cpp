@@ -244,6 +244,14 @@ void CutoutController::applyRegionImage(const gfx::Image& region) {
     maskView().setImage(m_eraserUtil->image());
 }
 
+int CutoutController::magicRadius() {
+    const double canvasWidth = imageView().bounds().size.width;
+    if (!m_originalImage || !(canvasWidth > 0))
+        return 0;
+    const double k = m_originalImage->pixelWidth() / canvasWidth;
+    return int(std::ceil(k * (m_magicSize / canvasZoom()) * 0.5));
+}
+
 void CutoutController::magicStroke(ui::PanGestureRecognizer& pan) {
     if (!m_originalImage)
         return;
@@ -266,9 +274,7 @@ void CutoutController::magicStroke(ui::PanGestureRecognizer& pan) {
         const auto point = photoPoint({onBitmapView.x, onBitmapView.y - 2 * m_offsetSize});
         if (!point || !m_magicMaskBuilder)
             return;
-        const double k = m_originalImage->pixelWidth() / imageView().bounds().size.width;
-        const int radius = int(std::ceil(k * (m_magicSize / canvasZoom()) * 0.5));
-        auto region = m_magicMaskBuilder->magicStartPoint(*point, radius);
+        auto region = m_magicMaskBuilder->magicStartPoint(*point, magicRadius());
         if (!region || region->pixelWidth() == 0 || region->pixelHeight() == 0)
             return;
         m_shouldSaveStepForMagic = true;

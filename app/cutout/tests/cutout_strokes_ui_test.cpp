@@ -9,6 +9,7 @@
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
 #include <ui/PanGestureRecognizer.h>
+#include <ui/PinchGestureRecognizer.h>
 #include <ui/ShapeLayer.h>
 
 #include <algorithm>
@@ -213,8 +214,32 @@ TEST_F(CutoutStrokeTest, AMagicStrokeRemovesSimilarColourOnceAndItsFinderFollows
     EXPECT_EQ(bitmapBytes(*opened), after);
 }
 
+TEST_F(CutoutStrokeTest, TheMagicRadiusIsHalfTheOnScreenBrushInPhotoPixels) {
+    // 3000 × 2000 points at scale 0.25: 750 pixels across a 375-point canvas, two photo pixels a point.
+    auto opened = open(model({3000, 2000}));
+    opened->bitmapView().setFrame({0, 0, 375, 600});
+    opened->layoutCanvas();
+    const struct {
+        double zoom;
+        int magicSize;
+        int radius;
+    } cases[] = {{2, 40, 20}, {1, 40, 40}, {0.5, 40, 80}, {4, 40, 10}, {2, 41, 21}, {4, 45, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", size " << c.magicSize);
+        // Back to the resting 0.9, then one pinch step of zoom ÷ 0.9 as the recognizer reports it.
+        opened->doubleAction();
+        opened->scaleGes().setScale(c.zoom / 0.9);
+        opened->pinchAction();
+        opened->magicSizeChanged(c.magicSize, false);
+        ASSERT_EQ(opened->canvasZoom(), c.zoom);
+        ASSERT_EQ(opened->imageView().bounds().size.width, 375);
+        EXPECT_EQ(opened->magicRadius(), c.radius);
+    }
+}
+
 TEST_F(CutoutStrokeTest, TheAutoFillRunsOnceAtTheLiftPoint) {
-    auto opened = open(model({600, 400}));
+    // 3000 × 2000 points at scale 0.25: 750 pixels across.
+    auto opened = open(model({3000, 2000}));
     choose(Type::auto_);
     const auto before = bitmapBytes(*opened);
     finger(1, Phase::Began, {100, 420});

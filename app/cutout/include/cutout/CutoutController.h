@@ -115,6 +115,8 @@ public:
     // ---- State ------------------------------------------------------------------------------------
     const std::shared_ptr<gfx::Image>& originalImage() const { return m_originalImage; }
     bool isRefreshData() const { return m_isRefreshData; }
+    // Takes the shape screen's result: applies it to the data and calls the done handler.
+    void shapeDone(const CutoutShapeStyleModel& model);
     // None when the model had no usable photo.
     EraserUtil* eraserUtil() const { return m_eraserUtil.get(); }
     const EraserModel& eraserModel() const { return m_eraserModel; }
@@ -166,6 +168,9 @@ public:
     // The canvas scale the brushes keep their on-screen size against, whatever the rotation.
     double canvasZoom() const;
     const gfx::Path& lassoPath() const { return m_lassoPath; }
+    // The magic brush's region radius in photo pixels: half its on-screen diameter, whatever the zoom;
+    // 0 before the canvas has a width.
+    int magicRadius();
     // The magic finder of the current stroke (built on the main queue after the stroke began).
     const MagicHandler* magicMaskBuilder() const { return m_magicMaskBuilder.get(); }
 
@@ -336,8 +341,12 @@ private:
     void applyRegionImage(const gfx::Image& region);
     void applyCanvasTransform();
 
-    // The shape tool comes with its own screen; until then choosing it leaves the screen as it is.
+    // Pushes the shape screen over this one, animated, starting from the photo and the last shape result.
     void openShapeCutout();
+    // Opens the shape screen at once (no animation) for a model that carries a shape result.
+    void reopenShapeCutout();
+    // Pushes a shape screen for `model` (none: an empty screen); its result comes back through shapeDone.
+    void pushShapeCutout(std::optional<CutoutShapeStyleModel> model, bool animated);
 
     // The loading veil over the canvas, with the save, undo and redo buttons and the strip disabled.
     void enterAILoading();

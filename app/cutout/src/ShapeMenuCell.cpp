@@ -1,0 +1,170 @@
+#include <cutout/ShapeMenuCell.h>
+
+#include <cutout/SVGDocument.h>
+#include <cutout/ShapeStore.h>
+
+#include <foundation/AppConfig.h>
+#include <foundation/ColorUtilities.h>
+
+#include <core/Logger.h>
+#include <core/UserDefaults.h>
+
+#include <net/ImageLoader.h>
+
+#include <ui/ContentMode.h>
+#include <ui/ImageAssets.h>
+#include <ui/ImageView.h>
+#include <ui/Layer.h>
+#include <ui/TraitCollection.h>
+
+#include <gfx/Image.h>
+
+namespace cutout {
+
+namespace {
+
+constexpr int thumbnailPixels = 100;
+constexpr double contentInset = 12;
+constexpr double badgeSide = 10;
+constexpr double cornerRadius = 8;
+
+gfx::Color innerRingColor(const ui::TraitCollection& traits) {
+    return foundation::ColorUtilities::dynamic(gfx::Color::grey(0.1), gfx::Color::white())
+        .resolved(traits.userInterfaceStyle);
+}
+
+std::shared_ptr<gfx::Image> asTemplate(const std::shared_ptr<gfx::Image>& image) {
+    return image ? image->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : nullptr;
+}
+
+} // namespace
+
+void ShapeMenuCell::initialize() {
+    ui::CollectionViewCell::initialize();
+    auto& content = *contentView();
+    content.setBackgroundColor(foundation::ColorUtilities::fromHex("#C6C5CA"));
+    content.layer()->setCornerRadius(cornerRadius);
+    content.addSubview(contenImageView().sharedAs<ui::View>());
+    content.addSubview(downloadImageView().sharedAs<ui::View>());
+    content.addSubview(seletedView().sharedAs<ui::View>());
+}
+
+ui::ImageView& ShapeMenuCell::contenImageView() {
+    if (!m_contenImageView) {
+        m_contenImageView = ui::make<ui::ImageView>(bounds().insetBy(contentInset, contentInset));
+        m_contenImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+        m_contenImageView->setTintColor(gfx::Color::white());
+    }
+    return *m_contenImageView;
+}
+
+ui::ImageView& ShapeMenuCell::downloadImageView() {
+    if (!m_downloadImageView) {
+        const gfx::Size size = bounds().size;
+        m_downloadImageView =
+            ui::make<ui::ImageView>(gfx::Rect{size.width - 14, size.height - 14, badgeSide, badgeSide});
+        m_downloadImageView->setImage(ui::ImageAssets::named("cutout_shape_download"));
+        m_downloadImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    }
+    return *m_downloadImageView;
+}
+
+ui::View& ShapeMenuCell::selectedInnerView() {
+    if (!m_selectedInnerView) {
+        m_selectedInnerView = ui::make<ui::View>(bounds());
+        m_selectedInnerView->layer()->setCornerRadius(cornerRadius);
+        m_selectedInnerView->layer()->setBorderWidth(4);
+        m_selectedInnerView->layer()->setBorderColor(innerRingColor(traitCollection()));
+    }
+    return *m_selectedInnerView;
+}
+
+ui::View& ShapeMenuCell::seletedView() {
+    if (!m_seletedView) {
+        m_seletedView = ui::make<ui::View>(bounds());
+        m_seletedView->layer()->setCornerRadius(cornerRadius);
+        m_seletedView->layer()->setBorderWidth(2);
+        m_seletedView->layer()->setBorderColor(foundation::ColorUtilities::mainColor());
+        m_seletedView->addSubview(selectedInnerView().sharedAs<ui::View>());
+        m_seletedView->setHidden(!isSelected());
+    }
+    return *m_seletedView;
+}
+
+void ShapeMenuCell::setSelected(bool selected) {
+    ui::CollectionViewCell::setSelected(selected);
+    seletedView().setHidden(!selected);
+}
+
+void ShapeMenuCell::traitCollectionDidChange(const ui::TraitCollection& previous) {
+    ui::CollectionViewCell::traitCollectionDidChange(previous);
+    selectedInnerView().layer()->setBorderColor(innerRingColor(traitCollection()));
+}
+
+void ShapeMenuCell::setData(std::optional<materials::CutoutShapeItemModel> data) {
+    if (!data)
+        return;
+    m_data = std::move(data);
+    const auto path = m_data->localPicturePath();
+    if (path && m_data->isDownloaded()) {
+        auto document = SVGDocument::open(*path);
+        contenImageView().setImage(document ? asTemplate(document->render(document->naturalSize()))
+                                            : nullptr);
+    } else {
+        contenImageView().setImage(nullptr);
+        std::weak_ptr<ShapeMenuCell> weak = weakAs<ShapeMenuCell>();
+        const std::string iconURL = m_data->iconURL;
+        fetch(*m_data, [weak, iconURL](std::shared_ptr<gfx::Image> image) {
+            auto self = weak.lock();
+            if (!self || !self->m_data || self->m_data->iconURL != iconURL)
+                return;
+            self->contenImageView().setImage(asTemplate(image));
+            self->updateBadge();
+        });
+    }
+    updateBadge();
+}
+
+void ShapeMenuCell::updateBadge() {
+    const bool chosen =
+        m_data &&
+        core::UserDefaults::standard().boolForKey(ShapeStore::flagKey(m_data->packageID)).value_or(false);
+    downloadImageView().setHidden(chosen && m_data->isDownloaded());
+}
+
+void ShapeMenuCell::fetch(const materials::CutoutShapeItemModel& item,
+                          std::function<void(std::shared_ptr<gfx::Image>)> shown) {
+    const auto address = ShapeStore::iconAddress(item, foundation::resourceHost());
+    if (!address)
+        return;
+    net::ImageLoader::LoadOptions options;
+    options.maxPixelSize = thumbnailPixels;
+    // The path alone: a change of resource host, or a query, keeps the cached picture.
+    options.cacheKey = address->path();
+    const std::string key = *options.cacheKey;
+    net::ImageLoader::shared().load(
+        address->absoluteString(), options, [item, key, shown](const net::ImageLoader::Result& result) {
+            auto& loader = net::ImageLoader::shared();
+            if (!result.image) {
+                core::Logger::error("The picture of shape " + item.packageID + " could not be fetched");
+                return;
+            }
+            if (!item.isDownloaded()) {
+                // The loader's copy of the fetched bytes, which may not be on its disk yet.
+                const auto bytes = loader.diskCache().data(key);
+                if (!bytes || !ShapeStore::storeSvg(item, *bytes)) {
+                    if (!bytes)
+                        core::Logger::error("The picture of shape " + item.packageID +
+                                            " is not in the cache");
+                    // Nothing of it stays cached: the next try asks the host again.
+                    loader.diskCache().remove(key);
+                    loader.memoryCache().remove(key + "#max=" + std::to_string(thumbnailPixels));
+                    return;
+                }
+            }
+            if (shown)
+                shown(result.image);
+        });
+}
+
+} // namespace cutout

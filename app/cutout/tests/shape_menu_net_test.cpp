@@ -1,0 +1,325 @@
+// The shape menu against a resource host on the loopback: the list it reads and downloads, the shapes
+// it shows, fetches, stores and lets the user choose.
+#include <cutout/SVGDocument.h>
+#include <cutout/ShapeMenuCell.h>
+#include <cutout/ShapeMenuView.h>
+#include <cutout/ShapeStore.h>
+
+#include <foundation/AppConfig.h>
+#include <foundation/FilePath.h>
+
+#include <core/Bundle.h>
+#include <core/FileManager.h>
+#include <core/Logger.h>
+#include <core/RunLoop.h>
+#include <core/UserDefaults.h>
+
+#include <host/HeadlessHost.h>
+
+#include <net/ImageDiskCache.h>
+#include <net/ImageLoader.h>
+#include <net/ManualReachabilitySource.h>
+#include <net/Reachability.h>
+
+#include <ui/CollectionView.h>
+#include <ui/ImageView.h>
+#include <ui/Object.h>
+
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <testkit/LoopbackServer.h>
+#include <testkit/TemporaryFolder.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace cutout {
+namespace {
+
+namespace fs = std::filesystem;
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+std::string squareSvg() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20"><rect width="20" height="20"/></svg>)";
+}
+
+const std::string listPath = "/res/corvane/shape/ios_shape_packs.json";
+
+// The resource host: each path answers its replies in turn (the last repeats); anything else is 404.
+class ResourceHost {
+public:
+    struct Reply {
+        int status{200};
+        std::string body;
+    };
+    ResourceHost() {
+        m_server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(m_mutex);
+            ++m_requests[request.path];
+            auto found = m_replies.find(request.path);
+            if (found == m_replies.end() || found->second.empty()) {
+                response.status = 404;
+                return;
+            }
+            const Reply reply = found->second.front();
+            if (found->second.size() > 1)
+                found->second.pop_front();
+            response.status = reply.status;
+            response.set_content(reply.body, "application/octet-stream");
+        });
+        m_server.start();
+    }
+    void serve(const std::string& path, std::deque<Reply> replies) {
+        std::lock_guard lock(m_mutex);
+        m_replies[path] = std::move(replies);
+    }
+    int requests(const std::string& path) const {
+        std::lock_guard lock(m_mutex);
+        auto found = m_requests.find(path);
+        return found == m_requests.end() ? 0 : found->second;
+    }
+    std::string url(std::string_view path) const { return m_server.url(path); }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::deque<Reply>> m_replies;
+    std::map<std::string, int> m_requests;
+    testkit::LoopbackServer m_server;
+};
+
+class ShapeMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The program's configuration, with no remote configuration to reach.
+        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
+        net::Reachability::setShared(
+            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
+        foundation::AppConfig::shared();
+    }
+
+    ShapeMenuTest() {
+        core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
+        core::Logger::setLogFile(logFolder / "APP.log");
+        fs::remove_all(shapes());
+        fs::remove(listFile());
+    }
+    ~ShapeMenuTest() override {
+        core::RunLoop::main().drainMain();
+        core::Logger::closeLogFile();
+    }
+
+    static fs::path shapes() { return core::FileManager::documentsDirectory() / "Cutout" / "Shape"; }
+    static fs::path listFile() { return fs::path(foundation::FilePath::configurePath()) / "shape.json"; }
+
+    // The built-in shapes, copied as the app does at launch.
+    static void copyBuiltInShapes() {
+        fs::create_directories(shapes());
+        for (int i = 1; i <= 32; ++i) {
+            const std::string name = "shape_basic_" + std::to_string(i);
+            auto source = core::Bundle::main().path(name, "svg", "Shape/Basic");
+            ASSERT_TRUE(source) << name;
+            fs::copy_file(*source, shapes() / (name + ".svg"), fs::copy_options::overwrite_existing);
+            core::UserDefaults::standard().setBool(ShapeStore::flagKey(name), true);
+        }
+    }
+
+    // A local list of one category holding these shapes ("id" → "iconURL").
+    static void writeList(const std::vector<std::pair<std::string, std::string>>& shapes) {
+        std::string items;
+        int order = 0;
+        for (const auto& [id, icon] : shapes)
+            items += std::string(items.empty() ? "" : ",") + R"({"order": )" + std::to_string(++order) +
+                     R"(, "iconURL": ")" + icon + R"(", "packageURL": "", "packageID": ")" + id + "\"}";
+        ASSERT_TRUE(core::FileManager::writeAtomically(
+            listFile(), R"({"version": 1, "category": [{"titleMap": {"en": {"title": "Test"}}, "items": [)" +
+                            items + "]}]}"));
+    }
+
+    std::shared_ptr<ShapeMenuView> openMenu() {
+        auto menu = ui::make<ShapeMenuView>(gfx::Rect{0, 44, 390, 136});
+        menu->selectShapeHandle = [this](std::optional<SVGDocument> document) {
+            handled.push_back(document.has_value());
+        };
+        host.window().addSubview(menu);
+        core::RunLoop::main().runTurns(2);
+        return menu;
+    }
+
+    ShapeMenuCell* cell(ShapeMenuView& menu, int item) {
+        return dynamic_cast<ShapeMenuCell*>(menu.collectionView().cellForItem({0, item}));
+    }
+    void tapItem(ShapeMenuView& menu, int item) {
+        auto attributes = menu.collectionView().layoutAttributesForItem({0, item});
+        ASSERT_TRUE(attributes);
+        host.tap(menu.collectionView().convert(attributes->frame.center(), nullptr));
+        core::RunLoop::main().runTurns(2);
+    }
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return core::RunLoop::main().runUntil(condition, 20);
+    }
+
+    int logLinesAbout(const std::string& text) {
+        std::ifstream log(logFolder / "APP.log");
+        std::string line;
+        int count = 0;
+        while (std::getline(log, line))
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+    ResourceHost server;
+    host::HeadlessHost host;
+    testkit::TemporaryFolder logFolder;
+    std::vector<bool> handled;
+};
+
+TEST_F(ShapeMenuTest, AServedListReplacesTheLocalCopyOnlyWhenItIsAJsonObject) {
+    const std::string served =
+        R"({"version": 3, "category": [{"titleMap": {"en": {"title": "Served"}}, "items": []}]})";
+    const struct {
+        const char* name;
+        ResourceHost::Reply reply;
+        const char* title;
+    } cases[] = {
+        {"good", {200, served}, "Served"},
+        {"server error", {500, served}, "Kept"},
+        {"not JSON", {200, "<html>busy</html>"}, "Kept"},
+        {"an array", {200, "[1, 2]"}, "Kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A failed download points the app at the other host; these all ask the loopback one.
+        core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
+        ASSERT_TRUE(core::FileManager::writeAtomically(
+            listFile(), R"({"category": [{"titleMap": {"en": {"title": "Kept"}}, "items": []}]})"));
+        server.serve(listPath, {c.reply});
+        std::optional<bool> outcome;
+        ShapeStore::downloadList([&](bool ok) { outcome = ok; });
+        ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+        auto menu = openMenu();
+        ASSERT_TRUE(menu->data());
+        ASSERT_EQ(menu->data()->category.size(), 1u);
+        EXPECT_EQ(menu->data()->category[0].title, c.title);
+        menu->removeFromSuperview();
+    }
+    // Each menu asks for the list of the next.
+    core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
+    const int before = server.requests(listPath);
+    openMenu();
+    EXPECT_TRUE(pumpUntil([&] { return server.requests(listPath) == before + 1; }));
+}
+
+TEST_F(ShapeMenuTest, EntriesWithUnsafeIdsAreSkipped) {
+    writeList({{"ok_1", "a.svg"}, {"../up", "b.svg"}, {"a/b", "c.svg"}, {"", "d.svg"}, {"ok_2", "e.svg"}});
+    auto menu = openMenu();
+    ASSERT_TRUE(menu->data());
+    std::vector<std::string> ids;
+    for (const auto& item : menu->data()->category[0].items)
+        ids.push_back(item.packageID);
+    EXPECT_EQ(ids, (std::vector<std::string>{"ok_1", "ok_2"}));
+}
+
+TEST_F(ShapeMenuTest, AStoredShapeShowsAsATemplateAndChoosingItHandsOverItsDocument) {
+    copyBuiltInShapes();
+    writeList({{"shape_basic_1", "corvane/shape/basic/shape_basic_1.svg"}});
+    auto menu = openMenu();
+    auto* shown = cell(*menu, 0);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->contenImageView().image());
+    EXPECT_EQ(shown->contenImageView().image()->renderingMode(), gfx::Image::RenderingMode::AlwaysTemplate);
+    EXPECT_TRUE(shown->downloadImageView().isHidden());
+    tapItem(*menu, 0);
+    EXPECT_EQ(handled, std::vector<bool>{true});
+    ASSERT_TRUE(menu->selectShape());
+    EXPECT_EQ(menu->selectShape()->packageID, "shape_basic_1");
+    EXPECT_TRUE(menu->noneSelectView().isHidden());
+    EXPECT_EQ(server.requests("/res/corvane/shape/basic/shape_basic_1.svg"), 0);
+
+    menu->noneAction();
+    EXPECT_EQ(handled, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(menu->selectShape());
+    EXPECT_FALSE(menu->noneSelectView().isHidden());
+}
+
+TEST_F(ShapeMenuTest, AShapeWithoutFileIsFetchedStoredAndBadgedUntilChosen) {
+    const std::string icon = "corvane/shape/more/star.svg";
+    server.serve("/res/" + icon, {{200, squareSvg()}});
+    writeList({{"star_1", icon}});
+    auto menu = openMenu();
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(shapes() / "star_1.svg"); }));
+    EXPECT_EQ(core::FileManager::readFile(shapes() / "star_1.svg"), squareSvg());
+    ASSERT_TRUE(pumpUntil([&] { return cell(*menu, 0) && cell(*menu, 0)->contenImageView().image(); }));
+    EXPECT_FALSE(cell(*menu, 0)->downloadImageView().isHidden());
+    // Cached under the path alone.
+    EXPECT_TRUE(net::ImageLoader::shared().diskCache().data("/res/" + icon));
+
+    tapItem(*menu, 0);
+    EXPECT_EQ(handled, std::vector<bool>{true});
+    EXPECT_EQ(core::UserDefaults::standard().boolForKey("cutout_shape_star_1"), std::optional<bool>(true));
+    EXPECT_TRUE(cell(*menu, 0)->downloadImageView().isHidden());
+}
+
+TEST_F(ShapeMenuTest, BadPicturesLeaveNoFileAndATapFetchesAgain) {
+    std::string huge = squareSvg();
+    huge.insert(huge.size() - 6, "<!--" + std::string(2u << 20, 'x') + "-->");
+    // A real picture, but no shape.
+    const auto pixels =
+        gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 255));
+    const auto encoded = gfx::ImageEncoder::png(*pixels);
+    ASSERT_TRUE(encoded);
+    const struct {
+        const char* id;
+        const char* icon;
+        ResourceHost::Reply reply;
+    } cases[] = {
+        {"bad_500", "corvane/shape/more/p1.svg", {500, squareSvg()}},
+        {"bad_png", "corvane/shape/more/p2.svg", {200, std::string(encoded->begin(), encoded->end())}},
+        {"bad_huge", "corvane/shape/more/p3.svg", {200, huge}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path = std::string("/res/") + c.icon;
+        server.serve(path, {c.reply});
+        writeList({{c.id, c.icon}});
+        auto menu = openMenu();
+        ASSERT_TRUE(pumpUntil([&] { return server.requests(path) == 1 && logLinesAbout(c.id) == 1; }));
+        core::RunLoop::main().runTurns(3);
+        EXPECT_EQ(logLinesAbout(c.id), 1);
+        EXPECT_FALSE(fs::exists(shapes() / (std::string(c.id) + ".svg")));
+        ASSERT_TRUE(cell(*menu, 0));
+        EXPECT_FALSE(cell(*menu, 0)->downloadImageView().isHidden());
+        tapItem(*menu, 0);
+        EXPECT_TRUE(handled.empty());
+        EXPECT_FALSE(menu->selectShape());
+        EXPECT_TRUE(pumpUntil([&] { return server.requests(path) == 2; }));
+        menu->removeFromSuperview();
+    }
+}
+
+TEST_F(ShapeMenuTest, AnIconOnAnotherHostIsNeverFetched) {
+    // The same server under another name, and a scheme-relative address to it.
+    const std::string elsewhere = server.url("/res/x.svg");
+    const std::string otherName = "http://localhost" + elsewhere.substr(elsewhere.find(':', 5));
+    server.serve("/res/x.svg", {{200, squareSvg()}});
+    writeList({{"far_1", otherName}, {"far_2", "//localhost" + otherName.substr(16)}, {"near", "x.svg"}});
+    auto menu = openMenu();
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(shapes() / "near.svg"); }));
+    EXPECT_EQ(server.requests("/res/x.svg"), 1);
+    EXPECT_FALSE(fs::exists(shapes() / "far_1.svg"));
+    EXPECT_FALSE(fs::exists(shapes() / "far_2.svg"));
+    ASSERT_TRUE(cell(*menu, 0));
+    EXPECT_FALSE(cell(*menu, 0)->contenImageView().image());
+}
+
+} // namespace
+} // namespace cutout
