@@ -5,6 +5,7 @@
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
+#include <editor/EditSortView.h>
 #include <editor/EditorRoutes.h>
 #include <editor/RenderComposition.h>
 #include <editor/StickerRenderModel.h>
@@ -23,6 +24,7 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 #include <foundation/ads/UnitID.h>
+#include <help/BreatheAnimationView.h>
 #include <help/CircleLoadingView.h>
 
 #include <core/DispatchQueue.h>
@@ -158,6 +160,19 @@ void EditViewController::viewDidLayoutSubviews() {
     BaseController::viewDidLayoutSubviews();
     ui::Transaction::withoutActions([&] { gradientLayer()->setFrame(view()->bounds()); });
     updateBannerLayout();
+    placeSortView();
+}
+
+void EditViewController::placeSortView() {
+    if (!sortView)
+        return;
+    const auto size = sortView->bounds().size;
+    const double barHeight = editBarView ? editBarView->bounds().height() : 0;
+    sortView->setFrame({kSortViewMargin,
+                        bottomView->frame().maxY() - barHeight - size.height - kSortViewMargin, size.width,
+                        size.height});
+    if (layerSortTapGuideView)
+        layerSortTapGuideView->setCenter(sortView->center());
 }
 
 void EditViewController::traitCollectionDidChange(const ui::TraitCollection& previous) {
@@ -200,6 +215,7 @@ void EditViewController::setupUI() {
             core::Logger::error("editor: the cut-out has no photo; the canvas stays empty");
         }
     }
+    setupSortView();
 }
 
 void EditViewController::loadCutoutDocument(const cutout::CutoutStyleModel& model) {
@@ -294,6 +310,7 @@ void EditViewController::reloadCanvas(const EditModel& model) {
     for (const auto& layer : model.renderData)
         makeRenderView(layer, 0, true, model.shouldScaleToFit);
     updateSortView(false);
+    reloadSortView({model.renderData.rbegin(), model.renderData.rend()});
 }
 
 void EditViewController::updateCanvasAspect(bool rescale, double aspect) {
@@ -343,7 +360,8 @@ void EditViewController::rescaleLayers(gfx::Size from, gfx::Size to) {
 // ---- canvas aspect panel -------------------------------------------------------------------------
 
 void EditViewController::showCanvasSettings() {
-    updateSortView(true);
+    if (sortView)
+        sortView->collapseMenu();
     enterPanelMode();
     modelReplaceButtonView->setHidden(true);
 
@@ -499,7 +517,7 @@ void EditViewController::removeElement(const EditRenderModel& model) {
                      layers.begin(), layers.end(),
                      [&](const std::shared_ptr<EditRenderModel>& layer) { return layer && layer->id == id; }),
                  layers.end());
-    updateSortView(false);
+    reloadSortView(layersTopFirst());
     record(EditRecordType::removeItem, std::vector<std::string>{id});
 }
 
@@ -511,10 +529,6 @@ void EditViewController::updateUndoButtons() {
     undoStepLabel->setText(m_history->undoLabel());
     redoStepLabel->setText(m_history->redoLabel());
 }
-
-void EditViewController::updateSortView(bool) {}
-
-void EditViewController::reloadSortView() {}
 
 // ---- top bar --------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditOperationView.h>
+#include <editor/EditSortView.h>
 #include <editor/EditorRoutes.h>
 #include <editor/StickerImageModel.h>
 #include <editor/StickerRenderModel.h>
@@ -51,7 +52,7 @@ void EditViewController::insertModel(const std::shared_ptr<EditRenderModel>& mod
     auto& layers = m_editModel.renderData;
     const auto at = std::min(index.value_or(layers.size()), layers.size());
     layers.insert(layers.begin() + std::ptrdiff_t(at), model);
-    reloadSortView();
+    reloadSortView(layersTopFirst());
     record(EditRecordType::addItem, std::vector<std::string>{model->id});
 }
 
@@ -158,7 +159,8 @@ EditViewController::addCutoutLayer(const cutout::CutoutStyleModel& source, bool 
 }
 
 void EditViewController::addText() {
-    updateSortView(true);
+    if (sortView)
+        sortView->collapseMenu();
     auto& route = EditorRoutes::shared().textScreen;
     if (!route) {
         EditorRoutes::reportEmpty("text screen");
@@ -176,7 +178,8 @@ void EditViewController::addText() {
 }
 
 void EditViewController::addSticker() {
-    updateSortView(true);
+    if (sortView)
+        sortView->collapseMenu();
     auto& route = EditorRoutes::shared().stickerPicker;
     if (!route) {
         EditorRoutes::reportEmpty("sticker picker");
@@ -196,7 +199,8 @@ void EditViewController::addSticker() {
 }
 
 void EditViewController::addPhoto() {
-    updateSortView(true);
+    if (sortView)
+        sortView->collapseMenu();
     auto& route = EditorRoutes::shared().photoPicker;
     if (!route) {
         EditorRoutes::reportEmpty("photo picker");

@@ -101,7 +101,7 @@ void EditViewController::restoreOrder(const EditModel& model) {
         if (const auto& live = view->editRenderModel())
             ordered.push_back(live);
     m_editModel.renderData = std::move(ordered);
-    reloadSortView();
+    reloadSortView(layersTopFirst());
 }
 
 void EditViewController::restoreFrames(const EditModel& model) {
@@ -128,7 +128,7 @@ void EditViewController::insertLayer(const EditModel& model, const std::string& 
         auto& layers = m_editModel.renderData;
         layers.insert(layers.begin() + std::ptrdiff_t(std::min(layerIndex, layers.size())), copy);
     }
-    reloadSortView();
+    reloadSortView(layersTopFirst());
     editOperationView->updateTransform();
 }
 
@@ -140,7 +140,7 @@ void EditViewController::removeLayer(const std::string& id) {
     layers.erase(std::remove_if(layers.begin(), layers.end(),
                                 [&](const auto& layer) { return layer && layer->id == id; }),
                  layers.end());
-    reloadSortView();
+    reloadSortView(layersTopFirst());
     // After the removal has taken effect.
     std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
     core::DispatchQueue::main().async([weakSelf] {
@@ -182,7 +182,7 @@ void EditViewController::restoreLayers(const EditModel& model, const EditHistory
         layers.push_back(view->editRenderModel());
     }
     m_editModel.renderData = std::move(layers);
-    reloadSortView();
+    reloadSortView(layersTopFirst());
     editOperationView->updateTransform();
 }
 
@@ -207,7 +207,7 @@ void EditViewController::restoreCurrentRecord() {
     }
     m_editModel.renderData = std::move(kept);
     editOperationView->updateTransform();
-    reloadSortView();
+    reloadSortView(layersTopFirst());
 }
 
 void EditViewController::addReplaceIndicator(const std::shared_ptr<EditRenderView>& view) {

@@ -1,6 +1,7 @@
 #include <editor/Interfaces.h>
 
 #include "AspectSettingsViewInterface.h"
+#include "EditSortCellInterface.h"
 #include "EditViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -10,6 +11,7 @@ namespace editor {
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("AspectSettingsView", aspectSettingsViewInterface);
+    registry.registerInterface("EditSortCell", editSortCellInterface);
     registry.registerInterface("EditViewController", editViewControllerInterface);
 }
 

@@ -5,6 +5,7 @@
 #include <editor/EditModel.h>
 #include <editor/EditOperationViewDelegate.h>
 #include <editor/EditRecordType.h>
+#include <editor/EditSortViewDelegate.h>
 
 #include <foundation/BaseController.h>
 #include <foundation/OperationEntry.h>
@@ -23,6 +24,9 @@ struct CutoutStyleModel;
 }
 namespace gfx {
 class Image;
+}
+namespace help {
+class BreatheAnimationView;
 }
 namespace panels {
 class EditBackgroundView;
@@ -44,6 +48,7 @@ class AspectSettingsView;
 class CutoutImageRenderView;
 class EditOperationView;
 class EditRenderView;
+class EditSortView;
 class StickerRenderView;
 class TextRenderView;
 
@@ -51,8 +56,11 @@ class TextRenderView;
 // layer view per layer, bottom first), keeps the document and its undo history, hosts the bars and
 // panels, and on save renders the composition at the export height and hands it to the save page.
 // Its views come from the interface "EditViewController". It is the selection frame's delegate: it picks
-// the layer under a tap, gives the frame its corner buttons and records the end of every move. Main thread.
-class EditViewController : public foundation::BaseController, public EditOperationViewDelegate {
+// the layer under a tap, gives the frame its corner buttons and records the end of every move, and the
+// layer list's delegate. Main thread.
+class EditViewController : public foundation::BaseController,
+                           public EditOperationViewDelegate,
+                           public EditSortViewDelegate {
 public:
     EditViewController();
     ~EditViewController() override;
@@ -103,6 +111,10 @@ public:
 
     // The bottom constraint of the open aspect panel.
     std::weak_ptr<ui::Constraint> canvasSettingsBottom;
+
+    // The floating layer list and its first-use guide.
+    std::shared_ptr<EditSortView> sortView;
+    std::shared_ptr<help::BreatheAnimationView> layerSortTapGuideView;
 
     bool canShowTapGuideView{false};
     bool isPaletteBackgroundColor{false};
@@ -160,6 +172,36 @@ public:
     virtual void editTextLayer(const std::shared_ptr<EditRenderView>& view);
     // Mirrors an image layer (or mirrors it back).
     virtual void flipSelectedLayer(const std::shared_ptr<EditRenderView>& view);
+
+    // The layer list follows the selection.
+    void didChangeTarget(EditRenderView* view) override;
+
+    // ---- layer order
+    // Makes the (hidden) layer list; once, at the end of set-up.
+    virtual void setupSortView();
+    // The list shows `models` (top layer first) and fits them; it hides when fewer than 2 remain.
+    virtual void reloadSortView(std::vector<std::shared_ptr<EditRenderModel>> models);
+    // Shown with 2 or more layers while nothing is selected; collapsed while a layer is selected or on
+    // `collapse`; then the guide rule.
+    virtual void updateSortView(bool collapse);
+    // The pulsing guide over the list until the user first opens it.
+    void updateLayerGuide();
+    // One step up or down in the stacking order (one undo step); nothing at the top or bottom.
+    virtual void moveLayerUp(const std::shared_ptr<EditRenderView>& view);
+    virtual void moveLayerDown(const std::shared_ptr<EditRenderView>& view);
+    // The document's layers at positions i and j change places; the list follows; one step.
+    void exchangeLayers(std::size_t i, std::size_t j);
+    // A row dropped in the list: the layer at canvas position `from` goes to `to`; one step.
+    void moveLayer(std::size_t from, std::size_t to);
+    // A row tapped in the list: its layer is selected with a pulse.
+    void selectLayer(std::size_t listIndex);
+    // The list is about to open: the guide goes for good; the first time the help page shows instead
+    // and the answer is false.
+    bool layerListDidExpand();
+
+    void sortViewDidSelect(int row) override;
+    void sortViewDidMove(int from, int to) override;
+    bool sortViewShouldExpand() override;
 
     // ---- adding layers
     // A copy of `view` directly above it, 4 points right of and below it on the canvas; selected, one step.
@@ -247,13 +289,13 @@ protected:
     void restoreCanvasAspect();
     void updateUndoButtons();
     void logPageViews();
-    // The step after the layer list is collapsed; the list arrives with a later change.
-    virtual void updateSortView(bool collapse);
-    // Refills the layer list from the document; the list arrives with a later change.
-    virtual void reloadSortView();
 
 private:
     bool isPanelOpen() const;
+    // The document's layers, top first, as the layer list shows them.
+    std::vector<std::shared_ptr<EditRenderModel>> layersTopFirst() const;
+    // The list at x = 20, its bottom edge 20 points above the root bar; the guide on its centre.
+    void placeSortView();
     // The subview position of the layer that is to stand at `layerIndex` among the layer views.
     std::size_t subviewIndexForLayer(std::size_t layerIndex) const;
     // Takes a layer view and its replace bubble off the canvas.
