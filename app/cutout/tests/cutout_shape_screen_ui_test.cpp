@@ -13,6 +13,8 @@
 
 #include <core/Bundle.h>
 #include <core/FileManager.h>
+#include <core/RunLoop.h>
+#include <core/UserDefaults.h>
 
 #include <host/HeadlessHost.h>
 
@@ -40,7 +42,12 @@ protected:
         setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
         net::Reachability::setShared(
             std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
+        core::UserDefaults::standard().removeObject("kResourceHost");
         foundation::AppConfig::shared();
+        // Its failed remote fetch points the resource host at the fallback: let that land before the
+        // tests point it at their own host.
+        EXPECT_TRUE(core::RunLoop::main().runUntil(
+            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
         // The built-in shapes, copied as the app does at launch.
         const fs::path shapes = core::FileManager::documentsDirectory() / "Cutout" / "Shape";
         fs::create_directories(shapes);

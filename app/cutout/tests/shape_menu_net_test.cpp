@@ -5,6 +5,8 @@
 #include <cutout/ShapeMenuView.h>
 #include <cutout/ShapeStore.h>
 
+#include <materials/Shape/CutoutShapeModel.h>
+
 #include <foundation/AppConfig.h>
 #include <foundation/FilePath.h>
 
@@ -16,6 +18,7 @@
 
 #include <host/HeadlessHost.h>
 
+#include <net/HttpClient.h>
 #include <net/ImageDiskCache.h>
 #include <net/ImageLoader.h>
 #include <net/ManualReachabilitySource.h>
@@ -104,7 +107,12 @@ protected:
         setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
         net::Reachability::setShared(
             std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
+        core::UserDefaults::standard().removeObject("kResourceHost");
         foundation::AppConfig::shared();
+        // Its failed remote fetch points the resource host at the fallback: let that land before the
+        // tests point it at their own host.
+        EXPECT_TRUE(core::RunLoop::main().runUntil(
+            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
     }
 
     ShapeMenuTest() {
@@ -114,6 +122,10 @@ protected:
         fs::remove(listFile());
     }
     ~ShapeMenuTest() override {
+        // Downloads still running would fail against the next test's host and point the app at the
+        // fallback host meanwhile: let them end here.
+        EXPECT_TRUE(core::RunLoop::main().runUntil(
+            [] { return net::HttpClient::shared().activeRequestCount() == 0; }, 20));
         core::RunLoop::main().drainMain();
         core::Logger::closeLogFile();
     }
@@ -206,17 +218,28 @@ TEST_F(ShapeMenuTest, AServedListReplacesTheLocalCopyOnlyWhenItIsAJsonObject) {
         std::optional<bool> outcome;
         ShapeStore::downloadList([&](bool ok) { outcome = ok; });
         ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
-        auto menu = openMenu();
-        ASSERT_TRUE(menu->data());
-        ASSERT_EQ(menu->data()->category.size(), 1u);
-        EXPECT_EQ(menu->data()->category[0].title, c.title);
-        menu->removeFromSuperview();
+        const auto list = materials::CutoutShapeModel::load();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->category.size(), 1u);
+        EXPECT_EQ(list->category[0].title, c.title);
+        EXPECT_EQ(*outcome, std::string(c.title) == "Served");
     }
-    // Each menu asks for the list of the next.
-    core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
-    const int before = server.requests(listPath);
-    openMenu();
-    EXPECT_TRUE(pumpUntil([&] { return server.requests(listPath) == before + 1; }));
+}
+
+TEST_F(ShapeMenuTest, AMenuShowsTheListThereIsAndFetchesTheOneForTheNextMenu) {
+    ASSERT_TRUE(core::FileManager::writeAtomically(
+        listFile(), R"({"category": [{"titleMap": {"en": {"title": "Kept"}}, "items": []}]})"));
+    const std::string served =
+        R"({"version": 3, "category": [{"titleMap": {"en": {"title": "Served"}}, "items": []}]})";
+    server.serve(listPath, {{200, served}});
+    auto first = openMenu();
+    ASSERT_TRUE(first->data());
+    EXPECT_EQ(first->data()->category[0].title, "Kept");
+    ASSERT_TRUE(pumpUntil([&] { return core::FileManager::readFile(listFile()) == served; }));
+    EXPECT_EQ(server.requests(listPath), 1);
+    auto next = openMenu();
+    ASSERT_TRUE(next->data());
+    EXPECT_EQ(next->data()->category[0].title, "Served");
 }
 
 TEST_F(ShapeMenuTest, EntriesWithUnsafeIdsAreSkipped) {
