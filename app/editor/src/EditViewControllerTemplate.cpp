@@ -84,7 +84,8 @@ void EditViewController::loadTemplate(const materials::TemplateListItemModel& it
     auto& downloader = *templateDownloader();
     downloader.setDelegate(weakAs<EditViewController>());
 
-    const auto package = item.fullResourceURL();
+    // The package goes by its list path, so that its local copy lands where localResourceURL() looks.
+    const auto& package = item.resourcePath;
     if (!package || isBlank(*package)) {
         canShowTapGuideView = true;
         loadTemplateConfig(emptyDocument(item));
