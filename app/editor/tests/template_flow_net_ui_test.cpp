@@ -12,15 +12,21 @@
 #include <materials/testing/FakeMaterialDownloader.h>
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/NetworkImageView.h>
 
 #include <core/FileManager.h>
 #include <core/Logger.h>
+#include <core/ManualClock.h>
 #include <gfx/Font.h>
 #include <ui/Button.h>
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
 #include <ui/ImageAssets.h>
 #include <ui/ProgressHUD.h>
+
+#include <testkit/LoopbackServer.h>
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -38,8 +44,6 @@ using fixtures::Json;
 using fixtures::pictureItem;
 using fixtures::textItem;
 
-// The cover's address points at a closed loopback port: nothing leaves the machine.
-constexpr const char* kHost = "http://127.0.0.1:9/";
 const std::string kPackage = "t/sun/assets_sun.zip";
 const std::string kFont = "fonts/Serif.ttf";
 const std::string kFilter = "filters/warm.zip";
@@ -53,7 +57,13 @@ std::string readAll(const std::filesystem::path& file) {
 class TemplateFlowTest : public fixtures::EditorScreenTest {
 protected:
     TemplateFlowTest() {
-        core::UserDefaults::standard().setString("kResourceHost", kHost);
+        // The resource host serves the cover; while a cover has no picture its placeholder animates.
+        const auto cover = gfx::ImageEncoder::png(*fixtures::solid(90, 160, testkit::blue));
+        resources.server().Get("/t/sun.png", [cover](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(cover->begin(), cover->end()), "image/png");
+        });
+        resources.start();
+        core::UserDefaults::standard().setString("kResourceHost", resources.url("/"));
         // A subject placeholder, a sticker above it and a text on top.
         package.picture("subject.png", 300, 300, testkit::green);
         package.picture("deco.png", 150, 150, testkit::blue);
@@ -96,6 +106,9 @@ protected:
             present(screen);
         }
         runTurns(2);
+        if (!screen->downloadProgress->isHidden()) {
+            ASSERT_TRUE(runUntil([&] { return screen->downloadProgress->imageView()->image() != nullptr; }));
+        }
     }
     // A file at the local mirror of a resource path.
     static std::filesystem::path putLocal(const std::string& path, const std::string& bytes) {
@@ -104,7 +117,12 @@ protected:
         core::FileManager::writeAtomically(file, bytes);
         return file;
     }
-    static std::string address(const std::string& path) { return std::string(kHost) + path; }
+    // Lets the progress bar run to its end (1.5 s) on the clock alone, then draws once: a frame per tick
+    // would only repaint the bar.
+    void runBarOut() {
+        clock().advance(1.6);
+        runTurns(2);
+    }
     std::vector<std::string> requested() const { return downloader->requested(); }
     materials::DownloadProgressView& bar() const { return *screen->downloadProgress->progress(); }
     bool coverShown() const {
@@ -121,6 +139,7 @@ protected:
                hud->status() == foundation::LanguageUtil::stringWithKey("download_failed");
     }
 
+    testkit::LoopbackServer resources;
     std::shared_ptr<materials::FakeMaterialDownloader> downloader =
         std::make_shared<materials::FakeMaterialDownloader>();
     fixtures::TemplatePackage package;
@@ -193,12 +212,12 @@ TEST_F(TemplateFlowTest, MissingMaterialsDownloadFirstAndThePackageAppliesOnceWh
     EXPECT_EQ(bar().maxProgress(), 1);
     EXPECT_TRUE(screen->renderViews().empty()) << "the bar runs out first";
     EXPECT_TRUE(coverShown());
-    advance(1.6);
-    runTurns(2);
+    runBarOut();
     EXPECT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
     EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
     EXPECT_TRUE(barsBack());
-    advance(2);
+    clock().advance(2);
+    runTurns(2);
     EXPECT_EQ(kinds().size(), 1u);
     EXPECT_EQ(screen->renderViews().size(), 3u);
 }
@@ -216,8 +235,7 @@ TEST_F(TemplateFlowTest, AFontTheLoaderRefusesIsLoggedOnceAndItsTextOpensInTheSy
     ASSERT_TRUE(core::Logger::setLogFile(logs / "APP.log"));
     downloader->finish(readAll(kDejaVu).substr(0, 600));
     downloader->finish("zip");
-    advance(1.6);
-    runTurns(2);
+    runBarOut();
     core::Logger::closeLogFile();
     core::Logger::setStandardErrorEnabled(true);
 
@@ -269,8 +287,7 @@ TEST_F(TemplateFlowTest, ACorruptPackageIsDeletedAndLeavesAnEmptyCanvasWithOneSt
     downloader->finish("not a zip");
     const auto local = *materials::MaterialDownloader::localFileURL(kPackage);
     EXPECT_TRUE(std::filesystem::exists(local));
-    advance(1.6);
-    runTurns(2);
+    runBarOut();
     EXPECT_FALSE(std::filesystem::exists(local));
     EXPECT_TRUE(screen->renderViews().empty());
     EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
@@ -335,6 +352,7 @@ TEST_F(TemplateFlowTest, ANewUserReplacesTheSubjectUndoesItAndSavesAllThreeLayer
     putLocal(kPackage, "zip");
     openTemplate(entry());
     ASSERT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
+    runBarOut();
     settle();
     auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(0));
     ASSERT_TRUE(photo);
