@@ -184,20 +184,65 @@ std::optional<FontLibrary::Face> FontLibrary::findFace(const std::string& family
     return best;
 }
 
+bool FontLibrary::otherFileProvides(FcPattern* pattern, const std::string& file) {
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(m_config, pattern, objects);
+    bool found = false;
+    for (int i = 0; set && i < set->nfont && !found; ++i) {
+        FcChar8* other = nullptr;
+        found = FcPatternGetString(set->fonts[i], FC_FILE, 0, &other) == FcResultMatch &&
+                file != reinterpret_cast<const char*>(other);
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    return found;
+}
+
 std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical(file, error);
+    if (error)
+        return std::nullopt;
+    const std::string path = canonical.string();
+    if (auto known = m_registered.find(path); known != m_registered.end())
+        return known->second;
+
     int count = 0;
-    FcPattern* query = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
+    FcPattern* query = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
     if (!query)
         return std::nullopt;
     std::optional<std::string> name;
+    bool shadows = false;
     FcChar8* ps = nullptr;
-    if (FcPatternGetString(query, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch)
+    FcChar8* family = nullptr;
+    int weight = 0;
+    int slant = 0;
+    if (FcPatternGetString(query, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch) {
         name = reinterpret_cast<const char*>(ps);
+        // Fonts resolve by PostScript name, or by family, weight and slant: a file repeating either of
+        // another file's would change what the interface or other texts draw with.
+        FcPattern* byName = FcPatternCreate();
+        FcPatternAddString(byName, FC_POSTSCRIPT_NAME, ps);
+        shadows = otherFileProvides(byName, path);
+        FcPatternDestroy(byName);
+        if (!shadows && FcPatternGetString(query, FC_FAMILY, 0, &family) == FcResultMatch &&
+            FcPatternGetInteger(query, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+            FcPatternGetInteger(query, FC_SLANT, 0, &slant) == FcResultMatch) {
+            FcPattern* byStyle = FcPatternCreate();
+            FcPatternAddString(byStyle, FC_FAMILY, family);
+            FcPatternAddInteger(byStyle, FC_WEIGHT, weight);
+            FcPatternAddInteger(byStyle, FC_SLANT, slant);
+            shadows = otherFileProvides(byStyle, path);
+            FcPatternDestroy(byStyle);
+        }
+    }
     FcPatternDestroy(query);
-    if (!name || !FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8*>(file.c_str())))
+    if (!name || shadows || !FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8*>(path.c_str())))
         return std::nullopt;
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(m_fontMap));
     pango_context_changed(m_context);
+    m_registered.emplace(path, *name);
     return name;
 }
 

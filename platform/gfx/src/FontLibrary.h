@@ -6,6 +6,7 @@
 #include <pango/pango.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ public:
     // Call with the lock held.
     std::optional<Face> findFace(std::string_view name);
     std::optional<Face> findFace(const std::string& family, Font::Weight minimumWeight, bool italic);
+    // Adds a font file unless it would shadow a font already known (see Font::registerFont).
     std::optional<std::string> registerFile(const std::filesystem::path& file);
 
     // Pango description of a font (absolute size in points). Caller frees it.
@@ -46,11 +48,15 @@ public:
 
 private:
     FontLibrary();
+    // Files, other than `file`, that already provide a face matching `pattern`'s properties.
+    bool otherFileProvides(FcPattern* pattern, const std::string& file);
 
     std::recursive_mutex m_mutex;
     FcConfig* m_config{nullptr};
     PangoFontMap* m_fontMap{nullptr};
     PangoContext* m_context{nullptr};
+    // Files registered so far (canonical path) and the name each registration returned.
+    std::map<std::string, std::string> m_registered;
 };
 
 } // namespace gfx

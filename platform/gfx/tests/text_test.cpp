@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 using namespace gfx;
 
 namespace {
@@ -352,6 +354,39 @@ TEST(TextLayout, RegisteredFontFileIsUsedByName) {
     EXPECT_NE(measured, TextLayout::measure(text("Hello", Font::systemFont(20))));
     // Only the regular face was registered: the family has no bold.
     EXPECT_FALSE(font->boldFont());
+}
+
+TEST(Font, RegistrationRefusesFilesThatWouldShadowAnotherFont) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("corvane-fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Cleanup {
+        std::filesystem::path folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{folder};
+
+    // A copy of a pinned interface font under another path: refused, the interface keeps its font.
+    const auto copiedInter = folder / "Inter-Copy.otf";
+    std::filesystem::copy_file(kInterRegular, copiedInter);
+    EXPECT_FALSE(Font::registerFont(copiedInter));
+    EXPECT_EQ(Font::systemFont(20).postScriptName(), "Inter-Regular");
+
+    // The same file twice: the same name both times; a copy of it elsewhere is then refused.
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    ASSERT_TRUE(std::filesystem::exists(serif)) << "fonts-dejavu-core is a test dependency";
+    const auto first = Font::registerFont(serif);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, "DejaVuSerif");
+    EXPECT_EQ(Font::registerFont(serif), first);
+    const auto copiedSerif = folder / "Serif.ttf";
+    std::filesystem::copy_file(serif, copiedSerif);
+    EXPECT_FALSE(Font::registerFont(copiedSerif));
+
+    // A truncated file FreeType cannot open.
+    const auto truncated = folder / "Truncated.ttf";
+    std::filesystem::copy_file(serif, truncated);
+    std::filesystem::resize_file(truncated, 1000);
+    EXPECT_FALSE(Font::registerFont(truncated));
 }
 
 TEST(AttributedString, RunsSplitAndMerge) {

@@ -38,7 +38,9 @@ public:
     static Font namedOrSystem(std::string_view name, double size);
 
     // Makes the fonts in a font file available by name for the rest of the process. Returns the
-    // PostScript name of its first face, or none when the file holds no usable font.
+    // PostScript name of its first face; the same again for a file registered before. None when the
+    // file holds no usable font, or when another file already provides its PostScript name or its
+    // family with the same weight and slant (it would change what other texts draw with).
     static std::optional<std::string> registerFont(const std::filesystem::path& file);
 
     const std::string& family() const { return m_family; }
