@@ -64,41 +64,38 @@ std::shared_ptr<Image> ImageRenderer::shadow(double blur, const Color& color,
         if (actions)
             actions(context);
     }
-    // The alpha with room for the blur on every side, blurred and tinted as Context does it, so the
-    // pixels are those of a shadow thrown by a context.
+    // The alpha with room for the blur on every side (A8 rows padded to 4 bytes), blurred and tinted
+    // as Context does it, so the pixels are those of a shadow thrown by a context.
     const double sigma = std::max(0.0, blur) * m_scale / 2;
     const int margin = int(std::ceil(sigma * 3)) + 2;
     const int sw = (w + 2 * margin + 3) / 4 * 4;
     const int sh = h + 2 * margin;
+    std::vector<std::uint8_t> alpha(std::size_t(sw) * sh, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* from = drawn.data() + std::size_t(y) * w * 4 + 3;
+        std::uint8_t* to = alpha.data() + std::size_t(y + margin) * sw + margin;
+        for (int x = 0; x < w; ++x)
+            to[x] = from[std::size_t(x) * 4];
+    }
+    if (sigma > 0)
+        blur::gaussian(alpha, sw, sh, 1, sigma);
     std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0);
-    cairo_surface_t* source =
-        cairo_image_surface_create_for_data(drawn.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-    cairo_surface_t* alpha = cairo_image_surface_create(CAIRO_FORMAT_A8, sw, sh);
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(alpha.data(), CAIRO_FORMAT_A8, sw, sh, sw);
     cairo_surface_t* target =
         cairo_image_surface_create_for_data(out.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-    const bool ok = cairo_surface_status(source) == CAIRO_STATUS_SUCCESS &&
-                    cairo_surface_status(alpha) == CAIRO_STATUS_SUCCESS &&
+    const bool ok = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS &&
                     cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
     if (ok) {
-        cairo_t* cr = cairo_create(alpha);
-        cairo_set_source_surface(cr, source, margin, margin);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(alpha);
-        if (sigma > 0)
-            blur::gaussian({cairo_image_surface_get_data(alpha), std::size_t(sw) * sh}, sw, sh, 1, sigma);
-        cairo_surface_mark_dirty(alpha);
         const auto c = color.resolved(UserInterfaceStyle::Light).components();
         const auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
-        cr = cairo_create(target);
+        cairo_t* cr = cairo_create(target);
         cairo_set_source_rgba(cr, unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha));
-        cairo_mask_surface(cr, alpha, -margin, -margin);
+        cairo_mask_surface(cr, mask, -margin, -margin);
         cairo_destroy(cr);
         cairo_surface_flush(target);
     }
     cairo_surface_destroy(target);
-    cairo_surface_destroy(alpha);
-    cairo_surface_destroy(source);
+    cairo_surface_destroy(mask);
     if (!ok)
         return nullptr;
     auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, w, h, std::move(out));
