@@ -21,71 +21,107 @@ struct Divider {
     std::uint32_t reciprocal;
 };
 
-// One box pass along rows: out[i] = mean of in[i - left ... i + right], border pixels repeated.
-void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels, int left,
-             int right) {
+// One box pass along a row: out[i] = mean of in[i - left ... i + right], border pixels repeated.
+// `padded` has room for the row and n more pixels. A fixed channel count keeps the running sums in
+// registers; 0 takes `runtimeChannels` (at most 4).
+template <int Channels>
+void boxRow(const std::uint8_t* src, std::uint8_t* dst, int width, int runtimeChannels, int left, int right,
+            std::uint8_t* padded) {
+    const int channels = Channels > 0 ? Channels : runtimeChannels;
     const int n = left + right + 1;
     const Divider divide(n);
+    // The row with its border pixels repeated `left` times before and `right` + 1 times after.
+    std::uint8_t* p = padded;
+    for (int i = 0; i < left; ++i, p += channels)
+        std::copy_n(src, channels, p);
+    p = std::copy_n(src, std::size_t(width) * channels, p);
+    const std::uint8_t* last = src + std::size_t(width - 1) * channels;
+    for (int i = 0; i <= right; ++i, p += channels)
+        std::copy_n(last, channels, p);
+    std::uint32_t sums[4] = {0, 0, 0, 0};
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < channels; ++c)
+            sums[c] += padded[std::size_t(k) * channels + c];
+    const std::uint8_t* add = padded + std::size_t(n) * channels;
+    const std::uint8_t* sub = padded;
+    for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < channels; ++c) {
+            dst[c] = divide(sums[c]);
+            sums[c] += add[c] - sub[c];
+        }
+        dst += channels;
+        add += channels;
+        sub += channels;
+    }
+}
+
+// The three box passes along rows, row by row (rows are independent): `in` may be `out`.
+template <int Channels>
+void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels,
+             const int (&passes)[3][2]) {
     const std::size_t rowBytes = std::size_t(width) * channels;
+    int widest = 0;
+    for (const auto& pass : passes)
+        widest = std::max(widest, pass[0] + pass[1] + 1);
     forEachRowRange(height, [&](int y0, int y1) {
-        // The row with its border pixels repeated `left` times before and `right` times after.
-        std::vector<std::uint8_t> padded(std::size_t(width + n) * channels);
-        std::uint32_t sums[4];
+        const auto padded =
+            std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(width + widest) * channels);
+        const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
+        const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
         for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* src = in + rowBytes * y;
-            std::uint8_t* dst = out + rowBytes * y;
-            for (int i = -left; i < width + right + 1; ++i) {
-                const int x = std::clamp(i, 0, width - 1);
-                for (int c = 0; c < channels; ++c)
-                    padded[std::size_t(i + left) * channels + c] = src[std::size_t(x) * channels + c];
-            }
-            for (int c = 0; c < channels; ++c) {
-                sums[c] = 0;
-                for (int k = 0; k < n; ++k)
-                    sums[c] += padded[std::size_t(k) * channels + c];
-            }
-            const std::uint8_t* add = padded.data() + std::size_t(n) * channels;
-            const std::uint8_t* sub = padded.data();
-            for (int x = 0; x < width; ++x) {
-                for (int c = 0; c < channels; ++c) {
-                    dst[c] = divide(sums[c]);
-                    sums[c] += add[c] - sub[c];
-                }
-                dst += channels;
-                add += channels;
-                sub += channels;
-            }
+            boxRow<Channels>(in + rowBytes * y, first.get(), width, channels, passes[0][0], passes[0][1],
+                             padded.get());
+            boxRow<Channels>(first.get(), second.get(), width, channels, passes[1][0], passes[1][1],
+                             padded.get());
+            boxRow<Channels>(second.get(), out + rowBytes * y, width, channels, passes[2][0], passes[2][1],
+                             padded.get());
         }
     });
 }
 
-// One box pass along columns, walking rows so memory is read in order.
-void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels, int left,
-                int right) {
-    const int n = left + right + 1;
-    const Divider divide(n);
+// One box pass along the columns of a strip of `length` bytes per row, walking rows so memory is
+// read in order.
+void boxColumnStrip(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
+                    int length, int height, int left, int right, std::uint32_t* sums) {
+    const Divider divide(left + right + 1);
+    auto row = [&](int y) { return in + inStride * std::size_t(std::clamp(y, 0, height - 1)); };
+    std::fill_n(sums, length, 0u);
+    for (int k = -left; k <= right; ++k) {
+        const std::uint8_t* r = row(k);
+        for (int i = 0; i < length; ++i)
+            sums[i] += r[i];
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* dst = out + outStride * std::size_t(y);
+        const std::uint8_t* add = row(y + right + 1);
+        const std::uint8_t* sub = row(y - left);
+        for (int i = 0; i < length; ++i) {
+            dst[i] = divide(sums[i]);
+            sums[i] += add[i] - sub[i];
+        }
+    }
+}
+
+// The three box passes along columns, each strip of columns through all three in turn (columns are
+// independent). `in` and `out` must differ.
+void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels,
+                const int (&passes)[3][2]) {
     const int rowLength = width * channels;
     const std::size_t rowBytes = std::size_t(rowLength);
     forEachRowRange(
         rowLength,
         [&](int c0, int c1) {
-            std::vector<std::uint32_t> sums(std::size_t(c1 - c0), 0);
-            auto row = [&](int y) { return in + rowBytes * std::clamp(y, 0, height - 1); };
-            for (int k = -left; k <= right; ++k) {
-                const std::uint8_t* r = row(k);
-                for (int i = c0; i < c1; ++i)
-                    sums[i - c0] += r[i];
-            }
-            for (int y = 0; y < height; ++y) {
-                std::uint8_t* dst = out + rowBytes * y;
-                const std::uint8_t* add = row(y + right + 1);
-                const std::uint8_t* sub = row(y - left);
-                std::uint32_t* s = sums.data() - c0;
-                for (int i = c0; i < c1; ++i) {
-                    dst[i] = divide(s[i]);
-                    s[i] += add[i] - sub[i];
-                }
-            }
+            const int length = c1 - c0;
+            const std::size_t strip = std::size_t(length);
+            const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(strip);
+            const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(strip * height);
+            const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(strip * height);
+            boxColumnStrip(in + c0, rowBytes, first.get(), strip, length, height, passes[0][0], passes[0][1],
+                           sums.get());
+            boxColumnStrip(first.get(), strip, second.get(), strip, length, height, passes[1][0],
+                           passes[1][1], sums.get());
+            boxColumnStrip(second.get(), strip, out + c0, rowBytes, length, height, passes[2][0],
+                           passes[2][1], sums.get());
         },
         256);
 }
@@ -306,22 +342,20 @@ void gaussian(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, int
         const int half = (k < m ? wl : wu) / 2;
         passes[k][0] = passes[k][1] = half;
     }
-    // Six passes ping-pong between the output and one scratch buffer, the first reading the input
-    // and the last writing the output.
+    // The row passes go into one scratch picture, the column passes from it into the output.
     const auto temp = std::make_unique_for_overwrite<std::uint8_t[]>(out.size());
-    const std::uint8_t* src = in.data();
-    std::uint8_t* dst = temp.get();
-    std::uint8_t* other = out.data();
-    for (const auto& pass : passes) {
-        boxRows(src, dst, width, height, channels, pass[0], pass[1]);
-        src = dst;
-        std::swap(dst, other);
+    switch (channels) {
+    case 1:
+        boxRows<1>(in.data(), temp.get(), width, height, channels, passes);
+        break;
+    case 4:
+        boxRows<4>(in.data(), temp.get(), width, height, channels, passes);
+        break;
+    default:
+        boxRows<0>(in.data(), temp.get(), width, height, channels, passes);
+        break;
     }
-    for (const auto& pass : passes) {
-        boxColumns(src, dst, width, height, channels, pass[0], pass[1]);
-        src = dst;
-        std::swap(dst, other);
-    }
+    boxColumns(temp.get(), out.data(), width, height, channels, passes);
 }
 
 void gaussian(std::span<std::uint8_t> pixels, int width, int height, int channels, double sigma) {

@@ -310,6 +310,64 @@ TEST(Context, ShadowIsTheBlurredShapeMovedByTheOffset) {
     EXPECT_EQ(pixelAt(*soft, 20, 20).r, 1); // the shape covers its own shadow
 }
 
+TEST(ImageRenderer, ShadowAloneIsThePixelsOfTheShadowAContextThrows) {
+    // A context throws the shadow clear of the drawing into a second area beside it; that area,
+    // byte for byte, is what shadow() makes without drawing the caster.
+    struct Case {
+        const char* what;
+        Size size;
+        double scale;
+        double blur;
+        Color color;
+        std::function<void(Context&)> draw;
+    };
+    const auto outline = [](Context& c) {
+        c.setStrokeColor(Color::rgb(0.2, 0.4, 1));
+        c.setLineWidth(2);
+        c.strokePath(Path::roundedRect({7, 7, 41.3, 29.7}, 4));
+    };
+    const auto translucent = [](Context& c) {
+        c.setFillColor(Color::rgb(1, 0, 0, 0.6));
+        c.fillPath(Path::ellipse({5, 6, 30, 20}));
+        c.rotate(0.3);
+        c.fillRect({20, 0, 8, 8});
+    };
+    const Case cases[] = {
+        {"outline at scale 3", {55.4, 43.7}, 3, 2, Color::black().withAlphaComponent(0.1), outline},
+        {"outline, wide blur", {55.4, 43.7}, 2, 6, Color::rgb(0, 0.5, 0, 0.8), outline},
+        {"translucent shapes, small blur", {40, 32}, 2, 1, Color::rgb(0, 0, 1), translucent},
+        {"translucent shapes, no blur", {40, 32}, 1, 0, Color::rgb(0.3, 0.3, 0.3, 0.5), translucent},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const ImageRenderer renderer(test.size, test.scale);
+        const int w = renderer.pixelWidth();
+        const double width = w / test.scale;
+        auto thrown = ImageRenderer({2 * width, test.size.height}, test.scale).image([&](Context& c) {
+            c.setShadow({width, 0}, test.blur, test.color);
+            c.beginTransparencyLayer();
+            test.draw(c);
+            c.endTransparencyLayer();
+        });
+        auto alone = renderer.shadow(test.blur, test.color, test.draw);
+        ASSERT_TRUE(thrown && alone);
+        ASSERT_EQ(alone->pixelWidth(), w);
+        ASSERT_EQ(alone->pixelHeight(), renderer.pixelHeight());
+        EXPECT_EQ(alone->scale(), test.scale);
+        int differing = 0;
+        int shaded = 0;
+        for (int y = 0; y < alone->pixelHeight(); ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* a = alone->row(y) + x * 4;
+                const std::uint8_t* t = thrown->row(y) + (w + x) * 4;
+                differing += !std::equal(a, a + 4, t);
+                shaded += a[3] > 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(shaded, 50);
+    }
+}
+
 TEST(Context, ShadowShowsWhereverTheClipAndLayerLie) {
     // Clipping (with or without a transparency layer) draws into a group the size of the clip; a clip away
     // from the target's origin must not move or lose the shadow.

@@ -5,6 +5,8 @@
 #include <gfx/Image.h>
 #include <gfx/PixelKernel.h>
 
+#include "GaussianBlur.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,6 +244,63 @@ Bytes referenceBlur(const Bytes& in, int w, int h, int channels, double sigma) {
 }
 
 } // namespace
+
+namespace {
+
+// From σ 2 on: three centred boxes of odd widths wl and wl + 2 along rows, then the same along columns,
+// each mean rounded to the nearest level, edges repeated; wl and the number of narrow boxes make the
+// summed variance closest to σ² (Kovesi, "Fast almost-Gaussian filtering").
+Bytes referenceBoxBlur(Bytes px, int w, int h, int channels, double sigma) {
+    int wl = int(std::floor(std::sqrt(12 * sigma * sigma / 3 + 1)));
+    if (wl % 2 == 0)
+        --wl;
+    const int narrow =
+        int(std::lround((12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+    for (bool rows : {true, false})
+        for (int pass = 0; pass < 3; ++pass) {
+            const int half = (pass < narrow ? wl : wl + 2) / 2;
+            Bytes next(px.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < channels; ++c) {
+                        int sum = 0;
+                        for (int k = -half; k <= half; ++k) {
+                            const int sx = rows ? std::clamp(x + k, 0, w - 1) : x;
+                            const int sy = rows ? y : std::clamp(y + k, 0, h - 1);
+                            sum += px[(std::size_t(sy) * w + sx) * channels + c];
+                        }
+                        next[(std::size_t(y) * w + x) * channels + c] =
+                            std::uint8_t(std::lround(double(sum) / (2 * half + 1)));
+                    }
+            px = std::move(next);
+        }
+    return px;
+}
+
+} // namespace
+
+// Whatever the channel count, narrow or wide, in place or not: exactly the three box passes.
+TEST(GaussianBlur, LargeDeviationsAreExactlyThreeBoxBlursEachWay) {
+    struct Case {
+        int w, h, channels;
+        double sigma;
+    };
+    const Case cases[] = {{37, 29, 1, 3}, {301, 7, 1, 2}, {5, 40, 1, 6.5},  {1, 9, 1, 2.5},
+                          {23, 31, 4, 3}, {2, 3, 4, 4},   {19, 17, 3, 2.2}, {300, 12, 4, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << " x " << c.h << " x " << c.channels << ", sigma " << c.sigma);
+        Bytes in(std::size_t(c.w) * c.h * c.channels);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = std::uint8_t((i * 2654435761u >> 7) % 256 > 200 ? 255 : (i * 37) % 97);
+        const Bytes expected = referenceBoxBlur(in, c.w, c.h, c.channels, c.sigma);
+        Bytes out(in.size(), 7);
+        blur::gaussian(in, out, c.w, c.h, c.channels, c.sigma);
+        EXPECT_EQ(out, expected) << "into another buffer";
+        blur::gaussian(in, c.w, c.h, c.channels, c.sigma);
+        EXPECT_EQ(in, expected) << "in place";
+    }
+}
 
 // Below σ 2 the kernel is sampled: the result is the exact weighted sum, rounded, give or take
 // one level where the sum is within a hair of a half. Narrow images repeat their border pixels.

@@ -17,6 +17,8 @@
 #include <new>
 #include <span>
 
+#include <sys/mman.h>
+
 namespace ui {
 
 // The shadow image of a layer and what it was made from.
@@ -33,10 +35,45 @@ struct Layer::ShadowCache {
 
 namespace {
 
-// Draws into zeroed memory from the allocator and makes an image of it only when something was drawn.
-// Large blocks come as fresh pages that stay untouched when nothing is drawn: most layers draw nothing
-// (a view that does not draw learns it only by being asked), and clearing a backing image as big as the
-// screen just to learn that costs more than the rest of a first frame.
+// Zeroed memory that costs nothing until written. Large blocks are mapped from the kernel every time:
+// once the allocator has raised its own mapping threshold (it does after freeing a large block) it
+// serves them from the heap and clears them first.
+class ZeroedMemory {
+public:
+    explicit ZeroedMemory(std::size_t bytes) : m_bytes(bytes) {
+        constexpr std::size_t mappedFrom = 256 * 1024;
+        if (bytes >= mappedFrom) {
+            void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages != MAP_FAILED) {
+                m_data = static_cast<std::uint8_t*>(pages);
+                m_mapped = true;
+            }
+        }
+        if (!m_data)
+            m_data = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+        if (!m_data)
+            throw std::bad_alloc();
+    }
+    ~ZeroedMemory() {
+        if (m_mapped)
+            munmap(m_data, m_bytes);
+        else
+            std::free(m_data);
+    }
+    ZeroedMemory(const ZeroedMemory&) = delete;
+    ZeroedMemory& operator=(const ZeroedMemory&) = delete;
+    std::uint8_t* get() const { return m_data; }
+
+private:
+    std::uint8_t* m_data{nullptr};
+    std::size_t m_bytes;
+    bool m_mapped{false};
+};
+
+// Draws into zeroed memory and makes an image of it only when something was drawn. Large blocks are
+// fresh pages that stay untouched when nothing is drawn: most layers draw nothing (a view that does
+// not draw learns it only by being asked), and clearing a backing image as big as the screen just to
+// learn that costs more than the rest of a first frame.
 std::shared_ptr<gfx::Image> drawIfAny(const gfx::ImageRenderer& renderer,
                                       const std::function<bool(gfx::Context&)>& draw) {
     const int w = renderer.pixelWidth();
@@ -44,10 +81,7 @@ std::shared_ptr<gfx::Image> drawIfAny(const gfx::ImageRenderer& renderer,
     if (w <= 0 || h <= 0)
         return nullptr;
     const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> memory(
-        static_cast<std::uint8_t*>(std::calloc(bytes, 1)), &std::free);
-    if (!memory)
-        throw std::bad_alloc();
+    const ZeroedMemory memory(bytes);
     bool drew = false;
     {
         gfx::Context context(memory.get(), w, h, w * 4, renderer.scale());
@@ -337,28 +371,20 @@ struct LayerRenderer::Pass {
             int pixelWidth = int(std::ceil(area.width() * scale));
             int pixelHeight = int(std::ceil(area.height() * scale));
             area = {area.minX(), area.minY(), pixelWidth / scale, pixelHeight / scale};
-            // Draw the shape in the left half with its shadow thrown into the
-            // right half, then keep the right half: the shadow alone.
-            gfx::ImageRenderer renderer({2 * area.width(), area.height()}, scale);
-            auto image = renderer.image([&](gfx::Context& c) {
-                c.translate(-area.minX(), -area.minY());
-                c.setShadow({area.width(), 0}, s.shadowRadius, color);
-                c.beginTransparencyLayer();
-                if (fromPath) {
-                    c.setFillColor(gfx::Color::black());
-                    c.fillPath(*layer.m_shadowPath);
-                } else {
-                    Pass inner{c, scale, time, presentation};
-                    inner.renderBody(layer, s);
-                }
-                c.endTransparencyLayer();
-            });
+            auto image =
+                gfx::ImageRenderer(area.size, scale).shadow(s.shadowRadius, color, [&](gfx::Context& c) {
+                    c.translate(-area.minX(), -area.minY());
+                    if (fromPath) {
+                        c.setFillColor(gfx::Color::black());
+                        c.fillPath(*layer.m_shadowPath);
+                    } else {
+                        Pass inner{c, scale, time, presentation};
+                        inner.renderBody(layer, s);
+                    }
+                });
             if (!image)
                 return;
-            auto cropped = image->cropped({double(pixelWidth), 0, double(pixelWidth), double(pixelHeight)});
-            if (!cropped)
-                return;
-            fresh->image = cropped->withScale(scale, gfx::Image::Orientation::Up);
+            fresh->image = std::move(image);
             fresh->rect = area;
             if (!live)
                 cache = fresh;

@@ -7,6 +7,7 @@
 
 namespace gfx {
 
+class Color;
 class Context;
 class Image;
 
@@ -26,6 +27,12 @@ public:
 
     // Null when the size has no pixels.
     std::shared_ptr<Image> image(const std::function<void(Context&)>& actions) const;
+
+    // The shadow alone that what the actions draw would cast under Context::setShadow with `blur`
+    // and `color` and no offset, the same pixels, without drawing them and without the room a
+    // context needs to throw a shadow clear of its caster. Null when the size has no pixels.
+    std::shared_ptr<Image> shadow(double blur, const Color& color,
+                                  const std::function<void(Context&)>& actions) const;
 
 private:
     Size m_size;
