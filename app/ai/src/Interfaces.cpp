@@ -5,6 +5,7 @@
 #include "CartoonInterfaces.h"
 #include "EnhancerViewControllerInterface.h"
 #include "RemoveObjectsViewControllerInterface.h"
+#include "expand/AIExpandViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -20,6 +21,7 @@ void registerInterfaces() {
                                removeObjectsMaskGuideViewControllerInterface);
     registry.registerInterface("CartoonProgressViewController", cartoonProgressViewControllerInterface);
     registry.registerInterface("CartoonResultViewController", cartoonResultViewControllerInterface);
+    registry.registerInterface("AIExpandViewController", aiExpandViewControllerInterface);
 }
 
 } // namespace ai
