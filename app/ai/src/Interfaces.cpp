@@ -6,9 +6,9 @@
 #include "EnhancerViewControllerInterface.h"
 #include "RemoveObjectsViewControllerInterface.h"
 #include "background/AIBackgroundPromptEditViewControllerInterface.h"
+#include "expand/AIExpandViewControllerInterface.h"
 #include "shared/AIGenerateProgressViewControllerInterface.h"
 #include "shared/AIPromptEditViewControllerInterface.h"
-#include "expand/AIExpandViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
