@@ -6,6 +6,7 @@
 #include "EnhancerViewControllerInterface.h"
 #include "RemoveObjectsViewControllerInterface.h"
 #include "background/AIBackgroundPromptEditViewControllerInterface.h"
+#include "expand/AIExpandViewControllerInterface.h"
 #include "shared/AIGenerateProgressViewControllerInterface.h"
 #include "shared/AIPromptEditViewControllerInterface.h"
 
@@ -27,6 +28,7 @@ void registerInterfaces() {
     registry.registerInterface("AIPromptEditViewController", aiPromptEditViewControllerInterface);
     registry.registerInterface("AIBackgroundPromptEditViewController",
                                aiBackgroundPromptEditViewControllerInterface);
+    registry.registerInterface("AIExpandViewController", aiExpandViewControllerInterface);
 }
 
 } // namespace ai

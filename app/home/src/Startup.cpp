@@ -7,6 +7,7 @@
 #include <ai/EnhancerViewController.h>
 #include <ai/RemoveObjectsViewController.h>
 #include <ai/Startup.h>
+#include <ai/expand/AIExpandViewController.h>
 
 #include <foundation/HomeServices.h>
 #include <foundation/ads/GADManager.h>
@@ -44,6 +45,16 @@ void registerStartup() {
         if (done) {
             screen->doneHandle = [done](ai::RemoveObjectsViewController& from,
                                         std::shared_ptr<gfx::Image> image) { done(from, std::move(image)); };
+        }
+        return inNavigation(screen);
+    };
+    screens.aiExpand = [](std::shared_ptr<gfx::Image> photo, FeatureScreens::PhotoScreenDone done) {
+        auto screen = ui::make<ai::AIExpandViewController>();
+        screen->originalImage = std::move(photo);
+        if (done) {
+            screen->doneHandle = [done](ai::AIExpandViewController& from, std::shared_ptr<gfx::Image> image) {
+                done(from, std::move(image));
+            };
         }
         return inNavigation(screen);
     };

@@ -2,6 +2,9 @@
 
 #include <foundation/OperationEntry.h>
 
+#include <gfx/Point.h>
+#include <gfx/Rect.h>
+
 #include <functional>
 #include <memory>
 
@@ -9,8 +12,9 @@ namespace gfx {
 class Image;
 }
 namespace ui {
+class View;
 class ViewController;
-}
+} // namespace ui
 
 namespace ai {
 
@@ -23,6 +27,11 @@ struct AIRoutes {
         makeSavePage;
     // A new cartoon photo guide; the photo picker presents it.
     std::function<std::shared_ptr<ui::ViewController>()> makeCartoonGuide;
+    // A new AI expand help page; the AI expand screen presents it full screen.
+    std::function<std::shared_ptr<ui::ViewController>()> makeAIExpandHelp;
+    // The hint that the photo can be moved inside the canvas, covering `frame` with its picture at
+    // `targetPoint`; the AI expand screen adds it over itself, and it goes at the first touch.
+    std::function<std::shared_ptr<ui::View>(gfx::Rect frame, gfx::Point targetPoint)> makeMoveImageGuide;
 
     // The program's table.
     static AIRoutes& shared();
