@@ -11,6 +11,7 @@
 #include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
+#include <help/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
 #include <photos/Interfaces.h>
@@ -130,6 +131,7 @@ double millisecondsSinceProcessStart() {
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
+    help::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();
     text::registerInterfaces();
