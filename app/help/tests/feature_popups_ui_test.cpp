@@ -17,6 +17,7 @@
 #include <ui/ViewController.h>
 #include <ui/Window.h>
 
+#include <core/Bundle.h>
 #include <core/UserDefaults.h>
 #include <gfx/Color.h>
 #include <gfx/UserInterfaceStyle.h>
@@ -227,6 +228,26 @@ TEST_F(FeaturePopupTest, TryRunsTheCompletionOnceAndCloseNever) {
         EXPECT_TRUE(pixelNear(centerOf(*host->view()), testkit::red, 3));
         EXPECT_EQ(completions, c.completions);
     }
+}
+
+TEST_F(FeaturePopupTest, WithoutItsAnimationTheCardStillWorks) {
+    // The texts are looked up first, so the language stays loaded while the bundle is empty.
+    const auto title = foundation::LanguageUtil::stringWithKey(kPopups[2].title);
+    const auto original = core::Bundle::main().bundlePath();
+    testkit::TemporaryFolder empty;
+    core::Bundle::setMainBundleFolder(empty.path());
+    auto weak = show(kPopups[2]);
+    core::Bundle::setMainBundleFolder(original);
+    auto* popup = weak.lock().get();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->animationView->animationView()->animation(), nullptr);
+    EXPECT_EQ(popup->titleLabel->text(), title);
+    settle();
+    EXPECT_NEAR(alphaOf(*popup->containerView), 1, 1e-9);
+    tap(*popup->tryButton);
+    settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(weak.expired());
 }
 
 } // namespace
