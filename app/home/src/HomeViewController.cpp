@@ -22,6 +22,7 @@
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCompositionalLayout.h>
+#include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
 #include <ui/GradientLayer.h>
 #include <ui/ImageAssets.h>
@@ -373,13 +374,8 @@ HomeViewController::viewForSupplementaryElement(ui::CollectionView& list, std::s
         std::weak_ptr<HomeViewController> weak = weakAs<HomeViewController>();
         std::string id = section.id;
         header->showMore = [weak, id] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            auto& maker = FeatureScreens::shared().templateList;
-            auto* navigation = self->navigationController();
-            if (maker && navigation)
-                navigation->pushViewController(maker(id, self->templateListSections()), true);
+            if (auto self = weak.lock())
+                self->showTemplateList(id);
         };
     }
     if (auto button = header->button.lock())
@@ -401,6 +397,7 @@ void HomeViewController::viewDidLoad() {
     setupUI();
     loadLists();
     addObservers();
+    runStartupPrompts();
     if (auto& versionCheck = FeatureScreens::shared().versionCheck)
         versionCheck(*this);
     if (config().isReachable())
@@ -441,9 +438,14 @@ void HomeViewController::setupUI() {
         ui::ControlState::Normal);
     m_createButton->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Heavy", 20));
 
+    m_createButton->addTarget(*this, &HomeViewController::selectPhoto, ui::ControlEvent::TouchUpInside);
+
     m_bottomView = ui::make<HomeBottomView>();
-    // The feedback mail is opened through the feature table once it exists; until then the footer's
-    // button does nothing.
+    std::weak_ptr<HomeViewController> weak = weakAs<HomeViewController>();
+    m_bottomView->showFeedback = [weak] {
+        if (auto self = weak.lock())
+            self->sendFeedback();
+    };
     applyAppearance();
     setupCollectionView();
 }

@@ -5,10 +5,13 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
 
+#include <services/BannerContainerView.h>
+
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/Constraint.h>
+#include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
@@ -31,7 +34,8 @@ constexpr double kLogoWidth = 120;
 constexpr double kTopBarImageExtra = 76;
 constexpr double kBottomButtonWidth = 180;
 constexpr double kBottomButtonHeight = 52;
-constexpr double kBottomButtonGap = 16;
+constexpr double kBannerHeight = 50;
+constexpr double kSettingSize = 44;
 
 // The screen's root: the list fills it, the top bar spans its top safe area and 44 points below. The
 // banner container and the floating button are placed by constraints (start-up prompts move them).
@@ -43,6 +47,7 @@ public:
     std::shared_ptr<ui::CollectionView> list;
     std::shared_ptr<ui::VisualEffectView> blur;
     std::shared_ptr<ui::ImageView> logo;
+    std::shared_ptr<ui::Button> setting;
 
 protected:
     void layoutSubviews() override {
@@ -53,6 +58,7 @@ protected:
         blur->setFrame({0, 0, w, top + kTopBarHeight});
         topBarImage->setFrame({0, 0, w, top + kTopBarHeight + kTopBarImageExtra});
         logo->setFrame({kLogoInset, top + (kTopBarHeight - kLogoHeight) / 2, kLogoWidth, kLogoHeight});
+        setting->setFrame({w - kLogoInset / 2 - kSettingSize, top, kSettingSize, kSettingSize});
     }
 };
 
@@ -79,7 +85,11 @@ std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object*
     root->logo = ui::make<ui::ImageView>(ui::ImageAssets::named("home_logo"));
     root->logo->setContentMode(ui::ContentMode::ScaleAspectFit);
 
-    auto banner = ui::make<ui::View>();
+    // Hidden and below the bottom edge until the start-up prompts show the banner.
+    auto banner = ui::make<services::BannerContainerView>();
+    banner->setHidden(true);
+    auto setting = ui::make<ui::Button>();
+    setting->setImage(ui::ImageAssets::named("home_setting"), ui::ControlState::Normal);
     auto floating = ui::make<ui::Button>();
     floating->setBackgroundImage(ui::ImageAssets::named("home_add"), ui::ControlState::Normal);
     floating->setImage(ui::ImageAssets::named("home_create"), ui::ControlState::Normal);
@@ -90,17 +100,19 @@ std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object*
     floating->setHidden(true);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
-             root->topBarImage, root->list, root->blur, root->logo, banner, floating})
+             root->topBarImage, root->list, root->blur, root->logo, setting, banner, floating})
         root->addSubview(view);
+    root->setting = setting;
 
     banner->setTranslatesAutoresizingMaskIntoConstraints(false);
     floating->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor());
-    auto buttonBottom = floating->bottomAnchor().constraintEqualTo(banner->topAnchor(), -kBottomButtonGap);
+    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
+    // At the bottom edge until the start-up prompts lift it above the banner.
+    auto buttonBottom = floating->bottomAnchor().constraintEqualTo(root->bottomAnchor());
     ui::Constraint::activate({
         banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(0),
+        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
         bannerBottom,
         floating->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         floating->widthAnchor().constraintEqualToConstant(kBottomButtonWidth),
@@ -113,10 +125,13 @@ std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object*
         home->logoImageView = root->logo;
         home->topBarImageView = root->topBarImage;
         home->collectionView = root->list;
-        home->adBannerView = banner;
-        home->adBannerBottom = bannerBottom;
+        home->setAdBannerView(banner);
+        home->setAdBannerBottom(bannerBottom);
         home->bottomButton = floating;
         home->bottomButtonBottomConstraint = buttonBottom;
+        home->settingButton = setting;
+        floating->addTarget(*home, &HomeViewController::selectPhoto, ui::ControlEvent::TouchUpInside);
+        setting->addTarget(*home, &HomeViewController::settingAction, ui::ControlEvent::TouchUpInside);
     }
     return {root};
 }

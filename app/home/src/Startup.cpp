@@ -1,15 +1,15 @@
 #include <home/FeatureScreens.h>
+#include <home/HomeRouteServices.h>
 #include <home/HomeViewController.h>
+#include <home/OperationEntryRoutes.h>
 #include <home/Startup.h>
 
 #include <ai/EnhancerViewController.h>
 #include <ai/RemoveObjectsViewController.h>
 #include <ai/Startup.h>
 
-#include <foundation/BaseNavigationController.h>
+#include <foundation/HomeServices.h>
 #include <foundation/ads/GADManager.h>
-
-#include <ui/ModalPresentationStyle.h>
 
 #include <materials/Managers/MaterialResourcesManager.h>
 
@@ -18,16 +18,13 @@ namespace home {
 namespace {
 
 std::shared_ptr<ui::ViewController> inNavigation(std::shared_ptr<ui::ViewController> screen) {
-    auto navigation = ui::make<foundation::BaseNavigationController>(std::move(screen));
-    navigation->setNavigationBarHidden(true, false);
-    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-    return navigation;
+    return OperationEntryRoutes::wrap(std::move(screen));
 }
 
 } // namespace
 
 void registerStartup() {
-    // The version check and the template gallery come with their own areas.
+    // Screens that are not built yet have no entry: their routes say so when tapped.
     FeatureScreens screens;
     screens.enhancer = [](std::shared_ptr<gfx::Image> photo, FeatureScreens::PhotoScreenDone done) {
         auto screen = ui::make<ai::EnhancerViewController>();
@@ -51,6 +48,7 @@ void registerStartup() {
         return inNavigation(screen);
     };
     FeatureScreens::shared() = std::move(screens);
+    foundation::HomeServices::setShared(std::make_shared<HomeRouteServices>());
     ai::registerStartup();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <foundation/BaseController.h>
+#include <foundation/ads/BottomAdBanner.h>
 
 #include <materials/Template/TemplateListHandler.h>
 
@@ -48,6 +49,7 @@ class HomeBottomView;
 // at load, and whenever it comes back, the list is downloaded again; a changed list is shown, an
 // unchanged or failed one changes nothing. Main thread only.
 class HomeViewController : public foundation::BaseController,
+                           public foundation::BottomAdBanner,
                            public materials::TemplateListHandler,
                            public ui::CollectionViewDataSource,
                            public ui::CollectionViewDelegate {
@@ -77,10 +79,14 @@ public:
     std::shared_ptr<ui::ImageView> logoImageView;
     std::shared_ptr<ui::ImageView> topBarImageView;
     std::shared_ptr<ui::CollectionView> collectionView;
-    std::shared_ptr<ui::View> adBannerView;
-    std::shared_ptr<ui::Constraint> adBannerBottom;
     std::shared_ptr<ui::Button> bottomButton;
     std::shared_ptr<ui::Constraint> bottomButtonBottomConstraint;
+    std::shared_ptr<ui::Button> settingButton;
+    void setAdBannerView(std::shared_ptr<ui::View> view) { m_adBannerView = std::move(view); }
+    void setAdBannerBottom(std::shared_ptr<ui::Constraint> bottom) { m_adBannerBottom = std::move(bottom); }
+    // foundation::BottomAdBanner
+    std::shared_ptr<ui::View> adBannerView() const override { return m_adBannerView; }
+    std::shared_ptr<ui::Constraint> adBannerBottom() const override { return m_adBannerBottom; }
 
     const std::shared_ptr<ui::GradientLayer>& gradientLayer() const { return m_gradientLayer; }
     const std::shared_ptr<ui::Button>& createButton() const { return m_createButton; }
@@ -105,6 +111,35 @@ public:
     // The lists handed to the template gallery: every list as loaded, "onlyInHome" ones left out.
     std::vector<materials::TemplateListModel> templateListSections() const;
 
+    // ---- Actions ------------------------------------------------------------------------------------
+    // The create buttons: the photo picker, then the cutout screen.
+    void selectPhoto();
+    // The settings screen, pushed.
+    void settingAction();
+    // A tap on `item` of the list: the version gate, a feature, the avatar list or a template.
+    void selectItem(const materials::TemplateListItemModel& item);
+    // True when the app is new enough for `item`; otherwise false, and the new-version page when the
+    // item asks for it.
+    bool showNewVersionIfNeeded(const materials::TemplateListItemModel& item);
+    // True when the item's router is a feature's (whether or not it could open); `fromHomeTap` adds the
+    // tap's events.
+    bool openFeature(const materials::TemplateListItemModel& item, bool fromHomeTap);
+    // The editor on a template item (online only).
+    void openTemplate(const materials::TemplateListItemModel& item);
+    // The AI avatar or hairstyle route of an item with a style.
+    void openAvatar(const materials::TemplateListItemModel& item);
+    // The template gallery at `selectedID` (online only), pushed.
+    void showTemplateList(std::optional<std::string> selectedID);
+    // The feedback mail to the support address.
+    void sendFeedback();
+
+    // ---- Start-up prompts -----------------------------------------------------------------------------
+    // The tracking request; whatever it answers, the lift and the banner follow on the main queue.
+    void requestTracking();
+    // Raises the floating create button above the banner.
+    void liftBottomButton();
+    static constexpr double kBottomButtonLift = 50;
+
     // The creation-kits section, made anew (with a new id) at each call.
     static materials::TemplateListModel creationKitsSection();
     // The section a list gives on the home screen; none when no item is left.
@@ -120,6 +155,8 @@ public:
     std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView&, const ui::IndexPath&) override;
     std::shared_ptr<ui::CollectionReusableView>
     viewForSupplementaryElement(ui::CollectionView&, std::string_view kind, const ui::IndexPath&) override;
+    // ui::CollectionViewDelegate
+    void didSelectItem(ui::CollectionView&, const ui::IndexPath& indexPath) override;
     // ui::ScrollViewDelegate
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
@@ -131,6 +168,7 @@ protected:
 
 private:
     void setupUI();
+    void runStartupPrompts();
     void setupCollectionView();
     void addObservers();
     void applyAppearance();
@@ -149,6 +187,8 @@ private:
     std::shared_ptr<HomeBottomView> m_bottomView;
     double m_topInsert{128};
     std::vector<core::NotificationCenter::Token> m_observers;
+    std::shared_ptr<ui::View> m_adBannerView;
+    std::shared_ptr<ui::Constraint> m_adBannerBottom;
 };
 
 } // namespace home

@@ -1,0 +1,62 @@
+#include <materials/Template/DownloadProgressView.h>
+
+#include <foundation/ColorUtilities.h>
+
+#include <core/Timer.h>
+#include <ui/Layer.h>
+#include <ui/Transaction.h>
+
+namespace materials {
+
+DownloadProgressView::~DownloadProgressView() {
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+void DownloadProgressView::initialize() {
+    View::initialize();
+    m_progressLayer = ui::make<ui::Layer>();
+    m_progressLayer->setBackgroundColor(
+        foundation::ColorUtilities::mainColor().resolved(traitCollection().userInterfaceStyle));
+    layer()->addSublayer(m_progressLayer);
+    setHidden(true);
+    setBackgroundColor(gfx::Color::rgb(0.92, 0.92, 0.92));
+
+    std::weak_ptr<DownloadProgressView> weak = weakAs<DownloadProgressView>();
+    m_timer = core::Timer::scheduled(tickInterval, true, [weak](core::Timer&) {
+        if (auto self = weak.lock())
+            self->tick();
+    });
+}
+
+void DownloadProgressView::tick() {
+    ++m_ticks;
+    const double progress = timerProgress();
+    setProgress(progress > holdProgress && m_maxProgress < 1 ? holdProgress : progress);
+}
+
+void DownloadProgressView::setProgress(double fraction) {
+    setHidden(fraction >= 1);
+    ui::Transaction::withoutActions([&] {
+        const auto size = bounds().size;
+        m_progressLayer->setFrame({0, 0, size.width * fraction, size.height});
+    });
+    if (fraction >= 1 && m_completion) {
+        if (m_timer) {
+            m_timer->invalidate();
+            m_timer.reset();
+        }
+        // Once only: the completion may free the view's owner.
+        auto completion = std::move(m_completion);
+        m_completion = nullptr;
+        completion();
+    }
+}
+
+void DownloadProgressView::layoutSubviews() {
+    View::layoutSubviews();
+    const auto size = bounds().size;
+    m_progressLayer->setFrame({0, 0, size.width * timerProgress(), size.height});
+}
+
+} // namespace materials
