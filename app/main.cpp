@@ -12,6 +12,7 @@
 #include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
+#include <help/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
 #include <photos/Interfaces.h>
@@ -132,6 +133,7 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     cutout::registerInterfaces();
+    help::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();
     text::registerInterfaces();

@@ -236,6 +236,113 @@ def card_swap():
     return document(HELP_WIDTH, HELP_HEIGHT, frames, [first, second])
 
 
+# ---- feature intros and guides ---------------------------------------------------------------------
+
+PALE_PINK = [1, 0.894, 0.925, 1]
+INK = [0.2, 0.2, 0.2, 1]
+
+
+def rect(size, center=(0, 0), radius=0):
+    size = size if isinstance(size, dict) else still(list(size))
+    return {"ty": "rc", "p": still(list(center)), "s": size, "r": still(radius)}
+
+
+def group(items):
+    return {"ty": "gr", "it": items + [{"ty": "tr", "p": still([0, 0]), "a": still([0, 0]), "s": still([100, 100]),
+                                         "r": still(0), "o": still(100)}]}
+
+
+def picture(index, frames, center, side):
+    """A small "photo": a blue square with a sun in its corner."""
+    sun = group([ellipse([side * 0.25, -side * 0.25], side * 0.3), fill([1, 0.8, 0.2, 1])])
+    card = group([rect([side, side], radius=side * 0.1), fill(CARD_BLUE)])
+    return shape_layer(index, frames, transform(list(center)), [sun, card])
+
+
+def growing_frame():
+    """A picture card whose frame grows outwards, the new area filling in pale pink, then shrinks back."""
+    frames = FRAME_RATE * 2
+    size = keyframes((0, [48, 48]), (15, [48, 48]), (35, [88, 88]), (45, [88, 88]), (frames, [48, 48]))
+    frame = shape_layer(1, frames, transform([50, 50]), [rect(size), stroke(PINK, 3)])
+    area = shape_layer(3, frames, transform([50, 50]), [rect(size), fill(PALE_PINK)])
+    return document(100, 100, frames, [frame, picture(2, frames, (50, 50), 44), area])
+
+
+def settling_rings():
+    """Soft rings closing in and fading while one sharp square appears in their middle."""
+    frames = FRAME_RATE * 2
+    half = frames // 2
+    layers = []
+    for index, diameter in enumerate([92, 72, 52], start=2):
+        ring = shape_layer(index, frames,
+                           transform([50, 50],
+                                     scale=keyframes((0, [100, 100, 100]), (half, [55, 55, 100]),
+                                                     (frames, [55, 55, 100])),
+                                     opacity=keyframes((0, [55]), (half, [0]), (frames, [0]))),
+                           [ellipse([0, 0], diameter), stroke(PINK, 10)])
+        layers.append(ring)
+    square = shape_layer(1, frames,
+                         transform([50, 50],
+                                   scale=keyframes((0, [70, 70, 100]), (half, [100, 100, 100]),
+                                                   (frames, [100, 100, 100])),
+                                   opacity=keyframes((0, [0]), (half, [100]), (frames, [100]))),
+                         [rect([44, 44], radius=4), fill(PINK)])
+    return document(100, 100, frames, [square] + layers)
+
+
+# The AI expand help demos: 5 : 3.
+DEMO_WIDTH, DEMO_HEIGHT = 500, 300
+
+
+def demo_background(index, frames):
+    return shape_layer(index, frames, transform([DEMO_WIDTH / 2, DEMO_HEIGHT / 2]),
+                       [rect([DEMO_WIDTH, DEMO_HEIGHT]), fill([0.95, 0.95, 0.97, 1])])
+
+
+def proportion_steps():
+    """A picture in a frame that steps through 1 : 1, 4 : 3 and 16 : 9."""
+    frames = FRAME_RATE * 3
+    size = keyframes((0, [180, 180]), (24, [180, 180]), (30, [240, 180]), (54, [240, 180]), (60, [320, 180]),
+                     (84, [320, 180]), (frames, [180, 180]))
+    center = (DEMO_WIDTH / 2, DEMO_HEIGHT / 2)
+    frame = shape_layer(1, frames, transform(list(center)), [rect(size), stroke(PINK, 4)])
+    area = shape_layer(3, frames, transform(list(center)), [rect(size), fill(PALE_PINK)])
+    return document(DEMO_WIDTH, DEMO_HEIGHT, frames,
+                    [frame, picture(2, frames, center, 120), area, demo_background(4, frames)])
+
+
+def custom_frame():
+    """A frame pulled wider by a handle dot on its right edge, then let go."""
+    frames = FRAME_RATE * 5 // 2
+    left, middle = 130, DEMO_HEIGHT / 2
+    widths = [(0, 180), (15, 180), (45, 340), (60, 340), (frames, 180)]
+    size = keyframes(*[(time, [width, 180]) for time, width in widths])
+    center = keyframes(*[(time, [left + width / 2, middle, 0]) for time, width in widths])
+    handle = keyframes(*[(time, [left + width, middle, 0]) for time, width in widths])
+    frame = shape_layer(2, frames, dict(transform([0, 0]), p=center), [rect(size), stroke(PINK, 4)])
+    area = shape_layer(4, frames, dict(transform([0, 0]), p=center), [rect(size), fill(PALE_PINK)])
+    dot = shape_layer(1, frames, dict(transform([0, 0]), p=handle),
+                      [ellipse([0, 0], 28), fill(WHITE), stroke(PINK, 5)])
+    return document(DEMO_WIDTH, DEMO_HEIGHT, frames,
+                    [dot, frame, picture(3, frames, (left + 90, middle), 120), area,
+                     demo_background(5, frames)])
+
+
+def cartoon_face():
+    """On a 4 : 3 card, a round face (an image asset) fading while a drawn face is traced over it."""
+    width, height = 400, 300
+    frames = FRAME_RATE * 3
+    asset = {"id": "image_0", "w": 160, "h": 160, "u": "images/", "p": "img_0.png", "e": 0}
+    photo = {"ty": 2, "ind": 2, "refId": "image_0", "ip": 0, "op": frames, "st": 0,
+             "ks": transform([120, 70], opacity=keyframes((0, [100]), (60, [25]), (frames, [25])))}
+    drawn = keyframes((0, [0]), (60, [100]), (frames, [100]))
+    outline = [ellipse([200, 150], 140), ellipse([175, 135], 14), ellipse([225, 135], 14),
+               polyline([[170, 175], [185, 190], [215, 190], [230, 175]])]
+    sketch = shape_layer(1, frames, transform([0, 0]), outline + [trim(0, drawn), stroke(INK, 6)])
+    card = shape_layer(3, frames, transform([width / 2, height / 2]), [rect([width, height]), fill(PALE_PINK)])
+    return document(width, height, frames, [sketch, photo, card], [asset])
+
+
 def arc_document(width=100, height=100):
     return document(width, height, FRAME_RATE, turning_arc(width, height))
 
@@ -251,6 +358,11 @@ ANIMATIONS = {
     ("Network", "eanhancer_loading"): arc_document,
     ("Network", "remove_loading"): pulsing_dot,
     ("Remove", "animation"): remove_objects,
+    ("Expand/Help", "alert"): growing_frame,
+    ("Expand/Help", "animation_proportion"): proportion_steps,
+    ("Expand/Help", "animation_custom"): custom_frame,
+    ("Enhancer", "animation"): settling_rings,
+    ("CartoonGuide", "cartoon_guide"): cartoon_face,
     ("Cutout/eraser/eraser_1", "eraser"): lambda: traced_stroke(ZIGZAG, WHITE, 40),
     ("Cutout/eraser/eraser_2", "eraser"): two_finger_zoom,
     ("Cutout/repair", "repair"): lambda: traced_stroke(ZIGZAG, PINK, 40),
@@ -292,8 +404,23 @@ def landscape(x, y):
     return (100, 181, 246, 255)
 
 
+def round_face(x, y):
+    """A round face with dark hair and two eyes on a clear ground: the photo the cartoon is drawn over."""
+    dx, dy = x - 80, y - 80
+    if dx * dx + dy * dy > 70 * 70:
+        return (0, 0, 0, 0)
+    if y < 45 or (y < 70 and abs(dx) > 52):
+        return (84, 56, 40, 255)
+    if (x - 55) ** 2 + (y - 65) ** 2 <= 36 or (x - 105) ** 2 + (y - 65) ** 2 <= 36:
+        return (40, 40, 40, 255)
+    if 95 <= y <= 105 and abs(dx) <= 20 - (y - 95):
+        return (200, 90, 90, 255)
+    return (241, 194, 160, 255)
+
+
 IMAGES = {
     ("Remove/images", "img_0.png"): lambda: png(160, 160, landscape),
+    ("CartoonGuide/images", "img_0.png"): lambda: png(160, 160, round_face),
 }
 
 

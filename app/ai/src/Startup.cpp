@@ -2,6 +2,8 @@
 #include <ai/CartoonPicker.h>
 #include <ai/Startup.h>
 
+#include <help/CartoonGuideViewController.h>
+
 #include <photos/SaveResultViewController.h>
 
 namespace ai {
@@ -13,6 +15,7 @@ void registerStartup() {
         page->setFrom(from);
         return page;
     };
+    AIRoutes::shared().makeCartoonGuide = [] { return ui::make<help::CartoonGuideViewController>(); };
     CartoonPicker::installHooks();
 }
 

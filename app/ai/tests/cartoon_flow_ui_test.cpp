@@ -5,11 +5,15 @@
 #include <ai/CartoonPicker.h>
 #include <ai/CartoonProgressViewController.h>
 #include <ai/CartoonResultViewController.h>
+#include <ai/Startup.h>
 
 #include <aiservices/CartoonProfileServices.h>
 
 #include <photos/PhotoManager.h>
 #include <photos/PhotoPickerViewController.h>
+
+#include <help/CartoonGuideViewController.h>
+#include <help/Interfaces.h>
 
 #include <cutout/CoreMLManager.h>
 #include <cutout/PortraitMaskSource.h>
@@ -362,6 +366,25 @@ TEST_F(CartoonPickerTest, TheGuideShowsOnlyOnTheFirstOpeningWithAStyle) {
     EXPECT_TRUE(defaults->boolForKey(CartoonPicker::kGuideShownKey).value_or(false));
     openPicker("style_a");
     EXPECT_EQ(guides, 1);
+}
+
+TEST_F(CartoonPickerTest, FromStartUpTheFirstCartoonOpeningPresentsThePhotoGuide) {
+    help::registerInterfaces();
+    registerStartup();
+    // Start-up installs the hooks over the standard defaults; this picker keeps its own.
+    CartoonPicker::installHooks([this] { return environment(); }, defaults.get());
+    openPicker("style_a");
+    auto* guide = dynamic_cast<help::CartoonGuideViewController*>(presented());
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->modalPresentationStyle(), ui::ModalPresentationStyle::Custom);
+    EXPECT_EQ(guide->titleLabel->text(), foundation::LanguageUtil::stringWithKey("best_profile"));
+    EXPECT_TRUE(defaults->boolForKey(CartoonPicker::kGuideShownKey).value_or(false));
+    tap(*guide->button);
+    settle();
+    EXPECT_EQ(presented(), nullptr);
+    EXPECT_EQ(picker->navigationController()->topViewController(), picker.get()) << "the picker stays";
+    openPicker("style_a");
+    EXPECT_EQ(presented(), nullptr) << "once only";
 }
 
 } // namespace

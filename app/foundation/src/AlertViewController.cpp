@@ -1,6 +1,6 @@
 #include <foundation/AlertViewController.h>
 
-#include <foundation/ColorUtilities.h>
+#include <foundation/CardAnimation.h>
 #include <foundation/LanguageUtil.h>
 
 #include <ui/Button.h>
@@ -13,20 +13,7 @@
 #include <ui/Touch.h>
 #include <ui/View.h>
 
-#include <gfx/AffineTransform.h>
-#include <gfx/Color.h>
-
 namespace foundation {
-
-namespace {
-
-constexpr double kGrownFrom = 0.2;
-constexpr double kShrunkTo = 0.1;
-constexpr double kBackdropAlpha = 0.6;
-constexpr double kCardGrey = 0.98;
-constexpr double kSpringDamping = 0.8;
-
-} // namespace
 
 std::shared_ptr<AlertViewController>
 AlertViewController::show(ui::ViewController& presenter, std::shared_ptr<gfx::Image> image,
@@ -60,11 +47,7 @@ std::shared_ptr<AlertViewController> AlertViewController::showNoFace(ui::ViewCon
 
 void AlertViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    containerView->setBackgroundColor(
-        ColorUtilities::dynamic(gfx::Color::grey(kCardGrey), gfx::Color::white()));
-    containerView->setTransform(gfx::AffineTransform::scale(kGrownFrom, kGrownFrom));
-    containerView->setAlpha(0);
-    view()->setBackgroundColor(gfx::Color::clear());
+    containerView->setBackgroundColor(CardAnimation::cardColor());
 
     titleLabel->setText(titleStr.value_or(""));
     subTitleLabel->setText(message.value_or(""));
@@ -73,16 +56,12 @@ void AlertViewController::viewDidLoad() {
     actionButton->addTarget(*this, &AlertViewController::confirmButtonClick, ui::ControlEvent::TouchUpInside);
     closeButton->addTarget(*this, &AlertViewController::close, ui::ControlEvent::TouchUpInside);
 
-    ui::View::animate(kAnimationDuration, 0, {ui::View::AnimationCurve::EaseIn}, [this] {
-        containerView->setAlpha(1);
-        view()->setBackgroundColor(gfx::Color::black().withAlphaComponent(kBackdropAlpha));
-    });
+    CardAnimation::fadeIn(*view(), *containerView, kAnimationDuration, ui::View::AnimationCurve::EaseIn);
 }
 
 void AlertViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    ui::View::animate(kAnimationDuration, 0, kSpringDamping, 0, {ui::View::AnimationCurve::EaseIn},
-                      [this] { containerView->setTransform(gfx::AffineTransform::identity()); });
+    CardAnimation::grow(*containerView);
 }
 
 void AlertViewController::touchesBegan(const ui::TouchSet& touches, const ui::Event& event) {
@@ -116,21 +95,14 @@ void AlertViewController::dismissAlert() {
 
 void AlertViewController::dismissAnimated(std::function<void()> afterDismissal) {
     auto weak = weakAs<AlertViewController>();
-    ui::View::animate(
-        kAnimationDuration, 0, {ui::View::AnimationCurve::EaseOut},
-        [this] {
-            view()->setBackgroundColor(gfx::Color::clear());
-            containerView->setAlpha(0);
-            containerView->setTransform(gfx::AffineTransform::scale(kShrunkTo, kShrunkTo));
-            closeButton->setAlpha(0);
-        },
-        [weak, afterDismissal = std::move(afterDismissal)](bool) {
-            // Held through the dismissal, so that its completion still finds the alert.
-            auto alert = weak.lock();
-            if (!alert)
-                return;
-            alert->dismiss(false, afterDismissal);
-        });
+    CardAnimation::shrinkAway(*view(), *containerView, closeButton.get(),
+                              [weak, afterDismissal = std::move(afterDismissal)](bool) {
+                                  // Held through the dismissal, so that its completion still finds the alert.
+                                  auto alert = weak.lock();
+                                  if (!alert)
+                                      return;
+                                  alert->dismiss(false, afterDismissal);
+                              });
 }
 
 } // namespace foundation

@@ -60,15 +60,26 @@ TEST(AnimationResources, TheGeneratorWritesExactlyTheCommittedFiles) {
         EXPECT_TRUE(contents(entry.path()) == contents(resources / relative))
             << "differs from the committed file";
     }
-    EXPECT_GE(files, 11);
+    EXPECT_GE(files, 17);
 }
 
 TEST(AnimationResources, EveryNamedAnimationLoadsAndDrawsHalfWayThrough) {
     const char* named[][2] = {
-        {"Cutout/ai", "ai_loading"},   {"Cutout/ai", "ai_end"},          {"Cutout/save", "loading"},
-        {"Loading", "avatar_loading"}, {"Loading", "cartoon_loading"},   {"Loading", "double_ball_loading"},
-        {"Loading", "loading"},        {"Network", "eanhancer_loading"}, {"Network", "remove_loading"},
+        {"Cutout/ai", "ai_loading"},
+        {"Cutout/ai", "ai_end"},
+        {"Cutout/save", "loading"},
+        {"Loading", "avatar_loading"},
+        {"Loading", "cartoon_loading"},
+        {"Loading", "double_ball_loading"},
+        {"Loading", "loading"},
+        {"Network", "eanhancer_loading"},
+        {"Network", "remove_loading"},
         {"Remove", "animation"},
+        {"Expand/Help", "alert"},
+        {"Expand/Help", "animation_proportion"},
+        {"Expand/Help", "animation_custom"},
+        {"Enhancer", "animation"},
+        {"CartoonGuide", "cartoon_guide"},
     };
     auto bundle = core::Bundle::main();
     for (const auto& [folder, name] : named) {

@@ -9,6 +9,10 @@
 #include <ai/Startup.h>
 #include <ai/expand/AIExpandViewController.h>
 
+#include <help/AIExpandGuideViewController.h>
+#include <help/EnhancerGuideViewController.h>
+#include <help/RemoveObjectsGuideViewController.h>
+
 #include <foundation/HomeServices.h>
 #include <foundation/ads/GADManager.h>
 
@@ -57,6 +61,15 @@ void registerStartup() {
             };
         }
         return inNavigation(screen);
+    };
+    screens.removeObjectsIntro = [](ui::ViewController& host, std::function<void()> tryIt) {
+        return help::RemoveObjectsGuideViewController::showIfNeeded(host, std::move(tryIt));
+    };
+    screens.aiExpandIntro = [](ui::ViewController& host, std::function<void()> tryIt) {
+        return help::AIExpandGuideViewController::showIfNeeded(host, std::move(tryIt));
+    };
+    screens.enhancerIntro = [](ui::ViewController& host, std::function<void()> tryIt) {
+        return help::EnhancerGuideViewController::showIfNeeded(host, std::move(tryIt));
     };
     FeatureScreens::shared() = std::move(screens);
     foundation::HomeServices::setShared(std::make_shared<HomeRouteServices>());

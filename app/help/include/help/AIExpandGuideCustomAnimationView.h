@@ -1,0 +1,13 @@
+#pragma once
+
+#include <foundation/KOAnimationView.h>
+
+namespace help {
+
+// The AI expand help page's custom-frame demonstration; it only gives the view its own class name.
+class AIExpandGuideCustomAnimationView : public foundation::KOAnimationView {
+public:
+    using foundation::KOAnimationView::KOAnimationView;
+};
+
+} // namespace help
