@@ -15,6 +15,8 @@
 
 #include <panels/ColorModel.h>
 #include <panels/EditBackgroundView.h>
+#include <panels/EditBarItemView.h>
+#include <panels/EditBarView.h>
 #include <panels/LayerSettingPanel.h>
 
 #include <cutout/CutoutStyleModel.h>
@@ -122,6 +124,7 @@ bool EditViewController::isPanelOpen() const {
 
 void EditViewController::viewDidLoad() {
     BaseController::viewDidLoad();
+    logAppearanceEvent();
     setupUI();
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     core::DispatchQueue::main().async([weak] {
@@ -197,6 +200,7 @@ void EditViewController::setupUI() {
 
     saveButton->setTitle(upper(foundation::LanguageUtil::stringWithKey("save")), ui::ControlState::Normal);
     setupOperationView();
+    setupEditBar();
 
     const auto stored = core::UserDefaults::standard().integerForKey(kDefaultResolutionKey).value_or(0);
     m_editModel.resolution = stored > 0 ? double(stored) : kDefaultResolution;
@@ -647,6 +651,7 @@ void EditViewController::exportComposition() {
     }
     route(sharedAs<EditViewController>(),
           EditorRoutes::SaveRequest{std::move(image), from, false, defaultData});
+    logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
 }
 
@@ -695,7 +700,7 @@ void EditViewController::showOpeningInterstitial() {
 }
 
 void EditViewController::updateAddPhotoItem() {
-    if (!editBarView || editBarView->subviews().empty())
+    if (!editBarView || editBarView->editBarItems.empty())
         return;
     std::set<std::string> photos;
     for (const auto& layerView : renderViews())
@@ -703,7 +708,7 @@ void EditViewController::updateAddPhotoItem() {
             if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
                 if (model->cutoutModel)
                     photos.insert(model->cutoutModel->id);
-    editBarView->subviews().back()->setUserInteractionEnabled(photos.size() < kMaxPhotos);
+    editBarView->editBarItems.back()->setUserInteractionEnabled(photos.size() < kMaxPhotos);
 }
 
 } // namespace editor
