@@ -1,6 +1,7 @@
 #include <ai/AutoSizeTextView.h>
 
 #include <ai/AutoSizeTextViewDelegate.h>
+#include <ai/shared/PromptItems.h>
 
 #include <foundation/ColorUtilities.h>
 
@@ -32,29 +33,6 @@ constexpr double kCountGap = 4;
 
 gfx::Color lightGrey() {
     return gfx::Color::grey(0.6);
-}
-
-std::string_view trimmed(std::string_view item) {
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    auto first = item.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    auto last = item.find_last_not_of(blanks);
-    return item.substr(first, last - first + 1);
-}
-
-bool hasItem(std::string_view text, std::string_view prompt) {
-    std::size_t start = 0;
-    while (true) {
-        auto comma = text.find(',', start);
-        auto item =
-            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (trimmed(item) == prompt)
-            return true;
-        if (comma == std::string_view::npos)
-            return false;
-        start = comma + 1;
-    }
 }
 
 } // namespace
@@ -126,7 +104,7 @@ void AutoSizeTextView::appendPrompt(std::string_view prompt) {
     if (prompt.empty() || !m_textView)
         return;
     const std::string& text = m_textView->text();
-    if (hasItem(text, prompt))
+    if (isPromptItem(text, prompt))
         return;
 
     std::string insertion(prompt);

@@ -5,6 +5,9 @@
 #include "CartoonInterfaces.h"
 #include "EnhancerViewControllerInterface.h"
 #include "RemoveObjectsViewControllerInterface.h"
+#include "background/AIBackgroundPromptEditViewControllerInterface.h"
+#include "shared/AIGenerateProgressViewControllerInterface.h"
+#include "shared/AIPromptEditViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -20,6 +23,10 @@ void registerInterfaces() {
                                removeObjectsMaskGuideViewControllerInterface);
     registry.registerInterface("CartoonProgressViewController", cartoonProgressViewControllerInterface);
     registry.registerInterface("CartoonResultViewController", cartoonResultViewControllerInterface);
+    registry.registerInterface("AIGenerateProgressViewController", aiGenerateProgressViewControllerInterface);
+    registry.registerInterface("AIPromptEditViewController", aiPromptEditViewControllerInterface);
+    registry.registerInterface("AIBackgroundPromptEditViewController",
+                               aiBackgroundPromptEditViewControllerInterface);
 }
 
 } // namespace ai

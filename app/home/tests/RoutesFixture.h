@@ -12,7 +12,15 @@
 #include <home/HomeRouteServices.h>
 #include <home/OperationEntryRoutes.h>
 
+#include <photos/Interfaces.h>
 #include <photos/PhotoPickerViewController.h>
+
+#include <ai/Interfaces.h>
+#include <cutout/CoreMLManager.h>
+#include <cutout/CutoutController.h>
+#include <cutout/PortraitMaskSource.h>
+#include <editor/Interfaces.h>
+#include <text/Interfaces.h>
 
 #include <foundation/AppConfig.h>
 #include <foundation/AppDelegate.h>
@@ -38,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hometest {
@@ -65,6 +74,15 @@ inline net::ManualReachabilitySource& programReachability() {
     }();
     return *source;
 }
+
+// The on-device segmentation of the cutout screen, answering at once that it found no person: the
+// routes only need the screen, not its mask.
+class NoPersonMasks final : public cutout::PortraitMaskSource {
+public:
+    void maskForImage(std::shared_ptr<const gfx::Image>, Completion complete) override {
+        std::thread([complete = std::move(complete)] { complete(nullptr); }).join();
+    }
+};
 
 // A plain screen standing for a feature screen of another area; it keeps what its maker was given.
 class TestScreen : public ui::ViewController {
@@ -98,6 +116,14 @@ protected:
     RoutesTest() {
         programReachability();
         setReachable(true);
+        foundation::registerInterfaces();
+        photos::registerInterfaces();
+        text::registerInterfaces();
+        ai::registerInterfaces();
+        editor::registerInterfaces();
+        home::registerInterfaces();
+        cutout::CutoutController::setCoreMLManagerFactory(
+            [] { return std::make_shared<cutout::CoreMLManager>(std::make_shared<NoPersonMasks>()); });
         for (const char* key :
              {"RemoveObjects", "AIEnhancer", "kAIExpandRouter", "AIBackground", "kHomeKitsFilterID"}) {
             standard().removeObject(std::string(key) + "_usageCount");
@@ -125,6 +151,7 @@ protected:
 
     ~RoutesTest() override {
         ui::ProgressHUD::dismiss();
+        cutout::CutoutController::setCoreMLManagerFactory({});
         FeatureScreens::shared() = {};
         foundation::HomeServices::setShared(nullptr);
         ui::Application::shared().setDelegate({});

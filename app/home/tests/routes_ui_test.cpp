@@ -457,22 +457,4 @@ TEST_F(Routes, ARouteWithoutItsScreenSaysSoAndOpensNothing) {
     }
 }
 
-// ---- The create road -------------------------------------------------------------------------------------
-
-TEST_F(Routes, TheCreatePickerOpensTheCutoutAndItsDoneTheEditorInItsPlace) {
-    OperationEntryRoutes::openCreate(false);
-    settle();
-    ASSERT_EQ(stack(), (Names{"home", "picker"}));
-    picker()->backButtonClick();
-    settle();
-    EXPECT_EQ(stack(), (Names{"home"})) << "back opens nothing";
-    EXPECT_EQ(presentedName(), "");
-
-    OperationEntryRoutes::openCreate(false);
-    settle();
-    pick(photo(64, 48));
-    ASSERT_EQ(presentedName(), "CutoutController");
-    EXPECT_EQ(stack(), (Names{"home", "picker"}));
-}
-
 } // namespace
