@@ -62,6 +62,9 @@ protected:
     }
 
     void TearDown() override {
+        // The window lets go of the pages before it goes.
+        parent.reset();
+        present(ui::make<ui::ViewController>());
         ui::ProgressHUD::dismiss();
         settle();
         testing::setReachable(true);

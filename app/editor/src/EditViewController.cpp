@@ -13,6 +13,8 @@
 #include <editor/TextRenderModel.h>
 #include <editor/TextRenderView.h>
 
+#include <materials/Template/TemplateListItemModel.h>
+
 #include <panels/ColorModel.h>
 #include <panels/EditBackgroundView.h>
 #include <panels/EditBarItemView.h>
@@ -74,6 +76,12 @@ constexpr double kAspectTolerance = 0.01;
 // The aspect panel's height; closed, it waits this far below the bottom area.
 constexpr double kAspectPanelHeight = 154;
 constexpr double kExportSpinnerSide = 40;
+
+// Opened on a cartoon template entry.
+bool isCartoonTemplate(const std::any& data) {
+    const auto* item = std::any_cast<materials::TemplateListItemModel>(&data);
+    return item && item->type == 1;
+}
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -153,6 +161,8 @@ void EditViewController::logPageViews() {
         break;
     case OperationEntry::template_:
         EventAnalytics::track(TemplatePV{content});
+        if (isCartoonTemplate(defaultData))
+            EventAnalytics::track(CartoonPV{content});
         break;
     default:
         break;
@@ -218,6 +228,8 @@ void EditViewController::setupUI() {
         } else {
             core::Logger::error("editor: the cut-out has no photo; the canvas stays empty");
         }
+    } else if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData)) {
+        ui::View::performWithoutAnimation([&] { loadTemplateDocument(*item); });
     }
     setupSortView();
 }
@@ -606,6 +618,12 @@ void EditViewController::saveContent(ui::Button&) {
     case OperationEntry::canvas:
         EventAnalytics::track(SaveClick{"Canvas_Save"});
         break;
+    case OperationEntry::template_:
+        if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData);
+            item && item->name)
+            EventAnalytics::track(SaveFeatureTemplate{*item->name});
+        EventAnalytics::track(SaveClick{isCartoonTemplate(defaultData) ? "Cartoon_Save" : "Template_Save"});
+        break;
     default:
         break;
     }
@@ -650,7 +668,7 @@ void EditViewController::exportComposition() {
         return;
     }
     route(sharedAs<EditViewController>(),
-          EditorRoutes::SaveRequest{std::move(image), from, false, defaultData});
+          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), defaultData});
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
 }

@@ -4,6 +4,8 @@
 #include <editor/EditViewController.h>
 #include <editor/ReplaceIndicatorContainerView.h>
 
+#include <materials/Template/TemplateDownloadView.h>
+
 #include <panels/EditBackgroundView.h>
 #include <panels/EditBarView.h>
 
@@ -125,7 +127,7 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
     auto center = constrained(ui::make<ui::View>());
     auto replaceButtons = constrained(ui::make<ReplaceIndicatorContainerView>());
     auto operation = constrained(ui::make<EditOperationView>());
-    auto download = constrained(ui::make<ui::View>());
+    auto download = constrained(ui::make<materials::TemplateDownloadView>());
     download->setHidden(true);
     auto cancelContainer = constrained(ui::make<ui::View>());
     cancelContainer->setHidden(true);
@@ -239,6 +241,10 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
         topBar->save->addTarget(*screen, &EditViewController::saveContent, ui::ControlEvent::TouchUpInside);
         topBar->undo->addTarget(*screen, &EditViewController::undo, ui::ControlEvent::TouchUpInside);
         topBar->redo->addTarget(*screen, &EditViewController::redo, ui::ControlEvent::TouchUpInside);
+        topBar->preview->addTarget(*screen, &EditViewController::showTemplateThumbnail,
+                                   ui::ControlEvent::TouchUpInside);
+        cancelButton->addTarget(*screen, &EditViewController::cancelDownload,
+                                ui::ControlEvent::TouchUpInside);
     }
     return {root};
 }

@@ -7,6 +7,8 @@
 #include <editor/EditRecordType.h>
 #include <editor/EditSortViewDelegate.h>
 
+#include <materials/Managers/MaterialDownloaderDelegate.h>
+
 #include <foundation/BaseController.h>
 #include <foundation/OperationEntry.h>
 
@@ -14,6 +16,7 @@
 #include <gfx/Size.h>
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +32,12 @@ class Image;
 namespace help {
 class BreatheAnimationView;
 }
+namespace materials {
+class MaterialDownloading;
+class TemplateDownloadView;
+struct TemplateConfig;
+struct TemplateListItemModel;
+} // namespace materials
 namespace panels {
 class DynamicEditBarView;
 class EditBackgroundView;
@@ -64,14 +73,15 @@ class TextRenderView;
 // layer list's delegate. Main thread.
 class EditViewController : public foundation::BaseController,
                            public EditOperationViewDelegate,
-                           public EditSortViewDelegate {
+                           public EditSortViewDelegate,
+                           public materials::MaterialDownloaderDelegate {
 public:
     EditViewController();
     ~EditViewController() override;
 
     // Set by the creator before the view loads.
     std::optional<foundation::OperationEntry> from;
-    // What the editor opens with: a cutout::CutoutStyleModel (templates join later).
+    // What the editor opens with: a cutout::CutoutStyleModel or a materials::TemplateListItemModel.
     std::any defaultData;
     bool shouldShowAd{false};
 
@@ -92,7 +102,7 @@ public:
     std::shared_ptr<EditOperationView> editOperationView;
     std::shared_ptr<ui::View> modelReplaceButtonView;
     // The template cover with its download progress.
-    std::shared_ptr<ui::View> downloadProgress;
+    std::shared_ptr<materials::TemplateDownloadView> downloadProgress;
     std::shared_ptr<ui::View> bottomView;
     // The main tool bar; its last item is the add-photo tool.
     std::shared_ptr<panels::EditBarView> editBarView;
@@ -284,6 +294,33 @@ public:
     // Removes every layer model with `model`'s id and records one step; the caller removes the view.
     void removeElement(const EditRenderModel& model);
 
+    // ---- templates (the download flow and the conversion live in EditViewControllerTemplate.cpp)
+    // The queue of the template's downloads; a MaterialDownloader made on first use unless one was set.
+    const std::shared_ptr<materials::MaterialDownloading>& templateDownloader();
+    void setTemplateDownloader(std::shared_ptr<materials::MaterialDownloading> downloader);
+    // The canvas takes the entry's ratio, then the template loads.
+    void loadTemplateDocument(const materials::TemplateListItemModel& item);
+    // Registers the fonts on the device and queues what is missing (fonts, filter packages, the package);
+    // applies at once (on the next main-queue turn) when everything is local. A blank package: an empty
+    // canvas of the entry's ratio.
+    virtual void loadTemplate(const materials::TemplateListItemModel& item);
+    // Unpacks the package into the edit folder, reads "default.json" and applies it with the first step.
+    // A package that cannot be unpacked, read or decoded is deleted; the empty canvas gets the first step
+    // and the download-failed toast shows.
+    virtual void applyTemplatePackage(const std::filesystem::path& package);
+    // The document becomes the editor's and goes on the canvas.
+    virtual void loadTemplateConfig(const materials::TemplateConfig& config);
+    // The cancel button of the download cover: this editor's downloads stop and it is dismissed.
+    virtual void cancelDownload();
+    // The eye button: shows or hides the template cover.
+    virtual void showTemplateThumbnail();
+    void didAddDownload(const core::URL& url) override;
+    void didFailDownload(const core::URL& url) override;
+    void didFinishDownload(const core::URL& url, const std::filesystem::path& file,
+                           std::size_t remaining) override;
+    void didUpdateDownloadProgress(const core::URL& url, const net::HttpProgress& progress,
+                                   std::size_t taskCount) override;
+
     // Actions of the top bar.
     virtual void dismissVC();
     virtual void showResolutionMenu(ui::Button& sender);
@@ -324,6 +361,9 @@ protected:
     void logPageViews();
 
 private:
+    // The cover goes and the bars come back.
+    void hideDownloadProgress();
+
     bool isPanelOpen() const;
     // The document's layers, top first, as the layer list shows them.
     std::vector<std::shared_ptr<EditRenderModel>> layersTopFirst() const;
@@ -352,6 +392,9 @@ private:
     // The layer bar's top edge: 0 at rest, its height while it is away.
     std::weak_ptr<ui::Constraint> m_layerBarTop;
     bool m_isExporting = false;
+    std::shared_ptr<materials::MaterialDownloading> m_templateDownloader;
+    // The addresses of the template's fonts that were queued: only these are registered as fonts.
+    std::vector<std::string> m_queuedFonts;
 };
 
 } // namespace editor

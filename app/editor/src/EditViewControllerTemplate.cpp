@@ -1,0 +1,264 @@
+// The editor opened on a template entry: the downloads behind the template's cover, the unpacking of its
+// package and the conversion of its document into the first composition.
+#include <editor/EditViewController.h>
+
+#include <editor/TemplateConverter.h>
+
+#include <materials/Managers/MaterialDownloader.h>
+#include <materials/Template/DownloadProgressView.h>
+#include <materials/Template/TemplateConfig.h>
+#include <materials/Template/TemplateDownloadView.h>
+#include <materials/Template/TemplateListItemModel.h>
+
+#include <foundation/AppConfig.h>
+#include <foundation/ColorUtilities.h>
+#include <foundation/FilePath.h>
+#include <foundation/ToastUtil.h>
+
+#include <core/DispatchQueue.h>
+#include <core/FileManager.h>
+#include <core/Logger.h>
+#include <gfx/Font.h>
+#include <ui/Button.h>
+#include <ui/ControlState.h>
+#include <ui/ImageAssets.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace editor {
+
+namespace {
+
+bool isBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+// Width ÷ height of the entry; a square when the list gives no usable ratio.
+double ratioAspect(const materials::TemplateListItemModel& item) {
+    const double aspect = item.ratio.width / item.ratio.height;
+    if (std::isfinite(aspect) && aspect > 0)
+        return aspect;
+    core::Logger::error("template " + item.id + ": ratio is not positive; the canvas is square");
+    return 1;
+}
+
+// The document of an entry without package: its ratio as the size, no layers.
+materials::TemplateConfig emptyDocument(const materials::TemplateListItemModel& item) {
+    materials::TemplateConfig config;
+    const bool usable = std::isfinite(ratioAspect(item)) && item.ratio.width > 0 && item.ratio.height > 0;
+    config.width = usable ? item.ratio.width : 1;
+    config.height = usable ? item.ratio.height : 1;
+    config.name = item.name;
+    return config;
+}
+
+bool isTemplatePackage(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    return name.starts_with("assets") && name.ends_with(".zip");
+}
+
+} // namespace
+
+const std::shared_ptr<materials::MaterialDownloading>& EditViewController::templateDownloader() {
+    if (!m_templateDownloader)
+        m_templateDownloader = materials::MaterialDownloader::create();
+    return m_templateDownloader;
+}
+
+void EditViewController::setTemplateDownloader(std::shared_ptr<materials::MaterialDownloading> downloader) {
+    m_templateDownloader = std::move(downloader);
+}
+
+void EditViewController::loadTemplateDocument(const materials::TemplateListItemModel& item) {
+    const double aspect = ratioAspect(item);
+    updateCanvasAspect(true, aspect);
+    m_editModel.resize.originalAspect = aspect;
+    m_editModel.resize.aspectSetting = foundation::CanvasSetting{
+        aspect, std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original, std::nullopt};
+    loadTemplate(item);
+}
+
+void EditViewController::loadTemplate(const materials::TemplateListItemModel& item) {
+    auto& downloader = *templateDownloader();
+    downloader.setDelegate(weakAs<EditViewController>());
+
+    // The package goes by its list path, so that its local copy lands where localResourceURL() looks.
+    const auto& package = item.resourcePath;
+    if (!package || isBlank(*package)) {
+        canShowTapGuideView = true;
+        loadTemplateConfig(emptyDocument(item));
+        record(EditRecordType::init);
+        return;
+    }
+
+    downloadProgress->setAspect(ratioAspect(item));
+    const bool dark = foundation::AppConfig::shared().appearance() == 2 ||
+                      view()->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+    downloadProgress->setCoverURL(item.thumbnailURL(dark, false));
+
+    bool needsDownload = item.ignoreCache.value_or(false);
+    int queued = 0;
+    m_queuedFonts.clear();
+    for (const auto& font : item.fonts.value_or(std::vector<std::string>{})) {
+        const auto local = materials::MaterialDownloader::localFileURL(font);
+        if (local && std::filesystem::is_regular_file(*local) && gfx::Font::registerFont(*local))
+            continue;
+        auto request = materials::MaterialDownloader::resolve(font);
+        if (!request)
+            continue;
+        m_queuedFonts.push_back(request->url.absoluteString());
+        downloader.download(font);
+        needsDownload = true;
+        ++queued;
+    }
+    for (const auto& filter : item.filters.value_or(std::vector<std::string>{})) {
+        const auto local = materials::MaterialDownloader::localFileURL(filter);
+        if ((local && std::filesystem::exists(*local)) || !materials::MaterialDownloader::resolve(filter))
+            continue;
+        downloader.download(filter);
+        needsDownload = true;
+        ++queued;
+    }
+
+    const auto local = item.localResourceURL();
+    if (!needsDownload && local) {
+        downloadProgress->setHidden(false);
+        auto& bar = *downloadProgress->progress();
+        bar.setMaxProgress(1);
+        // Nothing waits for this bar: it stops once it has run out.
+        bar.setCompletion([] {});
+        std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+        core::DispatchQueue::main().async([weak, file = *local] {
+            if (auto self = weak.lock()) {
+                self->applyTemplatePackage(file);
+                self->downloadProgress->setHidden(true);
+            }
+        });
+        return;
+    }
+    if (!materials::MaterialDownloader::resolve(*package)) {
+        // Refused address: nothing will arrive, so the empty canvas is the first document.
+        record(EditRecordType::init);
+        foundation::ToastUtil::showDownloadFailed();
+        return;
+    }
+    downloader.download(*package);
+    // Everything queued counts, so the figure runs from 0 to 1.
+    downloadProgress->progress()->setStep(queued + 1);
+}
+
+void EditViewController::applyTemplatePackage(const std::filesystem::path& package) {
+    const std::filesystem::path workspace = foundation::FilePath::editPath();
+    std::optional<materials::TemplateConfig> config;
+    if (templateDownloader()->unzipTemplate(package, workspace)) {
+        if (auto bytes = core::FileManager::readFile(workspace / "default.json"))
+            config = materials::TemplateConfig::decode(*bytes);
+        else
+            core::Logger::error("template: the package holds no readable document");
+    } else {
+        core::Logger::error("template: the package could not be unpacked");
+    }
+    if (config && !(std::isfinite(config->width) && config->width > 0 && std::isfinite(config->height) &&
+                    config->height > 0)) {
+        core::Logger::error("template: the document's size is not positive");
+        config.reset();
+    }
+    if (!config) {
+        // The next opening downloads it again.
+        std::error_code ignored;
+        std::filesystem::remove(package, ignored);
+        record(EditRecordType::init);
+        foundation::ToastUtil::showDownloadFailed();
+        return;
+    }
+    loadTemplateConfig(*config);
+    record(EditRecordType::init);
+}
+
+void EditViewController::loadTemplateConfig(const materials::TemplateConfig& config) {
+    // The template's units follow the canvas's size, which is known only after a layout.
+    view()->layoutIfNeeded();
+    TemplateConverter::Canvas canvas;
+    canvas.size = centerView->bounds().size;
+    canvas.workspace = foundation::FilePath::editPath();
+    if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData))
+        canvas.ratioName = item->ratio.name;
+    canvas.resolution = m_editModel.resolution;
+    m_editModel = TemplateConverter::makeEditModel(config, canvas);
+    const EditModel document = m_editModel;
+    reloadCanvas(document);
+    updateAddPhotoItem();
+}
+
+void EditViewController::cancelDownload() {
+    templateDownloader()->cancelDownloads();
+    dismiss(true);
+}
+
+void EditViewController::showTemplateThumbnail() {
+    downloadProgress->setHidden(!downloadProgress->isHidden());
+    previewThumbnailButton->setImage(
+        ui::ImageAssets::named(downloadProgress->isHidden() ? "eye_slash_fill" : "eye_fill"),
+        ui::ControlState::Normal);
+}
+
+void EditViewController::hideDownloadProgress() {
+    downloadProgress->setHidden(true);
+    bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background3());
+    cancelButtonContainer->setHidden(true);
+    editBarView->setHidden(false);
+    topBar->setHidden(false);
+}
+
+void EditViewController::didAddDownload(const core::URL&) {
+    downloadProgress->setHidden(false);
+    cancelButtonContainer->setHidden(false);
+    editBarView->setHidden(true);
+    topBar->setHidden(true);
+    bottomInsertView->setBackgroundColor(gfx::Color::clear());
+}
+
+void EditViewController::didFailDownload(const core::URL& url) {
+    core::Logger::error("template: download failed: " + url.absoluteString());
+    foundation::ToastUtil::showDownloadFailed();
+}
+
+void EditViewController::didFinishDownload(const core::URL& url, const std::filesystem::path& file,
+                                           std::size_t) {
+    if (isTemplatePackage(file)) {
+        auto& bar = *downloadProgress->progress();
+        // Everything has arrived: the package comes last in the queue.
+        bar.setMaxProgress(1);
+        std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+        auto apply = [weak, file] {
+            if (auto self = weak.lock()) {
+                self->applyTemplatePackage(file);
+                self->hideDownloadProgress();
+            }
+        };
+        if (bar.timerProgress() >= 1) {
+            bar.setCompletion(nullptr);
+            apply();
+        } else {
+            bar.setCompletion(std::move(apply));
+        }
+        return;
+    }
+    const auto address = url.absoluteString();
+    if (std::find(m_queuedFonts.begin(), m_queuedFonts.end(), address) == m_queuedFonts.end())
+        return;
+    if (!gfx::Font::registerFont(file))
+        core::Logger::error("template: font " + address + " not registered; its texts use the system font");
+}
+
+void EditViewController::didUpdateDownloadProgress(const core::URL&, const net::HttpProgress& progress,
+                                                   std::size_t taskCount) {
+    auto& bar = *downloadProgress->progress();
+    const double n = std::max(bar.step(), 1);
+    const double remaining = static_cast<double>(taskCount);
+    bar.setMaxProgress((n - remaining) / n + progress.fractionCompleted() / n);
+}
+
+} // namespace editor

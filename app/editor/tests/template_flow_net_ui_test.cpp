@@ -1,0 +1,407 @@
+#include "EditorScreenFixture.h"
+#include "TemplateFixtures.h"
+
+#include <editor/CutoutImageRenderView.h>
+#include <editor/ModelReplaceIndicatorView.h>
+#include <editor/TextRenderModel.h>
+
+#include <materials/Managers/MaterialDownloader.h>
+#include <materials/Template/DownloadProgressView.h>
+#include <materials/Template/TemplateDownloadView.h>
+#include <materials/Template/TemplateListItemModel.h>
+#include <materials/testing/FakeMaterialDownloader.h>
+
+#include <foundation/LanguageUtil.h>
+#include <foundation/NetworkImageView.h>
+
+#include <core/FileManager.h>
+#include <core/Logger.h>
+#include <core/ManualClock.h>
+#include <gfx/Font.h>
+#include <ui/Button.h>
+#include <ui/Constraint.h>
+#include <ui/ControlEvent.h>
+#include <ui/ImageAssets.h>
+#include <ui/ProgressHUD.h>
+
+#include <testkit/LoopbackServer.h>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+namespace {
+
+using fixtures::item;
+using fixtures::Json;
+using fixtures::pictureItem;
+using fixtures::textItem;
+
+const std::string kPackage = "t/sun/assets_sun.zip";
+const std::string kFont = "fonts/Serif.ttf";
+const std::string kFilter = "filters/warm.zip";
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TemplateFlowTest : public fixtures::EditorScreenTest {
+protected:
+    TemplateFlowTest() {
+        // The resource host serves the cover; while a cover has no picture its placeholder animates.
+        const auto cover = gfx::ImageEncoder::png(*fixtures::solid(90, 160, testkit::blue));
+        resources.server().Get("/t/sun.png", [cover](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(cover->begin(), cover->end()), "image/png");
+        });
+        resources.start();
+        core::UserDefaults::standard().setString("kResourceHost", resources.url("/"));
+        // A subject placeholder, a sticker above it and a text on top.
+        package.picture("subject.png", 300, 300, testkit::green);
+        package.picture("deco.png", 150, 150, testkit::blue);
+        auto subject = pictureItem("subj", "subject.png", item(0, 0, 600, 600));
+        subject["type"] = "model";
+        auto text = textItem("words", "Sunny", 200, item(0, 600, 800, 200));
+        text["text"]["font"] = Json{{"fontName", "DejaVuSerif"}};
+        package.document(
+            Json{{"width", 1080},
+                 {"height", 1920},
+                 {"background", {{"colors", {"#FFFFFF"}}}},
+                 {"items", {subject, pictureItem("deco", "deco.png", item(300, -500, 300, 300)), text}}});
+        downloader->setTemplateFixture(package.path());
+    }
+    ~TemplateFlowTest() override {
+        ui::ProgressHUD::dismiss();
+        core::UserDefaults::standard().removeObject("kResourceHost");
+    }
+
+    static materials::TemplateListItemModel entry(std::optional<std::string> resource = kPackage) {
+        materials::TemplateListItemModel item;
+        item.id = "sun";
+        item.name = "Sunny";
+        item.ratio = {9, 16, "9:16"};
+        item.thumbnail.list.light = "t/sun.png";
+        item.resourcePath = std::move(resource);
+        return item;
+    }
+    // The editor opened from the template entry; `presented` puts it over a root screen.
+    void openTemplate(const materials::TemplateListItemModel& item, bool presented = false) {
+        screen = ui::make<EditViewController>();
+        screen->setTemplateDownloader(downloader);
+        screen->from = foundation::OperationEntry::template_;
+        screen->defaultData = item;
+        if (presented) {
+            root = ui::make<ui::ViewController>();
+            fixtures::EditorScreenTest::present(root);
+            root->present(screen, false);
+        } else {
+            present(screen);
+        }
+        runTurns(2);
+        if (!screen->downloadProgress->isHidden()) {
+            ASSERT_TRUE(runUntil([&] { return screen->downloadProgress->imageView()->image() != nullptr; }));
+        }
+    }
+    // A file at the local mirror of a resource path.
+    static std::filesystem::path putLocal(const std::string& path, const std::string& bytes) {
+        auto file = *materials::MaterialDownloader::localFileURL(path);
+        core::FileManager::createDirectory(file.parent_path());
+        core::FileManager::writeAtomically(file, bytes);
+        return file;
+    }
+    // Lets the progress bar run to its end (1.5 s) on the clock alone, then draws once: a frame per tick
+    // would only repaint the bar.
+    void runBarOut() {
+        clock().advance(1.6);
+        runTurns(2);
+    }
+    std::vector<std::string> requested() const { return downloader->requested(); }
+    materials::DownloadProgressView& bar() const { return *screen->downloadProgress->progress(); }
+    bool coverShown() const {
+        return !screen->downloadProgress->isHidden() && !screen->cancelButtonContainer->isHidden() &&
+               screen->topBar->isHidden() && screen->editBarView->isHidden();
+    }
+    bool barsBack() const {
+        return screen->downloadProgress->isHidden() && screen->cancelButtonContainer->isHidden() &&
+               !screen->topBar->isHidden() && !screen->editBarView->isHidden();
+    }
+    bool toastShown() const {
+        auto hud = ui::ProgressHUD::current();
+        return ui::ProgressHUD::isVisible() && hud &&
+               hud->status() == foundation::LanguageUtil::stringWithKey("download_failed");
+    }
+
+    testkit::LoopbackServer resources;
+    std::shared_ptr<materials::FakeMaterialDownloader> downloader =
+        std::make_shared<materials::FakeMaterialDownloader>();
+    fixtures::TemplatePackage package;
+    std::shared_ptr<ui::ViewController> root;
+};
+
+TEST_F(TemplateFlowTest, ABlankPackageOpensAnEmptyCanvasOfTheEntrysRatioWithOneStep) {
+    for (const std::optional<std::string>& resource :
+         {std::optional<std::string>{}, std::optional<std::string>{" \n "}}) {
+        SCOPED_TRACE(resource.value_or("none"));
+        openTemplate(entry(resource));
+        EXPECT_TRUE(requested().empty());
+        EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
+        EXPECT_TRUE(screen->renderViews().empty());
+        EXPECT_NEAR(screen->centerViewAspect->multiplier(), 9.0 / 16.0, 1e-9);
+        const auto size = screen->centerView->bounds().size;
+        EXPECT_NEAR(size.width / size.height, 9.0 / 16.0, 0.01);
+        EXPECT_EQ(screen->editModel().resize.aspectSetting.titleKey, "9:16");
+        EXPECT_TRUE(screen->downloadProgress->isHidden());
+        EXPECT_TRUE(screen->canShowTapGuideView);
+    }
+}
+
+TEST_F(TemplateFlowTest, EverythingLocalAppliesOnTheNextTurnWithoutADownload) {
+    putLocal(kFont, readAll(kDejaVu));
+    putLocal(kFilter, "lookup");
+    putLocal(kPackage, "zip");
+    auto item = entry();
+    item.fonts = std::vector<std::string>{kFont};
+    item.filters = std::vector<std::string>{kFilter};
+    openTemplate(item);
+    EXPECT_TRUE(requested().empty());
+    EXPECT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
+    EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
+    EXPECT_TRUE(screen->downloadProgress->isHidden());
+    auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2]);
+    ASSERT_TRUE(text && text->renderData);
+    EXPECT_EQ(text->renderData->font.postScriptName(), "DejaVuSerif");
+    EXPECT_EQ(screen->editModel().background.selectedIndexPath, ui::IndexPath::forRow(4, 0));
+}
+
+TEST_F(TemplateFlowTest, MissingMaterialsDownloadFirstAndThePackageAppliesOnceWhenTheBarCompletes) {
+    auto item = entry();
+    item.fonts = std::vector<std::string>{kFont};
+    item.filters = std::vector<std::string>{kFilter};
+    openTemplate(item);
+    EXPECT_EQ(requested(), (std::vector<std::string>{kFont, kFilter, kPackage}));
+    EXPECT_TRUE(coverShown());
+    EXPECT_TRUE(screen->renderViews().empty());
+
+    // Three downloads: each is a third of the figure.
+    struct Step {
+        double fraction;
+        double expected;
+        const char* finishWith;
+    };
+    const std::vector<Step> steps{{0.5, 1.0 / 6, nullptr},
+                                  {1, 1.0 / 3, "font"},
+                                  {0.5, 0.5, nullptr},
+                                  {1, 2.0 / 3, "filter"},
+                                  {0.25, 0.75, nullptr}};
+    const std::string font = readAll(kDejaVu);
+    for (const auto& step : steps) {
+        downloader->progress(step.fraction);
+        EXPECT_NEAR(bar().maxProgress(), step.expected, 1e-9);
+        if (step.finishWith)
+            downloader->finish(std::string(step.finishWith) == "font" ? font : "lookup");
+    }
+    downloader->finish("zip");
+    EXPECT_EQ(bar().maxProgress(), 1);
+    EXPECT_TRUE(screen->renderViews().empty()) << "the bar runs out first";
+    EXPECT_TRUE(coverShown());
+    runBarOut();
+    EXPECT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
+    EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
+    EXPECT_TRUE(barsBack());
+    clock().advance(2);
+    runTurns(2);
+    EXPECT_EQ(kinds().size(), 1u);
+    EXPECT_EQ(screen->renderViews().size(), 3u);
+}
+
+TEST_F(TemplateFlowTest, AFontTheLoaderRefusesIsLoggedOnceAndItsTextOpensInTheSystemFont) {
+    auto document = Json::parse(*core::FileManager::readFile(package.path() / "default.json"));
+    document["items"][2]["text"]["font"]["fontName"] = "TruncatedSerif-Regular";
+    package.document(document);
+    auto item = entry();
+    item.fonts = std::vector<std::string>{"fonts/Truncated.ttf"};
+    openTemplate(item);
+
+    const testkit::TemporaryFolder logs;
+    core::Logger::setStandardErrorEnabled(false);
+    ASSERT_TRUE(core::Logger::setLogFile(logs / "APP.log"));
+    downloader->finish(readAll(kDejaVu).substr(0, 600));
+    downloader->finish("zip");
+    runBarOut();
+    core::Logger::closeLogFile();
+    core::Logger::setStandardErrorEnabled(true);
+
+    std::ifstream log(logs / "APP.log");
+    int fontLines = 0;
+    for (std::string line; std::getline(log, line);)
+        fontLines += line.find("fonts/Truncated.ttf") != std::string::npos;
+    EXPECT_EQ(fontLines, 1);
+    ASSERT_EQ(screen->renderViews().size(), 3u);
+    auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2]);
+    ASSERT_TRUE(text && text->renderData);
+    EXPECT_EQ(text->renderData->font.family(), gfx::Font::systemFont(50).family());
+    EXPECT_DOUBLE_EQ(text->renderData->data.fontSize,
+                     200.0 / (1920.0 / screen->centerView->bounds().height()));
+}
+
+TEST_F(TemplateFlowTest, IgnoringTheCacheDownloadsThePackageAgain) {
+    putLocal(kPackage, "zip");
+    auto item = entry();
+    item.ignoreCache = true;
+    openTemplate(item);
+    EXPECT_EQ(requested(), std::vector<std::string>{kPackage});
+    EXPECT_TRUE(coverShown());
+}
+
+TEST_F(TemplateFlowTest, AFailedDownloadShowsTheToastAndKeepsTheCover) {
+    openTemplate(entry());
+    downloader->fail();
+    runTurns();
+    EXPECT_TRUE(toastShown());
+    EXPECT_TRUE(coverShown());
+    EXPECT_TRUE(kinds().empty());
+}
+
+TEST_F(TemplateFlowTest, CancelStopsThisEditorsDownloadsAndDismissesIt) {
+    openTemplate(entry(), true);
+    ASSERT_EQ(root->presentedViewController(), screen.get());
+    ASSERT_TRUE(downloader->running());
+    screen->downloadCancelButton->sendActions(ui::ControlEvent::TouchUpInside);
+    settle();
+    EXPECT_FALSE(downloader->running());
+    EXPECT_TRUE(downloader->taskList().empty());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(TemplateFlowTest, ACorruptPackageIsDeletedAndLeavesAnEmptyCanvasWithOneStepAndTheToast) {
+    downloader->setTemplateFixture({});
+    openTemplate(entry());
+    downloader->finish("not a zip");
+    const auto local = *materials::MaterialDownloader::localFileURL(kPackage);
+    EXPECT_TRUE(std::filesystem::exists(local));
+    runBarOut();
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_TRUE(screen->renderViews().empty());
+    EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
+    EXPECT_TRUE(toastShown());
+    EXPECT_TRUE(barsBack());
+}
+
+TEST_F(TemplateFlowTest, PageViewsAndSaveEventsFollowTheEntry) {
+    struct Case {
+        std::optional<std::int64_t> type;
+        bool cartoon;
+        const char* click;
+    };
+    for (const auto& test : {Case{1, true, "Cartoon_Save"}, Case{std::nullopt, false, "Template_Save"},
+                             Case{2, false, "Template_Save"}}) {
+        SCOPED_TRACE(test.click);
+        foundation::TemplatePV::resetPageViews();
+        foundation::CartoonPV::resetPageViews();
+        analytics.take();
+        std::vector<EditorRoutes::SaveRequest> saves;
+        EditorRoutes::shared().savePage = [&](const EditorRoutes::Presenter&,
+                                              EditorRoutes::SaveRequest request) {
+            saves.push_back(std::move(request));
+        };
+        auto item = entry(std::nullopt);
+        item.type = test.type;
+        openTemplate(item);
+        const auto views = analytics.takeParameter("Content");
+        auto has = [&](const std::vector<std::pair<std::string, std::string>>& events,
+                       const std::string& name, const std::string& content) {
+            return std::find(events.begin(), events.end(), std::pair{name, content}) != events.end();
+        };
+        EXPECT_TRUE(has(views, "TemplatePV", "EditPage"));
+        EXPECT_EQ(has(views, "CartoonPV", "EditPage"), test.cartoon);
+
+        screen->saveButton->sendActions(ui::ControlEvent::TouchUpInside);
+        runTurns(3);
+        const auto events = analytics.takeParameter("Content");
+        EXPECT_TRUE(has(events, "SaveClick", test.click));
+        EXPECT_TRUE(has(events, "SaveFeature_Template", "Sunny"));
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].isCartoon, test.cartoon);
+        EXPECT_TRUE(std::any_cast<materials::TemplateListItemModel>(&saves[0].data));
+    }
+}
+
+TEST_F(TemplateFlowTest, TheEyeButtonTogglesTheCoverAndItsIcon) {
+    openTemplate(entry());
+    ASSERT_FALSE(screen->downloadProgress->isHidden());
+    const auto slash = ui::ImageAssets::named("eye_slash_fill");
+    const auto eye = ui::ImageAssets::named("eye_fill");
+    ASSERT_TRUE(slash && eye);
+    screen->previewThumbnailButton->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_TRUE(screen->downloadProgress->isHidden());
+    EXPECT_EQ(screen->previewThumbnailButton->image(ui::ControlState::Normal), slash);
+    screen->previewThumbnailButton->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_FALSE(screen->downloadProgress->isHidden());
+    EXPECT_EQ(screen->previewThumbnailButton->image(ui::ControlState::Normal), eye);
+}
+
+TEST_F(TemplateFlowTest, ANewUserReplacesTheSubjectUndoesItAndSavesAllThreeLayers) {
+    putLocal(kPackage, "zip");
+    openTemplate(entry());
+    ASSERT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
+    runBarOut();
+    settle();
+    auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(0));
+    ASSERT_TRUE(photo);
+    auto bubble = std::dynamic_pointer_cast<ModelReplaceIndicatorView>(photo->replaceIndicatorView());
+    ASSERT_TRUE(bubble);
+
+    EditorRoutes::PhotoPicked picked;
+    EditorRoutes::shared().photoPicker = [&](const EditorRoutes::Presenter&,
+                                             const EditorRoutes::PhotoPickerRequest&,
+                                             auto callback) { picked = std::move(callback); };
+    tap(*bubble->button());
+    settle();
+    ASSERT_TRUE(picked);
+    picked(fixtures::solid(200, 100, testkit::red), fixtures::solid(200, 100, testkit::red), nullptr, false);
+    settle();
+    auto replaced = std::dynamic_pointer_cast<CutoutEditRenderModel>(layerView(0)->editRenderModel());
+    ASSERT_TRUE(replaced && replaced->cutoutModel);
+    EXPECT_FALSE(replaced->cutoutModel->isTemplate);
+    EXPECT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"})) << "decorations stay above";
+    EXPECT_EQ(kinds().back(), EditRecordType::replace);
+
+    screen->undo();
+    settle();
+    auto back = std::dynamic_pointer_cast<CutoutEditRenderModel>(layerView(0)->editRenderModel());
+    ASSERT_TRUE(back && back->cutoutModel);
+    EXPECT_TRUE(back->cutoutModel->isTemplate);
+    EXPECT_EQ(back->originalImage()->pixelWidth(), 300);
+    EXPECT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
+
+    std::vector<EditorRoutes::SaveRequest> saves;
+    EditorRoutes::shared().savePage = [&](const EditorRoutes::Presenter&, EditorRoutes::SaveRequest request) {
+        saves.push_back(std::move(request));
+    };
+    screen->saveButton->sendActions(ui::ControlEvent::TouchUpInside);
+    runTurns(3);
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_TRUE(saves[0].image);
+    EXPECT_EQ(screen->renderViews().size(), 3u);
+    // The sticker (blue) and the subject (green) are both in the saved picture.
+    const auto bytes = fixtures::rgbaBytes(*saves[0].image);
+    bool blue = false, green = false;
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        blue |= bytes[i] < 40 && bytes[i + 1] < 40 && bytes[i + 2] > 200;
+        green |= bytes[i] < 40 && bytes[i + 1] > 200 && bytes[i + 2] < 40;
+    }
+    EXPECT_TRUE(blue);
+    EXPECT_TRUE(green);
+}
+
+} // namespace
+
+} // namespace editor
