@@ -17,6 +17,8 @@
 
 #include <panels/ColorModel.h>
 #include <panels/EditBackgroundView.h>
+#include <panels/EditBarItemView.h>
+#include <panels/EditBarView.h>
 #include <panels/LayerSettingPanel.h>
 
 #include <cutout/CutoutStyleModel.h>
@@ -130,6 +132,7 @@ bool EditViewController::isPanelOpen() const {
 
 void EditViewController::viewDidLoad() {
     BaseController::viewDidLoad();
+    logAppearanceEvent();
     setupUI();
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     core::DispatchQueue::main().async([weak] {
@@ -207,6 +210,7 @@ void EditViewController::setupUI() {
 
     saveButton->setTitle(upper(foundation::LanguageUtil::stringWithKey("save")), ui::ControlState::Normal);
     setupOperationView();
+    setupEditBar();
 
     const auto stored = core::UserDefaults::standard().integerForKey(kDefaultResolutionKey).value_or(0);
     m_editModel.resolution = stored > 0 ? double(stored) : kDefaultResolution;
@@ -665,6 +669,7 @@ void EditViewController::exportComposition() {
     }
     route(sharedAs<EditViewController>(),
           EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), defaultData});
+    logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
 }
 
@@ -713,7 +718,7 @@ void EditViewController::showOpeningInterstitial() {
 }
 
 void EditViewController::updateAddPhotoItem() {
-    if (!editBarView || editBarView->subviews().empty())
+    if (!editBarView || editBarView->editBarItems.empty())
         return;
     std::set<std::string> photos;
     for (const auto& layerView : renderViews())
@@ -721,7 +726,7 @@ void EditViewController::updateAddPhotoItem() {
             if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
                 if (model->cutoutModel)
                     photos.insert(model->cutoutModel->id);
-    editBarView->subviews().back()->setUserInteractionEnabled(photos.size() < kMaxPhotos);
+    editBarView->editBarItems.back()->setUserInteractionEnabled(photos.size() < kMaxPhotos);
 }
 
 } // namespace editor

@@ -7,6 +7,7 @@
 #include <materials/Template/TemplateDownloadView.h>
 
 #include <panels/EditBackgroundView.h>
+#include <panels/EditBarView.h>
 
 #include <foundation/ColorUtilities.h>
 
@@ -139,7 +140,7 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
     // Bottom: the bar area above the banner; the insert fills behind the banner.
     auto bottom = constrained(ui::make<ui::View>());
     bottom->setBackgroundColor(background3());
-    auto editBar = constrained(ui::make<ui::View>());
+    auto editBar = constrained(ui::make<panels::EditBarView>());
     bottom->addSubview(editBar);
     auto bottomInsert = constrained(ui::make<ui::View>());
     bottomInsert->setBackgroundColor(background3());

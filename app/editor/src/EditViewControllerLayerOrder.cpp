@@ -8,6 +8,9 @@
 #include <editor/EditSortView.h>
 #include <editor/EditorRoutes.h>
 
+#include <panels/DynamicEditBarView.h>
+#include <panels/EditBarItem.h>
+
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <help/BreatheAnimationView.h>
@@ -82,6 +85,14 @@ void EditViewController::updateLayerGuide() {
 
 void EditViewController::didChangeTarget(EditRenderView*) {
     updateSortView(false);
+    updateLayerBar(editOperationView->targetView());
+}
+
+void EditViewController::refillLayerBar(const std::shared_ptr<EditRenderView>& view) {
+    if (auto bar = weakBarView.lock()) {
+        bar->editItems = layerBarItems(view);
+        bar->reloadItems();
+    }
 }
 
 void EditViewController::moveLayerUp(const std::shared_ptr<EditRenderView>& view) {
@@ -93,6 +104,8 @@ void EditViewController::moveLayerUp(const std::shared_ptr<EditRenderView>& view
         centerView->insertSubview(view, *views[*p + 1], true);
         exchangeLayers(*p, *p + 1);
     }
+    // The move tools show whether a further move is possible.
+    refillLayerBar(view);
 }
 
 void EditViewController::moveLayerDown(const std::shared_ptr<EditRenderView>& view) {
@@ -104,6 +117,7 @@ void EditViewController::moveLayerDown(const std::shared_ptr<EditRenderView>& vi
         centerView->insertSubview(view, *views[*p - 1], false);
         exchangeLayers(*p, *p - 1);
     }
+    refillLayerBar(view);
 }
 
 void EditViewController::exchangeLayers(std::size_t i, std::size_t j) {

@@ -4,6 +4,8 @@
 
 #include <editor/TemplateConverter.h>
 
+#include <panels/EditBarView.h>
+
 #include <materials/Managers/MaterialDownloader.h>
 #include <materials/Template/DownloadProgressView.h>
 #include <materials/Template/TemplateConfig.h>

@@ -12,6 +12,8 @@
 #include <editor/StickerRenderModel.h>
 
 #include <panels/BorderSettingDelegate.h>
+#include <panels/EditBarItemView.h>
+#include <panels/EditBarView.h>
 #include <panels/LayerSettingPanel.h>
 
 #include <foundation/EventAnalytics.h>

@@ -155,8 +155,8 @@ TEST_F(AddingLayersTest, APickedPhotoIsPoppedAndTheAddPhotoLimitIsChecked) {
     present(navigation);
     ASSERT_TRUE(runUntil([&] { return !screen->history().records().empty(); }));
     settle();
-    auto addPhoto = ui::make<ui::View>();
-    screen->editBarView->addSubview(addPhoto);
+    // The main bar's last tool.
+    const auto addPhoto = screen->editBarView->editBarItems.back();
 
     EditorRoutes::PhotoPicked picked;
     EditorRoutes::shared().photoPicker = [&](const EditorRoutes::Presenter& editor,

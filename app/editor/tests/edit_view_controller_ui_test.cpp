@@ -172,9 +172,10 @@ TEST_F(EditViewControllerTest, OpensOnACutOutFittedIntoTheCanvasOfItsAspect) {
     EXPECT_EQ(screen->history().records()[0].type, EditRecordType::init);
     EXPECT_EQ(screen->editModel().resolution, 1920);
 
-    // Page views after appearing: no entry counts as create.
+    // The appearance in force when the view loads, then the page views: no entry counts as create.
     const auto events = analytics.takeParameter("Content");
-    const std::vector<std::pair<std::string, std::string>> want{{"PV", "EditPage"}, {"CreatePV", "EditPage"}};
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"AppearanceChoose", "System"}, {"PV", "EditPage"}, {"CreatePV", "EditPage"}};
     EXPECT_EQ(events, want);
 
     // The banner goes into its container; no opening interstitial was asked for.
@@ -190,7 +191,8 @@ TEST_F(EditViewControllerTest, TheStoredExportHeightAndTheCanvasEntry) {
     open(fixtures::solid(300, 600), foundation::OperationEntry::canvas);
     EXPECT_EQ(screen->editModel().resolution, 2664);
     EXPECT_NEAR(canvas().width / canvas().height, 0.5, 1e-6);
-    const std::vector<std::pair<std::string, std::string>> want{{"PV", "EditPage"}, {"CanvasPV", "EditPage"}};
+    const std::vector<std::pair<std::string, std::string>> want{
+        {"AppearanceChoose", "System"}, {"PV", "EditPage"}, {"CanvasPV", "EditPage"}};
     EXPECT_EQ(analytics.takeParameter("Content"), want);
 }
 

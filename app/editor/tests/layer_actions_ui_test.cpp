@@ -324,8 +324,8 @@ TEST_F(LayerActionsTest, DeleteTakesViewBubbleAndModelAwayWithOneStep) {
     std::vector<std::shared_ptr<EditRenderModel>> layers;
     for (int i = 0; i < 6; ++i)
         layers.push_back(photoLayer(300, gfx::AffineTransform::translation(20 * i - 50, 0), i == 5));
-    auto addPhoto = ui::make<ui::View>();
-    screen->editBarView->addSubview(addPhoto);
+    // The main bar's last tool.
+    const auto addPhoto = screen->editBarView->editBarItems.back();
     setLayers(layers);
     screen->updateAddPhotoItem();
     EXPECT_FALSE(addPhoto->isUserInteractionEnabled());

@@ -17,6 +17,7 @@
 
 #include <any>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,11 @@ struct TemplateConfig;
 struct TemplateListItemModel;
 } // namespace materials
 namespace panels {
+class DynamicEditBarView;
 class EditBackgroundView;
+class EditBarView;
 class LayerSettingPanel;
+struct EditBarItem;
 } // namespace panels
 namespace text {
 struct TextModel;
@@ -100,8 +104,8 @@ public:
     // The template cover with its download progress.
     std::shared_ptr<materials::TemplateDownloadView> downloadProgress;
     std::shared_ptr<ui::View> bottomView;
-    // The root tool bar; its last item is the add-photo tool.
-    std::shared_ptr<ui::View> editBarView;
+    // The main tool bar; its last item is the add-photo tool.
+    std::shared_ptr<panels::EditBarView> editBarView;
     std::shared_ptr<ui::Button> downloadCancelButton;
     std::shared_ptr<ui::View> cancelButtonContainer;
     std::shared_ptr<ui::View> bottomInsertView;
@@ -112,6 +116,9 @@ public:
     std::shared_ptr<ui::Constraint> bottomViewHeight;
     // The bottom area's offset above the screen's bottom edge (the banner's height).
     std::shared_ptr<ui::Constraint> bottomConstraint;
+
+    // The selected layer's tool bar while it exists (its superview owns it).
+    std::weak_ptr<panels::DynamicEditBarView> weakBarView;
 
     // The open layer panels.
     std::weak_ptr<panels::LayerSettingPanel> borderSettingView;
@@ -185,6 +192,32 @@ public:
 
     // The layer list follows the selection.
     void didChangeTarget(EditRenderView* view) override;
+
+    // ---- the tool bars
+    // Fills the main bar: canvas size, background, text, sticker, add photo; once, during set-up.
+    virtual void setupEditBar();
+    // The selected layer's tools, by its kind and its place in the stack.
+    std::vector<panels::EditBarItem> layerBarItems(const std::shared_ptr<EditRenderView>& view);
+    // Slides the layer bar in for `view` (refilled) or, for none, away.
+    virtual void updateLayerBar(const std::shared_ptr<EditRenderView>& view);
+    // The cut-out layer views showing the same photo as `view` (its copies and their source), itself too.
+    std::vector<std::shared_ptr<CutoutImageRenderView>>
+    sameSourceCutoutViews(const std::shared_ptr<EditRenderView>& view) const;
+    // The layer panels; they open nothing until their panels exist.
+    virtual void showOpacitySettings(const std::shared_ptr<EditRenderView>& view);
+    virtual void showBackgroundSettings();
+    virtual void showBorderSetting(const std::shared_ptr<EditRenderView>& view);
+    virtual void showShadowSetting(const std::shared_ptr<EditRenderView>& view);
+    virtual void showFilterSettingView(const std::shared_ptr<EditRenderView>& view, bool isFilter);
+
+    // ---- save report
+    // Reports which features the saved picture uses: background, canvas, texts, stickers, resolution and
+    // shapes at once; the layers' edits afterwards on the global queue, from a copy of the document.
+    void logSaveEvents();
+    // The appearance setting in force.
+    void logAppearanceEvent();
+    // Runs the report of the layers' edits; empty: on the global queue. Tests hold the work here.
+    std::function<void(std::function<void()>)> dispatchEditEvents;
 
     // ---- layer order
     // Makes the (hidden) layer list; once, at the end of set-up.
@@ -336,6 +369,8 @@ private:
     std::vector<std::shared_ptr<EditRenderModel>> layersTopFirst() const;
     // The list at x = 20, its bottom edge 20 points above the root bar; the guide on its centre.
     void placeSortView();
+    // The layer bar's tools for `view` again, when the bar exists.
+    void refillLayerBar(const std::shared_ptr<EditRenderView>& view);
     // The subview position of the layer that is to stand at `layerIndex` among the layer views.
     std::size_t subviewIndexForLayer(std::size_t layerIndex) const;
     // Takes a layer view and its replace bubble off the canvas.
@@ -354,6 +389,8 @@ private:
     EditModel m_editModel;
     std::unique_ptr<EditHistory> m_history;
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
+    // The layer bar's top edge: 0 at rest, its height while it is away.
+    std::weak_ptr<ui::Constraint> m_layerBarTop;
     bool m_isExporting = false;
     std::shared_ptr<materials::MaterialDownloading> m_templateDownloader;
     // The addresses of the template's fonts that were queued: only these are registered as fonts.

@@ -1,0 +1,45 @@
+#include "SaveReportFixture.h"
+
+namespace editor {
+namespace {
+
+using fixtures::SaveReportTest;
+
+// The edits are reported from the document as it was when the save started, whatever happens before
+// the report runs.
+TEST_F(SaveReportTest, ChangesAfterTheSaveDoNotReachTheEditReport) {
+    open();
+    setBackground({});
+    auto faded = sticker(40);
+    faded->opacity = 0.9;
+    auto outlined = sticker(40);
+    outlined->borderStyle = panels::BorderStyle::single;
+    setLayers({photoLayer(80), faded, outlined});
+    const auto unchanged = report();
+    ASSERT_EQ(only(unchanged, "SaveFeature_Edit"),
+              (std::vector<std::string>{"Add", "Sticker", "Opacity", "Outline"}));
+
+    const auto changed = report([&] {
+        // A layer deleted and another faded after the save returned.
+        screen->deleteRenderView(layerView(2));
+        screen->editModel().renderData.front()->opacity = 0.5;
+        faded->opacity = 1;
+        settle();
+    });
+    EXPECT_EQ(changed, unchanged);
+    EXPECT_EQ(screen->editModel().renderData.size(), 2u);
+
+    // The same while the report runs.
+    const auto before = report();
+    const auto during = report(
+        [&] {
+            screen->editModel().renderData.back()->opacity = 0.25;
+            screen->deleteRenderView(layerView(1));
+            settle();
+        },
+        true);
+    EXPECT_EQ(during, before);
+}
+
+} // namespace
+} // namespace editor
