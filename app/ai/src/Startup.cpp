@@ -2,6 +2,7 @@
 #include <ai/CartoonPicker.h>
 #include <ai/Startup.h>
 
+#include <help/AIExpandHelpViewController.h>
 #include <help/CartoonGuideViewController.h>
 
 #include <photos/SaveResultViewController.h>
@@ -16,6 +17,7 @@ void registerStartup() {
         return page;
     };
     AIRoutes::shared().makeCartoonGuide = [] { return ui::make<help::CartoonGuideViewController>(); };
+    AIRoutes::shared().makeAIExpandHelp = [] { return ui::make<help::AIExpandHelpViewController>(); };
     CartoonPicker::installHooks();
 }
 

@@ -2,6 +2,7 @@
 #include "ProgramConfig.h"
 #include "SnapshotFile.h"
 
+#include <ai/Startup.h>
 #include <ai/expand/AIExpandAspectRatioView.h>
 #include <ai/expand/AIExpandCustomResizeView.h>
 #include <ai/expand/AIExpandPresent.h>
@@ -14,6 +15,9 @@
 #include <RecordingAIExpandService.h>
 
 #include <components/HelpTipsViewController.h>
+
+#include <help/AIExpandHelpViewController.h>
+#include <help/Interfaces.h>
 
 #include <foundation/AspectSettingItemView.h>
 #include <foundation/BaseNavigationController.h>
@@ -582,6 +586,18 @@ TEST_F(ExpandScreenTest, GuidesShowOnce) {
     open();
     advance(1.5);
     EXPECT_NEAR(mirrored(), 1, 1e-9);
+}
+
+TEST_F(ExpandScreenTest, FromStartUpTheHelpButtonPresentsTheHelpPage) {
+    help::registerInterfaces();
+    registerStartup();
+    open(false, false);
+    tap(*screen->helpButton);
+    settle();
+    auto* page = dynamic_cast<help::AIExpandHelpViewController*>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+    EXPECT_TRUE(page->proportionTitle && !page->proportionTitle->text().empty());
 }
 
 } // namespace
