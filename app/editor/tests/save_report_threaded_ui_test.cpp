@@ -1,5 +1,19 @@
 #include "SaveReportFixture.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The editor screen lays out its labels through Pango, which loads fontconfig on a thread of its own and
+// hands the result over through GLib's futex-based locks; Cairo passes freed buffers between threads
+// through a lock-free pool of its own. These libraries are not instrumented, so ThreadSanitizer sees
+// neither hand-over. The report's own data (the document copy and the events) stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libcairo.so\n";
+}
+#endif
+
 namespace editor {
 namespace {
 
