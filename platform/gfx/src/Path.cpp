@@ -61,12 +61,6 @@ Path Path::roundedRect(const Rect& r, double cornerRadius) {
     return p;
 }
 
-Path Path::roundedRect(const Rect& r, double cornerRadius, unsigned corners) {
-    Path p;
-    p.addRoundedRect(r, cornerRadius, corners);
-    return p;
-}
-
 Path Path::ellipse(const Rect& r) {
     Path p;
     p.addEllipse(r);
@@ -147,33 +141,23 @@ void Path::addRect(const Rect& rect) {
     closeSubpath();
 }
 
-void Path::addRoundedRect(const Rect& rect, double cornerRadius, unsigned corners) {
+void Path::addRoundedRect(const Rect& rect, double cornerRadius) {
     const Rect r = rect.standardized();
     const double radius = std::clamp(cornerRadius, 0.0, std::min(r.width(), r.height()) / 2);
-    if (radius <= 0 || (corners & AllCorners) == 0) {
+    if (radius <= 0) {
         addRect(r);
         return;
     }
     const double k = radius * (1 - kQuarterArc);
-    // A square corner keeps the outline's element count per side apart from its curve, so the shape
-    // starts at the same point whichever corners are rounded.
-    const double topLeft = (corners & TopLeft) ? radius : 0;
-    const double topRight = (corners & TopRight) ? radius : 0;
-    const double bottomRight = (corners & BottomRight) ? radius : 0;
-    const double bottomLeft = (corners & BottomLeft) ? radius : 0;
-    moveTo({r.minX() + topLeft, r.minY()});
-    lineTo({r.maxX() - topRight, r.minY()});
-    if (topRight > 0)
-        curveTo({r.maxX(), r.minY() + radius}, {r.maxX() - k, r.minY()}, {r.maxX(), r.minY() + k});
-    lineTo({r.maxX(), r.maxY() - bottomRight});
-    if (bottomRight > 0)
-        curveTo({r.maxX() - radius, r.maxY()}, {r.maxX(), r.maxY() - k}, {r.maxX() - k, r.maxY()});
-    lineTo({r.minX() + bottomLeft, r.maxY()});
-    if (bottomLeft > 0)
-        curveTo({r.minX(), r.maxY() - radius}, {r.minX() + k, r.maxY()}, {r.minX(), r.maxY() - k});
-    lineTo({r.minX(), r.minY() + topLeft});
-    if (topLeft > 0)
-        curveTo({r.minX() + radius, r.minY()}, {r.minX(), r.minY() + k}, {r.minX() + k, r.minY()});
+    moveTo({r.minX() + radius, r.minY()});
+    lineTo({r.maxX() - radius, r.minY()});
+    curveTo({r.maxX(), r.minY() + radius}, {r.maxX() - k, r.minY()}, {r.maxX(), r.minY() + k});
+    lineTo({r.maxX(), r.maxY() - radius});
+    curveTo({r.maxX() - radius, r.maxY()}, {r.maxX(), r.maxY() - k}, {r.maxX() - k, r.maxY()});
+    lineTo({r.minX() + radius, r.maxY()});
+    curveTo({r.minX(), r.maxY() - radius}, {r.minX() + k, r.maxY()}, {r.minX(), r.maxY() - k});
+    lineTo({r.minX(), r.minY() + radius});
+    curveTo({r.minX() + radius, r.minY()}, {r.minX(), r.minY() + k}, {r.minX() + k, r.minY()});
     closeSubpath();
 }
 

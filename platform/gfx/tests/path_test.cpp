@@ -4,6 +4,7 @@
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
+#include <gfx/RectCorner.h>
 
 #include <gtest/gtest.h>
 
@@ -153,11 +154,11 @@ TEST(Path, RoundedRectRoundsOnlyTheChosenCorners) {
             count += element.type == Path::ElementType::CurveTo;
         return count;
     };
-    EXPECT_EQ(Path::roundedRect(box, 8, gfx::AllCorners).elements(), Path::roundedRect(box, 8).elements());
-    EXPECT_EQ(curves(Path::roundedRect(box, 8, gfx::TopLeft | gfx::TopRight)), 2);
-    EXPECT_EQ(curves(Path::roundedRect(box, 8, gfx::BottomRight)), 1);
-    EXPECT_EQ(Path::roundedRect(box, 8, 0).elements(), Path::rect(box).elements());
-    EXPECT_EQ(Path::roundedRect(box, 8, gfx::BottomLeft).bounds(), box);
+    EXPECT_EQ(gfx::roundedRect(box, 8, gfx::AllCorners).elements(), Path::roundedRect(box, 8).elements());
+    EXPECT_EQ(curves(gfx::roundedRect(box, 8, gfx::TopLeft | gfx::TopRight)), 2);
+    EXPECT_EQ(curves(gfx::roundedRect(box, 8, gfx::BottomRight)), 1);
+    EXPECT_EQ(gfx::roundedRect(box, 8, 0).elements(), Path::rect(box).elements());
+    EXPECT_EQ(gfx::roundedRect(box, 8, gfx::BottomLeft).bounds(), box);
 
     auto alphaAt = [](const Path& path, int x, int y) {
         auto image = gfx::ImageRenderer({100, 40}).image([&](gfx::Context& context) {
@@ -173,7 +174,7 @@ TEST(Path, RoundedRectRoundsOnlyTheChosenCorners) {
     for (const Probe& probe : {Probe{gfx::TopLeft | gfx::TopRight, 0, 0, 255, 255},
                                Probe{gfx::BottomLeft | gfx::BottomRight, 255, 255, 0, 0},
                                Probe{gfx::TopRight | gfx::BottomLeft, 255, 0, 0, 255}}) {
-        const Path path = Path::roundedRect(box, 8, probe.corners);
+        const Path path = gfx::roundedRect(box, 8, probe.corners);
         SCOPED_TRACE(probe.corners);
         EXPECT_EQ(alphaAt(path, 0, 0), probe.topLeft);
         EXPECT_EQ(alphaAt(path, 99, 0), probe.topRight);

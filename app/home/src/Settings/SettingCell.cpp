@@ -8,7 +8,7 @@
 #include <ui/ShapeLayer.h>
 
 #include <gfx/Font.h>
-#include <gfx/Path.h>
+#include <gfx/RectCorner.h>
 #include <gfx/TextAttributes.h>
 
 #include <algorithm>
@@ -115,7 +115,7 @@ void SettingCell::layoutSubviews() {
     else if (m_location == SettingCellLocation::bottom)
         corners = gfx::BottomLeft | gfx::BottomRight;
     m_highlightedLayer->setFrame(bounds);
-    m_highlightedLayer->setPath(gfx::Path::roundedRect({0, 0, bounds.width(), bounds.height()}, kCornerRadius,
+    m_highlightedLayer->setPath(gfx::roundedRect({0, 0, bounds.width(), bounds.height()}, kCornerRadius,
                                                        corners));
 }
 

@@ -14,15 +14,6 @@ enum class FillRule {
     EvenOdd,
 };
 
-// Corners of a rectangle, combined with |.
-enum RectCorner : unsigned {
-    TopLeft = 1 << 0,
-    TopRight = 1 << 1,
-    BottomLeft = 1 << 2,
-    BottomRight = 1 << 3,
-    AllCorners = TopLeft | TopRight | BottomLeft | BottomRight,
-};
-
 // A resolution-independent outline in points: subpaths of lines and Bézier curves. Arcs,
 // ellipses and rounded corners are stored as cubic curves.
 class Path {
@@ -44,8 +35,6 @@ public:
     Path() = default;
     static Path rect(const Rect& rect);
     static Path roundedRect(const Rect& rect, double cornerRadius);
-    // Only the corners in `corners` (RectCorner values) are rounded; the others stay square.
-    static Path roundedRect(const Rect& rect, double cornerRadius, unsigned corners);
     static Path ellipse(const Rect& rect);
 
     void moveTo(Point point);
@@ -58,7 +47,7 @@ public:
     void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
     void addRect(const Rect& rect);
     // Corner radius clamped to half the shorter side.
-    void addRoundedRect(const Rect& rect, double cornerRadius, unsigned corners = AllCorners);
+    void addRoundedRect(const Rect& rect, double cornerRadius);
     void addEllipse(const Rect& rect);
     void addPath(const Path& other);
     void closeSubpath();
