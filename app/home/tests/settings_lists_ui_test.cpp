@@ -57,8 +57,8 @@ protected:
         const auto& codes = list.dataSource();
         int index = int(std::find(codes.begin(), codes.end(), code) - codes.begin());
         ASSERT_LT(index, int(codes.size()));
-        list.collectionView().scrollToItem(ui::IndexPath::forItem(index, 0), ui::CollectionView::CenteredVertically,
-                                           false);
+        list.collectionView().scrollToItem(ui::IndexPath::forItem(index, 0),
+                                           ui::CollectionView::CenteredVertically, false);
         list.collectionView().layoutIfNeeded();
         auto* cell = list.collectionView().cellForItem(ui::IndexPath::forItem(index, 0));
         ASSERT_NE(cell, nullptr);
@@ -75,8 +75,9 @@ private:
 TEST_F(LanguageListTest, ChoosingAppliesKeepsAnnouncesAndRetitles) {
     auto list = openLanguages();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->dataSource(), (std::vector<std::string>{"en", "ru", "ja", "zh-Hans", "zh-Hant", "pt-PT", "de",
-                                                            "tr", "fr", "id", "es", "vi", "ko", "ar", "it", "th"}));
+    EXPECT_EQ(list->dataSource(),
+              (std::vector<std::string>{"en", "ru", "ja", "zh-Hans", "zh-Hant", "pt-PT", "de", "tr", "fr",
+                                        "id", "es", "vi", "ko", "ar", "it", "th"}));
     EXPECT_EQ(checkedRows(list->collectionView()), std::vector<int>{0});
     EXPECT_EQ(list->titleLabel().text(), "Language");
 

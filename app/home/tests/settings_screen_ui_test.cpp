@@ -65,7 +65,8 @@ TEST_F(SettingsTest, EightRowsOnThreeCards) {
         EXPECT_EQ(cell->titleLabel().text(), row.title);
         EXPECT_TRUE(cell->imageView().image()) << "the row's icon";
         EXPECT_EQ(!cell->nextMark().isHidden(), row.arrow);
-        EXPECT_EQ(cell->subLabel().isHidden() ? std::nullopt : std::optional(cell->subLabel().text()), row.value);
+        EXPECT_EQ(cell->subLabel().isHidden() ? std::nullopt : std::optional(cell->subLabel().text()),
+                  row.value);
     }
     EXPECT_EQ(home::settingType(11), SettingType::version);
     EXPECT_EQ(home::settingType(0), SettingType::unknown);
@@ -130,8 +131,10 @@ TEST_F(SettingsTest, PressedOverlaysRoundTheCardsCornersAndValuesSitByTheEdge) {
         EXPECT_EQ(cell->location(), item.location);
         EXPECT_EQ(!cell->lineView().isHidden(), item.separator);
         const gfx::Rect frame = cell->convert(cell->bounds(), nullptr);
-        const gfx::Point corners[] = {{frame.minX() + 1, frame.minY() + 1}, {frame.maxX() - 1, frame.minY() + 1},
-                                      {frame.minX() + 1, frame.maxY() - 1}, {frame.maxX() - 1, frame.maxY() - 1}};
+        const gfx::Point corners[] = {{frame.minX() + 1, frame.minY() + 1},
+                                      {frame.maxX() - 1, frame.minY() + 1},
+                                      {frame.minX() + 1, frame.maxY() - 1},
+                                      {frame.maxX() - 1, frame.maxY() - 1}};
         auto plain = snapshot();
         cell->setHighlighted(true);
         EXPECT_FALSE(cell->highlightedLayer().isHidden());
@@ -175,8 +178,9 @@ TEST_F(SettingsTest, SectionShadowsShowOnSettingsOnlyAndClearInTheDark) {
     ASSERT_NE(card, nullptr);
     EXPECT_DOUBLE_EQ(card->layer().shadowColor().alpha(gfx::UserInterfaceStyle::Dark), 0.0);
 
-    for (auto list : {std::shared_ptr<ui::ViewController>(ui::make<home::LanguageController>()),
-                      std::shared_ptr<ui::ViewController>(ui::make<home::ResolutionController>(defaults.get()))}) {
+    for (auto list :
+         {std::shared_ptr<ui::ViewController>(ui::make<home::LanguageController>()),
+          std::shared_ptr<ui::ViewController>(ui::make<home::ResolutionController>(defaults.get()))}) {
         navigation->pushViewController(list, false);
         settle();
         auto* collection = dynamic_cast<ui::CollectionView*>(list->view()->subviews().front().get());
@@ -214,9 +218,9 @@ TEST_F(SettingsTest, AppearanceTapsCycleStoreAndStyleEveryWindow) {
         EXPECT_EQ(config->appearance(), item.next);
         EXPECT_EQ(window().overrideUserInterfaceStyle(), item.style);
         EXPECT_EQ(second->overrideUserInterfaceStyle(), item.style);
-        EXPECT_EQ(haptics->calls(), (std::vector<media::RecordingHaptics::Call>{
-                                        {media::RecordingHaptics::Call::Kind::SystemSound,
-                                         media::ImpactStyle::Medium, 1519}}));
+        EXPECT_EQ(haptics->calls(),
+                  (std::vector<media::RecordingHaptics::Call>{
+                      {media::RecordingHaptics::Call::Kind::SystemSound, media::ImpactStyle::Medium, 1519}}));
         auto* after = cellAt(screen->collectionView(), 0, 2);
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->subLabel().text(), item.shown);
@@ -236,7 +240,8 @@ public:
 };
 
 TEST_F(SettingsTest, TheAppearanceReloadRunsWithoutAnimation) {
-    auto screen = ui::make<WatchedSettings>(home::SettingController::Dependencies{config.get(), defaults.get()});
+    auto screen =
+        ui::make<WatchedSettings>(home::SettingController::Dependencies{config.get(), defaults.get()});
     present(screen);
     settle();
     screen->animationsEnabled.clear();

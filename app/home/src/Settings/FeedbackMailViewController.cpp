@@ -49,9 +49,8 @@ std::shared_ptr<FeedbackMailViewController> sendFeedbackMail(ui::ViewController&
         message.attachments.push_back({std::move(*log), "application/octet-stream", "Corvane.log"});
     auto mail = std::make_shared<FeedbackMailViewController>(std::move(message));
     // The mail lives until the mail program answers.
-    composer->compose(mail->message(), [mail](services::MailComposeResult result) {
-        mail->mailComposeController(result);
-    });
+    composer->compose(mail->message(),
+                      [mail](services::MailComposeResult result) { mail->mailComposeController(result); });
     return mail;
 }
 

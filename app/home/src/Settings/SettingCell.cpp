@@ -99,11 +99,10 @@ void SettingCell::layoutSubviews() {
     m_subLabel->setFrame({subRight - subSize.width, kSubLabelTop, subSize.width, subSize.height});
 
     // The title stops short of both the value and the arrow, whichever comes first.
-    const double titleRight =
-        std::min(m_subLabel->frame().minX() - kGap, m_nextMark->frame().minX() - kGap);
+    const double titleRight = std::min(m_subLabel->frame().minX() - kGap, m_nextMark->frame().minX() - kGap);
     const double titleHeight = m_titleLabel->intrinsicContentSize().height;
-    const double titleWidth = std::max(0.0, std::min(titleRight - m_contentLeft,
-                                                     m_titleLabel->intrinsicContentSize().width));
+    const double titleWidth =
+        std::max(0.0, std::min(titleRight - m_contentLeft, m_titleLabel->intrinsicContentSize().width));
     m_titleLabel->setFrame({m_contentLeft, kTitleTop, titleWidth, titleHeight});
 
     m_lineView->setFrame(
@@ -115,8 +114,8 @@ void SettingCell::layoutSubviews() {
     else if (m_location == SettingCellLocation::bottom)
         corners = gfx::BottomLeft | gfx::BottomRight;
     m_highlightedLayer->setFrame(bounds);
-    m_highlightedLayer->setPath(gfx::roundedRect({0, 0, bounds.width(), bounds.height()}, kCornerRadius,
-                                                       corners));
+    m_highlightedLayer->setPath(
+        gfx::roundedRect({0, 0, bounds.width(), bounds.height()}, kCornerRadius, corners));
 }
 
 } // namespace home

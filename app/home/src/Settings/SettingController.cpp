@@ -128,8 +128,8 @@ void SettingController::viewDidLoad() {
     setupUI();
     loadData();
     std::weak_ptr<SettingController> weak = weakAs<SettingController>();
-    m_observers.push_back(
-        core::NotificationCenter::defaultCenter().addObserver("LanguageChanged", [weak](const core::Notification&) {
+    m_observers.push_back(core::NotificationCenter::defaultCenter().addObserver(
+        "LanguageChanged", [weak](const core::Notification&) {
             core::DispatchQueue::main().async([weak] {
                 auto self = weak.lock();
                 if (!self)
@@ -245,8 +245,8 @@ SettingController::viewForSupplementaryElement(ui::CollectionView& collectionVie
     return SettingScreenParts::sectionBackground(collectionView, kind, indexPath, 0.5);
 }
 
-std::optional<gfx::EdgeInsets> SettingController::insetForSection(ui::CollectionView&, ui::CollectionViewLayout&,
-                                                                  int section) {
+std::optional<gfx::EdgeInsets> SettingController::insetForSection(ui::CollectionView&,
+                                                                  ui::CollectionViewLayout&, int section) {
     return gfx::EdgeInsets{section == 0 ? 9.0 : 24.0, 15, 0, 15};
 }
 
@@ -285,12 +285,14 @@ void SettingController::didSelectItem(ui::CollectionView& collectionView, const 
         shareApp();
         break;
     case SettingType::privacy:
-        presentWebPage(*this, config(), [](const foundation::AppConfig& c) { return c.policyURL(); },
-                       "setting_privacypolicy_title");
+        presentWebPage(
+            *this, config(), [](const foundation::AppConfig& c) { return c.policyURL(); },
+            "setting_privacypolicy_title");
         break;
     case SettingType::terms:
-        presentWebPage(*this, config(), [](const foundation::AppConfig& c) { return c.termsURL(); },
-                       "setting_terms_of_use_title");
+        presentWebPage(
+            *this, config(), [](const foundation::AppConfig& c) { return c.termsURL(); },
+            "setting_terms_of_use_title");
         break;
     default:
         break;

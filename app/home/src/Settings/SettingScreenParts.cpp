@@ -72,8 +72,8 @@ std::shared_ptr<ui::CollectionReusableView> sectionBackground(ui::CollectionView
     layer.setCornerRadius(8);
     view->setBackgroundColor(foundation::ColorUtilities::background1());
     // Resolved now, so a switch between light and dark needs a reload to follow.
-    const gfx::Color shadow = foundation::ColorUtilities::dynamic(gfx::Color::clear(),
-                                                                  gfx::Color::rgb(0.92, 0.92, 0.92));
+    const gfx::Color shadow =
+        foundation::ColorUtilities::dynamic(gfx::Color::clear(), gfx::Color::rgb(0.92, 0.92, 0.92));
     layer.setShadowColor(shadow.resolved(collectionView.traitCollection().userInterfaceStyle));
     layer.setShadowOffset({0, 0});
     layer.setShadowRadius(8);

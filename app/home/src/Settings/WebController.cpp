@@ -64,8 +64,9 @@ void WebController::setupWebView() {
 
     if (m_url) {
         const double top = foundation::safeAreaTop() + foundation::navigationBarHeight;
-        m_webView = ui::make<ui::View>(gfx::Rect{0, top, foundation::screenWidth(),
-                                                 foundation::screenHeight() - top - foundation::safeAreaBottom()});
+        m_webView =
+            ui::make<ui::View>(gfx::Rect{0, top, foundation::screenWidth(),
+                                         foundation::screenHeight() - top - foundation::safeAreaBottom()});
         m_webView->setBackgroundColor(gfx::Color::clear());
         m_webEngine = services::WebEngine::make();
         if (applicationName)
@@ -107,7 +108,8 @@ void WebController::webEngineDidFailNavigation(services::WebEngine&, const std::
     ui::ProgressHUD::dismiss();
 }
 
-void WebController::decidePolicyForNavigationAction(services::WebEngine&, const services::NavigationAction& action,
+void WebController::decidePolicyForNavigationAction(services::WebEngine&,
+                                                    const services::NavigationAction& action,
                                                     DecisionHandler decisionHandler) {
     if (action.url.rfind("mailto:", 0) == 0) {
         if (auto link = core::URL::parse(action.url)) {
@@ -132,7 +134,8 @@ void WebController::decidePolicyForNavigationAction(services::WebEngine&, const 
 }
 
 std::shared_ptr<WebController> presentWebPage(ui::ViewController& from, const foundation::AppConfig& config,
-                                              const WebPageURLProvider& urlProvider, std::string_view titleKey) {
+                                              const WebPageURLProvider& urlProvider,
+                                              std::string_view titleKey) {
     auto page = foundation::instantiateViewController<WebController>(false);
     const std::string text = urlProvider ? urlProvider(config) : std::string();
     if (core::URL::parse(text))

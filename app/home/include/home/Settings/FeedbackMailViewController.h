@@ -35,7 +35,8 @@ private:
 // returned. Without `attachLog` the log stays out (a mail to an address other than the app's own).
 std::shared_ptr<FeedbackMailViewController> sendFeedbackMail(ui::ViewController& presenter,
                                                              std::vector<std::string> recipients,
-                                                             const FeedbackFacts& facts, bool attachLog = true);
+                                                             const FeedbackFacts& facts,
+                                                             bool attachLog = true);
 // The same with the facts of now.
 std::shared_ptr<FeedbackMailViewController> sendFeedbackMail(ui::ViewController& presenter,
                                                              std::vector<std::string> recipients);
