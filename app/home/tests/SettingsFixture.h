@@ -6,6 +6,8 @@
 
 #include <foundation/AppConfig.h>
 #include <foundation/AppSettings.h>
+#include <foundation/BaseButton.h>
+#include <foundation/BaseLabel.h>
 #include <foundation/Interfaces.h>
 #include <foundation/LanguageUtil.h>
 

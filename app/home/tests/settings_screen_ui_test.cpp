@@ -151,7 +151,7 @@ TEST_F(SettingsTest, PressedOverlaysRoundTheCardsCornersAndValuesSitByTheEdge) {
         EXPECT_EQ(changed(corners[1]), item.topCornersCovered);
         EXPECT_EQ(changed(corners[2]), item.bottomCornersCovered);
         EXPECT_EQ(changed(corners[3]), item.bottomCornersCovered);
-        EXPECT_TRUE(changed({frame.midX(), frame.midY()}));
+        EXPECT_TRUE(changed({frame.minX() + 52, frame.midY()})) << "between the icon and the title";
     }
 
     // The appearance value stands where the arrow would; language and resolution stand left of it.
@@ -168,15 +168,15 @@ TEST_F(SettingsTest, SectionShadowsShowOnSettingsOnlyAndClearInTheDark) {
     for (int section = 0; section < 3; ++section) {
         auto* card = list.supplementaryView(kSectionKind, ui::IndexPath::forItem(0, section));
         ASSERT_NE(card, nullptr);
-        EXPECT_DOUBLE_EQ(card->layer().shadowOpacity(), 0.5);
-        EXPECT_DOUBLE_EQ(card->layer().cornerRadius(), 8);
-        EXPECT_GT(card->layer().shadowColor().alpha(), 0.9);
+        EXPECT_DOUBLE_EQ(card->layer()->shadowOpacity(), 0.5);
+        EXPECT_DOUBLE_EQ(card->layer()->cornerRadius(), 8);
+        EXPECT_GT(card->layer()->shadowColor().alpha(), 0.9);
     }
     window().setOverrideUserInterfaceStyle(gfx::UserInterfaceStyle::Dark);
     runTurns(2);
     auto* card = list.supplementaryView(kSectionKind, ui::IndexPath::forItem(0, 1));
     ASSERT_NE(card, nullptr);
-    EXPECT_DOUBLE_EQ(card->layer().shadowColor().alpha(gfx::UserInterfaceStyle::Dark), 0.0);
+    EXPECT_DOUBLE_EQ(card->layer()->shadowColor().alpha(gfx::UserInterfaceStyle::Dark), 0.0);
 
     for (auto list :
          {std::shared_ptr<ui::ViewController>(ui::make<home::LanguageController>()),
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, SectionShadowsShowOnSettingsOnlyAndClearInTheDark) {
         ASSERT_NE(collection, nullptr);
         auto* listCard = collection->supplementaryView(kSectionKind, ui::IndexPath::forItem(0, 0));
         ASSERT_NE(listCard, nullptr);
-        EXPECT_DOUBLE_EQ(listCard->layer().shadowOpacity(), 0.0);
+        EXPECT_DOUBLE_EQ(listCard->layer()->shadowOpacity(), 0.0);
         navigation->popViewController(false);
         settle();
     }
@@ -209,6 +209,7 @@ TEST_F(SettingsTest, AppearanceTapsCycleStoreAndStyleEveryWindow) {
         config->setAppearance(item.stored);
         defaults->setInteger("kAppearanceKey", item.stored);
         screen->collectionView().reloadData();
+        runTurns(1);
         haptics->clear();
         auto* row = cellAt(screen->collectionView(), 0, 2);
         ASSERT_NE(row, nullptr);
@@ -218,9 +219,9 @@ TEST_F(SettingsTest, AppearanceTapsCycleStoreAndStyleEveryWindow) {
         EXPECT_EQ(config->appearance(), item.next);
         EXPECT_EQ(window().overrideUserInterfaceStyle(), item.style);
         EXPECT_EQ(second->overrideUserInterfaceStyle(), item.style);
-        EXPECT_EQ(haptics->calls(),
-                  (std::vector<media::RecordingHaptics::Call>{
-                      {media::RecordingHaptics::Call::Kind::SystemSound, media::ImpactStyle::Medium, 1519}}));
+        EXPECT_EQ(haptics->calls(), (std::vector<media::RecordingHaptics::Call>{
+                                        {media::RecordingHaptics::Call::Kind::SystemSound,
+                                         media::Haptics::ImpactStyle::Medium, 1519}}));
         auto* after = cellAt(screen->collectionView(), 0, 2);
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(after->subLabel().text(), item.shown);

@@ -169,7 +169,7 @@ TEST_F(WebPageTest, EveryNavigationIsAnsweredOnceByThePolicy) {
          false,
          {}},
         {{"mailto:%zz", false}, Policy::Allow, {}, false, {}},
-        {{"mailto:%zz", true}, Policy::Cancel, {}, false, {}},
+        {{"mailto:%zz", true}, Policy::Cancel, {}, false, {"mailto:%zz"}}, // the system's to read
         {{"https://partner.example/", true}, Policy::Cancel, {}, false, {"https://partner.example/"}},
         {{"file:///etc/passwd", true}, Policy::Cancel, {}, false, {}},
         {{"custom-app://open", true}, Policy::Cancel, {}, false, {}},
@@ -236,13 +236,13 @@ TEST_F(SettingsTest, ThePolicyRowsOpenTheirPages) {
         ASSERT_NE(row, nullptr);
         tap(*row);
         settle();
-        auto* page = dynamic_cast<home::WebController*>(settings->presentedViewController());
+        auto* page = dynamic_cast<home::WebController*>(navigation->presentedViewController());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->url(), item.url);
         EXPECT_EQ(page->titleLabel().text(), item.title);
         tap(page->backButton());
         settle();
-        EXPECT_EQ(settings->presentedViewController(), nullptr);
+        EXPECT_EQ(navigation->presentedViewController(), nullptr);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <ui/ShapeLayer.h>
 
 #include <gfx/Font.h>
+#include <gfx/Image.h>
 #include <gfx/RectCorner.h>
 #include <gfx/TextAttributes.h>
 
@@ -49,9 +50,8 @@ void SettingCell::setupUI() {
     m_nextMark = ui::make<ui::ImageView>(ui::ImageAssets::named("setting_arrow"));
     m_lineView = ui::make<ui::View>();
     m_lineView->setBackgroundColor(foundation::ColorUtilities::line1());
-    for (const auto& view : {m_imageView, std::static_pointer_cast<ui::View>(m_titleLabel),
-                             std::static_pointer_cast<ui::View>(m_subLabel),
-                             std::static_pointer_cast<ui::View>(m_nextMark), m_lineView})
+    const std::shared_ptr<ui::View> parts[] = {m_imageView, m_titleLabel, m_subLabel, m_nextMark, m_lineView};
+    for (const auto& view : parts)
         contentView()->addSubview(view);
 
     // Above the content view, so the overlay covers the row while it is pressed.
@@ -59,7 +59,7 @@ void SettingCell::setupUI() {
     m_highlightedLayer->setFillColor(gfx::Color::rgb(1, 1, 1));
     m_highlightedLayer->setOpacity(0.2);
     m_highlightedLayer->setHidden(true);
-    layer().addSublayer(m_highlightedLayer);
+    layer()->addSublayer(m_highlightedLayer);
 }
 
 void SettingCell::setLocation(SettingCellLocation location) {

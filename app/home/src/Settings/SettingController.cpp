@@ -150,7 +150,7 @@ void SettingController::viewWillAppear(bool animated) {
     foundation::BaseController::viewWillAppear(animated);
     loadData();
     collectionView().reloadData();
-    EventAnalytics::track(foundation::PV{"SettingPage"});
+    foundation::EventAnalytics::track(foundation::PV{"SettingPage"});
 }
 
 void SettingController::traitCollectionDidChange(const ui::TraitCollection& previous) {
@@ -312,7 +312,11 @@ void SettingController::switchAppearance() {
     defaults().setInteger(config().kAppearanceKey(), next);
     for (const auto& window : ui::Application::shared().windows())
         window->setOverrideUserInterfaceStyle(styleOf(next));
-    ui::View::performWithoutAnimation([this] { collectionView().reloadData(); });
+    // The cells are made again in the layout pass: run it here, without animation.
+    ui::View::performWithoutAnimation([this] {
+        collectionView().reloadData();
+        collectionView().layoutIfNeeded();
+    });
 }
 
 void SettingController::shareApp() {

@@ -10,9 +10,11 @@
 #include <ui/CollectionReusableView.h>
 #include <ui/CollectionView.h>
 #include <ui/ImageAssets.h>
+#include <ui/Layer.h>
 #include <ui/TraitCollection.h>
 
 #include <gfx/Font.h>
+#include <gfx/Image.h>
 #include <gfx/TextAttributes.h>
 
 namespace home::SettingScreenParts {
@@ -68,7 +70,7 @@ std::shared_ptr<ui::CollectionReusableView> sectionBackground(ui::CollectionView
     auto view = collectionView.dequeueReusableSupplementaryView(kind, kind, indexPath);
     if (!view)
         return ui::make<ui::CollectionReusableView>();
-    auto& layer = view->layer();
+    ui::Layer& layer = *view->layer();
     layer.setCornerRadius(8);
     view->setBackgroundColor(foundation::ColorUtilities::background1());
     // Resolved now, so a switch between light and dark needs a reload to follow.
