@@ -106,6 +106,26 @@ TEST(TextLayout, MeasuredSizesAreTheShapedAdvances) {
     EXPECT_EQ(TextLayout::measure(AttributedString()), (Size{0, 0}));
 }
 
+TEST(TextLayout, ArabicAndThaiFallBackToTheirNotoFaces) {
+    // Inter has neither script; without a fallback face they would shape as missing-glyph boxes.
+    struct Case {
+        const char* file;
+        Font font;
+        std::string text;
+    } cases[] = {
+        {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", Font::systemFont(17), "العربية"},
+        {"/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf", Font::systemFont(17, Font::Weight::Bold),
+         "العربية"},
+        {"/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf", Font::systemFont(17), "ไทย"},
+    };
+    for (const auto& c : cases) {
+        const auto expected = oracle::shape(c.file, 17, c.text);
+        ASSERT_GT(expected.width, 0) << c.file;
+        EXPECT_NEAR(TextLayout::measure(text(c.text, c.font)).width, expected.width, expected.glyphs / 1024.0)
+            << c.text;
+    }
+}
+
 TEST(TextLayout, WrapsAtTheWidthLimit) {
     const Font font = Font::systemFont(17);
     const std::string sentence = "The quick brown fox jumps over the lazy dog";
