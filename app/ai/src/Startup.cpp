@@ -3,6 +3,7 @@
 #include <ai/Startup.h>
 
 #include <help/AIExpandHelpViewController.h>
+#include <help/AIExpandMoveImageGuideView.h>
 #include <help/CartoonGuideViewController.h>
 
 #include <photos/SaveResultViewController.h>
@@ -18,6 +19,11 @@ void registerStartup() {
     };
     AIRoutes::shared().makeCartoonGuide = [] { return ui::make<help::CartoonGuideViewController>(); };
     AIRoutes::shared().makeAIExpandHelp = [] { return ui::make<help::AIExpandHelpViewController>(); };
+    AIRoutes::shared().makeMoveImageGuide = [](gfx::Rect frame, gfx::Point targetPoint) {
+        auto guide = ui::make<help::AIExpandMoveImageGuideView>(frame);
+        guide->setTargetPoint(targetPoint);
+        return std::static_pointer_cast<ui::View>(guide);
+    };
     CartoonPicker::installHooks();
 }
 

@@ -17,6 +17,7 @@
 #include <components/HelpTipsViewController.h>
 
 #include <help/AIExpandHelpViewController.h>
+#include <help/AIExpandMoveImageGuideView.h>
 #include <help/Interfaces.h>
 
 #include <foundation/AspectSettingItemView.h>
@@ -598,6 +599,40 @@ TEST_F(ExpandScreenTest, FromStartUpTheHelpButtonPresentsTheHelpPage) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
     EXPECT_TRUE(page->proportionTitle && !page->proportionTitle->text().empty());
+}
+
+TEST_F(ExpandScreenTest, FromStartUpTheFirstFinishedResizeShowsTheMoveGuideOnce) {
+    registerStartup();
+    auto& defaults = core::UserDefaults::standard();
+    defaults.setInteger("kExpandResizeTypeDefaultValue", 1);
+    defaults.setString("kExpandAspectDefaultValue", "text_free");
+    open();
+    auto guides = [&] {
+        std::vector<std::shared_ptr<help::AIExpandMoveImageGuideView>> found;
+        for (const auto& child : screen->view()->subviews())
+            if (auto guide = std::dynamic_pointer_cast<help::AIExpandMoveImageGuideView>(child))
+                found.push_back(guide);
+        return found;
+    };
+    ASSERT_TRUE(screen->customResizeView()->resizeFinished);
+    screen->customResizeView()->resizeFinished();
+    runTurns(1);
+    auto shown = guides();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto& guide = *shown.front();
+    EXPECT_EQ(screen->view()->subviews().back().get(), &guide);
+    EXPECT_EQ(guide.frame(), screen->view()->bounds());
+    EXPECT_EQ(guide.targetPoint(), screen->mainContainerView->center());
+    EXPECT_EQ(guide.imageView()->center(), screen->mainContainerView->center());
+    EXPECT_TRUE(defaults.boolForKey("kHasShowMoveImageGuide").value_or(false));
+
+    // A touch anywhere takes it away; a later resize shows nothing.
+    tap(gfx::Point{20, 20});
+    runTurns(1);
+    EXPECT_TRUE(guides().empty());
+    screen->customResizeView()->resizeFinished();
+    runTurns(1);
+    EXPECT_TRUE(guides().empty());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <text/Style/TextColorCell.h>
 
-#include "SwatchFlowLayout.h"
+#include <panels/SwatchFlowLayout.h>
 
 #include <foundation/ColorUtilities.h>
 
@@ -77,7 +77,7 @@ void ColorsView::setupUI() {
     loadData();
     setBackgroundColor(gfx::Color::clear());
 
-    auto layout = ui::make<SwatchFlowLayout>();
+    auto layout = ui::make<panels::SwatchFlowLayout>();
     layout->setScrollDirection(ui::CollectionViewFlowLayout::ScrollDirection::Horizontal);
     layout->setMinimumInteritemSpacing(kInteritemSpacing);
     // Rows are measured against the full height: keep them to the room between the insets, one swatch

@@ -2,7 +2,7 @@
 
 #include <text/Style/InnerTextStyleCell.h>
 
-#include "SwatchFlowLayout.h"
+#include <panels/SwatchFlowLayout.h>
 
 #include <foundation/ColorUtilities.h>
 
@@ -43,7 +43,7 @@ constexpr double kPreviewFontSize = 26;
 void InnerTextStyleView::initialize() {
     ui::View::initialize();
     setBackgroundColor(gfx::Color::clear());
-    auto layout = ui::make<SwatchFlowLayout>();
+    auto layout = ui::make<panels::SwatchFlowLayout>();
     layout->setScrollDirection(ui::CollectionViewFlowLayout::ScrollDirection::Horizontal);
     layout->setMinimumInteritemSpacing(kInteritemSpacing);
     // Rows are measured against the full height: keep them to the room between the insets, one swatch

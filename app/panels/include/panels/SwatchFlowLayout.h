@@ -4,11 +4,11 @@
 
 #include <functional>
 
-namespace text {
+namespace panels {
 
-// The swatch row's flow layout: one row between the collection view's top and bottom content insets (so
-// the row never scrolls vertically), an item shorter than the row centred in it, and the items that
-// `isHiddenItem` names laid out but hidden.
+// The flow layout of the panels' swatch rows: one row between the collection view's top and bottom content
+// insets (so the row never scrolls vertically), an item shorter than the row centred in it, and the items
+// that `isHiddenItem` names laid out but hidden.
 class SwatchFlowLayout : public ui::CollectionViewFlowLayout {
 public:
     std::function<bool(const ui::IndexPath&)> isHiddenItem;
@@ -23,4 +23,4 @@ private:
     Attributes adjusted(Attributes attributes) const;
 };
 
-} // namespace text
+} // namespace panels

@@ -1,10 +1,10 @@
-#include "SwatchFlowLayout.h"
+#include <panels/SwatchFlowLayout.h>
 
 #include <ui/CollectionView.h>
 
 #include <algorithm>
 
-namespace text {
+namespace panels {
 
 double SwatchFlowLayout::rowHeight() const {
     const ui::CollectionView* view = collectionView();
@@ -51,4 +51,4 @@ SwatchFlowLayout::layoutAttributesForItem(const ui::IndexPath& indexPath) const 
     return adjusted(std::move(*attributes));
 }
 
-} // namespace text
+} // namespace panels
