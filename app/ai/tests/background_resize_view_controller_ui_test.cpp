@@ -74,7 +74,8 @@ protected:
         m_languageDefaults.setString("kUserLanguage", "en");
         foundation::LanguageUtil::setUserDefaults(&m_languageDefaults);
         foundation::LanguageUtil::reset();
-        core::UserDefaults::standard().removeObject(foundation::StatusConfig::kHasShowAiBackgroundResizeGuide);
+        core::UserDefaults::standard().removeObject(
+            foundation::StatusConfig::kHasShowAiBackgroundResizeGuide);
     }
 
     void TearDown() override {
@@ -113,10 +114,14 @@ protected:
 
     // Continue, and the render's completion.
     std::shared_ptr<AIBackgroundPromptEditViewController> continueToPrompt() {
+        // The first visit's guide takes the first tap.
+        if (!screen->blackMaskView->isHidden())
+            tap({195, 700});
         tap(*screen->generateButton);
         EXPECT_TRUE(runUntil([&] { return navigation->viewControllers().back() != screen; }, 10));
         settle();
-        return std::dynamic_pointer_cast<AIBackgroundPromptEditViewController>(navigation->viewControllers().back());
+        return std::dynamic_pointer_cast<AIBackgroundPromptEditViewController>(
+            navigation->viewControllers().back());
     }
 
     struct Done {

@@ -25,10 +25,9 @@
 
 namespace avatar {
 
-std::shared_ptr<AIAvatarCropViewController>
-AIAvatarCropViewController::push(ui::NavigationController& navigationController, Image image,
-                                 std::optional<std::string> avatarID, std::optional<std::string> defaultPrompt,
-                                 std::optional<gfx::Rect> faceRect, bool isHairStyle) {
+std::shared_ptr<AIAvatarCropViewController> AIAvatarCropViewController::push(
+    ui::NavigationController& navigationController, Image image, std::optional<std::string> avatarID,
+    std::optional<std::string> defaultPrompt, std::optional<gfx::Rect> faceRect, bool isHairStyle) {
     auto screen = ui::make<AIAvatarCropViewController>();
     screen->image = std::move(image);
     screen->avatarID = std::move(avatarID);

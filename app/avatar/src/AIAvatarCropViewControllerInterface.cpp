@@ -51,7 +51,8 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarCropViewControllerInterface(ui:
 
     auto crop = ui::make<ImageCropView>(gfx::Rect{0, 0, 390, 500});
     crop->setAccessibilityIdentifier("crop");
-    auto ratios = ui::make<AIAvatarAspectRatioListView>(gfx::Rect{0, 0, 390, AIAvatarAspectRatioListView::kItemHeight});
+    auto ratios =
+        ui::make<AIAvatarAspectRatioListView>(gfx::Rect{0, 0, 390, AIAvatarAspectRatioListView::kItemHeight});
     auto generate = ui::make<ai::AIAvatarGenerateButton>(gfx::Rect{0, 0, 390, kButtonAreaHeight});
 
     // Hidden and below the bottom edge until the screen shows its banner.

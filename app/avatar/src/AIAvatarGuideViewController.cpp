@@ -30,7 +30,8 @@ void AIAvatarGuideViewController::viewDidLoad() {
     button->setTitle(LanguageUtil::stringWithKey("got_it"), ui::ControlState::Normal);
 
     containerView->setBackgroundColor(foundation::CardAnimation::cardColor());
-    foundation::CardAnimation::fadeIn(*view(), *containerView, kFadeInDuration, ui::View::AnimationCurve::EaseIn);
+    foundation::CardAnimation::fadeIn(*view(), *containerView, kFadeInDuration,
+                                      ui::View::AnimationCurve::EaseIn);
 }
 
 void AIAvatarGuideViewController::viewWillAppear(bool animated) {

@@ -74,8 +74,8 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarGuideViewControllerInterface(ui
 
     const auto dark = foundation::ColorUtilities::gray10();
     const auto grey = foundation::ColorUtilities::gray38();
-    auto titleLabel = makeLabel({kInset, kTitleY, kInner, 24},
-                                gfx::Font::namedOrSystem("SFUIText-Semibold", 18), dark, 1);
+    auto titleLabel =
+        makeLabel({kInset, kTitleY, kInner, 24}, gfx::Font::namedOrSystem("SFUIText-Semibold", 18), dark, 1);
     auto subtitleLabel = makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
                                    gfx::Font::namedOrSystem("SFUIText-Regular", 14), grey, 2);
     card->addSubview(titleLabel);

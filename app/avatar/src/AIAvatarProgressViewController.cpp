@@ -128,15 +128,14 @@ void AIAvatarProgressViewController::startGeneration() {
         return;
     }
     auto weak = weakAs<AIAvatarProgressViewController>();
-    service()->request({image, originalImagePath}, promptWithGender(*prompt, gender), aspectRatioIndex,
-                       *avatarID, isHairStyle, !originalImagePath.has_value(), count,
-                       [weak](std::optional<std::vector<std::string>> urls,
-                              std::optional<std::string> imagePath, Image resultImage,
-                              std::optional<KOServicesError> error) {
-                           if (auto self = weak.lock())
-                               self->handleResult(std::move(urls), std::move(imagePath),
-                                                  std::move(resultImage), error);
-                       });
+    service()->request(
+        {image, originalImagePath}, promptWithGender(*prompt, gender), aspectRatioIndex, *avatarID,
+        isHairStyle, !originalImagePath.has_value(), count,
+        [weak](std::optional<std::vector<std::string>> urls, std::optional<std::string> imagePath,
+               Image resultImage, std::optional<KOServicesError> error) {
+            if (auto self = weak.lock())
+                self->handleResult(std::move(urls), std::move(imagePath), std::move(resultImage), error);
+        });
 }
 
 void AIAvatarProgressViewController::handleResult(std::optional<std::vector<std::string>> urls,
@@ -203,13 +202,13 @@ void AIAvatarProgressViewController::showFailure(std::optional<KOServicesError> 
 
 void AIAvatarProgressViewController::tryAgain() {
     auto weak = weakAs<AIAvatarProgressViewController>();
-    service()->regenerateForProgress(
-        service()->count(), [weak](std::optional<std::vector<std::string>> urls,
-                                   std::optional<std::string> imagePath, Image resultImage,
-                                   std::optional<KOServicesError> error) {
-            if (auto self = weak.lock())
-                self->handleResult(std::move(urls), std::move(imagePath), std::move(resultImage), error);
-        });
+    service()->regenerateForProgress(service()->count(), [weak](std::optional<std::vector<std::string>> urls,
+                                                                std::optional<std::string> imagePath,
+                                                                Image resultImage,
+                                                                std::optional<KOServicesError> error) {
+        if (auto self = weak.lock())
+            self->handleResult(std::move(urls), std::move(imagePath), std::move(resultImage), error);
+    });
 }
 
 void AIAvatarProgressViewController::back() {

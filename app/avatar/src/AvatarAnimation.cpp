@@ -144,7 +144,8 @@ void AvatarAnimation::configure(ui::Animation& animation) {
     animation.setRepeatCount(ui::Animation::infinity);
     if (auto* keyframes = dynamic_cast<ui::KeyframeAnimation*>(&animation)) {
         const ui::TimingFunction sweep{0.8, 0, 0.2, 1};
-        keyframes->setTimingFunctions({ui::TimingFunction::linear(), sweep, ui::TimingFunction::linear(), sweep});
+        keyframes->setTimingFunctions(
+            {ui::TimingFunction::linear(), sweep, ui::TimingFunction::linear(), sweep});
     }
     animation.setRemovedOnCompletion(false);
     animation.setBeginTime(referenceTime.value_or(core::RunLoop::main().now()));

@@ -120,7 +120,8 @@ void ImageCropView::layoutCropArea() {
         content = {imageAspect * crop.height(), crop.height()};
     m_scrollView->setContentSize(content);
     m_imageView->setFrame({{0, 0}, content});
-    m_scrollView->setContentOffset({(content.width - crop.width()) / 2, (content.height - crop.height()) / 2});
+    m_scrollView->setContentOffset(
+        {(content.width - crop.width()) / 2, (content.height - crop.height()) / 2});
 }
 
 double ImageCropView::pixelsPerPoint() const {

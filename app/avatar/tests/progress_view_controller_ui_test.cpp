@@ -95,7 +95,8 @@ TEST_F(ProgressTest, TextsChangeAtZeroTwoAndFourSecondsAndTryAgainDoesNotRestart
     advance(2);
     EXPECT_EQ(text(*screen), expected[2]);
 
-    ASSERT_TRUE(service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::serviceError()}));
+    ASSERT_TRUE(
+        service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::serviceError()}));
     runTurns(2);
     auto page = failurePage(*screen);
     ASSERT_TRUE(page && page->showTryAgain);
@@ -165,7 +166,8 @@ TEST_F(ProgressTest, SuccessCachesTheImageUnderTheFirstURLAndCompletesOnce) {
 
 TEST_F(ProgressTest, AnEmptyListCachesNothingAndCompletesWithIt) {
     auto screen = open();
-    ASSERT_TRUE(service().completePending({Strings{}, "up/e.webp", testing::solid(4, 4, 1, 2, 3), std::nullopt}));
+    ASSERT_TRUE(
+        service().completePending({Strings{}, "up/e.webp", testing::solid(4, 4, 1, 2, 3), std::nullopt}));
     runTurns(2);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_TRUE(completed[0].urls.empty());
@@ -229,13 +231,15 @@ TEST_F(ProgressTest, ErrorsWorthRepeatingOfferTryAgain) {
 TEST_F(ProgressTest, ATryAgainWithoutStoredInputsShowsThePageWithoutTryAgain) {
     // The recording client keeps what request() was given, so take a fresh one for the retry.
     auto screen = open();
-    ASSERT_TRUE(service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::uploadFailed()}));
+    ASSERT_TRUE(
+        service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::uploadFailed()}));
     runTurns(2);
     failurePage(*screen)->tryAgain();
     runTurns(2);
     EXPECT_FALSE(failurePage(*screen)) << "waiting again";
-    ASSERT_TRUE(service().completePending(
-        {std::nullopt, std::nullopt, nullptr, KOServicesError::inputEmpty(KOServicesError::InputEmpty::source)}));
+    ASSERT_TRUE(
+        service().completePending({std::nullopt, std::nullopt, nullptr,
+                                   KOServicesError::inputEmpty(KOServicesError::InputEmpty::source)}));
     runTurns(2);
     auto page = failurePage(*screen);
     ASSERT_TRUE(page);
@@ -269,7 +273,9 @@ TEST_F(ProgressTest, BackClosesFirstThenRevokesAndALateCompletionChangesNothing)
     auto screen = open();
     ASSERT_TRUE(screen);
     std::vector<std::string> order;
-    recording->onRevoke = [&] { order.push_back(isShown(*screen) ? "revoke while shown" : "revoke after close"); };
+    recording->onRevoke = [&] {
+        order.push_back(isShown(*screen) ? "revoke while shown" : "revoke after close");
+    };
     auto container = screen->adBannerView();
     ASSERT_FALSE(container->subviews().empty()) << "a banner";
 

@@ -75,7 +75,8 @@ void registerStartup() {
         if (done) {
             screen->doneHandler = [done](ui::ViewController&, std::optional<std::vector<std::string>> urls,
                                          std::optional<std::string> prompt, std::optional<std::string> path,
-                                         std::shared_ptr<gfx::Image> image, std::optional<std::string> ratio) {
+                                         std::shared_ptr<gfx::Image> image,
+                                         std::optional<std::string> ratio) {
                 done({std::move(urls), prompt.value_or(std::string()), path.value_or(std::string()),
                       std::move(image), std::move(ratio)});
             };
@@ -96,7 +97,8 @@ void registerStartup() {
                                                           std::vector<std::string> urls,
                                                           std::shared_ptr<gfx::Image> cropped,
                                                           std::optional<std::string> path, int ratioIndex) {
-                generateComplete({std::move(urls), std::move(cropped), path.value_or(std::string()), ratioIndex});
+                generateComplete(
+                    {std::move(urls), std::move(cropped), path.value_or(std::string()), ratioIndex});
             };
         }
         return screen;

@@ -129,7 +129,8 @@ void AIBackgroundResizeViewController::generate() {
             return;
         screen->loadingView()->removeFromSuperview();
         screen->generateButton->setUserInteractionEnabled(true);
-        screen->generateButton->setTitle(LanguageUtil::stringWithKey("guide_continue"), ui::ControlState::Normal);
+        screen->generateButton->setTitle(LanguageUtil::stringWithKey("guide_continue"),
+                                         ui::ControlState::Normal);
         if (!rendered)
             return;
         screen->openPromptEdit(std::move(rendered));

@@ -54,7 +54,8 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterfa
     title->setTextAlignment(gfx::TextAlignment::Center);
 
     auto placement = ui::make<AIBackgroundResizeView>(gfx::Rect{0, 0, 390, 500});
-    auto strip = ui::make<AIBackgroundAspectRatioView>(gfx::Rect{0, 0, 390, AIBackgroundAspectRatioView::kItemHeight});
+    auto strip =
+        ui::make<AIBackgroundAspectRatioView>(gfx::Rect{0, 0, 390, AIBackgroundAspectRatioView::kItemHeight});
 
     auto generate = ui::make<ui::Button>();
     generate->setBackgroundColor(foundation::ColorUtilities::mainColor());
@@ -135,14 +136,16 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterfa
         screen->generateButton = generate;
         screen->aspectRatioView = strip;
         screen->resizeView = placement;
-        generate->addTarget(*screen, &AIBackgroundResizeViewController::generate, ui::ControlEvent::TouchUpInside);
+        generate->addTarget(*screen, &AIBackgroundResizeViewController::generate,
+                            ui::ControlEvent::TouchUpInside);
         back->addTarget(*screen, &AIBackgroundResizeViewController::backButtonClick,
                         ui::ControlEvent::TouchUpInside);
         auto weak = screen->weakAs<AIBackgroundResizeViewController>();
-        mask->addGestureRecognizer(ui::make<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-            if (auto self = weak.lock())
-                self->handleTap(recognizer);
-        }));
+        mask->addGestureRecognizer(
+            ui::make<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock())
+                    self->handleTap(recognizer);
+            }));
     }
     return {root};
 }

@@ -44,8 +44,8 @@ public:
     // The progress screen, the result URLs, the crop that was sent, its storage path and the ratio code
     // of the moment of the tap.
     using GenerateComplete =
-        std::function<void(AIAvatarProgressViewController& progress, std::vector<std::string> urls, Image crop,
-                           std::optional<std::string> originalImagePath, int aspectRatioIndex)>;
+        std::function<void(AIAvatarProgressViewController& progress, std::vector<std::string> urls,
+                           Image crop, std::optional<std::string> originalImagePath, int aspectRatioIndex)>;
 
     static constexpr std::int64_t kResultCount = 4;
 
@@ -91,7 +91,9 @@ public:
     virtual void generate();
 
     // The progress screen while it is over this one.
-    std::shared_ptr<AIAvatarProgressViewController> progressViewController() const { return m_progress.lock(); }
+    std::shared_ptr<AIAvatarProgressViewController> progressViewController() const {
+        return m_progress.lock();
+    }
 
     // AIAvatarAspectRatioListDelegate.
     void didSelectAspectRatio(AIAvatarAspectRatioListView& list, double ratio, int row) override;

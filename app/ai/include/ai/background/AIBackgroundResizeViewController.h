@@ -35,15 +35,16 @@ class AIBackgroundResizeView;
 // pushes the prompt step with it; that step's results go to `doneHandler` with the rendering and the
 // chosen ratio. A guide covers the screen on the first visit only. Its views come from the interface
 // "AIBackgroundResizeViewController". Main thread only.
-class AIBackgroundResizeViewController : public foundation::BaseController, public foundation::BottomAdBanner {
+class AIBackgroundResizeViewController : public foundation::BaseController,
+                                         public foundation::BottomAdBanner {
 public:
     using Image = std::shared_ptr<gfx::Image>;
     // The screen, the result URLs, the prompt, the source's storage path, the rendering that was sent and
     // the chosen ratio's title key (none for the photo's own ratio).
-    using DoneHandler = std::function<void(ui::ViewController& screen, std::optional<std::vector<std::string>> urls,
-                                           std::optional<std::string> prompt,
-                                           std::optional<std::string> originalImagePath, Image image,
-                                           std::optional<std::string> ratio)>;
+    using DoneHandler =
+        std::function<void(ui::ViewController& screen, std::optional<std::vector<std::string>> urls,
+                           std::optional<std::string> prompt, std::optional<std::string> originalImagePath,
+                           Image image, std::optional<std::string> ratio)>;
     using ServiceMaker = std::function<std::shared_ptr<aiservices::AIBackgroundServices>()>;
 
     static constexpr double kLoadingSide = 50;
