@@ -8,6 +8,7 @@
 //                                             rendered frame, then exits
 #include <ai/Interfaces.h>
 #include <aiservices/Routes.h>
+#include <avatar/Interfaces.h>
 #include <cutout/Interfaces.h>
 #include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
@@ -140,6 +141,7 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     photos::registerRoutes();
     text::registerInterfaces();
     ai::registerInterfaces();
+    avatar::registerInterfaces();
     editor::registerInterfaces();
     aiservices::registerRoutes();
     home::registerInterfaces();

@@ -6,6 +6,7 @@
 #include "EnhancerViewControllerInterface.h"
 #include "RemoveObjectsViewControllerInterface.h"
 #include "background/AIBackgroundPromptEditViewControllerInterface.h"
+#include "background/AIBackgroundResizeViewControllerInterface.h"
 #include "expand/AIExpandViewControllerInterface.h"
 #include "shared/AIGenerateProgressViewControllerInterface.h"
 #include "shared/AIPromptEditViewControllerInterface.h"
@@ -28,6 +29,7 @@ void registerInterfaces() {
     registry.registerInterface("AIPromptEditViewController", aiPromptEditViewControllerInterface);
     registry.registerInterface("AIBackgroundPromptEditViewController",
                                aiBackgroundPromptEditViewControllerInterface);
+    registry.registerInterface("AIBackgroundResizeViewController", aiBackgroundResizeViewControllerInterface);
     registry.registerInterface("AIExpandViewController", aiExpandViewControllerInterface);
 }
 

@@ -24,4 +24,12 @@ void StatusConfig::setOpenCount(std::int64_t count) {
     m_defaults.setInteger(openCountKey(), count);
 }
 
+bool StatusConfig::hasShowAiBackgroundResizeGuide() const {
+    return m_defaults.boolForKey(kHasShowAiBackgroundResizeGuide).value_or(false);
+}
+
+void StatusConfig::setHasShowAiBackgroundResizeGuide(bool shown) {
+    m_defaults.setBool(kHasShowAiBackgroundResizeGuide, shown);
+}
+
 } // namespace foundation

@@ -9,7 +9,11 @@
 #include <ai/EnhancerViewController.h>
 #include <ai/RemoveObjectsViewController.h>
 #include <ai/Startup.h>
+#include <ai/background/AIBackgroundResizeViewController.h>
 #include <ai/expand/AIExpandViewController.h>
+
+#include <avatar/AIAvatarCropViewController.h>
+#include <avatar/Startup.h>
 
 #include <help/AIExpandGuideViewController.h>
 #include <help/EnhancerGuideViewController.h>
@@ -20,6 +24,8 @@
 #include <foundation/ads/GADManager.h>
 
 #include <materials/Managers/MaterialResourcesManager.h>
+
+#include <gfx/Image.h>
 
 namespace home {
 
@@ -65,6 +71,41 @@ void registerStartup() {
         }
         return inNavigation(screen);
     };
+    screens.aiBackgroundResize = [](std::shared_ptr<gfx::Image> photo,
+                                    std::function<void(FeatureScreens::AIBackgroundGenerated)> done) {
+        auto screen = ui::make<ai::AIBackgroundResizeViewController>();
+        screen->image = std::move(photo);
+        if (done) {
+            screen->doneHandler = [done](ui::ViewController&, std::optional<std::vector<std::string>> urls,
+                                         std::optional<std::string> prompt, std::optional<std::string> path,
+                                         std::shared_ptr<gfx::Image> image,
+                                         std::optional<std::string> ratio) {
+                done({std::move(urls), prompt.value_or(std::string()), path.value_or(std::string()),
+                      std::move(image), std::move(ratio)});
+            };
+        }
+        return screen;
+    };
+    screens.aiAvatarCrop = [](FeatureScreens::AvatarCrop crop,
+                              std::function<void(FeatureScreens::AvatarGenerated)> generateComplete) {
+        auto screen = ui::make<avatar::AIAvatarCropViewController>();
+        screen->image = std::move(crop.photo);
+        screen->avatarID = std::move(crop.avatarID);
+        screen->defaultPrompt = std::move(crop.defaultPrompt);
+        screen->faceRect = crop.faceRect;
+        screen->isHairStyle = crop.isHairStyle;
+        screen->needFace = crop.needFace;
+        if (generateComplete) {
+            screen->generateComplete = [generateComplete](avatar::AIAvatarProgressViewController&,
+                                                          std::vector<std::string> urls,
+                                                          std::shared_ptr<gfx::Image> cropped,
+                                                          std::optional<std::string> path, int ratioIndex) {
+                generateComplete(
+                    {std::move(urls), std::move(cropped), path.value_or(std::string()), ratioIndex});
+            };
+        }
+        return screen;
+    };
     screens.removeObjectsIntro = [](ui::ViewController& host, std::function<void()> tryIt) {
         return help::RemoveObjectsGuideViewController::showIfNeeded(host, std::move(tryIt));
     };
@@ -83,6 +124,7 @@ void registerStartup() {
     FeatureScreens::shared() = std::move(screens);
     foundation::HomeServices::setShared(std::make_shared<HomeRouteServices>());
     ai::registerStartup();
+    avatar::registerStartup();
 }
 
 foundation::AppDelegate::Launch launch() {

@@ -25,6 +25,11 @@ public:
     // The key of today's counter.
     std::string openCountKey() const;
 
+    // Whether the AI background placement's first-use guide has been shown (false when absent).
+    static constexpr const char* kHasShowAiBackgroundResizeGuide = "KHasShowAiBackgroundResizeGuide";
+    bool hasShowAiBackgroundResizeGuide() const;
+    void setHasShowAiBackgroundResizeGuide(bool shown);
+
 private:
     core::UserDefaults& m_defaults;
     core::DateFormatter m_formatter{"yyyy-MM-dd"};

@@ -1,0 +1,136 @@
+#include "AIAvatarGuideViewControllerInterface.h"
+
+#include <avatar/AIAvatarGuideViewController.h>
+
+#include <foundation/BaseButton.h>
+#include <foundation/ColorUtilities.h>
+
+#include <ui/Button.h>
+#include <ui/ControlEvent.h>
+#include <ui/ControlState.h>
+#include <ui/ImageAssets.h>
+#include <ui/Label.h>
+#include <ui/Layer.h>
+#include <ui/ScrollView.h>
+#include <ui/View.h>
+
+#include <gfx/Font.h>
+#include <gfx/TextAttributes.h>
+
+namespace avatar {
+
+namespace {
+
+constexpr double kCardWidth = 320;
+constexpr double kInset = 16;
+constexpr double kInner = kCardWidth - 2 * kInset;
+constexpr double kTitleY = 28;
+constexpr double kSubtitleY = kTitleY + 30;
+constexpr double kSubtitleHeight = 40; // two lines
+constexpr double kStripY = kSubtitleY + kSubtitleHeight + 16;
+constexpr double kTileSide = 72;
+constexpr double kTileGap = 10;
+constexpr double kCaptionHeight = 20;
+constexpr double kStripHeight = kTileSide + 4 + kCaptionHeight;
+constexpr double kButtonWidth = 220;
+constexpr double kButtonHeight = 44;
+constexpr double kButtonY = kStripY + kStripHeight + 20;
+constexpr double kCardHeight = kButtonY + kButtonHeight + 20;
+constexpr double kCloseSide = 32;
+constexpr int kKinds = 5;
+
+class GuideRootView : public ui::View {
+public:
+    using ui::View::View;
+
+    std::shared_ptr<ui::View> card;
+
+protected:
+    void layoutSubviews() override {
+        View::layoutSubviews();
+        card->setBounds({0, 0, kCardWidth, kCardHeight});
+        card->setCenter(bounds().center());
+    }
+};
+
+// The card stays light in both appearances, so its texts are dark in both.
+std::shared_ptr<ui::Label> makeLabel(gfx::Rect frame, gfx::Font font, gfx::Color color, int lines) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setFont(std::move(font));
+    label->setTextColor(color);
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setNumberOfLines(lines);
+    return label;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ui::Object>> aiAvatarGuideViewControllerInterface(ui::Object* owner) {
+    auto root = ui::make<GuideRootView>(gfx::Rect{0, 0, 390, 844});
+    auto card = ui::make<ui::View>(gfx::Rect{0, 0, kCardWidth, kCardHeight});
+    card->layer()->setCornerRadius(16);
+    root->card = card;
+    root->addSubview(card);
+
+    const auto dark = foundation::ColorUtilities::gray10();
+    const auto grey = foundation::ColorUtilities::gray38();
+    auto titleLabel =
+        makeLabel({kInset, kTitleY, kInner, 24}, gfx::Font::namedOrSystem("SFUIText-Semibold", 18), dark, 1);
+    auto subtitleLabel = makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
+                                   gfx::Font::namedOrSystem("SFUIText-Regular", 14), grey, 2);
+    card->addSubview(titleLabel);
+    card->addSubview(subtitleLabel);
+
+    // The kinds that do not work, side by side, scrolling when they do not fit.
+    auto strip = ui::make<ui::ScrollView>(gfx::Rect{0, kStripY, kCardWidth, kStripHeight});
+    strip->setShowsHorizontalScrollIndicator(false);
+    strip->setShowsVerticalScrollIndicator(false);
+    strip->setContentSize({kKinds * kTileSide + (kKinds - 1) * kTileGap, kStripHeight});
+    std::vector<std::shared_ptr<ui::Label>> captions;
+    for (int i = 0; i < kKinds; ++i) {
+        const double x = i * (kTileSide + kTileGap);
+        auto tile = ui::make<ui::View>(gfx::Rect{x, 0, kTileSide, kTileSide});
+        tile->setBackgroundColor(gfx::Color::grey(0.92));
+        tile->layer()->setCornerRadius(8);
+        tile->layer()->setBorderWidth(2);
+        tile->layer()->setBorderColor(foundation::ColorUtilities::mainColor());
+        strip->addSubview(tile);
+        auto caption = makeLabel({x - kTileGap / 2, kTileSide + 4, kTileSide + kTileGap, kCaptionHeight},
+                                 gfx::Font::namedOrSystem("SFUIText-Medium", 12), grey, 1);
+        strip->addSubview(caption);
+        captions.push_back(caption);
+    }
+    card->addSubview(strip);
+
+    auto button = ui::make<foundation::BaseButton>(
+        gfx::Rect{(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
+    button->setBackgroundColor(foundation::ColorUtilities::mainColor());
+    button->layer()->setCornerRadius(kButtonHeight / 2);
+    button->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
+    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    card->addSubview(button);
+
+    auto closeButton =
+        ui::make<foundation::BaseButton>(gfx::Rect{kCardWidth - kCloseSide - 4, 4, kCloseSide, kCloseSide});
+    closeButton->setImage(ui::ImageAssets::named("alert_close"), ui::ControlState::Normal);
+    card->addSubview(closeButton);
+
+    if (auto* guide = dynamic_cast<AIAvatarGuideViewController*>(owner)) {
+        guide->scrollView = strip;
+        guide->closeButton = closeButton;
+        guide->button = button;
+        guide->containerView = card;
+        guide->titleLabel = titleLabel;
+        guide->subtitleLabel = subtitleLabel;
+        guide->smallFaceLabel = captions[0];
+        guide->groupShotsLabel = captions[1];
+        guide->maskFaceLabel = captions[2];
+        guide->nudesLabel = captions[3];
+        guide->animalsLabel = captions[4];
+        button->addTarget(*guide, &AIAvatarGuideViewController::gotIt, ui::ControlEvent::TouchUpInside);
+        closeButton->addTarget(*guide, &AIAvatarGuideViewController::close, ui::ControlEvent::TouchUpInside);
+    }
+    return {root};
+}
+
+} // namespace avatar

@@ -1,0 +1,18 @@
+#include <avatar/Interfaces.h>
+
+#include "AIAvatarCropViewControllerInterface.h"
+#include "AIAvatarGuideViewControllerInterface.h"
+#include "AIAvatarProgressViewControllerInterface.h"
+
+#include <ui/InterfaceRegistry.h>
+
+namespace avatar {
+
+void registerInterfaces() {
+    auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("AIAvatarCropViewController", aiAvatarCropViewControllerInterface);
+    registry.registerInterface("AIAvatarGuideViewController", aiAvatarGuideViewControllerInterface);
+    registry.registerInterface("AIAvatarProgressViewController", aiAvatarProgressViewControllerInterface);
+}
+
+} // namespace avatar
