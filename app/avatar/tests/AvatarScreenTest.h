@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ inline net::ManualReachabilitySource& programReachability() {
 inline void setReachable(bool reachable) {
     programReachability().setReachable(reachable);
     core::RunLoop::main().drainMain();
+}
+
+// Where a test writes a picture for review: "snapshots/<name>.png" beside the test program.
+inline std::filesystem::path snapshotFile(const std::string& name) {
+    std::filesystem::path folder = "snapshots";
+    std::filesystem::create_directories(folder);
+    return folder / (name + ".png");
 }
 
 // A w × h image of one colour.

@@ -147,6 +147,7 @@ TEST_F(CropTest, StartsAtOneToOneAndTheFourthRatioIsCodeFour) {
     EXPECT_DOUBLE_EQ(screen->cropImageView->aspectRatio(), 1.0);
     const gfx::Rect frame = screen->cropImageView->marqueeView()->cropRect();
     EXPECT_NEAR(frame.width(), frame.height(), 0.01);
+    snapshot(testing::snapshotFile("avatar_crop"));
 
     selectRatio(3);
     EXPECT_EQ(screen->aspectRatioListView->dataArray()[3].title, "9:16");

@@ -41,12 +41,6 @@ double scaleOf(const ui::View& view) {
     return view.layer()->presentation().transform.a;
 }
 
-std::filesystem::path snapshotFile(const std::string& name) {
-    std::filesystem::path folder = "snapshots";
-    std::filesystem::create_directories(folder);
-    return folder / (name + ".png");
-}
-
 class GuideTest : public testing::AvatarScreenTest {
 protected:
     void SetUp() override {
@@ -110,7 +104,7 @@ TEST_F(GuideTest, TheCardGrowsInOverTheDimmedPickerWithItsTexts) {
     settle();
     EXPECT_EQ(card.layer()->presentation().transform, gfx::AffineTransform::identity());
     EXPECT_TRUE(pixelNear({6, 6}, {102, 0, 0, 255}, 3)) << "the picker shows through the backdrop";
-    snapshot(snapshotFile("avatar_guide"));
+    snapshot(testing::snapshotFile("avatar_guide"));
 }
 
 TEST_F(GuideTest, GotItAndCloseBothDismissAfterAQuarterSecond) {
@@ -207,7 +201,7 @@ TEST_F(AvatarAnimationTest, TheLoopSweepsAndZoomsOnTheTable) {
     }
     // Styled image left of the line, model right of it.
     advance(1 + 1.75 - 0.0);
-    snapshot(snapshotFile("avatar_animation"));
+    snapshot(testing::snapshotFile("avatar_animation"));
 }
 
 TEST_F(AvatarAnimationTest, ViewsWithTheSameReferenceTimeAgreeWhenStartedApart) {

@@ -162,6 +162,7 @@ TEST_F(ProgressTest, SuccessCachesTheImageUnderTheFirstURLAndCompletesOnce) {
     EXPECT_EQ(text(*screen),
               foundation::LanguageUtil::stringWithKey("cartoon_loading_desc3") + "\xF0\x9F\x8E\x81");
     EXPECT_FALSE(failurePage(*screen));
+    snapshot(testing::snapshotFile("avatar_progress"));
 }
 
 TEST_F(ProgressTest, AnEmptyListCachesNothingAndCompletesWithIt) {
