@@ -15,6 +15,7 @@
 #include <help/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
+#include <panels/Interfaces.h>
 #include <photos/Interfaces.h>
 #include <text/Interfaces.h>
 
@@ -136,6 +137,7 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     help::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();
+    panels::registerInterfaces();
     text::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();
