@@ -134,10 +134,10 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     cutout::registerInterfaces();
+    panels::registerInterfaces();
     help::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();
-    panels::registerInterfaces();
     text::registerInterfaces();
     ai::registerInterfaces();
     editor::registerInterfaces();

@@ -1,6 +1,7 @@
 #include <panels/Interfaces.h>
 
 #include "OpacitySettingViewInterface.h"
+#include "TemplateMenuCellInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -9,6 +10,7 @@ namespace panels {
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
+    registry.registerInterface("TemplateMenuCell", templateMenuCellInterface);
 }
 
 } // namespace panels

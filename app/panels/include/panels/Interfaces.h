@@ -2,8 +2,7 @@
 
 namespace panels {
 
-// Registers the interface builders of the panels with the toolkit's registry. Called once at start-up
-// (and by the tests that load those views).
+// Registers the panels area's interface builders with ui::InterfaceRegistry (once, at start-up).
 void registerInterfaces();
 
 } // namespace panels
