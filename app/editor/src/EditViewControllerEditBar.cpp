@@ -294,10 +294,6 @@ void EditViewController::updateLayerBar(const std::shared_ptr<EditRenderView>& v
 
 // ---- panels ---------------------------------------------------------------------------------------
 
-void EditViewController::showOpacitySettings(const std::shared_ptr<EditRenderView>&) {
-    EditorRoutes::reportEmpty("opacity panel");
-}
-
 void EditViewController::showBackgroundSettings() {
     EditorRoutes::reportEmpty("background panel");
 }

@@ -19,6 +19,7 @@
 #include <ui/Label.h>
 #include <ui/Layer.h>
 #include <ui/LayoutPriority.h>
+#include <ui/PanGestureRecognizer.h>
 
 namespace editor {
 
@@ -245,6 +246,16 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
                                    ui::ControlEvent::TouchUpInside);
         cancelButton->addTarget(*screen, &EditViewController::cancelDownload,
                                 ui::ControlEvent::TouchUpInside);
+
+        // The eyedropper's pan on the canvas, off until colours are picked.
+        auto pickerPan = ui::make<ui::PanGestureRecognizer>(
+            [weak = screen->weakAs<EditViewController>()](ui::GestureRecognizer& recognizer) {
+                if (auto self = weak.lock())
+                    self->handlePanGestureRecognizer(static_cast<ui::PanGestureRecognizer&>(recognizer));
+            });
+        pickerPan->setEnabled(false);
+        center->addGestureRecognizer(pickerPan);
+        screen->pickerPanGestureRecognizer = pickerPan;
     }
     return {root};
 }

@@ -14,6 +14,7 @@
 #include <panels/BorderSettingDelegate.h>
 #include <panels/EditBarItemView.h>
 #include <panels/EditBarView.h>
+#include <panels/Interfaces.h>
 #include <panels/LayerSettingPanel.h>
 
 #include <foundation/EventAnalytics.h>
@@ -70,6 +71,7 @@ protected:
     EditorScreenTest() {
         setEditorScale(kScale);
         registerInterfaces();
+        panels::registerInterfaces();
         ads->setDefaultOutcome(services::RecordingAds::Format::Banner,
                                services::RecordingAds::Outcome::filled());
         services::Ads::setShared(ads);

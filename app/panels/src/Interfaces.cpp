@@ -1,5 +1,6 @@
 #include <panels/Interfaces.h>
 
+#include "OpacitySettingViewInterface.h"
 #include "TemplateMenuCellInterface.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -8,6 +9,7 @@ namespace panels {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
     registry.registerInterface("TemplateMenuCell", templateMenuCellInterface);
 }
 

@@ -486,6 +486,20 @@ std::shared_ptr<gfx::Image> LayerRenderer::renderToImage(Layer& layer, double sc
     });
 }
 
+std::array<std::uint8_t, 4> LayerRenderer::renderPixel(Layer& layer, gfx::Point point, double scale,
+                                                       double time) {
+    std::array<std::uint8_t, 4> pixel{};
+    {
+        gfx::Context context(pixel.data(), 1, 1, 4, scale);
+        const double half = 0.5 / scale;
+        context.translate(half - point.x, half - point.y);
+        Pass pass{context, scale, time, true};
+        pass.cull = true;
+        pass.renderLayer(layer, false);
+    }
+    return pixel;
+}
+
 // ---- Layer members that draw ----------------------------------------------------
 
 void Layer::render(gfx::Context& context) {

@@ -3,6 +3,7 @@
 #include <gfx/Forward.h>
 #include <gfx/Rect.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,11 @@ public:
     // layer's bounds at `scale`; the layer's own position and transform are
     // left out.
     static std::shared_ptr<gfx::Image> renderToImage(Layer& layer, double scale, double time);
+
+    // The pixel whose centre is `point` (in the layer's bounds space) of `layer` and its sublayers
+    // rendered at `scale` (presentation values at `time`): premultiplied, bytes B, G, R, A. Layers
+    // away from the point are not drawn.
+    static std::array<std::uint8_t, 4> renderPixel(Layer& layer, gfx::Point point, double scale, double time);
 
     // Renders `layer` into `context`, whose current space is the layer's
     // superlayer space. With `presentation` off, model values are used.

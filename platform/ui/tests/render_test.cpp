@@ -1,6 +1,7 @@
 #include "support/UiTest.h"
 #include <testkit/Pixels.h>
 
+#include <ui/ColorAt.h>
 #include <ui/GradientLayer.h>
 #include <ui/Layer.h>
 #include <ui/ShapeLayer.h>
@@ -9,6 +10,9 @@
 
 #include <gfx/Context.h>
 #include <gfx/Image.h>
+
+#include <numbers>
+#include <optional>
 
 using namespace testkit;
 
@@ -266,4 +270,55 @@ TEST_F(Rendering, SnapshotOfASubtreeIgnoresItsPosition) {
     EXPECT_EQ(image->pixelHeight(), 40);
     EXPECT_TRUE(pixelNear(*image, 10, 10, red));
     EXPECT_TRUE(pixelNear(*image, 30, 10, blue));
+}
+
+// The colour a view shows at one point, read back with straight alpha.
+TEST_F(Rendering, ColorAtGivesTheShownColourOfOnePoint) {
+    auto canvas = ui::make<ui::View>(gfx::Rect{20, 20, 100, 100});
+    window->addSubview(canvas);
+    canvas->addSubview(square({0, 0, 50, 100}, redColor));
+    canvas->addSubview(square({50, 0, 50, 40}, gfx::Color::rgb(0, 0, 1, 0.5)));
+    // A group at alpha 0.4: its opaque subview shows at 0.4.
+    auto faded = ui::make<ui::View>(gfx::Rect{50, 40, 50, 20});
+    faded->setAlpha(0.4);
+    faded->addSubview(square({0, 0, 50, 20}, greenColor));
+    canvas->addSubview(faded);
+    // A 20-point square turned 45° about its centre (75, 80): a diamond reaching 14.1 points out.
+    auto turned = square({65, 70, 20, 20}, blueColor);
+    turned->setTransform(gfx::AffineTransform::rotation(std::numbers::pi / 4));
+    canvas->addSubview(turned);
+    auto hidden = square({0, 0, 20, 20}, gfx::Color::white());
+    hidden->setHidden(true);
+    canvas->addSubview(hidden);
+
+    struct Probe {
+        gfx::Point point;
+        std::optional<gfx::Color::Components> want;
+    };
+    const Probe probes[] = {
+        {{10, 10}, gfx::Color::Components{1, 0, 0, 1}},   // the hidden square is left out
+        {{25, 60}, gfx::Color::Components{1, 0, 0, 1}},   // opaque
+        {{75, 20}, gfx::Color::Components{0, 0, 1, 0.5}}, // half-transparent colour
+        {{75, 50}, gfx::Color::Components{0, 1, 0, 0.4}}, // half-transparent group
+        {{75, 67}, gfx::Color::Components{0, 0, 1, 1}},   // inside the diamond, above the square it was
+        {{66, 71}, gfx::Color::Components{0, 0, 0, 0}},   // the square's corner, outside the diamond
+        {{100, 50}, std::nullopt},                        // the right edge is outside
+        {{-0.5, 10}, std::nullopt},
+        {{10, 100}, std::nullopt},
+    };
+    constexpr double tolerance = 1.0 / 255 + 1e-9;
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << probe.point.x << ", " << probe.point.y);
+        const auto color = ui::colorAt(*canvas, probe.point);
+        ASSERT_EQ(color.has_value(), probe.want.has_value());
+        if (!color)
+            continue;
+        const auto got = color->components();
+        EXPECT_NEAR(got.alpha, probe.want->alpha, tolerance);
+        if (probe.want->alpha == 0)
+            continue;
+        EXPECT_NEAR(got.red, probe.want->red, tolerance);
+        EXPECT_NEAR(got.green, probe.want->green, tolerance);
+        EXPECT_NEAR(got.blue, probe.want->blue, tolerance);
+    }
 }

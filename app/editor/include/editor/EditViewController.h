@@ -12,6 +12,7 @@
 #include <foundation/BaseController.h>
 #include <foundation/OperationEntry.h>
 
+#include <gfx/Color.h>
 #include <gfx/Rect.h>
 #include <gfx/Size.h>
 
@@ -25,6 +26,9 @@
 
 namespace cutout {
 struct CutoutStyleModel;
+}
+namespace foundation {
+class ColorPickerIndicator;
 }
 namespace gfx {
 class Image;
@@ -42,7 +46,9 @@ namespace panels {
 class DynamicEditBarView;
 class EditBackgroundView;
 class EditBarView;
+class ColorPickerUserProtocol;
 class LayerSettingPanel;
+class OpacitySettingView;
 struct EditBarItem;
 } // namespace panels
 namespace text {
@@ -53,6 +59,7 @@ class Button;
 class Constraint;
 class GradientLayer;
 class Label;
+class PanGestureRecognizer;
 } // namespace ui
 
 namespace editor {
@@ -116,6 +123,9 @@ public:
     std::shared_ptr<ui::Constraint> bottomViewHeight;
     // The bottom area's offset above the screen's bottom edge (the banner's height).
     std::shared_ptr<ui::Constraint> bottomConstraint;
+    // The canvas's eyedropper pan; enabled only while colours are picked, so that it never competes
+    // with the selection frame's gestures.
+    std::shared_ptr<ui::PanGestureRecognizer> pickerPanGestureRecognizer;
 
     // The selected layer's tool bar while it exists (its superview owns it).
     std::weak_ptr<panels::DynamicEditBarView> weakBarView;
@@ -125,6 +135,15 @@ public:
     std::weak_ptr<panels::LayerSettingPanel> shadowSettingView;
     std::weak_ptr<panels::LayerSettingPanel> opacitySettingView;
     std::weak_ptr<panels::LayerSettingPanel> filterSettingView;
+
+    // The eyedropper: its loupe on screen, the panel that receives the picked colours and the callback
+    // of the picking under way.
+    std::shared_ptr<foundation::ColorPickerIndicator> pickerIndicator;
+    std::weak_ptr<panels::ColorPickerUserProtocol> useColorPickerView;
+    std::function<void(const gfx::Color&)> pickerColorDidChanged;
+    // The colour mainContentView shows at a point of its own (none: no colour there); ui::colorAt
+    // unless replaced (tests).
+    std::function<std::optional<gfx::Color>(gfx::Point)> pickerColorSampler;
 
     // The bottom constraint of the open aspect panel.
     std::weak_ptr<ui::Constraint> canvasSettingsBottom;
@@ -203,12 +222,49 @@ public:
     // The cut-out layer views showing the same photo as `view` (its copies and their source), itself too.
     std::vector<std::shared_ptr<CutoutImageRenderView>>
     sameSourceCutoutViews(const std::shared_ptr<EditRenderView>& view) const;
-    // The layer panels; they open nothing until their panels exist.
+    // The opacity sheet for an image layer (nothing for a text layer or none): the slider changes the
+    // layer live, text layers hide while it is open. An earlier opacity sheet goes first.
     virtual void showOpacitySettings(const std::shared_ptr<EditRenderView>& view);
+    // The other layer panels; they open nothing until their panels exist.
     virtual void showBackgroundSettings();
     virtual void showBorderSetting(const std::shared_ptr<EditRenderView>& view);
     virtual void showShadowSetting(const std::shared_ptr<EditRenderView>& view);
     virtual void showFilterSettingView(const std::shared_ptr<EditRenderView>& view, bool isFilter);
+    // Closes the opacity sheet (bottom constraint `bottom`, `height` tall): one `opacity` step when
+    // confirmed, the current step back on the canvas when not.
+    virtual void dismissOpacitySettings(const std::shared_ptr<panels::OpacitySettingView>& panel,
+                                        const std::shared_ptr<ui::Constraint>& bottom, double height,
+                                        bool confirmed);
+
+    // ---- bottom sheets (opacity, outline, shadow, filter)
+    // Puts `sheet` into the root view directly below the banner, pinned to the root's left and right,
+    // `height` tall, with its bottom `height` below bottomView's bottom (out of sight), laid out at
+    // once; on the next main-queue turn it slides up into place (0.25 s, default curve). Answers the
+    // sheet's bottom constraint. A caller's own work posted to the main queue after this call runs in
+    // that turn, right after the slide starts.
+    std::shared_ptr<ui::Constraint> presentBottomSheet(const std::shared_ptr<ui::View>& sheet, double height);
+    // Slides the sheet down until its bottom is `distance` below bottomView's bottom (0.25 s, ease-out)
+    // and takes it off the screen when the slide ends.
+    void dismissBottomSheet(const std::shared_ptr<ui::View>& sheet,
+                            const std::shared_ptr<ui::Constraint>& bottom, double distance);
+    // While a sheet is open text layers are out of sight; every layer view shows again when it closes.
+    void hideTextLayerViews();
+    void showAllLayerViews();
+
+    // ---- colour picking from the canvas
+    // Starts picking for `panel` (its view is kept above the loupe), or, while picking is under way,
+    // makes it the receiver with `onColor` as the new callback and sends it nothing yet. On a start the
+    // 96-point loupe appears over the canvas centre, and the colour shown at the centre of
+    // mainContentView (clear where there is none) goes to the panel and to `onColor`. The selection
+    // frame takes no touches meanwhile.
+    virtual void startColorPicking(const std::shared_ptr<panels::ColorPickerUserProtocol>& panel,
+                                   std::function<void(const gfx::Color&)> onColor = {});
+    // Ends picking: the loupe goes, the frame takes touches again; the panel keeps its last colour.
+    virtual void endColorPicking();
+    // The eyedropper pan on the canvas: every event inside the canvas sends the colour under the finger
+    // to the panel and the callback and moves the loupe there; a pan ending inside ends picking. Events
+    // outside the canvas are ignored, the end of the pan too.
+    void handlePanGestureRecognizer(ui::PanGestureRecognizer& recognizer);
 
     // ---- save report
     // Reports which features the saved picture uses: background, canvas, texts, stickers, resolution and
@@ -363,6 +419,8 @@ protected:
 private:
     // The cover goes and the bars come back.
     void hideDownloadProgress();
+    // What pickerColorSampler gives at `point` of mainContentView.
+    std::optional<gfx::Color> samplePickerColor(gfx::Point point);
 
     bool isPanelOpen() const;
     // The document's layers, top first, as the layer list shows them.
