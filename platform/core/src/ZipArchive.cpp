@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <set>
-#include <utility>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 namespace core {
@@ -230,8 +230,10 @@ private:
 
 } // namespace
 
-ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, const Limits& limits) const {
+ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const Limits& limits) const {
     auto fail = [](std::string why) { return ExtractResult{false, std::move(why)}; };
+    // "a/out/" names the folder "a/out" too: it is made as one folder and staged beside it in "a".
+    const fs::path destination = folder.has_filename() ? folder : folder.parent_path();
 
     if (m_entries.size() > limits.maxEntries)
         return fail("too many entries");

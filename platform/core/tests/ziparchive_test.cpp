@@ -48,6 +48,13 @@ TEST(ZipArchiveTest, ReadsAndExtractsOrdinaryArchive) {
               (std::vector<std::string>{"config.json", "fonts", "fonts/b.ttf", "images", "images/a.png"}));
     EXPECT_EQ(FileManager::readFile(out / "images/a.png"), std::string(5000, 'x'));
 
+    // A destination written with a final slash is the same folder, made when missing.
+    auto slashed = folder / "slashed" / "";
+    result = archive->extractAll(slashed);
+    EXPECT_TRUE(result) << result.error;
+    EXPECT_EQ(tree(folder / "slashed"),
+              (std::vector<std::string>{"config.json", "fonts", "fonts/b.ttf", "images", "images/a.png"}));
+
     EXPECT_FALSE(ZipArchive::open(folder / "missing.zip"));
     ASSERT_TRUE(FileManager::writeAtomically(folder / "not.zip", "this is not an archive"));
     EXPECT_FALSE(ZipArchive::open(folder / "not.zip"));
