@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
+#include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <zip.h>
 
 namespace core {
@@ -232,7 +232,7 @@ private:
 
 ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const Limits& limits) const {
     auto fail = [](std::string why) { return ExtractResult{false, std::move(why)}; };
-    // "a/out/" names the folder "a/out" too: it is made as one folder and staged beside it in "a".
+    // "dir/" names the same folder as "dir"; its staging folder goes beside it, not inside it.
     const fs::path destination = folder.has_filename() ? folder : folder.parent_path();
 
     if (m_entries.size() > limits.maxEntries)

@@ -48,16 +48,37 @@ TEST(ZipArchiveTest, ReadsAndExtractsOrdinaryArchive) {
               (std::vector<std::string>{"config.json", "fonts", "fonts/b.ttf", "images", "images/a.png"}));
     EXPECT_EQ(FileManager::readFile(out / "images/a.png"), std::string(5000, 'x'));
 
-    // A destination written with a final slash is the same folder, made when missing.
-    auto slashed = folder / "slashed" / "";
-    result = archive->extractAll(slashed);
-    EXPECT_TRUE(result) << result.error;
-    EXPECT_EQ(tree(folder / "slashed"),
-              (std::vector<std::string>{"config.json", "fonts", "fonts/b.ttf", "images", "images/a.png"}));
-
     EXPECT_FALSE(ZipArchive::open(folder / "missing.zip"));
     ASSERT_TRUE(FileManager::writeAtomically(folder / "not.zip", "this is not an archive"));
     EXPECT_FALSE(ZipArchive::open(folder / "not.zip"));
+}
+
+// A folder written with a trailing separator is the same folder, whether it exists yet or not; nothing is
+// left beside it or inside it.
+TEST(ZipArchiveTest, ExtractsIntoAFolderNamedWithATrailingSeparator) {
+    testkit::TemporaryFolder folder;
+    auto file = folder / "pack.zip";
+    writeZip(file, {{"a/", ""}, {"a/b.txt", "bee"}});
+    auto archive = ZipArchive::open(file);
+    ASSERT_TRUE(archive);
+    fs::create_directories(folder / "old");
+    ASSERT_TRUE(FileManager::writeAtomically(folder / "old" / "kept.txt", "kept"));
+    const struct {
+        const char* name;
+        std::vector<std::string> tree;
+    } cases[] = {{"new/", {"a", "a/b.txt"}}, {"old/", {"a", "a/b.txt", "kept.txt"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = fs::path(folder.path().string() + "/" + c.name);
+        auto result = archive->extractAll(out);
+        EXPECT_TRUE(result) << result.error;
+        EXPECT_EQ(tree(out), c.tree);
+    }
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"new", "old", "pack.zip"}));
 }
 
 TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
