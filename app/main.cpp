@@ -15,6 +15,7 @@
 #include <help/Interfaces.h>
 #include <home/Interfaces.h>
 #include <home/Startup.h>
+#include <panels/Interfaces.h>
 #include <photos/Interfaces.h>
 #include <text/Interfaces.h>
 
@@ -133,6 +134,7 @@ double millisecondsSinceProcessStart() {
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
     foundation::registerInterfaces();
     cutout::registerInterfaces();
+    panels::registerInterfaces();
     help::registerInterfaces();
     photos::registerInterfaces();
     photos::registerRoutes();

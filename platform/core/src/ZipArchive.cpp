@@ -230,8 +230,10 @@ private:
 
 } // namespace
 
-ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, const Limits& limits) const {
+ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const Limits& limits) const {
     auto fail = [](std::string why) { return ExtractResult{false, std::move(why)}; };
+    // "dir/" names the same folder as "dir"; its staging folder goes beside it, not inside it.
+    const fs::path destination = folder.has_filename() ? folder : folder.parent_path();
 
     if (m_entries.size() > limits.maxEntries)
         return fail("too many entries");

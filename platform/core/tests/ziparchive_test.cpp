@@ -53,6 +53,34 @@ TEST(ZipArchiveTest, ReadsAndExtractsOrdinaryArchive) {
     EXPECT_FALSE(ZipArchive::open(folder / "not.zip"));
 }
 
+// A folder written with a trailing separator is the same folder, whether it exists yet or not; nothing is
+// left beside it or inside it.
+TEST(ZipArchiveTest, ExtractsIntoAFolderNamedWithATrailingSeparator) {
+    testkit::TemporaryFolder folder;
+    auto file = folder / "pack.zip";
+    writeZip(file, {{"a/", ""}, {"a/b.txt", "bee"}});
+    auto archive = ZipArchive::open(file);
+    ASSERT_TRUE(archive);
+    fs::create_directories(folder / "old");
+    ASSERT_TRUE(FileManager::writeAtomically(folder / "old" / "kept.txt", "kept"));
+    const struct {
+        const char* name;
+        std::vector<std::string> tree;
+    } cases[] = {{"new/", {"a", "a/b.txt"}}, {"old/", {"a", "a/b.txt", "kept.txt"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = fs::path(folder.path().string() + "/" + c.name);
+        auto result = archive->extractAll(out);
+        EXPECT_TRUE(result) << result.error;
+        EXPECT_EQ(tree(out), c.tree);
+    }
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"new", "old", "pack.zip"}));
+}
+
 TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
     struct Case {
         const char* reason;
