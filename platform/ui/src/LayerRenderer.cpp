@@ -37,7 +37,8 @@ struct Layer::ShadowCache {
 // The kept picture of a rasterized layer and what it was made from.
 struct Layer::RasterCache {
     std::shared_ptr<gfx::Image> image; // null when the layer drew nothing there
-    gfx::Rect pixels;                  // the device pixels it covers
+    gfx::Point origin;                 // the device pixel of its first one
+    gfx::Rect pixels;                  // the device pixels it must cover
     gfx::AffineTransform parent;       // the superlayer's space to the base space
     double scale{0};
     std::uint64_t treeVersion{0};
@@ -172,7 +173,8 @@ struct LayerRenderer::Pass {
     bool retain{false};
     // ... except inside one being drawn into its picture.
     bool insideRaster{false};
-    // The device pixels the ancestors' clips leave, for the pictures' size.
+    // The target's pixels, which bound the pictures' size. Ancestors' clips apply when a picture is
+    // composited, not to the picture: one that moves or changes size leaves it as it is.
     std::optional<gfx::Rect> deviceClip{};
     // Pictures made in another generation are made again (see renderTree).
     std::uint64_t generation{0};
@@ -283,16 +285,9 @@ struct LayerRenderer::Pass {
             context.setFillColor(s.backgroundColor);
             context.fillPath(shape);
         }
-        const std::optional<gfx::Rect> outerClip = deviceClip;
         if (layer.m_masksToBounds) {
             context.save();
             context.clip(shape);
-            if (retain && !insideRaster) {
-                const double k = scale;
-                gfx::Rect shown =
-                    context.ctm().concatenating(gfx::AffineTransform::scale(k, k)).apply(b).integral();
-                deviceClip = deviceClip ? deviceClip->intersection(shown) : shown;
-            }
         }
         if (layer.m_contents) {
             context.drawImage(*layer.m_contents,
@@ -307,7 +302,6 @@ struct LayerRenderer::Pass {
             layer.drawOwnContent(context, s);
         for (auto& sublayer : std::vector(layer.m_sublayers))
             renderLayer(*sublayer, true);
-        deviceClip = outerClip;
         if (layer.m_masksToBounds)
             context.restore();
         if (s.borderWidth > 0 && s.borderColor.alpha() > 0) {
@@ -434,9 +428,15 @@ struct LayerRenderer::Pass {
                 inner.insideRaster = true;
                 inner.renderLayer(layer, true);
             }
-            // Drawing may have changed what it was made from (a backing image made on the way).
+            // Drawing may have changed what it was made from (a backing image made on the way, or a
+            // layer found to draw nothing, whose bounds then hold no ink).
             fresh->treeVersion = layer.m_treeVersion;
             fresh->changeCount = layer.m_changeCount;
+            fresh->origin = pixels.origin;
+            gfx::Rect drawn = toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral();
+            if (deviceClip)
+                drawn = drawn.intersection(*deviceClip);
+            fresh->pixels = drawn.isNull() ? pixels : drawn;
             fresh->image =
                 gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
             cache = std::move(fresh);
@@ -444,7 +444,7 @@ struct LayerRenderer::Pass {
                 ++counters->rasterized;
         }
         if (cache->image)
-            context.drawImagePixels(*cache->image, int(pixels.minX()), int(pixels.minY()));
+            context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
     }
 
     // True while an animation changes what the layer's body looks like (its
