@@ -54,6 +54,9 @@ void BM_TextLayerPicture(benchmark::State& state) {
     editor::setEditorScale(kScale);
     editor::TextRenderModel layer;
     layer.renderData.emplace(styledText(), kScale);
+    // The first picture also loads the fonts and fills the buffer pools: an edit redraws a layer that
+    // is shown already.
+    layer.renderImage();
     for (auto _ : state) {
         layer.renderImage();
         benchmark::DoNotOptimize(layer.thumbnailImage());

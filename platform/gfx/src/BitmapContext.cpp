@@ -3,6 +3,7 @@
 #include <gfx/Image.h>
 
 #include "ContextImpl.h"
+#include "PixelBufferPool.h"
 #include "PixelConversion.h"
 
 #include <cstring>
@@ -23,11 +24,20 @@ BitmapContext::BitmapContext(std::span<std::uint8_t> memory, int width, int heig
     setUp(memory, width, height, bytesPerRow, origin);
 }
 
+BitmapContext::PooledBytes::PooledBytes(std::size_t size)
+    : m_bytes(PixelBufferPool::shared().take(size)), m_size(size) {
+    std::memset(m_bytes.get(), 0, size);
+}
+
+BitmapContext::PooledBytes::~PooledBytes() {
+    PixelBufferPool::giveBack(std::move(m_bytes), m_size);
+}
+
 BitmapContext::BitmapContext(int width, int height, ByteLayout layout, Origin origin) : m_layout(layout) {
     if (width <= 0 || height <= 0)
         return;
-    m_owned.assign(std::size_t(width) * height * bytesPerPixel(layout), 0);
-    setUp(m_owned, width, height, 0, origin);
+    m_owned = PooledBytes(std::size_t(width) * height * bytesPerPixel(layout));
+    setUp(m_owned.span(), width, height, 0, origin);
 }
 
 void BitmapContext::setUp(std::span<std::uint8_t> memory, int width, int height, int bytesPerRow,
@@ -49,13 +59,16 @@ void BitmapContext::setUp(std::span<std::uint8_t> memory, int width, int height,
         m_context = std::make_unique<Context>(m_memory.data(), width, height, int(stride), 1, flipped);
         return;
     }
-    m_drawing.assign(std::size_t(width) * height * 4, 0);
-    importMemory();
+    m_drawing = PooledBytes(std::size_t(width) * height * 4);
+    // Zeros of the colour layouts are transparent black, as the cleared drawing is already.
+    if (m_owned.empty() || layout == ByteLayout::Gray8)
+        importMemory();
     m_context = std::make_unique<Context>(m_drawing.data(), width, height, width * 4, 1, flipped);
 }
 
 BitmapContext::~BitmapContext() {
-    if (m_context)
+    // Nobody can read its own memory after it.
+    if (m_context && m_owned.empty())
         flush();
 }
 
@@ -144,7 +157,7 @@ std::shared_ptr<Image> BitmapContext::makeImage() {
         if (m_drawing.empty())
             return Image::fromPixels(Image::Format::BGRA8Premultiplied, m_width, m_height, m_memory,
                                      m_bytesPerRow);
-        return Image::fromPixels(Image::Format::BGRA8Premultiplied, m_width, m_height, m_drawing);
+        return Image::fromPixels(Image::Format::BGRA8Premultiplied, m_width, m_height, m_drawing.span());
     }
 }
 

@@ -7,9 +7,11 @@
 #include "GaussianBlur.h"
 #include "MaskCacheParts.h"
 #include "OffscreenPool.h"
+#include "PixelBufferPool.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -116,6 +118,37 @@ AffineTransform orientationTransform(Image::Orientation o, double w, double h) {
 }
 
 const cairo_user_data_key_t kImageKey{};
+const cairo_user_data_key_t kPooledAlphaKey{};
+
+struct PooledAlpha {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size{0};
+};
+
+void releasePooledAlpha(void* data) {
+    std::unique_ptr<PooledAlpha> alpha(static_cast<PooledAlpha*>(data));
+    PixelBufferPool::giveBack(std::move(alpha->bytes), alpha->size);
+}
+
+// A cleared A8 surface, `width` a multiple of 4 (tight rows), over a buffer of the pixel pool: a
+// shadow as large as the last one costs no fresh pages.
+cairo_surface_t* clearedAlphaSurface(int width, int height) {
+    auto alpha = std::make_unique<PooledAlpha>();
+    alpha->size = std::size_t(width) * std::size_t(height);
+    alpha->bytes = PixelBufferPool::shared().take(alpha->size);
+    std::memset(alpha->bytes.get(), 0, alpha->size);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(alpha->bytes.get(), CAIRO_FORMAT_A8, width, height, width);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_set_user_data(surface, &kPooledAlphaKey, alpha.get(), releasePooledAlpha) ==
+            CAIRO_STATUS_SUCCESS) {
+        static_cast<void>(alpha.release());
+        return surface;
+    }
+    // Not over the buffer after all: a surface of Cairo's own.
+    cairo_surface_destroy(surface);
+    return cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+}
 
 void releaseImage(void* data) {
     delete static_cast<std::shared_ptr<const Image>*>(data);
@@ -141,9 +174,9 @@ Context::Impl::Impl(cairo_surface_t* target, double pointScale, bool flipped)
 Context::Impl::~Impl() {
     cairo_destroy(cr);
     // Layers left open: the contexts around their pooled groups.
-    for (cairo_t* outer : enclosing)
-        if (outer)
-            cairo_destroy(outer);
+    for (const Enclosing& around : enclosing)
+        if (around.outer)
+            cairo_destroy(around.outer);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
 }
@@ -231,7 +264,7 @@ void Context::Impl::applyPath(const Path& path) {
     }
 }
 
-void Context::Impl::render(const std::function<void(cairo_t*, double)>& paint) {
+void Context::Impl::render(const std::function<void(cairo_t*, double)>& paint, const PixelBox* ink) {
     if (!state.shadow.active()) {
         cairo_save(cr);
         cairo_set_operator(cr, cairoOperator(state.blend));
@@ -239,10 +272,10 @@ void Context::Impl::render(const std::function<void(cairo_t*, double)>& paint) {
         cairo_restore(cr);
         return;
     }
-    cairo_push_group(cr);
+    openGroup(ink);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     paint(cr, 1);
-    cairo_pattern_t* content = cairo_pop_group(cr);
+    cairo_pattern_t* content = closeGroup();
     composite(content, state);
     cairo_pattern_destroy(content);
 }
@@ -267,7 +300,7 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
         // A8 rows are padded to 4 bytes; a width of a multiple of 4 keeps them tight for the blur.
         const int sw = (gw + 2 * margin + 3) / 4 * 4;
         const int sh = gh + 2 * margin;
-        cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_A8, sw, sh);
+        cairo_surface_t* shadow = clearedAlphaSurface(sw, sh);
         if (cairo_surface_status(shadow) == CAIRO_STATUS_SUCCESS) {
             cairo_t* sc = cairo_create(shadow);
             // The group's device offset still applies when it is a source: undo it, so its first
@@ -283,13 +316,21 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
 
             const Size offset = base.apply(s.shadow.offset);
             const auto sc2 = s.shadow.color.resolved(style).components();
-            cairo_push_group(cr);
+            // The shadow and the content together cover no more than the group and the blurred
+            // shadow around its moved place.
+            const double shadowX = -ox - margin + offset.width, shadowY = -oy - margin + offset.height;
+            const PixelBox both{std::floor(std::min(-ox, shadowX)), std::floor(std::min(-oy, shadowY)),
+                                std::ceil(std::max(-ox + gw, shadowX + sw)),
+                                std::ceil(std::max(-oy + gh, shadowY + sh))};
+            openGroup(&both);
+            cairo_identity_matrix(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_set_source_rgba(cr, clamp01(sc2.red), clamp01(sc2.green), clamp01(sc2.blue),
                                   clamp01(sc2.alpha));
-            cairo_mask_surface(cr, shadow, -ox - margin + offset.width, -oy - margin + offset.height);
+            cairo_mask_surface(cr, shadow, shadowX, shadowY);
             cairo_set_source(cr, content);
             cairo_paint(cr);
-            combined = cairo_pop_group(cr);
+            combined = closeGroup();
             cairo_pattern_set_matrix(combined, &identity);
         }
         cairo_surface_destroy(shadow);
@@ -516,10 +557,23 @@ void Context::fillAll() {
 }
 
 void Context::clip(const Path& path, FillRule rule) {
-    m_impl->applyPath(path);
-    cairo_set_fill_rule(m_impl->cr,
-                        rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    cairo_clip(m_impl->cr);
+    auto& impl = *m_impl;
+    cairo_t* cr = impl.cr;
+    impl.applyPath(path);
+    cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    // Kept in device space for the groups opened under this clip.
+    auto step = std::make_shared<Impl::ClipStep>();
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    step->path.reset(cairo_copy_path(cr));
+    cairo_set_matrix(cr, &user);
+    step->rule = cairo_get_fill_rule(cr);
+    step->antialias = cairo_get_antialias(cr);
+    step->tolerance = cairo_get_tolerance(cr);
+    step->previous = impl.state.clips;
+    impl.state.clips = std::move(step);
+    cairo_clip(cr);
 }
 
 void Context::clip(const Rect& rect) {
@@ -915,32 +969,50 @@ std::uint64_t Context::groupBuffersMade() {
     return OffscreenPool::shared().buffersMade();
 }
 
-void Context::Impl::openGroup() {
+void Context::Impl::openGroup(const PixelBox* bounds) {
     cairo_t* group = nullptr;
     cairo_surface_t* target = cairo_get_group_target(cr);
     double targetScaleX = 1, targetScaleY = 1;
     cairo_surface_get_device_scale(target, &targetScaleX, &targetScaleY);
     if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE && targetScaleX == 1 &&
         targetScaleY == 1) {
-        // The clip in device space; only whole-pixel rectangles can be carried over to a context of
-        // the group's own (a path clip keeps Cairo's group).
+        // The clip in device space: whole-pixel rectangles are set again as they are, any other clip
+        // through the clip steps that made it.
         cairo_matrix_t user;
         cairo_get_matrix(cr, &user);
         cairo_identity_matrix(cr);
         cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+        double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
         cairo_set_matrix(cr, &user);
-        if (clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles > 0) {
+        const bool rectangles = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles > 0;
+        const bool steps =
+            !rectangles && clip->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE && state.clips != nullptr;
+        if (rectangles || steps) {
             double offsetX = 0, offsetY = 0;
             cairo_surface_get_device_offset(target, &offsetX, &offsetY);
             // The group covers the clip's extents inside the target, in the target's pixels.
             double x0 = cairo_image_surface_get_width(target), y0 = cairo_image_surface_get_height(target);
             double x1 = 0, y1 = 0;
-            for (int i = 0; i < clip->num_rectangles; ++i) {
-                const auto& r = clip->rectangles[i];
-                x0 = std::min(x0, std::floor(r.x + offsetX));
-                y0 = std::min(y0, std::floor(r.y + offsetY));
-                x1 = std::max(x1, std::ceil(r.x + r.width + offsetX));
-                y1 = std::max(y1, std::ceil(r.y + r.height + offsetY));
+            if (rectangles) {
+                for (int i = 0; i < clip->num_rectangles; ++i) {
+                    const auto& r = clip->rectangles[i];
+                    x0 = std::min(x0, std::floor(r.x + offsetX));
+                    y0 = std::min(y0, std::floor(r.y + offsetY));
+                    x1 = std::max(x1, std::ceil(r.x + r.width + offsetX));
+                    y1 = std::max(y1, std::ceil(r.y + r.height + offsetY));
+                }
+            } else {
+                x0 = std::floor(cx0 + offsetX);
+                y0 = std::floor(cy0 + offsetY);
+                x1 = std::ceil(cx1 + offsetX);
+                y1 = std::ceil(cy1 + offsetY);
+            }
+            if (bounds) {
+                x0 = std::max(x0, bounds->x0 + offsetX);
+                y0 = std::max(y0, bounds->y0 + offsetY);
+                x1 = std::min(x1, bounds->x1 + offsetX);
+                y1 = std::min(y1, bounds->y1 + offsetY);
             }
             x0 = std::max(x0, 0.0);
             y0 = std::max(y0, 0.0);
@@ -953,12 +1025,27 @@ void Context::Impl::openGroup() {
                 group = cairo_create(surface);
                 cairo_surface_destroy(surface);
                 // What Cairo's group would keep: clip, CTM, line style, fill rule, operator,
-                // source and the current path.
-                for (int i = 0; i < clip->num_rectangles; ++i) {
-                    const auto& r = clip->rectangles[i];
-                    cairo_rectangle(group, r.x, r.y, r.width, r.height);
+                // source and the current path. (The surface's own edges keep drawing inside
+                // `bounds`.)
+                if (rectangles) {
+                    for (int i = 0; i < clip->num_rectangles; ++i) {
+                        const auto& r = clip->rectangles[i];
+                        cairo_rectangle(group, r.x, r.y, r.width, r.height);
+                    }
+                    cairo_clip(group);
+                } else {
+                    std::vector<const ClipStep*> oldestFirst;
+                    for (const ClipStep* step = state.clips.get(); step; step = step->previous.get())
+                        oldestFirst.push_back(step);
+                    for (auto it = oldestFirst.rbegin(); it != oldestFirst.rend(); ++it) {
+                        cairo_new_path(group);
+                        cairo_append_path(group, (*it)->path.get());
+                        cairo_set_fill_rule(group, (*it)->rule);
+                        cairo_set_antialias(group, (*it)->antialias);
+                        cairo_set_tolerance(group, (*it)->tolerance);
+                        cairo_clip(group);
+                    }
                 }
-                cairo_clip(group);
                 cairo_set_matrix(group, &user);
                 cairo_set_line_width(group, cairo_get_line_width(cr));
                 cairo_set_line_cap(group, cairo_get_line_cap(cr));
@@ -990,23 +1077,38 @@ void Context::Impl::openGroup() {
         cairo_rectangle_list_destroy(clip);
     }
     if (!group) {
+        // Cairo's group covers the clip's extents: a bounding clip keeps it to `bounds`.
+        if (bounds) {
+            cairo_save(cr);
+            cairo_matrix_t user;
+            cairo_get_matrix(cr, &user);
+            cairo_identity_matrix(cr);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, bounds->x0, bounds->y0, bounds->x1 - bounds->x0, bounds->y1 - bounds->y0);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &user);
+        }
         cairo_push_group(cr);
-        enclosing.push_back(nullptr);
+        enclosing.push_back({nullptr, bounds != nullptr});
         return;
     }
     cairo_new_path(cr);
-    enclosing.push_back(cr);
+    enclosing.push_back({cr, false});
     cr = group;
 }
 
 cairo_pattern_t* Context::Impl::closeGroup() {
-    cairo_t* outer = enclosing.empty() ? nullptr : enclosing.back();
+    const Enclosing around = enclosing.empty() ? Enclosing{} : enclosing.back();
     if (!enclosing.empty())
         enclosing.pop_back();
-    if (!outer)
-        return cairo_pop_group(cr);
+    if (!around.outer) {
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        if (around.boundSaved)
+            cairo_restore(cr);
+        return content;
+    }
     cairo_t* group = cr;
-    cr = outer;
+    cr = around.outer;
     // As with Cairo's group, a path begun inside carries on outside.
     if (cairo_has_current_point(group)) {
         cairo_path_t* path = cairo_copy_path(group);

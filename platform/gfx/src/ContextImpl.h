@@ -19,6 +19,21 @@ struct Context::Impl {
         bool active() const { return color.kind() == Color::Kind::Pattern || color.components().alpha > 0; }
     };
 
+    // A clip set through Context::clip, in the target's device space, so that a pooled group can set
+    // the same clip again (Cairo cannot hand out a clip that is not a set of rectangles).
+    struct ClipStep {
+        std::shared_ptr<const ClipStep> previous;
+        std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path{nullptr, cairo_path_destroy};
+        cairo_fill_rule_t rule{CAIRO_FILL_RULE_WINDING};
+        cairo_antialias_t antialias{CAIRO_ANTIALIAS_DEFAULT};
+        double tolerance{0.1};
+    };
+
+    // Whole device pixels: x0, y0 inclusive, x1, y1 exclusive, in the target's device space.
+    struct PixelBox {
+        double x0{0}, y0{0}, x1{0}, y1{0};
+    };
+
     // What Cairo's own state does not keep (Cairo keeps CTM, clip and line style).
     struct State {
         Color fill{Color::black()};
@@ -28,14 +43,17 @@ struct Context::Impl {
         InterpolationQuality quality{InterpolationQuality::Default};
         Shadow shadow;
         TextDrawingMode textMode{TextDrawingMode::Fill};
+        // The clips set so far, newest first.
+        std::shared_ptr<const ClipStep> clips;
     };
 
     Impl(cairo_surface_t* surface, double scale, bool flipped);
     ~Impl();
 
     // Draws with the state's alpha, blend mode and shadow. `paint` draws in user space with the
-    // given alpha multiplier and Cairo's current operator.
-    void render(const std::function<void(cairo_t*, double alpha)>& paint);
+    // given alpha multiplier and Cairo's current operator. `ink`, when given, holds everything
+    // `paint` draws: a shadow's group then covers only that.
+    void render(const std::function<void(cairo_t*, double alpha)>& paint, const PixelBox* ink = nullptr);
     // Composites a device-space pattern (identity matrix) with alpha, blend mode and shadow.
     void composite(cairo_pattern_t* content, const State& state);
     // Sets the Cairo source to a colour (or pattern colour) resolved for the current style.
@@ -62,13 +80,18 @@ struct Context::Impl {
     Size lastSampledSize;
     // Stack sizes at which the open transparency layers began.
     std::vector<std::size_t> layerDepths;
-    // Per open transparency layer: the context drawing around it when its group is a pooled
-    // surface (drawn through a context of its own), null when it is Cairo's own group.
-    std::vector<cairo_t*> enclosing;
+    // Per open group: the context drawing around it when the group is a pooled surface (drawn
+    // through a context of its own), null when it is Cairo's own group; for Cairo's group, whether
+    // a save holding a bounding clip was made before it.
+    struct Enclosing {
+        cairo_t* outer{nullptr};
+        bool boundSaved{false};
+    };
+    std::vector<Enclosing> enclosing;
 
-    // Starts the group of a transparency layer: a pooled surface covering the clip when the clip
-    // is a set of whole-pixel rectangles of an image target, else Cairo's own group.
-    void openGroup();
+    // Starts a group (of a transparency layer or a shadow): a pooled surface covering the clip, or
+    // only its part inside `bounds`, when the target is an image; else Cairo's own group.
+    void openGroup(const PixelBox* bounds = nullptr);
     // Ends the innermost group; answers its content as a device-space pattern.
     cairo_pattern_t* closeGroup();
 };

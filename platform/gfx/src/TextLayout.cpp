@@ -346,28 +346,91 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
         cairo_restore(cr);
     };
 
-    // Backgrounds first, under every glyph.
-    impl.render([&](cairo_t* cr, double alpha) {
-        for (const Piece& p : pieces) {
-            if (!p.attributes.backgroundColor)
-                continue;
-            impl.setSource(*p.attributes.backgroundColor, alpha);
-            cairo_rectangle(cr, origin.x + p.x, origin.y + p.line.minY(), p.width, p.line.height());
-            cairo_fill(cr);
+    // The device pixels a piece's glyphs, outline and lines may touch, so that a shadow's group
+    // covers the ink rather than the whole clip.
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(impl.cr, &toDevice);
+    Context::Impl::PixelBox ink{0, 0, 0, 0};
+    bool anyInk = false;
+    auto addInk = [&](const Piece& p) {
+        PangoRectangle glyphs;
+        pango_glyph_string_extents(p.item->glyphs, p.item->item->analysis.font, &glyphs, nullptr);
+        double x0 = std::min(0.0, fromPango(glyphs.x)),
+               x1 = std::max(p.width, fromPango(glyphs.x + glyphs.width));
+        double y0 = fromPango(glyphs.y), y1 = fromPango(glyphs.y + glyphs.height);
+        const Font font = fontOf(p.attributes);
+        if (p.attributes.underline || p.attributes.strikethrough) {
+            PangoFontMetrics* m = pango_font_get_metrics(p.item->item->analysis.font, nullptr);
+            const auto bar = [&](int position, int thickness) {
+                y0 = std::min(y0, -fromPango(position));
+                y1 = std::max(y1, -fromPango(position) + fromPango(thickness));
+            };
+            if (p.attributes.underline)
+                bar(pango_font_metrics_get_underline_position(m),
+                    pango_font_metrics_get_underline_thickness(m));
+            if (p.attributes.strikethrough)
+                bar(pango_font_metrics_get_strikethrough_position(m),
+                    pango_font_metrics_get_strikethrough_thickness(m));
+            pango_font_metrics_unref(m);
         }
-    });
-    impl.render([&](cairo_t* cr, double alpha) {
+        // An outline's half width, as far as a miter reaches, and a point for the outlines' curves.
+        const double stroke = std::max({cairo_get_line_width(impl.cr),
+                                        std::abs(p.attributes.strokeWidth) / 100 * font.pointSize(), 0.0});
+        const double grow = stroke / 2 * std::max(cairo_get_miter_limit(impl.cr), std::sqrt(2.0)) + 1;
+        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+        for (const double y : {y0, y1})
+            for (const double x : {x0, x1}) {
+                double dx = origin.x + p.x + x - font.skew() * y, dy = origin.y + p.baseline + y;
+                cairo_matrix_transform_point(&toDevice, &dx, &dy);
+                if (!anyInk)
+                    ink = {dx, dy, dx, dy};
+                anyInk = true;
+                ink = {std::min(ink.x0, dx), std::min(ink.y0, dy), std::max(ink.x1, dx),
+                       std::max(ink.y1, dy)};
+            }
+    };
+    // Antialiased edges reach into the next pixel.
+    auto inkBox = [&] {
+        return Context::Impl::PixelBox{std::floor(ink.x0) - 2, std::floor(ink.y0) - 2, std::ceil(ink.x1) + 2,
+                                       std::ceil(ink.y1) + 2};
+    };
+
+    // Backgrounds first, under every glyph.
+    if (std::any_of(pieces.begin(), pieces.end(),
+                    [](const Piece& p) { return bool(p.attributes.backgroundColor); }))
+        impl.render([&](cairo_t* cr, double alpha) {
+            for (const Piece& p : pieces) {
+                if (!p.attributes.backgroundColor)
+                    continue;
+                impl.setSource(*p.attributes.backgroundColor, alpha);
+                cairo_rectangle(cr, origin.x + p.x, origin.y + p.line.minY(), p.width, p.line.height());
+                cairo_fill(cr);
+            }
+        });
+    if (impl.state.shadow.active())
         for (const Piece& p : pieces)
             if (!p.attributes.shadow)
-                drawPiece(cr, alpha, p);
-    });
+                addInk(p);
+    if (anyInk || !impl.state.shadow.active()) {
+        const auto box = inkBox();
+        impl.render(
+            [&](cairo_t* cr, double alpha) {
+                for (const Piece& p : pieces)
+                    if (!p.attributes.shadow)
+                        drawPiece(cr, alpha, p);
+            },
+            anyInk ? &box : nullptr);
+    }
     const auto saved = impl.state.shadow;
     for (const Piece& p : pieces) {
         if (!p.attributes.shadow)
             continue;
         impl.state.shadow = {p.attributes.shadow->offset, p.attributes.shadow->blur,
                              p.attributes.shadow->color};
-        impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); });
+        anyInk = false;
+        addInk(p);
+        const auto box = inkBox();
+        impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); }, &box);
     }
     impl.state.shadow = saved;
 }

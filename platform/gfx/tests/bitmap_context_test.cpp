@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace gfx;
@@ -93,4 +94,33 @@ TEST(BitmapContext, MakeImageAndInvalidBuffers) {
     EXPECT_FALSE(BitmapContext(small, 2, 2, 1, Layout::Gray8).isValid()); // stride below a row
     EXPECT_FALSE(BitmapContext(0, 5, Layout::Gray8).isValid());
     EXPECT_FALSE(BitmapContext(0, 5, Layout::Gray8).makeImage());
+}
+
+TEST(BitmapContext, ABitmapOfItsOwnStartsClearedAfterOneOfTheSameSizeDrew) {
+    // Photo-sized buffers are reused from one bitmap to the next: none of the last picture may show.
+    for (const Layout layout :
+         {Layout::RGBAPremultipliedLast, Layout::BGRAPremultipliedFirst, Layout::Gray8, Layout::Alpha8}) {
+        const int side = 1100;
+        {
+            BitmapContext used(side, side, layout);
+            ASSERT_TRUE(used.isValid());
+            used.context().setFillColor(Color::rgb(0.2, 0.9, 0.4, 1));
+            used.context().fillRect({0, 0, double(side), double(side)});
+            ASSERT_TRUE(used.makeImage());
+        }
+        BitmapContext fresh(side, side, layout);
+        ASSERT_TRUE(fresh.isValid());
+        const auto bytes = fresh.data();
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }))
+            << int(layout);
+        const auto image = fresh.makeImage();
+        ASSERT_TRUE(image);
+        const auto pixels = image->pixels();
+        // A gray bitmap draws over black: its picture is opaque black.
+        const bool gray = layout == Layout::Gray8;
+        std::size_t unexpected = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            unexpected += pixels[i] != 0 && !(gray && image->format() != Image::Format::Gray8 && i % 4 == 3);
+        EXPECT_EQ(unexpected, 0u) << int(layout);
+    }
 }

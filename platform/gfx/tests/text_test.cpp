@@ -3,13 +3,17 @@
 #include <gfx/Font.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
+#include <gfx/LineStyle.h>
+#include <gfx/Path.h>
 #include <gfx/TextLayout.h>
 
 #include "support/HarfBuzzOracle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <unistd.h>
 
@@ -496,4 +500,80 @@ TEST(TextLayout, PatternTextContinuesTheTileFromTheDrawOrigin) {
     }
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(matching, inside);
+}
+
+// A shadowed text's group covers only its glyphs' ink: whatever reaches past the glyph boxes (a slant,
+// a wide mitred outline, decorations, a colour emoji, a turned and scaled user space) must still be
+// in it. The reference draws the same text into a layer that casts the shadow, whose group covers
+// the whole clip: the bytes must match.
+TEST(TextLayout, ShadowedTextGivesTheBytesOfAShadowedLayer) {
+    struct Case {
+        const char* name;
+        std::function<void(TextAttributes&, Context&)> set;
+    };
+    const Case cases[] = {
+        {"plain", [](TextAttributes&, Context&) {}},
+        {"slanted", [](TextAttributes& a, Context&) { a.font = a.font->withSkew(0.45); }},
+        {"mitred outline",
+         [](TextAttributes&, Context& c) {
+             c.setTextDrawingMode(TextDrawingMode::Stroke);
+             c.setLineJoin(LineJoin::Miter);
+             c.setMiterLimit(10);
+             c.setLineWidth(9);
+         }},
+        {"outline by attribute", [](TextAttributes& a, Context&) { a.strokeWidth = -20; }},
+        {"underlined and struck",
+         [](TextAttributes& a, Context&) {
+             a.underline = true;
+             a.strikethrough = true;
+         }},
+        {"turned and scaled",
+         [](TextAttributes&, Context& c) {
+             c.rotate(0.6);
+             c.scale(1.7, 0.8);
+         }},
+    };
+    for (const bool byAttribute : {false, true})
+        for (const auto& test : cases) {
+            TextAttributes a;
+            a.font = Font::systemFont(36);
+            a.foregroundColor = Color::rgb(0.9, 0.3, 0.1);
+            // A shadow by attribute is cast run by run (a later run's shadow falls on an earlier run's
+            // glyphs), so that case takes a single run to compare with the layer's one shadow.
+            const std::string title = byAttribute ? "Wavy jiggle" : "Wavy jiggle \xF0\x9F\x98\x80 fjord";
+            const Size offset{5, -7};
+            const double blur = 6;
+            const Color shadowColor = Color::rgb(0.1, 0.2, 0.8, 0.7);
+            const auto drawn = [&](bool inLayer) {
+                return ImageRenderer({320, 240}, 2).image([&](Context& c) {
+                    c.clip(Path::roundedRect({12.5, 10.25, 300, 220}, 9));
+                    c.translate(30, 60);
+                    TextAttributes attributes = a;
+                    test.set(attributes, c);
+                    if (inLayer) {
+                        c.setShadow(offset, blur, shadowColor);
+                        c.beginTransparencyLayer();
+                    } else if (byAttribute) {
+                        attributes.shadow = TextShadow{offset, blur, shadowColor};
+                    } else {
+                        c.setShadow(offset, blur, shadowColor);
+                    }
+                    TextLayout(AttributedString(title, attributes), {250, TextLayout::unlimited})
+                        .draw(c, {4, 3});
+                    if (inLayer)
+                        c.endTransparencyLayer();
+                });
+            };
+            const auto direct = drawn(false);
+            const auto layered = drawn(true);
+            ASSERT_TRUE(direct && layered);
+            const auto pixels = direct->pixels();
+            EXPECT_TRUE(
+                std::equal(pixels.begin(), pixels.end(), layered->pixels().begin(), layered->pixels().end()))
+                << test.name << (byAttribute ? ", shadow by attribute" : "");
+            // Not vacuous: the text and its shadow drew.
+            EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v > 0; }),
+                      20000)
+                << test.name;
+        }
 }

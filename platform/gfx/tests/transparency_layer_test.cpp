@@ -21,10 +21,11 @@ using gfx::Context;
 constexpr int kWidth = 160, kHeight = 120;
 constexpr double kScale = 2;
 
-std::vector<std::uint8_t> draw(const std::function<void(Context&)>& body) {
-    std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4, 0);
+std::vector<std::uint8_t> draw(const std::function<void(Context&)>& body, int width = kWidth,
+                               int height = kHeight) {
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 0);
     {
-        Context context(pixels.data(), kWidth, kHeight, kWidth * 4, kScale);
+        Context context(pixels.data(), width, height, width * 4, kScale);
         body(context);
     }
     return pixels;
@@ -66,11 +67,11 @@ void withState(Context& c, int variant) {
             c.setLineDash(1.5, dash);
         }
         break;
-    case 3: // a clip off the pixel grid and a turned user space (Cairo's own group)
+    case 3: // a clip off the pixel grid and a turned user space
         c.clip(gfx::Rect{5.3, 4.7, 50.2, 33.9});
         c.rotate(0.2);
         break;
-    case 4: // a clip by a path (Cairo's own group)
+    case 4: // a clip by a path
         c.clip(gfx::Path::ellipse({0, 0, 70, 50}));
         break;
     default:
@@ -161,21 +162,39 @@ TEST(TransparencyLayers, HalfAlphaHalvesTheLayer) {
 }
 
 TEST(TransparencyLayers, FramesLikeTheLastMakeNoNewGroupBuffers) {
-    auto frame = [] {
-        return draw([](Context& c) {
-            c.clip(gfx::Rect{0, 0, 80, 60});
-            c.setAlpha(0.7);
-            c.beginTransparencyLayer();
-            c.beginTransparencyLayer();
-            shapes(c);
-            c.endTransparencyLayer();
-            c.endTransparencyLayer();
-        });
-    };
-    const auto first = frame();
-    const auto made = Context::groupBuffersMade();
-    EXPECT_GT(made, 0u); // the groups came from the pool
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(frame(), first) << "frame " << i;
-    EXPECT_EQ(Context::groupBuffersMade(), made);
+    // Under whole-pixel rectangles, under a path (a rounded box, as text backgrounds are) and under
+    // a path set inside the outer layer; with a shadow cast from inside the layers too. Each clip
+    // is larger than the one before and than the other tests' canvas, so its first frame needs a
+    // larger buffer from the pool.
+    constexpr int width = 4 * kWidth, height = 4 * kHeight;
+    for (int clip = 0; clip < 3; ++clip) {
+        const gfx::Rect area{0.5, 0.25, (2 + clip) * width / kScale / 4, (2 + clip) * height / kScale / 4};
+        auto frame = [clip, area] {
+            return draw(
+                [clip, area](Context& c) {
+                    if (clip == 0)
+                        c.clip(gfx::Rect{0, 0, area.width(), area.height()});
+                    else
+                        c.clip(gfx::Path::roundedRect(area, 6));
+                    c.setAlpha(0.7);
+                    c.beginTransparencyLayer();
+                    if (clip == 2)
+                        c.clip(gfx::Path::ellipse({2, 3, 70, 50}));
+                    c.beginTransparencyLayer();
+                    shapes(c);
+                    c.setShadow({3, 2}, 4, gfx::Color::rgb(0, 0, 0, 0.5));
+                    c.fillRect({10, 30, 20, 10});
+                    c.endTransparencyLayer();
+                    c.endTransparencyLayer();
+                },
+                width, height);
+        };
+        const auto before = Context::groupBuffersMade();
+        const auto first = frame();
+        const auto made = Context::groupBuffersMade();
+        EXPECT_GT(made, before) << "clip " << clip; // the groups came from the pool
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(frame(), first) << "clip " << clip << ", frame " << i;
+        EXPECT_EQ(Context::groupBuffersMade(), made) << "clip " << clip;
+    }
 }

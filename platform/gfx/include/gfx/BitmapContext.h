@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace gfx {
 
@@ -60,9 +60,27 @@ private:
     void setUp(std::span<std::uint8_t> memory, int width, int height, int bytesPerRow, Origin origin);
     void importMemory();
 
-    std::vector<std::uint8_t> m_owned;
+    // Zero-filled memory from the process's pool of large pixel buffers, given back at the end: a
+    // picture redrawn at the same size then costs no fresh pages.
+    class PooledBytes {
+    public:
+        PooledBytes() = default;
+        explicit PooledBytes(std::size_t size);
+        ~PooledBytes();
+        PooledBytes(PooledBytes&&) = default;
+        PooledBytes& operator=(PooledBytes&&) = default;
+        std::span<std::uint8_t> span() const { return {m_bytes.get(), m_size}; }
+        bool empty() const { return m_size == 0; }
+        std::uint8_t* data() const { return m_bytes.get(); }
+
+    private:
+        std::unique_ptr<std::uint8_t[]> m_bytes;
+        std::size_t m_size{0};
+    };
+
+    PooledBytes m_owned;
     std::span<std::uint8_t> m_memory;
-    std::vector<std::uint8_t> m_drawing; // premultiplied BGRA, unless drawing in place
+    PooledBytes m_drawing; // premultiplied BGRA, unless drawing in place
     int m_width{0};
     int m_height{0};
     int m_bytesPerRow{0};
