@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <set>
-#include <utility>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zip.h>
 
 namespace core {
@@ -231,6 +231,10 @@ private:
 } // namespace
 
 ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, const Limits& limits) const {
+    // "folder/" names the folder itself; its parent is where the staging folder goes.
+    if (!destination.empty() && !destination.has_filename() && destination.has_parent_path() &&
+        destination.parent_path() != destination)
+        return extractAll(destination.parent_path(), limits);
     auto fail = [](std::string why) { return ExtractResult{false, std::move(why)}; };
 
     if (m_entries.size() > limits.maxEntries)

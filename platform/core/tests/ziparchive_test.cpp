@@ -197,4 +197,28 @@ TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
     EXPECT_EQ(tree(folder.path()).size(), 8u) << "nothing outside the destination, nothing staged left";
 }
 
+TEST(ZipArchiveTest, ADestinationWrittenWithATrailingSeparatorIsTheSameFolder) {
+    // Folder paths of the app end in "/"; the staging folder still goes beside the destination, not
+    // into it.
+    testkit::TemporaryFolder folder;
+    writeZip(folder / "pack.zip", {{"doc/", ""}, {"doc/default.json", "{}"}});
+    auto archive = ZipArchive::open(folder / "pack.zip");
+    ASSERT_TRUE(archive);
+    for (bool exists : {false, true}) {
+        auto out = folder / "work" / "edit";
+        ASSERT_TRUE(FileManager::createDirectory(folder / "work"));
+        if (exists) {
+            ASSERT_TRUE(FileManager::createDirectory(out));
+        }
+        auto result = archive->extractAll(fs::path(out.string() + "/"));
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(snapshot(out),
+                  (std::map<std::string, std::string>{{"doc", "<folder>"}, {"doc/default.json", "{}"}}));
+        EXPECT_EQ(tree(folder / "work"),
+                  (std::vector<std::string>{"edit", "edit/doc", "edit/doc/default.json"}))
+            << "nothing staged left";
+        fs::remove_all(folder / "work");
+    }
+}
+
 } // namespace
