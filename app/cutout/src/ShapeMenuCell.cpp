@@ -91,6 +91,16 @@ ui::View& ShapeMenuCell::seletedView() {
     return *m_seletedView;
 }
 
+// A collection view makes its cells before it gives them their size: the parts follow the size here.
+void ShapeMenuCell::layoutSubviews() {
+    ui::CollectionViewCell::layoutSubviews();
+    const gfx::Rect area = bounds();
+    contenImageView().setFrame(area.insetBy(contentInset, contentInset));
+    downloadImageView().setFrame({area.size.width - 14, area.size.height - 14, badgeSide, badgeSide});
+    seletedView().setFrame(area);
+    selectedInnerView().setFrame(seletedView().bounds());
+}
+
 void ShapeMenuCell::setSelected(bool selected) {
     ui::CollectionViewCell::setSelected(selected);
     seletedView().setHidden(!selected);

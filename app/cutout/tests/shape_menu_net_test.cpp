@@ -8,6 +8,7 @@
 #include <materials/Shape/CutoutShapeModel.h>
 
 #include <foundation/AppConfig.h>
+#include <foundation/ColorUtilities.h>
 #include <foundation/FilePath.h>
 
 #include <core/Bundle.h>
@@ -25,13 +26,18 @@
 #include <net/Reachability.h>
 
 #include <ui/CollectionView.h>
+#include <ui/CollectionViewCell.h>
 #include <ui/ImageView.h>
+#include <ui/Label.h>
+#include <ui/Layer.h>
 #include <ui/Object.h>
+#include <ui/Window.h>
 
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
 #include <testkit/LoopbackServer.h>
+#include <testkit/Pixels.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
@@ -155,6 +161,24 @@ protected:
         ASSERT_TRUE(core::FileManager::writeAtomically(
             listFile(), R"({"version": 1, "category": [{"titleMap": {"en": {"title": "Test"}}, "items": [)" +
                             items + "]}]}"));
+    }
+
+    // A local list of categories, each a title and the ids of its shapes (already stored, so that
+    // nothing is fetched).
+    static void writeCategories(const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
+        std::string categories;
+        for (const auto& [title, ids] : lists) {
+            std::string items;
+            int order = 0;
+            for (const auto& id : ids)
+                items += std::string(items.empty() ? "" : ",") + R"({"order": )" + std::to_string(++order) +
+                         R"(, "iconURL": "corvane/shape/)" + id +
+                         R"(.svg", "packageURL": "", "packageID": ")" + id + "\"}";
+            categories += std::string(categories.empty() ? "" : ",") + R"({"titleMap": {"en": {"title": ")" +
+                          title + R"("}}, "items": [)" + items + "]}";
+        }
+        ASSERT_TRUE(core::FileManager::writeAtomically(listFile(), R"({"version": 1, "category": [)" +
+                                                                       categories + "]}"));
     }
 
     std::shared_ptr<ShapeMenuView> openMenu() {
@@ -342,6 +366,199 @@ TEST_F(ShapeMenuTest, AnIconOnAnotherHostIsNeverFetched) {
     EXPECT_FALSE(fs::exists(shapes() / "far_2.svg"));
     ASSERT_TRUE(cell(*menu, 0));
     EXPECT_FALSE(cell(*menu, 0)->contenImageView().image());
+}
+
+// ---- The category tabs ------------------------------------------------------------------------------------
+
+// The menu's tab strip: the collection view in the menu that is not the shape row.
+ui::CollectionView* tabStrip(ShapeMenuView& menu) {
+    std::function<ui::CollectionView*(ui::View&)> find = [&](ui::View& view) -> ui::CollectionView* {
+        for (const auto& child : view.subviews()) {
+            if (child.get() == &menu.collectionView())
+                continue;
+            if (auto* strip = dynamic_cast<ui::CollectionView*>(child.get()))
+                return strip;
+            if (auto* inner = find(*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    return find(menu);
+}
+
+// A tab as the user sees it: its title, its colour and whether the bar under it shows.
+struct Tab {
+    std::string title;
+    gfx::Color colour;
+    bool selected{false};
+    bool barShown{false};
+};
+
+std::optional<Tab> tabAt(ui::CollectionView& strip, int index) {
+    auto* cell = strip.cellForItem({0, index});
+    if (!cell)
+        return std::nullopt;
+    Tab tab;
+    tab.selected = cell->isSelected();
+    for (const auto& child : cell->contentView()->subviews()) {
+        if (auto* label = dynamic_cast<ui::Label*>(child.get())) {
+            tab.title = label->text();
+            tab.colour = label->textColor();
+        } else {
+            tab.barShown = !child->isHidden();
+        }
+    }
+    return tab;
+}
+
+std::vector<std::string> shapeIds(int from, int to) {
+    std::vector<std::string> ids;
+    for (int i = from; i <= to; ++i)
+        ids.push_back("shape_basic_" + std::to_string(i));
+    return ids;
+}
+
+TEST_F(ShapeMenuTest, TabsNameTheCategoriesAndChoosingOneScrollsTheRowToItsShapes) {
+    copyBuiltInShapes();
+    writeCategories({{"Basic", shapeIds(1, 10)}, {"Empty", {}}, {"Later", shapeIds(11, 20)}});
+    auto menu = openMenu();
+    auto* strip = tabStrip(*menu);
+    ASSERT_TRUE(strip);
+    host.advance(1);
+    const auto light = gfx::UserInterfaceStyle::Light;
+    const auto chosenColour = foundation::ColorUtilities::black1().components(light);
+    const auto otherColour = gfx::Color::grey(0.6).components(light);
+    // Only `chosen` is marked: its bar shows and its title is dark, the others are grey without a bar.
+    auto expectChosen = [&](int chosen) {
+        for (int index = 0; index < 3; ++index) {
+            SCOPED_TRACE(index);
+            const auto tab = tabAt(*strip, index);
+            ASSERT_TRUE(tab);
+            EXPECT_EQ(tab->selected, index == chosen);
+            EXPECT_EQ(tab->barShown, index == chosen);
+            EXPECT_EQ(tab->colour.components(light), index == chosen ? chosenColour : otherColour);
+        }
+    };
+
+    EXPECT_EQ(strip->numberOfItems(0), 3);
+    EXPECT_EQ(tabAt(*strip, 0)->title, "Basic");
+    EXPECT_EQ(tabAt(*strip, 1)->title, "Empty");
+    EXPECT_EQ(tabAt(*strip, 2)->title, "Later");
+    {
+        SCOPED_TRACE("the first tab is chosen when the menu opens");
+        expectChosen(0);
+    }
+    auto& row = menu->collectionView();
+    EXPECT_EQ(row.contentOffset().x, 0);
+
+    auto tapTab = [&](int index) {
+        auto attributes = strip->layoutAttributesForItem({0, index});
+        ASSERT_TRUE(attributes);
+        host.tap(strip->convert(attributes->frame.center(), nullptr));
+        host.advance(1);
+    };
+    // The third tab brings its first shape to the middle of the row at once.
+    tapTab(2);
+    {
+        SCOPED_TRACE("third tab");
+        expectChosen(2);
+    }
+    const auto first = row.layoutAttributesForItem({2, 0});
+    ASSERT_TRUE(first);
+    EXPECT_GT(row.contentOffset().x, 0);
+    EXPECT_NEAR(row.contentOffset().x + row.bounds().width() / 2, first->frame.center().x, 1);
+
+    // A category without shapes can be chosen, and scrolls nothing.
+    const auto before = row.contentOffset();
+    tapTab(1);
+    {
+        SCOPED_TRACE("empty tab");
+        expectChosen(1);
+    }
+    EXPECT_EQ(row.contentOffset(), before);
+
+    // Scrolling the row by hand leaves the chosen tab as it is.
+    const auto middle = row.convert(row.bounds().center(), nullptr);
+    host.drag(middle, {middle.x + 150, middle.y});
+    host.advance(1);
+    EXPECT_NE(row.contentOffset(), before);
+    {
+        SCOPED_TRACE("after a scroll by hand");
+        expectChosen(1);
+    }
+    EXPECT_TRUE(handled.empty()) << "choosing a tab chooses no shape";
+}
+
+// The inner rings' colour is set from the appearance, so it must be set again when the appearance
+// changes: white in light, near black in dark, for the chosen shape, the no-shape button and a cell made
+// while dark. The tab titles follow too.
+TEST_F(ShapeMenuTest, RingsAndTabTitlesFollowTheAppearance) {
+    copyBuiltInShapes();
+    writeCategories({{"Basic", shapeIds(1, 10)}, {"Later", shapeIds(11, 20)}});
+    auto menu = openMenu();
+    auto* strip = tabStrip(*menu);
+    ASSERT_TRUE(strip);
+    // A stored choice marks its shape in the row while the no-shape ring still shows: both rings at once.
+    menu->selectItem("shape_basic_1", false);
+    host.advance(1);
+    ASSERT_TRUE(cell(*menu, 0) && cell(*menu, 0)->isSelected());
+    ASSERT_FALSE(menu->noneSelectView().isHidden());
+    // The cell's parts cover it as it was sized by the row (it is made before it gets its size).
+    auto& sized = *cell(*menu, 0);
+    EXPECT_EQ(sized.bounds().size, (gfx::Size{48, 48}));
+    EXPECT_EQ(sized.contenImageView().frame(), sized.bounds().insetBy(12, 12));
+    EXPECT_EQ(sized.downloadImageView().frame(), (gfx::Rect{34, 34, 10, 10}));
+    EXPECT_EQ(sized.selectedInnerView().convert(sized.selectedInnerView().bounds(), &sized), sized.bounds());
+
+    struct Look {
+        gfx::UserInterfaceStyle style;
+        testkit::Pixel ring;
+        gfx::Color title;
+    };
+    const auto dark = gfx::UserInterfaceStyle::Dark;
+    const auto light = gfx::UserInterfaceStyle::Light;
+    const std::vector<Look> looks{{dark, {26, 26, 26, 255}, gfx::Color::grey(0.98)},
+                                  {light, testkit::white, foundation::ColorUtilities::black1()},
+                                  {dark, {26, 26, 26, 255}, gfx::Color::grey(0.98)}};
+    // The ring is the band 2 to 4 points inside a view's edge (the outer, coloured ring takes the first 2).
+    auto ringPixel = [&](const std::shared_ptr<gfx::Image>& shot, ui::View& view) {
+        const auto frame = view.convert(view.bounds(), nullptr);
+        return testkit::pixelAt(*shot, frame.minX() + 3, frame.midY());
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.style == dark ? "dark" : "light");
+        host.window().setOverrideUserInterfaceStyle(look.style);
+        host.advance(1);
+        const auto expected = look.style == dark ? gfx::Color::grey(0.1) : gfx::Color::white();
+        auto* chosen = cell(*menu, 0);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->selectedInnerView().layer()->borderColor().components(look.style),
+                  expected.components(look.style));
+        EXPECT_EQ(menu->noneSelectInnerView().layer()->borderColor().components(look.style),
+                  expected.components(look.style));
+        const auto shot = host.snapshot();
+        EXPECT_TRUE(testkit::near(ringPixel(shot, chosen->selectedInnerView()), look.ring, 3))
+            << ringPixel(shot, chosen->selectedInnerView());
+        EXPECT_TRUE(testkit::near(ringPixel(shot, menu->noneSelectInnerView()), look.ring, 3));
+        const auto tab = tabAt(*strip, 0);
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->colour.components(look.style), look.title.components(look.style));
+    }
+
+    // Still dark: the second category's cells are made now, and the one chosen there rings dark too.
+    auto attributes = strip->layoutAttributesForItem({0, 1});
+    ASSERT_TRUE(attributes);
+    host.tap(strip->convert(attributes->frame.center(), nullptr));
+    host.advance(1);
+    auto target = menu->collectionView().layoutAttributesForItem({1, 0});
+    ASSERT_TRUE(target);
+    host.tap(menu->collectionView().convert(target->frame.center(), nullptr));
+    host.advance(1);
+    auto* later = dynamic_cast<ShapeMenuCell*>(menu->collectionView().cellForItem({1, 0}));
+    ASSERT_TRUE(later && later->isSelected());
+    EXPECT_EQ(later->selectedInnerView().layer()->borderColor().components(dark),
+              gfx::Color::grey(0.1).components(dark));
+    EXPECT_TRUE(testkit::near(ringPixel(host.snapshot(), later->selectedInnerView()), {26, 26, 26, 255}, 3));
 }
 
 } // namespace

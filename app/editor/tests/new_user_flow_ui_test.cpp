@@ -46,8 +46,8 @@ protected:
     }
 };
 
-// A first picture: select, mirror, duplicate, move the copy, undo twice, redo once, save. The saved
-// picture shows what the canvas shows.
+// A first picture: select, mirror, duplicate, move the copy, undo twice, redo once, save twice (the first
+// save shows the export-size hint). The saved picture shows what the canvas shows.
 TEST_F(NewUserFlowTest, WhatTheCanvasShowsIsWhatIsSaved) {
     // Red on the left, blue on the right.
     open(fixtures::makeImage(300, 300, [](int x, int) { return x < 150 ? testkit::red : testkit::blue; }));
@@ -80,8 +80,22 @@ TEST_F(NewUserFlowTest, WhatTheCanvasShowsIsWhatIsSaved) {
     tapAndSettle(*screen->weakBarView.lock()->closeButton);
     ASSERT_FALSE(selected());
     const auto canvasShot = snapshot();
+    // The first save ever shows the export-size hint (the menu under its button) and saves nothing; the
+    // second one saves.
+    core::UserDefaults::standard().removeObject("kHasShowResolution");
+    std::vector<const ui::View*> menus;
+    EditorRoutes::shared().resolutionMenu = [&](const std::shared_ptr<ui::View>& anchor,
+                                                const EditorRoutes::Presenter&, std::function<void(double)>) {
+        menus.push_back(anchor.get());
+    };
     tapAndSettle(*screen->saveButton);
     runTurns(2);
+    EXPECT_EQ(menus, std::vector<const ui::View*>{screen->resolutionMenuView.get()});
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(core::UserDefaults::standard().boolForKey("kHasShowResolution"), std::optional<bool>(true));
+    tapAndSettle(*screen->saveButton);
+    runTurns(2);
+    EXPECT_EQ(menus.size(), 1u) << "the hint shows once";
     ASSERT_EQ(saved.size(), 1u);
     ASSERT_TRUE(saved.front());
     const auto png = gfx::ImageEncoder::png(*saved.front());

@@ -1,4 +1,4 @@
-#include "EncipheredMaterial.h"
+#include <materials/testing/EncipheredMaterial.h>
 
 #include <materials/Managers/AES.h>
 #include <materials/Managers/MaterialDecrypter.h>

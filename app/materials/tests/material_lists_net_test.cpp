@@ -1,4 +1,4 @@
-#include "EncipheredMaterial.h"
+#include <materials/testing/EncipheredMaterial.h>
 
 #include <materials/Background/CutoutBGItem.h>
 #include <materials/Managers/MaterialDownloader.h>

@@ -1,4 +1,4 @@
-#include "EncipheredMaterial.h"
+#include <materials/testing/EncipheredMaterial.h>
 
 #include <materials/Managers/MaterialDownloader.h>
 #include <materials/testing/FakeMaterialDownloader.h>

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
+#include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <zip.h>
 
 namespace core {
@@ -230,12 +230,10 @@ private:
 
 } // namespace
 
-ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& destination, const Limits& limits) const {
-    // "folder/" names the folder itself; its parent is where the staging folder goes.
-    if (!destination.empty() && !destination.has_filename() && destination.has_parent_path() &&
-        destination.parent_path() != destination)
-        return extractAll(destination.parent_path(), limits);
+ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const Limits& limits) const {
     auto fail = [](std::string why) { return ExtractResult{false, std::move(why)}; };
+    // "dir/" names the same folder as "dir"; its staging folder goes beside it, not inside it.
+    const fs::path destination = folder.has_filename() ? folder : folder.parent_path();
 
     if (m_entries.size() > limits.maxEntries)
         return fail("too many entries");

@@ -53,6 +53,34 @@ TEST(ZipArchiveTest, ReadsAndExtractsOrdinaryArchive) {
     EXPECT_FALSE(ZipArchive::open(folder / "not.zip"));
 }
 
+// A folder written with a trailing separator is the same folder, whether it exists yet or not; nothing is
+// left beside it or inside it.
+TEST(ZipArchiveTest, ExtractsIntoAFolderNamedWithATrailingSeparator) {
+    testkit::TemporaryFolder folder;
+    auto file = folder / "pack.zip";
+    writeZip(file, {{"a/", ""}, {"a/b.txt", "bee"}});
+    auto archive = ZipArchive::open(file);
+    ASSERT_TRUE(archive);
+    fs::create_directories(folder / "old");
+    ASSERT_TRUE(FileManager::writeAtomically(folder / "old" / "kept.txt", "kept"));
+    const struct {
+        const char* name;
+        std::vector<std::string> tree;
+    } cases[] = {{"new/", {"a", "a/b.txt"}}, {"old/", {"a", "a/b.txt", "kept.txt"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = fs::path(folder.path().string() + "/" + c.name);
+        auto result = archive->extractAll(out);
+        EXPECT_TRUE(result) << result.error;
+        EXPECT_EQ(tree(out), c.tree);
+    }
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"new", "old", "pack.zip"}));
+}
+
 TEST(ZipArchiveTest, RefusesHostileArchivesWithoutWritingAnything) {
     struct Case {
         const char* reason;
@@ -195,30 +223,6 @@ TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
                                                                  {"..%2fevil.txt", "d"},
                                                                  {longName, "e"}}));
     EXPECT_EQ(tree(folder.path()).size(), 8u) << "nothing outside the destination, nothing staged left";
-}
-
-TEST(ZipArchiveTest, ADestinationWrittenWithATrailingSeparatorIsTheSameFolder) {
-    // Folder paths of the app end in "/"; the staging folder still goes beside the destination, not
-    // into it.
-    testkit::TemporaryFolder folder;
-    writeZip(folder / "pack.zip", {{"doc/", ""}, {"doc/default.json", "{}"}});
-    auto archive = ZipArchive::open(folder / "pack.zip");
-    ASSERT_TRUE(archive);
-    for (bool exists : {false, true}) {
-        auto out = folder / "work" / "edit";
-        ASSERT_TRUE(FileManager::createDirectory(folder / "work"));
-        if (exists) {
-            ASSERT_TRUE(FileManager::createDirectory(out));
-        }
-        auto result = archive->extractAll(fs::path(out.string() + "/"));
-        ASSERT_TRUE(result) << result.error;
-        EXPECT_EQ(snapshot(out),
-                  (std::map<std::string, std::string>{{"doc", "<folder>"}, {"doc/default.json", "{}"}}));
-        EXPECT_EQ(tree(folder / "work"),
-                  (std::vector<std::string>{"edit", "edit/doc", "edit/doc/default.json"}))
-            << "nothing staged left";
-        fs::remove_all(folder / "work");
-    }
 }
 
 } // namespace

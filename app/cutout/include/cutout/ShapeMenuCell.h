@@ -45,6 +45,7 @@ public:
 
 protected:
     void initialize() override;
+    void layoutSubviews() override;
 
 private:
     void updateBadge();
