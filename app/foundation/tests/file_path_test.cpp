@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,6 +120,33 @@ TEST(DeviceTest, ValuesArePresent) {
     EXPECT_GT(*total, 0.0f);
     EXPECT_GE(*free, 0.0f);
     EXPECT_LE(*free, *total);
+}
+
+TEST(DeviceTest, SystemVersionFromOsReleaseElseTheKernel) {
+    utsname names{};
+    ASSERT_EQ(uname(&names), 0);
+    const std::string kernel = names.release;
+    struct Case {
+        const char* text; // nullptr: no file
+        std::string version;
+    };
+    const Case cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n", "12"},
+        {"ID=fedora\nVERSION_ID=39\n", "39"},
+        {"VERSION_ID='22.04'\n", "22.04"},
+        {"NAME=Arch Linux\nID=arch\n", kernel},
+        {"VERSION_ID=\n", kernel},
+        {nullptr, kernel},
+    };
+    int index = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(index);
+        auto file = s_home / ("os-release-" + std::to_string(index++));
+        if (item.text)
+            s_home.write(file.filename().string(), item.text);
+        EXPECT_EQ(Device::systemVersion(file), item.version);
+    }
+    EXPECT_FALSE(Device::systemVersion().empty());
 }
 
 } // namespace

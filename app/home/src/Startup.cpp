@@ -2,6 +2,8 @@
 #include <home/HomeRouteServices.h>
 #include <home/HomeViewController.h>
 #include <home/OperationEntryRoutes.h>
+#include <home/Settings/FeedbackMailViewController.h>
+#include <home/Settings/SettingController.h>
 #include <home/Startup.h>
 #include <home/Template/TemplateListVC.h>
 
@@ -15,6 +17,7 @@
 #include <help/RemoveObjectsGuideViewController.h>
 
 #include <foundation/HomeServices.h>
+#include <foundation/InstantiateViewController.h>
 #include <foundation/ads/GADManager.h>
 
 #include <materials/Managers/MaterialResourcesManager.h>
@@ -81,6 +84,12 @@ void registerStartup() {
     };
     screens.enhancerIntro = [](ui::ViewController& host, std::function<void()> tryIt) {
         return help::EnhancerGuideViewController::showIfNeeded(host, std::move(tryIt));
+    };
+    screens.settings = [] { return foundation::instantiateViewController<SettingController>(); };
+    screens.feedbackMail = [](const std::shared_ptr<ui::ViewController>& presenter,
+                              std::vector<std::string> recipients) {
+        if (presenter)
+            sendFeedbackMail(*presenter, std::move(recipients));
     };
     FeatureScreens::shared() = std::move(screens);
     foundation::HomeServices::setShared(std::make_shared<HomeRouteServices>());

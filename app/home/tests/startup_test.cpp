@@ -1,4 +1,5 @@
 #include <home/FeatureScreens.h>
+#include <home/Settings/SettingController.h>
 #include <home/Startup.h>
 
 #include <ai/AIRoutes.h>
@@ -9,7 +10,10 @@
 #include <photos/SaveResultViewController.h>
 
 #include <foundation/AppConfig.h>
+#include <foundation/AppSettings.h>
 #include <foundation/BaseNavigationController.h>
+
+#include <services/MailComposer.h>
 
 #include <net/ManualReachabilitySource.h>
 #include <net/Reachability.h>
@@ -91,6 +95,24 @@ TEST_F(StartupTest, TheCartoonHooksAndTheAIScreensSavePageAreSet) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->image(), image);
     EXPECT_EQ(page->from(), foundation::OperationEntry::remove);
+}
+
+TEST_F(StartupTest, SettingsAndTheFeedbackMailAreBuiltIn) {
+    registerStartup();
+    ASSERT_TRUE(FeatureScreens::shared().settings);
+    auto settings = FeatureScreens::shared().settings();
+    EXPECT_TRUE(std::dynamic_pointer_cast<SettingController>(settings));
+    EXPECT_EQ(settings->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+
+    auto mail = std::make_shared<services::RecordingMailComposer>();
+    services::MailComposer::setShared(mail);
+    ASSERT_TRUE(FeatureScreens::shared().feedbackMail);
+    FeatureScreens::shared().feedbackMail(ui::make<ui::ViewController>(),
+                                          {foundation::AppSettings::current().supportEmail});
+    services::MailComposer::setShared(nullptr);
+    ASSERT_EQ(mail->messages().size(), 1u);
+    EXPECT_EQ(mail->messages()[0].toRecipients,
+              std::vector<std::string>{foundation::AppSettings::current().supportEmail});
 }
 
 } // namespace

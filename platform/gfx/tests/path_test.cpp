@@ -4,6 +4,7 @@
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
+#include <gfx/RectCorner.h>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,43 @@ TEST(Path, AReversedInnerOutlineCutsAHoleWithTheNonZeroRule) {
     EXPECT_EQ(alphaAt(same, 50, 50), 255) << "wound the same way, the inner rectangle stays filled";
     EXPECT_TRUE(ring.contains({20, 50}));
     EXPECT_FALSE(ring.contains({50, 50}));
+}
+
+TEST(Path, RoundedRectRoundsOnlyTheChosenCorners) {
+    using gfx::Path;
+    const gfx::Rect box{0, 0, 100, 40};
+    auto curves = [](const Path& path) {
+        int count = 0;
+        for (const auto& element : path.elements())
+            count += element.type == Path::ElementType::CurveTo;
+        return count;
+    };
+    EXPECT_EQ(gfx::roundedRect(box, 8, gfx::AllCorners).elements(), Path::roundedRect(box, 8).elements());
+    EXPECT_EQ(curves(gfx::roundedRect(box, 8, gfx::TopLeft | gfx::TopRight)), 2);
+    EXPECT_EQ(curves(gfx::roundedRect(box, 8, gfx::BottomRight)), 1);
+    EXPECT_EQ(gfx::roundedRect(box, 8, 0).elements(), Path::rect(box).elements());
+    EXPECT_EQ(gfx::roundedRect(box, 8, gfx::BottomLeft).bounds(), box);
+
+    auto alphaAt = [](const Path& path, int x, int y) {
+        auto image = gfx::ImageRenderer({100, 40}).image([&](gfx::Context& context) {
+            context.setFillColor(gfx::Color::rgb(0, 0, 0));
+            context.fillPath(path, gfx::FillRule::NonZero);
+        });
+        return int(image->converted(gfx::Image::Format::RGBA8)->row(y)[x * 4 + 3]);
+    };
+    struct Probe {
+        unsigned corners;
+        int topLeft, topRight, bottomLeft, bottomRight; // alpha one point in from each corner
+    };
+    for (const Probe& probe : {Probe{gfx::TopLeft | gfx::TopRight, 0, 0, 255, 255},
+                               Probe{gfx::BottomLeft | gfx::BottomRight, 255, 255, 0, 0},
+                               Probe{gfx::TopRight | gfx::BottomLeft, 255, 0, 0, 255}}) {
+        const Path path = gfx::roundedRect(box, 8, probe.corners);
+        SCOPED_TRACE(probe.corners);
+        EXPECT_EQ(alphaAt(path, 0, 0), probe.topLeft);
+        EXPECT_EQ(alphaAt(path, 99, 0), probe.topRight);
+        EXPECT_EQ(alphaAt(path, 0, 39), probe.bottomLeft);
+        EXPECT_EQ(alphaAt(path, 99, 39), probe.bottomRight);
+        EXPECT_EQ(alphaAt(path, 50, 20), 255);
+    }
 }

@@ -67,7 +67,8 @@ void WebEngine::notifyFailed(std::string error) {
     });
 }
 
-void DesktopWebEngine::load(const std::string& url) {
+void DesktopWebEngine::load(const WebRequest& request) {
+    const std::string& url = request.url;
     decide(NavigationAction{url, false}, [weak = weak_from_this(), url](NavigationActionPolicy policy) {
         auto self = weak.lock();
         if (!self || policy != NavigationActionPolicy::Allow)
@@ -86,9 +87,10 @@ void DesktopWebEngine::load(const std::string& url) {
     });
 }
 
-void RecordingWebEngine::load(const std::string& url) {
-    m_loads.push_back(url);
-    navigate(NavigationAction{url, false});
+void RecordingWebEngine::load(const WebRequest& request) {
+    m_loads.push_back(request.url);
+    m_loadRequests.push_back({request, applicationNameForUserAgent()});
+    navigate(NavigationAction{request.url, false});
 }
 
 void RecordingWebEngine::navigate(const NavigationAction& action) {

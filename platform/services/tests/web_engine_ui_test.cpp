@@ -138,7 +138,18 @@ TEST_F(WebEngineTest, TheDesktopEngineHandsAllowedPagesToTheBrowser) {
         EXPECT_EQ(launcher->calls().size(), before + (item.launched ? 1 : 0));
     }
 
-    // A factory puts a fake in the desktop engine's place.
+    // A factory puts a fake in the desktop engine's place; the fake keeps each load's time-out and the
+    // user agent's application name as they were at that load.
+    auto fake = std::make_shared<services::RecordingWebEngine>();
+    fake->setApplicationNameForUserAgent("Corvane/1.0.0");
+    fake->load(services::WebRequest{"https://corvane.example/terms", 60});
+    fake->setApplicationNameForUserAgent("Later/2");
+    fake->load("https://corvane.example/policy");
+    using Load = services::RecordingWebEngine::Load;
+    EXPECT_EQ(fake->loadRequests(),
+              (std::vector<Load>{{{"https://corvane.example/terms", 60}, "Corvane/1.0.0"},
+                                 {{"https://corvane.example/policy", 60}, "Later/2"}}));
+    services::WebEngine::setFactory([] { return std::make_shared<services::RecordingWebEngine>(); });
     services::WebEngine::setFactory([] { return std::make_shared<services::RecordingWebEngine>(); });
     EXPECT_TRUE(std::dynamic_pointer_cast<services::RecordingWebEngine>(services::WebEngine::make()));
     services::WebEngine::setFactory(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     // be read. Large counts are rounded to the nearest float.
     static std::optional<float> freeDiskSpace();
     static std::optional<float> totalDiskSpace();
+    // The system's version: the VERSION_ID of /etc/os-release (quotes removed), else the kernel release.
+    static std::string systemVersion();
+    // The same with another os-release file.
+    static std::string systemVersion(const std::filesystem::path& osRelease);
 };
 
 } // namespace foundation

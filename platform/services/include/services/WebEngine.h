@@ -20,6 +20,14 @@ struct NavigationAction {
 
 enum class NavigationActionPolicy { Allow, Cancel };
 
+// A document to load, with how long the engine waits for it before the navigation fails.
+struct WebRequest {
+    std::string url;
+    double timeoutInterval{60};
+
+    bool operator==(const WebRequest& other) const = default;
+};
+
 // Told what the engine does, and asked about every navigation. Main queue.
 class WebEngineDelegate {
 public:
@@ -45,8 +53,9 @@ public:
 
     virtual ~WebEngine() = default;
 
-    // Loads `url` as the page's document (the delegate is asked first, as for any navigation).
-    virtual void load(const std::string& url) = 0;
+    // Loads the request's document (the delegate is asked first, as for any navigation).
+    virtual void load(const WebRequest& request) = 0;
+    void load(const std::string& url) { load(WebRequest{url}); }
 
     std::weak_ptr<WebEngineDelegate> navigationDelegate() const { return m_delegate; }
     void setNavigationDelegate(std::weak_ptr<WebEngineDelegate> delegate) {
@@ -78,9 +87,11 @@ private:
 // No web view exists here: the desktop engine hands the document to the user's browser through
 // ui::Application::openURL, after the delegate allowed it. It reports started, then finished when the
 // browser took the page, or failed when nothing opened it (file: or other schemes never leave the app).
+// The browser keeps its own time-out and user agent.
 class DesktopWebEngine final : public WebEngine {
 public:
-    void load(const std::string& url) override;
+    using WebEngine::load;
+    void load(const WebRequest& request) override;
 };
 
 // A fake engine for tests: it records the loads and the decisions, simulates the links the page follows
@@ -93,19 +104,30 @@ public:
         bool operator==(const Decision& other) const = default;
     };
 
-    void load(const std::string& url) override;
+    // What a load asked for, with the user agent's application name at that moment.
+    struct Load {
+        WebRequest request;
+        std::string applicationNameForUserAgent;
+        bool operator==(const Load& other) const = default;
+    };
+
+    using WebEngine::load;
+    void load(const WebRequest& request) override;
     // The page follows a link: the delegate decides; an allowed navigation starts.
     void navigate(const NavigationAction& action);
     void finishNavigation() { notifyFinished(); }
     void failNavigation(std::string error) { notifyFailed(std::move(error)); }
 
+    // The URLs loaded, and the loads in full.
     const std::vector<std::string>& loads() const { return m_loads; }
+    const std::vector<Load>& loadRequests() const { return m_loadRequests; }
     const std::vector<Decision>& decisions() const { return m_decisions; }
     // URLs of the navigations that were allowed and started.
     const std::vector<std::string>& navigations() const { return m_navigations; }
 
 private:
     std::vector<std::string> m_loads;
+    std::vector<Load> m_loadRequests;
     std::vector<Decision> m_decisions;
     std::vector<std::string> m_navigations;
 };
