@@ -413,6 +413,13 @@ void HomeViewController::viewIsAppearing(bool animated) {
     updateLayout();
 }
 
+// The screen can appear (under a navigation controller at launch) before it has its size, and the lists
+// may have arrived before that too: the create button and the insets follow every layout of the view.
+void HomeViewController::viewDidLayoutSubviews() {
+    BaseController::viewDidLayoutSubviews();
+    updateLayout();
+}
+
 void HomeViewController::viewWillAppear(bool animated) {
     BaseController::viewWillAppear(animated);
     foundation::EventAnalytics::track(foundation::PV{"MainPage"});

@@ -176,6 +176,7 @@ protected:
     void viewDidLoad() override;
     void viewIsAppearing(bool animated) override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 
 private:
