@@ -7,9 +7,10 @@
 
 namespace gfx {
 
-// A typeface at a size in points. Fonts come from the project's pinned font set (Inter and Noto
-// Color Emoji) plus files registered at run time; glyphs missing from a font fall back to Inter,
-// then to colour emoji. Metrics are unhinted, so they do not depend on the drawing scale.
+// A typeface at a size in points. Fonts come from the project's pinned font set (Inter, Noto Color
+// Emoji, Noto Sans CJK, Arabic and Thai) plus files registered at run time; glyphs missing from a
+// font fall back to Inter, then to colour emoji, then to those scripts' Noto faces. Metrics are
+// unhinted, so they do not depend on the drawing scale.
 // Any thread.
 class Font {
 public:
