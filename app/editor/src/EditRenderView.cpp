@@ -1,10 +1,17 @@
 #include <editor/EditRenderView.h>
 
 #include <gfx/Path.h>
+#include <ui/Layer.h>
 
 #include <cmath>
 
 namespace editor {
+
+void EditRenderView::initialize() {
+    ui::View::initialize();
+    // A layer is composited from its kept picture while another one moves over or under it.
+    layer()->setShouldRasterize(true);
+}
 
 void EditRenderView::setTrans(const gfx::AffineTransform& trans) {
     m_trans = trans;

@@ -19,6 +19,7 @@
 #include <ui/Button.h>
 #include <ui/Label.h>
 #include <ui/ViewController.h>
+#include <ui/Window.h>
 
 #include <cmath>
 #include <numbers>
@@ -258,9 +259,16 @@ TEST_F(LayerActionsTest, APinchReRendersNoLayerImage) {
     };
     const auto before = look();
     const auto scale = std::hypot(selected()->trans().a, selected()->trans().c);
+    auto& window = host().window();
+    window.layoutIfNeeded();
+    window.renderFrame();
     pinch(fromCenter(0, 0), 1.6);
     settle();
     ASSERT_GT(std::hypot(selected()->trans().a, selected()->trans().c), 1.3 * scale);
+    // The frame after it draws the pinched layer anew and the others from their kept pictures.
+    window.layoutIfNeeded();
+    window.renderFrame();
+    EXPECT_EQ(window.lastRenderStats().layersRasterized, 1);
     const auto after = look();
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {

@@ -289,7 +289,8 @@ TEST_F(TemplateDownloadTest, CancelEndsOnlyThisEditorsDownloadsAndAnotherDownloa
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr) << "the editor is dismissed";
     EXPECT_TRUE(screen->templateDownloader()->taskList().empty());
-    EXPECT_FALSE(screen->templateDownloader()->isDownloading());
+    // The cancelled transfer reports its end from the network thread, so it may take a few turns.
+    EXPECT_TRUE(runUntil([&] { return !screen->templateDownloader()->isDownloading(); }));
     EXPECT_EQ(other->taskList().size(), 1u) << "the other downloader's task runs on";
     EXPECT_TRUE(other->isDownloading());
 

@@ -341,8 +341,12 @@ std::shared_ptr<ui::CollectionViewCell> HomeViewController::cellForItem(ui::Coll
 
 void HomeViewController::configureItemBadges(ui::ImageView& typeBadge, ui::ImageView* tryBadge,
                                              const TemplateListItemModel& item) const {
+    configureItemBadges(typeBadge, tryBadge, item, defaults());
+}
+
+void HomeViewController::configureItemBadges(ui::ImageView& typeBadge, ui::ImageView* tryBadge,
+                                             const TemplateListItemModel& item, core::UserDefaults& store) {
     typeBadge.setHidden(true);
-    core::UserDefaults& store = defaults();
     bool updated = store.boolForKey("kIsUpdateFromOldVersion").value_or(false);
     if (item.showNewIcon.value_or(false) && updated &&
         store.integerForKey(item.id + "_clickCount").value_or(0) <= 0) {

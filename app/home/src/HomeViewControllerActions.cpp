@@ -95,9 +95,14 @@ void HomeViewController::selectItem(const TemplateListItemModel& item) {
 }
 
 bool HomeViewController::showNewVersionIfNeeded(const TemplateListItemModel& item) {
+    return showNewVersionIfNeeded(item, *this, config());
+}
+
+bool HomeViewController::showNewVersionIfNeeded(const TemplateListItemModel& item, ui::ViewController& caller,
+                                                const foundation::AppConfig& config) {
     if (!item.minVersion)
         return true;
-    if (foundation::compareVersion(config().appVersion(), *item.minVersion) != -1)
+    if (foundation::compareVersion(config.appVersion(), *item.minVersion) != -1)
         return true;
     if (item.notSupportAction == 1) {
         const auto& make = FeatureScreens::shared().newVersionPage;
@@ -105,13 +110,18 @@ bool HomeViewController::showNewVersionIfNeeded(const TemplateListItemModel& ite
             reportFeatureUnavailable("new-version page");
         } else if (auto page = make()) {
             page->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-            present(page, false);
+            caller.present(page, false);
         }
     }
     return false;
 }
 
 bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fromHomeTap) {
+    return openFeature(item, fromHomeTap, *this, config());
+}
+
+bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fromHomeTap,
+                                     ui::ViewController& caller, const foundation::AppConfig& config) {
     if (!item.router)
         return false;
     const std::string& router = *item.router;
@@ -119,13 +129,13 @@ bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fro
     bool kit = item.isKits.value_or(false);
     // Events first; then the network test; then the once-only intro popup, whose try button opens the
     // route later; else the route at once.
-    auto offline = [this] {
-        if (config().isReachable())
+    auto offline = [&config] {
+        if (config.isReachable())
             return false;
         foundation::ToastUtil::showNetworkUnavailable();
         return true;
     };
-    std::weak_ptr<HomeViewController> weak = weakAs<HomeViewController>();
+    std::weak_ptr<ui::ViewController> weak = caller.weakAs<ui::ViewController>();
     if (router == "kAIExpandRouter") {
         if (fromHomeTap) {
             foundation::AIExpandPV::resetPageViews();
@@ -138,7 +148,7 @@ bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fro
                                                             false, true);
         };
         const auto& popup = FeatureScreens::shared().aiExpandIntro;
-        if (!popup || !popup(*this, open))
+        if (!popup || !popup(caller, open))
             open();
         return true;
     }
@@ -168,7 +178,7 @@ bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fro
         };
         const auto& popup =
             remove ? FeatureScreens::shared().removeObjectsIntro : FeatureScreens::shared().enhancerIntro;
-        if (!popup || !popup(*this, open))
+        if (!popup || !popup(caller, open))
             route();
         return true;
     }
@@ -177,7 +187,7 @@ bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fro
             EventAnalytics::track(foundation::HomeClick{"Canvas"});
             foundation::CanvasPV::resetPageViews();
         }
-        routes.openEditor(sharedAs<ui::ViewController>(), item, OperationEntry::canvas, false, false);
+        routes.openEditor(caller.sharedAs<ui::ViewController>(), item, OperationEntry::canvas, false, false);
         return true;
     }
     if (router == "AIAvatar") {
@@ -209,7 +219,12 @@ bool HomeViewController::openFeature(const TemplateListItemModel& item, bool fro
 }
 
 void HomeViewController::openTemplate(const TemplateListItemModel& item) {
-    if (!config().isReachable()) {
+    openTemplate(item, *this, config());
+}
+
+void HomeViewController::openTemplate(const TemplateListItemModel& item, ui::ViewController& caller,
+                                      const foundation::AppConfig& config) {
+    if (!config.isReachable()) {
         foundation::ToastUtil::showNetworkUnavailable();
         return;
     }
@@ -222,7 +237,7 @@ void HomeViewController::openTemplate(const TemplateListItemModel& item) {
         EventAnalytics::track(foundation::HomeClick{"Template"});
         EventAnalytics::track(foundation::TemplateClick{item.name.value_or("Template")});
     }
-    foundation::HomeServices::shared().openEditor(sharedAs<ui::ViewController>(), item,
+    foundation::HomeServices::shared().openEditor(caller.sharedAs<ui::ViewController>(), item,
                                                   OperationEntry::template_, false, false);
 }
 

@@ -3,6 +3,7 @@
 #include "CreationKitsCellInterface.h"
 #include "HomeTemplateSectionHeaderInterface.h"
 #include "HomeViewControllerInterface.h"
+#include "Template/TemplateListVCInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -13,6 +14,7 @@ void registerInterfaces() {
     registry.registerInterface("CreationKitsCell", creationKitsCellInterface);
     registry.registerInterface("HomeTemplateSectionHeader", homeTemplateSectionHeaderInterface);
     registry.registerInterface("HomeViewController", homeViewControllerInterface);
+    registry.registerInterface("TemplateListVC", templateListVCInterface);
 }
 
 } // namespace home

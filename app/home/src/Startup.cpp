@@ -5,6 +5,7 @@
 #include <home/Settings/FeedbackMailViewController.h>
 #include <home/Settings/SettingController.h>
 #include <home/Startup.h>
+#include <home/Template/TemplateListVC.h>
 
 #include <ai/EnhancerViewController.h>
 #include <ai/RemoveObjectsViewController.h>
@@ -105,6 +106,16 @@ void registerStartup() {
             };
         }
         return screen;
+    };
+    screens.templateList = [](std::optional<std::string> selectedID,
+                              const std::vector<materials::TemplateListModel>& sections) {
+        auto gallery = ui::make<TemplateListVC>();
+        gallery->selectedID = std::move(selectedID);
+        gallery->setDataArray(sections);
+        return gallery;
+    };
+    screens.isTemplateList = [](const ui::ViewController& controller) {
+        return dynamic_cast<const TemplateListVC*>(&controller) != nullptr;
     };
     screens.removeObjectsIntro = [](ui::ViewController& host, std::function<void()> tryIt) {
         return help::RemoveObjectsGuideViewController::showIfNeeded(host, std::move(tryIt));

@@ -358,6 +358,10 @@ void Context::setLevelReadyHandler(std::function<void()> handler) {
     m_impl->levelReady = std::move(handler);
 }
 
+const std::function<void()>& Context::levelReadyHandler() const {
+    return m_impl->levelReady;
+}
+
 Size Context::lastSampledImageSize() const {
     return m_impl->lastSampledSize;
 }
@@ -792,6 +796,30 @@ void Context::drawImageBottomUp(const Image& image, const Rect& rect) {
     const AffineTransform toUser{r.width() / image.pixelWidth(),    0,        0,
                                  -r.height() / image.pixelHeight(), r.minX(), r.maxY()};
     paintImage(*m_impl, image, toUser, r);
+}
+
+void Context::drawImagePixels(const Image& image, int x, int y) {
+    const int w = image.pixelWidth();
+    const int h = image.pixelHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    const auto drawable = image.drawable();
+    m_impl->render([&](cairo_t* cr, double alpha) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_surface_t* s = Impl::surfaceFor(drawable);
+        cairo_set_source_surface(cr, s, x, y);
+        cairo_surface_destroy(s);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x, y, w, h);
+        if (alpha >= 1) {
+            cairo_fill(cr);
+        } else {
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+    });
 }
 
 void Context::beginTransparencyLayer() {

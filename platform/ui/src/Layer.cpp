@@ -140,6 +140,15 @@ void Layer::setBorderColor(const gfx::Color& color) {
     changeModel("borderColor", [&](LayerState& s) { s.borderColor = color; });
 }
 
+void Layer::setShouldRasterize(bool rasterize) {
+    if (m_shouldRasterize == rasterize)
+        return;
+    m_shouldRasterize = rasterize;
+    if (!rasterize)
+        m_rasterCache.reset();
+    setNeedsComposite();
+}
+
 void Layer::setMasksToBounds(bool masks) {
     if (m_masksToBounds == masks)
         return;

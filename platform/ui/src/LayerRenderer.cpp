@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 
 #include <sys/mman.h>
@@ -31,6 +32,19 @@ struct Layer::ShadowCache {
     double radius{0};
     gfx::Color color;
     double scale{0};
+};
+
+// The kept picture of a rasterized layer and what it was made from.
+struct Layer::RasterCache {
+    std::shared_ptr<gfx::Image> image; // null when the layer drew nothing there
+    gfx::Point origin;                 // the device pixel of its first one
+    gfx::Rect pixels;                  // the device pixels it must cover
+    gfx::AffineTransform parent;       // the superlayer's space to the base space
+    double scale{0};
+    std::uint64_t treeVersion{0};
+    std::uint64_t changeCount{0};
+    std::uint64_t generation{0};
+    gfx::UserInterfaceStyle style{gfx::UserInterfaceStyle::Light};
 };
 
 namespace {
@@ -155,6 +169,15 @@ struct LayerRenderer::Pass {
     // Layers painting nothing inside the clip are left out.
     bool cull{false};
     Counters* counters{nullptr};
+    // Window frames keep the pictures of rasterized layers (see Layer::shouldRasterize) ...
+    bool retain{false};
+    // ... except inside one being drawn into its picture.
+    bool insideRaster{false};
+    // The target's pixels, which bound the pictures' size. Ancestors' clips apply when a picture is
+    // composited, not to the picture: one that moves or changes size leaves it as it is.
+    std::optional<gfx::Rect> deviceClip{};
+    // Pictures made in another generation are made again (see renderTree).
+    std::uint64_t generation{0};
 
     LayerState stateOf(const Layer& layer) const {
         return presentation ? layer.presentation(time) : layer.model();
@@ -170,6 +193,10 @@ struct LayerRenderer::Pass {
         LayerState s = stateOf(layer);
         if (s.opacity <= 0.001)
             return;
+        if (applyGeometry && retain && !insideRaster && rasterizes(layer)) {
+            renderRasterized(layer, s);
+            return;
+        }
         context.save();
         if (applyGeometry)
             context.concat(s.toSuperlayer());
@@ -311,6 +338,115 @@ struct LayerRenderer::Pass {
         return extent;
     }
 
+    // Whether a window frame shows the layer from its kept picture: not while an animation runs in it.
+    bool rasterizes(const Layer& layer) const {
+        return layer.m_shouldRasterize && !layer.hasRunningAnimations(time) &&
+               !(layer.m_mask && layer.m_mask->hasRunningAnimations(time));
+    }
+
+    // Where the layer and its sublayers may put ink, in its bounds space: the painted extent without
+    // the bounds of layers that paint nothing in them (a layer only holding sublayers).
+    gfx::Rect inkExtent(const Layer& layer, const LayerState& s) const {
+        const gfx::Rect b = s.bounds.standardized();
+        const bool paintsBounds = s.backgroundColor.alpha() > 0 ||
+                                  (s.borderWidth > 0 && s.borderColor.alpha() > 0) || layer.m_backing ||
+                                  layer.m_needsDisplay;
+        gfx::Rect extent = paintsBounds ? b : gfx::Rect::null();
+        if (layer.m_contents)
+            extent = extent.unionWith(gravityRect(layer.m_contentsGravity, b, layer.m_contents->size()));
+        if (layer.hasOwnContent())
+            extent = extent.unionWith(layer.ownContentExtent(s));
+        for (const auto& sublayer : layer.m_sublayers) {
+            if (sublayer->isHidden())
+                continue;
+            LayerState sub = stateOf(*sublayer);
+            if (sub.opacity <= 0.001)
+                continue;
+            extent = extent.unionWith(sub.toSuperlayer().apply(inkExtent(*sublayer, sub)));
+        }
+        if (layer.m_masksToBounds)
+            extent = extent.intersection(b);
+        if (extent.isNull())
+            return extent;
+        if (s.shadowOpacity > 0) {
+            gfx::Rect shape = layer.m_shadowPath ? layer.m_shadowPath->bounds() : extent;
+            double margin = std::ceil(s.shadowRadius * 1.5 + 2);
+            if (!shape.isNull())
+                extent = extent.unionWith(
+                    shape.insetBy(-margin, -margin).offsetBy(s.shadowOffset.width, s.shadowOffset.height));
+        }
+        if (layer.m_mask) {
+            LayerState mask = stateOf(*layer.m_mask);
+            extent = extent.intersection(mask.toSuperlayer().apply(bodyExtent(*layer.m_mask, mask)));
+        }
+        return extent;
+    }
+
+    // Shows a rasterized layer from its picture, made anew when anything it was made from changed.
+    // The context is in the superlayer's space.
+    void renderRasterized(Layer& layer, const LayerState& s) {
+        const gfx::Rect ink = inkExtent(layer, s);
+        if (ink.isNull() || ink.isEmpty())
+            return;
+        const gfx::AffineTransform parent = context.ctm();
+        const gfx::AffineTransform toPixels = parent.concatenating(gfx::AffineTransform::scale(scale, scale));
+        gfx::Rect pixels = toPixels.apply(s.toSuperlayer().apply(ink)).integral();
+        if (deviceClip)
+            pixels = pixels.intersection(*deviceClip);
+        if (pixels.isNull() || pixels.isEmpty())
+            return;
+        if (cull && !pixels.intersects(toPixels.apply(context.clipBoundingBox())))
+            return;
+        const gfx::UserInterfaceStyle style = context.userInterfaceStyle();
+        auto& cache = layer.m_rasterCache;
+        const bool valid = cache && cache->pixels == pixels && cache->parent == parent &&
+                           cache->scale == scale && cache->treeVersion == layer.m_treeVersion &&
+                           cache->changeCount == layer.m_changeCount && cache->generation == generation &&
+                           cache->style == style;
+        if (!valid) {
+            auto fresh = std::make_shared<Layer::RasterCache>();
+            fresh->pixels = pixels;
+            fresh->parent = parent;
+            fresh->scale = scale;
+            fresh->generation = generation;
+            fresh->style = style;
+            const int x = int(pixels.minX());
+            const int y = int(pixels.minY());
+            const int w = int(pixels.width());
+            const int h = int(pixels.height());
+            std::vector<std::uint8_t> bytes(std::size_t(w) * std::size_t(h) * 4, 0);
+            {
+                gfx::Context picture(bytes.data(), w, h, w * 4, scale);
+                picture.setUserInterfaceStyle(style);
+                picture.setLevelReadyHandler(context.levelReadyHandler());
+                picture.translate(-x / scale, -y / scale);
+                picture.concat(parent);
+                Pass inner{picture, scale, time, presentation};
+                inner.cull = true;
+                inner.counters = counters;
+                inner.retain = true;
+                inner.insideRaster = true;
+                inner.renderLayer(layer, true);
+            }
+            // Drawing may have changed what it was made from (a backing image made on the way, or a
+            // layer found to draw nothing, whose bounds then hold no ink).
+            fresh->treeVersion = layer.m_treeVersion;
+            fresh->changeCount = layer.m_changeCount;
+            fresh->origin = pixels.origin;
+            gfx::Rect drawn = toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral();
+            if (deviceClip)
+                drawn = drawn.intersection(*deviceClip);
+            fresh->pixels = drawn.isNull() ? pixels : drawn;
+            fresh->image =
+                gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
+            cache = std::move(fresh);
+            if (counters)
+                ++counters->rasterized;
+        }
+        if (cache->image)
+            context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
+    }
+
     // True while an animation changes what the layer's body looks like (its
     // own placement, opacity and shadow do not).
     bool bodyAnimating(const Layer& layer) const {
@@ -415,10 +551,15 @@ void LayerRenderer::renderBeneath(Layer& layer, const Layer& stopAt, gfx::Contex
 }
 
 void LayerRenderer::renderTree(Layer& root, gfx::Context& context, double scale, double time,
-                               Counters* counters) {
+                               Counters* counters, std::uint64_t generation) {
     Pass pass{context, scale, time, true};
     pass.cull = true;
     pass.counters = counters;
+    pass.retain = true;
+    pass.generation = generation;
+    const gfx::Size size = context.size();
+    pass.deviceClip =
+        gfx::Rect{0, 0, std::ceil(size.width * scale - 1e-9), std::ceil(size.height * scale - 1e-9)};
     pass.renderLayer(root, false);
 }
 
@@ -443,13 +584,16 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
             return !sublayer->isHidden() && resamples(*sublayer, pass.stateOf(*sublayer));
         });
     };
-    std::function<void(Layer&, const gfx::AffineTransform&, const gfx::Rect&)> walk =
-        [&](Layer& layer, const gfx::AffineTransform& toRoot, const gfx::Rect& clip) {
+    // A rasterized layer goes back pixel for pixel from its picture, which is made whole: a frame may
+    // draw any part of it.
+    std::function<void(Layer&, const gfx::AffineTransform&, const gfx::Rect&, bool)> walk =
+        [&](Layer& layer, const gfx::AffineTransform& toRoot, const gfx::Rect& clip, bool kept) {
             if (layer.isHidden())
                 return;
             LayerState s = pass.stateOf(layer);
             if (s.opacity <= 0.001)
                 return;
+            kept = kept || pass.rasterizes(layer);
             gfx::Rect extent = pass.paintedExtent(layer, s);
             // Its own animations only: a sublayer's are the sublayer's.
             bool animating = running(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(time));
@@ -458,7 +602,7 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
                 if (!clip.isNull())
                     shown = shown.intersection(clip);
                 if (!shown.isNull())
-                    visit(layer, shown, Extent{animating, resamples(layer, s)});
+                    visit(layer, shown, Extent{animating, !kept && resamples(layer, s)});
             }
             gfx::Rect inner = clip;
             if (layer.m_masksToBounds) {
@@ -470,11 +614,12 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
             for (auto& sublayer : layer.m_sublayers) {
                 if (sublayer->isHidden())
                     continue;
-                walk(*sublayer, pass.stateOf(*sublayer).toSuperlayer().concatenating(toRoot), inner);
+                walk(*sublayer, pass.stateOf(*sublayer).toSuperlayer().concatenating(toRoot), inner, kept);
             }
         };
     LayerState s = pass.stateOf(root);
-    walk(root, gfx::AffineTransform::translation(-s.bounds.origin.x, -s.bounds.origin.y), gfx::Rect::null());
+    walk(root, gfx::AffineTransform::translation(-s.bounds.origin.x, -s.bounds.origin.y), gfx::Rect::null(),
+         false);
 }
 
 std::shared_ptr<gfx::Image> LayerRenderer::renderToImage(Layer& layer, double scale, double time) {

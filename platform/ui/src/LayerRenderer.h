@@ -41,11 +41,16 @@ public:
         int layersDrawn{0};
         // Contents images drawn.
         int contentsDrawn{0};
+        // Pictures of rasterized layers made anew.
+        int rasterized{0};
     };
 
     // Renders the tree of `root` as the window shows it (presentation values at `time`, the root's
     // own position left out) into `context`, skipping layers that paint nothing inside the clip.
-    static void renderTree(Layer& root, gfx::Context& context, double scale, double time, Counters* counters);
+    // Rasterized layers show their kept pictures; those kept from another `generation` are made anew
+    // (the window changes it when what it draws from may have changed unseen, as a finished image level).
+    static void renderTree(Layer& root, gfx::Context& context, double scale, double time, Counters* counters,
+                           std::uint64_t generation);
 
     // Visits every layer the tree of `root` paints (presentation values at `time`), with the
     // rectangle, in the root's bounds space, that it and its sublayers may paint (cut by the

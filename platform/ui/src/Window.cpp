@@ -295,6 +295,10 @@ std::vector<gfx::Rect> Window::renderFrame() {
     }
     m_frameScale = m_scale;
     m_fullRedraw = false;
+    // A full frame draws everything anew, rasterized layers included: their pictures may hold what
+    // changed unseen (a finished image level).
+    if (full)
+        ++m_rasterGeneration;
 
     // What changed since the last frame: every layer whose own look, place or
     // animation changed marks what it covered before and covers now.
@@ -382,7 +386,7 @@ std::vector<gfx::Rect> Window::renderFrame() {
     context.clip(clip);
     context.scale(m_scale, m_scale);
     LayerRenderer::Counters counters;
-    LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters);
+    LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters, m_rasterGeneration);
     context.restore();
 
     m_renderStats.full = full;
@@ -390,6 +394,7 @@ std::vector<gfx::Rect> Window::renderFrame() {
     m_renderStats.dirtyBounds = region.bounds();
     m_renderStats.layersDrawn = counters.layersDrawn;
     m_renderStats.contentsDrawn = counters.contentsDrawn;
+    m_renderStats.layersRasterized = counters.rasterized;
     return region.rects();
 }
 

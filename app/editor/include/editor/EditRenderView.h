@@ -38,6 +38,8 @@ public:
     ui::View* hitTest(gfx::Point point, const ui::Event* event) override;
 
 protected:
+    void initialize() override;
+
     gfx::Rect m_renderBounds;
     gfx::Rect m_renderFrame;
     gfx::AffineTransform m_trans;

@@ -126,8 +126,16 @@ public:
     bool openFeature(const materials::TemplateListItemModel& item, bool fromHomeTap);
     // The editor on a template item (online only).
     void openTemplate(const materials::TemplateListItemModel& item);
+    // The same three from another screen that shows the home's items (the template gallery): `caller`
+    // presents the pages and screens they open, `config` answers for the version and the network.
+    static bool showNewVersionIfNeeded(const materials::TemplateListItemModel& item,
+                                       ui::ViewController& caller, const foundation::AppConfig& config);
+    static bool openFeature(const materials::TemplateListItemModel& item, bool fromHomeTap,
+                            ui::ViewController& caller, const foundation::AppConfig& config);
+    static void openTemplate(const materials::TemplateListItemModel& item, ui::ViewController& caller,
+                             const foundation::AppConfig& config);
     // The AI avatar or hairstyle route of an item with a style.
-    void openAvatar(const materials::TemplateListItemModel& item);
+    static void openAvatar(const materials::TemplateListItemModel& item);
     // The template gallery at `selectedID` (online only), pushed.
     void showTemplateList(std::optional<std::string> selectedID);
     // The feedback mail to the support address.
@@ -148,6 +156,10 @@ public:
     // Shows the "new" or the "try" badge of `item` on `tryBadge`; the type badge is always hidden.
     void configureItemBadges(ui::ImageView& typeBadge, ui::ImageView* tryBadge,
                              const materials::TemplateListItemModel& item) const;
+    // The same with the click and usage counters of `defaults`.
+    static void configureItemBadges(ui::ImageView& typeBadge, ui::ImageView* tryBadge,
+                                    const materials::TemplateListItemModel& item,
+                                    core::UserDefaults& defaults);
 
     // ui::CollectionViewDataSource
     int numberOfSections(ui::CollectionView&) override;

@@ -114,12 +114,17 @@ public:
     // Draws the stored pixels (orientation ignored) with their first row at the rect's max y:
     // upright when user space has y pointing up, as in a bottom-left-origin bitmap.
     void drawImageBottomUp(const Image& image, const Rect& rect);
+    // Composites the stored pixels one to one, the first at device pixel (x, y), whatever the CTM
+    // (orientation and scale ignored; alpha, blend mode, clip and shadow apply): a picture made
+    // for exactly these pixels goes back without being sampled again.
+    void drawImagePixels(const Image& image, int x, int y);
 
     // Large images (millions of pixels) whose wanted level is not made yet are drawn from the
     // nearest finer level that exists while the level is made in the background; `handler` then
     // runs on that background thread, so that the owner can draw again. Without a handler, levels
     // are made at once.
     void setLevelReadyHandler(std::function<void()> handler);
+    const std::function<void()>& levelReadyHandler() const;
     // The pixel size of the source the last image draw sampled (the level chosen).
     Size lastSampledImageSize() const;
 

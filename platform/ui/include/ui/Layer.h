@@ -96,6 +96,13 @@ public:
     ContentsGravity contentsGravity() const { return m_contentsGravity; }
     void setContentsGravity(ContentsGravity gravity);
 
+    // Keeps a picture of this layer and its sublayers in the window's pixels and shows that while
+    // neither anything in it, its place on the screen nor the scale changes: a still layer beside a
+    // moving one is then composited, not drawn again. Costs one picture's memory; inside another
+    // such layer, in snapshots and while an animation runs in it, the layer is drawn directly.
+    bool shouldRasterize() const { return m_shouldRasterize; }
+    void setShouldRasterize(bool rasterize);
+
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
 
@@ -244,6 +251,10 @@ private:
     // Cached shadow image and the inputs it was made from.
     struct ShadowCache;
     std::shared_ptr<ShadowCache> m_shadowCache;
+    bool m_shouldRasterize{false};
+    // The kept picture (see shouldRasterize) and what it was made from.
+    struct RasterCache;
+    std::shared_ptr<RasterCache> m_rasterCache;
     // As a mask: its image resampled to the screen's pixels, kept while nothing changes.
     std::shared_ptr<gfx::MaskCache> m_maskCache;
 };

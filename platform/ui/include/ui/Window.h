@@ -117,6 +117,8 @@ public:
         int layersDrawn{0};
         // Layers' contents images drawn.
         int contentsDrawn{0};
+        // Pictures of rasterized layers made anew (see Layer::shouldRasterize).
+        int layersRasterized{0};
     };
     const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render or animations run.
@@ -181,6 +183,8 @@ private:
     int m_frameHeight{0};
     double m_frameScale{0};
     bool m_fullRedraw{true};
+    // Changed with every full frame: rasterized layers make their pictures anew.
+    std::uint64_t m_rasterGeneration{0};
     std::unordered_map<const Layer*, LayerRecord> m_records;
     RenderStats m_renderStats;
 

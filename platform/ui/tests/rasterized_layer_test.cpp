@@ -1,0 +1,217 @@
+#include "support/UiTest.h"
+
+#include <ui/BasicAnimation.h>
+#include <ui/Layer.h>
+#include <ui/Window.h>
+
+#include <gfx/AffineTransform.h>
+#include <gfx/Image.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Smooth colour with noise, soft-edged: resampling it shows where it is sampled from.
+std::shared_ptr<gfx::Image> picture(int width, int height, int seed) {
+    std::vector<std::uint8_t> px(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t h = std::uint32_t(x * 7 + seed) * 73856093u ^ std::uint32_t(y + seed) * 19349663u;
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            std::uint8_t* p = px.data() + (std::size_t(y) * width + x) * 4;
+            p[0] = std::uint8_t(std::clamp(40 + 180 * x / width + int(h >> 29) + seed * 30, 0, 255));
+            p[1] = std::uint8_t(std::clamp(200 - 150 * y / height + int(h >> 29), 0, 255));
+            p[2] = std::uint8_t((h >> 24) & 0x7f);
+            p[3] = std::uint8_t(x < 4 || y < 4 ? 96 : 255);
+        }
+    return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(px));
+}
+
+// A clipped canvas holding a kept layer (a turned picture and a badge), a moving picture above it and
+// a second kept layer, half transparent, on top.
+struct Scene {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::Layer> canvas, kept, photo, badge, mover, top;
+
+    explicit Scene(bool rasterize) {
+        window = ui::make<ui::Window>(gfx::Rect{0, 0, 200, 200}, 2.0);
+        window->layer()->setBackgroundColor(gfx::Color::grey(0.9));
+        canvas = ui::make<ui::Layer>();
+        canvas->setFrame({10, 10, 180, 180});
+        canvas->setMasksToBounds(true);
+        canvas->setBackgroundColor(gfx::Color::white());
+        window->layer()->addSublayer(canvas);
+
+        kept = ui::make<ui::Layer>();
+        kept->setFrame({0, 0, 180, 180});
+        kept->setShouldRasterize(rasterize);
+        photo = ui::make<ui::Layer>();
+        photo->setContents(picture(90, 70, 1));
+        photo->setFrame({20, 30, 90, 70});
+        photo->setTransform(gfx::AffineTransform::rotation(0.3));
+        badge = ui::make<ui::Layer>();
+        badge->setFrame({120, 110, 30, 30});
+        badge->setCornerRadius(6);
+        badge->setBackgroundColor(gfx::Color::rgb(0.9, 0.2, 0.1));
+        kept->addSublayer(photo);
+        kept->addSublayer(badge);
+        canvas->addSublayer(kept);
+
+        mover = ui::make<ui::Layer>();
+        mover->setContents(picture(60, 60, 2));
+        mover->setFrame({50, 50, 60, 60});
+        mover->setTransform(gfx::AffineTransform::rotation(-0.2));
+        canvas->addSublayer(mover);
+
+        top = ui::make<ui::Layer>();
+        top->setFrame({70, 20, 60, 90});
+        top->setOpacity(0.7);
+        top->setShouldRasterize(rasterize);
+        auto topPhoto = ui::make<ui::Layer>();
+        topPhoto->setContents(picture(50, 80, 3));
+        topPhoto->setFrame({5, 5, 50, 80});
+        topPhoto->setTransform(gfx::AffineTransform::rotation(0.15));
+        top->addSublayer(topPhoto);
+        canvas->addSublayer(top);
+    }
+
+    std::vector<std::uint8_t> frame() const {
+        return {window->frameBuffer().begin(), window->frameBuffer().end()};
+    }
+};
+
+int worstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// Composited once more from its own picture, a layer can round a level differently from drawing
+// straight into the frame.
+constexpr int kTolerance = 2;
+
+class RasterizedLayerTest : public UiTest {};
+
+} // namespace
+
+// The kept pictures stay while something else changes and are made again after any change that shows
+// in them; every frame matches a window drawing the same layers directly, and a partial frame equals a
+// full one byte for byte.
+TEST_F(RasterizedLayerTest, PicturesAreKeptUntilWhatTheyShowChanges) {
+    Scene subject(true);
+    Scene reference(false);
+    subject.window->renderFrame();
+    EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 2);
+
+    struct Step {
+        std::string name;
+        std::function<void(Scene&)> change;
+        int made;
+    };
+    const std::vector<Step> steps{
+        {"another layer moves",
+         [](Scene& s) {
+             s.mover->setPosition(s.mover->position() + gfx::Point{7, 3});
+         },
+         0},
+        {"another layer turns", [](Scene& s) { s.mover->setTransform(gfx::AffineTransform::rotation(0.4)); },
+         0},
+        {"a sublayer's picture changes", [](Scene& s) { s.photo->setContents(picture(90, 70, 4)); }, 1},
+        {"a sublayer moves",
+         [](Scene& s) {
+             s.badge->setPosition(s.badge->position() + gfx::Point{-9, 4});
+         },
+         1},
+        {"a sublayer's colour changes",
+         [](Scene& s) { s.badge->setBackgroundColor(gfx::Color::rgb(0.1, 0.3, 1)); }, 1},
+        {"a sublayer hides", [](Scene& s) { s.badge->setHidden(true); }, 1},
+        {"the layer moves",
+         [](Scene& s) {
+             s.kept->setPosition(s.kept->position() + gfx::Point{3.5, -2});
+         },
+         1},
+        {"the layer turns", [](Scene& s) { s.kept->setTransform(gfx::AffineTransform::rotation(0.05)); }, 1},
+        {"its opacity changes", [](Scene& s) { s.top->setOpacity(0.4); }, 1},
+        {"the clipping superlayer moves",
+         [](Scene& s) {
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{6, 0});
+         },
+         2},
+        {"the clip narrows",
+         [](Scene& s) {
+             s.canvas->setBounds({0, 0, 120, 180});
+         },
+         2},
+        {"the scale changes", [](Scene& s) { s.window->setScale(3); }, 2},
+        {"nothing changes", [](Scene&) {}, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(subject);
+        step.change(reference);
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, step.made);
+        const auto partial = subject.frame();
+
+        reference.window->setNeedsFullRedraw();
+        reference.window->renderFrame();
+        EXPECT_LE(worstDifference(partial, reference.frame()), kTolerance);
+
+        subject.window->setNeedsFullRedraw();
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 2);
+        EXPECT_TRUE(subject.frame() == partial) << "a partial frame differs from a full one";
+    }
+
+    // Switched off, the layer is drawn directly again.
+    subject.kept->setShouldRasterize(false);
+    subject.top->setShouldRasterize(false);
+    subject.window->renderFrame();
+    EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 0);
+    EXPECT_TRUE(subject.frame() == reference.frame());
+}
+
+// While an animation runs inside a kept layer the layer is drawn directly, frame by frame; when it ends
+// the picture is made once more, with the end state.
+TEST_F(RasterizedLayerTest, AnAnimationInsideDrawsTheLayerDirectlyUntilItEnds) {
+    Scene subject(true);
+    Scene reference(false);
+    subject.window->renderFrame();
+    for (Scene* scene : {&subject, &reference}) {
+        ui::BasicAnimation slide("position.x");
+        slide.setFromValue(40.0);
+        slide.setToValue(140.0);
+        slide.setDuration(1);
+        scene->badge->addAnimation(slide, "slide");
+    }
+    for (double t : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(t);
+        advance(0.25);
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 0);
+        reference.window->setNeedsFullRedraw();
+        reference.window->renderFrame();
+        EXPECT_LE(worstDifference(subject.frame(), reference.frame()), kTolerance);
+    }
+    advance(0.5);
+    turn();
+    subject.window->renderFrame();
+    EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 1);
+    reference.window->setNeedsFullRedraw();
+    reference.window->renderFrame();
+    EXPECT_LE(worstDifference(subject.frame(), reference.frame()), kTolerance);
+    // Kept again from here on.
+    subject.mover->setOpacity(0.5);
+    subject.window->renderFrame();
+    EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 0);
+}
