@@ -298,14 +298,6 @@ void EditViewController::showBackgroundSettings() {
     EditorRoutes::reportEmpty("background panel");
 }
 
-void EditViewController::showBorderSetting(const std::shared_ptr<EditRenderView>&) {
-    EditorRoutes::reportEmpty("outline panel");
-}
-
-void EditViewController::showShadowSetting(const std::shared_ptr<EditRenderView>&) {
-    EditorRoutes::reportEmpty("shadow panel");
-}
-
 void EditViewController::showFilterSettingView(const std::shared_ptr<EditRenderView>&, bool) {
     EditorRoutes::reportEmpty("filter and adjustment panel");
 }

@@ -1,6 +1,8 @@
 #include <panels/Interfaces.h>
 
+#include "BorderSettingViewInterface.h"
 #include "OpacitySettingViewInterface.h"
+#include "ShadowSettingViewInterface.h"
 #include "TemplateMenuCellInterface.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -9,7 +11,9 @@ namespace panels {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("BorderSettingView", borderSettingViewInterface);
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
+    registry.registerInterface("ShadowSettingView", shadowSettingViewInterface);
     registry.registerInterface("TemplateMenuCell", templateMenuCellInterface);
 }
 

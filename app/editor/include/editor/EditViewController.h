@@ -46,9 +46,11 @@ namespace panels {
 class DynamicEditBarView;
 class EditBackgroundView;
 class EditBarView;
+class BorderSettingView;
 class ColorPickerUserProtocol;
 class LayerSettingPanel;
 class OpacitySettingView;
+class ShadowSettingView;
 struct EditBarItem;
 } // namespace panels
 namespace text {
@@ -225,10 +227,21 @@ public:
     // The opacity sheet for an image layer (nothing for a text layer or none): the slider changes the
     // layer live, text layers hide while it is open. An earlier opacity sheet goes first.
     virtual void showOpacitySettings(const std::shared_ptr<EditRenderView>& view);
+    // The outline sheet for an image layer (nothing for a text layer or none): it shows the layer's outline
+    // without changing it, then every choice changes the layer live; text layers hide while it is open.
+    // A sheet still open is replaced without recording or restoring.
+    virtual void showBorderSetting(const std::shared_ptr<EditRenderView>& view);
+    // The shadow sheet for an image layer (nothing for a text layer or none): a layer without a shadow
+    // gets the default black one at once; text layers hide while it is open. An earlier sheet goes first.
+    virtual void showShadowSetting(const std::shared_ptr<EditRenderView>& view);
+    // Close the outline or shadow sheet: one `border` or `shadow` step when confirmed, the current step
+    // back on the canvas when not. Layers moved meanwhile keep their place on a confirmed shadow sheet.
+    virtual void dismissBorderSetting(const std::shared_ptr<panels::BorderSettingView>& panel,
+                                      const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
+    virtual void dismissShadowSetting(const std::shared_ptr<panels::ShadowSettingView>& panel,
+                                      const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
     // The other layer panels; they open nothing until their panels exist.
     virtual void showBackgroundSettings();
-    virtual void showBorderSetting(const std::shared_ptr<EditRenderView>& view);
-    virtual void showShadowSetting(const std::shared_ptr<EditRenderView>& view);
     virtual void showFilterSettingView(const std::shared_ptr<EditRenderView>& view, bool isFilter);
     // Closes the opacity sheet (bottom constraint `bottom`, `height` tall): one `opacity` step when
     // confirmed, the current step back on the canvas when not.
