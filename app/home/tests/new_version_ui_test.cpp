@@ -20,6 +20,7 @@
 #include <ui/ViewController.h>
 
 #include <core/PropertyValue.h>
+#include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
 #include <testkit/ScreenTest.h>
@@ -195,19 +196,30 @@ TEST_F(NewVersionPage, TheCardGrowsInOverADarkenedBackdropWithItsTexts) {
 TEST_F(NewVersionPage, CloseShrinksTheCardAwayThenDismisses) {
     auto weak = presentPage("https://store.example/app");
     settle();
-    auto* page = weak.lock().get();
-    ASSERT_TRUE(page);
-    tap(*page->closeButton);
+    std::shared_ptr<ui::View> card, close, backdrop;
+    {
+        auto page = weak.lock();
+        ASSERT_TRUE(page);
+        card = page->containerView;
+        close = page->closeButton;
+        backdrop = page->view();
+    }
+    tap(*close);
     advance(0.1);
-    EXPECT_EQ(shown(), page) << "the card shrinks first";
-    EXPECT_LT(scaleOf(*page->containerView), 1);
+    EXPECT_NE(shown(), nullptr) << "the card shrinks first";
+    EXPECT_LT(scaleOf(*card), 1);
+    EXPECT_GT(alphaOf(*card), 0);
+    const double end = core::RunLoop::main().now() + 0.15;
+    EXPECT_NEAR(card->layer()->presentation(end).opacity, 0, 1e-9);
+    EXPECT_NEAR(close->layer()->presentation(end).opacity, 0, 1e-9);
+    EXPECT_NEAR(card->layer()->presentation(end).transform.a, 0.1, 1e-9);
+    EXPECT_EQ(backdrop->layer()->presentation(end).backgroundColor.components().alpha, 0);
     advance(0.15);
-    EXPECT_NEAR(alphaOf(*page->containerView), 0, 1e-9);
-    EXPECT_NEAR(alphaOf(*page->closeButton), 0, 1e-9);
-    EXPECT_NEAR(scaleOf(*page->containerView), 0.1, 1e-9);
-    EXPECT_EQ(page->view()->layer()->presentation().backgroundColor.components().alpha, 0);
     runTurns(2);
     EXPECT_EQ(shown(), nullptr);
+    card.reset();
+    close.reset();
+    backdrop.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(opener->opened.empty());
 }
