@@ -2,6 +2,8 @@
 
 #include <text/Render/TextRenderData.h>
 
+#include <core/Bundle.h>
+
 #include <gfx/Font.h>
 
 #include <testkit/TemporaryFolder.h>
@@ -27,7 +29,9 @@ std::string fixtureList() {
                            {{"activeType", -1},
                             {"packageID", "SFUIText-Semibold"},
                             {"fontName", "SFUIText-Semibold"}},
-                           {{"fontName", "Serif"}, {"packageURL", "fonts/DejaVuSerif.ttf"}},
+                           {{"fontName", "Serif"},
+                            {"packageURL", "fonts/DejaVuSerif.ttf"},
+                            {"editTabUrl", "previews/serif.png"}},
                            {{"fontName", "Broken"}, {"packageURL", "fonts/Broken.ttf"}},
                            {{"fontName", "InterCopy"}, {"packageURL", "fonts/InterCopy.otf"}},
                        })
@@ -81,6 +85,22 @@ TEST_F(FontDownloadTest, AServedFontIsDownloadedRegisteredSelectedAndDrawnWith) 
     tapItem(*list, kSerif);
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(server.requests("/res/fonts/DejaVuSerif.ttf"), 1);
+}
+
+TEST_F(FontDownloadTest, CellsShowThePreviewFromTheResourceHost) {
+    auto png = core::FileManager::readFile(core::Bundle::main().bundlePath() / "Remove/images/img_0.png");
+    ASSERT_TRUE(png);
+    server.serve("/res/previews/serif.png", 200, *png);
+    auto list = makeList();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto preview = cell(*list, kSerif)->imageView.lock();
+            return preview && preview->image();
+        },
+        20));
+    EXPECT_EQ(server.requests("/res/previews/serif.png"), 1);
+    // An entry without a preview shows none.
+    EXPECT_FALSE(cell(*list, kBuiltIn)->imageView.lock()->image());
 }
 
 TEST_F(FontDownloadTest, AnErrorStatusLeavesNoFileAndBringsTheIconBack) {

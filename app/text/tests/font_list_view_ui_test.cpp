@@ -36,6 +36,12 @@ constexpr int kSerifBold = 7;
 constexpr int kFirstFiller = 8;
 constexpr int kFar = 60;
 
+testkit::Pixel pixelOf(const gfx::Color& color) {
+    auto c = color.components(gfx::UserInterfaceStyle::Light);
+    return {int(std::lround(c.red * 255)), int(std::lround(c.green * 255)), int(std::lround(c.blue * 255)),
+            int(std::lround(c.alpha * 255))};
+}
+
 // The list of these tests, in this order whatever the display language (no entry names a locale).
 std::string fixtureList() {
     using nlohmann::json;
@@ -169,6 +175,13 @@ TEST_F(FontListViewTest, AFirstTapDownloadsWithTheRingThenSelectsAndReportsTheNa
     downloader->progress(0.4);
     EXPECT_TRUE(ringShown(*shown));
     EXPECT_DOUBLE_EQ(ringEnd(*shown), 0.4);
+    // Drawn clockwise from the top centre: the right side is covered, the left not yet.
+    const gfx::Rect frame = shown->convert(shown->bounds(), nullptr);
+    const auto accent = pixelOf(foundation::ColorUtilities::mainColor());
+    auto picture = snapshot();
+    EXPECT_TRUE(pixelNear(*picture, frame.midX() + 5, frame.minY() + 1, accent, 16));
+    EXPECT_TRUE(pixelNear(*picture, frame.maxX() - 1, frame.midY(), accent, 16));
+    EXPECT_FALSE(testkit::near(pixelAt(*picture, frame.minX() + 1, frame.midY()), accent, 40));
     EXPECT_EQ(list->progressMap(), (std::map<ui::IndexPath, double>{{{0, kSerif}, 0.4}}));
     EXPECT_TRUE(reports.empty());
 
@@ -182,6 +195,8 @@ TEST_F(FontListViewTest, AFirstTapDownloadsWithTheRingThenSelectsAndReportsTheNa
     EXPECT_TRUE(ringShown(*shown));
     EXPECT_DOUBLE_EQ(ringEnd(*shown), 1);
     EXPECT_FALSE(iconShown(*shown));
+    picture = snapshot();
+    EXPECT_TRUE(pixelNear(*picture, frame.minX() + 1, frame.midY(), accent, 16));
     EXPECT_EQ(FontListView::registeredFonts().at("DejaVuSerif"), "fonts/DejaVuSerif.ttf");
 
     // The text layer then draws with it.
