@@ -9,6 +9,7 @@
 #include <foundation/AppConfig.h>
 #include <foundation/LanguageUtil.h>
 
+#include <testkit/Pixels.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -19,6 +20,7 @@
 #include <ui/View.h>
 
 #include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
 #include <core/FileManager.h>
@@ -28,11 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace panels {
@@ -261,6 +265,36 @@ TEST_F(FilterSettingModelTest, TheAppListNamesTheSixEffectsAndLookupPackagesOfTh
                                               "GPUImageSaturationFilter"}));
     EXPECT_GE(packages, 3);
     EXPECT_EQ(placeholders, 1);
+}
+
+TEST_F(FilterSettingModelTest, EveryListedFilterHasAPreviewIconDrawnThroughIt) {
+    FilterSettingModel::Options options;
+    options.appVersion = "1.0.0";
+    options.downloader = downloader;
+    auto model = FilterSettingModel::create(panel, options);
+    std::map<std::string, std::shared_ptr<gfx::Image>> icons;
+    for (const auto& entry : model->filterData()) {
+        if (entry.iconURL.empty())
+            continue;
+        SCOPED_TRACE(entry.packageID);
+        auto icon = gfx::ImageDecoder::decodeFile(fs::path(CORVANE_FILTER_ICONS_DIR) / entry.iconURL);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon.value()->pixelWidth(), 120);
+        EXPECT_EQ(icon.value()->pixelHeight(), 120);
+        icons[entry.packageID] = icon.value();
+    }
+    ASSERT_TRUE(icons.contains("warm") && icons.contains("cool") && icons.contains("sepia") &&
+                icons.contains("grayscale"));
+    // The same sky pixel: warmer through "warm" than through "cool"; grey through "grayscale"; the grey ramp
+    // brown through "sepia".
+    const auto warmSky = testkit::pixelAt(*icons["warm"], 20.5, 20.5);
+    const auto coolSky = testkit::pixelAt(*icons["cool"], 20.5, 20.5);
+    EXPECT_GT(warmSky.r - warmSky.b, coolSky.r - coolSky.b + 20);
+    const auto greySky = testkit::pixelAt(*icons["grayscale"], 20.5, 20.5);
+    EXPECT_LE(std::max({greySky.r, greySky.g, greySky.b}) - std::min({greySky.r, greySky.g, greySky.b}), 2);
+    const auto sepiaRamp = testkit::pixelAt(*icons["sepia"], 60.5, 115.5);
+    EXPECT_GT(sepiaRamp.r, sepiaRamp.g);
+    EXPECT_GT(sepiaRamp.g, sepiaRamp.b);
 }
 
 TEST_F(FilterSettingModelTest, TheCurrentFilterFollowsTheSelection) {
