@@ -2,6 +2,7 @@
 #include "AvatarScreenTest.h"
 
 #include <avatar/AIAvatarPromptEditPresent.h>
+#include <avatar/AIAvatarResultPresent.h>
 
 #include <net/ImageLoader.h>
 
@@ -36,9 +37,10 @@ protected:
         settle();
         for (const auto& event : analytics.events()) {
             for (const auto& [key, value] : event.parameters) {
-                if (value.asString())
+                if (value.asString()) {
                     EXPECT_EQ(value.asString()->find("portrait"), std::string::npos)
                         << event.name << " " << key;
+                }
             }
         }
         core::Logger::closeLogFile();

@@ -54,8 +54,9 @@ protected:
             for (const auto& [key, value] : event.parameters) {
                 if (!value.asString())
                     continue;
-                for (const auto& prompt : kFixturePrompts)
+                for (const auto& prompt : kFixturePrompts) {
                     EXPECT_EQ(value.asString()->find(prompt), std::string::npos) << event.name << " " << key;
+                }
             }
         }
         core::Logger::closeLogFile();
@@ -495,19 +496,20 @@ TEST_F(AvatarResultPresentTest, AStyleSuccessMakesItTheCurrentStyle) {
         presenter = make();
         mainClient().scriptResult(success({"s0", "s1", "s2", "s3"}));
         tap(c.tapped);
+        // The waiting page reports first, so the outcome's tile choice reaches the screen.
+        view->adFinished();
         settle();
         EXPECT_EQ(presenter->avatarID(), c.styleID);
         ASSERT_TRUE(presenter->selectedAvatar());
         EXPECT_EQ(presenter->selectedAvatar()->styleID, c.styleID);
         EXPECT_EQ(selectedStyles(), Strings{c.styleID});
         EXPECT_EQ(selectedCategories(), Strings{c.category});
-        EXPECT_EQ(view->calls,
-                  (Strings{"showProgress", c.editing, "reloadStyleList", "promptText " + c.prompt}));
+        EXPECT_EQ(
+            view->calls,
+            (Strings{"showProgress", c.editing, "reloadStyleList", "promptText " + c.prompt, "hideProgress",
+                     "results " + url("s0") + "," + url("s1") + "," + url("s2") + "," + url("s3") + " @0"}));
         const std::string more = c.moreEvent == "HairPV" ? "HairMorePage" : "AvatarMorePage";
         EXPECT_EQ(contents(c.moreEvent).back(), more);
-        view->adFinished();
-        EXPECT_EQ(view->calls.back(),
-                  "results " + url("s0") + "," + url("s1") + "," + url("s2") + "," + url("s3") + " @0");
         EXPECT_EQ(presenter->imageURLs().front(), url("s0"));
         EXPECT_EQ(presenter->prompt(), c.prompt == "Describe the look you want" ? "" : c.prompt);
         EXPECT_TRUE(net::ImageLoader::shared().cachedImage(url("s0"))) << "the image is cached";
@@ -565,6 +567,7 @@ TEST_F(AvatarResultPresentTest, GenerateUsesTheCurrentStyleAndShowsTheChosenTile
     presenter = make("h1", "cat-hair", std::nullopt, "my own words");
     mainClient().scriptResult(success({"g0", "g1", "g2"}));
     presenter->generateAgain(2);
+    view->adFinished();
     settle();
     const auto requests = mainClient().requestCalls();
     ASSERT_EQ(requests.size(), 1u);
@@ -573,7 +576,6 @@ TEST_F(AvatarResultPresentTest, GenerateUsesTheCurrentStyleAndShowsTheChosenTile
     EXPECT_TRUE(requests[0].isHairStyle);
     EXPECT_TRUE(requests[0].isFirst);
     EXPECT_EQ(requests[0].count, 4);
-    view->adFinished();
     EXPECT_EQ(view->calls.back(), "results " + url("g2") + "," + url("g1") + "," + url("g0") + " @2")
         << "the tile's new image comes first";
     EXPECT_EQ(presenter->originalImagePath(), "uploads/source.webp");
