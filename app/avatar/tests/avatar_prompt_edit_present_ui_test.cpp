@@ -4,6 +4,11 @@
 #include <avatar/AIAvatarPromptEditPresent.h>
 #include <avatar/AIAvatarResultPresent.h>
 
+#include <ai/AIAvatarGenerateButton.h>
+#include <ai/shared/AIPromptEditViewController.h>
+
+#include <ui/Button.h>
+
 #include <net/ImageLoader.h>
 
 #include <core/Logger.h>
@@ -176,6 +181,36 @@ TEST_F(AvatarPromptEditPresentTest, LogsTheAvatarEventsAlsoForHairstyleJobs) {
         EXPECT_EQ(presenter->gender(), AvatarGender::male);
         analytics.take();
     }
+}
+
+TEST_F(AvatarPromptEditPresentTest, ThePromptPageRunsItsGenerationsThroughThePresenter) {
+    presenter = make("uploads/source.webp", true);
+    root = ui::make<ui::ViewController>();
+    present(root);
+    auto page = ai::AIPromptEditViewController::make(presenter);
+    Strings completed;
+    page->complete = [&](Strings urls, std::string, std::string path) {
+        completed.push_back(std::to_string(urls.size()) + " " + path);
+    };
+    page->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    root->present(page, false);
+    runTurns(2);
+    EXPECT_EQ(contents("AvatarPV"), Strings{"PromptPage"});
+
+    client->scriptResult({Strings{"https://cdn.example/p0.png", "https://cdn.example/p1.png",
+                                  "https://cdn.example/p2.png", "https://cdn.example/p3.png"},
+                          "uploads/source.webp", testing::solid(4, 4, 5, 5, 5), std::nullopt});
+    tap(*page->generateButton->generateButton);
+    EXPECT_EQ(contents("AvatarPV"), (Strings{"PromptPage", "AvatarCreateMore"}));
+    ASSERT_TRUE(page->loadingVC());
+    const auto requests = client->requestCalls();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].prompt, "a watercolour portrait");
+    EXPECT_TRUE(requests[0].isHairStyle);
+    EXPECT_TRUE(runUntil([&] { return !completed.empty(); }, 30));
+    EXPECT_EQ(completed, Strings{"4 uploads/source.webp"});
+    page->complete = nullptr;
+    page.reset();
 }
 
 } // namespace
