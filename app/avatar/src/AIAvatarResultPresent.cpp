@@ -1,6 +1,7 @@
 #include <avatar/AIAvatarResultPresent.h>
 #include <avatar/AIAvatarResultView.h>
 #include <avatar/AvatarGuideType.h>
+#include <avatar/AvatarListViewController.h>
 
 #include <aiservices/AIAvatarServices.h>
 
@@ -172,6 +173,12 @@ void AIAvatarResultPresent::selectAvatar(const AvatarListModel& model, const ui:
     }
     m_requestTask = AvatarTask{model.prompt, model, 0, indexPath};
     runPendingTask();
+}
+
+void AIAvatarResultPresent::didSelectAvatar(AvatarListViewController& list, const AvatarListModel& model,
+                                            const ui::IndexPath& indexPath) {
+    selectAvatar(model, indexPath,
+                 [&list](const std::vector<ui::IndexPath>& indexPaths) { list.reloadItems(indexPaths); });
 }
 
 void AIAvatarResultPresent::setLoading(bool loading, const ui::IndexPath& indexPath) {

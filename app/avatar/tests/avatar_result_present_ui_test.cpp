@@ -3,6 +3,7 @@
 
 #include <avatar/AIAvatarPromptEditPresent.h>
 #include <avatar/AIAvatarResultPresent.h>
+#include <avatar/AvatarListViewController.h>
 
 #include <cutout/CoreMLManager.h>
 
@@ -827,6 +828,34 @@ TEST_F(AvatarResultPresentTest, TheWaitingTextsAndThePlaceholderAreTheAvatarOnes
                                                     false, 1, std::make_shared<CountingAvatarServices>());
     EXPECT_EQ(editor->loadingMessages(), presenter->loadingMessages());
     EXPECT_EQ(editor->defaultPrompt(), presenter->defaultPrompt());
+}
+
+// A sheet that records the cells it is asked to redraw.
+class RecordingSheet : public AvatarListViewController {
+public:
+    void reloadItems(const std::vector<ui::IndexPath>& indexPaths) override {
+        reloaded.insert(reloaded.end(), indexPaths.begin(), indexPaths.end());
+    }
+    std::vector<ui::IndexPath> reloaded;
+};
+
+TEST_F(AvatarResultPresentTest, TheStyleSheetReadsThePresenterAndReportsTapsToIt) {
+    presenter = make();
+    auto sheet = ui::make<AvatarListViewController>();
+    sheet->setDelegate(presenter);
+    present(sheet);
+    sheet->reloadData();
+    ASSERT_EQ(sheet->dataArray().size(), 3u);
+    EXPECT_EQ(sheet->dataArray()[1].id, "cat-hair");
+    EXPECT_EQ(sheet->dataArray()[0].items[0].styleID, "a1");
+
+    auto recording = ui::make<RecordingSheet>();
+    testing::setReachable(false);
+    presenter->didSelectAvatar(*recording, model(kR1), kR1);
+    EXPECT_TRUE(recording->reloaded.empty());
+    presenter->didSelectAvatar(*recording, model(kH2), kH2);
+    EXPECT_EQ(recording->reloaded, std::vector<ui::IndexPath>{kR1}) << "the replaced choice's cell";
+    EXPECT_EQ(presenter->requestTask()->avatar.styleID, "h2");
 }
 
 } // namespace

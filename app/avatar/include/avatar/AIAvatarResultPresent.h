@@ -2,6 +2,7 @@
 
 #include <avatar/AvatarGender.h>
 #include <avatar/AvatarListCategory.h>
+#include <avatar/AvatarListDelegate.h>
 #include <avatar/AvatarTask.h>
 
 #include <ai/shared/AIGenerateResultLogEvent.h>
@@ -26,9 +27,11 @@ class AIAvatarResultView;
 // style sheet's categories (the avatar and hairstyle lists of the template list) with the current style
 // marked, runs the chosen style's generation (one pending choice at a time, started as soon as the screen
 // allows), regenerates single failed tiles with a client each, and hands prompt and photo changes to the
-// screen. Its screen is an AIAvatarResultView; calls on a screen that is not one are skipped. Create with
-// std::make_shared; main thread only.
-class AIAvatarResultPresent : public ai::AIGenerateResultPresent, public ai::AIGenerateResultLogEvent {
+// screen. Its screen is an AIAvatarResultView; calls on a screen that is not one are skipped. It is the style
+// sheet's delegate. Create with std::make_shared; main thread only.
+class AIAvatarResultPresent : public ai::AIGenerateResultPresent,
+                              public ai::AIGenerateResultLogEvent,
+                              public AvatarListDelegate {
 public:
     using ServiceMaker = std::function<std::shared_ptr<aiservices::AIAvatarServices>()>;
     // Reloads cells of the style sheet.
@@ -60,13 +63,16 @@ public:
     void setAutoStartRequest(bool autoStart) { m_autoStartRequest = autoStart; }
     const std::optional<AvatarTask>& requestTask() const { return m_requestTask; }
     const std::optional<AvatarListModel>& selectedAvatar() const { return m_selectedAvatar; }
-    // The style sheet's categories in display order.
-    std::vector<AvatarListCategory> avatarDataArray() const { return m_avatarDataArray; }
     const std::shared_ptr<aiservices::AIAvatarServices>& service() const { return m_service; }
     // One client per tile regeneration under way.
     const std::vector<std::shared_ptr<aiservices::AIAvatarServices>>& regenerateServices() const {
         return m_regenerateServices;
     }
+
+    // AvatarListDelegate: the style sheet's categories in display order, and its taps (see selectAvatar).
+    std::vector<AvatarListCategory> avatarDataArray() const override { return m_avatarDataArray; }
+    void didSelectAvatar(AvatarListViewController& list, const AvatarListModel& model,
+                         const ui::IndexPath& indexPath) override;
 
     // The user tapped `model` at `indexPath` on the style sheet: analytics, the face check, then the style
     // replaces any pending one (whose cell goes to `reloadItems`) and starts when allowed.
