@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -108,6 +109,8 @@ public:
 protected:
     // No outcome of the current job is shown any more.
     void endJob() { ++m_job; }
+    // Results that arrived outside a job of this presenter (another page's generation).
+    void setImageURLs(std::vector<std::string> imageURLs) { m_imageURLs = std::move(imageURLs); }
 
 private:
     std::weak_ptr<AIGenerateResultView> m_view;
