@@ -2,6 +2,8 @@
 
 #include <testkit/ScreenTest.h>
 
+#include <ui/Layer.h>
+#include <ui/ShapeLayer.h>
 #include <ui/Touch.h>
 #include <ui/Window.h>
 
