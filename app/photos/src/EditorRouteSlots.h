@@ -11,5 +11,7 @@ namespace photos {
 void fillCustomRatioDialogRoute(editor::EditorRoutes& routes);
 // The photo picker, pushed on the editor's navigation stack with the editor's settings.
 void fillPhotoPickerRoute(editor::EditorRoutes& routes);
+// The image crop screen, pushed on the editor's navigation stack; the editor pops it.
+void fillImageCropRoute(editor::EditorRoutes& routes);
 
 } // namespace photos

@@ -18,6 +18,7 @@ void registerRoutes() {
     auto& routes = editor::EditorRoutes::shared();
     fillCustomRatioDialogRoute(routes);
     fillPhotoPickerRoute(routes);
+    fillImageCropRoute(routes);
     routes.savePage = [](const editor::EditorRoutes::Presenter& editor,
                          editor::EditorRoutes::SaveRequest request) {
         auto* navigation = editor ? editor->navigationController() : nullptr;
