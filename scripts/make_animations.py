@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the app's own vector animations (and the images they use) into app/resources.
+"""Writes the app's own vector animations (and the images they use) into app/resources, and the tests'
+animation fixtures into their folders of the repository.
 
     scripts/make_animations.py [output folder]     (default: app/resources beside this script)
 
@@ -424,6 +425,34 @@ IMAGES = {
 }
 
 
+# ---- test fixtures -------------------------------------------------------------------------------------
+
+COVER_WIDTH, COVER_HEIGHT = 170, 226
+COVER_RED = [1, 0, 0, 1]
+
+
+def test_cover():
+    """Three seconds: a red 40 x 40 square whose centre crosses the canvas from x = 20 (frame 0) to
+    x = 150 (frame 90) at y = 60, over a still image asset drawn with its top left at (65, 160)."""
+    frames = FRAME_RATE * 3
+    crossing = keyframes((0, [20, 60, 0]), (frames, [150, 60, 0]))
+    square = shape_layer(1, frames, dict(transform([0, 0]), p=crossing), [rect([40, 40]), fill(COVER_RED)])
+    asset = {"id": "image_0", "w": 40, "h": 40, "u": "images/", "p": "img_0.png", "e": 0}
+    picture_layer = {"ty": 2, "ind": 2, "refId": "image_0", "ip": 0, "op": frames, "st": 0,
+                     "ks": transform([65, 160])}
+    return document(COVER_WIDTH, COVER_HEIGHT, frames, [square, picture_layer], [asset])
+
+
+# Paths relative to the repository.
+TEST_ANIMATIONS = {
+    ("app/home/tests/fixtures/cover", "data"): test_cover,
+}
+
+TEST_IMAGES = {
+    ("app/home/tests/fixtures/cover/images", "img_0.png"): lambda: png(40, 40, lambda x, y: (0, 0, 255, 255)),
+}
+
+
 # ---- output --------------------------------------------------------------------------------------------
 
 def write(path, data):
@@ -441,6 +470,12 @@ def main(argv):
         write(os.path.join(output, folder, name + ".json"), text.encode("utf-8"))
     for (folder, name), make in sorted(IMAGES.items()):
         write(os.path.join(output, folder, name), make())
+    repository = os.path.join(here, "..")
+    for (folder, name), make in sorted(TEST_ANIMATIONS.items()):
+        text = json.dumps(make(), separators=(",", ":")) + "\n"
+        write(os.path.join(repository, folder, name + ".json"), text.encode("utf-8"))
+    for (folder, name), make in sorted(TEST_IMAGES.items()):
+        write(os.path.join(repository, folder, name), make())
     return 0
 
 

@@ -33,6 +33,7 @@ void HomeTemplateCell::setupUI() {
     m_imageView = ui::make<foundation::NetworkImageView>();
     m_imageContainerView->addSubview(m_imageView);
     m_animationView = ui::make<CoreNetworkAnimationView>();
+    m_animationView->setHidden(true);
     m_imageContainerView->addSubview(m_animationView);
 
     m_typeIcon = ui::make<ui::ImageView>();

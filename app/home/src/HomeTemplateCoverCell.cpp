@@ -1,5 +1,5 @@
-#include <home/CoreNetworkAnimationView.h>
 #include <home/HomeTemplateCoverCell.h>
+#include <home/VectorNetworkAnimationView.h>
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/NetworkImageView.h>
@@ -31,7 +31,8 @@ void HomeTemplateCoverCell::setupUI() {
     setClipsToBounds(true);
     m_imageView = ui::make<foundation::NetworkImageView>();
     addSubview(m_imageView);
-    m_animationView = ui::make<CoreNetworkAnimationView>();
+    m_animationView = ui::make<VectorNetworkAnimationView>();
+    m_animationView->setHidden(true);
     addSubview(m_animationView);
     m_blurView = ui::make<ui::VisualEffectView>(ui::VisualEffectView::Style::Light);
     m_blurView->layer()->setCornerRadius(kCornerRadius);
@@ -49,6 +50,7 @@ void HomeTemplateCoverCell::setupUI() {
 void HomeTemplateCoverCell::setAnimationUrl(std::optional<std::string> url) {
     m_animationUrl = std::move(url);
     m_animationView->setAnimationUrl(m_animationUrl);
+    m_animationView->setHidden(!m_animationUrl);
     m_animationView->loadAnimation();
 }
 

@@ -8,6 +8,8 @@
 
 #include <home/HomeTemplateSectionHeader.h>
 
+#include <avatar/AvatarAnimation.h>
+
 #include <editor/EditRenderView.h>
 #include <editor/EditViewController.h>
 
@@ -353,7 +355,7 @@ TEST_F(TemplateGallery, CellsShowTheirTitleThumbnailAnimationAndBadges) {
     wide.thumbnail.list.light = "t/wide.png";
     wide.thumbnail.list.dark = "t/wide_dark.png";
     wide.thumbnail.home = materials::DynamicThumbnailIcon{"t/wide_home.png", std::nullopt};
-    wide.animation = "https://cdn.example.com/a/wide.json";
+    wide.animation = "http://127.0.0.1:9/a/wide.json";
     titled.templates = {wide};
 
     auto plain = lists(1, 0).front();
@@ -380,7 +382,9 @@ TEST_F(TemplateGallery, CellsShowTheirTitleThumbnailAnimationAndBadges) {
     EXPECT_EQ(title->imageView()->imageURL(), wide.thumbnailURL(false, false));
     EXPECT_NE(wide.thumbnailURL(false, false), wide.thumbnailURL(false, true)) << "not the home variant";
     EXPECT_EQ(title->animationView()->animationUrl(), std::optional<std::string>(*wide.animation));
-    EXPECT_DOUBLE_EQ(title->animationView()->referenceTime(), gallery->referenceTime());
+    EXPECT_EQ(title->animationView()->referenceTime(), std::optional(gallery->referenceTime()));
+    EXPECT_EQ(title->animationView()->animationView()->referenceTime, std::optional(gallery->referenceTime()))
+        << "the sample runs in step with the list";
 
     gallery->menuView->selectIndex(1, false);
     gallery->showPage(1);
@@ -398,7 +402,7 @@ TEST_F(TemplateGallery, CellsShowTheirTitleThumbnailAnimationAndBadges) {
               std::optional<std::string>(missing.thumbnailURL(false, false)));
     EXPECT_EQ(second->animationView()->animationUrl(), std::nullopt);
     EXPECT_TRUE(second->animationView()->isHidden());
-    EXPECT_DOUBLE_EQ(third->animationView()->referenceTime(), gallery->referenceTime());
+    EXPECT_EQ(third->animationView()->referenceTime(), std::optional(gallery->referenceTime()));
     // The "new" badge: after an update, before the first click.
     EXPECT_FALSE(third->tryIcon()->isHidden());
     EXPECT_EQ(third->tryIcon()->image(), ui::ImageAssets::named("cutout_new"));

@@ -1,33 +1,35 @@
 #pragma once
 
-#include <ui/View.h>
+#include <home/NetworkAnimationView.h>
 
-#include <optional>
-#include <string>
+#include <memory>
+
+namespace avatar {
+class AvatarAnimation;
+}
 
 namespace home {
 
-// The cover animation view of the home cells and the template gallery: the owner gives it the address
-// of a cover animation and a reference time, then asks it to load. Cover animations are not played yet,
-// so loading only keeps the view hidden and the thumbnail beneath it shows. Main thread only.
-class CoreNetworkAnimationView : public ui::View {
+// A cover package holding a before-and-after sample (an "images" folder with the model and effect
+// images), played by the sample view filling the view (aspect fill). Its timing follows the sample
+// view's own referenceTime, which the host sets. Main thread only.
+class CoreNetworkAnimationView : public NetworkAnimationView {
 public:
-    using ui::View::View;
+    using NetworkAnimationView::NetworkAnimationView;
 
-    const std::optional<std::string>& animationUrl() const { return m_animationUrl; }
-    void setAnimationUrl(std::optional<std::string> url) { m_animationUrl = std::move(url); }
-    // Seconds since the reference moment the animation's phase counts from.
-    double referenceTime() const { return m_referenceTime; }
-    void setReferenceTime(double time) { m_referenceTime = time; }
+    const std::shared_ptr<avatar::AvatarAnimation>& animationView() const { return m_animationView; }
 
-    void loadAnimation();
+    // Hides the view and stops the sample.
+    void hideAnimation() override;
+    // Shows the view and starts the sample over `folder`'s "images".
+    void showAnimation(const std::filesystem::path& folder) override;
 
 protected:
     void initialize() override;
+    void layoutSubviews() override;
 
 private:
-    std::optional<std::string> m_animationUrl;
-    double m_referenceTime{0};
+    std::shared_ptr<avatar::AvatarAnimation> m_animationView;
 };
 
 } // namespace home

@@ -6,6 +6,8 @@
 #include <home/Template/TemplateListVC.h>
 #include <home/Template/TemplateMasonry.h>
 
+#include <avatar/AvatarAnimation.h>
+
 #include <panels/TemplateMenuView.h>
 
 #include <foundation/AppConfig.h>
@@ -224,6 +226,7 @@ std::shared_ptr<ui::CollectionViewCell> TemplateListVC::cellForItem(ui::Collecti
     loadThumbnail(*cell->imageView(), item);
     CoreNetworkAnimationView& animation = *cell->animationView();
     animation.setReferenceTime(m_referenceTime);
+    animation.animationView()->referenceTime = m_referenceTime;
     std::optional<std::string> animationUrl = item.fullAnimationURL();
     animation.setAnimationUrl(animationUrl);
     animation.setHidden(!animationUrl);

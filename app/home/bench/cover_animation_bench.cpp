@@ -1,0 +1,85 @@
+// A cover cell's vector cover already unpacked under the documents folder: from loadAnimation() to its
+// first frame composited in a 170 × 226-point window at scale 3. The usual case finds the parsed
+// animation in the shared cache (another cover of the list showed it); the first showing parses it.
+#include <home/VectorNetworkAnimationView.h>
+
+#include <media/AnimationCache.h>
+#include <media/AnimationView.h>
+
+#include <host/HeadlessHost.h>
+
+#include <ui/Window.h>
+
+#include <core/FileManager.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAddress = "http://127.0.0.1:9/bench/cover.zip";
+
+// A home of its own holding the unpacked test cover, removed at the end.
+class CoverHome {
+public:
+    CoverHome() : m_folder(fs::temp_directory_path() / "corvane-cover-bench") {
+        fs::remove_all(m_folder);
+        setenv("CORVANE_HOME", m_folder.c_str(), 1);
+        fs::path cover = core::FileManager::documentsDirectory() / "bench" / "cover";
+        fs::create_directories(cover.parent_path());
+        fs::copy(fs::path(HOME_TEST_FIXTURES) / "cover", cover, fs::copy_options::recursive);
+    }
+    ~CoverHome() {
+        unsetenv("CORVANE_HOME");
+        fs::remove_all(m_folder);
+    }
+
+private:
+    fs::path m_folder;
+};
+
+void showCovers(benchmark::State& state, bool parseCached) {
+    CoverHome home;
+    host::HeadlessHost host({170, 226}, 3.0);
+    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 170, 226});
+    host.window().setRootView(root);
+    host.runTurns(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!parseCached)
+            media::AnimationCache::shared().clear();
+        auto cover = ui::make<home::VectorNetworkAnimationView>(gfx::Rect{0, 0, 170, 226});
+        cover->setAnimationUrl(kAddress);
+        root->addSubview(cover);
+        state.ResumeTiming();
+
+        cover->loadAnimation();
+        host.runTurns(1);
+        benchmark::DoNotOptimize(host.snapshot());
+
+        state.PauseTiming();
+        bool shown = !cover->isHidden() && cover->animationView()->displayedFrame() == 0;
+        cover->removeFromSuperview();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the cover did not show its first frame");
+            break;
+        }
+    }
+}
+
+void BM_CachedCoverFirstFrame(benchmark::State& state) {
+    showCovers(state, true);
+}
+BENCHMARK(BM_CachedCoverFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CachedCoverFirstFrameFirstParse(benchmark::State& state) {
+    showCovers(state, false);
+}
+BENCHMARK(BM_CachedCoverFirstFrameFirstParse)->Unit(benchmark::kMillisecond);
+
+} // namespace

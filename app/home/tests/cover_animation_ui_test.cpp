@@ -1,0 +1,193 @@
+#include "CoverPackages.h"
+
+#include <home/CoreNetworkAnimationView.h>
+#include <home/NetworkAnimationView.h>
+#include <home/VectorNetworkAnimationView.h>
+
+#include <avatar/AvatarAnimation.h>
+
+#include <media/AnimationView.h>
+
+#include <net/HttpClient.h>
+
+#include <testkit/ScreenTest.h>
+#include <testkit/TemporaryFolder.h>
+
+#include <ui/ImageView.h>
+#include <ui/Layer.h>
+#include <ui/View.h>
+
+#include <core/FileManager.h>
+#include <core/RunLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace covertest;
+using home::CoreNetworkAnimationView;
+using home::VectorNetworkAnimationView;
+using LoopMode = media::AnimationView::LoopMode;
+
+// Cover views on a 200 × 300 white screen at scale 1, whose packages are already unpacked under the
+// documents folder; nothing here may reach the network.
+class CachedCovers : public testkit::ScreenTest {
+protected:
+    CachedCovers() : ScreenTest({200, 300}, 1.0) {
+        root = ui::make<ui::View>(gfx::Rect{0, 0, 200, 300});
+        root->setBackgroundColor(gfx::Color::rgb(1, 1, 1));
+        window().setRootView(root);
+        unpackInto(documents() / "covers" / "moving", vectorCover());
+    }
+
+    template <class View> std::shared_ptr<View> add() {
+        auto view = ui::make<View>(gfx::Rect{0, 0, 170, 226});
+        root->addSubview(view);
+        return view;
+    }
+
+    static std::string address(const std::string& path) { return "http://127.0.0.1:9" + path; }
+    fs::path documents() const { return core::FileManager::documentsDirectory(); }
+    double now() const { return core::RunLoop::main().now(); }
+
+    testkit::TemporaryFolder home = testkit::TemporaryFolder::asHome();
+    std::shared_ptr<ui::View> root;
+};
+
+TEST_F(CachedCovers, ACoverStandsAtThePhaseOfItsReferenceTimeThenLoops) {
+    struct Step {
+        double advance;
+        int frame;
+        LoopMode mode;
+    };
+    struct Case {
+        const char* what;
+        std::optional<double> referenceAgo;
+        std::vector<Step> steps;
+    };
+    // The test cover: 3 s at 30 frames per second.
+    const std::vector<Case> cases{
+        {"shown 7.5 s after the reference: 1.5 s in, once to the end, then looping",
+         7.5,
+         {{0, 45, LoopMode::PlayOnce},
+          {1.4, 87, LoopMode::PlayOnce},
+          {0.1, 0, LoopMode::Loop},
+          {0.5, 15, LoopMode::Loop}}},
+        {"no reference time: from the start, looping",
+         std::nullopt,
+         {{0, 0, LoopMode::Loop}, {1.5, 45, LoopMode::Loop}, {2, 15, LoopMode::Loop}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = add<VectorNetworkAnimationView>();
+        if (c.referenceAgo)
+            view->setReferenceTime(now() - *c.referenceAgo);
+        view->setAnimationUrl(address("/covers/moving.zip"));
+        view->loadAnimation();
+        ASSERT_FALSE(view->isHidden());
+        const auto& player = *view->animationView();
+        for (const auto& step : c.steps) {
+            advance(step.advance);
+            EXPECT_EQ(player.displayedFrame(), step.frame) << "after " << step.advance << " s more";
+            EXPECT_EQ(player.loopMode(), step.mode);
+            EXPECT_TRUE(player.isAnimationPlaying());
+        }
+        view->removeFromSuperview();
+    }
+}
+
+TEST_F(CachedCovers, TheFrameShownIsDrawnFillingTheView) {
+    auto view = add<VectorNetworkAnimationView>();
+    view->setReferenceTime(now() - 1.5);
+    view->setAnimationUrl(address("/covers/moving.zip"));
+    view->loadAnimation();
+    runTurns(1);
+    EXPECT_EQ(view->animationView()->frame(), view->bounds());
+    EXPECT_TRUE(pixelNear({squareCentreX(1.5), kSquareCentreY}, testkit::red));
+    EXPECT_TRUE(pixelNear({squareCentreX(0), kSquareCentreY}, testkit::white));
+    EXPECT_TRUE(pixelNear({kImageCentreX, kImageCentreY}, testkit::blue));
+}
+
+TEST_F(CachedCovers, AFolderWithoutAPlayableDataFileHidesTheViewAndEmptiesItsPlayer) {
+    unpackInto(documents() / "covers" / "nodata", {{"images/", ""}});
+    unpackInto(documents() / "covers" / "broken", {{"data.json", "{\"v\":"}});
+    std::string still = fixtureBytes("data.json");
+    auto op = still.find("\"op\":90");
+    ASSERT_NE(op, std::string::npos);
+    still.replace(op, 7, "\"op\":0");
+    unpackInto(documents() / "covers" / "empty", {{"data.json", still}});
+
+    auto view = add<VectorNetworkAnimationView>();
+    for (const char* folder : {"nodata", "broken", "empty"}) {
+        SCOPED_TRACE(folder);
+        view->setAnimationUrl(address("/covers/moving.zip"));
+        view->loadAnimation();
+        ASSERT_FALSE(view->isHidden());
+        ASSERT_NE(view->animationView()->animation(), nullptr);
+
+        view->setAnimationUrl(address("/covers/" + std::string(folder) + ".zip"));
+        view->loadAnimation();
+        EXPECT_TRUE(view->isHidden());
+        EXPECT_EQ(view->animationView()->animation(), nullptr);
+        EXPECT_TRUE(view->animationView()->isHidden());
+        EXPECT_FALSE(view->animationView()->isAnimationPlaying());
+    }
+}
+
+TEST_F(CachedCovers, MissingOrUnusableAddressesHideTheViewAndSendNothing) {
+    auto view = add<VectorNetworkAnimationView>();
+    auto before = tree(documents());
+    const std::vector<std::optional<std::string>> addresses{
+        std::nullopt,
+        std::string("not a url"),
+        std::string("ftp://127.0.0.1/covers/moving.zip"),
+        address("/%2E%2E/covers/moving.zip"),
+        address("/a/%2e%2e/%2E%2E/escape.zip"),
+        address("/covers/moving"),
+    };
+    for (const auto& url : addresses) {
+        SCOPED_TRACE(url.value_or("(none)"));
+        view->setAnimationUrl(address("/covers/moving.zip"));
+        view->loadAnimation();
+        ASSERT_FALSE(view->isHidden());
+
+        std::uint64_t sent = net::HttpClient::requestsEverStarted();
+        view->setAnimationUrl(url);
+        view->loadAnimation();
+        EXPECT_TRUE(view->isHidden());
+        EXPECT_EQ(view->animationView()->animation(), nullptr);
+        EXPECT_EQ(net::HttpClient::requestsEverStarted(), sent);
+        EXPECT_FALSE(home::NetworkAnimationView::isDownloading(documents() / "escape.zip"));
+    }
+    EXPECT_EQ(tree(documents()), before) << "nothing written";
+}
+
+TEST_F(CachedCovers, AKeyframeCoverStartsItsSampleOverTheImagesFolderAndHidingStopsIt) {
+    fs::path folder = documents() / "covers" / "sample";
+    unpackInto(folder, keyframeCover());
+    auto view = add<CoreNetworkAnimationView>();
+    auto& sample = *view->animationView();
+    EXPECT_EQ(sample.contentMode(), ui::ContentMode::ScaleAspectFill);
+
+    view->setAnimationUrl(address("/covers/sample.zip"));
+    view->loadAnimation();
+    runTurns(1);
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(sample.imagesURL, std::optional(folder / "images"));
+    EXPECT_NE(sample.modelImageView()->image(), nullptr);
+    EXPECT_NE(sample.effectImageView()->image(), nullptr);
+    EXPECT_FALSE(sample.indicatorView()->isHidden());
+    EXPECT_TRUE(sample.indicatorView()->layer()->hasAnimations());
+    EXPECT_EQ(sample.frame(), view->bounds());
+
+    view->setAnimationUrl(std::nullopt);
+    view->loadAnimation();
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_TRUE(sample.indicatorView()->isHidden());
+    EXPECT_FALSE(sample.indicatorView()->layer()->hasAnimations());
+}
+
+} // namespace
