@@ -105,7 +105,12 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
         EXPECT_EQ(tiles[i]->item()->title, foundation::LanguageUtil::stringWithKey(titles[i]));
         EXPECT_EQ(tiles[i]->imageHeight, 44);
     }
-    // Each logs its content; the text, sticker and photo tools ask their (empty) routes.
+    // Each logs its content; the text and photo tools ask their (empty) routes, the sticker tool its
+    // picker (recorded here, so that nothing covers the bar).
+    int stickerPickers = 0;
+    EditorRoutes::shared().stickerPicker = [&](const EditorRoutes::Presenter&, int, auto) {
+        ++stickerPickers;
+    };
     analytics.take();
     for (std::size_t i = 1; i < tiles.size(); ++i) {
         tap(*tiles[i]);
@@ -116,6 +121,7 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
                                                                 {"EditClick", "Text"},
                                                                 {"EditClick", "Sticker"},
                                                                 {"EditClick", "Add"}}));
+    EXPECT_EQ(stickerPickers, 1);
     tap(*tiles[0]);
     settle();
     EXPECT_EQ(analytics.takeParameter("Content"),
