@@ -3,6 +3,8 @@
 #include "AIAvatarCropViewControllerInterface.h"
 #include "AIAvatarGuideViewControllerInterface.h"
 #include "AIAvatarProgressViewControllerInterface.h"
+#include "AvatarListCellInterface.h"
+#include "AvatarListViewControllerInterface.h"
 
 #include <ui/InterfaceRegistry.h>
 
@@ -13,6 +15,8 @@ void registerInterfaces() {
     registry.registerInterface("AIAvatarCropViewController", aiAvatarCropViewControllerInterface);
     registry.registerInterface("AIAvatarGuideViewController", aiAvatarGuideViewControllerInterface);
     registry.registerInterface("AIAvatarProgressViewController", aiAvatarProgressViewControllerInterface);
+    registry.registerInterface("AvatarListCell", avatarListCellInterface);
+    registry.registerInterface("AvatarListViewController", avatarListViewControllerInterface);
 }
 
 } // namespace avatar

@@ -1,5 +1,6 @@
 #include <text/Interfaces.h>
 
+#include "Font/FontListCellInterface.h"
 #include "Style/InnerTextStyleCellInterface.h"
 #include "Style/TextColorCellInterface.h"
 
@@ -11,6 +12,7 @@ void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("TextColorCell", textColorCellInterface);
     registry.registerInterface("InnerTextStyleCell", innerTextStyleCellInterface);
+    registry.registerInterface("FontListCell", fontListCellInterface);
 }
 
 } // namespace text

@@ -1,0 +1,189 @@
+#include "FontListTest.h"
+
+#include <text/Render/TextRenderData.h>
+
+#include <core/Bundle.h>
+
+#include <gfx/Font.h>
+
+#include <testkit/TemporaryFolder.h>
+
+#include <nlohmann/json.hpp>
+
+namespace text {
+namespace {
+
+namespace fs = std::filesystem;
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+constexpr int kBuiltIn = 0;
+constexpr int kSerif = 1;
+constexpr int kBroken = 2;
+constexpr int kInterCopy = 3;
+constexpr const char* kListPath = "/res/corvane/font/ios_font_packs.json";
+
+std::string fixtureList() {
+    using nlohmann::json;
+    return json::array({
+                           {{"activeType", -1},
+                            {"packageID", "SFUIText-Semibold"},
+                            {"fontName", "SFUIText-Semibold"}},
+                           {{"fontName", "Serif"},
+                            {"packageURL", "fonts/DejaVuSerif.ttf"},
+                            {"editTabUrl", "previews/serif.png"}},
+                           {{"fontName", "Broken"}, {"packageURL", "fonts/Broken.ttf"}},
+                           {{"fontName", "InterCopy"}, {"packageURL", "fonts/InterCopy.otf"}},
+                       })
+        .dump();
+}
+
+// The font page with its own download queue against the loopback resource host.
+class FontDownloadTest : public FontListTest {
+protected:
+    FontDownloadTest() { EXPECT_TRUE(core::FileManager::writeAtomically(listFile(), fixtureList())); }
+
+    std::shared_ptr<FontListView> makeList() {
+        return show(ui::make<FontListView>(gfx::Rect{0, 100, kWidth, kHeight}));
+    }
+
+    // Waits until every transfer ended and its reports ran.
+    void settleTransfers() {
+        ASSERT_TRUE(runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; }, 20));
+        core::RunLoop::main().drainMain();
+        runTurns();
+    }
+};
+
+TEST_F(FontDownloadTest, AServedFontIsDownloadedRegisteredSelectedAndDrawnWith) {
+    server.serve("/res/fonts/DejaVuSerif.ttf", 200, fontBytes(kDejaVuFolder / "DejaVuSerif.ttf"));
+    auto list = makeList();
+    tapItem(*list, kSerif);
+    ASSERT_EQ(list->indexPathMap().size(), 1u);
+    EXPECT_EQ(list->indexPathMap().begin()->first, server.url("/res/fonts/DejaVuSerif.ttf"));
+    EXPECT_FALSE(iconShown(*cell(*list, kSerif)));
+
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }, 20));
+    EXPECT_EQ(reports, (std::vector<std::string>{"DejaVuSerif"}));
+    EXPECT_EQ(server.requests("/res/fonts/DejaVuSerif.ttf"), 1);
+    EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kSerif}));
+    EXPECT_TRUE(list->progressMap().empty());
+    auto* shown = cell(*list, kSerif);
+    EXPECT_TRUE(ringShown(*shown));
+    EXPECT_DOUBLE_EQ(ringEnd(*shown), 1);
+    EXPECT_FALSE(iconShown(*shown));
+    EXPECT_EQ(core::FileManager::readFile(downloaded("fonts/DejaVuSerif.ttf")),
+              fontBytes(kDejaVuFolder / "DejaVuSerif.ttf"));
+
+    TextModel model;
+    model.fontName = reports.front();
+    const TextRenderData data(model);
+    EXPECT_EQ(data.font.family(), "DejaVu Serif");
+    EXPECT_NE(data.font.postScriptName(), gfx::Font::systemFont(20).postScriptName());
+
+    // On the device now: reported at once, nothing fetched again.
+    tapItem(*list, kSerif);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(server.requests("/res/fonts/DejaVuSerif.ttf"), 1);
+}
+
+TEST_F(FontDownloadTest, CellsShowThePreviewFromTheResourceHost) {
+    auto png = core::FileManager::readFile(core::Bundle::main().bundlePath() / "Remove/images/img_0.png");
+    ASSERT_TRUE(png);
+    server.serve("/res/previews/serif.png", 200, *png);
+    auto list = makeList();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto preview = cell(*list, kSerif)->imageView.lock();
+            return preview && preview->image();
+        },
+        20));
+    EXPECT_EQ(server.requests("/res/previews/serif.png"), 1);
+    // An entry without a preview shows none.
+    EXPECT_FALSE(cell(*list, kBuiltIn)->imageView.lock()->image());
+}
+
+TEST_F(FontDownloadTest, AnErrorStatusLeavesNoFileAndBringsTheIconBack) {
+    server.serve("/res/fonts/DejaVuSerif.ttf", 500, "server error page");
+    auto list = makeList();
+    tapItem(*list, kSerif);
+    ASSERT_TRUE(runUntil([&] { return server.requests("/res/fonts/DejaVuSerif.ttf") == 1; }, 20));
+    settleTransfers();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(list->selectedIndexPath());
+    EXPECT_TRUE(list->progressMap().empty());
+    auto* shown = cell(*list, kSerif);
+    EXPECT_FALSE(ringShown(*shown));
+    EXPECT_TRUE(iconShown(*shown));
+    EXPECT_FALSE(fs::exists(downloaded("fonts/DejaVuSerif.ttf")));
+}
+
+TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedAndNotChosen) {
+    server.serve("/res/fonts/Broken.ttf", 200, "<html>this is no font</html>");
+    server.serve("/res/fonts/InterCopy.otf", 200, fontBytes(kInterRegular));
+    auto list = makeList();
+    tapItem(*list, kBuiltIn);
+    reports.clear();
+    for (int item : {kBroken, kInterCopy}) {
+        SCOPED_TRACE(item);
+        const std::string package = list->fonts()[std::size_t(item)].packageURL.value();
+        tapItem(*list, item);
+        ASSERT_TRUE(runUntil([&] { return server.requests("/res/" + package) == 1; }, 20));
+        settleTransfers();
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kBuiltIn}));
+        EXPECT_FALSE(fs::exists(downloaded(package)));
+        EXPECT_TRUE(iconShown(*cell(*list, item)));
+    }
+    EXPECT_EQ(gfx::Font::systemFont(20).postScriptName(), "Inter-Regular");
+}
+
+TEST_F(FontDownloadTest, UnreachableSendsNoRequest) {
+    server.serve("/res/fonts/DejaVuSerif.ttf", 200, fontBytes(kDejaVuFolder / "DejaVuSerif.ttf"));
+    auto list = makeList();
+    setReachable(false);
+    tapItem(*list, kSerif);
+    settleTransfers();
+    EXPECT_EQ(server.requests("/res/fonts/DejaVuSerif.ttf"), 0);
+    EXPECT_EQ(list->shouldSelectIndexPath(), (ui::IndexPath{0, kSerif}));
+    EXPECT_TRUE(ui::ProgressHUD::current());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FontDownloadTest, TheRefreshedListIsReadByTheNextListAndABadReplyKeepsTheOldFile) {
+    const std::string refreshed =
+        nlohmann::json::array({{{"packageID", "fresh"}, {"fontName", "Fresh"}}}).dump();
+    server.serve(kListPath, 200, refreshed);
+    auto first = makeList();
+    ASSERT_EQ(first->fonts().size(), 4u) << "the list made now reads the old file";
+    ASSERT_TRUE(runUntil([&] { return core::FileManager::readFile(listFile()) == refreshed; }, 20));
+    auto second = makeList();
+    ASSERT_EQ(second->fonts().size(), 1u);
+    EXPECT_EQ(second->fonts()[0].packageID, "fresh");
+    ASSERT_TRUE(runUntil([&] { return server.requests(kListPath) == 2; }, 20));
+    settleTransfers();
+
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases{
+        {"an error status", 500, fixtureList()},
+        {"an error page", 200, "<html>gateway timeout</html>"},
+        {"an empty list", 200, "[]"},
+    };
+    int requests = server.requests(kListPath);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(kListPath, c.status, c.body);
+        makeList();
+        ++requests;
+        ASSERT_TRUE(runUntil([&] { return server.requests(kListPath) >= requests; }, 20));
+        settleTransfers();
+        EXPECT_EQ(core::FileManager::readFile(listFile()), refreshed);
+    }
+}
+
+} // namespace
+} // namespace text
