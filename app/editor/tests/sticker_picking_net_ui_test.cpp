@@ -153,6 +153,9 @@ TEST_F(StickerPickingTest, APickedStickerLandsFittedAndSelectedAndItsPageOpensNe
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->collectionView->contentOffset().x, 2 * picker->collectionView->bounds().width());
     EXPECT_EQ(picker->menuView->selectedIndex(), 2);
+    picker->close();
+    settle();
+    EXPECT_FALSE(screen->presentedViewController());
 }
 
 } // namespace
