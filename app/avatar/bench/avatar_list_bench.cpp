@@ -80,7 +80,9 @@ void BM_PageScrollFrame(benchmark::State& state) {
         avatar::AvatarListModel model;
         model.styleID = std::to_string(i);
         model.styleName = "Style " + std::to_string(i);
-        model.cover = "https://covers.example/" + std::to_string(i) + ".png";
+        // Cached under an address on the discard port: the image views' checks for a newer cover fail at
+        // once, without the network.
+        model.cover = "http://127.0.0.1:9/cover/" + std::to_string(i) + ".png";
         model.aspect = 0.75;
         model.isSelected = i == 4;
         net::ImageLoader::shared().storeImage(cover(i), model.cover);

@@ -321,7 +321,9 @@ void EditViewController::reloadCanvas(const EditModel& model) {
     ui::Transaction::withoutActions([&] {
         if (model.background.colors)
             isPaletteBackgroundColor = false;
-        backgroundView->setBackground(model.background.image, model.background.colors, std::nullopt);
+        // The stored points too: a sideways gradient must not come back top to bottom after undo.
+        backgroundView->setBackground(model.background.image, model.background.colors,
+                                      model.background.locations);
     });
     for (const auto& layer : model.renderData)
         makeRenderView(layer, 0, true, model.shouldScaleToFit);

@@ -294,10 +294,6 @@ void EditViewController::updateLayerBar(const std::shared_ptr<EditRenderView>& v
 
 // ---- panels ---------------------------------------------------------------------------------------
 
-void EditViewController::showBackgroundSettings() {
-    EditorRoutes::reportEmpty("background panel");
-}
-
 void EditViewController::showFilterSettingView(const std::shared_ptr<EditRenderView>&, bool) {
     EditorRoutes::reportEmpty("filter and adjustment panel");
 }

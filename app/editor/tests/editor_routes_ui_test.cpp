@@ -26,6 +26,7 @@ TEST_F(EditorRoutesTest, ResetKeepsOnlyTheDefaultsOfEarlierAreas) {
     EXPECT_TRUE(routes.stickerPicker);
     EXPECT_FALSE(routes.savePage);
     EXPECT_FALSE(routes.photoPicker);
+    EXPECT_FALSE(routes.imageCrop);
     EXPECT_FALSE(routes.resolutionMenu);
     EXPECT_FALSE(routes.customRatioDialog);
     EXPECT_FALSE(routes.textScreen);

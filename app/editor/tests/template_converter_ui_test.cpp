@@ -1,6 +1,7 @@
 #include "TemplateFixtures.h"
 
 #include <editor/CutoutEditRenderModel.h>
+#include <editor/CutoutImageRenderView.h>
 #include <editor/EditorScale.h>
 #include <editor/StickerRenderModel.h>
 #include <editor/TemplateConverter.h>
@@ -264,6 +265,29 @@ TEST_F(TemplateConverterTest, ItemsWithoutUsableSizesAreLeftOutAndTheRestKeepThe
     EXPECT_TRUE(TemplateConverter::makeEditModel(*config, {{0, 0}, package.path(), std::nullopt, 1920})
                     .renderData.empty())
         << "a canvas without size places nothing";
+}
+
+TEST_F(TemplateConverterTest, ASubjectWithATemplateEffectOpensWithThatLook) {
+    package.picture("subject.png", 120, 120, testkit::Pixel{128, 128, 128, 255});
+    auto subject = pictureItem("subj", "subject.png", item(0, 0, 400, 400));
+    subject["type"] = "model";
+    subject["image"]["filter"] = Json{{"id", "tpl-sepia"}, {"effectName", "GPUImageSepiaFilter"}};
+    auto model = convert(Json{{"items", {subject}}});
+    auto layer = this->layer<CutoutEditRenderModel>(model, 0);
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->filter);
+    EXPECT_EQ(layer->filter->filterName, "sepia");
+
+    // The layer's view shows it as the editor opens the template.
+    auto view = ui::make<CutoutImageRenderView>(layer, gfx::Rect{0, 0, 270, 480});
+    window().addSubview(view);
+    runTurns(1);
+    ASSERT_TRUE(layer->hdImage());
+    const auto probe = testkit::pixelAt(*layer->hdImage(), 60, 60);
+    // Sepia turns the grey brown: red above green above blue, none of them grey any more.
+    EXPECT_GT(probe.r, probe.g + 10) << probe;
+    EXPECT_GT(probe.g, probe.b + 10) << probe;
+    EXPECT_GT(probe.r, 150) << probe;
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include <editor/TextRenderModel.h>
 #include <editor/TextRenderView.h>
 
+#include <panels/BackgroundSettingsView.h>
 #include <panels/DynamicEditBarView.h>
 #include <panels/EditBarItemView.h>
 #include <panels/EditBarView.h>
 
 #include <foundation/LanguageUtil.h>
 
+#include <ui/Button.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
@@ -105,14 +107,23 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
         EXPECT_EQ(tiles[i]->item()->title, foundation::LanguageUtil::stringWithKey(titles[i]));
         EXPECT_EQ(tiles[i]->imageHeight, 44);
     }
-    // Each logs its content; the text and photo tools ask their (empty) routes, the sticker tool its
-    // picker (recorded here, so that nothing covers the bar).
+    // Each logs its content; the background tool opens its sheet (closed again here), the text and photo
+    // tools ask their (empty) routes, the sticker tool its picker (recorded here, so that nothing covers the
+    // bar).
     int stickerPickers = 0;
     EditorRoutes::shared().stickerPicker = [&](const EditorRoutes::Presenter&, int, auto) {
         ++stickerPickers;
     };
     analytics.take();
-    for (std::size_t i = 1; i < tiles.size(); ++i) {
+    tap(*tiles[1]);
+    settle();
+    const auto sheet = screen->backgroundSettingsView.lock();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->superview(), screen->view().get());
+    sheet->handleCancelButtonClick(*ui::make<ui::Button>());
+    settle();
+    EXPECT_FALSE(sheet->superview());
+    for (std::size_t i = 2; i < tiles.size(); ++i) {
         tap(*tiles[i]);
         settle();
     }

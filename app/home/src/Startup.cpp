@@ -1,6 +1,9 @@
 #include <home/FeatureScreens.h>
+#include <home/Guide/GuidePageViewController.h>
 #include <home/HomeRouteServices.h>
 #include <home/HomeViewController.h>
+#include <home/MoreTools/MoreToolsView.h>
+#include <home/NewVersion/NewVersionViewController.h>
 #include <home/OperationEntryRoutes.h>
 #include <home/Settings/FeedbackMailViewController.h>
 #include <home/Settings/SettingController.h>
@@ -132,6 +135,9 @@ void registerStartup() {
         if (presenter)
             sendFeedbackMail(*presenter, std::move(recipients));
     };
+    screens.versionCheck = [](HomeViewController& home) { home.downloadVersionList(); };
+    screens.newVersionPage = [] { return ui::make<NewVersionViewController>(); };
+    screens.moreToolsView = [] { return ui::make<MoreToolsView>(); };
     FeatureScreens::shared() = std::move(screens);
     foundation::HomeServices::setShared(std::make_shared<HomeRouteServices>());
     ai::registerStartup();
@@ -141,6 +147,11 @@ void registerStartup() {
 foundation::AppDelegate::Launch launch() {
     foundation::AppDelegate::Launch launch;
     launch.homeScreen = [] { return ui::make<HomeViewController>(); };
+    launch.guide = [](std::function<void()> completion) {
+        auto guide = ui::make<GuidePageViewController>();
+        guide->complete = std::move(completion);
+        return guide;
+    };
     launch.startAds = [] { foundation::GADManager::start(false); };
     launch.downloadTemplateList = [] {
         materials::MaterialResourcesManager::shared().downloadTemplateList();

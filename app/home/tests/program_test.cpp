@@ -26,7 +26,18 @@ protected:
     testkit::TemporaryFolder folder;
 };
 
-TEST_F(CorvaneProgram, HeadlessScreenshotShowsTheFirstScreen) {
+// A new user meets the guide first: its white welcome page with the grey next button at the bottom.
+// Having appeared, it is not shown again.
+TEST_F(CorvaneProgram, AFirstLaunchShowsTheGuideAndTheNextTheHomeScreen) {
+    auto guideFile = folder / "guide.png";
+    auto first = runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", guideFile.string()},
+                            environment(), {}, folder.path());
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    auto guide = gfx::ImageDecoder::decodeFile(guideFile);
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(testkit::pixelNear(**guide, 4 * 3, 320 * 3, {255, 255, 255, 255}, 2));
+    EXPECT_TRUE(testkit::pixelNear(**guide, 70 * 3, (844 - 56 - 24) * 3, {241, 241, 244, 255}, 3));
+
     auto file = folder / "home.png";
     auto run = runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", file.string()}, environment(), {},
                           folder.path());

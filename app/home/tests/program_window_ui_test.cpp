@@ -35,12 +35,17 @@ TEST(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
     testkit::TemporaryFolder folder;
     std::map<std::string, std::string> environment{{"CORVANE_HOME", (folder / "home").string()},
                                                    {"CORVANE_PHOTOS", (folder / "photos").string()}};
+    // The first launch shows the guide; the home screen is compared, as later launches show it.
+    auto firstRun =
+        runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", (folder / "guide.png").string()},
+                   environment, {}, folder.path());
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.errors;
     auto headlessFile = folder / "headless.png";
     auto headlessRun = runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", headlessFile.string()},
                                   environment, {}, folder.path());
     ASSERT_EQ(headlessRun.exitCode, 0) << headlessRun.errors;
 
-    // A second launch in the same home, as the headless one was the first.
+    // A later launch in the same home, in the window.
     environment["DISPLAY"] = xvfb->display();
     environment["SDL_VIDEODRIVER"] = "x11";
     // Under the address sanitizer, SDL's X11 back end leaves a D-Bus thread's allocations that the leak

@@ -3,11 +3,17 @@
 #include <photos/Interfaces.h>
 #include <photos/SaveResultViewController.h>
 
+#include <home/MoreTools/MoreToolsItemView.h>
+#include <home/MoreTools/MoreToolsView.h>
+
 #include <foundation/BaseNavigationController.h>
 #include <foundation/MoreActionType.h>
 
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
+
+#include <ui/Button.h>
+#include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +95,30 @@ TEST_F(SavePageRoutes, EachToolLeavesItsStackShape) {
             settle();
         }
     }
+}
+
+// The home's tile row on the page: the tools of the result's origin show inside the window, and a tap on
+// one runs that tool's route.
+TEST_F(SavePageRoutes, TheTileRowShowsTheOriginsToolsAndATapOpensOne) {
+    FeatureScreens::shared().moreToolsView = [] { return ui::make<home::MoreToolsView>(); };
+    auto page = openSavePage();
+    auto row = std::dynamic_pointer_cast<home::MoreToolsView>(page->moreToolsView());
+    ASSERT_TRUE(row);
+    using enum foundation::MoreActionType;
+    EXPECT_EQ(row->tools(), (std::vector<foundation::MoreActionType>{remove, enhance, canvas, aiAvatar}));
+    ASSERT_EQ(row->itemViews().size(), 4u);
+    const gfx::Rect screen = window().bounds();
+    for (const auto& tile : row->itemViews()) {
+        const gfx::Rect inWindow = tile->button()->convert(tile->button()->bounds(), nullptr);
+        EXPECT_GT(inWindow.size.width, 0);
+        EXPECT_TRUE(screen.contains(inWindow)) << tile->tag();
+    }
+    tap(*row->itemViews()[0]->button());
+    settle();
+    runTurns(2);
+    settle();
+    EXPECT_EQ(stack(), (Names{"home", "picker"}));
+    EXPECT_EQ(presentedName(), "");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include <home/FeatureScreens.h>
+#include <home/MoreTools/MoreToolsView.h>
+#include <home/NewVersion/NewVersionViewController.h>
 #include <home/Settings/SettingController.h>
 #include <home/Startup.h>
 
@@ -12,6 +14,8 @@
 #include <foundation/AppConfig.h>
 #include <foundation/AppSettings.h>
 #include <foundation/BaseNavigationController.h>
+#include <foundation/HomeServices.h>
+#include <foundation/MoreToolsView.h>
 
 #include <services/MailComposer.h>
 
@@ -113,6 +117,24 @@ TEST_F(StartupTest, SettingsAndTheFeedbackMailAreBuiltIn) {
     ASSERT_EQ(mail->messages().size(), 1u);
     EXPECT_EQ(mail->messages()[0].toRecipients,
               std::vector<std::string>{foundation::AppSettings::current().supportEmail});
+}
+
+// Each save page gets a new tile row of its own, through the home services the save page asks.
+TEST_F(StartupTest, EverySavePageGetsItsOwnToolRow) {
+    registerStartup();
+    auto first = foundation::HomeServices::shared().makeMoreToolsView();
+    auto second = foundation::HomeServices::shared().makeMoreToolsView();
+    EXPECT_TRUE(std::dynamic_pointer_cast<MoreToolsView>(first));
+    EXPECT_TRUE(std::dynamic_pointer_cast<MoreToolsView>(second));
+    EXPECT_NE(first, second);
+}
+
+TEST_F(StartupTest, TheVersionCheckAndTheNewVersionPageAreBuiltIn) {
+    registerStartup();
+    EXPECT_TRUE(FeatureScreens::shared().versionCheck);
+    ASSERT_TRUE(FeatureScreens::shared().newVersionPage);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<NewVersionViewController>(FeatureScreens::shared().newVersionPage()));
 }
 
 } // namespace

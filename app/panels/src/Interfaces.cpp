@@ -1,5 +1,6 @@
 #include <panels/Interfaces.h>
 
+#include "BackgroundSettingsViewInterface.h"
 #include "BorderSettingViewInterface.h"
 #include "OpacitySettingViewInterface.h"
 #include "ShadowSettingViewInterface.h"
@@ -12,6 +13,7 @@ namespace panels {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("BackgroundSettingsView", backgroundSettingsViewInterface);
     registry.registerInterface("BorderSettingView", borderSettingViewInterface);
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
     registry.registerInterface("ShadowSettingView", shadowSettingViewInterface);

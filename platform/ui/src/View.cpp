@@ -34,6 +34,10 @@ View::~View() {
     }
     for (auto& interaction : m_interactions)
         interaction->m_view = nullptr;
+    // A recogniser may outlive its view (the touch dispatcher holds it until the sequence ends, as when a
+    // screen is released by its own button): it must not point at a view that is gone.
+    for (auto& recognizer : m_recognizers)
+        recognizer->attach(nullptr);
 }
 
 std::shared_ptr<Layer> View::makeLayer() const {

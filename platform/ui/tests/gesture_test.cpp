@@ -13,6 +13,8 @@
 #include <ui/Window.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -404,6 +406,41 @@ TEST_F(Gestures, ButtonInsideScrollViewGetsItsTapWhileADragScrolls) {
     fingers->move(1, {150, 80});
     fingers->up(1, {150, 80});
     EXPECT_EQ(button->log, (std::vector<std::string>{"began 1", "cancelled 1"}));
+}
+
+// A screen released by its own button while the finger lifts: the recogniser of the released view is
+// left without a view (never a dangling one), the touch ends cleanly and the window goes on working.
+TEST_F(Gestures, AViewReleasedDuringItsTouchLeavesItsRecognisersWithoutAView) {
+    class ReleasingView : public TouchView {
+    public:
+        std::function<void()> onEnded;
+        void touchesEnded(const ui::TouchSet& t, const ui::Event& e) override {
+            TouchView::touchesEnded(t, e);
+            if (auto ended = std::move(onEnded))
+                ended();
+        }
+    };
+    auto screen = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto pan = ui::make<ui::PanGestureRecognizer>();
+    screen->addGestureRecognizer(pan);
+    auto button = ui::make<ReleasingView>();
+    button->setFrame({100, 100, 100, 50});
+    screen->addSubview(button);
+    window->addSubview(screen);
+    std::weak_ptr<ui::View> gone = screen;
+    button->onEnded = [&screen] {
+        screen->removeFromSuperview();
+        screen.reset();
+    };
+    tap({150, 120});
+    EXPECT_EQ(button->log, (std::vector<std::string>{"began 1", "ended 1"}));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(pan->view(), nullptr);
+
+    view->log.clear();
+    advance(1);
+    tap({20, 700});
+    EXPECT_EQ(view->log, (std::vector<std::string>{"began 1", "ended 1"}));
 }
 
 TEST_F(Gestures, TouchesTravelUpTheResponderChainAndSecondFingersStayOut) {

@@ -15,6 +15,7 @@
 #include <gfx/Color.h>
 #include <gfx/Rect.h>
 #include <gfx/Size.h>
+#include <ui/IndexPath.h>
 
 #include <any>
 #include <filesystem>
@@ -43,6 +44,7 @@ struct TemplateConfig;
 struct TemplateListItemModel;
 } // namespace materials
 namespace panels {
+class BackgroundSettingsView;
 class DynamicEditBarView;
 class EditBackgroundView;
 class EditBarView;
@@ -51,6 +53,7 @@ class ColorPickerUserProtocol;
 class LayerSettingPanel;
 class OpacitySettingView;
 class ShadowSettingView;
+struct ColorModel;
 struct EditBarItem;
 } // namespace panels
 namespace text {
@@ -240,14 +243,47 @@ public:
                                       const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
     virtual void dismissShadowSetting(const std::shared_ptr<panels::ShadowSettingView>& panel,
                                       const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
-    // The other layer panels; they open nothing until their panels exist.
-    virtual void showBackgroundSettings();
+    // The filter panel; it opens nothing until its panel exists.
     virtual void showFilterSettingView(const std::shared_ptr<EditRenderView>& view, bool isFilter);
     // Closes the opacity sheet (bottom constraint `bottom`, `height` tall): one `opacity` step when
     // confirmed, the current step back on the canvas when not.
     virtual void dismissOpacitySettings(const std::shared_ptr<panels::OpacitySettingView>& panel,
                                         const std::shared_ptr<ui::Constraint>& bottom, double height,
                                         bool confirmed);
+
+    // ---- the background sheet
+    // Opens the background sheet over the canvas (the layer list folds first): every choice shows on the
+    // canvas at once; confirm writes what the canvas shows into the document with one step, cancel puts
+    // the document's background, canvas aspect and layers back.
+    virtual void showBackgroundSettings();
+    // A new sheet below the visible area, `minHeight` tall, wired to this editor (held weakly).
+    std::shared_ptr<panels::BackgroundSettingsView> makeBackgroundSettingsView(double minHeight);
+    // The sheet's opening selection and eyedropper colour, from the document's background.
+    void applyBackgroundPanelDefaults(panels::BackgroundSettingsView& panel);
+    // Shows a choice of the sheet on the canvas: the image, else the colour model's colours.
+    virtual void previewBackground(std::shared_ptr<gfx::Image> image,
+                                   const std::optional<panels::ColorModel>& colorModel);
+    // The photo picker, then the crop screen; the crop becomes the sheet's photo choice.
+    virtual void openBackgroundPhotoPicker(const std::shared_ptr<panels::BackgroundSettingsView>& panel);
+    // The crop screen on `image`; a confirmed crop goes to `onCropped` and onto the canvas, and a fixed
+    // ratio chosen there becomes the canvas aspect at once.
+    virtual void openBackgroundImageCrop(std::shared_ptr<gfx::Image> image,
+                                         const std::shared_ptr<panels::BackgroundSettingsView>& panel,
+                                         std::function<void(std::shared_ptr<gfx::Image>)> onCropped);
+    // The eyedropper's colour as the canvas background.
+    virtual void applyPickedBackgroundColor(const gfx::Color& color);
+    // The document's background becomes what the canvas shows (and its aspect `cropAspect` when one was
+    // chosen while cropping); one `changeBackground` step unless nothing changed.
+    virtual void commitBackground(std::optional<ui::IndexPath> selectedIndexPath,
+                                  std::optional<foundation::CanvasSetting> cropAspect);
+    // Closes the sheet and puts the document's background, aspect and layers back on the canvas.
+    virtual void cancelBackgroundSettings(const std::shared_ptr<panels::BackgroundSettingsView>& panel);
+    // The document's background on the canvas.
+    void applyDocumentBackground();
+    // Slides the sheet away (0.25 s) and gives the selection frame its buttons back.
+    virtual void closeBackgroundSettings(const std::shared_ptr<panels::BackgroundSettingsView>& panel);
+    // The open background sheet.
+    std::weak_ptr<panels::BackgroundSettingsView> backgroundSettingsView;
 
     // ---- bottom sheets (opacity, outline, shadow, filter)
     // Puts `sheet` into the root view directly below the banner, pinned to the root's left and right,

@@ -3,6 +3,7 @@
 #include <editor/StickerImageModel.h>
 
 #include <cutout/CutoutStyleModel.h>
+#include <foundation/CanvasSetting.h>
 #include <foundation/OperationEntry.h>
 #include <text/TextModel.h>
 
@@ -46,6 +47,16 @@ struct EditorRoutes {
         // The picker's sample set, by its raw value (0 none).
         int sampleType{0};
     };
+    // What the image crop screen is given: the photo, the canvas's own aspect and the aspect choice to
+    // start on.
+    struct ImageCropRequest {
+        std::shared_ptr<gfx::Image> image;
+        double originalAspect{1};
+        std::optional<foundation::CanvasSetting> selectedAspectSetting;
+    };
+    // The cropped photo and the aspect choice in force when it was confirmed.
+    using ImageCropped = std::function<void(std::shared_ptr<gfx::Image> crop,
+                                            std::optional<foundation::CanvasSetting> setting)>;
     // The picked photo, its cut-out and mask, and whether it is a built-in sample.
     using PhotoPicked =
         std::function<void(std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image> cutout,
@@ -54,6 +65,9 @@ struct EditorRoutes {
     // Pushes the photo picker on the editor's navigation stack; `picked` runs once per pick.
     std::function<void(const Presenter& editor, const PhotoPickerRequest& request, PhotoPicked picked)>
         photoPicker;
+    // Pushes the image crop screen on the editor's navigation stack; `cropped` runs when the user confirms
+    // a crop (never when they go back). The editor pops the screen.
+    std::function<void(const Presenter& editor, ImageCropRequest request, ImageCropped cropped)> imageCrop;
     // Pushes the save page on the editor's navigation stack.
     std::function<void(const Presenter& editor, SaveRequest request)> savePage;
     // Shows the export-size menu under `anchor`; `finished` gets the chosen height in pixels.

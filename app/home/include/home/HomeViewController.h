@@ -142,6 +142,11 @@ public:
     void sendFeedback();
 
     // ---- Start-up prompts -----------------------------------------------------------------------------
+    // The version check: fetches the version list into "version.json" of the configuration folder, then,
+    // whether or not that worked, reads the stored list and on the next main-queue turn announces its
+    // version once (NewVersionViewController::showIfNeeded). Nothing is shown once the screen is gone.
+    // `finished` runs on the main queue when the check is over, also when the screen has gone.
+    void downloadVersionList(std::function<void()> finished = {});
     // The tracking request; whatever it answers, the lift and the banner follow on the main queue.
     void requestTracking();
     // Raises the floating create button above the banner.
