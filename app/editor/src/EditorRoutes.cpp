@@ -3,6 +3,7 @@
 #include <cutout/CutoutController.h>
 #include <foundation/InstantiateViewController.h>
 #include <help/SortHelpViewController.h>
+#include <panels/StickerViewController.h>
 
 #include <core/Logger.h>
 #include <ui/ViewController.h>
@@ -30,6 +31,20 @@ EditorRoutes defaults() {
                                               if (done)
                                                   done(screen.sharedAs<ui::ViewController>(), result);
                                           });
+    };
+    routes.stickerPicker = [](const EditorRoutes::Presenter& editor, int section,
+                              std::function<void(StickerImageModel, int)> picked) {
+        if (!editor)
+            return;
+        auto picker = foundation::instantiateViewController<panels::StickerViewController>();
+        picker->complete = [picked = std::move(picked)](std::shared_ptr<gfx::Image> image, std::string name,
+                                                        int chosen) {
+            if (picked)
+                picked(StickerImageModel{{}, std::move(image), std::move(name)}, chosen);
+        };
+        editor->present(picker, true);
+        picker->selectSection = section;
+        picker->reloadStickerData();
     };
     return routes;
 }

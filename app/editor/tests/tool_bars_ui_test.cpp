@@ -107,8 +107,13 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
         EXPECT_EQ(tiles[i]->item()->title, foundation::LanguageUtil::stringWithKey(titles[i]));
         EXPECT_EQ(tiles[i]->imageHeight, 44);
     }
-    // Each logs its content; the background tool opens its sheet (closed again here), the text, sticker
-    // and photo tools ask their (empty) routes.
+    // Each logs its content; the background tool opens its sheet (closed again here), the text and photo
+    // tools ask their (empty) routes, the sticker tool its picker (recorded here, so that nothing covers the
+    // bar).
+    int stickerPickers = 0;
+    EditorRoutes::shared().stickerPicker = [&](const EditorRoutes::Presenter&, int, auto) {
+        ++stickerPickers;
+    };
     analytics.take();
     tap(*tiles[1]);
     settle();
@@ -127,6 +132,7 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
                                                                 {"EditClick", "Text"},
                                                                 {"EditClick", "Sticker"},
                                                                 {"EditClick", "Add"}}));
+    EXPECT_EQ(stickerPickers, 1);
     tap(*tiles[0]);
     settle();
     EXPECT_EQ(analytics.takeParameter("Content"),

@@ -4,6 +4,7 @@
 #include "BorderSettingViewInterface.h"
 #include "OpacitySettingViewInterface.h"
 #include "ShadowSettingViewInterface.h"
+#include "StickerInterfaces.h"
 #include "TemplateMenuCellInterface.h"
 
 #include <ui/InterfaceRegistry.h>
@@ -16,6 +17,10 @@ void registerInterfaces() {
     registry.registerInterface("BorderSettingView", borderSettingViewInterface);
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
     registry.registerInterface("ShadowSettingView", shadowSettingViewInterface);
+    registry.registerInterface("StickerCollectionCell", stickerCollectionCellInterface);
+    registry.registerInterface("StickerItemCell", stickerItemCellInterface);
+    registry.registerInterface("StickerMenuCell", stickerMenuCellInterface);
+    registry.registerInterface("StickerViewController", stickerViewControllerInterface);
     registry.registerInterface("TemplateMenuCell", templateMenuCellInterface);
 }
 

@@ -96,7 +96,7 @@ struct EditorRoutes {
 
     // The program's routes.
     static EditorRoutes& shared();
-    // Puts the defaults back: the sort help page and the cutout screen; the rest empty.
+    // Puts the defaults back: the sort help page, the cutout screen and the sticker picker; the rest empty.
     static void reset();
     // Logs once per slot name that a step found its slot empty; answers false. For the editor's steps.
     static bool reportEmpty(std::string_view slot);
