@@ -276,7 +276,9 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     const auto events = analytics.takeParameter("Content");
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events.front(), (std::pair<std::string, std::string>{"SaveClick", "Create_Save"}));
-    EXPECT_EQ(events.back(), (std::pair<std::string, std::string>{"NewUser", "Save"}));
+    // The layers' edits are reported from another thread and may come before or after the funnel step.
+    EXPECT_EQ(
+        std::count(events.begin(), events.end(), std::pair<std::string, std::string>{"NewUser", "Save"}), 1);
     const auto& image = saved[0].image;
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 1440);
