@@ -27,6 +27,10 @@ Window::Window(const gfx::Rect& frame, double scale)
     : View(frame), m_scale(scale > 0 ? scale : 1.0), m_touches(std::make_unique<TouchDispatcher>(*this)) {}
 
 Window::~Window() {
+    // The screens go first, while the window is whole: one that removes a view of its own as it goes (a
+    // banner, an overlay) reaches the touch dispatcher and the responder state through the window.
+    m_rootViewController.reset();
+    m_rootView.reset();
     auto& loop = core::RunLoop::main();
     if (m_layoutObserver)
         loop.removeObserver(m_layoutObserver);

@@ -4,6 +4,7 @@
 #include <ui/ApplicationDelegate.h>
 #include <ui/Layer.h>
 #include <ui/View.h>
+#include <ui/ViewController.h>
 #include <ui/Window.h>
 
 #include <core/NotificationCenter.h>
@@ -31,6 +32,24 @@ public:
     void deleteBackward() override {
         if (!text.empty())
             text.pop_back();
+    }
+};
+
+// Takes a view of its own out of the window when it goes, as a screen removes its banner.
+class TouchLog : public ui::View {
+public:
+    using ui::View::View;
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    void touchesBegan(const ui::TouchSet&, const ui::Event&) override { log->push_back("began"); }
+    void touchesCancelled(const ui::TouchSet&, const ui::Event&) override { log->push_back("cancelled"); }
+};
+
+class BannerOwner : public ui::ViewController {
+public:
+    std::shared_ptr<TouchLog> banner;
+    ~BannerOwner() override {
+        if (banner)
+            banner->removeFromSuperview();
     }
 };
 
@@ -176,4 +195,27 @@ TEST_F(WindowTest, ApplicationStateChangesNotifyDelegateAndObservers) {
                                                 "ApplicationDidBecomeActive"}));
     app.resignActive();
     app.setDelegate({});
+}
+
+TEST_F(WindowTest, ClosingAWindowLetsItsScreenRemoveViewsThatAreBeingTouched) {
+    auto field = ui::make<TextSink>();
+    std::shared_ptr<std::vector<std::string>> bannerTouches;
+    {
+        auto owner = ui::make<BannerOwner>();
+        owner->banner = ui::make<TouchLog>(gfx::Rect{0, 700, 390, 60});
+        bannerTouches = owner->banner->log;
+        owner->view()->addSubview(owner->banner);
+        owner->view()->addSubview(field);
+        window->setRootViewController(owner);
+    }
+    window->makeKeyAndVisible();
+    field->becomeFirstResponder();
+    Fingers(*window).down(1, {20, 720});
+    ASSERT_EQ(*bannerTouches, std::vector<std::string>{"began"});
+
+    // The screen goes with the window; its banner leaves a window that is still whole.
+    std::weak_ptr<ui::Window> weak = window;
+    window.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(*bannerTouches, (std::vector<std::string>{"began", "cancelled"}));
 }
