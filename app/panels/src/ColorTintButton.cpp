@@ -22,7 +22,7 @@ void ColorTintButton::initialize() {
 
 void ColorTintButton::layoutSubviews() {
     ui::Button::layoutSubviews();
-    sendSubviewToBack(m_colorView);
+    sendSubviewToBack(*m_colorView);
     const gfx::Size size = bounds().size;
     m_colorView->setFrame(
         {kFillInset, kFillInset, size.width - 2 * kFillInset, size.height - 2 * kFillInset});

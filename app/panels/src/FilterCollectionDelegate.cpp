@@ -114,7 +114,9 @@ void FilterCollectionDelegate::setupCollectionView() {
             if (auto strong = weak.lock())
                 return strong->makeSection(environment);
             const ui::LayoutSize empty{ui::LayoutDimension::absolute(0), ui::LayoutDimension::absolute(0)};
-            return ui::LayoutSection{ui::LayoutGroup::horizontal(empty, {ui::LayoutItem{empty, {}}}, 1)};
+            ui::LayoutSection gone;
+            gone.group = ui::LayoutGroup::horizontal(empty, {ui::LayoutItem{empty, {}}}, 1);
+            return gone;
         },
         ui::CollectionViewCompositionalLayout::Configuration{}));
 
@@ -139,9 +141,10 @@ FilterCollectionDelegate::itemFrames(const std::vector<materials::FilterModel>& 
 ui::LayoutSection FilterCollectionDelegate::makeSection(const ui::LayoutEnvironment&) const {
     double width = 0;
     std::vector<gfx::Rect> frames = stripFrames(m_model->filterData(), &width);
-    ui::LayoutSection section{ui::LayoutGroup::custom(
+    ui::LayoutSection section;
+    section.group = ui::LayoutGroup::custom(
         {ui::LayoutDimension::absolute(width), ui::LayoutDimension::absolute(kHeight)},
-        [frames = std::move(frames)](const ui::LayoutEnvironment&) { return frames; })};
+        [frames = std::move(frames)](const ui::LayoutEnvironment&) { return frames; });
     section.orthogonalScrollingBehavior = ui::CollectionViewLayout::OrthogonalScrollingBehavior::Continuous;
     section.contentInsets = {0, kSectionInset, 0, kSectionInset};
     return section;

@@ -1,5 +1,6 @@
 #include <panels/FilterTintSettingView.h>
 
+#include <panels/ColorTintButton.h>
 #include <panels/FilterTintColorView.h>
 
 #include <foundation/ColorUtilities.h>

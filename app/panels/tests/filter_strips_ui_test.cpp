@@ -30,6 +30,7 @@
 #include <ui/Window.h>
 
 #include <core/FileManager.h>
+#include <core/URL.h>
 #include <core/UserDefaults.h>
 
 #include <gfx/Image.h>
@@ -299,7 +300,7 @@ TEST_F(FilterStripsTest, DownloadReportsMoveTheRingAndBadgeImageOfAVisibleTileOn
     EXPECT_EQ(ring.frame(), cell->imageView->frame());
 
     // The model's own reports: a download starts, moves, fails.
-    model->didAddDownload(core::URL(std::string(kHost) + "filters/group.png"));
+    model->didAddDownload(*core::URL::parse(std::string(kHost) + "filters/group.png"));
     EXPECT_FALSE(ring.isHidden());
     EXPECT_DOUBLE_EQ(ring.strokeEnd(), 0.01);
     EXPECT_EQ(cell->downloadStatus->image(), nullptr);
@@ -315,7 +316,7 @@ TEST_F(FilterStripsTest, DownloadReportsMoveTheRingAndBadgeImageOfAVisibleTileOn
 
     strip->updateDownload(DownloadStatus::downloading, ui::IndexPath::forItem(kGroupStart, 0), 0.5);
     EXPECT_DOUBLE_EQ(ring.strokeEnd(), 0.5);
-    model->didFailDownload(core::URL(std::string(kHost) + "filters/group.png"));
+    model->didFailDownload(*core::URL::parse(std::string(kHost) + "filters/group.png"));
     EXPECT_TRUE(ring.isHidden());
     EXPECT_EQ(cell->downloadStatus->image(), ui::ImageAssets::named("bg_redownload"));
     // A reload keeps it: the model remembers the failure.
