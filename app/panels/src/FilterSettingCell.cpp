@@ -34,9 +34,11 @@ void FilterSettingCell::layoutSubviews() {
     ui::CollectionViewCell::layoutSubviews();
     if (!m_progressShapeLayer || !imageView)
         return;
+    // The preview is placed by the content view's layout, which would otherwise run after this one.
+    contentView()->layoutIfNeeded();
     ui::Transaction::withoutActions([this] {
         m_progressShapeLayer->setPath(roundedProgressPath(imageView->bounds(), kCornerRadius));
-        m_progressShapeLayer->setFrame(imageView->frame());
+        m_progressShapeLayer->setFrame(imageView->convert(imageView->bounds(), this));
     });
 }
 

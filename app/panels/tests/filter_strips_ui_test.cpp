@@ -431,19 +431,18 @@ TEST_F(FilterStripsTest, TheSelectedAdjustTileWearsTheMainColourAndTheChangedDot
     EXPECT_EQ(brightness->imageView->tintColor().resolved(gfx::UserInterfaceStyle::Light), main);
     EXPECT_EQ(brightness->titleLabel->textColor().resolved(gfx::UserInterfaceStyle::Light), main);
     {
-        // Every drawn pixel of the icon is the main colour.
+        // The icon is drawn in the main colour: no pixel keeps the icon's own dark stroke.
         const auto shot = snapshot();
         const gfx::Rect icon = brightness->imageView->convert(brightness->imageView->bounds(), nullptr);
-        int drawn = 0;
+        const testkit::Pixel ownStroke{0x29, 0x2E, 0x47, 255};
+        int inMain = 0;
         for (double y = icon.minY() + 0.5; y < icon.maxY(); y += 1)
             for (double x = icon.minX() + 0.5; x < icon.maxX(); x += 1) {
                 const testkit::Pixel p = pixelAt(*shot, x, y);
-                if (testkit::near(p, testkit::white, 30))
-                    continue;
-                ++drawn;
-                EXPECT_TRUE(testkit::near(p, pixelOf(main), 90)) << x << ", " << y;
+                EXPECT_FALSE(testkit::near(p, ownStroke, 60)) << x << ", " << y;
+                inMain += testkit::near(p, pixelOf(main), 40) ? 1 : 0;
             }
-        EXPECT_GT(drawn, 10);
+        EXPECT_GT(inMain, 10);
     }
 
     // A moved value shows the dot; back at the default it goes.

@@ -145,8 +145,11 @@ TEST_F(FilterTintSettingViewTest, SwitchingTabsShowsThatTabsListColourAndIntensi
     EXPECT_EQ(panel->colorsView->selectedButton(), swatch(*panel, 5));
     EXPECT_EQ(label(*panel), "70");
     EXPECT_TRUE(panel->sliderView->isUserInteractionEnabled());
-    EXPECT_EQ(panel->shadowButton->titleColor(ui::ControlState::Normal), foundation::ColorUtilities::text1());
-    EXPECT_EQ(panel->highlightButton->titleColor(ui::ControlState::Normal), gfx::Color::grey(0.6));
+    constexpr auto kLight = gfx::UserInterfaceStyle::Light;
+    EXPECT_EQ(panel->shadowButton->titleColor(ui::ControlState::Normal).resolved(kLight),
+              foundation::ColorUtilities::text1().resolved(kLight));
+    EXPECT_EQ(panel->highlightButton->titleColor(ui::ControlState::Normal).resolved(kLight),
+              gfx::Color::grey(0.6).resolved(kLight));
     // The indicator slides under the shadow tab.
     const gfx::Rect tab = panel->shadowButton->frame();
     EXPECT_EQ(panel->underLineView()->center(),
