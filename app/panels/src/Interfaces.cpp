@@ -1,7 +1,10 @@
 #include <panels/Interfaces.h>
 
+#include "AdjustSettingCellInterface.h"
 #include "BackgroundSettingsViewInterface.h"
 #include "BorderSettingViewInterface.h"
+#include "FilterSettingCellInterface.h"
+#include "FilterTintSettingViewInterface.h"
 #include "OpacitySettingViewInterface.h"
 #include "ShadowSettingViewInterface.h"
 #include "StickerInterfaces.h"
@@ -13,8 +16,11 @@ namespace panels {
 
 void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
+    registry.registerInterface("AdjustSettingCell", adjustSettingCellInterface);
     registry.registerInterface("BackgroundSettingsView", backgroundSettingsViewInterface);
     registry.registerInterface("BorderSettingView", borderSettingViewInterface);
+    registry.registerInterface("FilterSettingCell", filterSettingCellInterface);
+    registry.registerInterface("FilterTintSettingView", filterTintSettingViewInterface);
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
     registry.registerInterface("ShadowSettingView", shadowSettingViewInterface);
     registry.registerInterface("StickerCollectionCell", stickerCollectionCellInterface);
