@@ -1,5 +1,7 @@
 #include "TransformedImagePainter.h"
 
+#include <gfx/RowThreads.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -124,10 +126,18 @@ void TransformedImagePainter::paint(const Target& target, const Box& clip) const
     const int x1 = std::min({m_bounds.x1, clip.x1, target.width});
     const int y0 = std::max({m_bounds.y0, clip.y0, 0});
     const int y1 = std::min({m_bounds.y1, clip.y1, target.height});
-    if (x0 >= x1)
+    if (x0 >= x1 || y0 >= y1)
         return;
-    for (int y = y0; y < y1; ++y)
-        paintRow(target, y, x0, x1);
+    // Rows are independent and each pixel depends only on its place: large pictures go to the row
+    // threads in bands of at least this many pixels.
+    constexpr int kPixelsPerThread = 64 * 1024;
+    forEachRowRange(
+        y1 - y0,
+        [&](int begin, int end) {
+            for (int y = y0 + begin; y < y0 + end; ++y)
+                paintRow(target, y, x0, x1);
+        },
+        std::max(1, kPixelsPerThread / (x1 - x0)));
 }
 
 void TransformedImagePainter::paintRow(const Target& target, int y, int clipX0, int clipX1) const {
