@@ -745,10 +745,18 @@ cairo_pattern_t* imagePattern(const Source& source, const AffineTransform& toUse
     return p;
 }
 
+// Whole device pixels, kept far from the limits of int whatever the transform.
+int pixelFloor(double v) {
+    return int(std::clamp(std::floor(v), -1e9, 1e9));
+}
+int pixelCeil(double v) {
+    return int(std::clamp(std::ceil(v), -1e9, 1e9));
+}
+
 // Draws a turned or sheared picture with TransformedImagePainter instead of Cairo (pixman's general
 // path for it is the slowest sampling it does) when the target is a plain image and the clip is
-// whole-pixel rectangles or none. The pixels are those Cairo gives within a few levels (the edges'
-// coverage is sampled slightly differently). False when it draws nothing and Cairo must.
+// whole-pixel rectangles or none. The pixels are those Cairo gives within a level or two (where the
+// sampling positions round differently). False when it draws nothing and Cairo must.
 bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& source,
                       const AffineTransform& toUser, const Rect& rect, double alpha) {
     if (source.filter != CAIRO_FILTER_BILINEAR || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
@@ -802,13 +810,46 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
     const AffineTransform toTarget = AffineTransform::translation(offsetX, offsetY);
     const AffineTransform userToTarget = toDevice.concatenating(toTarget);
     const Rect r = rect.standardized();
-    const std::array<Point, 4> shape{
-        userToTarget.apply(Point{r.minX(), r.minY()}), userToTarget.apply(Point{r.maxX(), r.minY()}),
-        userToTarget.apply(Point{r.maxX(), r.maxY()}), userToTarget.apply(Point{r.minX(), r.maxY()})};
+    // The pixels the outline may cover; nothing to do when the clip shows none of them.
+    const Rect outline = userToTarget.apply(r);
+    const TransformedImagePainter::Box area{
+        std::max(0, pixelFloor(outline.minX())), std::max(0, pixelFloor(outline.minY())),
+        std::min(width, pixelCeil(outline.maxX())), std::min(height, pixelCeil(outline.maxY()))};
+    if (area.x0 >= area.x1 || area.y0 >= area.y1 ||
+        std::none_of(boxes.begin(), boxes.end(), [&](const TransformedImagePainter::Box& box) {
+            return box.x0 < area.x1 && area.x0 < box.x1 && box.y0 < area.y1 && area.y0 < box.y1;
+        }))
+        return true;
+    // Cairo's own coverage of the outline, rasterized as the fill would be, so the edges come out as
+    // Cairo draws them; always the whole outline (inside the target), as Cairo's coverage of a pixel
+    // depends on the area it rasterizes.
+    const int coverageWidth = area.x1 - area.x0;
+    const int coverageHeight = area.y1 - area.y0;
+    const int coverageStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverageWidth);
+    thread_local std::vector<std::uint8_t> coverageBytes;
+    coverageBytes.assign(std::size_t(coverageStride) * coverageHeight, 0);
+    {
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+            coverageBytes.data(), CAIRO_FORMAT_A8, coverageWidth, coverageHeight, coverageStride);
+        cairo_t* m = cairo_create(mask);
+        cairo_set_antialias(m, cairo_get_antialias(cr));
+        cairo_translate(m, -area.x0, -area.y0);
+        const cairo_matrix_t place = toCairo(userToTarget);
+        cairo_transform(m, &place);
+        cairo_rectangle(m, r.minX(), r.minY(), r.width(), r.height());
+        cairo_fill(m);
+        const bool ok = cairo_status(m) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(m);
+        cairo_surface_flush(mask);
+        cairo_surface_destroy(mask);
+        if (!ok)
+            return false;
+    }
     const Image& picture = *source.image;
     const TransformedImagePainter painter(
         {picture.pixels().data(), picture.pixelWidth(), picture.pixelHeight(), picture.bytesPerRow()},
-        pictureToDevice.concatenating(toTarget).inverted(), shape, alpha);
+        pictureToDevice.concatenating(toTarget).inverted(), {coverageBytes.data(), area, coverageStride},
+        alpha);
     if (!painter.usable())
         return false;
     cairo_surface_flush(target);
@@ -916,18 +957,6 @@ void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
     MaskCache once;
     endTransparencyLayer(mask, rect, maskTransform, once, 0);
 }
-
-namespace {
-
-// Whole device pixels, kept far from the limits of int whatever the transform.
-int pixelFloor(double v) {
-    return int(std::clamp(std::floor(v), -1e9, 1e9));
-}
-int pixelCeil(double v) {
-    return int(std::clamp(std::ceil(v), -1e9, 1e9));
-}
-
-} // namespace
 
 void Context::endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform,
                                    MaskCache& cache, std::uint64_t generation) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,9 +12,6 @@
 namespace gfx {
 
 namespace {
-
-// Vertical samples per pixel row for the edges' coverage, as Cairo's scan converter takes them.
-constexpr int kCoverageRows = 15;
 
 // Each byte of `x` times `a` / 255, rounded (pixman's UN8x4_MUL_UN8).
 inline std::uint32_t mulUn8x4(std::uint32_t x, std::uint32_t a) {
@@ -89,24 +85,17 @@ std::int64_t fixed(double v) {
 } // namespace
 
 TransformedImagePainter::TransformedImagePainter(const Picture& picture, const AffineTransform& toPicture,
-                                                 const std::array<Point, 4>& shape, double alpha)
-    : m_picture(picture), m_shape(shape) {
-    m_alpha = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+                                                 const Coverage& coverage, double alpha)
+    : m_picture(picture), m_coverage(coverage) {
+    m_alpha = std::uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
     // Within these limits every product below stays far inside 64 bits.
     constexpr double limit = 1 << 20;
     const auto finite = [&](double v) { return std::isfinite(v) && std::abs(v) < limit; };
-    double x0 = shape[0].x, x1 = x0, y0 = shape[0].y, y1 = y0;
-    for (const Point& p : shape) {
-        if (!finite(p.x) || !finite(p.y))
-            return;
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
     const AffineTransform& t = toPicture;
     if (!finite(t.a) || !finite(t.b) || !finite(t.c) || !finite(t.d) || !finite(t.tx) || !finite(t.ty) ||
-        picture.width <= 0 || picture.height <= 0 || !picture.pixels)
+        picture.width <= 0 || picture.height <= 0 || !picture.pixels || !coverage.bytes ||
+        std::abs(coverage.box.x0) > limit || std::abs(coverage.box.x1) > limit ||
+        std::abs(coverage.box.y0) > limit || std::abs(coverage.box.y1) > limit)
         return;
     // Sampled at pixel centres.
     m_stepXx = fixed(t.a);
@@ -115,17 +104,17 @@ TransformedImagePainter::TransformedImagePainter(const Picture& picture, const A
     m_stepYx = fixed(t.b);
     m_stepYy = fixed(t.d);
     m_baseY = fixed(t.b * 0.5 + t.d * 0.5 + t.ty);
-    m_bounds = {int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1))};
     m_usable = true;
 }
 
 void TransformedImagePainter::paint(const Target& target, const Box& clip) const {
     if (!m_usable || m_alpha == 0)
         return;
-    const int x0 = std::max({m_bounds.x0, clip.x0, 0});
-    const int x1 = std::min({m_bounds.x1, clip.x1, target.width});
-    const int y0 = std::max({m_bounds.y0, clip.y0, 0});
-    const int y1 = std::min({m_bounds.y1, clip.y1, target.height});
+    const Box& covered = m_coverage.box;
+    const int x0 = std::max({covered.x0, clip.x0, 0});
+    const int x1 = std::min({covered.x1, clip.x1, target.width});
+    const int y0 = std::max({covered.y0, clip.y0, 0});
+    const int y1 = std::min({covered.y1, clip.y1, target.height});
     if (x0 >= x1 || y0 >= y1)
         return;
     // Rows are independent and each pixel depends only on its place: large pictures go to the row
@@ -140,53 +129,9 @@ void TransformedImagePainter::paint(const Target& target, const Box& clip) const
         std::max(1, kPixelsPerThread / (x1 - x0)));
 }
 
-void TransformedImagePainter::paintRow(const Target& target, int y, int clipX0, int clipX1) const {
-    // Where each sample row crosses the shape.
-    double left[kCoverageRows], right[kCoverageRows];
-    double minLeft = std::numeric_limits<double>::infinity(), maxLeft = -minLeft;
-    double minRight = minLeft, maxRight = -minLeft;
-    int crossed = 0;
-    for (int i = 0; i < kCoverageRows; ++i) {
-        const double ys = y + (i + 0.5) / kCoverageRows;
-        double l = std::numeric_limits<double>::infinity(), r = -l;
-        for (int e = 0; e < 4; ++e) {
-            const Point& p = m_shape[std::size_t(e)];
-            const Point& q = m_shape[std::size_t((e + 1) % 4)];
-            if ((p.y <= ys && ys < q.y) || (q.y <= ys && ys < p.y)) {
-                const double x = p.x + (ys - p.y) * (q.x - p.x) / (q.y - p.y);
-                l = std::min(l, x);
-                r = std::max(r, x);
-            }
-        }
-        if (l < r) {
-            ++crossed;
-            minLeft = std::min(minLeft, l);
-            maxLeft = std::max(maxLeft, l);
-            minRight = std::min(minRight, r);
-            maxRight = std::max(maxRight, r);
-        } else {
-            l = r = 0;
-        }
-        left[i] = l;
-        right[i] = r;
-    }
-    if (crossed == 0)
-        return;
-    const int spanX0 = std::max(clipX0, int(std::floor(minLeft)));
-    const int spanX1 = std::min(clipX1, int(std::ceil(maxRight)));
-    // Pixels every sample row covers whole.
-    int fullX0 = spanX1, fullX1 = spanX1;
-    if (crossed == kCoverageRows) {
-        fullX0 = std::clamp(int(std::ceil(maxLeft)), spanX0, spanX1);
-        fullX1 = std::clamp(int(std::floor(minRight)), fullX0, spanX1);
-    }
-    const auto coverage = [&](int x) {
-        double sum = 0;
-        for (int i = 0; i < kCoverageRows; ++i)
-            sum += std::clamp(std::min(right[i], x + 1.0) - std::max(left[i], double(x)), 0.0, 1.0);
-        return int(std::lround(sum * 255 / kCoverageRows));
-    };
-
+void TransformedImagePainter::paintRow(const Target& target, int y, int spanX0, int spanX1) const {
+    const std::uint8_t* coverage =
+        m_coverage.bytes + m_coverage.stride * (y - m_coverage.box.y0) - m_coverage.box.x0;
     auto* row = reinterpret_cast<std::uint32_t*>(target.pixels + target.stride * y);
     const int w = m_picture.width;
     const int h = m_picture.height;
@@ -198,9 +143,9 @@ void TransformedImagePainter::paintRow(const Target& target, int y, int clipX0, 
     std::int64_t fx = m_baseX + m_stepXx * spanX0 + m_stepXy * y - 0x8000;
     std::int64_t fy = m_baseY + m_stepYx * spanX0 + m_stepYy * y - 0x8000;
     for (int x = spanX0; x < spanX1; ++x, fx += m_stepXx, fy += m_stepYx) {
-        int mask = x >= fullX0 && x < fullX1 ? 255 : coverage(x);
+        std::uint32_t mask = coverage[x];
         if (m_alpha != 255)
-            mask = int(mulUn8x4(std::uint32_t(mask), std::uint32_t(m_alpha)));
+            mask = mulUn8x4(mask, m_alpha);
         if (mask == 0)
             continue;
         // Far outside the picture the padded samples are its edge: keep the indices in int range.
@@ -244,7 +189,7 @@ void TransformedImagePainter::paintRow(const Target& target, int y, int clipX0, 
             s = interpolate(tl, tr, bl, br, distx, disty);
         }
         if (mask != 255)
-            s = mulUn8x4(s, std::uint32_t(mask));
+            s = mulUn8x4(s, mask);
         const std::uint32_t sa = s >> 24;
         if (sa == 255)
             row[x] = s;

@@ -101,19 +101,6 @@ int channelDifference(std::uint32_t a, std::uint32_t b) {
     return most;
 }
 
-// Whether a pixel's centre lies within `reach` of the edge of the picture's quadrilateral.
-bool nearEdge(const std::array<Point, 4>& shape, int x, int y, double reach) {
-    const Point p{x + 0.5, y + 0.5};
-    for (int e = 0; e < 4; ++e) {
-        const Point a = shape[std::size_t(e)], b = shape[std::size_t((e + 1) % 4)];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-        if (std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)) < reach)
-            return true;
-    }
-    return false;
-}
-
 struct Turn {
     const char* what;
     double angle, sx, sy, shear;
@@ -131,9 +118,9 @@ AffineTransform placement(const Turn& turn, int w, int h) {
 
 } // namespace
 
-// Inside the picture every level is Cairo's within 2; on the antialiased rim of an opaque picture the
-// covered area is measured a little differently (within 16 levels).
-TEST(TurnedImage, MatchesCairoWithinAFewLevels) {
+// Every level is Cairo's within 2 (the 16.16 sampling positions may round differently), the antialiased
+// rim included.
+TEST(TurnedImage, MatchesCairoWithinTwoLevels) {
     const Turn turns[] = {
         {"a slight turn", 0.05, 1, 1, 0, false, true, 1},
         {"turned and enlarged", 0.7, 1.3, 1.2, 0, false, false, 1},
@@ -148,22 +135,13 @@ TEST(TurnedImage, MatchesCairoWithinAFewLevels) {
         const AffineTransform transform = placement(turn, 150, 130);
         const Pixels expected = cairoDrawing(*image, transform, turn.alpha, turn.opaqueBackground);
         const Pixels actual = contextDrawing(*image, transform, turn.alpha, turn.opaqueBackground);
-        const std::array<Point, 4> shape{transform.apply(Point{0, 0}), transform.apply(Point{150, 0}),
-                                         transform.apply(Point{150, 130}), transform.apply(Point{0, 130})};
         const Pixels untouched = background(turn.opaqueBackground);
-        int inside = 0, rim = 0, changed = 0;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const std::size_t i = std::size_t(y) * kSide + x;
-                const int difference = channelDifference(actual[i], expected[i]);
-                if (nearEdge(shape, x, y, 1.5))
-                    rim = std::max(rim, difference);
-                else
-                    inside = std::max(inside, difference);
-                changed += expected[i] != untouched[i];
-            }
-        EXPECT_LE(inside, 2);
-        EXPECT_LE(rim, 16);
+        int most = 0, changed = 0;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            most = std::max(most, channelDifference(actual[i], expected[i]));
+            changed += expected[i] != untouched[i];
+        }
+        EXPECT_LE(most, 2);
         EXPECT_GT(changed, 2000) << "the picture is drawn";
     }
 }
