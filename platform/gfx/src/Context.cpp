@@ -8,8 +8,10 @@
 #include "MaskCacheParts.h"
 #include "OffscreenPool.h"
 #include "PixelBufferPool.h"
+#include "TransformedImagePainter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -743,6 +745,122 @@ cairo_pattern_t* imagePattern(const Source& source, const AffineTransform& toUse
     return p;
 }
 
+// Whole device pixels, kept far from the limits of int whatever the transform.
+int pixelFloor(double v) {
+    return int(std::clamp(std::floor(v), -1e9, 1e9));
+}
+int pixelCeil(double v) {
+    return int(std::clamp(std::ceil(v), -1e9, 1e9));
+}
+
+// Draws a turned or sheared picture with TransformedImagePainter instead of Cairo (pixman's general
+// path for it is the slowest sampling it does) when the target is a plain image and the clip is
+// whole-pixel rectangles or none. The pixels are those Cairo gives within a level or two (where the
+// sampling positions round differently). False when it draws nothing and Cairo must.
+bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& source,
+                      const AffineTransform& toUser, const Rect& rect, double alpha) {
+    if (source.filter != CAIRO_FILTER_BILINEAR || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+        cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE)
+        return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const AffineTransform toDevice = fromCairo(ctm);
+    const AffineTransform pictureToDevice =
+        AffineTransform::scale(1 / source.sx, 1 / source.sy).concatenating(toUser).concatenating(toDevice);
+    // Pixman samples straight pictures on fast paths of its own.
+    constexpr double straight = 1e-9;
+    if ((std::abs(pictureToDevice.b) < straight && std::abs(pictureToDevice.c) < straight) ||
+        !(std::abs(pictureToDevice.determinant()) > 1e-12))
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return false;
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    // The clip in device space.
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_set_matrix(cr, &ctm);
+    std::vector<TransformedImagePainter::Box> boxes;
+    bool drawable = true;
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clip->num_rectangles && drawable; ++i) {
+            const auto& r = clip->rectangles[i];
+            const double x0 = r.x + offsetX, y0 = r.y + offsetY;
+            const double x1 = x0 + r.width, y1 = y0 + r.height;
+            drawable = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) &&
+                       y1 == std::floor(y1) && std::abs(x0) < 1e7 && std::abs(y0) < 1e7 &&
+                       std::abs(x1) < 1e7 && std::abs(y1) < 1e7;
+            boxes.push_back({int(x0), int(y0), int(x1), int(y1)});
+        }
+    } else {
+        // No clip at all (a clip that is not rectangles is drawn by Cairo).
+        drawable = clip->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE && !impl.state.clips;
+        boxes.push_back({0, 0, width, height});
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!drawable)
+        return false;
+    const AffineTransform toTarget = AffineTransform::translation(offsetX, offsetY);
+    const AffineTransform userToTarget = toDevice.concatenating(toTarget);
+    const Rect r = rect.standardized();
+    // The pixels the outline may cover; nothing to do when the clip shows none of them.
+    const Rect outline = userToTarget.apply(r);
+    const TransformedImagePainter::Box area{
+        std::max(0, pixelFloor(outline.minX())), std::max(0, pixelFloor(outline.minY())),
+        std::min(width, pixelCeil(outline.maxX())), std::min(height, pixelCeil(outline.maxY()))};
+    if (area.x0 >= area.x1 || area.y0 >= area.y1 ||
+        std::none_of(boxes.begin(), boxes.end(), [&](const TransformedImagePainter::Box& box) {
+            return box.x0 < area.x1 && area.x0 < box.x1 && box.y0 < area.y1 && area.y0 < box.y1;
+        }))
+        return true;
+    // Cairo's own coverage of the outline, rasterized as the fill would be, so the edges come out as
+    // Cairo draws them; always the whole outline (inside the target), as Cairo's coverage of a pixel
+    // depends on the area it rasterizes.
+    const int coverageWidth = area.x1 - area.x0;
+    const int coverageHeight = area.y1 - area.y0;
+    const int coverageStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverageWidth);
+    thread_local std::vector<std::uint8_t> coverageBytes;
+    coverageBytes.assign(std::size_t(coverageStride) * coverageHeight, 0);
+    {
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+            coverageBytes.data(), CAIRO_FORMAT_A8, coverageWidth, coverageHeight, coverageStride);
+        cairo_t* m = cairo_create(mask);
+        cairo_set_antialias(m, cairo_get_antialias(cr));
+        cairo_translate(m, -area.x0, -area.y0);
+        const cairo_matrix_t place = toCairo(userToTarget);
+        cairo_transform(m, &place);
+        cairo_rectangle(m, r.minX(), r.minY(), r.width(), r.height());
+        cairo_fill(m);
+        const bool ok = cairo_status(m) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(m);
+        cairo_surface_flush(mask);
+        cairo_surface_destroy(mask);
+        if (!ok)
+            return false;
+    }
+    const Image& picture = *source.image;
+    const TransformedImagePainter painter(
+        {picture.pixels().data(), picture.pixelWidth(), picture.pixelHeight(), picture.bytesPerRow()},
+        pictureToDevice.concatenating(toTarget).inverted(), {coverageBytes.data(), area, coverageStride},
+        alpha);
+    if (!painter.usable())
+        return false;
+    cairo_surface_flush(target);
+    const TransformedImagePainter::Target pixels{cairo_image_surface_get_data(target), width, height,
+                                                 cairo_image_surface_get_stride(target)};
+    for (const auto& box : boxes)
+        painter.paint(pixels, box);
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
 // Paints `image` with `toUser` mapping its stored pixels into user space, covering `rect`.
 void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& toUser, const Rect& rect) {
     if (rect.isEmpty() || image.pixelWidth() <= 0)
@@ -750,6 +868,8 @@ void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& 
     const Source source = chooseSource(impl, image, toUser);
     impl.lastSampledSize = {double(source.image->pixelWidth()), double(source.image->pixelHeight())};
     impl.render([&](cairo_t* cr, double alpha) {
+        if (paintTurnedImage(impl, cr, source, toUser, rect, alpha))
+            return;
         cairo_pattern_t* p = imagePattern(source, toUser);
         cairo_new_path(cr);
         cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
@@ -837,18 +957,6 @@ void Context::endTransparencyLayer(const Image& mask, const Rect& rect,
     MaskCache once;
     endTransparencyLayer(mask, rect, maskTransform, once, 0);
 }
-
-namespace {
-
-// Whole device pixels, kept far from the limits of int whatever the transform.
-int pixelFloor(double v) {
-    return int(std::clamp(std::floor(v), -1e9, 1e9));
-}
-int pixelCeil(double v) {
-    return int(std::clamp(std::ceil(v), -1e9, 1e9));
-}
-
-} // namespace
 
 void Context::endTransparencyLayer(const Image& mask, const Rect& rect, const AffineTransform& maskTransform,
                                    MaskCache& cache, std::uint64_t generation) {

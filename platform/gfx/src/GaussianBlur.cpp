@@ -55,7 +55,38 @@ void boxRow(const std::uint8_t* src, std::uint8_t* dst, int width, int runtimeCh
     }
 }
 
-// The three box passes along rows, row by row (rows are independent): `in` may be `out`.
+// How far the three box passes reach from a pixel, and one more: pixels farther than this from
+// every non-zero pixel stay zero, and a part of a row or column that starts that far out repeats a
+// zero at its ends, as the whole one has zeros there, so blurring only such parts gives the same bytes.
+int reach(const int (&passes)[3][2]) {
+    int total = 1;
+    for (const auto& pass : passes)
+        total += pass[0] + pass[1];
+    return total;
+}
+
+// Calls `part(first, last)` for the stretches [first, last] of `count` items that lie within `reach`
+// of an item `nonZero` holds for (closer stretches merged), clipped to the items.
+template <typename NonZero, typename Part>
+void forEachInkedStretch(int count, int reach, const NonZero& nonZero, const Part& part) {
+    int start = -1, end = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!nonZero(i))
+            continue;
+        if (start >= 0 && i - end > 2 * reach) {
+            part(std::max(0, start - reach), std::min(count - 1, end + reach));
+            start = -1;
+        }
+        if (start < 0)
+            start = i;
+        end = i;
+    }
+    if (start >= 0)
+        part(std::max(0, start - reach), std::min(count - 1, end + reach));
+}
+
+// The three box passes along rows, row by row (rows are independent): `in` may be `out`. Only the
+// stretches near non-zero pixels are blurred (a shadow's picture is mostly empty); the rest is zero.
 template <int Channels>
 void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels,
              const int (&passes)[3][2]) {
@@ -63,18 +94,36 @@ void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, i
     int widest = 0;
     for (const auto& pass : passes)
         widest = std::max(widest, pass[0] + pass[1] + 1);
+    const int near = reach(passes);
     forEachRowRange(height, [&](int y0, int y1) {
         const auto padded =
             std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(width + widest) * channels);
         const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
         const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes);
         for (int y = y0; y < y1; ++y) {
-            boxRow<Channels>(in + rowBytes * y, first.get(), width, channels, passes[0][0], passes[0][1],
-                             padded.get());
-            boxRow<Channels>(first.get(), second.get(), width, channels, passes[1][0], passes[1][1],
-                             padded.get());
-            boxRow<Channels>(second.get(), out + rowBytes * y, width, channels, passes[2][0], passes[2][1],
-                             padded.get());
+            const std::uint8_t* src = in + rowBytes * y;
+            std::uint8_t* dst = out + rowBytes * y;
+            const auto pixelInked = [&](int x) {
+                const std::uint8_t* p = src + std::size_t(x) * channels;
+                for (int c = 0; c < channels; ++c)
+                    if (p[c])
+                        return true;
+                return false;
+            };
+            int done = 0;
+            forEachInkedStretch(width, near, pixelInked, [&](int a, int b) {
+                std::fill(dst + std::size_t(done) * channels, dst + std::size_t(a) * channels, 0);
+                const std::size_t offset = std::size_t(a) * channels;
+                const int length = b - a + 1;
+                boxRow<Channels>(src + offset, first.get(), length, channels, passes[0][0], passes[0][1],
+                                 padded.get());
+                boxRow<Channels>(first.get(), second.get(), length, channels, passes[1][0], passes[1][1],
+                                 padded.get());
+                boxRow<Channels>(second.get(), dst + offset, length, channels, passes[2][0], passes[2][1],
+                                 padded.get());
+                done = b + 1;
+            });
+            std::fill(dst + std::size_t(done) * channels, dst + rowBytes, 0);
         }
     });
 }
@@ -103,25 +152,45 @@ void boxColumnStrip(const std::uint8_t* in, std::size_t inStride, std::uint8_t* 
 }
 
 // The three box passes along columns, each strip of columns through all three in turn (columns are
-// independent). `in` and `out` must differ.
+// independent), only over the stretches of rows near non-zero ones (the rest is zero). `in` and `out`
+// must differ.
 void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height, int channels,
                 const int (&passes)[3][2]) {
     const int rowLength = width * channels;
     const std::size_t rowBytes = std::size_t(rowLength);
+    const int near = reach(passes);
+    // Narrow enough that an empty middle is skipped beside inked edges, wide enough to vectorise.
+    constexpr int kStrip = 64;
     forEachRowRange(
         rowLength,
         [&](int c0, int c1) {
-            const int length = c1 - c0;
-            const std::size_t strip = std::size_t(length);
-            const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(strip);
-            const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(strip * height);
-            const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(strip * height);
-            boxColumnStrip(in + c0, rowBytes, first.get(), strip, length, height, passes[0][0], passes[0][1],
-                           sums.get());
-            boxColumnStrip(first.get(), strip, second.get(), strip, length, height, passes[1][0],
-                           passes[1][1], sums.get());
-            boxColumnStrip(second.get(), strip, out + c0, rowBytes, length, height, passes[2][0],
-                           passes[2][1], sums.get());
+            const std::size_t widest = std::size_t(std::min(kStrip, c1 - c0));
+            const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(widest);
+            const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(widest * height);
+            const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(widest * height);
+            for (int s0 = c0; s0 < c1; s0 += kStrip) {
+                const int length = std::min(kStrip, c1 - s0);
+                const std::size_t strip = std::size_t(length);
+                const auto rowInked = [&](int y) {
+                    const std::uint8_t* p = in + rowBytes * std::size_t(y) + s0;
+                    return std::any_of(p, p + length, [](std::uint8_t v) { return v != 0; });
+                };
+                int done = 0;
+                forEachInkedStretch(height, near, rowInked, [&](int a, int b) {
+                    for (int y = done; y < a; ++y)
+                        std::fill_n(out + rowBytes * std::size_t(y) + s0, length, 0);
+                    const int rows = b - a + 1;
+                    boxColumnStrip(in + rowBytes * std::size_t(a) + s0, rowBytes, first.get(), strip, length,
+                                   rows, passes[0][0], passes[0][1], sums.get());
+                    boxColumnStrip(first.get(), strip, second.get(), strip, length, rows, passes[1][0],
+                                   passes[1][1], sums.get());
+                    boxColumnStrip(second.get(), strip, out + rowBytes * std::size_t(a) + s0, rowBytes,
+                                   length, rows, passes[2][0], passes[2][1], sums.get());
+                    done = b + 1;
+                });
+                for (int y = done; y < height; ++y)
+                    std::fill_n(out + rowBytes * std::size_t(y) + s0, length, 0);
+            }
         },
         256);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using namespace gfx;
@@ -293,6 +294,54 @@ TEST(GaussianBlur, LargeDeviationsAreExactlyThreeBoxBlursEachWay) {
         Bytes in(std::size_t(c.w) * c.h * c.channels);
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = std::uint8_t((i * 2654435761u >> 7) % 256 > 200 ? 255 : (i * 37) % 97);
+        const Bytes expected = referenceBoxBlur(in, c.w, c.h, c.channels, c.sigma);
+        Bytes out(in.size(), 7);
+        blur::gaussian(in, out, c.w, c.h, c.channels, c.sigma);
+        EXPECT_EQ(out, expected) << "into another buffer";
+        blur::gaussian(in, c.w, c.h, c.channels, c.sigma);
+        EXPECT_EQ(in, expected) << "in place";
+    }
+}
+
+// Mostly empty pictures (a shadow's silhouette) are blurred only near their ink: the bytes are still
+// exactly the three box passes, with ink at the borders, ink groups just near and just far enough
+// apart to be blurred together or apart, and columns wider than one strip.
+TEST(GaussianBlur, SparseInkGivesTheSameBytesAsTheWholePasses) {
+    struct Case {
+        const char* what;
+        int w, h, channels;
+        double sigma;
+        std::function<bool(int x, int y)> inked;
+    };
+    const Case cases[] = {
+        {"thin outline inside a margin", 150, 140, 1, 3,
+         [](int x, int y) {
+             const bool inside = x >= 11 && x < 139 && y >= 11 && y < 129;
+             return inside && (x < 17 || x >= 133 || y < 17 || y >= 123);
+         }},
+        {"ink touching every border", 90, 70, 1, 2.5,
+         [](int x, int y) { return x == 0 || y == 0 || x == 89 || y == 69; }},
+        {"dots at growing distances", 200, 9, 1, 2,
+         [](int x, int) {
+             for (int at = 3, gap = 1; at < 200; gap += 1, at += gap)
+                 if (x == at)
+                     return true;
+             return false;
+         }},
+        {"corner pixels of four channels", 130, 75, 4, 4,
+         [](int x, int y) { return (x == 0 || x == 129) && (y == 0 || y == 74); }},
+        {"nothing at all", 40, 30, 1, 3, [](int, int) { return false; }},
+        {"a lone faint pixel", 80, 80, 1, 6, [](int x, int y) { return x == 40 && y == 40; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes in(std::size_t(c.w) * c.h * c.channels, 0);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (c.inked(x, y))
+                    for (int k = 0; k < c.channels; ++k)
+                        in[(std::size_t(y) * c.w + x) * c.channels + k] =
+                            std::uint8_t(1 + (x * 31 + y * 7 + k) % 255);
         const Bytes expected = referenceBoxBlur(in, c.w, c.h, c.channels, c.sigma);
         Bytes out(in.size(), 7);
         blur::gaussian(in, out, c.w, c.h, c.channels, c.sigma);

@@ -70,6 +70,34 @@ TEST(PartialRedraw, FrameBufferIsKeptAcrossFramesOfOneSize) {
 
 // Each change is redrawn in part; the frame equals a full redraw byte for byte, and no more than
 // what the change covered (before and after) is composited.
+// A snapshot shares the frame buffer's pixels until the next frame: a frame drawn while it is held
+// goes on in a copy, so the snapshot never changes; once it is let go the buffer is drawn in place.
+TEST(PartialRedraw, SnapshotsKeepTheirPixelsWhileFramesGoOn) {
+    host::HeadlessHost host({390, 844}, 2);
+    auto screen = CanvasScreen::make(host, CanvasScreen::makePhoto(400, 300));
+    auto& window = host.window();
+    auto first = host.snapshot();
+    ASSERT_TRUE(first);
+    const std::vector<std::uint8_t> firstBytes(first->pixels().begin(), first->pixels().end());
+    EXPECT_EQ(frameBytes(window), firstBytes);
+    screen.place(1, {10, 0});
+    auto second = host.snapshot();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(std::vector<std::uint8_t>(first->pixels().begin(), first->pixels().end()), firstBytes);
+    EXPECT_NE(std::vector<std::uint8_t>(second->pixels().begin(), second->pixels().end()), firstBytes);
+    EXPECT_EQ(frameBytes(window),
+              std::vector<std::uint8_t>(second->pixels().begin(), second->pixels().end()));
+    EXPECT_EQ(second->pixelWidth(), 780);
+    EXPECT_EQ(second->scale(), 2);
+    // Neither held: the next frames draw into the same buffer.
+    first.reset();
+    second.reset();
+    const auto* address = window.frameBuffer().data();
+    screen.place(1, {20, 0});
+    EXPECT_FALSE(window.renderFrame().empty());
+    EXPECT_EQ(window.frameBuffer().data(), address);
+}
+
 TEST(PartialRedraw, EachChangeRedrawsOnlyWhatItCoversAndMatchesAFullRedraw) {
     host::HeadlessHost host({390, 844}, 3);
     auto screen = CanvasScreen::make(host, CanvasScreen::makePhoto(1600, 1200));

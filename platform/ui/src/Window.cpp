@@ -262,11 +262,11 @@ void Window::sendKeyCommand(KeyCommand command) {
 
 std::shared_ptr<gfx::Image> Window::render() {
     renderFrame();
-    if (m_frame.empty())
-        return nullptr;
-    auto image =
-        gfx::Image::fromPixels(gfx::Image::Format::BGRA8Premultiplied, m_frameWidth, m_frameHeight, m_frame);
-    return image ? image->withScale(m_scale, gfx::Image::Orientation::Up) : nullptr;
+    return m_frame ? m_frame->withScale(m_scale, gfx::Image::Orientation::Up) : nullptr;
+}
+
+std::span<const std::uint8_t> Window::frameBuffer() const {
+    return m_frame ? m_frame->pixels() : std::span<const std::uint8_t>{};
 }
 
 namespace {
@@ -286,14 +286,15 @@ std::vector<gfx::Rect> Window::renderFrame() {
     const int width = pixelsFor(size.width, m_scale);
     const int height = pixelsFor(size.height, m_scale);
     if (width <= 0 || height <= 0) {
-        m_frame.clear();
+        m_frame.reset();
         m_frameWidth = m_frameHeight = 0;
         m_records.clear();
         return {};
     }
     bool full = m_fullRedraw || width != m_frameWidth || height != m_frameHeight || m_scale != m_frameScale;
-    if (width != m_frameWidth || height != m_frameHeight) {
-        m_frame.assign(std::size_t(width) * height * 4, 0);
+    if (!m_frame || width != m_frameWidth || height != m_frameHeight) {
+        m_frame = gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width, height,
+                                         std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0));
         m_frameWidth = width;
         m_frameHeight = height;
     }
@@ -366,7 +367,16 @@ std::vector<gfx::Rect> Window::renderFrame() {
     if (region.isEmpty())
         return {};
 
-    gfx::Context context(m_frame.data(), width, height, width * 4, m_scale);
+    // A snapshot still held keeps the pixels it was given: the frame goes on in a copy.
+    std::span<std::uint8_t> pixels = gfx::Image::exclusivePixels(m_frame);
+    if (pixels.empty()) {
+        m_frame =
+            gfx::Image::fromPixels(gfx::Image::Format::BGRA8Premultiplied, width, height, m_frame->pixels());
+        pixels = gfx::Image::exclusivePixels(m_frame);
+        if (pixels.empty())
+            return {};
+    }
+    gfx::Context context(pixels.data(), width, height, width * 4, m_scale);
     // Large images make their smaller levels in the background; the window
     // draws again when they are ready.
     std::weak_ptr<Window> weak = sharedAs<Window>();

@@ -88,7 +88,9 @@ public:
     gfx::Rect keyboardFrame() const;
 
     // Renders the layer tree as shown at the clock's now (presentation
-    // values) into a new premultiplied BGRA image of the window's pixel size.
+    // values) and returns it as a premultiplied BGRA image of the window's
+    // pixel size. The image shares the frame buffer's pixels; the next frame
+    // copies them first if the image is still held, so it never changes.
     std::shared_ptr<gfx::Image> render();
 
     // Brings the window's frame buffer up to date and returns the pixel
@@ -105,7 +107,7 @@ public:
     }
     // The frame buffer: premultiplied BGRA, rows of framePixelWidth() * 4
     // bytes; empty before the first frame.
-    std::span<const std::uint8_t> frameBuffer() const { return m_frame; }
+    std::span<const std::uint8_t> frameBuffer() const;
     int framePixelWidth() const { return m_frameWidth; }
     int framePixelHeight() const { return m_frameHeight; }
     // What the last frame did.
@@ -178,7 +180,8 @@ private:
         bool animating{false};
         bool whole{false};
     };
-    std::vector<std::uint8_t> m_frame;
+    // Shared with the images render() returns (see there).
+    std::shared_ptr<gfx::Image> m_frame;
     int m_frameWidth{0};
     int m_frameHeight{0};
     double m_frameScale{0};
