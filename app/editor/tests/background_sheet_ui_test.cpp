@@ -8,13 +8,22 @@
 #include <core/ManualClock.h>
 
 #include <panels/BackgroundSettingsCell.h>
+#include <panels/BackgroundSettingsNetworkCell.h>
 #include <panels/BackgroundSettingsView.h>
 #include <panels/ColorModel.h>
 #include <panels/EditBackgroundView.h>
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/CropImage.h>
+#include <foundation/FilePath.h>
+#include <foundation/ImageNameAssociation.h>
 #include <foundation/LanguageUtil.h>
+
+#include <materials/testing/EncipheredMaterial.h>
+
+#include <testkit/ZipWriter.h>
+
+#include <core/FileManager.h>
 
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
@@ -24,6 +33,7 @@
 #include <ui/GradientLayer.h>
 #include <ui/ImageView.h>
 
+#include <filesystem>
 #include <regex>
 
 namespace editor {
@@ -516,6 +526,74 @@ TEST_F(BackgroundSheetTest, AFirstUserPicksAGradientThenASquarePhotoAndUndoes) {
     EXPECT_EQ(background().colors, gradientColors);
     EXPECT_FALSE(background().image);
     EXPECT_TRUE(testkit::near(canvasPixel({screen->centerView->bounds().width() / 2, 1}), gradientShot, 3));
+}
+
+// A downloaded picture with transparent pixels: the canvas shows it, the document keeps it as PNG and
+// undo and redo bring it back with its alpha.
+TEST_F(BackgroundSheetTest, ADownloadedPictureKeepsItsTransparencyThroughConfirmUndoAndRedo) {
+    const auto picture = fixtures::makeImage(96, 96, [](int x, int y) {
+        return x < 48 ? testkit::transparent : testkit::Pixel{x * 2, y * 2, (x ^ y) & 0xff, 255};
+    });
+    const auto plain = gfx::ImageEncoder::png(*picture);
+    ASSERT_TRUE(plain);
+    const auto packagePath = core::FileManager::documentsDirectory() / "b/glass/bg_1.zip";
+    testkit::writeZip(
+        packagePath,
+        {{"glass.png", materials::fixtures::encipherHead(std::string(plain->begin(), plain->end()))}});
+    const std::string list =
+        R"({"category": [{"titleMap": {"en": {"title": "Glass"}},
+                          "items": [{"iconURL": "b/glass/icon_1.png", "packageURL": "b/glass/bg_1.zip"}]}]})";
+    ASSERT_TRUE(core::FileManager::writeAtomically(
+        std::filesystem::path(foundation::FilePath::configurePath()) / "background.json", list));
+
+    open(fixtures::solid(300, 200));
+    auto panel = openSheet();
+    ASSERT_TRUE(panel);
+    const ui::IndexPath glass{1, 0};
+    panel->collectionView->scrollToItem(glass, ui::CollectionView::Top, false);
+    panel->collectionView->layoutIfNeeded();
+    auto* tile =
+        dynamic_cast<panels::BackgroundSettingsNetworkCell*>(panel->collectionView->cellForItem(glass));
+    ASSERT_TRUE(tile);
+    tap(*tile);
+    settle();
+    const auto shown = screen->backgroundView->imageView()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(fixtures::rgbaBytes(*shown), fixtures::rgbaBytes(*picture));
+    EXPECT_EQ(foundation::imageNameAssociation().get(shown), "Glass1");
+
+    confirm();
+    ASSERT_EQ(background().image, shown);
+    EXPECT_EQ(background().selectedIndexPath, glass);
+    ASSERT_TRUE(background().id);
+    const auto stored = EditBackgroundSetting::pngPath(*background().id);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(stored); })) << "stored as PNG";
+    EXPECT_FALSE(std::filesystem::exists(EditBackgroundSetting::jpegPath(*background().id)));
+
+    const auto kept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(background().image);
+        EXPECT_EQ(fixtures::rgbaBytes(*background().image), fixtures::rgbaBytes(*picture));
+        const auto canvas = screen->backgroundView->imageView()->image();
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(fixtures::rgbaBytes(*canvas), fixtures::rgbaBytes(*picture));
+    };
+    // Undo to the first look, redo to the picture.
+    screen->undo();
+    settle();
+    EXPECT_FALSE(background().image);
+    screen->redo();
+    settle();
+    kept("redone");
+
+    // A swatch on top, undone: the picture again.
+    openSheet();
+    tapRow(3);
+    confirm();
+    EXPECT_FALSE(background().image);
+    screen->undo();
+    settle();
+    kept("undone");
 }
 
 } // namespace

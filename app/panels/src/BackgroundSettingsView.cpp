@@ -1,11 +1,21 @@
 #include <panels/BackgroundSettingsView.h>
 
+#include <panels/BackgroundSettingSectionHeader.h>
 #include <panels/BackgroundSettingsCell.h>
 #include <panels/BackgroundSettingsNetworkCell.h>
+#include <panels/LocalizedTitle.h>
 
+#include <materials/Managers/MaterialDownloader.h>
+
+#include <foundation/AppConfig.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/FilePath.h>
+#include <foundation/ImageNameAssociation.h>
+#include <foundation/ImageUtilities.h>
+#include <foundation/ImageViewLoading.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
+#include <foundation/ToastUtil.h>
 
 #include <ui/CollectionView.h>
 #include <ui/GradientLayer.h>
@@ -15,11 +25,20 @@
 #include <ui/PanGestureRecognizer.h>
 #include <ui/Transaction.h>
 
+#include <core/Bundle.h>
 #include <core/DispatchQueue.h>
+#include <core/FileManager.h>
+#include <core/Json.h>
+#include <core/Logger.h>
+#include <core/URL.h>
 
 #include <gfx/Image.h>
 
+#include <net/HttpProgress.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 namespace panels {
 
@@ -27,6 +46,7 @@ namespace {
 
 constexpr const char* kCellIdentifier = "cell";
 constexpr const char* kNetworkCellIdentifier = "networkCell";
+constexpr const char* kHeaderIdentifier = "header";
 
 // The first row: 40 × 44 tiles 4 apart, dividers 1 × 12 with 2 before and 6 after.
 constexpr double kFirstRowStart = 4;
@@ -57,7 +77,50 @@ bool isPicker(const std::optional<ui::IndexPath>& indexPath) {
            ui::IndexPath{BackgroundSettingsView::kColorSection, BackgroundSettingsView::kPickerItem};
 }
 
+// The background list in `text`; none when it is not a JSON object of the list's shape.
+std::optional<materials::CutoutBGModel> decodeList(std::string_view text) {
+    auto value = core::json::parse(text);
+    if (!value || !value->is_object())
+        return std::nullopt;
+    try {
+        return materials::CutoutBGModel::fromJson(*value);
+    } catch (const core::json::DecodeError& error) {
+        core::Logger::error(std::string("background list does not decode: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<materials::CutoutBGModel> readList(const std::filesystem::path& file) {
+    auto bytes = core::FileManager::readFile(file);
+    if (!bytes)
+        return std::nullopt;
+    return decodeList(*bytes);
+}
+
+// The resource path under which the downloader keeps the package of `packageURL`: a full address is
+// stored at its path.
+std::string storedPackagePath(const std::string& packageURL) {
+    if (packageURL.starts_with("http://") || packageURL.starts_with("https://"))
+        if (auto url = core::URL::parse(packageURL))
+            return url->encodedPath();
+    return packageURL;
+}
+
 } // namespace
+
+materials::MaterialDownloading& BackgroundSettingsView::downloader() {
+    if (!m_downloader) {
+        m_downloader = materials::MaterialDownloader::create();
+        m_downloader->setDelegate(weakAs<BackgroundSettingsView>());
+    }
+    return *m_downloader;
+}
+
+void BackgroundSettingsView::setDownloader(std::shared_ptr<materials::MaterialDownloading> downloader) {
+    m_downloader = std::move(downloader);
+    if (m_downloader)
+        m_downloader->setDelegate(weakAs<BackgroundSettingsView>());
+}
 
 void BackgroundSettingsView::setupUI() {
     XibView::setupUI();
@@ -69,7 +132,20 @@ void BackgroundSettingsView::setupUI() {
 }
 
 void BackgroundSettingsView::loadData() {
+    loadBackgroundList();
     colors = ColorModel::loadFromLocal();
+}
+
+void BackgroundSettingsView::loadBackgroundList() {
+    const std::filesystem::path local = foundation::FilePath::configurePath() + kListFileName;
+    // Only a list replaces the local copy: an error page or a damaged reply would hide every row.
+    materials::MaterialDownloader::downloadFile(
+        foundation::AppConfig::shared().backgroundPacksURL(), local, {},
+        [](const std::string& body) { return decodeList(body).has_value(); });
+    cutoutBGData = readList(local);
+    if (!cutoutBGData)
+        if (auto builtIn = core::Bundle::main().path("cutoutbg", "json"))
+            cutoutBGData = readList(*builtIn);
 }
 
 double BackgroundSettingsView::maxHeight() {
@@ -141,25 +217,95 @@ void BackgroundSettingsView::installLayout() {
     collectionView->setCollectionViewLayout(ui::make<ui::CollectionViewCompositionalLayout>(provider));
     collectionView->registerCellClass<BackgroundSettingsCell>(kCellIdentifier);
     collectionView->registerCellClass<BackgroundSettingsNetworkCell>(kNetworkCellIdentifier);
+    collectionView->registerSupplementaryClass<BackgroundSettingSectionHeader>(
+        std::string(ui::CollectionView::elementKindSectionHeader), kHeaderIdentifier);
     collectionView->setDataSource(weakAs<BackgroundSettingsView>());
     collectionView->setDelegate(weakAs<BackgroundSettingsView>());
 }
 
 // ---- the list ----------------------------------------------------------------------------------
 
+const materials::CutoutBGCategory* BackgroundSettingsView::category(int section) const {
+    if (!cutoutBGData || !cutoutBGData->category)
+        return nullptr;
+    const auto& categories = *cutoutBGData->category;
+    const int index = std::max(section - 1, 0);
+    if (index >= static_cast<int>(categories.size()))
+        return nullptr;
+    return &categories[static_cast<std::size_t>(index)];
+}
+
+const materials::CutoutBGItem* BackgroundSettingsView::item(const ui::IndexPath& indexPath) const {
+    const auto* entries = category(indexPath.section);
+    if (!entries || !entries->items || indexPath.item < 0 ||
+        indexPath.item >= static_cast<int>(entries->items->size()))
+        return nullptr;
+    return &(*entries->items)[static_cast<std::size_t>(indexPath.item)];
+}
+
 int BackgroundSettingsView::numberOfSections(ui::CollectionView&) {
-    return 1;
+    if (!cutoutBGData || !cutoutBGData->category)
+        return 1;
+    return 1 + static_cast<int>(cutoutBGData->category->size());
 }
 
 int BackgroundSettingsView::numberOfItemsInSection(ui::CollectionView&, int section) {
-    return section == kColorSection ? static_cast<int>(colors.size()) : 0;
+    if (section == kColorSection)
+        return static_cast<int>(colors.size());
+    const auto* entries = category(section);
+    return entries && entries->items ? static_cast<int>(entries->items->size()) : 0;
 }
 
 std::shared_ptr<ui::CollectionViewCell> BackgroundSettingsView::cellForItem(ui::CollectionView& view,
                                                                             const ui::IndexPath& indexPath) {
     if (indexPath.section == kColorSection)
         return colorCell(view, indexPath);
-    return view.dequeueReusableCell(kNetworkCellIdentifier, indexPath);
+    return networkCell(view, indexPath);
+}
+
+std::shared_ptr<ui::CollectionReusableView>
+BackgroundSettingsView::viewForSupplementaryElement(ui::CollectionView& view, std::string_view kind,
+                                                    const ui::IndexPath& indexPath) {
+    auto header = std::dynamic_pointer_cast<BackgroundSettingSectionHeader>(
+        view.dequeueReusableSupplementaryView(kind, kHeaderIdentifier, indexPath));
+    if (!header)
+        return header;
+    const auto* entries = indexPath.section == kColorSection ? nullptr : category(indexPath.section);
+    header->titleLabel()->setText(
+        entries ? localizedTitle(foundation::LanguageUtil::currentLanguage(), entries->titleMap).value_or("")
+                : std::string());
+    return header;
+}
+
+void BackgroundSettingsView::loadThumbnail(BackgroundSettingsNetworkCell& cell,
+                                           const materials::CutoutBGItem& entry) const {
+    // The host and the path are joined as they are.
+    foundation::setImage(*cell.imageView(), foundation::resourceHost() + *entry.iconURL);
+}
+
+std::shared_ptr<ui::CollectionViewCell> BackgroundSettingsView::networkCell(ui::CollectionView& view,
+                                                                            const ui::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<BackgroundSettingsNetworkCell>(
+        view.dequeueReusableCell(kNetworkCellIdentifier, indexPath));
+    if (!cell)
+        return cell;
+    cell->shouldTryAgain = std::find(downloadFailedIndexPath.begin(), downloadFailedIndexPath.end(),
+                                     indexPath) != downloadFailedIndexPath.end();
+    auto progress = progressMap.find(indexPath);
+    cell->progress = progress == progressMap.end() ? 0 : progress->second;
+    cell->updateProgress();
+    const auto* entry = item(indexPath);
+    if (entry && entry->iconURL) {
+        loadThumbnail(*cell, *entry);
+        cell->isDownloaded = entry->isDownloaded();
+    } else {
+        foundation::cancelImageLoad(*cell->imageView());
+        cell->imageView()->setImage(nullptr);
+        cell->isDownloaded = false;
+    }
+    // Also draws the badge; a reused cell loses the look of its last item.
+    cell->setSelectedStatus(indexPath == m_selectedIndexPath);
+    return cell;
 }
 
 std::shared_ptr<ui::CollectionViewCell> BackgroundSettingsView::colorCell(ui::CollectionView& view,
@@ -247,6 +393,8 @@ void BackgroundSettingsView::didSelectItem(ui::CollectionView& view, const ui::I
     view.scrollToItem(indexPath, ui::CollectionView::CenteredHorizontally, true);
     if (indexPath.section == kColorSection)
         selectColorItem(indexPath);
+    else
+        selectNetworkItem(indexPath);
 }
 
 void BackgroundSettingsView::selectColorItem(const ui::IndexPath& indexPath) {
@@ -298,6 +446,171 @@ void BackgroundSettingsView::updateSelection(std::optional<ui::IndexPath> target
             cell->showBoard = true;
             cell->updateBorder();
         }
+}
+
+// ---- downloadable backgrounds -------------------------------------------------------------------
+
+BackgroundSettingsNetworkCell*
+BackgroundSettingsView::shownNetworkCell(const ui::IndexPath& indexPath) const {
+    if (!collectionView)
+        return nullptr;
+    return dynamic_cast<BackgroundSettingsNetworkCell*>(collectionView->cellForItem(indexPath));
+}
+
+void BackgroundSettingsView::selectNetworkItem(const ui::IndexPath& indexPath) {
+    const auto* entry = item(indexPath);
+    if (!entry)
+        return;
+    auto* cell = shownNetworkCell(indexPath);
+    if (cell && entry->iconURL)
+        loadThumbnail(*cell, *entry);
+    if (!entry->packageURL || !cell)
+        return;
+    if (entry->isDownloaded()) {
+        cell->setSelectedStatus(true);
+        if (indexPath == m_selectedIndexPath)
+            editNetworkItem(indexPath);
+        else
+            applyNetworkItem(indexPath);
+        return;
+    }
+    // A download of it is running.
+    if (cell->progress > 0)
+        return;
+    if (!foundation::AppConfig::shared().isReachable()) {
+        foundation::ToastUtil::showNetworkUnavailable();
+        return;
+    }
+    // The downloader refuses (and logs) a package path that would leave the documents folder.
+    auto url = downloader().download(*entry->packageURL);
+    if (!url)
+        return;
+    std::erase(downloadFailedIndexPath, indexPath);
+    cell->shouldTryAgain = false;
+    indexPathMap[url->absoluteString()] = indexPath;
+    didAddDownload(*url);
+}
+
+void BackgroundSettingsView::markForRetry(const ui::IndexPath& indexPath) {
+    if (std::find(downloadFailedIndexPath.begin(), downloadFailedIndexPath.end(), indexPath) ==
+        downloadFailedIndexPath.end())
+        downloadFailedIndexPath.push_back(indexPath);
+    if (auto* cell = shownNetworkCell(indexPath)) {
+        cell->shouldTryAgain = true;
+        cell->updateStatus();
+    }
+}
+
+std::shared_ptr<gfx::Image> BackgroundSettingsView::networkImage(const ui::IndexPath& indexPath) {
+    const auto* entries = category(indexPath.section);
+    const auto* entry = item(indexPath);
+    if (!entries || !entry || !entry->packageURL)
+        return nullptr;
+    std::shared_ptr<gfx::Image> image;
+    if (auto data = downloader().decryptPackage(storedPackagePath(*entry->packageURL))) {
+        auto decoded = foundation::ImageUtilities::decoded(
+            std::span(reinterpret_cast<const std::uint8_t*>(data->data()), data->size()));
+        if (decoded)
+            image = *decoded;
+    }
+    if (!image) {
+        core::Logger::error("background " + std::to_string(indexPath.item) + " of category " +
+                            std::to_string(indexPath.section) +
+                            " gives no picture; it may be downloaded again");
+        // The damaged package goes, so that the next tap fetches it anew.
+        if (auto file = materials::MaterialDownloader::localFileURL(*entry->packageURL))
+            core::FileManager::removeItem(*file);
+        markForRetry(indexPath);
+        if (auto* cell = shownNetworkCell(indexPath)) {
+            cell->isDownloaded = false;
+            cell->setSelectedStatus(indexPath == m_selectedIndexPath);
+        }
+        return nullptr;
+    }
+    foundation::imageNameAssociation().set(image, localizedTitle("en", entries->titleMap).value_or("") +
+                                                      std::to_string(indexPath.item + 1));
+    return image;
+}
+
+void BackgroundSettingsView::applyNetworkItem(const ui::IndexPath& indexPath) {
+    auto image = networkImage(indexPath);
+    // A package that gives no picture leaves the choice where it was.
+    if (!image)
+        return;
+    updateSelection(indexPath);
+    m_selectedIndexPath = indexPath;
+    if (backgroundChanged) {
+        selectedImage = image;
+        selectedColor.reset();
+        backgroundChanged(*this, selectedImage, std::nullopt);
+    }
+    collapse(indexPath);
+}
+
+void BackgroundSettingsView::editNetworkItem(const ui::IndexPath& indexPath) {
+    auto image = networkImage(indexPath);
+    if (image && shouldEditImage)
+        shouldEditImage(*this, std::move(image));
+}
+
+void BackgroundSettingsView::showProgress(const ui::IndexPath& indexPath, double progress) {
+    if (auto* cell = shownNetworkCell(indexPath)) {
+        cell->progress = progress;
+        cell->updateProgress();
+        cell->setSelectedStatus(false);
+    }
+}
+
+void BackgroundSettingsView::didAddDownload(const core::URL& url) {
+    auto found = indexPathMap.find(url.absoluteString());
+    if (found == indexPathMap.end())
+        return;
+    progressMap[found->second] = kStartedProgress;
+    showProgress(found->second, kStartedProgress);
+}
+
+void BackgroundSettingsView::didUpdateDownloadProgress(const core::URL& url,
+                                                       const net::HttpProgress& progress, std::size_t) {
+    auto found = indexPathMap.find(url.absoluteString());
+    if (found == indexPathMap.end())
+        return;
+    const double fraction = progress.fractionCompleted();
+    progressMap[found->second] = fraction;
+    showProgress(found->second, fraction);
+}
+
+void BackgroundSettingsView::didFinishDownload(const core::URL& url, const std::filesystem::path&,
+                                               std::size_t) {
+    auto found = indexPathMap.find(url.absoluteString());
+    if (found == indexPathMap.end())
+        return;
+    const ui::IndexPath indexPath = found->second;
+    progressMap.erase(indexPath);
+    if (auto* cell = shownNetworkCell(indexPath)) {
+        cell->progress = 0;
+        cell->updateProgress();
+        cell->isDownloaded = true;
+        cell->updateStatus();
+        cell->setSelectedStatus(true);
+    }
+    // The callbacks may drop the sheet.
+    auto self = sharedAs<BackgroundSettingsView>();
+    applyNetworkItem(indexPath);
+}
+
+void BackgroundSettingsView::didFailDownload(const core::URL& url) {
+    auto found = indexPathMap.find(url.absoluteString());
+    if (found == indexPathMap.end())
+        return;
+    const ui::IndexPath indexPath = found->second;
+    progressMap.erase(indexPath);
+    if (auto* cell = shownNetworkCell(indexPath)) {
+        cell->progress = 0;
+        cell->updateProgress();
+        cell->isDownloaded = false;
+        cell->setSelectedStatus(false);
+    }
+    markForRetry(indexPath);
 }
 
 // ---- opening state -----------------------------------------------------------------------------

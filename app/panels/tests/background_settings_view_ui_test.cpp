@@ -159,7 +159,8 @@ TEST_F(BackgroundSettingsViewTest, SetUpReadsTheColourListAndTitlesTheSheet) {
     const auto file = ColorModel::loadFromLocal();
     ASSERT_GE(file.size(), 4u);
     EXPECT_EQ(panel->colors, file);
-    EXPECT_EQ(panel->collectionView->numberOfSections(), 1);
+    // The picture rows below it follow the background list (background_downloads_net_ui_test).
+    EXPECT_GE(panel->collectionView->numberOfSections(), 1);
     EXPECT_EQ(panel->collectionView->numberOfItems(0), static_cast<int>(file.size()));
     EXPECT_DOUBLE_EQ(panel->minHeight, 269);
     EXPECT_DOUBLE_EQ(panel->maxHeight(), kScreenHeight * 2 / 3);
@@ -334,7 +335,7 @@ TEST_F(BackgroundSettingsViewTest, AnOpeningSelectionScrollsOneTurnLaterAndRedra
 
 TEST_F(BackgroundSettingsViewTest, AnOpeningSelectionOutsideTheListIsKeptButNotScrolledTo) {
     useColors(firstRow(30));
-    for (const IndexPath outside : {IndexPath{0, 99}, IndexPath{2, 0}}) {
+    for (const IndexPath outside : {IndexPath{0, 99}, IndexPath{99, 0}}) {
         panel->setDefaultSelectedIndexPath(outside);
         runTurns(3);
         EXPECT_EQ(panel->selectedIndexPath(), outside);

@@ -3,6 +3,9 @@
 #include <panels/ColorModel.h>
 #include <panels/ColorPickerUserProtocol.h>
 
+#include <materials/Background/CutoutBGModel.h>
+#include <materials/Managers/MaterialDownloaderDelegate.h>
+
 #include <components/XibView.h>
 
 #include <foundation/CanvasSetting.h>
@@ -17,10 +20,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gfx {
 class Image;
+}
+namespace materials {
+class MaterialDownloading;
 }
 namespace ui {
 class Button;
@@ -32,9 +39,13 @@ class PanGestureRecognizer;
 namespace panels {
 
 class BackgroundSettingsCell;
+class BackgroundSettingsNetworkCell;
 
 // The background sheet: a vertical list of sideways-scrolling rows. Its first row holds the photo entry,
-// the eyedropper, a divider, then the swatches of the colour list ("colors.json"). The sheet keeps only its
+// the eyedropper, a divider, then the swatches of the colour list ("colors.json"); below it one row per
+// category of the downloadable background list, each picture fetched on its first tap and applied when it
+// arrives. The list is read once per sheet from "background.json" in the configure folder (else the app's
+// own "cutoutbg.json") while a fresh copy is fetched for the next sheet. The sheet keeps only its
 // own selection and reports every choice through its callbacks; the editor previews the choice, keeps it
 // on confirm and puts the old background back on cancel. It opens minHeight tall and a drag on it
 // stretches it up to two thirds of the screen. Its views come from the interface
@@ -42,7 +53,8 @@ class BackgroundSettingsCell;
 class BackgroundSettingsView : public XibView,
                                public ColorPickerUserProtocol,
                                public ui::CollectionViewDataSource,
-                               public ui::CollectionViewDelegate {
+                               public ui::CollectionViewDelegate,
+                               public materials::MaterialDownloaderDelegate {
 public:
     using XibView::XibView;
 
@@ -71,8 +83,11 @@ public:
     std::map<ui::IndexPath, double> progressMap;
     // Download URL (absolute string) → its item.
     std::map<std::string, ui::IndexPath> indexPathMap;
-    // Items drawn with the try-again mark.
+    // Items drawn with the try-again mark: their download failed or their package did not give a
+    // picture. Starting the item's download again clears its mark.
     std::vector<ui::IndexPath> downloadFailedIndexPath;
+    // The downloadable background list; none when neither copy decodes.
+    std::optional<materials::CutoutBGModel> cutoutBGData;
     // The entries of the first row.
     std::vector<ColorModel> colors;
     // Collapsed height of the sheet.
@@ -103,12 +118,17 @@ public:
     std::optional<gfx::Color> colorFromPicker() const override { return m_colorFromPicker; }
     void setColorFromPicker(std::optional<gfx::Color> color) override;
 
+    // The picture downloads, made on first use (MaterialDownloader) unless set before.
+    materials::MaterialDownloading& downloader();
+    void setDownloader(std::shared_ptr<materials::MaterialDownloading> downloader);
+
     // Two thirds of the main screen's height, read on first use.
     double maxHeight();
 
     // The photo (cropped) came back: it becomes the choice, the photo entry the selection. No callback.
     virtual void markPhotoSelected(const std::shared_ptr<gfx::Image>& image);
-    // Reads the colour list into `colors`.
+    // Starts the fetch of a fresh background list for the next sheet, reads the list for this one into
+    // cutoutBGData and the colour list into `colors`.
     virtual void loadData();
     // Drags stretch the sheet upwards from its bottom edge; a release snaps it to either height.
     virtual void handlePanGestureRecognizer(ui::PanGestureRecognizer& recognizer);
@@ -135,7 +155,17 @@ public:
     int numberOfSections(ui::CollectionView&) override;
     int numberOfItemsInSection(ui::CollectionView&, int section) override;
     std::shared_ptr<ui::CollectionViewCell> cellForItem(ui::CollectionView&, const ui::IndexPath&) override;
+    std::shared_ptr<ui::CollectionReusableView>
+    viewForSupplementaryElement(ui::CollectionView&, std::string_view kind, const ui::IndexPath&) override;
     void didSelectItem(ui::CollectionView&, const ui::IndexPath&) override;
+
+    // materials::MaterialDownloaderDelegate; a URL the sheet did not start is ignored.
+    void didAddDownload(const core::URL& url) override;
+    void didFailDownload(const core::URL& url) override;
+    void didFinishDownload(const core::URL& url, const std::filesystem::path& file,
+                           std::size_t remaining) override;
+    void didUpdateDownloadProgress(const core::URL& url, const net::HttpProgress& progress,
+                                   std::size_t taskCount) override;
 
     static constexpr double kMinimumHeight = 269;
     static constexpr double kHeightAnimationDuration = 0.1;
@@ -144,6 +174,9 @@ public:
     static constexpr int kPhotoItem = 0;
     static constexpr int kPickerItem = 1;
     static constexpr int kDividerItem = 2;
+    // The progress shown as soon as a download starts.
+    static constexpr double kStartedProgress = 0.01;
+    static constexpr const char* kListFileName = "background.json";
 
 protected:
     void setupUI() override;
@@ -156,6 +189,23 @@ private:
     void selectColorItem(const ui::IndexPath& indexPath);
     // The eyedropper entry shows colorFromPicker (grey without one); a picked colour becomes the choice.
     void drawPicker(BackgroundSettingsCell& cell);
+    // The download rows' cells, taps and their picture.
+    std::shared_ptr<ui::CollectionViewCell> networkCell(ui::CollectionView& view,
+                                                        const ui::IndexPath& indexPath);
+    const materials::CutoutBGCategory* category(int section) const;
+    const materials::CutoutBGItem* item(const ui::IndexPath& indexPath) const;
+    BackgroundSettingsNetworkCell* shownNetworkCell(const ui::IndexPath& indexPath) const;
+    void loadThumbnail(BackgroundSettingsNetworkCell& cell, const materials::CutoutBGItem& entry) const;
+    void selectNetworkItem(const ui::IndexPath& indexPath);
+    void applyNetworkItem(const ui::IndexPath& indexPath);
+    void editNetworkItem(const ui::IndexPath& indexPath);
+    // The item's picture from its package on the device, named; none (the item marked for another
+    // download, its damaged package removed) when the package does not give one.
+    std::shared_ptr<gfx::Image> networkImage(const ui::IndexPath& indexPath);
+    void markForRetry(const ui::IndexPath& indexPath);
+    // The item's download started, moved or ended: its progress and cell.
+    void showProgress(const ui::IndexPath& indexPath, double progress);
+    void loadBackgroundList();
     // The opening selection's scroll, and the redraw after it.
     void scrollToDefaultSelection(const ui::IndexPath& indexPath);
 
@@ -164,6 +214,7 @@ private:
     std::optional<gfx::Color> m_defaultPickerColor;
     std::optional<gfx::Color> m_colorFromPicker;
     std::optional<double> m_maxHeight;
+    std::shared_ptr<materials::MaterialDownloading> m_downloader;
 };
 
 } // namespace panels
