@@ -33,6 +33,7 @@
 #include <ui/Application.h>
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
+#include <ui/CollectionViewCell.h>
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
@@ -222,20 +223,22 @@ void AIGenerateResultViewController::back() {
     auto sheet = ui::make<ui::AlertController>(text("discard_title_edit"), "",
                                                ui::AlertController::Style::ActionSheet);
     std::weak_ptr<AIAvatarResultPresent> weakPresent = m_present;
-    sheet->addAction(ui::AlertAction::make(text("cancel"), ui::AlertAction::Style::Cancel, [weakPresent] {
-        if (auto present = weakPresent.lock())
-            present->resumeRequest();
-    }));
+    sheet->addAction(ui::AlertAction::make(text("cancel"), ui::AlertAction::Style::Cancel,
+                                           [weakPresent](ui::AlertAction&) {
+                                               if (auto present = weakPresent.lock())
+                                                   present->resumeRequest();
+                                           }));
     auto weak = weakAs<AIGenerateResultViewController>();
-    sheet->addAction(ui::AlertAction::make(text("text_exit"), ui::AlertAction::Style::Destructive, [weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (auto* navigation = self->navigationController())
-            navigation->dismiss(true);
-        else
-            self->dismiss(true);
-    }));
+    sheet->addAction(ui::AlertAction::make(text("text_exit"), ui::AlertAction::Style::Destructive,
+                                           [weak](ui::AlertAction&) {
+                                               auto self = weak.lock();
+                                               if (!self)
+                                                   return;
+                                               if (auto* navigation = self->navigationController())
+                                                   navigation->dismiss(true);
+                                               else
+                                                   self->dismiss(true);
+                                           }));
     present(sheet, true);
 }
 

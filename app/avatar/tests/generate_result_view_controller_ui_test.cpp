@@ -30,6 +30,7 @@
 
 #include <foundation/BaseNavigationController.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/NetworkImageView.h>
 
 #include <components/HelpTipsViewController.h>
 
@@ -304,8 +305,9 @@ TEST_F(ResultScreenTest, TipsShowInOrderOnTheirButtonsAndLeaveOutReplaceWhenNoth
                 ASSERT_TRUE(cell);
                 expectAt(*cell, cell->bounds().width() * 0.5);
             }
-            if (i == 0 && std::string(c.name) == "prompt editing shown")
+            if (i == 0 && std::string(c.name) == "prompt editing shown") {
                 EXPECT_TRUE(testkit::ScreenTest::snapshot(testing::snapshotFile("avatar_result_tips")));
+            }
             tips->shouldShowNext();
             settle();
         }

@@ -204,7 +204,7 @@ TEST_F(AvatarRoad, FromTheAvatarRouteThroughCropAndProgressToTheResultScreenWith
     EXPECT_EQ(container->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
     auto* screen = dynamic_cast<avatar::AIGenerateResultViewController*>(presented());
     ASSERT_TRUE(screen);
-    const auto& present = *screen->present();
+    const auto& present = *screen->presenter();
     EXPECT_EQ(present.avatarID(), "style-2");
     EXPECT_EQ(present.categoryID(), std::optional<std::string>("cat-2"));
     EXPECT_EQ(present.prompt(), std::optional<std::string>("a painter"));

@@ -49,7 +49,7 @@ public:
     explicit AIGenerateResultViewController(std::shared_ptr<AIAvatarResultPresent> present);
     ~AIGenerateResultViewController() override;
 
-    const std::shared_ptr<AIAvatarResultPresent>& present() const { return m_present; }
+    const std::shared_ptr<AIAvatarResultPresent>& presenter() const { return m_present; }
     // The waiting page while it is up.
     std::shared_ptr<ai::AIGenerateProgressViewController> loadingVC() const { return m_loadingVC.lock(); }
     // The style sheet, made with the screen.
