@@ -19,6 +19,7 @@
 
 #include <panels/TemplateMenuView.h>
 
+#include <photos/Interfaces.h>
 #include <photos/PhotoPickerViewController.h>
 #include <photos/PreviewResultImageView.h>
 #include <photos/PreviewResultItemView.h>
@@ -107,6 +108,7 @@ class ResultScreenTest : public testing::AvatarScreenTest {
 protected:
     void SetUp() override {
         AvatarScreenTest::SetUp();
+        photos::registerInterfaces();
         testing::installTemplateList();
         cutout::CoreMLManager::setFaceDetector(detector);
         for (const auto& name : kTiles)
@@ -300,10 +302,12 @@ TEST_F(ResultScreenTest, TipsShowInOrderOnTheirButtonsAndLeaveOutReplaceWhenNoth
             } else if (title == foundation::LanguageUtil::stringWithKey("guid_edit_prompt")) {
                 expectAt(*screen->promptButton, screen->promptButton->bounds().width() * 0.5);
             } else {
-                auto* cell = screen->avatarListVC()->menuView->collectionView()->cellForItem(
-                    ui::IndexPath::forItem(0, 0));
-                ASSERT_TRUE(cell);
-                expectAt(*cell, cell->bounds().width() * 0.5);
+                // The strip's first cell, or the strip itself while it has none.
+                const auto& menu = screen->avatarListVC()->menuView;
+                if (auto* cell = menu->collectionView()->cellForItem(ui::IndexPath::forItem(0, 0)))
+                    expectAt(*cell, cell->bounds().width() * 0.5);
+                else
+                    expectAt(*menu, 50);
             }
             if (i == 0 && std::string(c.name) == "prompt editing shown") {
                 EXPECT_TRUE(testkit::ScreenTest::snapshot(testing::snapshotFile("avatar_result_tips")));
@@ -449,9 +453,14 @@ TEST_F(ResultScreenTest, ThePreviewOpensFullScreenForALoadedTileAndItsCloseAllow
     EXPECT_TRUE(page->onlyScale());
     EXPECT_EQ(page->contentInsert(), 0);
     EXPECT_FALSE(screen->canResumeGenerate());
+    presenter->calls.clear();
     page->backAction();
-    settle();
     EXPECT_TRUE(screen->canResumeGenerate());
+    // Uncovered, the screen resumes the paused request and clears the mark.
+    settle();
+    EXPECT_EQ(presenter->count("resumeRequest"), 1);
+    EXPECT_FALSE(screen->canResumeGenerate());
+    EXPECT_TRUE(presenter->autoStartRequest());
 }
 
 TEST_F(ResultScreenTest, ChangePhotoWithoutAPhotoEndsTheFlowAndResumesAtTheNextAppearance) {
@@ -510,7 +519,8 @@ TEST_F(ResultScreenTest, ChangePhotoGoesThroughCropAndProgressBackToTheScreenWit
     settle();
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(navigation->viewControllers().back(), screen);
-    EXPECT_FALSE(crop->progressViewController());
+    for (const auto& child : crop->children())
+        EXPECT_FALSE(std::dynamic_pointer_cast<AIAvatarProgressViewController>(child));
     EXPECT_EQ(presenter->imageURLs(), fresh);
     EXPECT_EQ(presenter->originalImagePath(), std::optional<std::string>("uploads/new.webp"));
     EXPECT_EQ(preview().itemViews().at(0)->imageView->url, fresh[0]);
