@@ -3,6 +3,7 @@
 #include "AIAvatarCropViewControllerInterface.h"
 #include "AIAvatarGuideViewControllerInterface.h"
 #include "AIAvatarProgressViewControllerInterface.h"
+#include "AIGenerateResultViewControllerInterface.h"
 #include "AvatarListCellInterface.h"
 #include "AvatarListViewControllerInterface.h"
 
@@ -15,6 +16,7 @@ void registerInterfaces() {
     registry.registerInterface("AIAvatarCropViewController", aiAvatarCropViewControllerInterface);
     registry.registerInterface("AIAvatarGuideViewController", aiAvatarGuideViewControllerInterface);
     registry.registerInterface("AIAvatarProgressViewController", aiAvatarProgressViewControllerInterface);
+    registry.registerInterface("AIGenerateResultViewController", aiGenerateResultViewControllerInterface);
     registry.registerInterface("AvatarListCell", avatarListCellInterface);
     registry.registerInterface("AvatarListViewController", avatarListViewControllerInterface);
 }

@@ -17,6 +17,8 @@
 #include <ai/expand/AIExpandViewController.h>
 
 #include <avatar/AIAvatarCropViewController.h>
+#include <avatar/AIAvatarResultPresent.h>
+#include <avatar/AIGenerateResultViewController.h>
 #include <avatar/Startup.h>
 
 #include <help/AIExpandGuideViewController.h>
@@ -109,6 +111,14 @@ void registerStartup() {
             };
         }
         return screen;
+    };
+    screens.aiAvatarResult = [](const materials::TemplateListItemModel& item,
+                                FeatureScreens::AvatarGenerated generated) {
+        auto present = std::make_shared<avatar::AIAvatarResultPresent>(
+            std::move(generated.photo), std::move(generated.originalImagePath), item.prompt,
+            std::move(generated.urls), std::nullopt, item.styleID.value_or(std::string()), item.categoryID,
+            generated.ratioIndex);
+        return inNavigation(ui::make<avatar::AIGenerateResultViewController>(std::move(present)));
     };
     screens.templateList = [](std::optional<std::string> selectedID,
                               const std::vector<materials::TemplateListModel>& sections) {

@@ -1,6 +1,7 @@
 // The AI avatar road from home's start-up registration to a finished generation: the avatar route opens
 // the picker (with the photo guide once), the picked photo goes to the real crop screen, generate runs the
-// real avatar client against the fake AI server, and the route's generateComplete gets what came back.
+// real avatar client against the fake AI server, and the route's generateComplete gets what came back; with
+// the program's result entry, the result screen shows the four results.
 #include "RoutesFixture.h"
 
 #include <home/Startup.h>
@@ -8,10 +9,13 @@
 #include <avatar/AIAvatarCropViewController.h>
 #include <avatar/AIAvatarGuideViewController.h>
 #include <avatar/AIAvatarProgressViewController.h>
+#include <avatar/AIAvatarResultPresent.h>
+#include <avatar/AIGenerateResultViewController.h>
 #include <avatar/Interfaces.h>
 
 #include <ai/AIAvatarGenerateButton.h>
 
+#include <foundation/BaseNavigationController.h>
 #include <foundation/OperationEntry.h>
 
 #include <aiservices/AIAvatarServices.h>
@@ -20,6 +24,8 @@
 
 #include <net/CloudStorage.h>
 #include <net/HttpClient.h>
+
+#include <photos/PreviewResultView.h>
 
 #include <ui/Button.h>
 
@@ -30,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +60,7 @@ protected:
         auto table = FeatureScreens::shared();
         home::registerStartup();
         auto crop = FeatureScreens::shared().aiAvatarCrop;
+        programResult = FeatureScreens::shared().aiAvatarResult;
         FeatureScreens::shared() = std::move(table);
         FeatureScreens::shared().aiAvatarCrop = std::move(crop);
         FeatureScreens::shared().aiAvatarResult = [this](const TemplateListItemModel&,
@@ -98,6 +106,10 @@ protected:
     net::CloudStorage storage{server.storageURL(), server.publicBaseURL(), net::HttpClient::shared()};
     std::vector<std::weak_ptr<aiservices::AIAvatarServices>> clients;
     std::vector<FeatureScreens::AvatarGenerated> generated;
+    // The program's own result screen entry.
+    std::function<std::shared_ptr<ui::ViewController>(const TemplateListItemModel&,
+                                                      FeatureScreens::AvatarGenerated)>
+        programResult;
 };
 
 TEST_F(AvatarRoad, FromTheHomeRouteThroughPickerAndCropToTheFinishedGeneration) {
@@ -154,6 +166,71 @@ TEST_F(AvatarRoad, FromTheHomeRouteThroughPickerAndCropToTheFinishedGeneration) 
     EXPECT_EQ(made.originalImagePath.rfind("corvane_control/upload/", 0), 0u) << made.originalImagePath;
     EXPECT_EQ(made.ratioIndex, 1);
     EXPECT_EQ(presentedName(), "avatar result");
+}
+
+TEST_F(AvatarRoad, FromTheAvatarRouteThroughCropAndProgressToTheResultScreenWithItsTiles) {
+    ASSERT_TRUE(programResult);
+    FeatureScreens::shared().aiAvatarResult = programResult;
+    standard().setBool("kHasShowAIAvatarGuide", true);
+    Names urls;
+    std::string list;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = "av/t" + std::to_string(i) + ".png";
+        server.publish(path, png(8 + i));
+        urls.push_back(server.publicBaseURL() + path);
+        list += (i ? ",\"" : "\"") + path + "\"";
+    }
+    server.script(aiservices::AIAvatarServices::kFunctionName,
+                  {200, R"({"status":"200","data":{"image_url":[)" + list + R"(],"task_id":"T-10"}})"});
+
+    auto item = entry("avatar-2");
+    item.styleID = "style-2";
+    item.prompt = "a painter";
+    item.categoryID = "cat-2";
+    OperationEntryRoutes::openAIAvatar(item, foundation::OperationEntry::avatar, std::nullopt, false, false);
+    settle();
+    pick(photo(300, 300));
+    auto crop =
+        std::dynamic_pointer_cast<avatar::AIAvatarCropViewController>(root().viewControllers().back());
+    ASSERT_TRUE(crop);
+    tap(*crop->generateButton->generateButton);
+    ASSERT_TRUE(runUntil([&] { return presentedName() == "AIGenerateResultViewController"; }, 30));
+    settle();
+
+    // The result screen, root of a full-screen container with its bar hidden, on the route's item.
+    auto* container = dynamic_cast<foundation::BaseNavigationController*>(root().presentedViewController());
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(container->isNavigationBarHidden());
+    EXPECT_EQ(container->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+    auto* screen = dynamic_cast<avatar::AIGenerateResultViewController*>(presented());
+    ASSERT_TRUE(screen);
+    const auto& present = *screen->presenter();
+    EXPECT_EQ(present.avatarID(), "style-2");
+    EXPECT_EQ(present.categoryID(), std::optional<std::string>("cat-2"));
+    EXPECT_EQ(present.prompt(), std::optional<std::string>("a painter"));
+    EXPECT_EQ(present.aspectRatioIndex(), 1);
+    EXPECT_FALSE(present.gender());
+    Names shown = present.imageURLs();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, urls);
+
+    // The four tiles load their results from the storage.
+    auto& preview = *screen->preview;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (int i = 0; i < 4; ++i)
+                if (!preview.image(i))
+                    return false;
+            return true;
+        },
+        30));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(
+            preview.image(i)->pixelWidth(),
+            8 + int(std::find(urls.begin(), urls.end(), present.imageURLs()[std::size_t(i)]) - urls.begin()))
+            << i;
+    // The picker and crop went once the result screen was up.
+    EXPECT_EQ(stack(), (Names{"home"}));
 }
 
 } // namespace

@@ -252,6 +252,12 @@ void SdlHost::pollEvents() {
                 ui::Application::shared().becomeActive();
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 ui::Application::shared().resignActive();
+            else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                ui::Application::shared().enterBackground();
+            // Restored also follows an unmaximise; only a window that was minimised comes back.
+            else if (event.window.event == SDL_WINDOWEVENT_RESTORED &&
+                     ui::Application::shared().applicationState() == ui::Application::State::Background)
+                ui::Application::shared().becomeActive();
             else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                      event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 exposed = true;

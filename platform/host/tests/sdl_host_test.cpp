@@ -6,6 +6,7 @@
 
 #include <ui/AlertAction.h>
 #include <ui/AlertController.h>
+#include <ui/Application.h>
 #include <ui/Button.h>
 #include <ui/Control.h>
 #include <ui/GestureRecognizerDelegate.h>
@@ -15,6 +16,7 @@
 #include <ui/TableView.h>
 #include <ui/TextField.h>
 
+#include <core/NotificationCenter.h>
 #include <core/RunLoop.h>
 
 #include <gfx/Image.h>
@@ -277,4 +279,41 @@ TEST_F(SdlHostTest, FormScreenWithListTextFieldAndAlertRunsInAnSdlWindow) {
     EXPECT_EQ(screen->log, std::vector<std::string>{"delete"});
     EXPECT_EQ(screen->names.size(), 29u);
     EXPECT_EQ(screen->alert(), nullptr);
+}
+
+// Minimising the window sends the application to the background; restoring it brings it back to the
+// foreground and active. A restore of a window that was not minimised (an unmaximise) changes nothing.
+TEST_F(SdlHostTest, MinimiseAndRestoreMoveTheApplicationThroughTheBackground) {
+    host::SdlHost sdl(host::SdlHost::Options{});
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto& app = ui::Application::shared();
+    app.becomeActive();
+    ASSERT_TRUE(runUntil([&] { return sdl.framesPresented() > 0; }));
+
+    std::vector<std::string> posted;
+    std::vector<core::NotificationCenter::Token> tokens;
+    for (const char* name :
+         {ui::Application::willResignActiveNotification, ui::Application::didEnterBackgroundNotification,
+          ui::Application::willEnterForegroundNotification, ui::Application::didBecomeActiveNotification}) {
+        tokens.push_back(core::NotificationCenter::defaultCenter().addObserver(
+            name, [&posted, name](const core::Notification&) { posted.push_back(name); }));
+    }
+    auto pushWindowEvent = [](SDL_WindowEventID id) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = Uint8(id);
+        SDL_PushEvent(&event);
+    };
+
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    ASSERT_TRUE(runUntil([&] { return app.applicationState() == ui::Application::State::Background; }));
+    EXPECT_EQ(posted, (std::vector<std::string>{ui::Application::willResignActiveNotification,
+                                                ui::Application::didEnterBackgroundNotification}));
+
+    posted.clear();
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    ASSERT_TRUE(runUntil([&] { return app.applicationState() == ui::Application::State::Active; }));
+    EXPECT_EQ(posted, (std::vector<std::string>{ui::Application::willEnterForegroundNotification,
+                                                ui::Application::didBecomeActiveNotification}));
 }

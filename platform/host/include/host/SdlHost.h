@@ -21,7 +21,8 @@ namespace host {
 // Backspace/Return/arrows/Home/End go to the first responder. While a text
 // input is first responder, a simulated keyboard area of `keyboardHeight`
 // points (the window's keyboard) covers the bottom of the screen. Focus
-// changes make the application active or not.
+// changes make the application active or not; minimising the window sends
+// it to the background, restoring it brings it back, active.
 //
 // The host owns the main run loop's wait (it sleeps in SDL's event wait),
 // presents a frame in the display phase of any turn whose picture changed
