@@ -157,7 +157,7 @@ TEST_F(TextScreenFlowTest, ATypedStyledTextLandsInItsFontAndEditsAndUndoesAsStep
     auto editing = textScreen();
     ASSERT_TRUE(editing);
     EXPECT_EQ(editing->textRenderView()->data()->fontName, kFontName);
-    host().deleteBackward(3);
+    host().deleteBackward(4);
     type("i");
     ASSERT_EQ(editing->textRenderView()->data()->title, "Hi");
     tap(*editing->confirmButton.lock());

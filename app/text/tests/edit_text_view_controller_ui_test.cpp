@@ -213,10 +213,13 @@ TEST_F(EditTextScreenTest, TheSliderSpansTenToEightyPointsAndItsReadOutOneToAHun
 TEST_F(EditTextScreenTest, TheBottomAreaTakesTheKeyboardsPlaceAndKeepsItForThePanels) {
     window().setSafeAreaInsets({0, 0, 34, 0});
     host().setKeyboardHeight(300);
+    {
+        const auto unopened = ui::make<EditTextViewController>();
+        ASSERT_TRUE(unopened->view());
+        EXPECT_EQ(unopened->bottomHeightConstraint->constant(), EditTextViewController::kInitialBottomHeight);
+    }
+    // The keyboard comes up as the screen opens.
     const auto screen = open();
-    EXPECT_EQ(screen->bottomContainerView->bounds().height(), EditTextViewController::kInitialBottomHeight);
-
-    startTyping(*screen);
     ASSERT_TRUE(window().isKeyboardVisible());
     EXPECT_EQ(screen->bottomHeightConstraint->constant(), 266);
     EXPECT_EQ(screen->bottomContainerView->bounds().height(), 266);
