@@ -54,6 +54,14 @@ std::string firstHex(const std::optional<panels::ColorModel>& color) {
     return color && color->hexs && !color->hexs->empty() ? color->hexs->front() : "none";
 }
 
+// A colour as the light appearance shows it.
+gfx::Color::Components shade(const gfx::Color& color) {
+    return color.components(gfx::UserInterfaceStyle::Light);
+}
+gfx::Color::Components tint(const ui::View& view) {
+    return shade(view.tintColor());
+}
+
 // The notices the screen shows now.
 std::vector<ui::Label*> toasts(ui::View& root) {
     const std::string text = foundation::LanguageUtil::stringWithKey("type_something_toast");
@@ -158,8 +166,8 @@ TEST_F(EditTextScreenTest, ANewTextOpensEmptyOnTheKeyboardTabAndConfirmFollowsTh
     EXPECT_FALSE(shownPreview->placeholderView()->isHidden());
     EXPECT_FALSE(confirmShown(*screen));
     EXPECT_EQ(screen->selectedButton(), screen->keyboardButton);
-    EXPECT_EQ(screen->keyboardButton->tintColor(), foundation::ColorUtilities::mainColor());
-    EXPECT_EQ(screen->fontButton->tintColor(), foundation::ColorUtilities::text1());
+    EXPECT_EQ(tint(*screen->keyboardButton), shade(foundation::ColorUtilities::mainColor()));
+    EXPECT_EQ(tint(*screen->fontButton), shade(foundation::ColorUtilities::text1()));
     EXPECT_DOUBLE_EQ(screen->sliderView->progressValue(), 10.0 / 70.0);
     EXPECT_TRUE(screen->fontSizeLabel->isHidden());
     TextModel fresh = EditTextViewController::defaultModel();
@@ -323,8 +331,8 @@ TEST_F(EditTextScreenTest, EachPanelIsMadeOnceAndBroughtBackToTheFront) {
     EXPECT_EQ(screen->fontListView(), list);
     EXPECT_EQ(screen->bottomContainerView->subviews().back(), list);
     EXPECT_EQ(screen->selectedButton(), screen->fontButton);
-    EXPECT_EQ(screen->fontButton->tintColor(), foundation::ColorUtilities::mainColor());
-    EXPECT_EQ(screen->keyboardButton->tintColor(), foundation::ColorUtilities::text1());
+    EXPECT_EQ(tint(*screen->fontButton), shade(foundation::ColorUtilities::mainColor()));
+    EXPECT_EQ(tint(*screen->keyboardButton), shade(foundation::ColorUtilities::text1()));
     tap(*screen->styleButton);
     runTurns();
     EXPECT_EQ(screen->textStyleView(), panel);
@@ -382,18 +390,22 @@ TEST_F(EditTextScreenTest, PanelsOpenedFromALayerShowItsFontAndStyle) {
 }
 
 TEST_F(EditTextScreenTest, OnAnEmptyTextChoicesAreRefusedWithANotice) {
-    const auto screen = open();
+    // An empty text that has an outline, so that choosing "no colour" shows.
+    TextModel model = EditTextViewController::defaultModel();
+    model.outline = TextOutlineTableModel{colour("#FF0000"), 0.5};
+    const auto screen = open(model);
     const TextModel before = preview(*screen);
     auto& root = *screen->view();
 
     tap(*screen->fontButton);
     runTurns(2);
     auto& list = *screen->fontListView();
+    const auto fontBefore = list.selectedIndexPath();
     const int regular = fontItem(list, "SFUIText-Regular");
     ASSERT_GE(regular, 0);
     tapItem(list, regular);
     EXPECT_EQ(toasts(root).size(), 1u);
-    EXPECT_FALSE(list.selectedIndexPath());
+    EXPECT_EQ(list.selectedIndexPath(), fontBefore);
 
     tap(*screen->styleButton);
     runTurns();
@@ -403,19 +415,22 @@ TEST_F(EditTextScreenTest, OnAnEmptyTextChoicesAreRefusedWithANotice) {
     tap(centerOf(*preset));
     runTurns();
     EXPECT_EQ(toasts(root).size(), 2u);
-    tapSwatch(*panel.textColorSettingView()->colorsView(), 3);
+    auto& textColours = *panel.textColorSettingView()->colorsView();
+    const auto swatchesBefore = selectedSwatches(textColours);
+    tapSwatch(textColours, 3);
     EXPECT_EQ(toasts(root).size(), 3u);
-    EXPECT_TRUE(selectedSwatches(*panel.textColorSettingView()->colorsView()).empty());
-    EXPECT_EQ(preview(*screen).title, before.title);
+    EXPECT_EQ(selectedSwatches(textColours), swatchesBefore);
     TextModel unchanged = before;
     unchanged.editTextMaxWidth = preview(*screen).editTextMaxWidth;
     EXPECT_EQ(preview(*screen), unchanged);
 
     // The no-colour cell asks too, but is chosen all the same.
     chooseStyleTab(panel, 1);
+    ASSERT_TRUE(panel.outlineSettingView()->selectedColor());
     tapSwatch(*panel.outlineSettingView()->colorsView(), 0);
     EXPECT_EQ(toasts(root).size(), 4u);
-    EXPECT_EQ(selectedSwatches(*panel.outlineSettingView()->colorsView()), std::vector<int>{0});
+    EXPECT_FALSE(panel.outlineSettingView()->selectedColor());
+    EXPECT_FALSE(preview(*screen).outline.color);
 
     // Each notice goes a second after it came.
     advance(EditTextViewController::kToastDuration);
