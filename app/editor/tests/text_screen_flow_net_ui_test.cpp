@@ -11,7 +11,9 @@
 #include <text/Interfaces.h>
 #include <text/Render/TextContainerView.h>
 #include <text/Style/InnerTextStyleView.h>
+#include <text/Style/TextStyleModel.h>
 #include <text/Style/TextStyleView.h>
+#include <text/TextModelEdits.h>
 
 #include <foundation/AppConfig.h>
 #include <foundation/LanguageUtil.h>
@@ -117,7 +119,13 @@ TEST_F(TextScreenFlowTest, ATypedStyledTextLandsInItsFontAndEditsAndUndoesAsStep
     const text::TextModel plain = *preview.data();
     tap(*preset);
     runTurns();
-    EXPECT_NE(preview.data()->text, plain.text);
+    // The preview takes the preset's colours, outline and shadow.
+    const auto styled = text::applyTextStyle(plain, text::TextStyleModel::preset(strip.dataArray()[0]));
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(preview.data()->text, styled->text);
+    EXPECT_EQ(preview.data()->outline, styled->outline);
+    EXPECT_EQ(preview.data()->shadow, styled->shadow);
+    EXPECT_NE(preview.data()->outline, plain.outline);
 
     tap(*typing->fontButton);
     runTurns(2);
@@ -206,9 +214,10 @@ TEST_F(TextScreenFlowTest, CancellingAnEditLeavesTheCanvasAsItWas) {
     EXPECT_EQ(screen->history().records().size(), records);
     const auto canvasAfter = snapshot();
     const gfx::Rect canvas = screen->centerView->convert(screen->centerView->bounds(), nullptr);
+    // Within the rounding of a redraw: the edited text would change whole glyphs.
     for (double y = canvas.minY() + 2; y < canvas.maxY(); y += 7)
         for (double x = canvas.minX() + 2; x < canvas.maxX(); x += 7)
-            ASSERT_EQ(pixelAt(*canvasBefore, x, y), pixelAt(*canvasAfter, x, y)) << x << ", " << y;
+            ASSERT_TRUE(pixelNear(*canvasAfter, x, y, pixelAt(*canvasBefore, x, y))) << x << ", " << y;
 }
 
 } // namespace

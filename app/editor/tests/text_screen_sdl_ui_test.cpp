@@ -191,17 +191,15 @@ TEST_F(TextScreenWindowTest, KeyAndInputMethodTextIsSizedShownAndConfirmedOntoTh
     const int frames = sdl.framesPresented();
     ASSERT_TRUE(runUntil([&] { return sdl.framesPresented() > frames; }));
     {
+        // Each glyph's box in the drawing's own layout (wrapped at the preview's width), inside the padding.
         const auto& data = *preview.renderData();
-        const gfx::TextLayout layout(gfx::AttributedString(data.title, data.attributes));
         const auto& render = *preview.renderView();
+        ASSERT_TRUE(render.layout());
+        const double size = data.font.pointSize();
         for (std::size_t at : {std::size_t(2), std::size_t(5)}) {
-            // Glyphs are drawn inside the padding, lowered by the line's glyph offset.
-            const gfx::Rect glyph = layout.caretRect(at).unionWith(layout.caretRect(at + 3));
+            const gfx::Rect caret = render.layout()->caretRect(at);
             const gfx::Rect box = render.convert(
-                gfx::Rect{glyph.x() + data.padding,
-                          glyph.y() + data.padding + text::TextRenderData::glyphOffsetY(data.attributes),
-                          glyph.width(), glyph.height()},
-                nullptr);
+                gfx::Rect{caret.x() + data.padding, caret.y() + data.padding, size, caret.height()}, nullptr);
             int ink = 0;
             for (double y = box.minY(); y < box.maxY(); y += 1)
                 for (double x = box.minX(); x < box.maxX(); x += 1) {
