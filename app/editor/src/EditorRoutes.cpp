@@ -4,8 +4,10 @@
 #include <foundation/InstantiateViewController.h>
 #include <help/SortHelpViewController.h>
 #include <panels/StickerViewController.h>
+#include <text/EditTextViewController.h>
 
 #include <core/Logger.h>
+#include <ui/ModalPresentationStyle.h>
 #include <ui/ViewController.h>
 
 #include <set>
@@ -45,6 +47,23 @@ EditorRoutes defaults() {
         editor->present(picker, true);
         picker->selectSection = section;
         picker->reloadStickerData();
+    };
+    routes.textScreen = [](const EditorRoutes::Presenter& editor, std::optional<text::TextModel> model,
+                           double renderWidth, std::function<void(text::TextModel)> done) {
+        if (!editor)
+            return;
+        auto screen = ui::make<text::EditTextViewController>();
+        screen->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+        // A new text starts from the screen's own default and width.
+        if (model) {
+            screen->defaultTextModel = std::move(model);
+            screen->renderWidth = renderWidth;
+        }
+        screen->complete = [done = std::move(done)](std::optional<text::TextModel> edited) {
+            if (edited && done)
+                done(std::move(*edited));
+        };
+        editor->present(screen, true);
     };
     return routes;
 }

@@ -24,12 +24,12 @@ TEST_F(EditorRoutesTest, ResetKeepsOnlyTheDefaultsOfEarlierAreas) {
     EXPECT_TRUE(routes.sortHelpPage);
     EXPECT_TRUE(routes.cutoutScreen);
     EXPECT_TRUE(routes.stickerPicker);
+    EXPECT_TRUE(routes.textScreen);
     EXPECT_FALSE(routes.savePage);
     EXPECT_FALSE(routes.photoPicker);
     EXPECT_FALSE(routes.imageCrop);
     EXPECT_FALSE(routes.resolutionMenu);
     EXPECT_FALSE(routes.customRatioDialog);
-    EXPECT_FALSE(routes.textScreen);
     EXPECT_FALSE(EditorRoutes::reportEmpty("save page"));
 }
 

@@ -107,13 +107,16 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
         EXPECT_EQ(tiles[i]->item()->title, foundation::LanguageUtil::stringWithKey(titles[i]));
         EXPECT_EQ(tiles[i]->imageHeight, 44);
     }
-    // Each logs its content; the background tool opens its sheet (closed again here), the text and photo
-    // tools ask their (empty) routes, the sticker tool its picker (recorded here, so that nothing covers the
+    // Each logs its content; the background tool opens its sheet (closed again here), the photo tool asks
+    // its (empty) route, the text and sticker tools their screens (recorded here, so that nothing covers the
     // bar).
     int stickerPickers = 0;
     EditorRoutes::shared().stickerPicker = [&](const EditorRoutes::Presenter&, int, auto) {
         ++stickerPickers;
     };
+    int textScreens = 0;
+    EditorRoutes::shared().textScreen = [&](const EditorRoutes::Presenter&, std::optional<text::TextModel>,
+                                            double, auto) { ++textScreens; };
     analytics.take();
     tap(*tiles[1]);
     settle();
@@ -133,6 +136,7 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
                                                                 {"EditClick", "Sticker"},
                                                                 {"EditClick", "Add"}}));
     EXPECT_EQ(stickerPickers, 1);
+    EXPECT_EQ(textScreens, 1);
     tap(*tiles[0]);
     settle();
     EXPECT_EQ(analytics.takeParameter("Content"),

@@ -1,5 +1,6 @@
 #include <text/Interfaces.h>
 
+#include "EditTextViewControllerInterface.h"
 #include "Font/FontListCellInterface.h"
 #include "Style/InnerTextStyleCellInterface.h"
 #include "Style/TextColorCellInterface.h"
@@ -13,6 +14,7 @@ void registerInterfaces() {
     registry.registerInterface("TextColorCell", textColorCellInterface);
     registry.registerInterface("InnerTextStyleCell", innerTextStyleCellInterface);
     registry.registerInterface("FontListCell", fontListCellInterface);
+    registry.registerInterface("EditTextViewController", editTextViewControllerInterface);
 }
 
 } // namespace text

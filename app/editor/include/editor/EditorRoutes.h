@@ -96,7 +96,8 @@ struct EditorRoutes {
 
     // The program's routes.
     static EditorRoutes& shared();
-    // Puts the defaults back: the sort help page, the cutout screen and the sticker picker; the rest empty.
+    // Puts the defaults back: the sort help page, the cutout screen, the sticker picker and the text screen;
+    // the rest empty.
     static void reset();
     // Logs once per slot name that a step found its slot empty; answers false. For the editor's steps.
     static bool reportEmpty(std::string_view slot);
