@@ -37,6 +37,7 @@
 #include <ui/Label.h>
 #include <ui/ModalPresentationStyle.h>
 #include <ui/TextView.h>
+#include <ui/Touch.h>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ protected:
         }
     }
     bool tilesLoaded() const {
-        for (int i = 0; i < int(page->present()->imageURLs().size()); ++i)
+        for (int i = 0; i < int(page->presenter()->imageURLs().size()); ++i)
             if (!page->preview->image(i))
                 return false;
         return page->preview->imageView->image() != nullptr;
@@ -132,7 +133,7 @@ protected:
         return nullptr;
     }
     ui::ViewController* presentedOverPage() const { return navigation->presentedViewController(); }
-    std::shared_ptr<AIBackgroundServices> service() const { return page->present()->service(); }
+    std::shared_ptr<AIBackgroundServices> service() const { return page->presenter()->service(); }
 
     // Runs the 120 s polling budget of a result that never appears: 41 polls 3 s apart.
     void runOutTheWait(const std::string& path) {
@@ -193,7 +194,7 @@ TEST_F(BackgroundResultTest, GenerateAgainKeepsTheSelectedPositionAndCachesTheFi
     ASSERT_TRUE(runUntil(
         [&] {
             return !page->loadingVC() &&
-                   page->present()->imageURLs().front().find("again") != std::string::npos;
+                   page->presenter()->imageURLs().front().find("again") != std::string::npos;
         },
         30));
     ASSERT_TRUE(runUntil([&] { return tilesLoaded(); }, 20));
@@ -203,12 +204,12 @@ TEST_F(BackgroundResultTest, GenerateAgainKeepsTheSelectedPositionAndCachesTheFi
 
     // The list is the server's, the one that came first leading; the service's copy of that first image
     // is the cached one, so its tile never asked the storage again.
-    Strings shown = page->present()->imageURLs();
+    Strings shown = page->presenter()->imageURLs();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, again);
-    const std::string first = page->present()->imageURLs().front();
+    const std::string first = page->presenter()->imageURLs().front();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(tile(i).url, page->present()->imageURLs()[std::size_t(i)]);
+        EXPECT_EQ(tile(i).url, page->presenter()->imageURLs()[std::size_t(i)]);
     EXPECT_TRUE(net::ImageLoader::shared().cachedImage(first));
     EXPECT_EQ(server.downloadCount(first.substr(server.publicBaseURL().size())), 1u);
     // The stored upload was named; nothing went up again.
@@ -231,7 +232,7 @@ TEST_F(BackgroundResultTest, ATimeOutOffersTryAgainWhichOnlyPollsAgain) {
     ASSERT_TRUE(failure->tryButton);
     EXPECT_FALSE(failure->tryButton->isHidden());
     // The earlier results survive the failure.
-    EXPECT_EQ(page->present()->imageURLs(), before);
+    EXPECT_EQ(page->presenter()->imageURLs(), before);
 
     server.publish("bg/late.png", png(*solid(30, 40, 1, 200, 1)));
     const auto posts = server.requests(AIBackgroundServices::kFunctionName).size();
@@ -240,7 +241,8 @@ TEST_F(BackgroundResultTest, ATimeOutOffersTryAgainWhichOnlyPollsAgain) {
     EXPECT_FALSE(failurePage());
     EXPECT_TRUE(page->loadingVC());
     ASSERT_TRUE(runUntil(
-        [&] { return page->present()->imageURLs() == Strings{server.publicBaseURL() + "bg/late.png"}; }, 30));
+        [&] { return page->presenter()->imageURLs() == Strings{server.publicBaseURL() + "bg/late.png"}; },
+        30));
     settle();
     EXPECT_FALSE(page->loadingVC());
     EXPECT_FALSE(failurePage());
@@ -355,14 +357,14 @@ TEST_F(BackgroundResultTest, EditPromptOpensThePromptPageAndItsResultsSelectTheT
     tap(*editor->generateButton->generateButton);
     ASSERT_TRUE(runUntil(
         [&] {
-            return page->present()->imageURLs().size() == 4 &&
-                   page->present()->imageURLs().front().find("edited") != std::string::npos;
+            return page->presenter()->imageURLs().size() == 4 &&
+                   page->presenter()->imageURLs().front().find("edited") != std::string::npos;
         },
         30));
     settle();
     EXPECT_FALSE(presentedOverPage());
     EXPECT_EQ(page->preview->currentIndex, 1);
-    Strings shown = page->present()->imageURLs();
+    Strings shown = page->presenter()->imageURLs();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, edited);
     EXPECT_EQ(page->promptValueLabel->text(), "a snowy forest");

@@ -151,7 +151,7 @@ TEST_F(BackgroundRoad, FromTheHomeRouteThroughPlacementAndPromptToTheResultPageW
 
     // The page carries what the prompt step made: its upload, prompt, ratio and four results.
     ASSERT_EQ(server.uploadRequests().size(), 1u);
-    const auto& present = page->present();
+    const auto& present = page->presenter();
     EXPECT_EQ(present->originalImagePath(), server.uploadRequests()[0]);
     EXPECT_EQ(present->prompt(), prompt);
     EXPECT_EQ(present->ratio(), "Original");

@@ -71,7 +71,8 @@ public:
     std::shared_ptr<AIAvatarGenerateButton> generateView;
     std::shared_ptr<ui::Label> promptValueLabel;
 
-    const std::shared_ptr<AIBackgroundResultPresent>& present() const { return m_present; }
+    // The page owns it; it holds the page weakly.
+    const std::shared_ptr<AIBackgroundResultPresent>& presenter() const { return m_present; }
     std::shared_ptr<AIGenerateProgressViewController> loadingVC() const { return m_loadingVC.lock(); }
     const ServiceMaker& makeService() const { return m_makeService; }
 
