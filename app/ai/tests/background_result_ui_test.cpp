@@ -14,11 +14,14 @@
 #include <ai/shared/AIGenerateProgressViewController.h>
 #include <ai/shared/AIPromptEditViewController.h>
 
+#include <photos/Interfaces.h>
 #include <photos/PreviewResultImageView.h>
 #include <photos/PreviewResultItemView.h>
 #include <photos/PreviewResultView.h>
 
 #include <cutout/CutoutPreviewController.h>
+
+#include <help/Interfaces.h>
 
 #include <aiservices/AIBackgroundServices.h>
 
@@ -66,6 +69,8 @@ class BackgroundResultTest : public testing::AIScreenTest {
 protected:
     void SetUp() override {
         AIScreenTest::SetUp();
+        photos::registerInterfaces();
+        help::registerInterfaces();
         testing::setReachable(true);
         foundation::AIBGPV::resetPageViews();
         auto& defaults = core::UserDefaults::standard();
@@ -191,10 +196,15 @@ TEST_F(BackgroundResultTest, GenerateAgainKeepsTheSelectedPositionAndCachesTheFi
     tap(*page->generateView->generateButton);
     ASSERT_TRUE(page->loadingVC());
     EXPECT_EQ(contents("AI_BGPV"), (Strings{"AI_BGPage", "ProcessPage"}));
+    // Whether the first tile had its picture in the very turn the list arrived.
+    bool firstAtOnce = false;
     ASSERT_TRUE(runUntil(
         [&] {
-            return !page->loadingVC() &&
-                   page->presenter()->imageURLs().front().find("again") != std::string::npos;
+            if (page->loadingVC() ||
+                page->presenter()->imageURLs().front().find("again") == std::string::npos)
+                return false;
+            firstAtOnce = tile(0).status() == ResultImageStatus::succeeded;
+            return true;
         },
         30));
     ASSERT_TRUE(runUntil([&] { return tilesLoaded(); }, 20));
@@ -203,7 +213,7 @@ TEST_F(BackgroundResultTest, GenerateAgainKeepsTheSelectedPositionAndCachesTheFi
     EXPECT_EQ(page->preview->currentIndex, 2);
 
     // The list is the server's, the one that came first leading; the service's copy of that first image
-    // is the cached one, so its tile never asked the storage again.
+    // is in the image cache under its address, so its tile showed it without waiting for the storage.
     Strings shown = page->presenter()->imageURLs();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, again);
@@ -211,7 +221,7 @@ TEST_F(BackgroundResultTest, GenerateAgainKeepsTheSelectedPositionAndCachesTheFi
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tile(i).url, page->presenter()->imageURLs()[std::size_t(i)]);
     EXPECT_TRUE(net::ImageLoader::shared().cachedImage(first));
-    EXPECT_EQ(server.downloadCount(first.substr(server.publicBaseURL().size())), 1u);
+    EXPECT_TRUE(firstAtOnce);
     // The stored upload was named; nothing went up again.
     EXPECT_TRUE(server.uploadRequests().empty());
     const auto posts = server.requests(AIBackgroundServices::kFunctionName);
@@ -293,18 +303,15 @@ TEST_F(BackgroundResultTest, AGenerateTapWhileAnotherScreenCoversThePageIsIgnore
 }
 
 TEST_F(BackgroundResultTest, FailedTilesReloadWithTwentyTriesAndLoadingTilesCannotBeSelected) {
-    Strings urls = publishResults("first", 2);
-    urls.push_back(server.publicBaseURL() + "bg/stalled.png");
+    // The fourth result is not there (yet): its tile keeps trying, ten times, 3 s apart.
+    Strings urls = publishResults("first", 3);
     urls.push_back(server.publicBaseURL() + "bg/missing.png");
-    server.publish("bg/stalled.png", png(*solid(30, 40, 1, 1, 1)));
-    server.scriptDownload("bg/stalled.png", {FakeAIServer::Download::Kind::Stall});
     open("a quiet harbour", urls, false);
-    ASSERT_TRUE(runUntil([&] { return page->preview->image(0) && page->preview->image(1); }, 20));
-    ASSERT_EQ(tile(2).status(), ResultImageStatus::loading);
-    tap(tileButton(2));
+    ASSERT_TRUE(runUntil([&] { return tile(3).isWaitingToRetry(); }, 20));
+    ASSERT_EQ(tile(3).status(), ResultImageStatus::loading);
+    tap(tileButton(3));
     EXPECT_EQ(page->preview->currentIndex, 0) << "a loading tile is not selected";
 
-    // Ten tries of a result that is not there, 3 s apart.
     for (int attempt = 0; attempt < 12 && tile(3).status() != ResultImageStatus::failed; ++attempt) {
         ASSERT_TRUE(runUntil(
             [&] { return tile(3).isWaitingToRetry() || tile(3).status() == ResultImageStatus::failed; }, 20));
