@@ -18,6 +18,7 @@
 #include <photos/PreviewResultView.h>
 
 #include <foundation/AIBGPV.h>
+#include <foundation/BaseNavigationController.h>
 #include <foundation/OperationEntry.h>
 #include <foundation/StatusConfig.h>
 
@@ -145,7 +146,7 @@ TEST_F(BackgroundRoad, FromTheHomeRouteThroughPlacementAndPromptToTheResultPageW
     auto* page = dynamic_cast<ai::AIBackgroundResultViewController*>(presented());
     ASSERT_TRUE(page);
     auto* container = root().presentedViewController();
-    ASSERT_TRUE(container->navigationController() == container);
+    ASSERT_TRUE(dynamic_cast<foundation::BaseNavigationController*>(container));
     EXPECT_EQ(container->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
     EXPECT_TRUE(page->navigationController()->isNavigationBarHidden());
 
