@@ -344,6 +344,18 @@ def cartoon_face():
     return document(width, height, frames, [sketch, photo, card], [asset])
 
 
+def expand_button():
+    """On a pink 3 : 1 pill, a white frame that grows outwards from a small square and back, once in 1.5 s."""
+    width, height = 96, 32
+    frames = round(1.5 * FRAME_RATE)
+    size = keyframes((0, [14, 14]), (frames // 2, [40, 24]), (frames, [14, 14]))
+    frame = shape_layer(1, frames, transform([width / 2, height / 2]),
+                        [{"ty": "rc", "p": still([0, 0]), "s": size, "r": still(3)}, stroke(WHITE, 2.5)])
+    pill = shape_layer(2, frames, transform([width / 2, height / 2]), [rect([width, height], radius=height / 2),
+                                                                     fill(PINK)])
+    return document(width, height, frames, [frame, pill])
+
+
 def arc_document(width=100, height=100):
     return document(width, height, FRAME_RATE, turning_arc(width, height))
 
@@ -362,6 +374,7 @@ ANIMATIONS = {
     ("Expand/Help", "alert"): growing_frame,
     ("Expand/Help", "animation_proportion"): proportion_steps,
     ("Expand/Help", "animation_custom"): custom_frame,
+    ("Expand/Button", "animation"): expand_button,
     ("Enhancer", "animation"): settling_rings,
     ("CartoonGuide", "cartoon_guide"): cartoon_face,
     ("Cutout/eraser/eraser_1", "eraser"): lambda: traced_stroke(ZIGZAG, WHITE, 40),

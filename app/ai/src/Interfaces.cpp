@@ -7,6 +7,7 @@
 #include "RemoveObjectsViewControllerInterface.h"
 #include "background/AIBackgroundPromptEditViewControllerInterface.h"
 #include "background/AIBackgroundResizeViewControllerInterface.h"
+#include "background/AIBackgroundResultViewControllerInterface.h"
 #include "expand/AIExpandViewControllerInterface.h"
 #include "shared/AIGenerateProgressViewControllerInterface.h"
 #include "shared/AIPromptEditViewControllerInterface.h"
@@ -30,6 +31,7 @@ void registerInterfaces() {
     registry.registerInterface("AIBackgroundPromptEditViewController",
                                aiBackgroundPromptEditViewControllerInterface);
     registry.registerInterface("AIBackgroundResizeViewController", aiBackgroundResizeViewControllerInterface);
+    registry.registerInterface("AIBackgroundResultViewController", aiBackgroundResultViewControllerInterface);
     registry.registerInterface("AIExpandViewController", aiExpandViewControllerInterface);
 }
 

@@ -14,6 +14,7 @@
 #include <ai/RemoveObjectsViewController.h>
 #include <ai/Startup.h>
 #include <ai/background/AIBackgroundResizeViewController.h>
+#include <ai/background/AIBackgroundResultViewController.h>
 #include <ai/expand/AIExpandViewController.h>
 
 #include <avatar/AIAvatarCropViewController.h>
@@ -91,6 +92,14 @@ void registerStartup() {
             };
         }
         return screen;
+    };
+    screens.aiBackgroundResult = [](std::shared_ptr<gfx::Image> photo, std::string aspect,
+                                    std::string originalImagePath, std::string prompt,
+                                    std::vector<std::string> urls) {
+        // No storage name means none: the page then uploads the rendering again rather than naming nothing.
+        auto path = originalImagePath.empty() ? std::nullopt : std::optional(std::move(originalImagePath));
+        return inNavigation(ai::AIBackgroundResultViewController::make(
+            std::move(photo), std::move(aspect), std::move(path), std::move(prompt), std::move(urls)));
     };
     screens.aiAvatarCrop = [](FeatureScreens::AvatarCrop crop,
                               std::function<void(FeatureScreens::AvatarGenerated)> generateComplete) {

@@ -8,6 +8,8 @@
 #include <ai/expand/ExpandGeometry.h>
 #include <ai/expand/ExpandResultCompareView.h>
 
+#include "../shared/UpperCased.h"
+
 #include <aiservices/AIExpandService.h>
 
 #include <components/HelpTipsItem.h>
@@ -96,22 +98,6 @@ double fixedRatio(const CanvasSetting& setting) {
 // The same, with `free` following the photo.
 double settingRatio(const CanvasSetting& setting, double photoRatio) {
     return setting.type == CanvasSettingType::free ? photoRatio : fixedRatio(setting);
-}
-
-// Upper case for the Latin letters (one- and two-byte UTF-8); other scripts have no case to change.
-std::string upperCased(std::string text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 'a' && byte <= 'z') {
-            text[i] = static_cast<char>(byte - 'a' + 'A');
-        } else if (byte == 0xC3 && i + 1 < text.size()) {
-            auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
-                text[i + 1] = static_cast<char>(next - 0x20);
-            ++i;
-        }
-    }
-    return text;
 }
 
 std::string describe(const gfx::Rect& rect) {
