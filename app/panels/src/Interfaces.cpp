@@ -2,6 +2,7 @@
 
 #include "BackgroundSettingsViewInterface.h"
 #include "BorderSettingViewInterface.h"
+#include "FilterSettingViewInterface.h"
 #include "OpacitySettingViewInterface.h"
 #include "ShadowSettingViewInterface.h"
 #include "StickerInterfaces.h"
@@ -15,6 +16,7 @@ void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("BackgroundSettingsView", backgroundSettingsViewInterface);
     registry.registerInterface("BorderSettingView", borderSettingViewInterface);
+    registry.registerInterface("FilterSettingView", filterSettingViewInterface);
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
     registry.registerInterface("ShadowSettingView", shadowSettingViewInterface);
     registry.registerInterface("StickerCollectionCell", stickerCollectionCellInterface);
