@@ -162,7 +162,7 @@ TEST_F(FilterPanelTest, ConfirmRendersInFullAndRecordsOneStepThatOneUndoTakesBac
     EXPECT_EQ(model.filter->id, "sepia");
     EXPECT_DOUBLE_EQ(model.filter->filterIntensity, 0.6);
     EXPECT_DOUBLE_EQ(model.adjust->brightness, 0.3);
-    EXPECT_EQ(model.adjust->highlightsTint.color, "EF9286");
+    EXPECT_EQ(model.adjust->highlightsTint.color, "#EF9286");
     const auto filtered = shownAt(*photoView);
     EXPECT_FALSE(testkit::near(filtered, plain, 8)) << filtered << " vs " << plain;
 

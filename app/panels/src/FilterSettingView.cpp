@@ -22,6 +22,8 @@
 #include <ui/ControlState.h>
 #include <ui/Layer.h>
 
+#include <algorithm>
+
 namespace panels {
 
 namespace {
@@ -100,6 +102,9 @@ void FilterSettingView::layoutSubviews() {
 void FilterSettingView::placeUnderLine(bool animated) {
     if (!m_selectedButton || !buttonContainer)
         return;
+    // The tab buttons are placed by the content's own layout, which runs after this view's.
+    if (const auto& content = mainContentView())
+        content->layoutIfNeeded();
     const auto buttonFrame = m_selectedButton->frame();
     const gfx::Point centre{buttonFrame.x() + buttonFrame.width() / 2,
                             buttonContainer->bounds().size.height - 2};
@@ -284,7 +289,7 @@ void FilterSettingView::reloadFilterStrip() {
 }
 
 void FilterSettingView::scrollFilterStrip(ui::IndexPath indexPath, bool animated) {
-    if (filterCollectionView && indexPath.row() < filterCollectionView->numberOfItems(indexPath.section()))
+    if (filterCollectionView)
         filterCollectionView->scrollToItem(indexPath, ui::CollectionView::CenteredHorizontally, animated);
 }
 
@@ -294,7 +299,7 @@ void FilterSettingView::reloadAdjustStrip() {
 }
 
 void FilterSettingView::scrollAdjustStrip(ui::IndexPath indexPath, bool animated) {
-    if (adjustCollectionView && indexPath.row() < adjustCollectionView->numberOfItems(indexPath.section()))
+    if (adjustCollectionView)
         adjustCollectionView->scrollToItem(indexPath, ui::CollectionView::CenteredHorizontally, animated);
 }
 

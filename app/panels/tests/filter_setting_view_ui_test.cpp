@@ -16,7 +16,9 @@
 #include <testkit/TemporaryFolder.h>
 
 #include <ui/Button.h>
+#include <ui/Constraint.h>
 #include <ui/Label.h>
+#include <ui/Layer.h>
 #include <ui/Touch.h>
 #include <ui/Window.h>
 
@@ -237,7 +239,7 @@ TEST_F(FilterSheetTest, ATouchInTheTopStripReachesTheCanvasOnlyWhileBothControls
         sheet->updateResetVisibility(!c.resetShown);
         sheet->setCompareHidden(!c.compareShown);
         root->layoutIfNeeded();
-        SCOPED_TRACE(testing::Message() << "reset " << c.resetShown << ", compare " << c.compareShown);
+        SCOPED_TRACE(::testing::Message() << "reset " << c.resetShown << ", compare " << c.compareShown);
         EXPECT_EQ(at(strip) == nullptr, c.stripPassesThrough);
         EXPECT_NE(at(body), nullptr);
         if (c.compareShown) {
