@@ -2,9 +2,14 @@
 
 #include <editor/EditorScale.h>
 
+#include <panels/ImageFilter.h>
+
+#include <foundation/ImageUtilities.h>
+
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace editor {
@@ -68,6 +73,8 @@ void EditImageRenderView::setRenderModel(std::shared_ptr<EditRenderModel> model)
         return;
     setTrans(model->transform);
     m_editRenderModel = std::move(model);
+    m_filterPreviewSource = nullptr;
+    m_filterPreviewImage = nullptr;
     auto& layer = *m_editRenderModel;
     layer.updateFilteredImage();
     layer.updateBorder(layer.borderStyle, layer.borderColors, layer.borderWidth);
@@ -91,7 +98,8 @@ void EditImageRenderView::showImages() {
         return;
     }
     const auto& layer = *m_editRenderModel;
-    m_imageView->setImage(mirrored(layer.hdImage(), layer.isFlip));
+    m_imageView->setImage(
+        mirrored(m_filterPreviewImage ? m_filterPreviewImage : layer.hdImage(), layer.isFlip));
     m_imageMaskView->setImage(layer.imageMaskImage());
     m_borderImageView->setImage(mirrored(layer.borderImage(), layer.isFlip));
     m_borderMaskView->setImage(layer.borderMaskImage());
@@ -281,9 +289,51 @@ void EditImageRenderView::setFilter(ui::View*, const std::optional<panels::EditF
         m_imageView->setImage(nullptr);
         return;
     }
-    if (filter == m_editRenderModel->filter && adjust == m_editRenderModel->adjust)
+    auto& layer = *m_editRenderModel;
+    if (filter == layer.filter && adjust == layer.adjust)
         return;
-    m_imageView->setImage(m_editRenderModel->setFilter(filter, adjust));
+    if (!m_filterPreviewSource) {
+        m_imageView->setImage(layer.setFilter(filter, adjust));
+        return;
+    }
+    // hdImage stays as it was until the preview ends.
+    layer.filter = filter;
+    layer.adjust = adjust;
+    m_filterPreviewImage = panels::ImageFilter::convert(
+        EditRenderModel::filteredGPUImage(m_filterPreviewSource, filter, adjust));
+    m_imageView->setImage(mirrored(m_filterPreviewImage, layer.isFlip));
+}
+
+void EditImageRenderView::beginFilterPreview(ui::View*) {
+    const auto& source = m_editRenderModel ? m_editRenderModel->gpuImage() : nullptr;
+    if (!source || m_filterPreviewSource)
+        return;
+    // The picture's two edges as they reach the screen: position, scale and rotation of every view up.
+    const auto size = m_imageView->bounds().size;
+    const auto origin = m_imageView->convert(gfx::Point{0, 0}, nullptr);
+    const auto across = m_imageView->convert(gfx::Point{size.width, 0}, nullptr);
+    const auto down = m_imageView->convert(gfx::Point{0, size.height}, nullptr);
+    const double scale = editorScale();
+    const double screenWidth = std::hypot(across.x - origin.x, across.y - origin.y) * scale;
+    const double screenHeight = std::hypot(down.x - origin.x, down.y - origin.y) * scale;
+    const double factor = std::max(screenWidth / source->pixelWidth(), screenHeight / source->pixelHeight());
+    // A layer shown at full size or larger keeps rendering the full picture.
+    if (!(factor > 0) || factor >= 1)
+        return;
+    const gfx::Size reduced{std::max(1.0, std::ceil(source->pixelWidth() * factor)),
+                            std::max(1.0, std::ceil(source->pixelHeight() * factor))};
+    auto copy = foundation::ImageUtilities::resized(*source, reduced, 1);
+    m_filterPreviewSource = copy ? copy->converted(gfx::Image::Format::RGBA8) : source;
+}
+
+void EditImageRenderView::endFilterPreview() {
+    m_filterPreviewSource = nullptr;
+    if (!m_filterPreviewImage)
+        return;
+    m_filterPreviewImage = nullptr;
+    if (m_editRenderModel)
+        m_editRenderModel->updateFilteredImage();
+    showImages();
 }
 
 EditImageRenderView::FilterAndAdjust EditImageRenderView::filterAndAdjust(ui::View*) const {

@@ -5,7 +5,6 @@
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditOperationView.h>
-#include <editor/EditorRoutes.h>
 #include <editor/StickerRenderView.h>
 #include <editor/TextRenderView.h>
 
@@ -290,12 +289,6 @@ void EditViewController::updateLayerBar(const std::shared_ptr<EditRenderView>& v
                 bar->removeFromSuperview();
             self->weakBarView.reset();
         });
-}
-
-// ---- panels ---------------------------------------------------------------------------------------
-
-void EditViewController::showFilterSettingView(const std::shared_ptr<EditRenderView>&, bool) {
-    EditorRoutes::reportEmpty("filter and adjustment panel");
 }
 
 } // namespace editor

@@ -4,6 +4,7 @@
 #include "BackgroundSettingsViewInterface.h"
 #include "BorderSettingViewInterface.h"
 #include "FilterSettingCellInterface.h"
+#include "FilterSettingViewInterface.h"
 #include "FilterTintSettingViewInterface.h"
 #include "OpacitySettingViewInterface.h"
 #include "ShadowSettingViewInterface.h"
@@ -20,6 +21,7 @@ void registerInterfaces() {
     registry.registerInterface("BackgroundSettingsView", backgroundSettingsViewInterface);
     registry.registerInterface("BorderSettingView", borderSettingViewInterface);
     registry.registerInterface("FilterSettingCell", filterSettingCellInterface);
+    registry.registerInterface("FilterSettingView", filterSettingViewInterface);
     registry.registerInterface("FilterTintSettingView", filterTintSettingViewInterface);
     registry.registerInterface("OpacitySettingView", opacitySettingViewInterface);
     registry.registerInterface("ShadowSettingView", shadowSettingViewInterface);

@@ -71,6 +71,13 @@ public:
     void setFilter(ui::View* panel, const std::optional<panels::EditFilter>& filter,
                    const std::optional<panels::AdjustParams>& adjust) override;
     FilterAndAdjust filterAndAdjust(ui::View* panel) const override;
+    // From now on the panel's changes render from a copy of the filter input reduced to the layer's
+    // size on screen in pixels (never larger than the picture); the model takes the settings at once.
+    void beginFilterPreview(ui::View* panel) override;
+    // Whether the picture shown is such a preview.
+    bool showsFilterPreview() const { return bool(m_filterPreviewImage); }
+    // Ends the preview; a layer that shows one renders its full picture once.
+    void endFilterPreview();
 
 protected:
     void initialize() override;
@@ -88,6 +95,11 @@ protected:
     std::shared_ptr<ui::ImageView> m_shadowImageView;
     std::shared_ptr<ui::ImageView> m_imageMaskView;
     std::shared_ptr<ui::ImageView> m_borderMaskView;
+
+private:
+    // The reduced filter input while a preview runs, and the preview it gave (none before a change).
+    std::shared_ptr<gfx::Image> m_filterPreviewSource;
+    std::shared_ptr<gfx::Image> m_filterPreviewImage;
 };
 
 } // namespace editor

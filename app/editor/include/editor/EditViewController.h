@@ -49,6 +49,7 @@ class DynamicEditBarView;
 class EditBackgroundView;
 class EditBarView;
 class BorderSettingView;
+class FilterSettingView;
 class ColorPickerUserProtocol;
 class LayerSettingPanel;
 class OpacitySettingView;
@@ -243,8 +244,14 @@ public:
                                       const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
     virtual void dismissShadowSetting(const std::shared_ptr<panels::ShadowSettingView>& panel,
                                       const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
-    // The filter panel; it opens nothing until its panel exists.
+    // The filter and adjust sheet for an image layer (nothing for a text layer or none), on the filter
+    // tab or the adjust tab: every change shows on the layer at once, rendered at the layer's size on
+    // screen; text layers hide while it is open.
     virtual void showFilterSettingView(const std::shared_ptr<EditRenderView>& view, bool isFilter);
+    // Closes it (bottom constraint `bottom`): when confirmed, every previewed layer renders its full
+    // picture, then one `filter` step; else the current step back on the canvas.
+    virtual void dismissFilterSettingView(const std::shared_ptr<panels::FilterSettingView>& panel,
+                                          const std::shared_ptr<ui::Constraint>& bottom, bool confirmed);
     // Closes the opacity sheet (bottom constraint `bottom`, `height` tall): one `opacity` step when
     // confirmed, the current step back on the canvas when not.
     virtual void dismissOpacitySettings(const std::shared_ptr<panels::OpacitySettingView>& panel,

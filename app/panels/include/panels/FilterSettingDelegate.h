@@ -19,6 +19,9 @@ public:
     virtual void setFilter(ui::View* panel, const std::optional<EditFilter>& filter,
                            const std::optional<AdjustParams>& adjust) = 0;
     virtual FilterAndAdjust filterAndAdjust(ui::View* panel) const = 0;
+    // The panel now works on this layer: the layer may keep a cheaper picture to show the changes to
+    // come, until its owner asks for the full one.
+    virtual void beginFilterPreview(ui::View* /*panel*/) {}
 };
 
 } // namespace panels

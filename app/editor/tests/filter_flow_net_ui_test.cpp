@@ -1,0 +1,246 @@
+// Giving a cut-out a look as a new user would: select it, Filter, tap a lookup filter (its package from a
+// resource host on the loopback), intensity to 60, Adjust, brighter, a shadows tint, compare, confirm,
+// save; the saved picture shows the look and undo brings back the plain picture.
+#include "EditorScreenFixture.h"
+
+#include <editor/EditImageRenderView.h>
+
+#include <panels/AdjustSettingCell.h>
+#include <panels/ColorTintButton.h>
+#include <panels/DynamicEditBarView.h>
+#include <panels/EditBarItemView.h>
+#include <panels/FilterSettingCell.h>
+#include <panels/FilterSettingModel.h>
+#include <panels/FilterSettingView.h>
+#include <panels/FilterTintColorView.h>
+#include <panels/FilterTintSettingView.h>
+
+#include <foundation/AdjustSliderView.h>
+#include <foundation/AppConfig.h>
+#include <foundation/EditSlider.h>
+#include <foundation/LanguageUtil.h>
+#include <foundation/SliderWithValueView.h>
+
+#include <components/CornerRadiusView.h>
+
+#include <testkit/LoopbackServer.h>
+
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+#include <net/HttpClient.h>
+#include <net/ManualReachabilitySource.h>
+#include <net/Reachability.h>
+#include <ui/Button.h>
+#include <ui/CollectionView.h>
+#include <ui/CollectionViewCell.h>
+#include <ui/Label.h>
+#include <ui/ScrollView.h>
+#include <ui/Touch.h>
+#include <ui/Window.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace editor {
+namespace {
+
+using fixtures::EditorScreenTest;
+
+const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+constexpr int kBrightness = 0;
+constexpr int kTint = 7;
+
+// A colour lookup table (8 × 8 tiles of 64 × 64, blue picks the tile) that adds 60 to red.
+std::string warmTable() {
+    auto table = fixtures::makeImage(512, 512, [](int x, int y) {
+        const int red = (x % 64) * 255 / 63;
+        const int green = (y % 64) * 255 / 63;
+        const int blue = ((y / 64) * 8 + x / 64) * 255 / 63;
+        return testkit::Pixel{std::min(255, red + 60), green, blue, 255};
+    });
+    const auto png = gfx::ImageEncoder::png(*table);
+    EXPECT_TRUE(png);
+    return png ? std::string(png->begin(), png->end()) : "";
+}
+
+class FilterFlowTest : public EditorScreenTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
+        net::Reachability::setShared(
+            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
+        core::UserDefaults::standard().removeObject("kResourceHost");
+        foundation::AppConfig::shared();
+        EXPECT_TRUE(core::RunLoop::main().runUntil(
+            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+    }
+
+    FilterFlowTest() {
+        server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != "/res/corvane/filter/package/warm.png") {
+                response.status = 404;
+                return;
+            }
+            response.set_content(table, "image/png");
+        });
+        server.start();
+        core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
+    }
+    ~FilterFlowTest() override {
+        core::RunLoop::main().runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; },
+                                       20);
+    }
+
+    panels::EditBarItemView& layerTool(std::string_view key) {
+        const auto bar = screen->weakBarView.lock();
+        EXPECT_TRUE(bar && bar->editItems);
+        const auto title = foundation::LanguageUtil::stringWithKey(key);
+        for (std::size_t i = 0; bar && i < bar->editItems->size(); ++i)
+            if ((*bar->editItems)[i].title == title)
+                return *bar->editBarItems[i];
+        ADD_FAILURE() << "no tool " << key;
+        return *bar->editBarItems.front();
+    }
+    void press(panels::EditBarItemView& tool) {
+        const auto bar = screen->weakBarView.lock();
+        ASSERT_TRUE(bar);
+        auto& row = *bar->scrollView;
+        const double most = std::max(0.0, row.contentSize().width - row.bounds().width());
+        row.setContentOffset({std::clamp(tool.frame().minX() - 16, 0.0, most), 0});
+        runTurns(1);
+        tap(tool);
+        settle();
+    }
+    void tapAndSettle(const ui::View& view) {
+        tap(view);
+        settle();
+    }
+    // Scrolls a strip to the item and taps its tile.
+    void tapTile(ui::CollectionView& strip, int row) {
+        const auto indexPath = ui::IndexPath::forRow(row, 0);
+        strip.scrollToItem(indexPath, ui::CollectionView::CenteredHorizontally, false);
+        strip.layoutIfNeeded();
+        auto* cell = strip.cellForItem(indexPath);
+        ASSERT_TRUE(cell) << "row " << row;
+        tapAndSettle(*cell);
+    }
+    static std::shared_ptr<ui::View> labelled(const ui::View& root, const std::string& label) {
+        for (const auto& view : root.subviews()) {
+            if (view->accessibilityLabel() == label)
+                return view;
+            if (auto found = labelled(*view, label))
+                return found;
+        }
+        return nullptr;
+    }
+    // The picture's middle as the canvas shows it.
+    testkit::Pixel shown() {
+        const auto& picture = *std::dynamic_pointer_cast<EditImageRenderView>(layerView(0))->imageView();
+        return pixelAt(picture.convert(picture.bounds().center(), nullptr));
+    }
+
+    std::string table = warmTable();
+    testkit::LoopbackServer server;
+};
+
+TEST_F(FilterFlowTest, ALookFromTheSheetIsSavedAndUndoneAsOneStep) {
+    // A mid grey photo, so that every part of the look shows in its colour.
+    open(fixtures::solid(1200, 900, testkit::Pixel{110, 110, 110, 255}));
+    std::vector<std::shared_ptr<gfx::Image>> saved;
+    EditorRoutes::shared().savePage = [&](const EditorRoutes::Presenter&, EditorRoutes::SaveRequest request) {
+        saved.push_back(request.image);
+    };
+    tap(fromCenter(0, 0));
+    settle();
+    ASSERT_TRUE(selected());
+    const auto plain = shown();
+    const auto records = screen->history().records().size();
+
+    press(layerTool("filter"));
+    const auto sheet = std::dynamic_pointer_cast<panels::FilterSettingView>(screen->filterSettingView.lock());
+    ASSERT_TRUE(sheet);
+    auto& model = *sheet->filterModel();
+    const auto& list = model.filterData();
+    const auto warm =
+        std::find_if(list.begin(), list.end(), [](const auto& e) { return e.packageID == "warm"; });
+    ASSERT_NE(warm, list.end());
+    const int warmRow = int(warm - list.begin());
+    tapTile(*sheet->filterCollectionView, warmRow);
+    ASSERT_TRUE(runUntil([&] { return model.filterSelectedIndexPath().row() == warmRow; }, 20));
+    settle();
+    const auto looked = shown();
+    EXPECT_GT(looked.r, plain.r + 30) << looked;
+
+    // Intensity to 60, as the slider reports a move of its thumb.
+    auto& intensity = *sheet->filterSliderView->sliderView();
+    ASSERT_FALSE(sheet->filterSliderView->isHidden());
+    intensity.setValue(0.6f);
+    sheet->filterSliderView->handleValueChange(intensity);
+    settle();
+    EXPECT_NEAR(model.filterIntensity(), 0.6, 0.011);
+    EXPECT_NEAR(std::stod(sheet->filterSliderView->valueLabel()->text()), 60, 1);
+
+    // Adjust: brightness up.
+    tapAndSettle(*sheet->adjustButton);
+    tapTile(*sheet->adjustCollectionView, kBrightness);
+    ASSERT_FALSE(sheet->adjustSliderView->isHidden());
+    const auto track = sheet->adjustSliderView->convert(sheet->adjustSliderView->bounds(), nullptr);
+    drag({track.x() + track.width() * 0.45, track.midY()}, {track.x() + track.width() * 0.7, track.midY()});
+    settle();
+    EXPECT_GT(model.adjustData()[kBrightness].value, 0.1);
+    EXPECT_FALSE(sheet->resetContainer->isHidden());
+
+    // A shadows tint: the tint tile opens the sub-panel; its shadow tab, a swatch, its confirm.
+    tapTile(*sheet->adjustCollectionView, kTint);
+    const auto tint = sheet->tintSettingView.lock();
+    ASSERT_TRUE(tint);
+    tapAndSettle(*tint->shadowButton);
+    ASSERT_GE(tint->colorsView->colorButtons.size(), 3u);
+    tapAndSettle(*tint->colorsView->colorButtons[2]);
+    const auto confirmTint = labelled(*tint, "confirm");
+    ASSERT_TRUE(confirmTint);
+    tapAndSettle(*confirmTint);
+    EXPECT_FALSE(tint->superview());
+    const auto& layer = *layerView(0)->editRenderModel();
+    ASSERT_TRUE(layer.adjust);
+    EXPECT_EQ(layer.adjust->shadowsTint.color, "#FFCD00");
+    EXPECT_FLOAT_EQ(layer.adjust->shadowsTint.intensity, 0.5f);
+    const auto look = shown();
+
+    // Compare: the plain picture while held.
+    const auto compare = centerOf(*sheet->compareButton);
+    host().sendTouches({{1, ui::Touch::Phase::Began, compare}});
+    EXPECT_TRUE(testkit::near(shown(), plain, 4)) << shown();
+    host().sendTouches({{1, ui::Touch::Phase::Ended, compare}});
+    EXPECT_TRUE(testkit::near(shown(), look, 2));
+
+    const auto confirm = labelled(*sheet, "confirm");
+    ASSERT_TRUE(confirm);
+    tapAndSettle(*confirm);
+    ASSERT_EQ(screen->history().records().size(), records + 1);
+    EXPECT_EQ(screen->history().records().back().type, EditRecordType::filter);
+    EXPECT_TRUE(testkit::near(shown(), look, 6)) << shown() << " vs " << look;
+
+    // Saved: the look at the picture's middle.
+    tapAndSettle(*screen->saveButton);
+    runTurns(2);
+    ASSERT_EQ(saved.size(), 1u);
+    const auto png = gfx::ImageEncoder::png(*saved.front());
+    ASSERT_TRUE(png);
+    const auto decoded = gfx::ImageDecoder::decode(*png);
+    ASSERT_TRUE(decoded);
+    const auto& picture = **decoded;
+    const auto canvas = screen->centerView->bounds().size;
+    const double k = picture.size().width / canvas.width;
+    const auto middle = pixelAt(picture, canvas.width / 2 * k, canvas.height / 2 * k);
+    EXPECT_TRUE(testkit::near(middle, look, 8)) << middle << " vs " << look;
+
+    tapAndSettle(*screen->undoButton);
+    EXPECT_TRUE(testkit::near(shown(), plain, 4)) << shown();
+    EXPECT_FALSE(layerView(0)->editRenderModel()->filter);
+}
+
+} // namespace
+} // namespace editor
