@@ -101,6 +101,18 @@ FaceDetector::Result CascadeFaceDetector::detectFaces(const gfx::Image& image) c
         cv::Mat(height, width, CV_8UC1, const_cast<std::uint8_t*>(source.pixels().data()),
                 size_t(source.bytesPerRow()))
             .copyTo(grey);
+    } else if (source.format() == gfx::Image::Format::RGBA8) {
+        // Straight RGBA has no levels until a premultiplied copy of the whole photo is made; turning it grey
+        // directly costs a fraction of that copy.
+        cv::Mat rgba(height, width, CV_8UC4, const_cast<std::uint8_t*>(source.pixels().data()),
+                     size_t(source.bytesPerRow()));
+        cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+        if (!source.isOpaque()) {
+            // Grey over black, as the premultiplied levels give it.
+            cv::Mat alpha;
+            cv::extractChannel(rgba, alpha, 3);
+            cv::multiply(grey, alpha, grey, 1.0 / 255.0);
+        }
     } else {
         int level = 0;
         while (level < source.maxLevel() && (std::max(width, height) >> (level + 1)) >= m_settings.maxSide)

@@ -15,6 +15,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -91,6 +92,29 @@ TEST(CascadeFaceDetector, ReducesLargePhotosAndScalesTheBoxBack) {
     EXPECT_NEAR(centre(reduced.faces[0]).x, centre(direct.faces[0]).x, 6);
     EXPECT_NEAR(centre(reduced.faces[0]).y, centre(direct.faces[0]).y, 6);
     EXPECT_NEAR(reduced.faces[0].width(), direct.faces[0].width(), direct.faces[0].width() * 0.15);
+}
+
+TEST(CascadeFaceDetector, TransparentPixelsAreSearchedAsBlackWhateverTheirColour) {
+    auto photo = samplePhoto("astronaut.png");
+    REQUIRE_PHOTO(photo);
+    // Straight alpha keeps the colours under transparent pixels: hiding the face that way must hide it from
+    // the search too, as it does in the premultiplied pixels the photo is drawn from.
+    auto rgba = photo->converted(gfx::Image::Format::RGBA8);
+    std::vector<std::uint8_t> bytes(rgba->pixels().begin(), rgba->pixels().end());
+    const int width = rgba->pixelWidth();
+    const int height = rgba->pixelHeight();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (std::hypot(x - 223.0, y - 113.0) < 90)
+                bytes[(std::size_t(y) * width + x) * 4 + 3] = 0;
+    auto hidden = gfx::Image::fromPixels(gfx::Image::Format::RGBA8, width, height, bytes);
+    ASSERT_FALSE(hidden->isOpaque());
+    CascadeFaceDetector detector;
+    for (const auto& image : {hidden, hidden->converted(gfx::Image::Format::BGRA8Premultiplied)}) {
+        auto result = detector.detectFaces(*image);
+        EXPECT_TRUE(result.succeeded()) << result.error;
+        EXPECT_TRUE(result.faces.empty());
+    }
 }
 
 TEST(CascadeFaceDetector, AMissingOrBrokenCascadeGivesAnError) {
