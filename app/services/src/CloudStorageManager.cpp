@@ -9,6 +9,7 @@
 #include <core/Logger.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace aiservices {
@@ -77,7 +78,10 @@ void CloudStorageManager::upload(std::string data, const std::string& fileName,
 
     // The upload time-out: it stops an upload still under way, then marks itself cancelled, which is how
     // the completion tells a time-out from the user's cancel().
-    core::DispatchWorkItem timeout([weakSelf] {
+    // Set first thing, so an upload recorded only after the time-out came still learns of it.
+    auto timeoutFired = std::make_shared<std::atomic<bool>>(false);
+    core::DispatchWorkItem timeout([weakSelf, timeoutFired] {
+        timeoutFired->store(true);
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -103,7 +107,7 @@ void CloudStorageManager::upload(std::string data, const std::string& fileName,
         previous->cancel();
 
     net::StorageMetadata metadata{contentType, {{"contentType", contentType}}};
-    auto completion = [weakSelf, path,
+    auto completion = [weakSelf, path, timeoutFired,
                        complete = std::move(complete)](net::CloudStorage::UploadResult result) {
         auto self = weakSelf.lock();
         std::optional<std::string> stored;
@@ -114,8 +118,8 @@ void CloudStorageManager::upload(std::string data, const std::string& fileName,
         } else if (result.error->code == net::HttpError::Code::TimedOut) {
             state = CloudStorageState::timeout;
         } else if (result.error->code == net::HttpError::Code::Cancelled) {
-            bool timedOut = false;
-            if (self) {
+            bool timedOut = timeoutFired->load();
+            if (self && !timedOut) {
                 std::lock_guard lock(self->m_mutex);
                 timedOut = self->m_workItem && self->m_workItem->isCancelled();
             }
@@ -144,7 +148,8 @@ void CloudStorageManager::upload(std::string data, const std::string& fileName,
         m_uploadTask = task;
         cancelled = m_cancelCount != cancelsBefore;
     }
-    if (cancelled)
+    // A time-out that came while the upload was being started found no task to stop.
+    if (cancelled || timeoutFired->load())
         task.cancel();
 }
 
