@@ -373,10 +373,16 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
                     pango_font_metrics_get_strikethrough_thickness(m));
             pango_font_metrics_unref(m);
         }
-        // An outline's half width, as far as a miter reaches, and a point for the outlines' curves.
-        const double stroke = std::max({cairo_get_line_width(impl.cr),
-                                        std::abs(p.attributes.strokeWidth) / 100 * font.pointSize(), 0.0});
-        const double grow = stroke / 2 * std::max(cairo_get_miter_limit(impl.cr), std::sqrt(2.0)) + 1;
+        // An outline's half width (when the glyphs are stroked), as far as a miter reaches (square
+        // ends at most √2 of it), and a point for the outlines' curves.
+        const double lineWidth =
+            impl.state.textMode != TextDrawingMode::Fill ? cairo_get_line_width(impl.cr) : 0;
+        const double stroke =
+            std::max({lineWidth, std::abs(p.attributes.strokeWidth) / 100 * font.pointSize(), 0.0});
+        const double reach = cairo_get_line_join(impl.cr) == CAIRO_LINE_JOIN_MITER
+                                 ? std::max(cairo_get_miter_limit(impl.cr), std::sqrt(2.0))
+                                 : std::sqrt(2.0);
+        const double grow = stroke / 2 * reach + 1;
         x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
         for (const double y : {y0, y1})
             for (const double x : {x0, x1}) {
@@ -407,10 +413,19 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
                 cairo_fill(cr);
             }
         });
-    if (impl.state.shadow.active())
+    // Under a clip by a path that lets the whole of the ink (and its shadow) through, the drawing
+    // clips to the ink's box instead: the same pixels, without Cairo's per-pixel clip work.
+    const bool ownShadows =
+        std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return bool(p.attributes.shadow); });
+    if (impl.state.shadow.active() || (impl.state.clips && !ownShadows))
         for (const Piece& p : pieces)
             if (!p.attributes.shadow)
                 addInk(p);
+    const bool boxed = !ownShadows && anyInk && impl.clipPassesWhole(impl.shadowReach(inkBox()));
+    if (boxed) {
+        cairo_save(impl.cr);
+        impl.clipToBox(impl.shadowReach(inkBox()));
+    }
     if (anyInk || !impl.state.shadow.active()) {
         const auto box = inkBox();
         impl.render(
@@ -421,6 +436,8 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             },
             anyInk ? &box : nullptr);
     }
+    if (boxed)
+        cairo_restore(impl.cr);
     const auto saved = impl.state.shadow;
     for (const Piece& p : pieces) {
         if (!p.attributes.shadow)

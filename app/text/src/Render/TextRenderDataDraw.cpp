@@ -26,15 +26,16 @@ void TextRenderData::draw(gfx::Context& context, bool flipped, const gfx::Rect& 
     if (bgColor && bgAlpha > 0) {
         context.save();
         context.setAlpha(bgAlpha);
-        context.beginTransparencyLayer();
         if (const auto* solid = std::get_if<gfx::Color>(&*bgColor)) {
+            // One fill: a layer around it would composite the same colour at the same alpha.
             context.setFillColor(*solid);
             context.fillRect(rect);
         } else {
+            context.beginTransparencyLayer();
             context.translate(rect.x(), rect.y());
             std::get<panels::GradientModel>(*bgColor).draw(context, rect.size);
+            context.endTransparencyLayer();
         }
-        context.endTransparencyLayer();
         context.restore();
     }
 
@@ -79,8 +80,9 @@ void TextRenderData::drawShadow(gfx::Context& context, bool flipped, const gfx::
 void TextRenderData::drawOutline(gfx::Context& context, const gfx::TextLayout& layout) const {
     if (!borderColor || !(borderWidth > 0))
         return;
+    // Straight onto the target, without a layer: the strokes are one colour at full alpha, and over is
+    // associative, so a layer composited over would give the same pixels (up to rounding).
     context.save();
-    context.beginTransparencyLayer();
     context.setLineJoin(gfx::LineJoin::Round);
     double width = borderWidth;
     if (data.align.style.contains(TextAlignStyleOptions::bold()))
@@ -89,7 +91,6 @@ void TextRenderData::drawOutline(gfx::Context& context, const gfx::TextLayout& l
     context.setTextDrawingMode(gfx::TextDrawingMode::Stroke);
     context.setStrokeColor(*borderColor);
     drawGlyphs(context, layout, *borderColor);
-    context.endTransparencyLayer();
     context.restore();
 }
 
@@ -97,8 +98,14 @@ void TextRenderData::drawFill(gfx::Context& context, const gfx::TextLayout& layo
     if (!(textAlpha > 0))
         return;
     context.save();
-    context.setAlpha(textAlpha);
-    context.beginTransparencyLayer();
+    // A translucent fill goes through a layer, so that where glyphs (or a bold fill and its stroke)
+    // overlap the alpha applies once; an opaque one goes straight onto the target (same pixels, up to
+    // rounding).
+    const bool layer = textAlpha < 1;
+    if (layer) {
+        context.setAlpha(textAlpha);
+        context.beginTransparencyLayer();
+    }
     if (data.align.style.contains(TextAlignStyleOptions::bold())) {
         // Synthetic bold: the glyphs are also stroked in their own colour.
         context.setLineJoin(gfx::LineJoin::Round);
@@ -107,7 +114,8 @@ void TextRenderData::drawFill(gfx::Context& context, const gfx::TextLayout& layo
         context.setTextDrawingMode(gfx::TextDrawingMode::FillStroke);
     }
     drawGlyphs(context, layout, textColor);
-    context.endTransparencyLayer();
+    if (layer)
+        context.endTransparencyLayer();
     context.restore();
 }
 
