@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace gfx {
 
@@ -413,19 +414,40 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
                 cairo_fill(cr);
             }
         });
-    // Under a clip by a path that lets the whole of the ink (and its shadow) through, the drawing
-    // clips to the ink's box instead: the same pixels, without Cairo's per-pixel clip work.
-    const bool ownShadows =
-        std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return bool(p.attributes.shadow); });
-    if (impl.state.shadow.active() || (impl.state.clips && !ownShadows))
+    const auto saved = impl.state.shadow;
+    const auto castBy = [&](const Piece& p) {
+        return p.attributes.shadow
+                   ? Context::Impl::Shadow{p.attributes.shadow->offset, p.attributes.shadow->blur,
+                                           p.attributes.shadow->color}
+                   : saved;
+    };
+    // Under a clip by a path that lets the whole of the ink (and the shadows) through, the drawing clips
+    // to a box around them instead: the pixels of the text drawn unclipped, without Cairo's work for a
+    // path clip (which also antialiases a cut stroke's edges a few levels differently).
+    bool boxed = false;
+    if (impl.state.clips) {
+        std::optional<Context::Impl::PixelBox> reach;
+        for (const Piece& p : pieces) {
+            impl.state.shadow = castBy(p);
+            anyInk = false;
+            addInk(p);
+            const auto r = impl.shadowReach(inkBox());
+            reach = reach ? Context::Impl::PixelBox{std::min(reach->x0, r.x0), std::min(reach->y0, r.y0),
+                                                    std::max(reach->x1, r.x1), std::max(reach->y1, r.y1)}
+                          : r;
+        }
+        impl.state.shadow = saved;
+        anyInk = false;
+        boxed = reach && impl.clipPassesWhole(*reach);
+        if (boxed) {
+            cairo_save(impl.cr);
+            impl.clipToBox(*reach);
+        }
+    }
+    if (impl.state.shadow.active())
         for (const Piece& p : pieces)
             if (!p.attributes.shadow)
                 addInk(p);
-    const bool boxed = !ownShadows && anyInk && impl.clipPassesWhole(impl.shadowReach(inkBox()));
-    if (boxed) {
-        cairo_save(impl.cr);
-        impl.clipToBox(impl.shadowReach(inkBox()));
-    }
     if (anyInk || !impl.state.shadow.active()) {
         const auto box = inkBox();
         impl.render(
@@ -436,20 +458,18 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             },
             anyInk ? &box : nullptr);
     }
-    if (boxed)
-        cairo_restore(impl.cr);
-    const auto saved = impl.state.shadow;
     for (const Piece& p : pieces) {
         if (!p.attributes.shadow)
             continue;
-        impl.state.shadow = {p.attributes.shadow->offset, p.attributes.shadow->blur,
-                             p.attributes.shadow->color};
+        impl.state.shadow = castBy(p);
         anyInk = false;
         addInk(p);
         const auto box = inkBox();
         impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); }, &box);
     }
     impl.state.shadow = saved;
+    if (boxed)
+        cairo_restore(impl.cr);
 }
 
 } // namespace gfx
