@@ -448,7 +448,25 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
         for (const Piece& p : pieces)
             if (!p.attributes.shadow)
                 addInk(p);
-    if (anyInk || !impl.state.shadow.active()) {
+    if (impl.state.clips && !boxed && !impl.state.shadow.active()) {
+        // Without a shadow every piece is drawn straight onto the target, one after the other: each
+        // piece the clip passes whole clips to its own box.
+        for (const Piece& p : pieces) {
+            if (p.attributes.shadow)
+                continue;
+            anyInk = false;
+            addInk(p);
+            const auto box = inkBox();
+            const bool inside = impl.clipPassesWhole(box);
+            if (inside) {
+                cairo_save(impl.cr);
+                impl.clipToBox(box);
+            }
+            impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); });
+            if (inside)
+                cairo_restore(impl.cr);
+        }
+    } else if (anyInk || !impl.state.shadow.active()) {
         const auto box = inkBox();
         impl.render(
             [&](cairo_t* cr, double alpha) {

@@ -666,6 +666,20 @@ TEST(TextLayout, PathClipAroundTheInkGivesThePixelsOfThePathClipAndACrossingClip
         EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v > 0; }), 5000)
             << test.name;
 
+        // A clip cutting through the second line only: the first line boxed, the second cut by the path.
+        const Path cutsLineTwo = Path::roundedRect({0.3, 0.6, canvas.width - 0.9, 84}, 6);
+        const auto partly = drawn({cutsLineTwo});
+        const auto partlyReference = drawn({cutsLineTwo, Path::ellipse({-150, -120, 620, 440})});
+        ASSERT_TRUE(partly && partlyReference);
+        int partlyLargest = 0, belowCut = 0;
+        for (std::size_t i = 0; i < partly->pixels().size(); ++i) {
+            partlyLargest = std::max(partlyLargest,
+                                     std::abs(int(partly->pixels()[i]) - int(partlyReference->pixels()[i])));
+            belowCut += i / partly->bytesPerRow() >= 2 * 86 && partly->pixels()[i] != 0;
+        }
+        EXPECT_LE(partlyLargest, 8) << test.name;
+        EXPECT_EQ(belowCut, 0) << test.name;
+
         // An ellipse through the middle of the text: ink inside it, none outside.
         const Rect oval{70, 40, 180, 110};
         const auto cut = drawn({around, Path::ellipse(oval)});
