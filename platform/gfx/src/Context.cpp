@@ -1154,10 +1154,9 @@ bool Context::Impl::clipPassesWhole(const PixelBox& box) const {
     // No outline crosses the box, so the whole box is in or out as its centre is.
     cairo_matrix_t user;
     cairo_get_matrix(cr, &user);
-    cairo_t* mutableCr = cr;
-    cairo_identity_matrix(mutableCr);
-    const bool inside = cairo_in_clip(mutableCr, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
-    cairo_set_matrix(mutableCr, &user);
+    cairo_identity_matrix(cr);
+    const bool inside = cairo_in_clip(cr, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+    cairo_set_matrix(cr, &user);
     return inside;
 }
 
