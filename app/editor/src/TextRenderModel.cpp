@@ -56,10 +56,12 @@ void TextRenderModel::renderImage() {
     const int pixelHeight = static_cast<int>(height);
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return;
-    gfx::BitmapContext bitmap(pixelWidth, pixelHeight, gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
+    gfx::BitmapContext bitmap(pixelWidth, pixelHeight,
+                              gfx::BitmapContext::ByteLayout::BGRAPremultipliedFirst);
     if (!bitmap.isValid())
         return;
-    // Top-left bitmap: user space in points, y down, with no flip to undo.
+    // Top-left bitmap: user space in points, y down, with no flip to undo. In the drawing's own byte
+    // order, so that the context draws into it directly (the picture is BGRA either way).
     bitmap.context().scale(scale, scale);
     drawText(bitmap.context(), false, scale, 0, 1);
     m_thumbnailImage = bitmap.makeImage();

@@ -2,7 +2,12 @@
 
 #include <gfx/AttributedString.h>
 #include <gfx/BitmapContext.h>
+#include <gfx/BlendMode.h>
 #include <gfx/Context.h>
+#include <gfx/Image.h>
+#include <gfx/LineStyle.h>
+#include <gfx/Path.h>
+#include <gfx/TextDrawingMode.h>
 #include <gfx/TextLayout.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <variant>
 
 namespace text {
 
@@ -200,6 +206,119 @@ TEST(TextRenderDraw, UnderlineIsDrawnInTheFillColour) {
     EXPECT_GT(bar.maxY, plain.maxY);
     EXPECT_TRUE(
         underlined.box([](Pixel p) { return p.a > 100 && !isRed(p) && p.a > 200 && p.r < 150; }).empty());
+}
+
+namespace {
+
+// The passes as they were first drawn: each in a transparency layer of its own (the background and the
+// fill at their alpha), under the rounded clip. Only the public render data is read.
+void drawInLayers(const TextRenderData& d, gfx::Context& context, const gfx::Rect& rect, double layerScale,
+                  const gfx::TextLayout& layout) {
+    context.clip(gfx::Path::roundedRect(rect, 4 / layerScale));
+    const auto glyphs = [&](const gfx::Color& color) {
+        context.translate(d.padding, d.padding);
+        layout.draw(context, {0, TextRenderData::glyphOffsetY(d.attributes)}, color);
+    };
+    context.save();
+    context.setAlpha(d.bgAlpha);
+    context.beginTransparencyLayer();
+    context.setFillColor(std::get<gfx::Color>(*d.bgColor));
+    context.fillRect(rect);
+    context.endTransparencyLayer();
+    context.restore();
+
+    context.save();
+    context.setAlpha(d.shadowAlpha);
+    context.beginTransparencyLayer();
+    context.save();
+    context.setShadow({d.shadowOffset.width * layerScale, d.shadowOffset.height * layerScale},
+                      d.shadowBlur * layerScale, gfx::Color::black());
+    glyphs(d.textColor);
+    context.restore();
+    context.save();
+    context.setBlendMode(gfx::BlendMode::SourceIn);
+    context.setFillColor(d.shadowColor->withAlphaComponent(d.shadowColor->alpha() * d.textAlpha));
+    context.fillRect(rect);
+    context.restore();
+    context.endTransparencyLayer();
+    context.restore();
+
+    context.save();
+    context.beginTransparencyLayer();
+    context.setLineJoin(gfx::LineJoin::Round);
+    context.setLineWidth(d.borderWidth);
+    context.setTextDrawingMode(gfx::TextDrawingMode::Stroke);
+    glyphs(*d.borderColor);
+    context.endTransparencyLayer();
+    context.restore();
+
+    context.save();
+    context.setAlpha(d.textAlpha);
+    context.beginTransparencyLayer();
+    glyphs(d.textColor);
+    context.endTransparencyLayer();
+    context.restore();
+}
+
+} // namespace
+
+// The passes now go straight onto the picture where a layer would change nothing but rounding (the
+// solid background, the outline, an opaque fill), and the text clips to its ink's box: the pixels stay
+// those of the layered passes within 8 levels (rounding, and Cairo antialiasing an outline cut by a path
+// clip a little differently), except on the rounded corners' arcs, where the background layer was
+// clipped twice (its edge coverage squared).
+TEST(TextRenderDraw, PassesGiveThePixelsOfThePassesInLayers) {
+    TextModel model = textModel("Styled text on a picture wraps across lines");
+    model.text.color = TextColorModel{2, {"#FF3B30", "#007AFF"}};
+    model.outline.color = TextColorModel{1, {"#FFFFFF"}};
+    model.outline.width = 0.3;
+    model.shadow.color = TextColorModel{1, {"#000000"}};
+    model.shadow.alpha = 0.6;
+    model.shadow.blur = 0.5;
+    model.shadow.offsetX = 0.1;
+    model.shadow.offsetY = 0.1;
+    model.background.color = TextColorModel{1, {"#FFCC00"}};
+    model.background.alpha = 0.8;
+    const gfx::Size size{340, 200};
+    // An opaque fill, and a translucent one (its fill and its shadow keep their layers).
+    for (const double textAlpha : {1.0, 0.7})
+        for (const double scale : {1.0, 3.0}) {
+            model.text.alpha = textAlpha;
+            const TextRenderData data(model, 1);
+            const gfx::TextLayout layout(gfx::AttributedString(data.title, data.attributes),
+                                         {size.width - 2 * data.padding, gfx::TextLayout::unlimited});
+            const int width = int(size.width * scale), height = int(size.height * scale);
+            gfx::BitmapContext now(width, height, gfx::BitmapContext::ByteLayout::BGRAPremultipliedFirst);
+            gfx::BitmapContext before(width, height, gfx::BitmapContext::ByteLayout::BGRAPremultipliedFirst);
+            now.context().scale(scale, scale);
+            data.draw(now.context(), false, {{0, 0}, size}, scale, 0, 1, layout);
+            before.context().scale(scale, scale);
+            drawInLayers(data, before.context(), {{0, 0}, size}, scale, layout);
+            const auto a = now.makeImage(), b = before.makeImage();
+            ASSERT_TRUE(a && b);
+            // The corner radius is 4 points at layer scale 1: 4 pixels at any scale here; and a pixel more.
+            const int corner = 6;
+            int largest = 0, compared = 0, inked = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool nearCorner =
+                        (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+                    if (nearCorner)
+                        continue;
+                    const auto* p =
+                        a->pixels().data() + std::size_t(y) * a->bytesPerRow() + std::size_t(x) * 4;
+                    const auto* q =
+                        b->pixels().data() + std::size_t(y) * b->bytesPerRow() + std::size_t(x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        largest = std::max(largest, std::abs(int(p[c]) - int(q[c])));
+                    ++compared;
+                    // Not only background: the fill's red and blue ends are there.
+                    inked += p[3] > 200 && (p[2] > 150 || p[0] > 150) && p[1] < 150;
+                }
+            EXPECT_LE(largest, 8) << scale << ", fill alpha " << textAlpha;
+            EXPECT_GT(compared, width * height * 9 / 10) << scale;
+            EXPECT_GT(inked, 500 * scale * scale) << scale << ", fill alpha " << textAlpha;
+        }
 }
 
 TEST(TextRenderDraw, MixedScriptsDrawEveryGlyphWithItsOutlineAndShadow) {

@@ -321,6 +321,19 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
             // The shadow and the content together cover no more than the group and the blurred
             // shadow around its moved place.
             const double shadowX = -ox - margin + offset.width, shadowY = -oy - margin + offset.height;
+            if (s.alpha >= 1 && s.blend == BlendMode::Normal) {
+                // Shadow, then content, straight onto the target: over at full alpha is associative, so
+                // a group of the two composited over would give the same pixels (up to rounding).
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                cairo_set_source_rgba(cr, clamp01(sc2.red), clamp01(sc2.green), clamp01(sc2.blue),
+                                      clamp01(sc2.alpha));
+                cairo_mask_surface(cr, shadow, shadowX, shadowY);
+                cairo_surface_destroy(shadow);
+                cairo_set_source(cr, content);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                return;
+            }
             const PixelBox both{std::floor(std::min(-ox, shadowX)), std::floor(std::min(-oy, shadowY)),
                                 std::ceil(std::max(-ox + gw, shadowX + sw)),
                                 std::ceil(std::max(-oy + gh, shadowY + sh))};
@@ -1071,6 +1084,91 @@ cairo_pattern_t* Context::Impl::closeTransparencyLayer() {
     stack.pop_back();
     cairo_restore(cr);
     return content;
+}
+
+Context::Impl::PixelBox Context::Impl::shadowReach(const PixelBox& ink) const {
+    if (!state.shadow.active())
+        return ink;
+    // As composite() places the blurred shadow: its margin, the offset, and the alpha rows' rounding.
+    const double sigma = std::max(0.0, state.shadow.blur) * scale / 2;
+    const double margin = std::ceil(sigma * 3) + 2 + 4;
+    const Size offset = base.apply(state.shadow.offset);
+    return {std::floor(std::min(ink.x0, ink.x0 + offset.width - margin)),
+            std::floor(std::min(ink.y0, ink.y0 + offset.height - margin)),
+            std::ceil(std::max(ink.x1, ink.x1 + offset.width + margin)),
+            std::ceil(std::max(ink.y1, ink.y1 + offset.height + margin))};
+}
+
+bool Context::Impl::clipPassesWhole(const PixelBox& box) const {
+    if (!state.clips || !(box.x1 > box.x0 && box.y1 > box.y0))
+        return false;
+    for (const Enclosing& around : enclosing)
+        if (!around.outer)
+            return false;
+    // A segment lies inside the bounds of its control points; a pixel of margin keeps the
+    // rasteriser's flattening and antialiasing off the box.
+    const auto touches = [&](double x0, double y0, double x1, double y1) {
+        return x1 > box.x0 - 1 && x0 < box.x1 + 1 && y1 > box.y0 - 1 && y0 < box.y1 + 1;
+    };
+    for (const ClipStep* step = state.clips.get(); step; step = step->previous.get()) {
+        const cairo_path_t* path = step->path.get();
+        if (!path || path->status != CAIRO_STATUS_SUCCESS)
+            return false;
+        double cx = 0, cy = 0, sx = 0, sy = 0;
+        bool started = false;
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            const cairo_path_data_t* d = &path->data[i];
+            double x0 = cx, y0 = cy, x1 = cx, y1 = cy;
+            const auto add = [&](const cairo_path_data_t& p) {
+                x0 = std::min(x0, p.point.x), y0 = std::min(y0, p.point.y);
+                x1 = std::max(x1, p.point.x), y1 = std::max(y1, p.point.y);
+            };
+            switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                // The subpath before closes implicitly when filled.
+                x0 = std::min(cx, sx), y0 = std::min(cy, sy), x1 = std::max(cx, sx), y1 = std::max(cy, sy);
+                if (started && touches(x0, y0, x1, y1))
+                    return false;
+                started = true;
+                cx = sx = d[1].point.x, cy = sy = d[1].point.y;
+                continue;
+            case CAIRO_PATH_LINE_TO:
+                add(d[1]);
+                cx = d[1].point.x, cy = d[1].point.y;
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                add(d[1]), add(d[2]), add(d[3]);
+                cx = d[3].point.x, cy = d[3].point.y;
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                x0 = std::min(cx, sx), y0 = std::min(cy, sy), x1 = std::max(cx, sx), y1 = std::max(cy, sy);
+                cx = sx, cy = sy;
+                break;
+            }
+            if (touches(x0, y0, x1, y1))
+                return false;
+        }
+        if (started && touches(std::min(cx, sx), std::min(cy, sy), std::max(cx, sx), std::max(cy, sy)))
+            return false;
+    }
+    // No outline crosses the box, so the whole box is in or out as its centre is.
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    const bool inside = cairo_in_clip(cr, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+    cairo_set_matrix(cr, &user);
+    return inside;
+}
+
+void Context::Impl::clipToBox(const PixelBox& box) {
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &user);
 }
 
 std::uint64_t Context::groupBuffersMade() {

@@ -89,6 +89,17 @@ struct Context::Impl {
     };
     std::vector<Enclosing> enclosing;
 
+    // Where a shadow drawn now around `ink` may reach: `ink` itself without a shadow.
+    PixelBox shadowReach(const PixelBox& ink) const;
+    // Whether the clip set through Context::clip lets every pixel of `box` through whole: no clip
+    // outline comes near the box (each segment's control points' bounds stay a pixel away) and the
+    // box's centre is inside. Drawing that stays inside `box` may then clip to the box alone (the
+    // pixels of drawing it unclipped; Cairo's rectangular clips cost far less than clips by a path).
+    // False without a clip, or inside a group of Cairo's own.
+    bool clipPassesWhole(const PixelBox& box) const;
+    // Replaces the clip by `box` until the matching cairo_restore (see clipPassesWhole).
+    void clipToBox(const PixelBox& box);
+
     // Starts a group (of a transparency layer or a shadow): a pooled surface covering the clip, or
     // only its part inside `bounds`, when the target is an image; else Cairo's own group.
     void openGroup(const PixelBox* bounds = nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace gfx {
 
@@ -373,10 +374,16 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
                     pango_font_metrics_get_strikethrough_thickness(m));
             pango_font_metrics_unref(m);
         }
-        // An outline's half width, as far as a miter reaches, and a point for the outlines' curves.
-        const double stroke = std::max({cairo_get_line_width(impl.cr),
-                                        std::abs(p.attributes.strokeWidth) / 100 * font.pointSize(), 0.0});
-        const double grow = stroke / 2 * std::max(cairo_get_miter_limit(impl.cr), std::sqrt(2.0)) + 1;
+        // An outline's half width (when the glyphs are stroked), as far as a miter reaches (square
+        // ends at most √2 of it), and a point for the outlines' curves.
+        const double lineWidth =
+            impl.state.textMode != TextDrawingMode::Fill ? cairo_get_line_width(impl.cr) : 0;
+        const double stroke =
+            std::max({lineWidth, std::abs(p.attributes.strokeWidth) / 100 * font.pointSize(), 0.0});
+        const double reach = cairo_get_line_join(impl.cr) == CAIRO_LINE_JOIN_MITER
+                                 ? std::max(cairo_get_miter_limit(impl.cr), std::sqrt(2.0))
+                                 : std::sqrt(2.0);
+        const double grow = stroke / 2 * reach + 1;
         x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
         for (const double y : {y0, y1})
             for (const double x : {x0, x1}) {
@@ -407,11 +414,59 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
                 cairo_fill(cr);
             }
         });
+    const auto saved = impl.state.shadow;
+    const auto castBy = [&](const Piece& p) {
+        return p.attributes.shadow
+                   ? Context::Impl::Shadow{p.attributes.shadow->offset, p.attributes.shadow->blur,
+                                           p.attributes.shadow->color}
+                   : saved;
+    };
+    // Under a clip by a path that lets the whole of the ink (and the shadows) through, the drawing clips
+    // to a box around them instead: the pixels of the text drawn unclipped, without Cairo's work for a
+    // path clip (which also antialiases a cut stroke's edges a few levels differently).
+    bool boxed = false;
+    if (impl.state.clips) {
+        std::optional<Context::Impl::PixelBox> reach;
+        for (const Piece& p : pieces) {
+            impl.state.shadow = castBy(p);
+            anyInk = false;
+            addInk(p);
+            const auto r = impl.shadowReach(inkBox());
+            reach = reach ? Context::Impl::PixelBox{std::min(reach->x0, r.x0), std::min(reach->y0, r.y0),
+                                                    std::max(reach->x1, r.x1), std::max(reach->y1, r.y1)}
+                          : r;
+        }
+        impl.state.shadow = saved;
+        anyInk = false;
+        boxed = reach && impl.clipPassesWhole(*reach);
+        if (boxed) {
+            cairo_save(impl.cr);
+            impl.clipToBox(*reach);
+        }
+    }
     if (impl.state.shadow.active())
         for (const Piece& p : pieces)
             if (!p.attributes.shadow)
                 addInk(p);
-    if (anyInk || !impl.state.shadow.active()) {
+    if (impl.state.clips && !boxed && !impl.state.shadow.active()) {
+        // Without a shadow every piece is drawn straight onto the target, one after the other: each
+        // piece the clip passes whole clips to its own box.
+        for (const Piece& p : pieces) {
+            if (p.attributes.shadow)
+                continue;
+            anyInk = false;
+            addInk(p);
+            const auto box = inkBox();
+            const bool inside = impl.clipPassesWhole(box);
+            if (inside) {
+                cairo_save(impl.cr);
+                impl.clipToBox(box);
+            }
+            impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); });
+            if (inside)
+                cairo_restore(impl.cr);
+        }
+    } else if (anyInk || !impl.state.shadow.active()) {
         const auto box = inkBox();
         impl.render(
             [&](cairo_t* cr, double alpha) {
@@ -421,18 +476,18 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             },
             anyInk ? &box : nullptr);
     }
-    const auto saved = impl.state.shadow;
     for (const Piece& p : pieces) {
         if (!p.attributes.shadow)
             continue;
-        impl.state.shadow = {p.attributes.shadow->offset, p.attributes.shadow->blur,
-                             p.attributes.shadow->color};
+        impl.state.shadow = castBy(p);
         anyInk = false;
         addInk(p);
         const auto box = inkBox();
         impl.render([&](cairo_t* cr, double alpha) { drawPiece(cr, alpha, p); }, &box);
     }
     impl.state.shadow = saved;
+    if (boxed)
+        cairo_restore(impl.cr);
 }
 
 } // namespace gfx

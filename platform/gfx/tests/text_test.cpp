@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -596,4 +598,105 @@ TEST(TextLayout, ShadowedTextGivesTheBytesOfAShadowedLayer) {
                       20000)
                 << test.name;
         }
+}
+
+// Under a clip by a path, text is clipped to a box around its ink (and shadow) when no clip outline comes
+// near that box. Cairo then rasterises no path clip: the pixels must be those of the same text under a
+// clip that also passes it whole but crosses the box (an ellipse around the whole picture, the path
+// clip at work), within 8 levels: Cairo antialiases a stroke cut by a path clip a little differently
+// from one it draws unclipped (fills and shadows stay within 2); and a clip that crosses the text must
+// still cut it.
+TEST(TextLayout, PathClipAroundTheInkGivesThePixelsOfThePathClipAndACrossingClipStillCuts) {
+    struct Case {
+        const char* name;
+        std::function<void(Context&)> set;
+    };
+    const Case cases[] = {
+        {"filled", [](Context&) {}},
+        {"round outline",
+         [](Context& c) {
+             c.setTextDrawingMode(TextDrawingMode::Stroke);
+             c.setLineJoin(LineJoin::Round);
+             c.setLineWidth(8);
+         }},
+        {"mitred outline",
+         [](Context& c) {
+             c.setTextDrawingMode(TextDrawingMode::Stroke);
+             c.setLineJoin(LineJoin::Miter);
+             c.setLineWidth(5);
+         }},
+        {"shadowed",
+         [](Context& c) {
+             c.setShadow({4, 6}, 5, Color::rgb(0.1, 0.2, 0.8, 0.7));
+         }},
+        {"shadowed outline in a turned space",
+         [](Context& c) {
+             c.rotate(0.3);
+             c.setTextDrawingMode(TextDrawingMode::FillStroke);
+             c.setLineWidth(4);
+             c.setShadow({-3, 5}, 4, Color::rgb(0, 0, 0, 0.6));
+         }},
+    };
+    const Size canvas{320, 200};
+    const Path around = Path::roundedRect({0.3, 0.6, canvas.width - 0.9, canvas.height - 1.1}, 6);
+    for (const auto& test : cases) {
+        const auto drawn = [&](const std::vector<Path>& clips) {
+            return ImageRenderer(canvas, 2).image([&](Context& c) {
+                for (const Path& clip : clips)
+                    c.clip(clip);
+                c.translate(40, 30);
+                test.set(c);
+                TextAttributes a;
+                a.font = Font::systemFont(30);
+                a.foregroundColor = Color::rgb(0.9, 0.3, 0.1);
+                TextLayout(AttributedString("Wavy jiggle fjord quip", a), {220, TextLayout::unlimited})
+                    .draw(c, {0, 0});
+            });
+        };
+        const auto boxed = drawn({around});
+        const auto pathClipped = drawn({around, Path::ellipse({-150, -120, 620, 440})});
+        ASSERT_TRUE(boxed && pathClipped);
+        const auto pixels = boxed->pixels();
+        const auto reference = pathClipped->pixels();
+        ASSERT_EQ(pixels.size(), reference.size());
+        int largest = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            largest = std::max(largest, std::abs(int(pixels[i]) - int(reference[i])));
+        EXPECT_LE(largest, 8) << test.name;
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v > 0; }), 5000)
+            << test.name;
+
+        // A clip cutting through the second line only: the first line boxed, the second cut by the path.
+        const Path cutsLineTwo = Path::roundedRect({0.3, 0.6, canvas.width - 0.9, 84}, 6);
+        const auto partly = drawn({cutsLineTwo});
+        const auto partlyReference = drawn({cutsLineTwo, Path::ellipse({-150, -120, 620, 440})});
+        ASSERT_TRUE(partly && partlyReference);
+        int partlyLargest = 0, belowCut = 0;
+        for (std::size_t i = 0; i < partly->pixels().size(); ++i) {
+            partlyLargest = std::max(partlyLargest,
+                                     std::abs(int(partly->pixels()[i]) - int(partlyReference->pixels()[i])));
+            belowCut += i / partly->bytesPerRow() >= 2 * 86 && partly->pixels()[i] != 0;
+        }
+        EXPECT_LE(partlyLargest, 8) << test.name;
+        EXPECT_EQ(belowCut, 0) << test.name;
+
+        // An ellipse through the middle of the text: ink inside it, none outside.
+        const Rect oval{70, 40, 180, 110};
+        const auto cut = drawn({around, Path::ellipse(oval)});
+        ASSERT_TRUE(cut);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < cut->pixelHeight(); ++y)
+            for (int x = 0; x < cut->pixelWidth(); ++x) {
+                const double dx = ((x + 0.5) / 2 - oval.midX()) / (oval.width() / 2),
+                             dy = ((y + 0.5) / 2 - oval.midY()) / (oval.height() / 2);
+                const double r = std::sqrt(dx * dx + dy * dy);
+                const std::uint8_t alpha = cut->pixels()[std::size_t(y) * cut->bytesPerRow() + x * 4 + 3];
+                if (r < 0.97)
+                    inside += alpha > 0;
+                else if (r > 1.03)
+                    outside += alpha > 0;
+            }
+        EXPECT_GT(inside, 1000) << test.name;
+        EXPECT_EQ(outside, 0) << test.name;
+    }
 }

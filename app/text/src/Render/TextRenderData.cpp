@@ -124,7 +124,8 @@ gfx::Color TextRenderData::makeColor(const TextColorModel& color, double scale) 
     const int height = int(std::lround(2 * tileQuarter.height * scale));
     if (!(scale > 0) || width <= 0 || height <= 0)
         return gfx::Color::white();
-    gfx::BitmapContext bitmap(width, height, gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
+    // In the drawing's own byte order: drawn in place, and the tile is BGRA either way.
+    gfx::BitmapContext bitmap(width, height, gfx::BitmapContext::ByteLayout::BGRAPremultipliedFirst);
     if (!bitmap.isValid())
         return gfx::Color::white();
     auto& context = bitmap.context();
