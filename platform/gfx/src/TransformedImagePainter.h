@@ -48,7 +48,7 @@ public:
     // A rectangle of the picture's pixels, all of them transparent (the empty middle of an outline's
     // shadow): target pixels that sample only inside it are passed over without sampling.
     void setEmptyPart(const Box& part) { m_empty = part; }
-    // The largest rectangle about the middle of `picture` whose pixels are all transparent, or an
+    // A rectangle about the middle of `picture` whose pixels are all transparent, or an
     // empty box when the middle has ink or too little room.
     static Box emptyMiddle(const Picture& picture);
     // Draws the part inside `clip`.
