@@ -1,9 +1,12 @@
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
+#include <gfx/RowThreadLimit.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace gfx;
@@ -42,5 +45,43 @@ BENCHMARK(BM_DrawPhotoScaled)
     ->Arg(int(InterpolationQuality::Low))
     ->Arg(int(InterpolationQuality::High))
     ->Unit(benchmark::kMillisecond);
+
+// A premultiplied picture on a transparent surround: a soft disc (dense, like a layer's shadow) or a
+// ring two percent of its side wide (sparse, like the shadow of a selection frame's outline).
+std::shared_ptr<Image> softPicture(int side, bool ring) {
+    std::vector<std::uint8_t> px(std::size_t(side) * side * 4);
+    const double c = side / 2.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double d = std::hypot(x - c, y - c) / c;
+            const double a = ring ? std::clamp(1 - std::abs(d - 0.9) * 50, 0.0, 1.0)
+                                  : std::clamp((0.95 - d) * 10, 0.0, 1.0);
+            const auto alpha = std::uint8_t(a * 200);
+            std::uint8_t* p = px.data() + (std::size_t(y) * side + x) * 4;
+            p[0] = std::uint8_t(alpha * (x % 200) / 255);
+            p[1] = std::uint8_t(alpha * (y % 200) / 255);
+            p[2] = std::uint8_t(alpha / 3);
+            p[3] = alpha;
+        }
+    return Image::fromBuffer(Image::Format::BGRA8Premultiplied, side, side, std::move(px));
+}
+
+// A 930-pixel picture turned by 0.4 radians and scaled to 0.75 (about 0.5 million target pixels), as a
+// pinch draws a layer's shadow picture; on one thread, so the time is the work. Argument: 1 for the
+// sparse ring.
+void BM_DrawTurnedPicture(benchmark::State& state) {
+    auto image = softPicture(930, state.range(0) != 0);
+    std::vector<std::uint8_t> target(std::size_t(740) * 740 * 4, 0);
+    RowThreadLimit::set(1);
+    for (auto _ : state) {
+        Context c(target.data(), 740, 740, 740 * 4);
+        c.translate(370, 370);
+        c.rotate(0.4);
+        c.drawImage(*image, Rect{-349, -349, 698, 698});
+        benchmark::DoNotOptimize(target.data());
+    }
+    RowThreadLimit::set(0);
+}
+BENCHMARK(BM_DrawTurnedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -859,17 +859,18 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
             return false;
     }
     const Image& picture = *source.image;
-    const TransformedImagePainter painter(
-        {picture.pixels().data(), picture.pixelWidth(), picture.pixelHeight(), picture.bytesPerRow()},
-        pictureToDevice.concatenating(toTarget).inverted(), {coverageBytes.data(), area, coverageStride},
-        alpha);
+    const TransformedImagePainter::Picture pixels{picture.pixels().data(), picture.pixelWidth(),
+                                                  picture.pixelHeight(), picture.bytesPerRow()};
+    TransformedImagePainter painter(pixels, pictureToDevice.concatenating(toTarget).inverted(),
+                                    {coverageBytes.data(), area, coverageStride}, alpha);
     if (!painter.usable())
         return false;
+    painter.setEmptyPart(TransformedImagePainter::emptyMiddle(pixels));
     cairo_surface_flush(target);
-    const TransformedImagePainter::Target pixels{cairo_image_surface_get_data(target), width, height,
-                                                 cairo_image_surface_get_stride(target)};
+    const TransformedImagePainter::Target into{cairo_image_surface_get_data(target), width, height,
+                                               cairo_image_surface_get_stride(target)};
     for (const auto& box : boxes)
-        painter.paint(pixels, box);
+        painter.paint(into, box);
     cairo_surface_mark_dirty(target);
     return true;
 }

@@ -8,8 +8,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace gfx {
@@ -19,6 +23,66 @@ namespace {
 int pixels(double points, double scale) {
     const double p = std::ceil(points * scale - 1e-9);
     return p > 0 && p < 1e6 ? int(p) : 0;
+}
+
+// Zeroed memory for a temporary buffer, kept by the thread between uses so that it stays mapped. A
+// use inside another (the actions of a shadow drawing a layer that has a shadow of its own), and very
+// large buffers, get memory of their own.
+class ScratchBuffer {
+public:
+    explicit ScratchBuffer(std::size_t size) {
+        constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
+        thread_local std::vector<std::uint8_t> kept;
+        thread_local bool busy = false;
+        if (!busy && size <= kKeptBytes) {
+            busy = true;
+            m_busy = &busy;
+            m_bytes = &kept;
+        } else {
+            m_bytes = &m_own;
+        }
+        m_bytes->assign(size, 0);
+    }
+    ~ScratchBuffer() {
+        if (m_busy)
+            *m_busy = false;
+    }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+    std::span<std::uint8_t> bytes() const { return *m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_own;
+    std::vector<std::uint8_t>* m_bytes{nullptr};
+    bool* m_busy{nullptr};
+};
+
+// Premultiplied BGRA pixels of `color` masked by each alpha 0-255, as Cairo masks a solid colour
+// onto a cleared target. Null when Cairo fails.
+std::optional<std::array<std::uint32_t, 256>> tintTable(const Color& color) {
+    std::array<std::uint8_t, 256> alphas{};
+    for (int i = 0; i < 256; ++i)
+        alphas[std::size_t(i)] = std::uint8_t(i);
+    std::array<std::uint32_t, 256> table{};
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(alphas.data(), CAIRO_FORMAT_A8, 256, 1, 256);
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(table.data()), CAIRO_FORMAT_ARGB32, 256, 1, 256 * 4);
+    const bool ok = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS &&
+                    cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        const auto c = color.resolved(UserInterfaceStyle::Light).components();
+        const auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
+        cairo_t* cr = cairo_create(target);
+        cairo_set_source_rgba(cr, unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha));
+        cairo_mask_surface(cr, mask, 0, 0);
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+    }
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(mask);
+    if (!ok)
+        return std::nullopt;
+    return table;
 }
 
 } // namespace
@@ -57,8 +121,11 @@ std::shared_ptr<Image> ImageRenderer::shadow(double blur, const Color& color,
     const int h = pixelHeight();
     if (w <= 0 || h <= 0)
         return nullptr;
-    // What the actions draw, as a context's shadow takes it: their alpha.
-    std::vector<std::uint8_t> drawn(std::size_t(w) * h * 4, 0);
+    // What the actions draw, as a context's shadow takes it: their alpha. A shadow that changes with
+    // every frame (a selection frame while it is pinched) is made anew each time: the scratch
+    // memory stays with the thread, mapped already.
+    const ScratchBuffer drawnBuffer(std::size_t(w) * h * 4);
+    const std::span<std::uint8_t> drawn = drawnBuffer.bytes();
     {
         Context context(drawn.data(), w, h, w * 4, m_scale);
         if (actions)
@@ -79,26 +146,19 @@ std::shared_ptr<Image> ImageRenderer::shadow(double blur, const Color& color,
     }
     if (sigma > 0)
         blur::gaussian(alpha, sw, sh, 1, sigma);
-    std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0);
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(alpha.data(), CAIRO_FORMAT_A8, sw, sh, sw);
-    cairo_surface_t* target =
-        cairo_image_surface_create_for_data(out.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-    const bool ok = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS &&
-                    cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
-    if (ok) {
-        const auto c = color.resolved(UserInterfaceStyle::Light).components();
-        const auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
-        cairo_t* cr = cairo_create(target);
-        cairo_set_source_rgba(cr, unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha));
-        cairo_mask_surface(cr, mask, -margin, -margin);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-    }
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(mask);
-    if (!ok)
+    // Each pixel is the colour masked by its alpha, the same for equal alphas: Cairo masks the 256
+    // alphas once and the pixels are looked up, every one written (no buffer to clear first).
+    const auto tint = tintTable(color);
+    if (!tint)
         return nullptr;
-    auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, w, h, std::move(out));
+    auto image = Image::fromWriter(Image::Format::BGRA8Premultiplied, w, h, [&](std::span<std::uint8_t> out) {
+        auto* to = reinterpret_cast<std::uint32_t*>(out.data());
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* from = alpha.data() + std::size_t(y + margin) * sw + margin;
+            for (int x = 0; x < w; ++x)
+                *to++ = (*tint)[from[x]];
+        }
+    });
     return image ? image->withScale(m_scale, Image::Orientation::Up) : nullptr;
 }
 

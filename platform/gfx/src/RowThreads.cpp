@@ -24,7 +24,9 @@ int RowThreadLimit::get() {
 void forEachRowRange(int count, const std::function<void(int, int)>& work, int minimumPerThread) {
     if (count <= 0)
         return;
-    int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Asked once: the library reads it from the system's files at every call.
+    static const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    int hardware = cores;
     if (const int limit = RowThreadLimit::get(); limit > 0)
         hardware = std::min(hardware, limit);
     const int threads = std::clamp(count / std::max(1, minimumPerThread), 1,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,7 +131,116 @@ void TransformedImagePainter::paint(const Target& target, const Box& clip) const
         std::max(1, kPixelsPerThread / (x1 - x0)));
 }
 
+namespace {
+
+// Floor and ceiling of n / d for d > 0.
+std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+std::int64_t ceilDiv(std::int64_t n, std::int64_t d) {
+    return -floorDiv(-n, d);
+}
+
+// The steps k in [0, count) with low <= first + step * k < high, as [begin, end) (empty when begin >= end).
+std::pair<std::int64_t, std::int64_t> stepsWithin(std::int64_t first, std::int64_t step, std::int64_t low,
+                                                  std::int64_t high, std::int64_t count) {
+    if (step == 0)
+        return low <= first && first < high ? std::pair<std::int64_t, std::int64_t>{0, count}
+                                            : std::pair<std::int64_t, std::int64_t>{0, 0};
+    std::int64_t begin, end;
+    if (step > 0) {
+        begin = ceilDiv(low - first, step);
+        end = floorDiv(high - 1 - first, step) + 1;
+    } else {
+        begin = ceilDiv(first - high + 1, -step);
+        end = floorDiv(first - low, -step) + 1;
+    }
+    return {std::max<std::int64_t>(begin, 0), std::min(end, count)};
+}
+
+bool transparent(const std::uint8_t* pixels, std::ptrdiff_t stride, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = pixels + stride * y + std::ptrdiff_t(x0) * 4;
+        std::uint64_t any = 0;
+        const int pairs = (x1 - x0) / 2;
+        for (int i = 0; i < pairs; ++i) {
+            std::uint64_t two;
+            std::memcpy(&two, row + std::ptrdiff_t(i) * 8, 8);
+            any |= two;
+        }
+        if ((x1 - x0) % 2) {
+            std::uint32_t one;
+            std::memcpy(&one, row + std::ptrdiff_t(pairs) * 8, 4);
+            any |= one;
+        }
+        if (any)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TransformedImagePainter::Box TransformedImagePainter::emptyMiddle(const Picture& picture) {
+    const int w = picture.width;
+    const int h = picture.height;
+    if (w < 16 || h < 16 || !picture.pixels)
+        return {};
+    const auto empty = [&](int x, int y) {
+        std::uint32_t p;
+        std::memcpy(&p, picture.pixels + picture.stride * y + std::ptrdiff_t(x) * 4, 4);
+        return p == 0;
+    };
+    const int cx = w / 2, cy = h / 2;
+    if (!empty(cx, cy))
+        return {};
+    // The transparent run through the middle across and down; a rounded or blurred rim reaches into
+    // the corners of the rectangle they span, so it shrinks until it is transparent.
+    int left = cx, right = cx + 1, top = cy, bottom = cy + 1;
+    while (left > 0 && empty(left - 1, cy))
+        --left;
+    while (right < w && empty(right, cy))
+        ++right;
+    while (top > 0 && empty(cx, top - 1))
+        --top;
+    while (bottom < h && empty(cx, bottom))
+        ++bottom;
+    for (int inset = 0;; inset = inset ? inset * 2 : 4) {
+        const Box box{left + inset, top + inset, right - inset, bottom - inset};
+        // Too small to pay for itself.
+        if (std::int64_t(box.x1 - box.x0) * (box.y1 - box.y0) * 8 < std::int64_t(w) * h ||
+            box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4)
+            return {};
+        if (transparent(picture.pixels, picture.stride, box.x0, box.y0, box.x1, box.y1))
+            return box;
+    }
+}
+
 void TransformedImagePainter::paintRow(const Target& target, int y, int spanX0, int spanX1) const {
+    // Pixels whose four samples all lie in the empty part would be passed over one by one below; the
+    // sampling positions move linearly along the row, so they are one run, found exactly.
+    if (m_empty.x1 - m_empty.x0 >= 2 && m_empty.y1 - m_empty.y0 >= 2) {
+        const std::int64_t fx = m_baseX + m_stepXx * spanX0 + m_stepXy * y - 0x8000;
+        const std::int64_t fy = m_baseY + m_stepYx * spanX0 + m_stepYy * y - 0x8000;
+        const std::int64_t count = spanX1 - spanX0;
+        const auto across = stepsWithin(fx, m_stepXx, std::int64_t(m_empty.x0) << 16,
+                                        std::int64_t(m_empty.x1 - 1) << 16, count);
+        const auto down = stepsWithin(fy, m_stepYx, std::int64_t(m_empty.y0) << 16,
+                                      std::int64_t(m_empty.y1 - 1) << 16, count);
+        const std::int64_t begin = std::max(across.first, down.first);
+        const std::int64_t end = std::min(across.second, down.second);
+        if (begin < end) {
+            paintSpan(target, y, spanX0, spanX0 + int(begin));
+            paintSpan(target, y, spanX0 + int(end), spanX1);
+            return;
+        }
+    }
+    paintSpan(target, y, spanX0, spanX1);
+}
+
+void TransformedImagePainter::paintSpan(const Target& target, int y, int spanX0, int spanX1) const {
+    if (spanX0 >= spanX1)
+        return;
     const std::uint8_t* coverage =
         m_coverage.bytes + m_coverage.stride * (y - m_coverage.box.y0) - m_coverage.box.x0;
     auto* row = reinterpret_cast<std::uint32_t*>(target.pixels + target.stride * y);

@@ -45,17 +45,25 @@ public:
 
     // Whether the sampling fits the painter's fixed-point range (else draw another way).
     bool usable() const { return m_usable; }
+    // A rectangle of the picture's pixels, all of them transparent (the empty middle of an outline's
+    // shadow): target pixels that sample only inside it are passed over without sampling.
+    void setEmptyPart(const Box& part) { m_empty = part; }
+    // A rectangle about the middle of `picture` whose pixels are all transparent, or an
+    // empty box when the middle has ink or too little room.
+    static Box emptyMiddle(const Picture& picture);
     // Draws the part inside `clip`.
     void paint(const Target& target, const Box& clip) const;
 
 private:
     void paintRow(const Target& target, int y, int x0, int x1) const;
+    void paintSpan(const Target& target, int y, int x0, int x1) const;
 
     Picture m_picture;
     Coverage m_coverage;
     // The sampling position of target pixel (x, y) in 16.16 fixed point: base + step · (x, y).
     std::int64_t m_baseX{0}, m_stepXx{0}, m_stepXy{0};
     std::int64_t m_baseY{0}, m_stepYx{0}, m_stepYy{0};
+    Box m_empty;
     std::uint32_t m_alpha{255};
     bool m_usable{false};
 };

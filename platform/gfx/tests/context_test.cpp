@@ -332,8 +332,19 @@ TEST(ImageRenderer, ShadowAloneIsThePixelsOfTheShadowAContextThrows) {
         c.rotate(0.3);
         c.fillRect({20, 0, 8, 8});
     };
+    // Drawing that makes a shadow of its own while a shadow is made of it.
+    const auto nested = [](Context& c) {
+        c.setFillColor(Color::rgb(0.1, 0.8, 0.3, 0.9));
+        c.fillRect({4, 20, 12, 9});
+        auto inner = ImageRenderer({24, 18}, 2).shadow(3, Color::rgb(0.5, 0, 0.5, 0.7), [](Context& d) {
+            d.setFillColor(Color::black());
+            d.fillPath(Path::ellipse({6, 4, 12, 10}));
+        });
+        c.drawImage(*inner, Rect{14, 4, 24, 18});
+    };
     const Case cases[] = {
         {"outline at scale 3", {55.4, 43.7}, 3, 2, Color::black().withAlphaComponent(0.1), outline},
+        {"drawing that makes a shadow itself", {44, 36}, 2, 3, Color::rgb(0.9, 0.6, 0.1, 0.8), nested},
         {"outline, wide blur", {55.4, 43.7}, 2, 6, Color::rgb(0, 0.5, 0, 0.8), outline},
         {"translucent shapes, small blur", {40, 32}, 2, 1, Color::rgb(0, 0, 1), translucent},
         {"translucent shapes, no blur", {40, 32}, 1, 0, Color::rgb(0.3, 0.3, 0.3, 0.5), translucent},

@@ -247,3 +247,54 @@ TEST(TurnedImage, DrawsIntoTransparencyLayers) {
     EXPECT_LE(most, 2);
     EXPECT_GT(changed, 2000);
 }
+
+// The empty middle of a hollow picture (the shadow of a frame's outline) is passed over without
+// sampling: every byte is that of the same picture drawn pixel by pixel. The reference has one inked
+// pixel in the middle, which makes the painter sample everywhere; only pixels near it may differ.
+TEST(TurnedImage, TheEmptyMiddleOfAHollowPictureChangesNoByte) {
+    const int w = 150, h = 130;
+    const auto ring = [&](bool dot) {
+        std::vector<std::uint8_t> bytes(std::size_t(w) * h * 4, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+                const double a = edge < 12 ? std::clamp(1 - std::abs(edge - 6) / 5.0, 0.0, 1.0) : 0.0;
+                std::uint8_t* p = bytes.data() + (std::size_t(y) * w + x) * 4;
+                p[0] = std::uint8_t(std::lround(a * 90));
+                p[1] = std::uint8_t(std::lround(a * (40 + x)));
+                p[2] = std::uint8_t(std::lround(a * (30 + y)));
+                p[3] = std::uint8_t(std::lround(a * 255));
+            }
+        if (dot)
+            std::fill_n(bytes.data() + (std::size_t(h / 2) * w + w / 2) * 4, 4, std::uint8_t(255));
+        return Image::fromBuffer(Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
+    };
+    const Turn turns[] = {
+        {"a slight turn", 0.05, 1, 1, 0, false, true, 1},
+        {"turned and enlarged", 0.7, 1.3, 1.2, 0, false, false, 1},
+        {"a quarter turn and a bit, translucent", 1.62, 0.8, 0.9, 0, false, true, 0.7},
+        {"sheared", 0, 1, 1, 0.3, false, false, 1},
+        {"turned back and shrunk", -2.4, 0.6, 0.55, 0, false, true, 1},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.what);
+        const AffineTransform transform = placement(turn, w, h);
+        const Pixels hollow = contextDrawing(*ring(false), transform, turn.alpha, turn.opaqueBackground);
+        const Pixels dotted = contextDrawing(*ring(true), transform, turn.alpha, turn.opaqueBackground);
+        const Pixels cairo = cairoDrawing(*ring(false), transform, turn.alpha, turn.opaqueBackground);
+        const Point dot = transform.apply(Point{w / 2 + 0.5, h / 2 + 0.5});
+        int differing = 0, compared = 0, most = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const std::size_t i = std::size_t(y) * kSide + x;
+                most = std::max(most, channelDifference(hollow[i], cairo[i]));
+                if (std::hypot(x + 0.5 - dot.x, y + 0.5 - dot.y) < 4)
+                    continue;
+                ++compared;
+                differing += hollow[i] != dotted[i];
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(compared, kSide * kSide / 2);
+        EXPECT_LE(most, 2);
+    }
+}

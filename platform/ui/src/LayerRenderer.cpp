@@ -439,12 +439,46 @@ struct LayerRenderer::Pass {
             fresh->pixels = drawn.isNull() ? pixels : drawn;
             fresh->image =
                 gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
+            keepInk(*fresh);
             cache = std::move(fresh);
             if (counters)
                 ++counters->rasterized;
         }
         if (cache->image)
             context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
+    }
+
+    // Cuts a picture down to the pixels that may hold ink when nothing lies outside them. A layer asked
+    // to draw for the first time counts its whole bounds until it has drawn (most draw nothing), so
+    // its picture can be far larger than its ink, and every frame would composite the empty part.
+    static void keepInk(Layer::RasterCache& picture) {
+        if (!picture.image)
+            return;
+        const int w = picture.image->pixelWidth();
+        const int h = picture.image->pixelHeight();
+        const gfx::Rect made{picture.origin.x, picture.origin.y, double(w), double(h)};
+        const gfx::Rect ink = picture.pixels.intersection(made);
+        if (ink.isNull() || ink.isEmpty() || ink == made)
+            return;
+        const int x0 = int(ink.minX() - made.minX());
+        const int y0 = int(ink.minY() - made.minY());
+        const int x1 = int(ink.maxX() - made.minX());
+        const int y1 = int(ink.maxY() - made.minY());
+        const std::uint8_t* bytes = picture.image->pixels().data();
+        const auto empty = [&](int y, int from, int to) {
+            const std::uint8_t* row = bytes + (std::size_t(y) * w + from) * 4;
+            return std::all_of(row, row + std::size_t(to - from) * 4, [](std::uint8_t b) { return b == 0; });
+        };
+        for (int y = 0; y < h; ++y) {
+            const bool inside = y >= y0 && y < y1;
+            if (!(inside ? empty(y, 0, x0) && empty(y, x1, w) : empty(y, 0, w)))
+                return;
+        }
+        auto cropped = picture.image->cropped({double(x0), double(y0), double(x1 - x0), double(y1 - y0)});
+        if (!cropped)
+            return;
+        picture.image = std::move(cropped);
+        picture.origin = ink.origin;
     }
 
     // True while an animation changes what the layer's body looks like (its

@@ -215,3 +215,47 @@ TEST_F(RasterizedLayerTest, AnAnimationInsideDrawsTheLayerDirectlyUntilItEnds) {
     subject.window->renderFrame();
     EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 0);
 }
+
+// A kept layer asked to draw that draws nothing has a first picture as large as its bounds; it keeps
+// only the part that holds ink. Made again at every step of a pinch, growing and shrinking, its frames
+// stay within the tolerance of drawing it directly, and a partial frame equals a full one.
+TEST_F(RasterizedLayerTest, APictureKeepsOnlyThePartThatHoldsInk) {
+    Scene subject(true);
+    Scene reference(false);
+    subject.kept->setNeedsDisplay();
+    reference.kept->setNeedsDisplay();
+    subject.window->renderFrame();
+    reference.window->renderFrame();
+    EXPECT_LE(worstDifference(subject.frame(), reference.frame()), kTolerance);
+    const auto place = [](Scene& s, double scale, double turn) {
+        s.kept->setTransform(
+            gfx::AffineTransform::scale(scale, scale).concatenating(gfx::AffineTransform::rotation(turn)));
+    };
+    const struct {
+        double scale, turn;
+    } steps[] = {{1.3, 0.1}, {1.6, 0.2}, {0.5, -0.3}, {0.8, 0.0}, {1.2, 0.4}, {0.3, 0.25}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.scale);
+        // Another layer's move redraws the kept one from its picture.
+        subject.mover->setPosition(subject.mover->position() + gfx::Point{2, 1});
+        reference.mover->setPosition(reference.mover->position() + gfx::Point{2, 1});
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 0);
+        reference.window->setNeedsFullRedraw();
+        reference.window->renderFrame();
+        EXPECT_LE(worstDifference(subject.frame(), reference.frame()), kTolerance);
+
+        place(subject, step.scale, step.turn);
+        place(reference, step.scale, step.turn);
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 1);
+        const auto partial = subject.frame();
+        reference.window->setNeedsFullRedraw();
+        reference.window->renderFrame();
+        EXPECT_LE(worstDifference(partial, reference.frame()), kTolerance);
+
+        subject.window->setNeedsFullRedraw();
+        subject.window->renderFrame();
+        EXPECT_TRUE(subject.frame() == partial) << "a partial frame differs from a full one";
+    }
+}
