@@ -420,9 +420,13 @@ TEST_F(BackgroundDownloadsTest, ThumbnailsComeFromTheResourceHost) {
     open();
     ASSERT_TRUE(runUntil([&] { return host.requests("b/paper/icon_1.png") == 1; }));
     waitForTransfers();
+    // The picture is decoded off the main thread after its transfer ends.
+    ASSERT_TRUE(runUntil([&] {
+        auto* shown = cell({1, 0});
+        return shown && shown->imageView()->image();
+    }));
     auto* first = cell({1, 0});
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(first->imageView()->image());
     EXPECT_EQ(first->imageView()->image()->pixelWidth(), kSide);
     EXPECT_FALSE(first->isDownloaded);
     EXPECT_FALSE(first->statusImageView()->isHidden()) << "the download badge";
