@@ -126,6 +126,12 @@ FaceDetector::Result CascadeFaceDetector::detectFaces(const gfx::Image& image) c
         cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
     }
 
+    // Halvings first: OpenCV's area reduction by exactly two is far cheaper than by an odd factor.
+    while (std::max(grey.cols, grey.rows) / 2 >= m_settings.maxSide && grey.cols >= 2 && grey.rows >= 2) {
+        cv::Mat half;
+        cv::resize(grey, half, cv::Size(grey.cols / 2, grey.rows / 2), 0, 0, cv::INTER_AREA);
+        grey = half;
+    }
     const double reduction = std::min(1.0, double(m_settings.maxSide) / std::max(grey.cols, grey.rows));
     cv::Mat searched;
     if (reduction < 1.0) {
