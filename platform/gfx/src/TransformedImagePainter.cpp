@@ -251,12 +251,17 @@ void TransformedImagePainter::paintSpan(const Target& target, int y, int spanX0,
     const auto at = [&](int px, int py) {
         return *reinterpret_cast<const std::uint32_t*>(pixels + stride * py + std::ptrdiff_t(px) * 4);
     };
-    std::int64_t fx = m_baseX + m_stepXx * spanX0 + m_stepXy * y - 0x8000;
-    std::int64_t fy = m_baseY + m_stepYx * spanX0 + m_stepYy * y - 0x8000;
-    for (int x = spanX0; x < spanX1; ++x, fx += m_stepXx, fy += m_stepYx) {
+    // Held in locals: the stores into the target could alias the members, which would be read again
+    // for every pixel.
+    const std::int64_t stepX = m_stepXx;
+    const std::int64_t stepY = m_stepYx;
+    const std::uint32_t alpha = m_alpha;
+    std::int64_t fx = m_baseX + stepX * spanX0 + m_stepXy * y - 0x8000;
+    std::int64_t fy = m_baseY + stepY * spanX0 + m_stepYy * y - 0x8000;
+    for (int x = spanX0; x < spanX1; ++x, fx += stepX, fy += stepY) {
         std::uint32_t mask = coverage[x];
-        if (m_alpha != 255)
-            mask = mulUn8x4(mask, m_alpha);
+        if (alpha != 255)
+            mask = mulUn8x4(mask, alpha);
         if (mask == 0)
             continue;
         // Far outside the picture the padded samples are its edge: keep the indices in int range.
