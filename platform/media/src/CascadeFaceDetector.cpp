@@ -106,12 +106,22 @@ FaceDetector::Result CascadeFaceDetector::detectFaces(const gfx::Image& image) c
         // directly costs a fraction of that copy.
         cv::Mat rgba(height, width, CV_8UC4, const_cast<std::uint8_t*>(source.pixels().data()),
                      size_t(source.bytesPerRow()));
-        cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+        // A large photo is halved while still in colour, as its levels would be: the grey conversion and
+        // the alpha test then read a quarter of the pixels.
+        cv::Mat reduced = rgba;
+        if (std::max(width, height) / 2 >= m_settings.maxSide && width >= 2 && height >= 2)
+            cv::resize(rgba, reduced, cv::Size(width / 2, height / 2), 0, 0, cv::INTER_AREA);
+        cv::cvtColor(reduced, grey, cv::COLOR_RGBA2GRAY);
         if (!source.isOpaque()) {
-            // Grey over black, as the premultiplied levels give it.
+            // Grey over black, as the premultiplied levels give it (they differ only where the alpha
+            // changes within a halved block). Pictures not known to be opaque often are: the
+            // multiplication is skipped when every alpha is full.
             cv::Mat alpha;
-            cv::extractChannel(rgba, alpha, 3);
-            cv::multiply(grey, alpha, grey, 1.0 / 255.0);
+            cv::extractChannel(reduced, alpha, 3);
+            double least = 255;
+            cv::minMaxLoc(alpha, &least);
+            if (least < 255)
+                cv::multiply(grey, alpha, grey, 1.0 / 255.0);
         }
     } else {
         int level = 0;

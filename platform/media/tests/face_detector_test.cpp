@@ -109,11 +109,36 @@ TEST(CascadeFaceDetector, TransparentPixelsAreSearchedAsBlackWhateverTheirColour
                 bytes[(std::size_t(y) * width + x) * 4 + 3] = 0;
     auto hidden = gfx::Image::fromPixels(gfx::Image::Format::RGBA8, width, height, bytes);
     ASSERT_FALSE(hidden->isOpaque());
+    // Four times the size, a photo large enough to be halved before it is searched.
+    const auto enlarged = [](const std::vector<std::uint8_t>& pixels, int w, int h) {
+        cv::Mat from(h, w, CV_8UC4, const_cast<std::uint8_t*>(pixels.data()));
+        cv::Mat large;
+        cv::resize(from, large, cv::Size(w * 4, h * 4), 0, 0, cv::INTER_NEAREST);
+        return gfx::Image::fromPixels(gfx::Image::Format::RGBA8, large.cols, large.rows,
+                                      {large.data, large.total() * large.elemSize()});
+    };
     CascadeFaceDetector detector;
     for (const auto& image : {hidden, hidden->converted(gfx::Image::Format::BGRA8Premultiplied)}) {
         auto result = detector.detectFaces(*image);
         EXPECT_TRUE(result.succeeded()) << result.error;
         EXPECT_TRUE(result.faces.empty());
+    }
+    // Large photos, hidden face or not, are searched alike in straight and in premultiplied pixels.
+    std::vector<std::uint8_t> shown(rgba->pixels().begin(), rgba->pixels().end());
+    for (const auto* pixels : {&bytes, &shown}) {
+        auto large = enlarged(*pixels, width, height);
+        auto straight = detector.detectFaces(*large);
+        auto premultiplied = detector.detectFaces(*large->converted(gfx::Image::Format::BGRA8Premultiplied));
+        ASSERT_EQ(straight.faces.size(), premultiplied.faces.size())
+            << (pixels == &bytes ? "hidden" : "shown");
+        for (std::size_t i = 0; i < straight.faces.size(); ++i) {
+            EXPECT_NEAR(centre(straight.faces[i]).x, centre(premultiplied.faces[i]).x, 8);
+            EXPECT_NEAR(centre(straight.faces[i]).y, centre(premultiplied.faces[i]).y, 8);
+            EXPECT_NEAR(straight.faces[i].width(), premultiplied.faces[i].width(), 16);
+        }
+        if (pixels == &shown) {
+            EXPECT_FALSE(straight.faces.empty());
+        }
     }
 }
 
