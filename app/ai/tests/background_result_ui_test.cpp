@@ -324,7 +324,8 @@ TEST_F(BackgroundResultTest, FailedTilesReloadWithTwentyTriesAndLoadingTilesCann
     tap(tileButton(3));
     EXPECT_EQ(page->preview->currentIndex, 0) << "a failed tile is not selected";
     EXPECT_EQ(tile(3).tryCount, 20);
-    EXPECT_EQ(tile(3).status(), ResultImageStatus::loading);
+    // The reload is under way, or over already: the loopback server answers fast.
+    EXPECT_NE(tile(3).status(), ResultImageStatus::failed);
     ASSERT_TRUE(runUntil([&] { return tile(3).status() == ResultImageStatus::succeeded; }, 20));
     EXPECT_EQ(server.downloadCount("bg/missing.png"), asked + 1);
     // Loaded now, it is selected like any other.
