@@ -1,5 +1,6 @@
 // The two text costs the user feels: the text layer's picture rebuilt at the editor scale after an edit, and
-// the editing screen's preview redrawn after a keystroke. The same styled text in both: 200 characters at
+// the editing screen's preview redrawn after a keystroke (the preview as tall as its text, as the screen
+// makes it). The same styled text in both: 200 characters at
 // 40 points with a gradient fill, an outline, a blurred shadow and a background.
 #include <editor/EditorScale.h>
 #include <editor/TextRenderModel.h>
@@ -8,12 +9,15 @@
 #include <text/Render/TextRenderData.h>
 #include <text/TextModel.h>
 
+#include <gfx/AttributedString.h>
 #include <gfx/Image.h>
+#include <gfx/TextLayout.h>
 
 #include <ui/View.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -70,7 +74,14 @@ BENCHMARK(BM_TextLayerPicture)->Unit(benchmark::kMillisecond);
 void BM_PreviewKeystroke(benchmark::State& state) {
     auto model = styledText();
     const text::TextRenderData first(model, kScale);
-    auto preview = ui::make<text::TextKitRender>(gfx::Rect{0, 0, kPreviewWidth, 600});
+    // As the editing screen sizes it: its width, and the height of the text wrapped inside the padding.
+    const double wrap = kPreviewWidth - 2 * first.padding;
+    const double height = std::ceil(gfx::TextLayout(gfx::AttributedString(first.title, first.attributes),
+                                                    {wrap, gfx::TextLayout::unlimited})
+                                        .size()
+                                        .height +
+                                    2 * first.padding);
+    auto preview = ui::make<text::TextKitRender>(gfx::Rect{0, 0, kPreviewWidth, height});
     preview->setData(first);
     benchmark::DoNotOptimize(preview->snapshot(kScale));
     const std::string typed = "abcdefghij";

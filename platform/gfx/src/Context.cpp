@@ -8,6 +8,7 @@
 #include "MaskCacheParts.h"
 #include "OffscreenPool.h"
 #include "PixelBufferPool.h"
+#include "ShadowedComposite.h"
 #include "TransformedImagePainter.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -117,6 +119,13 @@ AffineTransform orientationTransform(Image::Orientation o, double w, double h) {
         return {0, -1, -1, 0, h, w};
     }
     return {};
+}
+
+// A colour as one premultiplied ARGB32 pixel.
+std::uint32_t premultipliedPixel(const Color::Components& c) {
+    const double a = clamp01(c.alpha);
+    const auto level = [](double v) { return std::uint32_t(std::lround(clamp01(v) * 255)); };
+    return level(a) << 24 | level(c.red * a) << 16 | level(c.green * a) << 8 | level(c.blue * a);
 }
 
 const cairo_user_data_key_t kImageKey{};
@@ -274,15 +283,21 @@ void Context::Impl::render(const std::function<void(cairo_t*, double)>& paint, c
         cairo_restore(cr);
         return;
     }
-    openGroup(ink);
+    // A shadow that cannot go straight onto the target goes under the content in the content's own
+    // group: the group then covers where the shadow reaches too.
+    const bool straight = state.alpha >= 1 && state.blend == BlendMode::Normal;
+    std::optional<PixelBox> reach;
+    if (ink && !straight)
+        reach = shadowReach(*ink);
+    openGroup(reach ? &*reach : ink);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     paint(cr, 1);
     cairo_pattern_t* content = closeGroup();
-    composite(content, state);
+    composite(content, state, ink);
     cairo_pattern_destroy(content);
 }
 
-void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
+void Context::Impl::composite(cairo_pattern_t* content, const State& s, const PixelBox* ink) {
     cairo_matrix_t identity;
     cairo_matrix_init_identity(&identity);
     cairo_pattern_set_matrix(content, &identity);
@@ -297,30 +312,57 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
         cairo_surface_get_device_offset(group, &ox, &oy);
         const int gw = cairo_image_surface_get_width(group);
         const int gh = cairo_image_surface_get_height(group);
+        // The part of the group that casts the shadow: the ink (the group may reach further, to take
+        // the shadow), or all of it.
+        int cx0 = 0, cy0 = 0, cx1 = gw, cy1 = gh;
+        if (ink) {
+            cx0 = std::clamp(int(std::floor(ink->x0 + ox)), 0, gw);
+            cy0 = std::clamp(int(std::floor(ink->y0 + oy)), 0, gh);
+            cx1 = std::clamp(int(std::ceil(ink->x1 + ox)), cx0, gw);
+            cy1 = std::clamp(int(std::ceil(ink->y1 + oy)), cy0, gh);
+        }
+        const int cw = cx1 - cx0, ch = cy1 - cy0;
         const double sigma = std::max(0.0, s.shadow.blur) * scale / 2;
         const int margin = int(std::ceil(sigma * 3)) + 2;
         // A8 rows are padded to 4 bytes; a width of a multiple of 4 keeps them tight for the blur.
-        const int sw = (gw + 2 * margin + 3) / 4 * 4;
-        const int sh = gh + 2 * margin;
+        const int sw = (cw + 2 * margin + 3) / 4 * 4;
+        const int sh = ch + 2 * margin;
         cairo_surface_t* shadow = clearedAlphaSurface(sw, sh);
         if (cairo_surface_status(shadow) == CAIRO_STATUS_SUCCESS) {
-            cairo_t* sc = cairo_create(shadow);
-            // The group's device offset still applies when it is a source: undo it, so its first
-            // pixel lands at (margin, margin) wherever the group lies on the target.
-            cairo_set_source_surface(sc, group, margin + ox, margin + oy);
-            cairo_paint(sc);
-            cairo_destroy(sc);
+            cairo_surface_flush(group);
             cairo_surface_flush(shadow);
             unsigned char* data = cairo_image_surface_get_data(shadow);
+            if (cairo_image_surface_get_format(group) == CAIRO_FORMAT_ARGB32 &&
+                cairo_image_surface_get_stride(shadow) == sw) {
+                // The alpha of the group's premultiplied pixels, read straight.
+                const unsigned char* pixels = cairo_image_surface_get_data(group);
+                const std::size_t stride = std::size_t(cairo_image_surface_get_stride(group));
+                for (int y = 0; y < ch; ++y) {
+                    const auto* from = pixels + stride * std::size_t(cy0 + y) + std::size_t(cx0) * 4;
+                    unsigned char* to = data + std::size_t(sw) * std::size_t(margin + y) + margin;
+                    for (int x = 0; x < cw; ++x) {
+                        std::uint32_t pixel;
+                        std::memcpy(&pixel, from + std::size_t(x) * 4, 4);
+                        to[x] = static_cast<unsigned char>(pixel >> 24);
+                    }
+                }
+            } else {
+                cairo_t* sc = cairo_create(shadow);
+                // The group's device offset still applies when it is a source: undo it, so the cast
+                // part's first pixel lands at (margin, margin) wherever the group lies on the target.
+                cairo_set_source_surface(sc, group, margin + ox - cx0, margin + oy - cy0);
+                cairo_paint(sc);
+                cairo_destroy(sc);
+                cairo_surface_flush(shadow);
+            }
             if (sigma > 0)
                 blur::gaussian({data, std::size_t(sw) * sh}, sw, sh, 1, sigma);
             cairo_surface_mark_dirty(shadow);
 
             const Size offset = base.apply(s.shadow.offset);
             const auto sc2 = s.shadow.color.resolved(style).components();
-            // The shadow and the content together cover no more than the group and the blurred
-            // shadow around its moved place.
-            const double shadowX = -ox - margin + offset.width, shadowY = -oy - margin + offset.height;
+            const double shadowX = -ox + cx0 - margin + offset.width;
+            const double shadowY = -oy + cy0 - margin + offset.height;
             if (s.alpha >= 1 && s.blend == BlendMode::Normal) {
                 // Shadow, then content, straight onto the target: over at full alpha is associative, so
                 // a group of the two composited over would give the same pixels (up to rounding).
@@ -334,19 +376,46 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s) {
                 cairo_restore(cr);
                 return;
             }
-            const PixelBox both{std::floor(std::min(-ox, shadowX)), std::floor(std::min(-oy, shadowY)),
-                                std::ceil(std::max(-ox + gw, shadowX + sw)),
-                                std::ceil(std::max(-oy + gh, shadowY + sh))};
-            openGroup(&both);
-            cairo_identity_matrix(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            cairo_set_source_rgba(cr, clamp01(sc2.red), clamp01(sc2.green), clamp01(sc2.blue),
-                                  clamp01(sc2.alpha));
-            cairo_mask_surface(cr, shadow, shadowX, shadowY);
-            cairo_set_source(cr, content);
-            cairo_paint(cr);
-            combined = closeGroup();
-            cairo_pattern_set_matrix(combined, &identity);
+            // The shadow's pixels that can show: those inside the clip.
+            double kx0 = 0, ky0 = 0, kx1 = 0, ky1 = 0;
+            cairo_clip_extents(cr, &kx0, &ky0, &kx1, &ky1);
+            const double vx0 = std::max(kx0, shadowX), vy0 = std::max(ky0, shadowY);
+            const double vx1 = std::min(kx1, shadowX + sw), vy1 = std::min(ky1, shadowY + sh);
+            const bool groupHoldsShadow =
+                vx0 >= vx1 || vy0 >= vy1 || (vx0 >= -ox && vy0 >= -oy && vx1 <= -ox + gw && vy1 <= -oy + gh);
+            const bool wholeShadowPixels = shadowX == std::floor(shadowX) && shadowY == std::floor(shadowY);
+            if (groupHoldsShadow && s.blend == BlendMode::Normal && wholeShadowPixels &&
+                ShadowedComposite::draw(cr, group, shadow, int(shadowX), int(shadowY),
+                                        premultipliedPixel(sc2), s.alpha)) {
+                cairo_surface_destroy(shadow);
+                cairo_restore(cr);
+                return;
+            }
+            if (groupHoldsShadow) {
+                // The shadow goes under the content in the content's own group (content over shadow),
+                // which is then composited once.
+                cairo_t* gc = cairo_create(group);
+                cairo_set_operator(gc, CAIRO_OPERATOR_DEST_OVER);
+                cairo_set_source_rgba(gc, clamp01(sc2.red), clamp01(sc2.green), clamp01(sc2.blue),
+                                      clamp01(sc2.alpha));
+                cairo_mask_surface(gc, shadow, shadowX, shadowY);
+                cairo_destroy(gc);
+                cairo_surface_flush(group);
+            } else {
+                const PixelBox both{std::floor(std::min(-ox, shadowX)), std::floor(std::min(-oy, shadowY)),
+                                    std::ceil(std::max(-ox + gw, shadowX + sw)),
+                                    std::ceil(std::max(-oy + gh, shadowY + sh))};
+                openGroup(&both);
+                cairo_identity_matrix(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                cairo_set_source_rgba(cr, clamp01(sc2.red), clamp01(sc2.green), clamp01(sc2.blue),
+                                      clamp01(sc2.alpha));
+                cairo_mask_surface(cr, shadow, shadowX, shadowY);
+                cairo_set_source(cr, content);
+                cairo_paint(cr);
+                combined = closeGroup();
+                cairo_pattern_set_matrix(combined, &identity);
+            }
         }
         cairo_surface_destroy(shadow);
     }

@@ -54,8 +54,10 @@ struct Context::Impl {
     // given alpha multiplier and Cairo's current operator. `ink`, when given, holds everything
     // `paint` draws: a shadow's group then covers only that.
     void render(const std::function<void(cairo_t*, double alpha)>& paint, const PixelBox* ink = nullptr);
-    // Composites a device-space pattern (identity matrix) with alpha, blend mode and shadow.
-    void composite(cairo_pattern_t* content, const State& state);
+    // Composites a device-space pattern (identity matrix) with alpha, blend mode and shadow. `ink`,
+    // when given, holds everything drawn in the content (which may cover more): only that casts the
+    // shadow.
+    void composite(cairo_pattern_t* content, const State& state, const PixelBox* ink = nullptr);
     // Sets the Cairo source to a colour (or pattern colour) resolved for the current style.
     void setSource(const Color& color, double alpha);
     void applyPath(const Path& path);

@@ -11,13 +11,19 @@ namespace gfx::blur {
 
 namespace {
 
-// Mean of n values by a 24-bit fixed-point reciprocal, rounding to nearest (exact for n·c).
+// Mean of n values by a 24-bit fixed-point reciprocal, rounding to nearest (exact for n·c). The sum of
+// n bytes times the reciprocal, plus the rounding half, stays below 2^32 while n < 65,793: 32-bit
+// products there (which vectorise), 64-bit ones beyond.
 struct Divider {
     explicit Divider(int n) : reciprocal(std::uint32_t(((1u << 24) + n / 2) / unsigned(n))) {}
     std::uint8_t operator()(std::uint32_t sum) const {
         return std::uint8_t(
             std::min<std::uint64_t>(255, (std::uint64_t(sum) * reciprocal + (1u << 23)) >> 24));
     }
+    std::uint8_t narrow(std::uint32_t sum) const {
+        return std::uint8_t((sum * reciprocal + (1u << 23)) >> 24);
+    }
+    static constexpr int kNarrowLimit = 65536;
     std::uint32_t reciprocal;
 };
 
@@ -130,9 +136,12 @@ void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, i
 
 // One box pass along the columns of a strip of `length` bytes per row, walking rows so memory is
 // read in order.
-void boxColumnStrip(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
-                    int length, int height, int left, int right, std::uint32_t* sums) {
-    const Divider divide(left + right + 1);
+[[gnu::always_inline]] inline void boxColumnStripWith(const std::uint8_t* in, std::size_t inStride,
+                                                      std::uint8_t* __restrict out, std::size_t outStride,
+                                                      int length, int height, int left, int right,
+                                                      std::uint32_t* __restrict sums) {
+    const int n = left + right + 1;
+    const Divider divide(n);
     auto row = [&](int y) { return in + inStride * std::size_t(std::clamp(y, 0, height - 1)); };
     std::fill_n(sums, length, 0u);
     for (int k = -left; k <= right; ++k) {
@@ -140,15 +149,40 @@ void boxColumnStrip(const std::uint8_t* in, std::size_t inStride, std::uint8_t* 
         for (int i = 0; i < length; ++i)
             sums[i] += r[i];
     }
+    const bool narrow = n < Divider::kNarrowLimit;
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* dst = out + outStride * std::size_t(y);
-        const std::uint8_t* add = row(y + right + 1);
-        const std::uint8_t* sub = row(y - left);
-        for (int i = 0; i < length; ++i) {
-            dst[i] = divide(sums[i]);
-            sums[i] += add[i] - sub[i];
+        std::uint8_t* __restrict dst = out + outStride * std::size_t(y);
+        const std::uint8_t* __restrict add = row(y + right + 1);
+        const std::uint8_t* __restrict sub = row(y - left);
+        if (narrow) {
+            for (int i = 0; i < length; ++i) {
+                dst[i] = divide.narrow(sums[i]);
+                sums[i] += std::uint32_t(add[i]) - std::uint32_t(sub[i]);
+            }
+        } else {
+            for (int i = 0; i < length; ++i) {
+                dst[i] = divide(sums[i]);
+                sums[i] += std::uint32_t(add[i]) - std::uint32_t(sub[i]);
+            }
         }
     }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void boxColumnStripAvx2(const std::uint8_t* in, std::size_t inStride,
+                                                std::uint8_t* out, std::size_t outStride, int length,
+                                                int height, int left, int right, std::uint32_t* sums) {
+    boxColumnStripWith(in, inStride, out, outStride, length, height, left, right, sums);
+}
+#endif
+
+void boxColumnStrip(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
+                    int length, int height, int left, int right, std::uint32_t* sums) {
+#if defined(__x86_64__)
+    if (cpu::hasAvx2())
+        return boxColumnStripAvx2(in, inStride, out, outStride, length, height, left, right, sums);
+#endif
+    boxColumnStripWith(in, inStride, out, outStride, length, height, left, right, sums);
 }
 
 // The three box passes along columns, each strip of columns through all three in turn (columns are

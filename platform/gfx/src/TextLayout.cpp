@@ -3,11 +3,14 @@
 
 #include "ContextImpl.h"
 #include "FontLibrary.h"
+#include "GlyphOutlineCache.h"
 
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace gfx {
@@ -25,6 +28,65 @@ int toPango(double v) {
 
 Font fontOf(const TextAttributes& attributes) {
     return attributes.font ? *attributes.font : Font::systemFont(kDefaultPointSize);
+}
+
+// Whether the font draws glyphs in colours of its own (emoji), which no coverage mask can carry.
+bool hasColourGlyphs(PangoFont* font) {
+    hb_font_t* shaping = pango_font_get_hb_font(font);
+    if (!shaping)
+        return true;
+    hb_face_t* face = hb_font_get_face(shaping);
+    return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
+// Fills a run's glyphs with the current source through one coverage mask of them all. For a source
+// other than a colour (a pattern), Cairo would composite the source once per glyph, each time through
+// the compositor's general path, which costs several times the mask. False, having drawn nothing,
+// where the target is not an image, the run is too large or its font has colour glyphs.
+bool showThroughMask(cairo_t* cr, const char* text, PangoGlyphItem* item) {
+    if (cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE ||
+        hasColourGlyphs(item->item->analysis.font))
+        return false;
+    PangoRectangle ink;
+    pango_glyph_string_extents(item->glyphs, item->item->analysis.font, &ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0)
+        return true;
+    double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    for (const int y : {ink.y, ink.y + ink.height})
+        for (const int x : {ink.x, ink.x + ink.width}) {
+            double dx = fromPango(x), dy = fromPango(y);
+            cairo_user_to_device(cr, &dx, &dy);
+            minX = std::min(minX, dx), maxX = std::max(maxX, dx);
+            minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+        }
+    if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY)))
+        return false;
+    // Antialiased edges reach into the next pixels.
+    const double x0 = std::floor(minX) - 2, y0 = std::floor(minY) - 2;
+    const double x1 = std::ceil(maxX) + 2, y1 = std::ceil(maxY) + 2;
+    if (x1 - x0 > 16384 || y1 - y0 > 16384)
+        return false;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(x1 - x0), int(y1 - y0));
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return false;
+    }
+    cairo_t* m = cairo_create(mask);
+    cairo_matrix_t toMask;
+    cairo_get_matrix(cr, &toMask);
+    toMask.x0 -= x0;
+    toMask.y0 -= y0;
+    cairo_set_matrix(m, &toMask);
+    cairo_set_antialias(m, cairo_get_antialias(cr));
+    cairo_move_to(m, 0, 0);
+    pango_cairo_show_glyph_item(m, text, item);
+    cairo_destroy(m);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, x0, y0);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+    return true;
 }
 
 struct Built {
@@ -320,16 +382,21 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
         }
         if (fill) {
             setSource(color);
-            cairo_move_to(cr, 0, 0);
-            pango_cairo_show_glyph_item(cr, text, p.item);
+            if (!(color.kind() == Color::Kind::Pattern && showThroughMask(cr, text, p.item))) {
+                cairo_move_to(cr, 0, 0);
+                pango_cairo_show_glyph_item(cr, text, p.item);
+            }
         }
         if (stroke && lineWidth > 0) {
-            cairo_new_path(cr);
-            cairo_move_to(cr, 0, 0);
-            pango_cairo_glyph_string_path(cr, p.item->item->analysis.font, p.item->glyphs);
             setSource(foreground ? color : p.attributes.strokeColor.value_or(color));
             cairo_set_line_width(cr, lineWidth);
-            cairo_stroke(cr);
+            PangoFont* pangoFont = p.item->item->analysis.font;
+            if (!GlyphOutlineCache::shared().stroke(cr, pangoFont, p.item->glyphs)) {
+                cairo_new_path(cr);
+                cairo_move_to(cr, 0, 0);
+                pango_cairo_glyph_string_path(cr, pangoFont, p.item->glyphs);
+                cairo_stroke(cr);
+            }
         }
         if (p.attributes.underline || p.attributes.strikethrough) {
             PangoFontMetrics* m = pango_font_get_metrics(p.item->item->analysis.font, nullptr);

@@ -524,6 +524,32 @@ TEST(TextLayout, PatternTextContinuesTheTileFromTheDrawOrigin) {
     EXPECT_EQ(matching, inside);
 }
 
+// A colour emoji in pattern-filled text keeps its own colours: the pattern paints the other glyphs only.
+TEST(TextLayout, PatternTextKeepsTheColoursOfAnEmoji) {
+    const auto blue = Image::fromPixels(Image::Format::RGBA8, 2, 2,
+                                        std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255,
+                                                                  255, 0, 0, 255, 255});
+    ASSERT_TRUE(blue);
+    TextAttributes a;
+    a.font = Font::systemFont(48);
+    a.foregroundColor = Color::pattern(blue);
+    const auto drawn = ImageRenderer({200, 80}, 1)
+                           .image([&](Context& c) {
+                               TextLayout(AttributedString("W\xF0\x9F\x98\x80", a)).draw(c, {5, 5});
+                           })
+                           ->converted(Image::Format::RGBA8);
+    int patterned = 0, coloured = 0;
+    for (std::size_t i = 0; i < drawn->pixels().size(); i += 4) {
+        const auto* p = drawn->pixels().data() + i;
+        if (p[3] < 250)
+            continue;
+        patterned += p[0] < 10 && p[1] < 10 && p[2] > 245;
+        coloured += p[0] > 150 && p[1] > 100 && p[2] < 100; // the face's yellow
+    }
+    EXPECT_GT(patterned, 200);
+    EXPECT_GT(coloured, 200);
+}
+
 // A shadowed text's group covers only its glyphs' ink: whatever reaches past the glyph boxes (a slant,
 // a wide mitred outline, decorations, a colour emoji, a turned and scaled user space) must still be
 // in it. The reference draws the same text into a layer that casts the shadow, whose group covers
@@ -698,5 +724,64 @@ TEST(TextLayout, PathClipAroundTheInkGivesThePixelsOfThePathClipAndACrossingClip
             }
         EXPECT_GT(inside, 1000) << test.name;
         EXPECT_EQ(outside, 0) << test.name;
+    }
+}
+
+// Text with a shadow at an alpha below one is the shadowed text composited once at that alpha (a
+// transparency layer holding both): wherever the shadow falls, whether the clip is a box, a path, or
+// the shadow is moved by part of a pixel, and on a target that already holds colour.
+TEST(TextLayout, ShadowedTextAtAnAlphaIsTheShadowedTextCompositedOnce) {
+    struct Case {
+        const char* name;
+        Size offset;
+        bool pathClip;
+        double alpha;
+    };
+    const Case cases[] = {
+        {"boxed, whole pixels", {4, 6}, false, 0.6},
+        {"boxed, part of a pixel", {3.3, -2.7}, false, 0.45},
+        {"clip by a path through the text", {-5, 4}, true, 0.7},
+        {"far offset", {60, 40}, false, 0.5},
+    };
+    for (const auto& test : cases) {
+        const auto drawn = [&](bool layered) {
+            return ImageRenderer({320, 200}, 2).image([&](Context& c) {
+                c.setFillColor(Color::rgb(0.2, 0.7, 0.3, 0.5));
+                c.fillRect({0, 0, 320, 100});
+                c.clip(test.pathClip ? Path::ellipse({40, 20, 230, 120})
+                                     : Path::roundedRect({2, 2, 316, 196}, 6));
+                c.translate(40, 30);
+                c.setAlpha(test.alpha);
+                if (layered)
+                    c.beginTransparencyLayer();
+                c.setShadow(test.offset, 5, Color::rgb(0.1, 0.2, 0.8, 0.8));
+                TextAttributes a;
+                a.font = Font::systemFont(30);
+                a.foregroundColor = Color::rgb(0.9, 0.3, 0.1);
+                TextLayout(AttributedString("Wavy jiggle fjord quip", a), {200, TextLayout::unlimited})
+                    .draw(c, {0, 0});
+                if (layered)
+                    c.endTransparencyLayer();
+            });
+        };
+        const auto once = drawn(false);
+        const auto reference = drawn(true);
+        ASSERT_TRUE(once && reference);
+        // The layer is cut by a path clip twice (its own and the composite's): its antialiased edge
+        // differs, so the ellipse's edge is left out.
+        const auto onClipEdge = [&](std::size_t i) {
+            const double x = (double(i % once->bytesPerRow() / 4) + 0.5) / 2;
+            const double y = (double(i / once->bytesPerRow()) + 0.5) / 2;
+            const double r = std::hypot((x - 155) / 115, (y - 80) / 60);
+            return test.pathClip && std::abs(r - 1) < 0.02;
+        };
+        int largest = 0, shadowed = 0;
+        for (std::size_t i = 0; i < once->pixels().size(); ++i) {
+            if (!onClipEdge(i))
+                largest = std::max(largest, std::abs(int(once->pixels()[i]) - int(reference->pixels()[i])));
+            shadowed += i % 4 == 0 && once->pixels()[i] > 60; // blue: the shadow's
+        }
+        EXPECT_LE(largest, 2) << test.name;
+        EXPECT_GT(shadowed, 3000) << test.name;
     }
 }
