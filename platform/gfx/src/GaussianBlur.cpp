@@ -3,7 +3,9 @@
 #include <gfx/RowThreads.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -72,23 +74,64 @@ int reach(const int (&passes)[3][2]) {
 }
 
 // Calls `part(first, last)` for the stretches [first, last] of `count` items that lie within `reach`
-// of an item `nonZero` holds for (closer stretches merged), clipped to the items.
-template <typename NonZero, typename Part>
-void forEachInkedStretch(int count, int reach, const NonZero& nonZero, const Part& part) {
+// of an inked item (closer stretches merged), clipped to the items. `nextInked(i)` is the first inked
+// item from i on, `nextBlank(i)` the first item from i on that is not (`count` when there is none).
+template <typename NextInked, typename NextBlank, typename Part>
+void forEachInkedRun(int count, int reach, const NextInked& nextInked, const NextBlank& nextBlank,
+                     const Part& part) {
     int start = -1, end = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!nonZero(i))
-            continue;
+    for (int i = nextInked(0); i < count; i = nextInked(i)) {
         if (start >= 0 && i - end > 2 * reach) {
             part(std::max(0, start - reach), std::min(count - 1, end + reach));
             start = -1;
         }
         if (start < 0)
             start = i;
-        end = i;
+        i = nextBlank(i);
+        end = i - 1;
+        if (i >= count)
+            break;
     }
     if (start >= 0)
         part(std::max(0, start - reach), std::min(count - 1, end + reach));
+}
+
+// The same with a test of one item.
+template <typename NonZero, typename Part>
+void forEachInkedStretch(int count, int reach, const NonZero& nonZero, const Part& part) {
+    forEachInkedRun(
+        count, reach,
+        [&](int i) {
+            while (i < count && !nonZero(i))
+                ++i;
+            return i;
+        },
+        [&](int i) {
+            while (i < count && nonZero(i))
+                ++i;
+            return i;
+        },
+        part);
+}
+
+// The first byte from `i` on that is non-zero (`Zero` false) or zero (`Zero` true), `count` when none,
+// eight bytes at a time.
+template <bool Zero> int nextByte(const std::uint8_t* p, int i, int count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        for (; i + 8 <= count; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            // A zero byte's high bit is set (exactly for the lowest such byte), or any non-zero bit.
+            const std::uint64_t found = Zero ? (word - ones) & ~word & highs : word;
+            if (found)
+                return i + std::countr_zero(found) / 8;
+        }
+    }
+    for (; i < count; ++i)
+        if ((p[i] == 0) == Zero)
+            return i;
+    return count;
 }
 
 // The three box passes along rows, row by row (rows are independent): `in` may be `out`. Only the
@@ -117,7 +160,7 @@ void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, i
                 return false;
             };
             int done = 0;
-            forEachInkedStretch(width, near, pixelInked, [&](int a, int b) {
+            const auto blurStretch = [&](int a, int b) {
                 std::fill(dst + std::size_t(done) * channels, dst + std::size_t(a) * channels, 0);
                 const std::size_t offset = std::size_t(a) * channels;
                 const int length = b - a + 1;
@@ -128,7 +171,13 @@ void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, i
                 boxRow<Channels>(second.get(), dst + offset, length, channels, passes[2][0], passes[2][1],
                                  padded.get());
                 done = b + 1;
-            });
+            };
+            if (channels == 1)
+                forEachInkedRun(
+                    width, near, [&](int i) { return nextByte<false>(src, i, width); },
+                    [&](int i) { return nextByte<true>(src, i, width); }, blurStretch);
+            else
+                forEachInkedStretch(width, near, pixelInked, blurStretch);
             std::fill(dst + std::size_t(done) * channels, dst + rowBytes, 0);
         }
     });
