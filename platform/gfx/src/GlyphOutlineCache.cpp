@@ -66,6 +66,11 @@ inline std::uint8_t over(std::uint8_t d, std::uint8_t s) {
     return std::uint8_t(d + s - std::uint16_t(std::uint16_t(t + (t >> 8)) >> 8));
 }
 
+void overRow(std::uint8_t* __restrict d, const std::uint8_t* __restrict s, int count) {
+    for (int i = 0; i < count; ++i)
+        d[i] = over(d[i], s[i]);
+}
+
 } // namespace
 
 GlyphOutlineCache& GlyphOutlineCache::shared() {
@@ -258,12 +263,10 @@ bool GlyphOutlineCache::stroke(cairo_t* cr, PangoFont* font, const PangoGlyphStr
     std::memset(joined, 0, size);
     for (const Placement& at : placements) {
         const Mask& mask = *at.mask;
-        for (int row = 0; row < mask.height; ++row) {
-            std::uint8_t* d = joined + std::size_t(at.y - by0 + row) * stride + (at.x - bx0);
-            const std::uint8_t* s = mask.coverage.data() + std::size_t(row) * mask.width;
-            for (int column = 0; column < mask.width; ++column)
-                d[column] = over(d[column], s[column]);
-        }
+        const int maskWidth = mask.width;
+        for (int row = 0; row < mask.height; ++row)
+            overRow(joined + std::size_t(at.y - by0 + row) * stride + (at.x - bx0),
+                    mask.coverage.data() + std::size_t(row) * maskWidth, maskWidth);
     }
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(joined, CAIRO_FORMAT_A8, width, height, stride);
