@@ -1,6 +1,7 @@
 #include "ShadowedComposite.h"
 
 #include <gfx/CpuFeatures.h>
+#include <gfx/RowThreads.h>
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,6 @@ bool ShadowedComposite::draw(cairo_t* cr, cairo_surface_t* group, cairo_surface_
     const int shadowHeight = cairo_image_surface_get_height(shadow);
     const unsigned level = unsigned(std::lround(alpha * 255));
 
-    std::vector<std::uint8_t> coverage;
     for (int r = 0; r < clip->num_rectangles; ++r) {
         const cairo_rectangle_t& box = clip->rectangles[r];
         // In device space: the clip rectangle, the group and the target.
@@ -199,23 +199,30 @@ bool ShadowedComposite::draw(cairo_t* cr, cairo_surface_t* group, cairo_surface_
         if (x1 <= x0 || y1 <= y0)
             continue;
         const int count = x1 - x0;
-        coverage.assign(std::size_t(count), 0);
         // The part of each row the shadow covers.
         const int sx0 = std::clamp(shadowX, x0, x1), sx1 = std::clamp(shadowX + shadowWidth, x0, x1);
-        for (int y = y0; y < y1; ++y) {
-            const int sy = y - shadowY;
-            std::fill(coverage.begin(), coverage.end(), 0);
-            if (sy >= 0 && sy < shadowHeight && sx1 > sx0)
-                std::memcpy(coverage.data() + (sx0 - x0),
-                            shadowPixels + shadowStride * std::size_t(sy) + (sx0 - shadowX),
-                            std::size_t(sx1 - sx0));
-            const auto* c =
-                reinterpret_cast<const std::uint32_t*>(groupPixels + groupStride * std::size_t(y + goy)) +
-                (x0 + gox);
-            auto* d = reinterpret_cast<std::uint32_t*>(targetPixels + targetStride * std::size_t(y + toy)) +
-                      (x0 + tox);
-            row(c, coverage.data(), tint, level, d, count);
-        }
+        // Rows are independent (a region's rectangles do not overlap).
+        forEachRowRange(
+            y1 - y0,
+            [&](int first, int last) {
+                std::vector<std::uint8_t> coverage(std::size_t(count), 0);
+                for (int y = y0 + first; y < y0 + last; ++y) {
+                    const int sy = y - shadowY;
+                    std::fill(coverage.begin(), coverage.end(), 0);
+                    if (sy >= 0 && sy < shadowHeight && sx1 > sx0)
+                        std::memcpy(coverage.data() + (sx0 - x0),
+                                    shadowPixels + shadowStride * std::size_t(sy) + (sx0 - shadowX),
+                                    std::size_t(sx1 - sx0));
+                    const auto* c = reinterpret_cast<const std::uint32_t*>(
+                                        groupPixels + groupStride * std::size_t(y + goy)) +
+                                    (x0 + gox);
+                    auto* d =
+                        reinterpret_cast<std::uint32_t*>(targetPixels + targetStride * std::size_t(y + toy)) +
+                        (x0 + tox);
+                    row(c, coverage.data(), tint, level, d, count);
+                }
+            },
+            64);
         cairo_surface_mark_dirty_rectangle(target, x0 + tox, y0 + toy, count, y1 - y0);
     }
     cairo_rectangle_list_destroy(clip);
