@@ -8,6 +8,7 @@
 #include "MaskCacheParts.h"
 #include "OffscreenPool.h"
 #include "PixelBufferPool.h"
+#include "PixelConversion.h"
 #include "ShadowedComposite.h"
 #include "TransformedImagePainter.h"
 
@@ -337,15 +338,11 @@ void Context::Impl::composite(cairo_pattern_t* content, const State& s, const Pi
                 // The alpha of the group's premultiplied pixels, read straight.
                 const unsigned char* pixels = cairo_image_surface_get_data(group);
                 const std::size_t stride = std::size_t(cairo_image_surface_get_stride(group));
-                for (int y = 0; y < ch; ++y) {
-                    const auto* from = pixels + stride * std::size_t(cy0 + y) + std::size_t(cx0) * 4;
-                    unsigned char* to = data + std::size_t(sw) * std::size_t(margin + y) + margin;
-                    for (int x = 0; x < cw; ++x) {
-                        std::uint32_t pixel;
-                        std::memcpy(&pixel, from + std::size_t(x) * 4, 4);
-                        to[x] = static_cast<unsigned char>(pixel >> 24);
-                    }
-                }
+                for (int y = 0; y < ch; ++y)
+                    pixel::convert(
+                        {pixels + stride * std::size_t(cy0 + y) + std::size_t(cx0) * 4, std::size_t(cw) * 4},
+                        Image::Format::BGRA8Premultiplied, Image::Format::A8, std::size_t(cw),
+                        {data + std::size_t(sw) * std::size_t(margin + y) + margin, std::size_t(cw)});
             } else {
                 cairo_t* sc = cairo_create(shadow);
                 // The group's device offset still applies when it is a source: undo it, so the cast
