@@ -11,11 +11,11 @@ RecordingAIAvatarServices::RecordingAIAvatarServices() : AIAvatarServices(Config
 void RecordingAIAvatarServices::request(Photo withImage, std::string prompt, std::int64_t ratioIndex,
                                         std::string avatarID, bool isHairStyle, bool isFirst,
                                         std::int64_t count, Completion complete) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_requestCalls.push_back({withImage, prompt, ratioIndex, avatarID, isHairStyle, isFirst, count});
-    }
-    storeRequest(withImage, std::move(prompt), ratioIndex, std::move(avatarID), isHairStyle, isFirst, count);
+    storeRequest(withImage, prompt, ratioIndex, avatarID, isHairStyle, isFirst, count);
+    // A call shows only with its answer waiting (or on its way): a test that sees it may complete it.
+    std::lock_guard lock(m_mutex);
+    m_requestCalls.push_back(
+        {withImage, std::move(prompt), ratioIndex, std::move(avatarID), isHairStyle, isFirst, count});
     m_script.answer(std::move(complete));
 }
 
@@ -33,16 +33,19 @@ void RecordingAIAvatarServices::regenerateForProgress(std::optional<std::int64_t
 
 void RecordingAIAvatarServices::regenerate(Entry entry, std::optional<std::int64_t> count,
                                            Completion complete) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_regenerateCalls.push_back({entry, count});
-    }
     if (!image() || !prompt() || !ratioIndex() || !avatarID()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_regenerateCalls.push_back({entry, count});
+        }
         if (complete)
             complete(std::nullopt, imageName(), nullptr,
                      KOServicesError::inputEmpty(KOServicesError::InputEmpty::source));
         return;
     }
+    // A call shows only with its answer waiting (or on its way): a test that sees it may complete it.
+    std::lock_guard lock(m_mutex);
+    m_regenerateCalls.push_back({entry, count});
     m_script.answer(std::move(complete));
 }
 

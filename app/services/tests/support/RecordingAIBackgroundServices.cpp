@@ -12,19 +12,17 @@ void RecordingAIBackgroundServices::generate(std::string prompt, std::shared_ptr
                                              std::optional<std::string> ratio,
                                              std::optional<std::string> imageName, std::int64_t count,
                                              Completion complete) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_generateCalls.push_back({prompt, image, ratio, imageName, count});
-    }
-    storeGeneration(std::move(prompt), std::move(image), std::move(ratio), std::move(imageName), count);
+    storeGeneration(prompt, image, ratio, imageName, count);
+    // A call shows only with its answer waiting (or on its way): a test that sees it may complete it.
+    std::lock_guard lock(m_mutex);
+    m_generateCalls.push_back(
+        {std::move(prompt), std::move(image), std::move(ratio), std::move(imageName), count});
     m_script.answer(std::move(complete));
 }
 
 void RecordingAIBackgroundServices::start(bool isTryAgain, Completion complete) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_startCalls.push_back(isTryAgain);
-    }
+    std::lock_guard lock(m_mutex);
+    m_startCalls.push_back(isTryAgain);
     m_script.answer(std::move(complete));
 }
 
