@@ -320,12 +320,17 @@ TEST_F(BackgroundResultTest, FailedTilesReloadWithTwentyTriesAndLoadingTilesCann
     ASSERT_EQ(tile(3).status(), ResultImageStatus::failed);
 
     server.publish("bg/missing.png", png(*solid(30, 40, 2, 2, 2)));
+    // The reload's answer waits until the loading state has been seen: a loopback answer can otherwise
+    // arrive within the tap's own turn.
+    server.scriptDownload("bg/missing.png", {FakeAIServer::Download::Kind::Stall});
     const auto asked = server.downloadCount("bg/missing.png");
     tap(tileButton(3));
     EXPECT_EQ(page->preview->currentIndex, 0) << "a failed tile is not selected";
     EXPECT_EQ(tile(3).tryCount, 20);
-    // The reload is under way, or over already: the loopback server answers fast.
-    EXPECT_NE(tile(3).status(), ResultImageStatus::failed);
+    EXPECT_EQ(tile(3).status(), ResultImageStatus::loading);
+    ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }, 20));
+    EXPECT_EQ(tile(3).status(), ResultImageStatus::loading);
+    server.release();
     ASSERT_TRUE(runUntil([&] { return tile(3).status() == ResultImageStatus::succeeded; }, 20));
     EXPECT_EQ(server.downloadCount("bg/missing.png"), asked + 1);
     // Loaded now, it is selected like any other.

@@ -17,6 +17,7 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImageView.h>
 
+#include <testkit/Gate.h>
 #include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
@@ -71,19 +72,26 @@ public:
     struct Reply {
         int status{200};
         std::string body;
+        // When set, the reply waits until the test opens it.
+        std::shared_ptr<testkit::Gate> gate{};
     };
     ResourceHost() {
         m_server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(m_mutex);
-            ++m_requests[request.path];
-            auto found = m_replies.find(request.path);
-            if (found == m_replies.end() || found->second.empty()) {
-                response.status = 404;
-                return;
+            Reply reply;
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_requests[request.path];
+                auto found = m_replies.find(request.path);
+                if (found == m_replies.end() || found->second.empty()) {
+                    response.status = 404;
+                    return;
+                }
+                reply = found->second.front();
+                if (found->second.size() > 1)
+                    found->second.pop_front();
             }
-            const Reply reply = found->second.front();
-            if (found->second.size() > 1)
-                found->second.pop_front();
+            if (reply.gate)
+                reply.gate->wait();
             response.status = reply.status;
             response.set_content(reply.body, "application/octet-stream");
         });
@@ -535,10 +543,15 @@ TEST_F(StickerPickerTest, AStickerThatDoesNotDecodeLeavesThePickerOpen) {
 TEST_F(StickerPickerTest, AStickerTheHostRefusesLosesItsRingAndIsFetchedAgainOnTheNextTap) {
     writeLocalList(fourPacks());
     const auto file = stickerFile(9);
-    host.serve("s/bees/res_3", {{404, "gone"}, {200, file}});
+    // The refusal waits until the ring has been seen: a loopback answer can otherwise arrive within the
+    // tap's own turn.
+    auto refusal = std::make_shared<testkit::Gate>();
+    host.serve("s/bees/res_3", {{404, "gone", refusal}, {200, file}});
     auto screen = open(3);
     tapItem(*screen, {3, 2});
-    // The loopback host's refusal may already have arrived within the tap's turn: only the end state counts.
+    ASSERT_EQ(screen->indexPathMap().size(), 1u);
+    EXPECT_FALSE(sticker(*screen, {3, 2})->progressShapeLayer()->isHidden());
+    refusal->open();
     ASSERT_TRUE(runUntil([&] { return screen->indexPathMap().empty(); }));
     waitForTransfers();
     EXPECT_TRUE(screen->progressMap().empty());
