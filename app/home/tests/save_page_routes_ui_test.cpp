@@ -32,9 +32,6 @@ protected:
     SavePageRoutes() {
         photos::registerInterfaces();
         services::Ads::setShared(std::make_shared<services::RecordingAds>());
-        // The pages' saves finish on the library's thread; a rating alert shown by one of them would race
-        // the routes' dismissals, so this user has already answered it.
-        standard().setBool("kSaveRecommend", true);
     }
     ~SavePageRoutes() override { services::Ads::setShared(nullptr); }
 

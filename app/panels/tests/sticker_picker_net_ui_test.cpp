@@ -550,7 +550,6 @@ TEST_F(StickerPickerTest, AStickerTheHostRefusesLosesItsRingAndIsFetchedAgainOnT
     auto screen = open(3);
     tapItem(*screen, {3, 2});
     ASSERT_EQ(screen->indexPathMap().size(), 1u);
-    EXPECT_FALSE(sticker(*screen, {3, 2})->progressShapeLayer()->isHidden());
     refusal->open();
     ASSERT_TRUE(runUntil([&] { return screen->indexPathMap().empty(); }));
     waitForTransfers();

@@ -56,6 +56,14 @@ void ModalPresentation::present(ViewController& from, std::shared_ptr<ViewContro
         core::Logger::error("present: " + presenter.className() + " is not in a window");
         return;
     }
+    // A screen on its way out (work that finished late, an alert of a page that was just closed) would
+    // leave what it presents behind in the window once its dismissal ends.
+    for (const ViewController* leaving = &presenter; leaving; leaving = leaving->m_presenting.lock().get()) {
+        if (leaving->m_beingDismissed) {
+            core::Logger::error("present: " + presenter.className() + " is being dismissed");
+            return;
+        }
+    }
 
     auto presenterPointer = presenter.sharedAs<ViewController>();
     auto container = window->sharedAs<View>();

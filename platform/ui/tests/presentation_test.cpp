@@ -311,3 +311,34 @@ TEST_F(PresentationTest, ControllerOutsideAWindowCannotPresent) {
     EXPECT_EQ(loose->presentedViewController(), nullptr);
     EXPECT_EQ(modal->presentingViewController(), nullptr);
 }
+
+// Work that finishes while its screen leaves (a save's alert, say) must not leave a screen behind.
+TEST_F(PresentationTest, AScreenBeingDismissedCannotPresent) {
+    for (bool fromChild : {false, true}) {
+        SCOPED_TRACE(fromChild ? "a child of the leaving screen" : "the leaving screen");
+        auto page = controller("page");
+        page->setModalPresentationStyle(Style::FullScreen);
+        root->present(page, false);
+        std::shared_ptr<RecordingController> asking = page;
+        if (fromChild) {
+            asking = controller("child");
+            page->addChild(asking);
+            page->view()->addSubview(asking->view());
+            asking->didMove(page.get());
+        }
+        root->dismiss(true);
+        ASSERT_TRUE(page->isBeingDismissed());
+        auto late = controller("late");
+        late->setModalPresentationStyle(Style::OverFullScreen);
+        asking->present(late, false);
+        EXPECT_EQ(page->presentedViewController(), nullptr);
+        EXPECT_EQ(late->presentingViewController(), nullptr);
+        advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(page->view()->window(), nullptr);
+        EXPECT_EQ(late->view()->window(), nullptr);
+        // Once it is gone, nothing of it is left above the root screen.
+        ASSERT_EQ(window->subviews().size(), 1u);
+        EXPECT_EQ(window->subviews()[0].get(), root->view().get());
+    }
+}
