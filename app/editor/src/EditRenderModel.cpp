@@ -431,7 +431,8 @@ void EditRenderModel::draw(gfx::Context& context) const {
     ImagePtr base = source;
     if (hasBorder || hasShadow) {
         const auto device = transform.concatenating(context.ctm());
-        const double devicePerPoint = std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
+        const double devicePerPoint =
+            std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
         const double reduction = devicePerPoint / (scale * m_imageScale);
         if (reduction > 0 && reduction < kLargestReduction) {
             const double width = std::max(1.0, std::round(sourceWidth * reduction));

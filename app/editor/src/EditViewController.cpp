@@ -646,7 +646,8 @@ void EditViewController::saveContent(ui::Button&) {
     auto snapshot = CompositionSnapshot::of(m_editModel, centerView->bounds().size);
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     exportQueue().async([weak, snapshot = std::move(snapshot)] {
-        auto image = renderComposition(snapshot, croppedBackground(snapshot.backgroundImage, snapshot.aspect));
+        auto image =
+            renderComposition(snapshot, croppedBackground(snapshot.backgroundImage, snapshot.aspect));
         core::DispatchQueue::main().async([weak, image = std::move(image)]() mutable {
             if (auto self = weak.lock())
                 self->exportFinished(std::move(image));

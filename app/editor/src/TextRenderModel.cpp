@@ -78,8 +78,8 @@ void TextRenderModel::drawText(gfx::Context& context, bool flipped, double layer
     context.restore();
 }
 
-void TextRenderModel::drawPlaced(gfx::Context& context, gfx::Point centre, const gfx::AffineTransform& placement,
-                                 double outputScale) const {
+void TextRenderModel::drawPlaced(gfx::Context& context, gfx::Point centre,
+                                 const gfx::AffineTransform& placement, double outputScale) const {
     if (!renderData || !m_layout)
         return;
     const double sx = std::hypot(placement.a, placement.c);

@@ -95,8 +95,8 @@ void drawFromFullSize(const EditRenderModel& model, gfx::Context& context, gfx::
         const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(traced), traced};
         border = model.makeHDBorderImage(builder, model.borderStyle, model.borderColors, model.borderWidth);
     }
-    const auto shadow = EditRenderModel::makeShadowImage(padded, border, model.shadowColor,
-                                                         model.maxShadowBlurPixel * model.shadowBlur * imageScale);
+    const auto shadow = EditRenderModel::makeShadowImage(
+        padded, border, model.shadowColor, model.maxShadowBlurPixel * model.shadowBlur * imageScale);
     const double mirror = model.isFlip ? -1 : 1;
     const gfx::Rect padRect{-layerWidth / 2, -layerHeight / 2, layerWidth, layerHeight};
     context.save();
@@ -106,7 +106,8 @@ void drawFromFullSize(const EditRenderModel& model, gfx::Context& context, gfx::
     context.beginTransparencyLayer();
     if (shadow) {
         context.save();
-        context.concat(model.bevelTransform.concatenating(model.translationTransform).concatenating(model.transform));
+        context.concat(
+            model.bevelTransform.concatenating(model.translationTransform).concatenating(model.transform));
         context.scale(mirror, 1);
         context.setAlpha(model.shadowDegree);
         context.drawImage(*shadow, padRect);
@@ -233,16 +234,17 @@ protected:
 TEST_F(CompositionExportTest, ASavedCompositionWithoutOutlineOrShadowEqualsTheCanvasViewsDrawing) {
     open();
     auto big = std::make_shared<StickerRenderModel>(StickerImageModel{"big", subject(1600, 2), {}});
-    big->transform = gfx::AffineTransform::scale(0.4, 0.4).concatenating(gfx::AffineTransform::rotation(-0.4));
+    big->transform =
+        gfx::AffineTransform::scale(0.4, 0.4).concatenating(gfx::AffineTransform::rotation(-0.4));
     auto flipped = photoLayer(500, gfx::AffineTransform::translation(40, 60));
     flipped->isFlip = true;
     flipped->opacity = 0.7;
-    auto small = sticker(90, gfx::AffineTransform::rotation(1).concatenating(gfx::AffineTransform::translation(-50, 20)),
-                         testkit::blue);
+    auto small = sticker(
+        90, gfx::AffineTransform::rotation(1).concatenating(gfx::AffineTransform::translation(-50, 20)),
+        testkit::blue);
     EditModel document = screen->editModel();
-    document.background = EditBackgroundSetting::fromColors({"#FF8040FF", "#3060E0FF"},
-                                                            EditBackgroundSetting::Locations{{0, 0}, {1, 1}},
-                                                            false, std::nullopt);
+    document.background = EditBackgroundSetting::fromColors(
+        {"#FF8040FF", "#3060E0FF"}, EditBackgroundSetting::Locations{{0, 0}, {1, 1}}, false, std::nullopt);
     screen->editModel() = document;
     setLayers({big, flipped, small});
 
