@@ -426,9 +426,15 @@ void EditRenderModel::draw(gfx::Context& context) const {
     const bool hasShadow = !hasNoShadow(shadowColor);
 
     // The outline and the shadow are made from a copy of the picture no larger than the layer is in
-    // the bitmap: above that size they would cost more and show nothing more.
+    // the bitmap: above that size they would cost more and show nothing more. Only its alpha counts, so
+    // the picture the canvas shows serves when no filter changed it: the canvas has readied its pixels
+    // for drawing already.
     double pixelScale = m_imageScale;
     ImagePtr base = source;
+    if (m_hdImage && !m_hdFilter && !m_hdAdjust)
+        base = m_hdImage;
+    else if (m_gpuImage)
+        base = m_gpuImage;
     if (hasBorder || hasShadow) {
         const auto device = transform.concatenating(context.ctm());
         const double devicePerPoint =
@@ -437,7 +443,7 @@ void EditRenderModel::draw(gfx::Context& context) const {
         if (reduction > 0 && reduction < kLargestReduction) {
             const double width = std::max(1.0, std::round(sourceWidth * reduction));
             const double height = std::max(1.0, std::round(sourceHeight * reduction));
-            if (auto reduced = foundation::ImageUtilities::resized(*source, {width, height}, 1)) {
+            if (auto reduced = foundation::ImageUtilities::resized(*base, {width, height}, 1)) {
                 base = reduced->withScale(1, gfx::Image::Orientation::Up);
                 pixelScale = m_imageScale * width / sourceWidth;
             }
