@@ -140,17 +140,8 @@ void EditImageRenderView::updateShadowTransform() {
 }
 
 void EditImageRenderView::drawIn(gfx::Context& context) const {
-    const auto viewBounds = bounds();
-    if (viewBounds.width() <= 0)
-        return;
-    // The bitmap has a top-left origin, so no flip is needed: one canvas point is k pixels.
-    const double k = context.size().width / viewBounds.width();
-    context.save();
-    context.scale(k, k);
-    context.translate(viewBounds.width() / 2, viewBounds.height() / 2);
     if (m_editRenderModel)
-        m_editRenderModel->draw(context);
-    context.restore();
+        m_editRenderModel->drawOnCanvas(context, bounds().size);
 }
 
 void EditImageRenderView::refreshBorder(bool rebuildShadow) {

@@ -31,6 +31,8 @@ constexpr double kDashGrowth = 0.25;
 constexpr double kDashWidthDivisor = 2.5;
 constexpr double kNeonBlurDivisor = 6;
 constexpr double kMaskAlpha = 0.5;
+// The export makes outline and shadow from a reduced copy only when that saves more than a few pixels.
+constexpr double kLargestReduction = 0.9;
 
 // Only the image's alpha, filled with `color`.
 EditRenderModel::ImagePtr tinted(const gfx::Image& image, const gfx::Color& color) {
@@ -138,6 +140,8 @@ void EditRenderModel::setImage(const ImagePtr& image) {
         fresh->format() == gfx::Image::Format::RGBA8 ? fresh : fresh->converted(gfx::Image::Format::RGBA8);
     if (auto rendered = panels::ImageFilter::convert(m_gpuImage))
         m_hdImage = rendered;
+    m_hdFilter.reset();
+    m_hdAdjust.reset();
     m_thumbnailImageWithExtension =
         m_thumbnailImage ? foundation::ImageUtilities::padded(m_thumbnailImage,
                                                               std::ceil(strokeUnit() + maxShadowBlurPixel))
@@ -181,6 +185,8 @@ void EditRenderModel::copyAppearance(const EditRenderModel& other) {
     m_thumbnailImage = other.m_thumbnailImage;
     m_thumbnailImageWithExtension = other.m_thumbnailImageWithExtension;
     m_hdImage = other.m_hdImage;
+    m_hdFilter = other.m_hdFilter;
+    m_hdAdjust = other.m_hdAdjust;
     m_gpuImage = other.m_gpuImage;
     m_imageScale = other.m_imageScale;
     m_borderImage = other.m_borderImage;
@@ -359,6 +365,8 @@ EditRenderModel::ImagePtr EditRenderModel::setFilter(std::optional<panels::EditF
 void EditRenderModel::updateFilteredImage() {
     ++m_rebuildCounts.filterRenders;
     m_hdImage = panels::ImageFilter::convert(filteredGPUImage(m_gpuImage, filter, adjust));
+    m_hdFilter = filter;
+    m_hdAdjust = adjust;
 }
 
 EditRenderModel::ImagePtr
@@ -381,23 +389,81 @@ EditRenderModel::filteredGPUImage(ImagePtr image, const std::optional<panels::Ed
     return image;
 }
 
+std::shared_ptr<const EditRenderModel> EditRenderModel::exportCopy() const {
+    auto copy = makeEmptyModel();
+    copy->copyAppearance(*this);
+    copy->id = id;
+    copy->m_dashPaths = m_dashPaths;
+    copy->blurredRadius = blurredRadius;
+    copy->maxShadowBlurPixel = maxShadowBlurPixel;
+    // copyAppearance puts a layer without shadow back to the default shadow; the export draws none then.
+    copy->shadowBlur = shadowBlur;
+    return copy;
+}
+
+void EditRenderModel::drawOnCanvas(gfx::Context& context, gfx::Size canvas) const {
+    if (canvas.width <= 0)
+        return;
+    // The bitmap has a top-left origin, so no flip is needed: one canvas point is k pixels.
+    const double k = context.size().width / canvas.width;
+    context.save();
+    context.scale(k, k);
+    context.translate(canvas.width / 2, canvas.height / 2);
+    draw(context);
+    context.restore();
+}
+
 void EditRenderModel::draw(gfx::Context& context) const {
     if (!m_originalImage)
         return;
     const double scale = editorScale();
     const auto source = m_originalImage->withScale(1, gfx::Image::Orientation::Up);
-    // A whole-pixel margin keeps the padded picture on the pixel grid of the source.
-    const double margin = std::ceil((strokeUnit() + maxShadowBlurPixel) * m_imageScale);
-    const auto padded = foundation::ImageUtilities::padded(source, margin);
-    if (!padded)
+    const double sourceWidth = source->pixelWidth();
+    const double sourceHeight = source->pixelHeight();
+    if (sourceWidth <= 0 || sourceHeight <= 0)
         return;
-    const double layerWidth = padded->pixelWidth() / scale / m_imageScale;
-    const double layerHeight = padded->pixelHeight() / scale / m_imageScale;
+    const bool hasBorder = borderStyle != panels::BorderStyle::clear;
+    const bool hasShadow = !hasNoShadow(shadowColor);
 
+    // The outline and the shadow are made from a copy of the picture no larger than the layer is in
+    // the bitmap: above that size they would cost more and show nothing more. Only its alpha counts, so
+    // the picture the canvas shows serves when no filter changed it: the canvas has readied its pixels
+    // for drawing already.
+    double pixelScale = m_imageScale;
+    ImagePtr base = source;
+    if (m_hdImage && !m_hdFilter && !m_hdAdjust)
+        base = m_hdImage;
+    else if (m_gpuImage)
+        base = m_gpuImage;
+    if (hasBorder || hasShadow) {
+        const auto device = transform.concatenating(context.ctm());
+        const double devicePerPoint =
+            std::max(std::hypot(device.a, device.b), std::hypot(device.c, device.d));
+        const double reduction = devicePerPoint / (scale * m_imageScale);
+        if (reduction > 0 && reduction < kLargestReduction) {
+            const double width = std::max(1.0, std::round(sourceWidth * reduction));
+            const double height = std::max(1.0, std::round(sourceHeight * reduction));
+            if (auto reduced = foundation::ImageUtilities::resized(*base, {width, height}, 1)) {
+                base = reduced->withScale(1, gfx::Image::Orientation::Up);
+                pixelScale = m_imageScale * width / sourceWidth;
+            }
+        }
+    }
+    // A whole-pixel margin keeps the padded picture on the pixel grid of its source.
+    const double margin = std::ceil((strokeUnit() + maxShadowBlurPixel) * pixelScale);
+    const double layerWidth = (base->pixelWidth() + 2 * margin) / scale / pixelScale;
+    const double layerHeight = (base->pixelHeight() + 2 * margin) / scale / pixelScale;
+
+    ImagePtr padded;
+    if (hasBorder || hasShadow) {
+        padded = foundation::ImageUtilities::padded(base, margin);
+        if (!padded)
+            return;
+    }
     // The blurred copy only serves tracing the outline: a layer without one skips both.
     ImagePtr border;
-    if (borderStyle != panels::BorderStyle::clear) {
-        const double radius = m_imageScale * blurredRadius;
+    if (hasBorder) {
+        const double radius = pixelScale * blurredRadius;
         ImagePtr traced = padded;
         if (radius != 0) {
             if (auto blurred = gfx::GaussianBlur::apply(*padded, radius / 2))
@@ -406,13 +472,19 @@ void EditRenderModel::draw(gfx::Context& context) const {
                 core::Logger::error("the export's image blur failed; tracing the unblurred image");
         }
         const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(traced), traced};
-        border = makeHDBorderImage(builder, borderStyle, borderColors, borderWidth);
+        border = makeHDBorderImage(builder, borderStyle, borderColors, borderWidth, pixelScale);
     }
     const auto shadow =
-        makeShadowImage(padded, border, shadowColor, maxShadowBlurPixel * shadowBlur * m_imageScale);
+        hasShadow ? makeShadowImage(padded, border, shadowColor, maxShadowBlurPixel * shadowBlur * pixelScale)
+                  : nullptr;
 
-    auto picture = panels::ImageFilter::convert(
-        filteredGPUImage(source->converted(gfx::Image::Format::RGBA8), filter, adjust));
+    // The picture the canvas shows is the filtered one, unless the settings changed since it was made.
+    ImagePtr picture;
+    if (m_hdImage && m_hdFilter == filter && m_hdAdjust == adjust)
+        picture = m_hdImage;
+    else
+        picture = panels::ImageFilter::convert(
+            filteredGPUImage(source->converted(gfx::Image::Format::RGBA8), filter, adjust));
     if (!picture)
         picture = source;
 
@@ -439,8 +511,8 @@ void EditRenderModel::draw(gfx::Context& context) const {
         context.drawImage(*border, padRect);
         context.restore();
     }
-    const double imageWidth = source->pixelWidth() / scale / m_imageScale;
-    const double imageHeight = source->pixelHeight() / scale / m_imageScale;
+    const double imageWidth = sourceWidth / scale / m_imageScale;
+    const double imageHeight = sourceHeight / scale / m_imageScale;
     context.save();
     context.concat(transform);
     context.scale(mirror, 1);
@@ -454,8 +526,15 @@ EditRenderModel::ImagePtr EditRenderModel::makeHDBorderImage(const BorderBuilder
                                                              panels::BorderStyle style,
                                                              const std::vector<gfx::Color>& colors,
                                                              double width) const {
+    return makeHDBorderImage(builder, style, colors, width, m_imageScale);
+}
+
+EditRenderModel::ImagePtr EditRenderModel::makeHDBorderImage(const BorderBuilder& builder,
+                                                             panels::BorderStyle style,
+                                                             const std::vector<gfx::Color>& colors,
+                                                             double width, double pixelScale) const {
     const double unit = strokeUnit();
-    const double lineWidth = m_imageScale * unit * width;
+    const double lineWidth = pixelScale * unit * width;
     auto paths = [&](double expand, bool isPoly) -> std::optional<Paths> {
         if (!builder.builder)
             return std::nullopt;
@@ -468,8 +547,8 @@ EditRenderModel::ImagePtr EditRenderModel::makeHDBorderImage(const BorderBuilder
     case panels::BorderStyle::single:
         return panels::renderSingleBorder(firstColor(colors), lineWidth, paths(0, false), base);
     case panels::BorderStyle::dash: {
-        const auto dash = m_dashPaths ? std::optional<Paths>(scaledDashPaths())
-                                      : paths(unit * m_imageScale * kDashGrowth, false);
+        const auto dash = m_dashPaths ? std::optional<Paths>(scaledDashPaths(pixelScale))
+                                      : paths(unit * pixelScale * kDashGrowth, false);
         return panels::renderDashBorder(firstColor(colors), lineWidth / kDashWidthDivisor, dash, base);
     }
     case panels::BorderStyle::dual:
@@ -488,11 +567,15 @@ EditRenderModel::ImagePtr EditRenderModel::makeHDBorderImage(const BorderBuilder
 }
 
 EditRenderModel::Paths EditRenderModel::scaledDashPaths() const {
+    return scaledDashPaths(m_imageScale);
+}
+
+EditRenderModel::Paths EditRenderModel::scaledDashPaths(double pixelScale) const {
     Paths scaled;
     if (!m_dashPaths)
         return scaled;
     for (const auto& path : *m_dashPaths)
-        scaled.push_back(path.transformed(gfx::AffineTransform::scale(m_imageScale, m_imageScale)));
+        scaled.push_back(path.transformed(gfx::AffineTransform::scale(pixelScale, pixelScale)));
     return scaled;
 }
 

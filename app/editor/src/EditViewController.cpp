@@ -1,6 +1,7 @@
 #include <editor/EditViewController.h>
 
 #include <editor/AspectSettingsView.h>
+#include <editor/CompositionSnapshot.h>
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditOperationView.h>
@@ -634,32 +635,35 @@ void EditViewController::saveContent(ui::Button&) {
     if (m_isExporting)
         return;
 
-    // Rendering the picture holds the main thread for a while at the larger sizes: a spinner goes up
-    // first and the rendering waits one main-queue turn, so the spinner is on screen meanwhile.
+    // The picture is drawn on another thread from a snapshot of the document, so the screen goes on
+    // answering meanwhile; a spinner shows until the save page opens.
     m_isExporting = true;
     auto loading = ui::make<help::CircleLoadingView>(gfx::Rect{0, 0, kExportSpinnerSide, kExportSpinnerSide});
     loading->setCenter(view()->bounds().center());
     view()->addSubview(loading);
     loading->startAnimation();
+    m_exportSpinner = loading;
+    auto snapshot = CompositionSnapshot::of(m_editModel, centerView->bounds().size);
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
-    core::DispatchQueue::main().async([weak, loading] {
-        loading->removeFromSuperview();
-        if (auto self = weak.lock()) {
-            self->m_isExporting = false;
-            self->exportComposition();
-        }
+    exportQueue().async([weak, snapshot = std::move(snapshot)] {
+        auto image =
+            renderComposition(snapshot, croppedBackground(snapshot.backgroundImage, snapshot.aspect));
+        core::DispatchQueue::main().async([weak, image = std::move(image)]() mutable {
+            if (auto self = weak.lock())
+                self->exportFinished(std::move(image));
+        });
     });
 }
 
-void EditViewController::exportComposition() {
+core::DispatchQueue EditViewController::exportQueue() {
+    return core::DispatchQueue::global();
+}
+
+void EditViewController::exportFinished(std::shared_ptr<gfx::Image> image) {
     using namespace foundation;
-    const double aspect = m_editModel.resize.aspect();
-    const auto background = croppedBackground(backgroundView->imageView()->image(), aspect);
-    std::vector<std::shared_ptr<ui::View>> layers;
-    for (auto& layerView : renderViews())
-        layers.push_back(std::move(layerView));
-    auto image = renderComposition(background, backgroundView->gradientLayer().get(), layers,
-                                   aspect * m_editModel.resolution, m_editModel.resolution);
+    m_isExporting = false;
+    if (auto spinner = m_exportSpinner.lock())
+        spinner->removeFromSuperview();
     if (!image) {
         core::Logger::error("editor: the composition could not be rendered; nothing is saved");
         return;

@@ -1,5 +1,6 @@
 #include <editor/RenderComposition.h>
 
+#include <editor/CompositionSnapshot.h>
 #include <editor/EditRenderView.h>
 
 #include <core/Logger.h>
@@ -11,36 +12,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace editor {
 
 namespace {
 
-// A gradient layer that draws: shown and with colours (an empty list draws nothing and says nothing
-// about opacity).
-const ui::GradientLayer* shownGradient(const ui::GradientLayer* gradient) {
+// The gradient of a layer that draws: shown and with colours (an empty list draws nothing and says
+// nothing about opacity).
+std::optional<CompositionSnapshot::Gradient> shownGradient(const ui::GradientLayer* gradient) {
     if (!gradient || gradient->isHidden() || gradient->colors().empty())
-        return nullptr;
-    return gradient;
+        return std::nullopt;
+    return CompositionSnapshot::Gradient{gradient->colors(), gradient->startPoint(), gradient->endPoint()};
 }
 
-} // namespace
-
-std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>& image,
-                                              const ui::GradientLayer* gradient,
-                                              std::span<const std::shared_ptr<ui::View>> views, double width,
-                                              double height) {
+std::shared_ptr<gfx::Image> render(const std::shared_ptr<gfx::Image>& image,
+                                   const std::optional<CompositionSnapshot::Gradient>& gradient, double width,
+                                   double height, const std::function<void(gfx::Context&)>& drawLayers) {
     if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 ||
         width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         return nullptr;
     const int pixelWidth = int(width);
     const int pixelHeight = int(height);
 
+    const bool shown = gradient && !gradient->colors.empty();
     bool opaque = false;
-    const auto* shown = shownGradient(gradient);
     if (shown)
-        opaque = std::all_of(shown->colors().begin(), shown->colors().end(),
+        opaque = std::all_of(gradient->colors.begin(), gradient->colors.end(),
                              [](const gfx::Color& colour) { return colour.alpha() >= 1; });
     if (image && !image->hasAlpha())
         opaque = true;
@@ -55,19 +54,17 @@ std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>&
     context.setShouldAntialias(true);
 
     if (shown) {
-        auto colors = shown->colors();
+        auto colors = gradient->colors;
         if (colors.size() == 1)
             colors.push_back(colors.front());
-        const auto start = shown->startPoint();
-        const auto end = shown->endPoint();
+        const auto start = gradient->start;
+        const auto end = gradient->end;
         context.drawLinearGradient(gfx::Gradient(std::move(colors)), {start.x * width, start.y * height},
                                    {end.x * width, end.y * height});
     }
     if (image)
         context.drawImage(*image, gfx::Rect{0, 0, double(pixelWidth), double(pixelHeight)});
-    for (const auto& view : views)
-        if (const auto* layer = dynamic_cast<const EditRenderView*>(view.get()))
-            layer->drawIn(context);
+    drawLayers(context);
 
     auto result = bitmap.makeImage();
     if (!result || !opaque)
@@ -75,6 +72,28 @@ std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>&
     // An opaque picture keeps what was drawn over black, as a format without alpha does.
     return gfx::Image::fromPixels(result->format(), result->pixelWidth(), result->pixelHeight(),
                                   result->pixels(), 0, true);
+}
+
+} // namespace
+
+std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>& image,
+                                              const ui::GradientLayer* gradient,
+                                              std::span<const std::shared_ptr<ui::View>> views, double width,
+                                              double height) {
+    return render(image, shownGradient(gradient), width, height, [&](gfx::Context& context) {
+        for (const auto& view : views)
+            if (const auto* layer = dynamic_cast<const EditRenderView*>(view.get()))
+                layer->drawIn(context);
+    });
+}
+
+std::shared_ptr<gfx::Image> renderComposition(const CompositionSnapshot& snapshot,
+                                              const std::shared_ptr<gfx::Image>& background) {
+    return render(background, snapshot.gradient, snapshot.aspect * snapshot.resolution, snapshot.resolution,
+                  [&](gfx::Context& context) {
+                      for (const auto& layer : snapshot.layers)
+                          layer->drawOnCanvas(context, snapshot.canvas);
+                  });
 }
 
 } // namespace editor

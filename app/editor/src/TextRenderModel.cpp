@@ -78,6 +78,35 @@ void TextRenderModel::drawText(gfx::Context& context, bool flipped, double layer
     context.restore();
 }
 
+void TextRenderModel::drawPlaced(gfx::Context& context, gfx::Point centre,
+                                 const gfx::AffineTransform& placement, double outputScale) const {
+    if (!renderData || !m_layout)
+        return;
+    const double sx = std::hypot(placement.a, placement.c);
+    const double sy = std::hypot(placement.b, placement.d);
+    const double angle = std::atan2(static_cast<float>(placement.b), static_cast<float>(placement.a));
+    const auto size = textSize();
+    context.save();
+    context.translate(centre.x + placement.tx, centre.y + placement.ty);
+    context.rotate(angle);
+    context.scale(sx, sy);
+    context.translate(-size.width / 2, -size.height / 2);
+    drawText(context, false, sx, angle, outputScale);
+    context.restore();
+}
+
+void TextRenderModel::drawOnCanvas(gfx::Context& context, gfx::Size canvas) const {
+    if (canvas.width <= 0)
+        return;
+    // Top-left origin: the on-screen placement scaled by k, no flip; the shadow's offset and blur are
+    // given in output pixels.
+    const double k = context.size().width / canvas.width;
+    context.save();
+    context.scale(k, k);
+    drawPlaced(context, {canvas.width / 2, canvas.height / 2}, transform, k);
+    context.restore();
+}
+
 std::shared_ptr<EditRenderModel> TextRenderModel::snapshotCopy() const {
     auto model = std::make_shared<TextRenderModel>();
     if (renderData)

@@ -85,42 +85,15 @@ void TextRenderView::layoutSubviews() {
     updateRenderFrame();
 }
 
-void TextRenderView::applyPlacement(gfx::Context& context, gfx::Point centre) const {
-    const auto layer = textModel();
-    const auto size = layer->textSize();
-    const auto [sx, sy, angle] = decompose(m_trans);
-    context.translate(centre.x + m_trans.tx, centre.y + m_trans.ty);
-    context.rotate(angle);
-    context.scale(sx, sy);
-    context.translate(-size.width / 2, -size.height / 2);
-}
-
 void TextRenderView::draw(gfx::Context& context, const gfx::Rect& rect) {
     // The base draw would mark the view as drawing nothing.
-    auto layer = textModel();
-    if (!layer)
-        return;
-    context.save();
-    applyPlacement(context, {rect.x() + rect.width() / 2, rect.y() + rect.height() / 2});
-    const auto [sx, sy, angle] = decompose(m_trans);
-    layer->drawText(context, false, sx, angle, 1);
-    context.restore();
+    if (auto layer = textModel())
+        layer->drawPlaced(context, {rect.x() + rect.width() / 2, rect.y() + rect.height() / 2}, m_trans, 1);
 }
 
 void TextRenderView::drawIn(gfx::Context& context) const {
-    auto layer = textModel();
-    const auto viewBounds = bounds();
-    if (!layer || viewBounds.width() <= 0)
-        return;
-    // Top-left origin: the on-screen placement scaled by k, no flip.
-    const double k = context.size().width / viewBounds.width();
-    context.save();
-    context.scale(k, k);
-    applyPlacement(context, {viewBounds.width() / 2, viewBounds.height() / 2});
-    const auto [sx, sy, angle] = decompose(m_trans);
-    // The shadow's offset and blur are given in output pixels.
-    layer->drawText(context, false, sx, angle, k);
-    context.restore();
+    if (auto layer = textModel())
+        layer->drawOnCanvas(context, bounds().size);
 }
 
 std::shared_ptr<TextRenderView> TextRenderView::copy() const {

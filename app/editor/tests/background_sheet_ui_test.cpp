@@ -254,7 +254,7 @@ TEST_F(BackgroundSheetTest, AThreeColourGradientKeepsEveryStopInTheDocumentTheSa
     canvasShowsBands("confirmed");
 
     screen->saveContent(*screen->saveButton);
-    runTurns(2);
+    ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     ASSERT_EQ(saved.size(), 1u);
     const auto png = gfx::ImageEncoder::png(*saved.front());
     ASSERT_TRUE(png);
@@ -507,7 +507,7 @@ TEST_F(BackgroundSheetTest, AFirstUserPicksAGradientThenASquarePhotoAndUndoes) {
     EXPECT_NEAR(canvasAspect(), 1, 1e-9);
     confirm();
     screen->saveContent(*screen->saveButton);
-    runTurns(2);
+    ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     ASSERT_EQ(saved.size(), 1u);
     const auto png = gfx::ImageEncoder::png(*saved.front());
     ASSERT_TRUE(png);

@@ -256,9 +256,9 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     menuFinished(1920);
     analytics.take();
 
-    // Second press: a spinner first; a turn later the save page with a 1440 × 1920 picture, then the
-    // funnel step. A press while the spinner is up starts no second export. (The button's action is
-    // called directly: a headless tap runs the next turn before returning.)
+    // Second press: a spinner first; once the picture is drawn on its queue the save page with a
+    // 1440 × 1920 picture, then the funnel step. A press while the spinner is up starts no second export.
+    // (The button's action is called directly: a headless tap runs the next turn before returning.)
     screen->saveContent(*screen->saveButton);
     const auto spinners = [&] {
         const auto& views = screen->view()->subviews();
@@ -269,6 +269,7 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(spinners(), 1);
     screen->saveContent(*screen->saveButton);
+    ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     runTurns(2);
     EXPECT_EQ(spinners(), 0);
     ASSERT_EQ(saved.size(), 1u);

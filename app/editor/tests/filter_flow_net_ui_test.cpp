@@ -225,7 +225,7 @@ TEST_F(FilterFlowTest, ALookFromTheSheetIsSavedAndUndoneAsOneStep) {
 
     // Saved: the look at the picture's middle.
     tapAndSettle(*screen->saveButton);
-    runTurns(2);
+    ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     ASSERT_EQ(saved.size(), 1u);
     const auto png = gfx::ImageEncoder::png(*saved.front());
     ASSERT_TRUE(png);

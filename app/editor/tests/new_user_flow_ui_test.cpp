@@ -94,7 +94,7 @@ TEST_F(NewUserFlowTest, WhatTheCanvasShowsIsWhatIsSaved) {
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(core::UserDefaults::standard().boolForKey("kHasShowResolution"), std::optional<bool>(true));
     tapAndSettle(*screen->saveButton);
-    runTurns(2);
+    ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     EXPECT_EQ(menus.size(), 1u) << "the hint shows once";
     ASSERT_EQ(saved.size(), 1u);
     ASSERT_TRUE(saved.front());

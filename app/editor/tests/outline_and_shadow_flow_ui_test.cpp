@@ -111,7 +111,7 @@ TEST_F(OutlineAndShadowFlowTest, AWhiteOutlineAndAMovedShadowAreSavedAndUndoneIn
     const auto canvasShot = snapshot();
     tap(*screen->saveButton);
     settle();
-    runTurns(2);
+    ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     ASSERT_EQ(saved.size(), 1u);
     const auto png = gfx::ImageEncoder::png(*saved.front());
     ASSERT_TRUE(png);

@@ -28,7 +28,7 @@ TEST_F(SaveReportTest, ASaveReportsTheCanvasAtOnceAndTheEditsAfterwardsOffTheMai
     sink->take();
     tap(centerOf(*screen->saveButton));
     settle();
-    ASSERT_EQ(saves, 1);
+    ASSERT_TRUE(runUntil([&] { return saves == 1; }));
     std::vector<fixtures::ThreadTaggedAnalytics::Entry> events;
     ASSERT_TRUE(runUntil([&] {
         for (auto& entry : sink->take())

@@ -324,7 +324,7 @@ TEST_F(TemplateFlowTest, PageViewsAndSaveEventsFollowTheEntry) {
         EXPECT_EQ(has(views, "CartoonPV", "EditPage"), test.cartoon);
 
         screen->saveButton->sendActions(ui::ControlEvent::TouchUpInside);
-        runTurns(3);
+        ASSERT_TRUE(runUntil([&] { return !saves.empty(); }));
         const auto events = analytics.takeParameter("Content");
         EXPECT_TRUE(has(events, "SaveClick", test.click));
         EXPECT_TRUE(has(events, "SaveFeature_Template", "Sunny"));
@@ -387,7 +387,7 @@ TEST_F(TemplateFlowTest, ANewUserReplacesTheSubjectUndoesItAndSavesAllThreeLayer
         saves.push_back(std::move(request));
     };
     screen->saveButton->sendActions(ui::ControlEvent::TouchUpInside);
-    runTurns(3);
+    ASSERT_TRUE(runUntil([&] { return !saves.empty(); }));
     ASSERT_EQ(saves.size(), 1u);
     ASSERT_TRUE(saves[0].image);
     EXPECT_EQ(screen->renderViews().size(), 3u);

@@ -209,39 +209,66 @@ std::vector<MoreActionType> SaveResultPresent::tools() const {
     return builtInTools(from);
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>>
-SaveResultPresent::pngData(const std::shared_ptr<const gfx::Image>& image) {
-    if (m_png && m_pngSource.lock() == image)
-        return m_png;
-    m_png.reset();
-    m_pngSource = image;
-    if (!image)
+std::optional<SaveResultPresent::Bytes> SaveResultPresent::standardEncoding(const gfx::Image& image,
+                                                                            Encoding encoding) {
+    switch (encoding) {
+    case Encoding::sizeCheckPng:
+        return gfx::ImageEncoder::png(image, {}, gfx::ImageEncoder::PngCompression::Fast);
+    case Encoding::shareJpeg:
+        return gfx::ImageEncoder::jpeg(image, 0.95);
+    case Encoding::libraryData:
+        return WUSaveImageUtil::imageToData(image);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const SaveResultPresent::Bytes>
+SaveResultPresent::encoded(const Encoder& encode, const gfx::Image& image, Encoding encoding) {
+    auto bytes = encode ? encode(image, encoding) : standardEncoding(image, encoding);
+    if (!bytes)
         return nullptr;
-    // With alpha this one encoding is also the saved file, so it carries the app's text.
-    // With alpha it is the saved file's encoding itself (WUSaveImageUtil::imageToData).
-    auto bytes = WUSaveImageUtil::imageHasAlpha(image.get())
-                     ? WUSaveImageUtil::imageToData(*image)
-                     : gfx::ImageEncoder::png(*image, {}, gfx::ImageEncoder::PngCompression::Fast);
-    if (bytes)
-        m_png = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
-    return m_png;
+    return std::make_shared<const Bytes>(std::move(*bytes));
+}
+
+std::shared_ptr<const SaveResultPresent::Bytes>
+SaveResultPresent::pngData(const std::shared_ptr<const gfx::Image>& image) const {
+    return image && m_png && m_pngSource.lock() == image ? m_png : nullptr;
 }
 
 void SaveResultPresent::checkSpaceAndSave(bool granted, const std::shared_ptr<const gfx::Image>& image) {
-    auto view = m_view.lock();
     if (!granted) {
-        if (view)
+        if (auto view = m_view.lock())
             view->showStorageSettingsAlert();
         logSaveFailed();
         return;
     }
+    if (!image) {
+        checkSpace(image, nullptr);
+        return;
+    }
+    // With alpha the one PNG is also the saved file, so it carries the app's text.
+    const auto encoding =
+        WUSaveImageUtil::imageHasAlpha(image.get()) ? Encoding::libraryData : Encoding::sizeCheckPng;
+    core::DispatchQueue::global().async(
+        [weak = weak_from_this(), encode = m_environment.encode, image, encoding] {
+            auto png = encoded(encode, *image, encoding);
+            core::DispatchQueue::main().async([weak, image, png = std::move(png)] {
+                if (auto self = weak.lock())
+                    self->checkSpace(image, png);
+            });
+        });
+}
+
+void SaveResultPresent::checkSpace(const std::shared_ptr<const gfx::Image>& image,
+                                   std::shared_ptr<const Bytes> png) {
+    m_pngSource = image;
+    m_png = png;
     const auto free = m_environment.freeDiskSpace ? m_environment.freeDiskSpace() : std::nullopt;
-    const auto png = pngData(image);
     if (hasRoomFor(free, png ? png->size() : 0)) {
         save(image);
         return;
     }
-    if (view)
+    if (auto view = m_view.lock())
         view->showAlert(foundation::LanguageUtil::stringWithKey("sd_card_space_not_enough_hint_new"));
     logSaveFailed();
 }
@@ -254,21 +281,39 @@ bool SaveResultPresent::hasRoomFor(std::optional<float> freeBytes, std::uint64_t
 void SaveResultPresent::save(const std::shared_ptr<const gfx::Image>& image) {
     if (!image)
         return;
-    const bool hasAlpha = WUSaveImageUtil::imageHasAlpha(image.get());
-    const auto png = hasAlpha ? pngData(image) : nullptr;
-    // The copy other programs are offered; a failure only costs that hand-off.
-    if (hasAlpha) {
-        if (png)
-            ShareFile::write(image, *png);
-    } else if (auto jpeg = gfx::ImageEncoder::jpeg(*image, 0.95)) {
-        ShareFile::write(image, *jpeg);
-    }
     if (auto view = m_view.lock()) {
         if (auto loading = view->loadingView()) {
             loading->startAnimation();
             loading->setHidden(false);
         }
     }
+    const bool hasAlpha = WUSaveImageUtil::imageHasAlpha(image.get());
+    core::DispatchQueue::global().async([weak = weak_from_this(), encode = m_environment.encode, image,
+                                         hasAlpha, png = pngData(image)]() mutable {
+        // With alpha the library's PNG is also the share copy; an opaque picture is shared as a JPEG.
+        std::shared_ptr<const Bytes> share;
+        std::shared_ptr<const Bytes> library;
+        if (hasAlpha) {
+            library = png ? std::move(png) : encoded(encode, *image, Encoding::libraryData);
+            share = library;
+        } else {
+            share = encoded(encode, *image, Encoding::shareJpeg);
+            library = encoded(encode, *image, Encoding::libraryData);
+        }
+        core::DispatchQueue::main().async(
+            [weak, image, share = std::move(share), library = std::move(library)] {
+                if (auto self = weak.lock())
+                    self->saveEncoded(image, share, library);
+            });
+    });
+}
+
+void SaveResultPresent::saveEncoded(const std::shared_ptr<const gfx::Image>& image,
+                                    std::shared_ptr<const Bytes> share,
+                                    std::shared_ptr<const Bytes> library) {
+    // The copy other programs are offered; a failure only costs that hand-off.
+    if (share)
+        ShareFile::write(image, *share);
     m_environment.saver.saveImage(
         image,
         [weak = weak_from_this(), image](bool success, const std::string&,
@@ -278,7 +323,7 @@ void SaveResultPresent::save(const std::shared_ptr<const gfx::Image>& image) {
                     self->saveCompleted(image, success, info);
             });
         },
-        png);
+        std::move(library));
 }
 
 void SaveResultPresent::saveCompleted(const std::shared_ptr<const gfx::Image>& image, bool success,

@@ -115,8 +115,13 @@ TEST_F(SaveFlowTest, AComposedPictureEndsUpInTheAlbumPreviewedAndShared) {
     EXPECT_EQ(core::UserDefaults::standard().integerForKey("kDefaultResolutionKey"), 1080);
     EXPECT_DOUBLE_EQ(editorScreen->editModel().resolution, 1080);
 
-    // The next one opens the save page, which saves the picture once.
+    // The next one opens the save page once the picture is drawn on its queue; the page saves it once.
     tap(*editorScreen->saveButton);
+    settle();
+    ASSERT_TRUE(runUntil([&] {
+        return std::dynamic_pointer_cast<SaveResultViewController>(stack->viewControllers().back()) !=
+               nullptr;
+    }));
     settle();
     auto page = std::dynamic_pointer_cast<SaveResultViewController>(stack->viewControllers().back());
     ASSERT_NE(page, nullptr);

@@ -20,6 +20,7 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <core/DispatchQueue.h>
 #include <core/FileManager.h>
 #include <core/UserDefaults.h>
 
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <mutex>
 
 namespace photos {
 
@@ -79,7 +81,8 @@ protected:
             [this] { return freeSpace; },
             &defaults,
             [] { return std::nullopt; },
-            [this] { return std::static_pointer_cast<foundation::AdManager>(interstitial); }};
+            [this] { return std::static_pointer_cast<foundation::AdManager>(interstitial); },
+            encode};
         auto presenter = SaveResultPresent::create(std::move(environment));
         presenter->from = view->origin;
         return presenter;
@@ -143,6 +146,7 @@ protected:
     std::shared_ptr<ui::ViewController> page;
     std::shared_ptr<FakeSaveResultView> view;
     std::optional<float> freeSpace;
+    SaveResultPresent::Encoder encode;
 };
 
 TEST_F(SaveResultPresentTest, FreeSpaceMustBeAboveTenTimesThePngInSinglePrecision) {
@@ -172,6 +176,54 @@ TEST_F(SaveResultPresentTest, FreeSpaceMustBeAboveTenTimesThePngInSinglePrecisio
               std::vector<std::string>{"showAlert " + text("sd_card_space_not_enough_hint_new")});
     EXPECT_EQ(saveContents(), std::vector<std::string>{"CreateNo"});
     EXPECT_EQ(libraryPhotos(), 0u);
+}
+
+TEST_F(SaveResultPresentTest, EachEncodingASaveNeedsRunsOnceAndNeverOnTheMainQueue) {
+    using Encoding = SaveResultPresent::Encoding;
+    struct Encoded {
+        Encoding encoding;
+        bool onMain;
+        bool operator==(const Encoded&) const = default;
+    };
+    std::mutex mutex;
+    std::vector<Encoded> encoded;
+    encode = [&](const gfx::Image& image, Encoding encoding) {
+        {
+            std::lock_guard lock(mutex);
+            encoded.push_back({encoding, core::DispatchQueue::main().isCurrent()});
+        }
+        return SaveResultPresent::standardEncoding(image, encoding);
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<const gfx::Image> image;
+        std::vector<Encoded> want;
+    };
+    const Case cases[] = {
+        {"opaque: the size check's PNG, the share JPEG and the library's JPEG",
+         opaqueImage(),
+         {{Encoding::sizeCheckPng, false}, {Encoding::shareJpeg, false}, {Encoding::libraryData, false}}},
+        {"with alpha: one PNG for all three", translucentImage(), {{Encoding::libraryData, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            encoded.clear();
+        }
+        view->calls.clear();
+        auto presenter = makePresenter();
+        attachAndWait(*presenter, c.image);
+        EXPECT_NE(std::find(view->calls.begin(), view->calls.end(), "showPreviewButton"), view->calls.end());
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(encoded, c.want);
+    }
+    // The library's file is the encoding made for it, with the app's text.
+    const auto saved = core::FileManager::readFile(folder / "Documents" / "Corvane.jpg").value_or("");
+    const std::vector<std::uint8_t> bytes(saved.begin(), saved.end());
+    const auto metadata = gfx::ImageDecoder::readMetadata(bytes);
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->software, "Corvane");
 }
 
 TEST_F(SaveResultPresentTest, TheFirstSaveAsksForARatingAndNoAd) {

@@ -10,6 +10,7 @@
 #include <gfx/Color.h>
 #include <gfx/Forward.h>
 #include <gfx/Path.h>
+#include <gfx/Size.h>
 
 #include <filesystem>
 #include <memory>
@@ -125,15 +126,26 @@ public:
     // An empty model of this model's own class (for copyRenderModel).
     virtual std::shared_ptr<EditRenderModel> makeEmptyModel() const;
 
-    // Draws the layer at full resolution for export into a context whose unit is one canvas point, origin
-    // at the canvas centre, y down: shadow, outline and filtered picture composited as one group at
-    // `opacity`. Nothing without a source.
+    // A copy the export draws from on another thread while this layer goes on being edited: the settings,
+    // the id and the canvas's dash paths, sharing the pictures (immutable) by reference. Main thread.
+    virtual std::shared_ptr<const EditRenderModel> exportCopy() const;
+    // Draws the layer into an export bitmap showing a canvas of `canvas` points (top-left origin, one unit
+    // a pixel, the bitmap as wide as the canvas's aspect asks). Any thread, on an exportCopy().
+    virtual void drawOnCanvas(gfx::Context& context, gfx::Size canvas) const;
+    // Draws the layer for export into a context whose unit is one canvas point, origin at the canvas
+    // centre, y down: shadow, outline and filtered picture composited as one group at `opacity`. The
+    // picture is drawn at full resolution; outline, shadow and their margin are made at the pixel size
+    // the layer covers in the context (never above the picture's own). Nothing without a source.
     virtual void draw(gfx::Context& context) const;
-    // The export outline over `builder`'s image with the canvas's parameters scaled by imageScale.
+    // The export outline over `builder`'s image with the canvas's parameters scaled by imageScale (or by
+    // `pixelScale`: the source pixels per thumbnail pixel of `builder`'s image).
     ImagePtr makeHDBorderImage(const BorderBuilder& builder, panels::BorderStyle style,
                                const std::vector<gfx::Color>& colors, double width) const;
-    // dashPaths scaled by imageScale; empty without dash paths.
+    ImagePtr makeHDBorderImage(const BorderBuilder& builder, panels::BorderStyle style,
+                               const std::vector<gfx::Color>& colors, double width, double pixelScale) const;
+    // dashPaths scaled by imageScale (or `pixelScale`); empty without dash paths.
     Paths scaledDashPaths() const;
+    Paths scaledDashPaths(double pixelScale) const;
     // `color` wherever the blurred silhouette (border over image) has alpha; none without a colour (or a
     // clear one); the image itself when it has no pixels.
     static ImagePtr makeShadowImage(const ImagePtr& image, const ImagePtr& border,
@@ -179,6 +191,9 @@ protected:
     ImagePtr m_borderImage;
     ImagePtr m_texture;
     ImagePtr m_shadowImage;
+    // The filter and adjustments hdImage was rendered with: the export reuses hdImage while they hold.
+    std::optional<panels::EditFilter> m_hdFilter;
+    std::optional<panels::AdjustParams> m_hdAdjust;
     RebuildCounts m_rebuildCounts;
 };
 

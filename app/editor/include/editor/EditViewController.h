@@ -497,8 +497,10 @@ private:
     void placeNewLayer(const std::shared_ptr<EditRenderView>& view);
     // A new sticker or photo fits 60 % of the canvas, centred.
     void fitNewLayer(EditRenderView& view);
-    // Renders the canvas at the chosen size and hands it to the save page.
-    void exportComposition();
+    // The queue the saved picture is drawn on: never the main one.
+    static core::DispatchQueue exportQueue();
+    // The drawn picture goes to the save page (nothing when none could be drawn); main thread.
+    void exportFinished(std::shared_ptr<gfx::Image> image);
 
     EditModel m_editModel;
     std::unique_ptr<EditHistory> m_history;
@@ -506,6 +508,7 @@ private:
     // The layer bar's top edge: 0 at rest, its height while it is away.
     std::weak_ptr<ui::Constraint> m_layerBarTop;
     bool m_isExporting = false;
+    std::weak_ptr<ui::View> m_exportSpinner;
     std::shared_ptr<materials::MaterialDownloading> m_templateDownloader;
     // The addresses of the template's fonts that were queued: only these are registered as fonts.
     std::vector<std::string> m_queuedFonts;

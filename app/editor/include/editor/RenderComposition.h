@@ -13,6 +13,8 @@ class View;
 
 namespace editor {
 
+struct CompositionSnapshot;
+
 // The saved picture: a ⌊width⌋ × ⌊height⌋ pixel bitmap (scale 1) holding the background gradient when
 // the layer is shown (its unit points scaled to the bitmap, as the canvas shows them; end colours not
 // extended), the background image stretched over the whole bitmap, then each layer view that draws
@@ -23,5 +25,10 @@ std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>&
                                               const ui::GradientLayer* gradient,
                                               std::span<const std::shared_ptr<ui::View>> views, double width,
                                               double height);
+// The same picture drawn from a snapshot: ⌊aspect × resolution⌋ × ⌊resolution⌋ pixels, the gradient, then
+// `background` (the snapshot's image cut to the canvas, or none) over the whole bitmap, then each layer,
+// bottom first. Any thread.
+std::shared_ptr<gfx::Image> renderComposition(const CompositionSnapshot& snapshot,
+                                              const std::shared_ptr<gfx::Image>& background);
 
 } // namespace editor

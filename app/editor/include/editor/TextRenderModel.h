@@ -41,8 +41,13 @@ public:
     double fitScale(double width, double height) const override;
     // A model of the same text, rendered.
     std::shared_ptr<EditRenderModel> makeEmptyModel() const override;
-    // The text is drawn by its view, which knows the canvas.
+    // The text is drawn by drawOnCanvas, which knows the canvas.
     void draw(gfx::Context&) const override {}
+    // The text box centred on `centre`, then turned, scaled and moved by `placement`, drawn into a context
+    // whose unit is one canvas point; `outputScale` scales the shadow only.
+    void drawPlaced(gfx::Context& context, gfx::Point centre, const gfx::AffineTransform& placement,
+                    double outputScale) const;
+    void drawOnCanvas(gfx::Context& context, gfx::Size canvas) const override;
 
 private:
     gfx::Size usedSize() const;

@@ -32,8 +32,6 @@ protected:
 
 private:
     std::shared_ptr<TextRenderModel> textModel() const;
-    // Text box to layer: centred on `centre`, then turned, scaled and moved by `trans`.
-    void applyPlacement(gfx::Context& context, gfx::Point centre) const;
 };
 
 } // namespace editor

@@ -37,6 +37,13 @@ class SaveResultView;
 class SaveResultPresent : public std::enable_shared_from_this<SaveResultPresent> {
 public:
     using SaveResultKits = std::map<std::string, std::vector<std::int64_t>>;
+    using Bytes = std::vector<std::uint8_t>;
+
+    // What a save encodes the picture for: the PNG whose size the free-space check weighs (an opaque
+    // picture's only), the JPEG at 0.95 of an opaque picture's share copy, and the library's file
+    // (WUSaveImageUtil::imageToData, which with alpha is also the size check's and the share copy's).
+    enum class Encoding { sizeCheckPng, shareJpeg, libraryData };
+    using Encoder = std::function<std::optional<Bytes>(const gfx::Image&, Encoding)>;
 
     // What the presenter works with; standard() is the program's own.
     struct Environment {
@@ -49,6 +56,8 @@ public:
         std::function<std::optional<SaveResultKits>()> saveResultKits;
         // The manager of the result interstitial.
         std::function<std::shared_ptr<foundation::AdManager>()> resultInterstitial;
+        // Encodes the picture for `encoding`; standardEncoding when empty. Runs off the main queue.
+        Encoder encode = {};
 
         static Environment standard();
     };
@@ -73,6 +82,7 @@ public:
     // The tiles for the origin: the remote list when there is one for it, else the built-in one.
     std::vector<foundation::MoreActionType> tools() const;
 
+    // The encodings run on the global queue, each once per picture; the page hears back on the main queue.
     void checkSpaceAndSave(bool granted, const std::shared_ptr<const gfx::Image>& image);
     void save(const std::shared_ptr<const gfx::Image>& image);
     void saveCompleted(const std::shared_ptr<const gfx::Image>& image, bool success,
@@ -93,6 +103,7 @@ public:
     // Whether `freeBytes` (2^30 when unknown) is above ten times the PNG size, both as single-precision
     // numbers.
     static bool hasRoomFor(std::optional<float> freeBytes, std::uint64_t pngBytes);
+    static std::optional<Bytes> standardEncoding(const gfx::Image& image, Encoding encoding);
     // Restarts the page-view flow of an origin (nothing for none).
     static void resetPageViews(std::optional<foundation::OperationEntry> origin, bool isCartoon);
     // The built-in tiles of an origin.
@@ -103,8 +114,16 @@ private:
     explicit SaveResultPresent(Environment environment);
 
     core::UserDefaults& defaults() const;
-    // The PNG encoding of the picture (with the app's text when it has alpha), made once per save.
-    std::shared_ptr<const std::vector<std::uint8_t>> pngData(const std::shared_ptr<const gfx::Image>& image);
+    // The PNG encoding of the picture (with the app's text when it has alpha) when it was made for this one.
+    std::shared_ptr<const Bytes> pngData(const std::shared_ptr<const gfx::Image>& image) const;
+    // Encodes on the calling thread (never the main one) through the environment.
+    static std::shared_ptr<const Bytes> encoded(const Encoder& encode, const gfx::Image& image,
+                                                Encoding encoding);
+    // The free-space check once the PNG is known; main queue.
+    void checkSpace(const std::shared_ptr<const gfx::Image>& image, std::shared_ptr<const Bytes> png);
+    // Writes the share copy and hands the library's bytes to the saver; main queue.
+    void saveEncoded(const std::shared_ptr<const gfx::Image>& image, std::shared_ptr<const Bytes> share,
+                     std::shared_ptr<const Bytes> library);
     void logSave(bool succeeded);
 
     Environment m_environment;
@@ -114,7 +133,7 @@ private:
     std::map<foundation::OperationEntry, std::vector<foundation::MoreActionType>> m_remoteConfig;
     // The picture's PNG encoding, for the one it was made from.
     std::weak_ptr<const gfx::Image> m_pngSource;
-    std::shared_ptr<const std::vector<std::uint8_t>> m_png;
+    std::shared_ptr<const Bytes> m_png;
 };
 
 } // namespace photos
