@@ -174,10 +174,11 @@ void PhotoPickerViewController::viewDidLoad() {
     if (!guideShown)
         showAIAvatarGuideIfNeeded();
 
-    if (backButton)
-        backButton->setImage(
-            ui::ImageAssets::named(m_canPopByGestureRecognizer ? "photo_arr_left" : "edit_close"),
-            ui::ControlState::Normal);
+    // Drawn in the button's tint (the text colour), so the arrow reads in the dark appearance too.
+    auto backImage = ui::ImageAssets::named(m_canPopByGestureRecognizer ? "photo_arr_left" : "edit_close");
+    if (backButton && backImage)
+        backButton->setImage(backImage->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
+                             ui::ControlState::Normal);
 }
 
 void PhotoPickerViewController::viewWillAppear(bool animated) {
