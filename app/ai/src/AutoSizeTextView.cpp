@@ -77,6 +77,8 @@ void AutoSizeTextView::setupViews() {
     m_numberLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(m_numberLabel);
 
+    // A label's own size is one unbroken line; the layout below gives it the height its width needs.
+    m_placeholderHeight = m_placeholderLabel->heightAnchor().constraintEqualToConstant(font.lineHeight());
     ui::Constraint::activate({
         m_textView->topAnchor().constraintEqualTo(topAnchor()),
         m_textView->leadingAnchor().constraintEqualTo(leadingAnchor()),
@@ -85,6 +87,7 @@ void AutoSizeTextView::setupViews() {
         m_placeholderLabel->topAnchor().constraintEqualTo(topAnchor()),
         m_placeholderLabel->leadingAnchor().constraintEqualTo(leadingAnchor()),
         m_placeholderLabel->trailingAnchor().constraintEqualTo(trailingAnchor()),
+        m_placeholderHeight,
         m_clearButton->widthAnchor().constraintEqualToConstant(kClearSide),
         m_clearButton->heightAnchor().constraintEqualToConstant(kClearSide),
         m_clearButton->bottomAnchor().constraintEqualTo(bottomAnchor(), kClearOverhang),
@@ -186,6 +189,8 @@ void AutoSizeTextView::updateHeight() {
     // A copy: changing a constant does not touch the list, but the owner may.
     std::vector<std::shared_ptr<ui::Constraint>> own = constraints();
     for (const auto& constraint : own) {
+        if (constraint == m_placeholderHeight)
+            continue;
         if (constraint->firstAttribute() == ui::LayoutAttribute::Height) {
             constraint->setConstant(height);
         } else if (constraint->firstAttribute() == ui::LayoutAttribute::Bottom &&
@@ -209,6 +214,11 @@ void AutoSizeTextView::textViewDidChange(ui::TextView&) {
 void AutoSizeTextView::layoutSubviews() {
     ui::View::layoutSubviews();
     updateHeight();
+    if (m_placeholderLabel && m_placeholderHeight) {
+        const double height = m_placeholderLabel->sizeThatFits({bounds().width(), 0}).height;
+        if (height > 0 && height != m_placeholderHeight->constant())
+            m_placeholderHeight->setConstant(height);
+    }
 }
 
 void AutoSizeTextView::notifyDelegate() {

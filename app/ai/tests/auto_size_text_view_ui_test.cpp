@@ -183,6 +183,18 @@ TEST_F(AutoSizeTextViewTest, PlaceholderCountAndClearButtonFollowTheCharacterCou
     EXPECT_EQ(field->placeholderLabel()->text(), "Describe the picture");
 }
 
+TEST_F(AutoSizeTextViewTest, ALongPlaceholderShowsBothOfItsLines) {
+    const std::string hint = "Describe the background you want, e.g. a beach at sunset, and a little more";
+    field->setPlaceholder(hint);
+    runTurns(3);
+    const auto& label = *field->placeholderLabel();
+    const double width = label.bounds().width();
+    ASSERT_GT(width, 0);
+    const gfx::Size needed = label.sizeThatFits({width, 0});
+    ASSERT_GT(needed.height, label.font().lineHeight() * 1.5) << "the hint takes two lines at this width";
+    EXPECT_GE(label.bounds().height() + 0.5, needed.height);
+}
+
 TEST_F(AutoSizeTextViewTest, SnapshotsEmptyAndWithThreeLines) {
     field->superview()->setBackgroundColor(gfx::Color::grey(0.9));
     field->setBackgroundColor(gfx::Color::white());

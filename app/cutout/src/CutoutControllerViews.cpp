@@ -95,12 +95,6 @@ std::shared_ptr<foundation::BaseLabel> makeStepLabel(const ui::View& button) {
     return label;
 }
 
-std::shared_ptr<GestureTouchView> makeCanvasView(const std::shared_ptr<ui::View>& touchView) {
-    auto view = ui::make<GestureTouchView>();
-    view->setTouchView(touchView);
-    return view;
-}
-
 gfx::Color backdropPattern(bool dark) {
     auto tile = ui::ImageAssets::named(dark ? "bg_alpha_black" : "bg_alpha_white");
     return tile ? gfx::Color::pattern(std::move(tile)) : gfx::Color::clear();
@@ -227,15 +221,20 @@ ui::View& CutoutController::bitmapView() {
         m_bitmapView->addSubview(panelView().sharedAs<ui::View>());
         m_bitmapView->addSubview(touchOffsetIndicatorView().sharedAs<ui::View>());
         m_bitmapView->addSubview(referenceLineView().sharedAs<ui::View>());
+        // Every canvas view takes touches anywhere over the bitmap view, the margin around the photo
+        // included. Set here, as the photo's views may be made (by the refresh) before this one.
+        for (GestureTouchView* canvasView : std::initializer_list<GestureTouchView*>{
+                 &panelView(), &zoomView(), &contentView(), &previewView(), &bgView(), &imageView(),
+                 &gestureView()})
+            canvasView->setTouchView(m_bitmapView);
     }
     return *m_bitmapView;
 }
 
-// The canvas views are made bottom-up, so each parent's getter adds a finished child. bitmapView()
-// is made first: every canvas view takes touches over it.
+// The canvas views are made bottom-up, so each parent's getter adds a finished child.
 GestureTouchView& CutoutController::panelView() {
     if (!m_panelView) {
-        m_panelView = makeCanvasView(m_bitmapView);
+        m_panelView = ui::make<GestureTouchView>();
         m_panelView->addSubview(zoomView().sharedAs<ui::View>());
     }
     return *m_panelView;
@@ -243,7 +242,7 @@ GestureTouchView& CutoutController::panelView() {
 
 GestureTouchView& CutoutController::zoomView() {
     if (!m_zoomView) {
-        m_zoomView = makeCanvasView(m_bitmapView);
+        m_zoomView = ui::make<GestureTouchView>();
         m_zoomView->addSubview(contentView().sharedAs<ui::View>());
     }
     return *m_zoomView;
@@ -251,7 +250,7 @@ GestureTouchView& CutoutController::zoomView() {
 
 GestureTouchView& CutoutController::contentView() {
     if (!m_contentView) {
-        m_contentView = makeCanvasView(m_bitmapView);
+        m_contentView = ui::make<GestureTouchView>();
         m_contentView->addSubview(previewView().sharedAs<ui::View>());
     }
     return *m_contentView;
@@ -259,7 +258,7 @@ GestureTouchView& CutoutController::contentView() {
 
 GestureTouchView& CutoutController::previewView() {
     if (!m_previewView) {
-        m_previewView = makeCanvasView(m_bitmapView);
+        m_previewView = ui::make<GestureTouchView>();
         m_previewView->addSubview(bgView().sharedAs<ui::View>());
         m_previewView->addSubview(imageView().sharedAs<ui::View>());
     }
@@ -268,7 +267,7 @@ GestureTouchView& CutoutController::previewView() {
 
 GestureTouchView& CutoutController::gestureView() {
     if (!m_gestureView) {
-        m_gestureView = makeCanvasView(m_bitmapView);
+        m_gestureView = ui::make<GestureTouchView>();
         m_gestureView->addGestureRecognizer(panGes().sharedAs<ui::GestureRecognizer>());
         m_gestureView->addGestureRecognizer(moveGes().sharedAs<ui::GestureRecognizer>());
         m_gestureView->addGestureRecognizer(doubleGes().sharedAs<ui::GestureRecognizer>());
@@ -280,7 +279,7 @@ GestureTouchView& CutoutController::gestureView() {
 
 GestureTouchView& CutoutController::bgView() {
     if (!m_bgView) {
-        m_bgView = makeCanvasView(m_bitmapView);
+        m_bgView = ui::make<GestureTouchView>();
         m_bgView->setAlpha(0.4);
         m_bgView->setHidden(true);
     }
@@ -289,7 +288,7 @@ GestureTouchView& CutoutController::bgView() {
 
 GestureTouchView& CutoutController::imageView() {
     if (!m_imageView) {
-        m_imageView = makeCanvasView(m_bitmapView);
+        m_imageView = ui::make<GestureTouchView>();
         // The photo shows only where the mask is opaque.
         m_imageView->layer()->setMask(maskView().layer());
         m_imageView->addSubview(gestureView().sharedAs<ui::View>());

@@ -8,6 +8,7 @@
 #include <components/HelpTipsViewController.h>
 #include <foundation/BaseButton.h>
 #include <foundation/BubbleMessageView.h>
+#include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
 #include <foundation/ads/ADBannerView.h>
@@ -25,6 +26,7 @@
 
 #include <ui/Label.h>
 
+#include <cmath>
 #include <typeindex>
 
 #if defined(__SANITIZE_THREAD__)
@@ -96,6 +98,16 @@ TEST_F(GuidesTest, TheFirstMaskShowsTwoTipsThenThePreciseHints) {
     EXPECT_EQ(bubble->frame(), (gfx::Rect{12, screen->bottomView().frame().minY() - 54,
                                           screen->view()->bounds().size.width - 12, 50}));
     EXPECT_TRUE(screen->mainMenuView().shouldShowPreciseAnimation());
+    // The bubble itself keeps off the screen's right edge by the gap it keeps on the left.
+    settle();
+    const double middle = bubble->frame().minY() + 20;
+    const double width = screen->view()->bounds().size.width;
+    const auto main = foundation::ColorUtilities::mainColor().components();
+    const testkit::Pixel bubbleColour{int(std::lround(main.red * 255)), int(std::lround(main.green * 255)),
+                                      int(std::lround(main.blue * 255)), 255};
+    EXPECT_TRUE(pixelNear({14, middle}, bubbleColour, 6));
+    EXPECT_TRUE(pixelNear({width - 14, middle}, bubbleColour, 6));
+    EXPECT_FALSE(pixelNear({width - 4, middle}, bubbleColour, 40)) << "the bubble touches the screen's edge";
 
     // Choosing a tool takes the bubble away for good; the next photo goes straight to the dot.
     const std::weak_ptr<ui::View> shown = bubble->weakAs<ui::View>();

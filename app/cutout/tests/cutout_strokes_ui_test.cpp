@@ -197,6 +197,39 @@ TEST_F(CutoutStrokeTest, TheLassoKeepsWhatItEncloses) {
     EXPECT_EQ(alphaAt({180, 350}), 0);
 }
 
+TEST_F(CutoutStrokeTest, StrokesThatStartInTheMarginAroundThePhotoCount) {
+    auto opened = open(model({600, 400}));
+    // The photo as it shows, at the resting zoom.
+    const gfx::Rect photo = opened->gestureView().convert(opened->gestureView().bounds(), nullptr);
+    const gfx::Rect container = opened->containerView().frame();
+    ASSERT_GT(photo.minY() - container.minY(), 80) << "a margin above the photo";
+    const double top = photo.minY();
+
+    // The eraser works 50 points above the finger: down with its working point in the margin, then
+    // into the photo. It erases from where it enters.
+    trace({{150, top - 20}, {150, top + 20}, {150, top + 60}, {150, top + 100}, {150, top + 120}});
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(alphaAt({150, top + 4}), 0);
+    EXPECT_EQ(alphaAt({150, top + 60}), 0);
+    EXPECT_EQ(alphaAt({250, top + 60}), 255);
+
+    // A lasso begun just above the photo keeps its whole loop, the part in the margin included.
+    opened->eraserUtil()->reset(nullptr);
+    choose(Type::lasso);
+    trace({{100, top - 30}, {250, top - 30}, {250, top + 100}, {100, top + 100}, {100, top - 30}});
+    EXPECT_EQ(steps(), 3u);
+    EXPECT_EQ(alphaAt({120, top + 4}), 255);
+    EXPECT_EQ(alphaAt({230, top + 90}), 255);
+    EXPECT_EQ(alphaAt({300, top + 50}), 0);
+    EXPECT_EQ(alphaAt({150, top + 150}), 0);
+
+    // One drawn wholly in the margin leaves nothing.
+    trace({{100, top - 60}, {250, top - 60}, {250, top - 20}, {100, top - 20}});
+    EXPECT_EQ(steps(), 4u);
+    EXPECT_EQ(alphaAt({150, top + 50}), 0);
+    EXPECT_EQ(alphaAt({120, top + 4}), 0);
+}
+
 TEST_F(CutoutStrokeTest, AMagicStrokeRemovesSimilarColourOnceAndItsFinderFollowsTheMask) {
     auto opened = open(model({600, 400}));
     choose(Type::magic);
@@ -219,19 +252,26 @@ TEST_F(CutoutStrokeTest, TheMagicRadiusIsHalfTheOnScreenBrushInPhotoPixels) {
     auto opened = open(model({3000, 2000}));
     opened->bitmapView().setFrame({0, 0, 375, 600});
     opened->layoutCanvas();
+    // Two photo pixels a point: the radius is ceil(magicSize ÷ zoom). The sizes keep that quotient off
+    // whole numbers, where the last bit of a pinched zoom would decide the rounding.
     const struct {
         double zoom;
         int magicSize;
         int radius;
-    } cases[] = {{2, 40, 20}, {1, 40, 40}, {0.5, 40, 80}, {4, 40, 10}, {2, 41, 21}, {4, 45, 12}};
+    } cases[] = {{2, 41, 21}, {1.5, 40, 27}, {3, 40, 14}, {0.7, 40, 58}, {4, 45, 12}, {2.5, 41, 17}};
+    // The fingers come down in the margin above the wide photo, where they are most likely to.
+    opened->doubleAction();
+    const gfx::Rect photo = opened->gestureView().convert(opened->gestureView().bounds(), nullptr);
+    const gfx::Point centre{photo.midX(), photo.minY() - 40};
+    ASSERT_GT(centre.y, opened->containerView().frame().minY());
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", size " << c.magicSize);
-        // Back to the resting 0.9, then one pinch step of zoom ÷ 0.9 as the recognizer reports it.
+        // Back to the resting 0.9, then two fingers spread (or close) by zoom ÷ 0.9.
         opened->doubleAction();
-        opened->scaleGes().setScale(c.zoom / 0.9);
-        opened->pinchAction();
+        pinch(centre, c.zoom / 0.9);
+        settle();
         opened->magicSizeChanged(c.magicSize, false);
-        ASSERT_EQ(opened->canvasZoom(), c.zoom);
+        ASSERT_NEAR(opened->canvasZoom(), c.zoom, 1e-6);
         ASSERT_EQ(opened->imageView().bounds().size.width, 375);
         EXPECT_EQ(opened->magicRadius(), c.radius);
     }

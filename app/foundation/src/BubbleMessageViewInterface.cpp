@@ -20,6 +20,9 @@ namespace {
 constexpr double kPointerSide = 10;
 constexpr double kCornerRadius = 8;
 constexpr double kPadding = 10;
+// The hint is placed 12 points in from the screen's left edge and runs to its right edge; the bubble
+// keeps the same gap on its right.
+constexpr double kTrailingGap = 12;
 
 // Lays the bubble out in whatever size the hint is given: the body above, the pointer peeking out below.
 class BubbleView : public ui::View {
@@ -35,10 +38,11 @@ protected:
         View::layoutSubviews();
         gfx::Size size = bounds().size;
         double bodyHeight = std::max(0.0, size.height - kPointerSide / 2);
-        body->setFrame({0, 0, size.width, bodyHeight});
-        label->setFrame({kPadding, 0, std::max(0.0, size.width - 2 * kPadding), bodyHeight});
+        double bodyWidth = std::max(0.0, size.width - kTrailingGap);
+        body->setFrame({0, 0, bodyWidth, bodyHeight});
+        label->setFrame({kPadding, 0, std::max(0.0, bodyWidth - 2 * kPadding), bodyHeight});
         pointer->setBounds({0, 0, kPointerSide, kPointerSide});
-        pointer->setCenter({size.width / 2, bodyHeight});
+        pointer->setCenter({bodyWidth / 2, bodyHeight});
     }
 };
 

@@ -21,7 +21,6 @@ constexpr double kLabelInset = 5;
 constexpr double kLabelBottom = 3;
 constexpr double kBadgeSide = 16;
 constexpr double kTryBadgeWidth = 34;
-constexpr double kTryBadgeOverhang = 17;
 
 } // namespace
 
@@ -71,8 +70,9 @@ std::vector<std::shared_ptr<ui::Object>> creationKitsCellInterface(ui::Object*) 
         cell->typeIcon->trailingAnchor().constraintEqualTo(root.trailingAnchor(), -2),
         cell->typeIcon->widthAnchor().constraintEqualToConstant(kBadgeSide),
         cell->typeIcon->heightAnchor().constraintEqualToConstant(kBadgeSide),
+        // Inside the kit's own corner: the next kit is drawn above anything that reaches into it.
         cell->tryIcon->topAnchor().constraintEqualTo(root.topAnchor()),
-        cell->tryIcon->leadingAnchor().constraintEqualTo(root.trailingAnchor(), -kTryBadgeOverhang),
+        cell->tryIcon->trailingAnchor().constraintEqualTo(root.trailingAnchor()),
         cell->tryIcon->widthAnchor().constraintEqualToConstant(kTryBadgeWidth),
         cell->tryIcon->heightAnchor().constraintEqualToConstant(kBadgeSide),
     });

@@ -477,6 +477,10 @@ void HomeViewController::applyAppearance() {
         topBarImageView->setAlpha(dark ? 0.3 : 1);
         topBarImageView->setHidden(style != gfx::UserInterfaceStyle::Light);
     }
+    // The logo's name is drawn in dark letters; the dark appearance has its own light-lettered copy.
+    if (logoImageView)
+        logoImageView->setImage(
+            ui::ImageAssets::named("home_logo", core::Bundle::main(), view()->traitCollection()));
 }
 
 void HomeViewController::setupCollectionView() {

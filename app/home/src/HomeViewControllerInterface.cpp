@@ -89,7 +89,9 @@ std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object*
     auto banner = ui::make<services::BannerContainerView>();
     banner->setHidden(true);
     auto setting = ui::make<ui::Button>();
+    // A template image in the text colour, so the gear reads on the dark top bar too.
     setting->setImage(ui::ImageAssets::named("home_setting"), ui::ControlState::Normal);
+    setting->setTintColor(foundation::ColorUtilities::text1());
     auto floating = ui::make<ui::Button>();
     floating->setBackgroundImage(ui::ImageAssets::named("home_add"), ui::ControlState::Normal);
     floating->setImage(ui::ImageAssets::named("home_create"), ui::ControlState::Normal);

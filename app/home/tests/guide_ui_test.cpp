@@ -29,12 +29,15 @@
 
 #include <core/UserDefaults.h>
 
+#include <gfx/Image.h>
+
 #include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -215,6 +218,24 @@ TEST_F(Guide, ThePagesLieSideBySideWithTheirTexts) {
         runTurns(1);
         EXPECT_TRUE(snapshot("snapshots/" + std::string(names[page]) + ".png"));
     }
+}
+
+TEST_F(Guide, TheWelcomeLogoIsNeverStretchedBeyondItsImage) {
+    auto guide = showGuide();
+    auto welcome = std::dynamic_pointer_cast<home::GuideWelcomeViewController>(guide->dataArray()[0]);
+    ASSERT_TRUE(welcome);
+    ui::ImageView* logo = nullptr;
+    for (const auto& view : welcome->view()->subviews())
+        if (auto* image = dynamic_cast<ui::ImageView*>(view.get()); image && !logo)
+            logo = image;
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(logo->image(), nullptr);
+    // Aspect fit: the logo fills the frame's width or height; its image must have at least those points.
+    const gfx::Size image = logo->image()->size();
+    const gfx::Size frame = logo->bounds().size;
+    const double fit = std::min(frame.width / image.width, frame.height / image.height);
+    EXPECT_LE(fit, 1.0) << "drawn " << fit << " times the image's own size";
+    EXPECT_GT(image.width * fit, frame.width * 0.9) << "the logo spans the frame it was given";
 }
 
 TEST_F(Guide, TheActionButtonTogglesBeforeAndAfter) {

@@ -5,6 +5,7 @@
 #include <home/HomeListLayout.h>
 #include <home/HomeTemplateCell.h>
 #include <home/HomeTemplateSectionHeader.h>
+#include <home/HomeTemplateWithTitleCell.h>
 
 #include <foundation/NetworkImageView.h>
 
@@ -16,7 +17,16 @@
 #include <ui/VisualEffectView.h>
 #include <ui/Window.h>
 
+#include <testkit/Pixels.h>
+
+#include <core/Bundle.h>
+
+#include <gfx/UserInterfaceStyle.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -185,6 +195,105 @@ TEST_F(HomeScreen, LightShowsTheGradientAndTopBarDarkAFlatGreyAndASwitchReloads)
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(cell->imageView()->imageURL());
     EXPECT_NE(cell->imageView()->imageURL()->find("t_dark.png"), std::string::npos);
+}
+
+// WCAG relative luminance of an opaque pixel.
+double luminance(testkit::Pixel pixel) {
+    const auto linear = [](int component) {
+        const double c = component / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel.r) + 0.7152 * linear(pixel.g) + 0.0722 * linear(pixel.b);
+}
+
+double contrast(testkit::Pixel a, testkit::Pixel b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast between any pixel of `area` (window points) and `background`.
+double strongestContrast(const gfx::Image& frame, gfx::Rect area, testkit::Pixel background) {
+    double best = 1;
+    for (double y = area.minY(); y < area.maxY(); y += 1.0 / 3)
+        for (double x = area.minX(); x < area.maxX(); x += 1.0 / 3)
+            best = std::max(best, contrast(testkit::pixelAt(frame, x, y), background));
+    return best;
+}
+
+TEST_F(HomeScreen, TheTitleAndTheGearReadInBothAppearances) {
+    for (const auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+        SCOPED_TRACE(style == gfx::UserInterfaceStyle::Dark ? "dark" : "light");
+        window().setOverrideUserInterfaceStyle(style);
+        auto screen = makeHome();
+        present(screen);
+        settle();
+        auto frame = snapshot();
+        ASSERT_NE(frame, nullptr);
+        const gfx::Rect logo = screen->logoImageView->convert(screen->logoImageView->bounds(), nullptr);
+        const ui::View& glyph = *screen->settingButton->imageView();
+        const gfx::Rect gear = glyph.convert(glyph.bounds(), nullptr);
+        // The background just below the top bar's controls, between the logo and the gear.
+        const testkit::Pixel background = pixelAt(*frame, (logo.maxX() + gear.minX()) / 2, logo.midY());
+        // The name "Corvane", right of the logo's mark: text wants 4.5 : 1.
+        const gfx::Rect name{logo.minX() + logo.width() * 0.3, logo.minY(), logo.width() * 0.7,
+                             logo.height()};
+        EXPECT_GE(strongestContrast(*frame, name, background), 4.5);
+        // A control's symbol wants 3 : 1.
+        EXPECT_GE(strongestContrast(*frame, gear, background), 3.0);
+    }
+}
+
+TEST_F(HomeScreen, EveryKitShowsItsTitleAndItsTryBadgeClearOfTheNextKit) {
+    auto screen = makeHome();
+    present(screen);
+    settle();
+    auto& list = *screen->collectionView;
+    const auto& kits = screen->dataArray().at(0).templates;
+    ASSERT_EQ(kits.size(), 6u);
+    for (int item = 0; item < int(kits.size()); ++item) {
+        SCOPED_TRACE(kits[size_t(item)].id);
+        auto* cell = dynamic_cast<home::CreationKitsCell*>(list.cellForItem({0, item}));
+        if (!cell) // beyond the screen's right edge
+            continue;
+        // The title has room for its text: a label shorter than one line shows nothing.
+        const gfx::Size needed = cell->label->sizeThatFits({cell->label->bounds().width(), 1000});
+        EXPECT_FALSE(cell->label->text().empty());
+        EXPECT_GE(cell->label->bounds().height() + 0.5,
+                  std::min(needed.height, cell->label->font().lineHeight()));
+        auto* next = list.cellForItem({0, item + 1});
+        if (cell->tryIcon->isHidden() || !next)
+            continue;
+        const gfx::Rect badge = cell->tryIcon->convert(cell->tryIcon->bounds(), &list);
+        EXPECT_TRUE(badge.intersection(next->frame()).isNull() || badge.intersection(next->frame()).isEmpty())
+            << "the badge reaches into the next kit";
+    }
+}
+
+TEST_F(HomeScreen, TheBuiltInCreationKitsShowTheirNames) {
+    const auto builtIn = core::Bundle::main().path("ios_template_packs", "json");
+    ASSERT_TRUE(builtIn);
+    auto screen = makeHome(*builtIn);
+    present(screen);
+    settle();
+    const auto& sections = screen->dataArray();
+    const auto kits =
+        std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.id == "kits"; });
+    ASSERT_NE(kits, sections.end());
+    const int section = int(kits - sections.begin());
+    ASSERT_EQ(kits->templates.size(), 3u);
+    for (int item = 0; item < 3; ++item) {
+        auto* cell = dynamic_cast<home::HomeTemplateWithTitleCell*>(
+            screen->collectionView->cellForItem({section, item}));
+        ASSERT_NE(cell, nullptr) << item;
+        const std::string shown = cell->titleLabel()->text();
+        EXPECT_FALSE(shown.empty()) << item;
+        // The whole name shows under the tile, within the item.
+        EXPECT_LE(cell->titleLabel()->frame().maxY(), cell->bounds().height() + 0.5) << shown;
+        EXPECT_GE(cell->titleLabel()->frame().width() + 0.5,
+                  cell->titleLabel()->sizeThatFits({1000, 1000}).width)
+            << shown;
+    }
 }
 
 TEST_F(HomeScreen, TheKitsHeaderHasNoTitleButtonOrIcon) {

@@ -59,7 +59,8 @@ std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
 std::vector<std::shared_ptr<ui::Object>> backgroundSettingsViewInterface(ui::Object* owner) {
     auto root =
         ui::make<BackgroundSheetContent>(gfx::Rect{0, 0, 390, BackgroundSettingsView::kMinimumHeight});
-    root->setBackgroundColor(foundation::ColorUtilities::background1());
+    // The panel grey, which the swatches' inner selection ring also uses: a white swatch stands out on it.
+    root->setBackgroundColor(foundation::ColorUtilities::background5());
     root->cancelButton = iconButton("edit_panel_cancel", "cancel");
     root->confirmButton = iconButton("edit_panel_confirm", "confirm");
     root->title = ui::make<ui::Label>();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -233,6 +234,28 @@ TEST_F(BackgroundSettingsViewTest, EachEntryIsDrawnForItsRole) {
     EXPECT_FALSE(cell(4)->imageView()->backgroundColor());
     for (int item = 0; item < 5; ++item)
         EXPECT_FALSE(cell(item)->showBoard) << item;
+}
+
+TEST_F(BackgroundSettingsViewTest, WhiteAndBlackSwatchesStandOutFromTheSheetInBothAppearances) {
+    auto colors = firstRow(0);
+    colors.push_back(swatch({"#FFFFFF"}));
+    colors.push_back(swatch({"#000000"}));
+    useColors(colors);
+    for (const auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+        SCOPED_TRACE(style == gfx::UserInterfaceStyle::Dark ? "dark" : "light");
+        window().setOverrideUserInterfaceStyle(style);
+        settle();
+        auto frame = snapshot();
+        const gfx::Rect white = cell(3)->convert(cell(3)->bounds(), nullptr);
+        const gfx::Rect black = cell(4)->convert(cell(4)->bounds(), nullptr);
+        // The sheet just below the row, under the swatches.
+        const testkit::Pixel sheet = pixelAt(*frame, white.midX(), white.maxY() + 3);
+        const auto apart = [&](testkit::Pixel swatch) {
+            return std::abs(swatch.r - sheet.r) + std::abs(swatch.g - sheet.g) + std::abs(swatch.b - sheet.b);
+        };
+        EXPECT_GE(apart(pixelAt(*frame, white.midX(), white.midY())), 30) << "against " << sheet;
+        EXPECT_GE(apart(pixelAt(*frame, black.midX(), black.midY())), 30) << "against " << sheet;
+    }
 }
 
 TEST_F(BackgroundSettingsViewTest, ThePhotoEntryAsksForAPhotoEachTimeAndLeavesTheSelection) {

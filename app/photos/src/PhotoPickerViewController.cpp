@@ -174,10 +174,11 @@ void PhotoPickerViewController::viewDidLoad() {
     if (!guideShown)
         showAIAvatarGuideIfNeeded();
 
-    if (backButton)
-        backButton->setImage(
-            ui::ImageAssets::named(m_canPopByGestureRecognizer ? "photo_arr_left" : "edit_close"),
-            ui::ControlState::Normal);
+    // Drawn in the button's tint (the text colour), so the arrow reads in the dark appearance too.
+    auto backImage = ui::ImageAssets::named(m_canPopByGestureRecognizer ? "photo_arr_left" : "edit_close");
+    if (backButton && backImage)
+        backButton->setImage(backImage->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
+                             ui::ControlState::Normal);
 }
 
 void PhotoPickerViewController::viewWillAppear(bool animated) {
@@ -457,12 +458,17 @@ PhotoPickerViewController::cellForItem(ui::CollectionView& grid, const ui::Index
         const double side =
             sizeForItem(grid, *grid.collectionViewLayout(), indexPath)->width * foundation::screenScale();
         std::weak_ptr<PhotoPickerViewCell> weakCell = cell;
-        PhotoManager::requestThumbnail(*asset, {side, side},
-                                       [weakCell, identifier = asset->localIdentifier](auto image) {
-                                           auto cell = weakCell.lock();
-                                           if (cell && cell->imageView && cell->localIdentifier == identifier)
-                                               cell->imageView->setImage(editable(std::move(image)));
-                                       });
+        PhotoManager::requestThumbnail(
+            *asset, {side, side}, [weakCell, identifier = asset->localIdentifier](auto image) {
+                auto cell = weakCell.lock();
+                if (!cell || !cell->imageView || cell->localIdentifier != identifier)
+                    return;
+                // The red only marks a thumbnail still on its way: a
+                // transparent picture shows on the grid, not on red.
+                if (image)
+                    cell->imageView->setBackgroundColor(gfx::Color::clear());
+                cell->imageView->setImage(editable(std::move(image)));
+            });
     } else {
         imageView.setImage(nullptr);
         imageView.setBackgroundColor(kCellGrey);

@@ -17,6 +17,7 @@
 #include <ui/Label.h>
 
 #include <gfx/Font.h>
+#include <gfx/Image.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -79,11 +80,15 @@ std::vector<std::shared_ptr<ui::Object>> photoPickerViewControllerInterface(ui::
     auto topBar = ui::make<TopBarView>();
     topBar->back = ui::make<ui::Button>();
     topBar->back->setAccessibilityLabel("Back");
+    topBar->back->setTintColor(foundation::ColorUtilities::text1());
     topBar->title = ui::make<ui::View>();
     topBar->album = ui::make<ui::Button>();
     topBar->album->setTitleColor(foundation::ColorUtilities::text1(), ui::ControlState::Normal);
     topBar->album->titleLabel()->setFont(gfx::Font::systemFont(17, gfx::Font::Weight::Semibold));
-    topBar->triangle = ui::make<ui::ImageView>(ui::ImageAssets::named("photo_triangle"));
+    topBar->triangle = ui::make<ui::ImageView>();
+    if (auto triangle = ui::ImageAssets::named("photo_triangle"))
+        topBar->triangle->setImage(triangle->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate));
+    topBar->triangle->setTintColor(foundation::ColorUtilities::text1());
     topBar->title->addSubview(topBar->album);
     topBar->title->addSubview(topBar->triangle);
     topBar->addSubview(topBar->back);

@@ -94,6 +94,40 @@ TEST_F(PickerTest, APhotoThatDoesNotDecodeShowsBlankAndRefusesThePick) {
     EXPECT_NE(picks.picks[0].image, nullptr);
 }
 
+// A saved cut-out: clear everywhere but a green square in the middle third.
+void writeTransparentPng(const std::filesystem::path& path) {
+    constexpr int kSide = 96;
+    std::vector<std::uint8_t> pixels(kSide * kSide * 4, 0);
+    for (int y = kSide / 3; y < 2 * kSide / 3; ++y)
+        for (int x = kSide / 3; x < 2 * kSide / 3; ++x) {
+            auto* p = pixels.data() + (std::size_t(y) * kSide + std::size_t(x)) * 4;
+            p[1] = 255;
+            p[3] = 255;
+        }
+    auto image = gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, kSide, kSide, std::move(pixels), false);
+    auto png = gfx::ImageEncoder::png(*image);
+    ASSERT_TRUE(png);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    testkit::setFileTime(path, testkit::year(2040));
+}
+
+TEST_F(PickerTest, ATransparentPictureShowsOnTheGridOnceItsThumbnailArrives) {
+    writeTransparentPng(root() / "cutout.png");
+    start();
+    const int newest = 1 + int(picker->builtInImages().size());
+    ASSERT_EQ(library->fileForAsset(*cell(newest)->localIdentifier), root() / "cutout.png");
+    ASSERT_TRUE(runUntil([&] { return cell(newest)->imageView->image() != nullptr; }));
+    settle();
+    const ui::View& shown = *cell(newest)->imageView;
+    const gfx::Rect frame = shown.convert(shown.bounds(), nullptr);
+    // The clear corner shows the grid's own background, the picture's middle its green.
+    const testkit::Pixel page = pixelAt({frame.minX() - 2, frame.midY()});
+    const testkit::Pixel corner = pixelAt({frame.minX() + 6, frame.minY() + 6});
+    EXPECT_TRUE(testkit::near(corner, page, 3)) << corner << " against the grid's " << page;
+    EXPECT_TRUE(testkit::near(pixelAt({frame.midX(), frame.midY()}), testkit::green, 3));
+}
+
 TEST_F(PickerTest, APhotoWrittenWhileOpenAppearsFirst) {
     start();
     const int newest = 1 + int(picker->builtInImages().size());

@@ -73,7 +73,9 @@ std::vector<std::shared_ptr<ui::Object>> editTextViewControllerInterface(ui::Obj
     auto root = ui::make<EditTextRootView>(gfx::Rect{0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::black().withAlphaComponent(kBackdropAlpha));
 
+    // Opaque, unlike the dimmed backdrop: the opener's own top bar buttons lie right under these.
     auto topBar = ui::make<ui::View>();
+    topBar->setBackgroundColor(gfx::Color::black());
     auto cancel = iconButton("edit_panel_cancel", "cancel", gfx::Color::white());
     auto confirm = iconButton("edit_panel_confirm", "confirm", gfx::Color::white());
     for (const auto& button : {cancel, confirm}) {

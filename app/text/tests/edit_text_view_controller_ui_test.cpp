@@ -189,6 +189,26 @@ TEST_F(EditTextScreenTest, ANewTextOpensEmptyOnTheKeyboardTabAndConfirmFollowsTh
     EXPECT_FALSE(shownPreview->placeholderView()->isHidden());
 }
 
+TEST_F(EditTextScreenTest, NothingOfTheOpenersTopBarShowsThroughItsOwn) {
+    TextModel model = EditTextViewController::defaultModel();
+    model.title = "Hello";
+    const auto screen = open(model);
+    // A bright control where the editor keeps its save button, under the confirm button.
+    auto save = ui::make<ui::View>(gfx::Rect{window().bounds().width() - 90, 0, 90, 120});
+    save->setBackgroundColor(gfx::Color::rgb(0, 1, 0));
+    opener->view()->addSubview(save);
+    settle();
+    ASSERT_TRUE(confirmShown(*screen));
+    const ui::View& bar = *screen->confirmButton.lock()->superview();
+    const gfx::Rect area = bar.convert(bar.bounds(), nullptr);
+    auto frame = snapshot();
+    for (double y = area.minY() + 1; y < area.maxY(); y += 4)
+        for (double x = area.minX() + 1; x < area.maxX(); x += 4) {
+            const testkit::Pixel pixel = pixelAt(*frame, x, y);
+            ASSERT_LT(pixel.g - pixel.r, 12) << "green shows through at " << x << ", " << y << ": " << pixel;
+        }
+}
+
 TEST_F(EditTextScreenTest, TheSliderSpansTenToEightyPointsAndItsReadOutOneToAHundred) {
     TextModel model = EditTextViewController::defaultModel();
     model.title = "Size";

@@ -90,6 +90,8 @@ private:
     std::shared_ptr<ui::Label> m_numberLabel;
     std::shared_ptr<ui::TextView> m_textView;
     std::shared_ptr<ui::Label> m_placeholderLabel;
+    // The placeholder's height for its text at the field's width (both of its lines).
+    std::shared_ptr<ui::Constraint> m_placeholderHeight;
     // Set while appendPrompt() inserts its text.
     bool m_appending{false};
 };

@@ -147,7 +147,8 @@ std::vector<std::shared_ptr<ui::Object>> demoInterface(ui::Object* owner, const 
 
 std::vector<std::shared_ptr<ui::Object>> guideWelcomeViewControllerInterface(ui::Object* owner) {
     auto page = makePage();
-    page->picture = ui::make<ui::ImageView>(ui::ImageAssets::named("home_logo"));
+    // Its own copy of the logo, drawn at the size the page shows it (the top bar's is half as wide).
+    page->picture = ui::make<ui::ImageView>(ui::ImageAssets::named("guide_logo"));
     page->picture->setContentMode(ui::ContentMode::ScaleAspectFit);
     for (const auto& part : std::initializer_list<std::shared_ptr<ui::View>>{page->picture, page->title,
                                                                              page->subtitle, page->next})
