@@ -4,6 +4,7 @@
 
 #include <ui/Layer.h>
 #include <ui/PercentDrivenInteractiveTransition.h>
+#include <ui/ProgressHUD.h>
 #include <ui/View.h>
 #include <ui/ViewController.h>
 #include <ui/ViewControllerAnimatedTransitioning.h>
@@ -310,4 +311,36 @@ TEST_F(PresentationTest, ControllerOutsideAWindowCannotPresent) {
     loose->present(modal, false);
     EXPECT_EQ(loose->presentedViewController(), nullptr);
     EXPECT_EQ(modal->presentingViewController(), nullptr);
+}
+
+TEST_F(PresentationTest, AToastUpWhenAScreenIsPresentedStaysAboveIt) {
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<TransitioningDelegate>();
+    delegate->customPresentation = true;
+    struct Case {
+        const char* name;
+        bool animated;
+        bool customAnimator;
+    };
+    const Case cases[] = {{"at once", false, false}, {"sliding up", true, false}, {"custom", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ProgressHUD::showError("Download failed");
+        auto hud = ui::ProgressHUD::current();
+        ASSERT_TRUE(hud);
+        auto modal = controller("modal");
+        if (c.customAnimator) {
+            modal->setModalPresentationStyle(Style::Custom);
+            modal->setTransitioningDelegate(delegate);
+        }
+        root->present(modal, c.animated);
+        ASSERT_EQ(modal->view()->window(), window.get());
+        EXPECT_EQ(window->subviews().back().get(), hud.get());
+        advance(1);
+        turn(2);
+        root->dismiss(false);
+        ui::ProgressHUD::dismiss();
+        advance(1);
+        turn(2);
+    }
 }
