@@ -19,11 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -35,37 +32,8 @@ constexpr const char* kNoHost = "http://127.0.0.1:9/";
 class RunningProgram {
 public:
     RunningProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& set,
-                   const std::filesystem::path& scratch) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            std::string name = text.substr(0, text.find('='));
-            if (!set.count(name) && name != "WAYLAND_DISPLAY")
-                environment.push_back(text);
-        }
-        for (const auto& [name, value] : set)
-            environment.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& text : environment)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> copies = arguments;
-        std::vector<char*> argv;
-        for (auto& text : copies)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const auto out = scratch / "idle.out";
-        const auto err = scratch / "idle.err";
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
+                   const std::filesystem::path& scratch)
+        : m_pid(hometest::startProgram(arguments, set, {"WAYLAND_DISPLAY"}, scratch)) {}
     ~RunningProgram() {
         if (m_pid <= 0)
             return;
