@@ -10,6 +10,7 @@
 #include <aiservices/Routes.h>
 #include <avatar/Interfaces.h>
 #include <cutout/Interfaces.h>
+#include <cutout/SegmentationLog.h>
 #include <editor/Interfaces.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/Interfaces.h>
@@ -133,6 +134,9 @@ double millisecondsSinceProcessStart() {
 
 // Everything the app registers before it launches.
 std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
+    // Before any segmentation thread exists: the engine's messages belong in the log, not on standard
+    // output.
+    cutout::SegmentationLog::install();
     foundation::registerInterfaces();
     cutout::registerInterfaces();
     panels::registerInterfaces();

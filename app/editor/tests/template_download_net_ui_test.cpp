@@ -12,6 +12,7 @@
 #include <materials/Template/TemplateListItemModel.h>
 #include <materials/testing/EncipheredMaterial.h>
 
+#include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImageView.h>
 
 #include <core/FileManager.h>
@@ -22,6 +23,7 @@
 #include <net/HttpClient.h>
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
+#include <ui/Layer.h>
 #include <ui/ProgressHUD.h>
 
 #include <testkit/Gate.h>
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -303,6 +306,79 @@ TEST_F(TemplateDownloadTest, CancelEndsOnlyThisEditorsDownloadsAndAnotherDownloa
     EXPECT_FALSE(std::filesystem::exists(local(package))) << "the cancelled package never lands";
     EXPECT_TRUE(screen->renderViews().empty());
     EXPECT_TRUE(kinds().empty());
+}
+
+TEST_F(TemplateDownloadTest, AFailedOpeningShowsTheToastOverTheEditorAndHoldsTheBarUntilCancel) {
+    struct Case {
+        const char* name;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"the host answers 404", resources.url("/res/")},
+        {"the connection is refused", "http://127.0.0.1:9/res/"},
+        // Refused before any transfer starts: the toast comes while the editor is still opening.
+        {"the host is not a usable address", "ftp://127.0.0.1:9/res/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::UserDefaults::standard().setString("kResourceHost", c.host);
+        auto item = entry();
+        item.resourcePath = "t/none/assets_none.zip";
+        item.fonts.reset();
+        item.filters.reset();
+        root = ui::make<ui::ViewController>();
+        present(root);
+        screen = ui::make<EditViewController>();
+        screen->from = foundation::OperationEntry::template_;
+        screen->defaultData = item;
+        // Opened as the home screen opens it: sliding up.
+        root->present(screen, true);
+        const std::string failed = foundation::LanguageUtil::stringWithKey("download_failed");
+        auto toastOnTop = [&] {
+            auto hud = ui::ProgressHUD::current();
+            return ui::ProgressHUD::isVisible() && hud && hud->status() == failed && hud->window() &&
+                   hud->window()->subviews().back().get() == hud.get();
+        };
+        ASSERT_TRUE(runUntil(toastOnTop)) << "the toast shows, above the editor";
+        runTurns(2);
+        EXPECT_TRUE(toastOnTop());
+
+        // The bar creeps to 90 % and waits there for the user's Cancel.
+        settle();
+        advance(2);
+        auto& bar = *screen->downloadProgress->progress();
+        if (std::string(c.name) != "the host is not a usable address") {
+            EXPECT_TRUE(coverShown());
+            EXPECT_GT(bar.timerProgress(), materials::DownloadProgressView::holdProgress);
+            EXPECT_NEAR(bar.progressLayer()->frame().size.width,
+                        bar.bounds().size.width * materials::DownloadProgressView::holdProgress, 0.5);
+            screen->downloadCancelButton->sendActions(ui::ControlEvent::TouchUpInside);
+            settle();
+        } else {
+            // Nothing was queued: the editor keeps its empty canvas.
+            EXPECT_TRUE(screen->templateDownloader()->taskList().empty());
+            EXPECT_FALSE(screen->templateDownloader()->isDownloading());
+            screen->dismiss(false);
+            settle();
+        }
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_TRUE(runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; }));
+        ui::ProgressHUD::dismiss();
+        settle();
+    }
+    // Opening it again asks the host again.
+    core::UserDefaults::standard().setString("kResourceHost", resources.url("/res/"));
+    const auto asked = [&] {
+        auto requested = resources.requested();
+        return std::count(requested.begin(), requested.end(), "/res/t/none/assets_none.zip");
+    };
+    const auto before = asked();
+    auto item = entry();
+    item.resourcePath = "t/none/assets_none.zip";
+    item.fonts.reset();
+    item.filters.reset();
+    openTemplate(item);
+    EXPECT_TRUE(runUntil([&] { return asked() == before + 1; }));
 }
 
 } // namespace

@@ -24,6 +24,9 @@ void NetworkImagePlaceholder::loadPlaceholderAnimation() {
     player.setImageProvider(images);
     player.setAnimation(media::AnimationPlayer::named("placeholder", name, bundle, images));
     player.setContentMode(ui::ContentMode::ScaleAspectFill);
+    // A flat band sweeping over a flat fill: drawn small and stretched, every placeholder of a list shares
+    // the same few frames, and a frame costs little more than compositing.
+    player.setDrawsAtCanvasSize(true);
     player.setLoopMode(media::AnimationView::LoopMode::Loop);
     player.play();
 }

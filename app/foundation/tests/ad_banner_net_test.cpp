@@ -179,7 +179,34 @@ TEST_F(AdBannerTest, AddBannerPutsOneStandardBannerAtTheTopCentreAndReusesIt) {
     ASSERT_GE(ids.size(), 2u);
     EXPECT_EQ(ids[0], r);
     EXPECT_EQ(ids[1], r);
-    EXPECT_EQ(first->bannerDelegate()->retryAttempt(), 2);
+    // The second failure came while the first one's retry waited: one retry, counted once.
+    EXPECT_EQ(first->bannerDelegate()->retryAttempt(), 1);
+}
+
+TEST_F(AdBannerTest, RequestsMadeWhileARetryWaitsStartNoRetriesOrReloadsOfTheirOwn) {
+    auto container = addContainer();
+    auto banner = GADManager::addBanner(container, root);
+    ASSERT_TRUE(waitForConfigRequests(1));
+    // The screen appears again and again while the first retry waits: each time its banner asks anew.
+    for (int visit = 0; visit < 3; ++visit) {
+        advance(0.25);
+        GADManager::addBanner(container, root);
+        runTurns(2);
+    }
+    EXPECT_EQ(bannerRequests(), 4u);
+    EXPECT_EQ(banner->bannerDelegate()->retryAttempt(), 1);
+    EXPECT_EQ(logLines("bannerView(_:didFailToReceiveAdWithError:)").size(), 4u) << "every failure is logged";
+    EXPECT_TRUE(waitForConfigRequests(1)) << "only the counted failure reloads the configuration";
+
+    // The one retry comes 2 seconds after the first failure; the next waits 4.
+    advance(1);
+    EXPECT_EQ(bannerRequests(), 4u);
+    advance(0.25);
+    EXPECT_EQ(bannerRequests(), 5u);
+    runTurns(2);
+    EXPECT_EQ(banner->bannerDelegate()->retryAttempt(), 2);
+    ASSERT_TRUE(waitForConfigRequests(2));
+    expectRetryAfter(4);
 }
 
 TEST_F(AdBannerTest, RemoveBannersTakesOutEveryBannerViewAndKeepsTheRest) {

@@ -24,11 +24,12 @@ struct ProgramRun {
     std::string errors;
 };
 
-// Runs the program with `arguments`, its environment being ours with `set` values replaced or added and
-// `unset` names removed; its output and errors go to files in `scratch`. Blocks until it ends.
-inline ProgramRun runProgram(const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& set,
-                             const std::vector<std::string>& unset, const std::filesystem::path& scratch) {
+// Starts the program with `arguments`, its environment being ours with `set` values replaced or added and
+// `unset` names removed; its output and errors go to "program.out" and "program.err" in `scratch`. The
+// process id, or 0 when it could not start; the caller waits for it.
+inline pid_t startProgram(const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& set,
+                          const std::vector<std::string>& unset, const std::filesystem::path& scratch) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
@@ -59,11 +60,19 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    ProgramRun run;
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    return spawned == 0 ? pid : 0;
+}
+
+// Runs the program as startProgram() starts it and blocks until it ends.
+inline ProgramRun runProgram(const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& set,
+                             const std::vector<std::string>& unset, const std::filesystem::path& scratch) {
+    ProgramRun run;
+    pid_t pid = startProgram(arguments, set, unset, scratch);
+    if (pid == 0)
         return run;
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
@@ -74,8 +83,8 @@ inline ProgramRun runProgram(const std::vector<std::string>& arguments,
         text << in.rdbuf();
         return text.str();
     };
-    run.output = read(out);
-    run.errors = read(err);
+    run.output = read(scratch / "program.out");
+    run.errors = read(scratch / "program.err");
     return run;
 }
 

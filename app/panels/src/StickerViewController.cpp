@@ -375,6 +375,8 @@ void StickerViewController::didFailDownload(const core::URL& url) {
     m_progressMap.erase(indexPath);
     showProgress(indexPath, 0);
     m_indexPathMap.erase(url.absoluteString());
+    // A refused transfer can end before any progress shows: without a word the tap would seem lost.
+    foundation::ToastUtil::showDownloadFailed();
 }
 
 } // namespace panels

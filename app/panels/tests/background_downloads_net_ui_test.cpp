@@ -576,9 +576,12 @@ TEST_F(BackgroundDownloadsTest, ARefusedOrDamagedPackageIsMarkedForAnotherTryAnd
     struct Case {
         const char* name;
         ResourceHost::Reply first;
+        // A closed port in place of the resource host refuses the connection before any reply.
+        bool closedPort{false};
     };
     const std::vector<Case> cases{
         {"the host answers 404", {404, "gone"}},
+        {"the connection is refused", {200, package(9)}, true},
         {"the archive holds no picture", {200, packageOf(materials::fixtures::randomBytes(12000, 6))}},
         {"no archive at all", {200, materials::fixtures::randomBytes(3000, 7)}},
     };
@@ -594,10 +597,13 @@ TEST_F(BackgroundDownloadsTest, ARefusedOrDamagedPackageIsMarkedForAnotherTryAnd
         auto sheet = open(nullptr, true);
         chooseSwatch();
         sheet->setFrame({0, kScreenHeight - sheet->maxHeight(), 390, sheet->maxHeight()});
+        if (c.closedPort)
+            core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
         tapItem(item);
         ASSERT_TRUE(runUntil([&] { return sheet->progressMap.empty(); }));
         waitForTransfers();
-        EXPECT_EQ(host.requests(path), before + 1);
+        const int asked = c.closedPort ? 0 : 1;
+        EXPECT_EQ(host.requests(path), before + asked);
         EXPECT_TRUE(applied.empty());
         EXPECT_EQ(sheet->selectedIndexPath(), (IndexPath{0, 3}));
         EXPECT_EQ(sheet->downloadFailedIndexPath, (std::vector<IndexPath>{item}));
@@ -613,7 +619,7 @@ TEST_F(BackgroundDownloadsTest, ARefusedOrDamagedPackageIsMarkedForAnotherTryAnd
         tapItem(item);
         EXPECT_TRUE(sheet->downloadFailedIndexPath.empty());
         ASSERT_TRUE(runUntil([&] { return !applied.empty(); }));
-        EXPECT_EQ(host.requests(path), before + 2);
+        EXPECT_EQ(host.requests(path), before + asked + 1);
         EXPECT_EQ(rgba(*applied[0]), rgba(*picture(9)));
         EXPECT_EQ(sheet->selectedIndexPath(), item);
         shown = cell(item);

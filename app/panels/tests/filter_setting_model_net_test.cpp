@@ -63,6 +63,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_refused.insert(name);
     }
+    void serve(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        m_refused.erase(name);
+    }
+    int requests(const std::string& path) {
+        std::lock_guard lock(m_mutex);
+        return m_requests[path];
+    }
     std::string url(std::string_view path) const { return m_server.url(path); }
 
 private:
@@ -167,15 +175,45 @@ TEST_F(FilterSettingModelNetTest, OfTwoTapsInARowTheLastDownloadIsAppliedAndTheF
               table("faded.png"));
 }
 
-TEST_F(FilterSettingModelNetTest, APackageTheHostRefusesEndsFailedAndSelectsNothing) {
-    host.refuse("high_contrast.png");
-    tap("punch");
-    ASSERT_TRUE(waitFor([&] { return status("punch") == DownloadStatus::downloadFailed; }));
-    EXPECT_EQ(panel->downloads.back().status, DownloadStatus::downloadFailed);
-    EXPECT_EQ(panel->downloads.back().progress, 0);
-    EXPECT_EQ(model->filterSelectedIndexPath().row(), 0);
-    EXPECT_TRUE(panel->layer->sent.empty());
-    EXPECT_FALSE(model->lookupTableURL(host.url(std::string(kPackages) + "high_contrast.png")));
+TEST_F(FilterSettingModelNetTest, APackageTheHostRefusesEndsFailedSelectsNothingAndIsAskedForAgain) {
+    const std::string package = std::string(kPackages) + "high_contrast.png";
+    struct Case {
+        const char* name;
+        // A closed port in place of the resource host refuses the connection itself.
+        bool closedPort;
+    };
+    const Case cases[] = {{"the host answers 404", false}, {"the connection is refused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(core::FileManager::documentsDirectory());
+        FilterSettingModel::Options options;
+        options.appVersion = "1.0.0";
+        model = FilterSettingModel::create(panel, options);
+        panel->downloads.clear();
+        panel->layer->sent.clear();
+        host.refuse("high_contrast.png");
+        const int before = host.requests(package);
+        if (c.closedPort)
+            core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
+        tap("punch");
+        ASSERT_TRUE(waitFor([&] { return status("punch") == DownloadStatus::downloadFailed; }));
+        EXPECT_EQ(panel->downloads.back().status, DownloadStatus::downloadFailed);
+        EXPECT_EQ(panel->downloads.back().progress, 0);
+        EXPECT_EQ(model->filterSelectedIndexPath().row(), 0);
+        EXPECT_TRUE(panel->layer->sent.empty());
+        EXPECT_FALSE(model->lookupTableURL(host.url(package)));
+        EXPECT_EQ(host.requests(package), before + (c.closedPort ? 0 : 1));
+
+        // A tap on the failed entry asks again; the host now serves it.
+        host.serve("high_contrast.png");
+        core::UserDefaults::standard().setString("kResourceHost", host.url("/res/"));
+        tap("punch");
+        ASSERT_TRUE(waitFor([&] { return status("punch") == DownloadStatus::downloaded; }));
+        EXPECT_EQ(host.requests(package), before + (c.closedPort ? 1 : 2));
+        ASSERT_EQ(panel->layer->sent.size(), 1u);
+        EXPECT_EQ(panel->layer->sent[0].filter->id, "punch");
+        ASSERT_TRUE(waitFor([] { return net::HttpClient::shared().activeRequestCount() == 0; }));
+    }
 }
 
 } // namespace

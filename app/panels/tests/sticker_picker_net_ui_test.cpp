@@ -540,31 +540,55 @@ TEST_F(StickerPickerTest, AStickerThatDoesNotDecodeLeavesThePickerOpen) {
     EXPECT_TRUE(sticker(*screen, {1, 1})->progressShapeLayer()->isHidden());
 }
 
-TEST_F(StickerPickerTest, AStickerTheHostRefusesLosesItsRingAndIsFetchedAgainOnTheNextTap) {
+TEST_F(StickerPickerTest, AStickerTheHostRefusesLosesItsRingSaysSoAndIsFetchedAgainOnTheNextTap) {
     writeLocalList(fourPacks());
     const auto file = stickerFile(9);
-    // The refusal waits until the ring has been seen: a loopback answer can otherwise arrive within the
-    // tap's own turn.
-    auto refusal = std::make_shared<testkit::Gate>();
-    host.serve("s/bees/res_3", {{404, "gone", refusal}, {200, file}});
-    auto screen = open(3);
-    tapItem(*screen, {3, 2});
-    ASSERT_EQ(screen->indexPathMap().size(), 1u);
-    refusal->open();
-    ASSERT_TRUE(runUntil([&] { return screen->indexPathMap().empty(); }));
-    waitForTransfers();
-    EXPECT_TRUE(screen->progressMap().empty());
-    EXPECT_TRUE(sticker(*screen, {3, 2})->progressShapeLayer()->isHidden());
-    EXPECT_TRUE(picked.empty());
-    EXPECT_TRUE(isOpen(*screen));
-    EXPECT_FALSE(fs::exists(core::FileManager::documentsDirectory() / "s/bees/res_3"));
-    EXPECT_EQ(host.requests("s/bees/res_3"), 1);
+    struct Case {
+        const char* name;
+        // The resource host for the first tap: the test's (which answers 404 first) or a closed port.
+        bool closedPort;
+    };
+    const Case cases[] = {{"the host answers 404", false}, {"the connection is refused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        picked.clear();
+        fs::remove_all(core::FileManager::documentsDirectory() / "s");
+        // The host's refusal waits until the ring has been seen: a loopback answer can otherwise arrive
+        // within the tap's own turn. A refused connection cannot be held: only its end state counts.
+        auto refusal = std::make_shared<testkit::Gate>();
+        host.serve("s/bees/res_3", {{404, "gone", refusal}, {200, file}});
+        const int before = host.requests("s/bees/res_3");
+        auto screen = open(3);
+        if (c.closedPort)
+            core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
+        tapItem(*screen, {3, 2});
+        if (!c.closedPort)
+            ASSERT_EQ(screen->indexPathMap().size(), 1u);
+        refusal->open();
+        ASSERT_TRUE(runUntil([&] { return screen->indexPathMap().empty(); }));
+        waitForTransfers();
+        EXPECT_TRUE(screen->progressMap().empty());
+        EXPECT_TRUE(sticker(*screen, {3, 2})->progressShapeLayer()->isHidden());
+        EXPECT_TRUE(picked.empty());
+        EXPECT_TRUE(isOpen(*screen));
+        EXPECT_FALSE(fs::exists(core::FileManager::documentsDirectory() / "s/bees/res_3"));
+        EXPECT_EQ(host.requests("s/bees/res_3"), before + (c.closedPort ? 0 : 1));
+        auto hud = ui::ProgressHUD::current();
+        EXPECT_TRUE(ui::ProgressHUD::isVisible() && hud &&
+                    hud->status() == foundation::LanguageUtil::stringWithKey("download_failed"))
+            << "the tap ends without a word";
+        ui::ProgressHUD::dismiss();
 
-    pointAtHost();
-    tapItem(*screen, {3, 2});
-    ASSERT_TRUE(runUntil([&] { return !picked.empty(); }));
-    EXPECT_EQ(picked[0].name, "Bees2");
-    EXPECT_EQ(host.requests("s/bees/res_3"), 2);
+        // The next tap asks again, now with the host answering.
+        host.serve("s/bees/res_3", {{200, file}});
+        pointAtHost();
+        tapItem(*screen, {3, 2});
+        ASSERT_TRUE(runUntil([&] { return !picked.empty(); }));
+        EXPECT_EQ(picked[0].name, "Bees2");
+        EXPECT_EQ(host.requests("s/bees/res_3"), before + (c.closedPort ? 1 : 2));
+        settle();
+        waitForTransfers();
+    }
 }
 
 TEST_F(StickerPickerTest, OfflineTheToastShowsOnAppearingAndInsteadOfADownload) {

@@ -6,6 +6,8 @@
 
 #include <gfx/Font.h>
 
+#include <ui/Label.h>
+
 #include <testkit/TemporaryFolder.h>
 
 #include <nlohmann/json.hpp>
@@ -99,23 +101,65 @@ TEST_F(FontDownloadTest, CellsShowThePreviewFromTheResourceHost) {
         },
         20));
     EXPECT_EQ(server.requests("/res/previews/serif.png"), 1);
+    EXPECT_TRUE(cell(*list, kSerif)->nameLabel.lock()->isHidden()) << "the picture names the font";
     // An entry without a preview shows none.
     EXPECT_FALSE(cell(*list, kBuiltIn)->imageView.lock()->image());
 }
 
-TEST_F(FontDownloadTest, AnErrorStatusLeavesNoFileAndBringsTheIconBack) {
-    server.serve("/res/fonts/DejaVuSerif.ttf", 500, "server error page");
+TEST_F(FontDownloadTest, AFailedDownloadLeavesNoFileBringsTheIconBackAndTheNextTapAsksAgain) {
+    const std::string path = "/res/fonts/DejaVuSerif.ttf";
+    struct Case {
+        const char* name;
+        // A closed port in place of the resource host refuses the connection.
+        bool closedPort;
+    };
+    const Case cases[] = {{"the host answers 500", false}, {"the connection is refused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(path, 500, "server error page");
+        const int before = server.requests(path);
+        auto list = makeList();
+        if (c.closedPort)
+            core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
+        tapItem(*list, kSerif);
+        ASSERT_TRUE(runUntil([&] { return list->indexPathMap().empty(); }, 20));
+        settleTransfers();
+        EXPECT_EQ(server.requests(path), before + (c.closedPort ? 0 : 1));
+        EXPECT_TRUE(reports.empty());
+        EXPECT_FALSE(list->selectedIndexPath());
+        EXPECT_TRUE(list->progressMap().empty());
+        auto* shown = cell(*list, kSerif);
+        EXPECT_FALSE(ringShown(*shown));
+        EXPECT_TRUE(iconShown(*shown));
+        EXPECT_FALSE(fs::exists(downloaded("fonts/DejaVuSerif.ttf")));
+
+        // Tapping again starts a new request, which now succeeds.
+        pointResourceHostAtServer();
+        server.serve(path, 200, fontBytes(kDejaVuFolder / "DejaVuSerif.ttf"));
+        tapItem(*list, kSerif);
+        ASSERT_TRUE(runUntil([&] { return !reports.empty(); }, 20));
+        EXPECT_EQ(server.requests(path), before + (c.closedPort ? 1 : 2));
+        settleTransfers();
+        fs::remove(downloaded("fonts/DejaVuSerif.ttf"));
+        reports.clear();
+    }
+}
+
+TEST_F(FontDownloadTest, TilesWhosePreviewCannotBeHadShowTheFontsName) {
+    // The host has no preview for the serif font, and the built-in one names none.
     auto list = makeList();
-    tapItem(*list, kSerif);
-    ASSERT_TRUE(runUntil([&] { return server.requests("/res/fonts/DejaVuSerif.ttf") == 1; }, 20));
+    ASSERT_TRUE(runUntil([&] { return server.requests("/res/previews/serif.png") == 1; }, 20));
     settleTransfers();
-    EXPECT_TRUE(reports.empty());
-    EXPECT_FALSE(list->selectedIndexPath());
-    EXPECT_TRUE(list->progressMap().empty());
-    auto* shown = cell(*list, kSerif);
-    EXPECT_FALSE(ringShown(*shown));
-    EXPECT_TRUE(iconShown(*shown));
-    EXPECT_FALSE(fs::exists(downloaded("fonts/DejaVuSerif.ttf")));
+    for (int item : {kBuiltIn, kSerif, kBroken}) {
+        SCOPED_TRACE(item);
+        auto* shown = cell(*list, item);
+        ASSERT_NE(shown, nullptr);
+        auto name = shown->nameLabel.lock();
+        ASSERT_TRUE(name);
+        EXPECT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
+        EXPECT_EQ(name->text(), list->fonts()[std::size_t(item)].fontName.value());
+        EXPECT_FALSE(shown->imageView.lock()->image());
+    }
 }
 
 TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedAndNotChosen) {

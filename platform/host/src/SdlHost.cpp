@@ -18,23 +18,26 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace host {
 
 struct SdlHost::Sdl {
     SDL_Window* window{nullptr};
-    SDL_Renderer* renderer{nullptr};
-    SDL_Texture* texture{nullptr};
     int pixelWidth{0};
     int pixelHeight{0};
     std::uint32_t wakeEvent{0};
+    // Where the frame last went in the window's surface, and at what factor (the frame is letterboxed
+    // into a resized window).
+    SDL_Rect target{0, 0, 0, 0};
+    double factor{1};
+    // The window's pixels cannot be trusted (first frame, exposed, resized, keyboard area changed): the
+    // next frame is put up whole.
+    bool wholeNext{true};
+    bool keyboardDrawn{false};
 
     ~Sdl() {
-        if (texture)
-            SDL_DestroyTexture(texture);
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
         if (window)
             SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -85,17 +88,16 @@ SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::ma
     m_sdl->pixelHeight = int(std::ceil(m_options.size.height * scale));
     m_sdl->window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      m_sdl->pixelWidth, m_sdl->pixelHeight, SDL_WINDOW_RESIZABLE);
-    if (m_sdl->window)
-        m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, 0);
-    if (m_sdl->renderer) {
-        // Letterboxed scaling to the window; mouse events arrive in frame pixels.
-        SDL_RenderSetLogicalSize(m_sdl->renderer, m_sdl->pixelWidth, m_sdl->pixelHeight);
-        m_sdl->texture =
-            SDL_CreateTexture(m_sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              m_sdl->pixelWidth, m_sdl->pixelHeight);
-    }
+    // Frames go straight into the window's own surface, and only the parts the window composited again
+    // are sent to the screen: a small animation costs a small update, not a redraw of the whole window.
+    // On X11 that surface is the server's shared memory; SDL would otherwise put it behind an OpenGL
+    // texture, which redraws the whole window for every update (and, without a graphics card, draws it
+    // in software). The environment's SDL_FRAMEBUFFER_ACCELERATION still wins.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = m_sdl->window ? SDL_GetWindowSurface(m_sdl->window) : nullptr;
     m_sdl->wakeEvent = SDL_RegisterEvents(1);
-    if (!m_sdl->texture || m_sdl->wakeEvent == std::uint32_t(-1)) {
+    if (!surface || m_sdl->wakeEvent == std::uint32_t(-1)) {
         m_error = std::string("SDL could not open a window: ") + SDL_GetError();
         core::Logger::error(m_error);
         return;
@@ -148,38 +150,88 @@ bool SdlHost::keyboardShown() const {
 void SdlHost::present(ui::Window& window) {
     auto dirty = window.renderFrame();
     auto frame = window.frameBuffer();
-    if (frame.empty() || window.framePixelWidth() != m_sdl->pixelWidth ||
-        window.framePixelHeight() != m_sdl->pixelHeight)
+    const int width = window.framePixelWidth();
+    const int height = window.framePixelHeight();
+    if (frame.empty() || width != m_sdl->pixelWidth || height != m_sdl->pixelHeight)
         return;
-    // The texture keeps the last frame: only what was composited again goes up.
-    const int stride = window.framePixelWidth() * 4;
+    SDL_Surface* screen = SDL_GetWindowSurface(m_sdl->window);
+    if (!screen)
+        return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()), width,
+                                                             height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!source)
+        return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+
+    // Letterboxed into the window at the largest factor that fits.
+    const double factor = std::min(double(screen->w) / width, double(screen->h) / height);
+    const int shownWidth = int(std::lround(width * factor));
+    const int shownHeight = int(std::lround(height * factor));
+    const SDL_Rect target{(screen->w - shownWidth) / 2, (screen->h - shownHeight) / 2, shownWidth,
+                          shownHeight};
+    const bool keyboard = keyboardShown();
+    const bool whole = m_sdl->wholeNext || factor != 1 || keyboard || keyboard != m_sdl->keyboardDrawn ||
+                       target.x != m_sdl->target.x || target.y != m_sdl->target.y ||
+                       target.w != m_sdl->target.w || target.h != m_sdl->target.h;
+    m_sdl->target = target;
+    m_sdl->factor = factor;
+    m_sdl->wholeNext = false;
+    m_sdl->keyboardDrawn = keyboard;
+
     m_lastUploadedPixels = 0;
-    for (const auto& r : dirty) {
+    for (const auto& r : dirty)
         m_lastUploadedPixels += r.width() * r.height();
-        SDL_Rect area{int(r.minX()), int(r.minY()), int(r.width()), int(r.height())};
-        SDL_UpdateTexture(m_sdl->texture, &area,
-                          frame.data() + std::size_t(area.y) * stride + std::size_t(area.x) * 4, stride);
+    if (whole) {
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_Rect into = target;
+        SDL_BlitScaled(source, nullptr, screen, &into);
+        if (keyboard) {
+            const int keyboardPixels = int(std::round(window.keyboardHeight() * window.scale()));
+            SDL_Rect area{target.x, target.y + int(std::lround((height - keyboardPixels) * factor)), target.w,
+                          int(std::lround(keyboardPixels * factor))};
+            SDL_Surface* shade = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (shade) {
+                SDL_FillRect(shade, nullptr, SDL_MapRGBA(shade->format, 209, 212, 219, 245));
+                SDL_SetSurfaceBlendMode(shade, SDL_BLENDMODE_BLEND);
+                SDL_BlitScaled(shade, nullptr, screen, &area);
+                SDL_FreeSurface(shade);
+            }
+        }
+        SDL_UpdateWindowSurface(m_sdl->window);
+    } else if (!dirty.empty()) {
+        std::vector<SDL_Rect> updated;
+        for (const auto& r : dirty) {
+            SDL_Rect from{int(r.minX()), int(r.minY()), int(r.width()), int(r.height())};
+            SDL_Rect into{target.x + from.x, target.y + from.y, from.w, from.h};
+            SDL_BlitSurface(source, &from, screen, &into);
+            updated.push_back(into);
+        }
+        SDL_UpdateWindowSurfaceRects(m_sdl->window, updated.data(), int(updated.size()));
     }
-    SDL_SetRenderDrawColor(m_sdl->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_sdl->renderer);
-    SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
-    if (keyboardShown()) {
-        int height = int(std::round(window.keyboardHeight() * window.scale()));
-        SDL_Rect area{0, m_sdl->pixelHeight - height, m_sdl->pixelWidth, height};
-        SDL_SetRenderDrawBlendMode(m_sdl->renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(m_sdl->renderer, 209, 212, 219, 245);
-        SDL_RenderFillRect(m_sdl->renderer, &area);
-    }
+    SDL_FreeSurface(source);
+
     if (m_options.keepPresentedPixels) {
-        std::vector<std::uint8_t> pixels(std::size_t(m_sdl->pixelWidth) * m_sdl->pixelHeight * 4);
-        if (SDL_RenderReadPixels(m_sdl->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                 m_sdl->pixelWidth * 4) == 0) {
-            m_presentedPixels =
-                gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, m_sdl->pixelWidth,
-                                       m_sdl->pixelHeight, std::move(pixels));
+        // Read back from the window's surface, at the frame's pixel size.
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (shot) {
+            SDL_Rect from = target;
+            SDL_SetSurfaceBlendMode(screen, SDL_BLENDMODE_NONE);
+            if (SDL_BlitScaled(screen, &from, shot, nullptr) == 0) {
+                std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+                for (int y = 0; y < height; ++y) {
+                    const auto* row =
+                        static_cast<const std::uint8_t*>(shot->pixels) + std::size_t(y) * shot->pitch;
+                    std::copy(row, row + std::size_t(width) * 4, pixels.begin() + std::size_t(y) * width * 4);
+                }
+                // The window has no transparency: every pixel is opaque.
+                for (std::size_t i = 3; i < pixels.size(); i += 4)
+                    pixels[i] = 255;
+                m_presentedPixels = gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width,
+                                                           height, std::move(pixels));
+            }
+            SDL_FreeSurface(shot);
         }
     }
-    SDL_RenderPresent(m_sdl->renderer);
     ++m_framesPresented;
 
     // Keep frames coming while something moves.
@@ -239,7 +291,11 @@ void SdlHost::pollEvents() {
     if (!m_open)
         return;
     double scale = m_window->scale();
-    auto toPoints = [scale](int x, int y) { return gfx::Point{x / scale, y / scale}; };
+    // Window pixels to the frame's (the frame is letterboxed into the window), then to points.
+    auto toPoints = [this, scale](int x, int y) {
+        const double factor = m_sdl->factor > 0 ? m_sdl->factor : 1;
+        return gfx::Point{(x - m_sdl->target.x) / factor / scale, (y - m_sdl->target.y) / factor / scale};
+    };
     bool exposed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -323,8 +379,10 @@ void SdlHost::pollEvents() {
             SDL_StopTextInput();
         exposed = true; // the keyboard area appears or goes
     }
-    if (exposed)
+    if (exposed) {
+        m_sdl->wholeNext = true;
         present(*m_window);
+    }
 }
 
 } // namespace host

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -28,6 +29,10 @@
 namespace media {
 
 namespace {
+
+// Drawn frames kept per animation: a whole loop of a small animation fits, a large one drawn at screen
+// size keeps only its most recent frames.
+constexpr std::size_t kFrameCacheBytes = 4 * 1024 * 1024;
 
 // Key order is kept: the renderer reads some objects in one pass and needs their "ty" key before the
 // rest, as animation files write it, so a rewritten file must keep the order it came in.
@@ -186,8 +191,21 @@ std::atomic<std::uint64_t> s_loadCount{0};
 } // namespace
 
 struct AnimationPlayer::Renderer {
+    // A frame drawn once, at one pixel size.
+    struct FrameKey {
+        int index;
+        int width;
+        int height;
+        auto operator<=>(const FrameKey&) const = default;
+    };
+
     std::mutex mutex;
     std::unique_ptr<rlottie::Animation> animation;
+    // Frames already drawn, at scale 1: many views show the same looping animation at once (the
+    // placeholders of a list), and each frame is then drawn only once. Emptied when it would outgrow
+    // kFrameCacheBytes.
+    std::map<FrameKey, std::shared_ptr<gfx::Image>> frames;
+    std::size_t frameBytes{0};
 };
 
 AnimationPlayer::AnimationPlayer() : m_renderer(std::make_unique<Renderer>()) {}
@@ -332,15 +350,30 @@ std::shared_ptr<gfx::Image> AnimationPlayer::render(int index, int pixelWidth, i
                                                     double scale) const {
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return nullptr;
-    std::vector<std::uint8_t> pixels(std::size_t(pixelWidth) * std::size_t(pixelHeight) * 4, 0);
+    const Renderer::FrameKey key{std::clamp(index, 0, frameCount() - 1), pixelWidth, pixelHeight};
+    const std::size_t bytes = std::size_t(pixelWidth) * std::size_t(pixelHeight) * 4;
+    std::shared_ptr<gfx::Image> image;
     {
         std::lock_guard lock(m_renderer->mutex);
-        rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(pixels.data()), std::size_t(pixelWidth),
-                                 std::size_t(pixelHeight), std::size_t(pixelWidth) * 4);
-        m_renderer->animation->renderSync(std::size_t(std::clamp(index, 0, frameCount() - 1)), surface, true);
+        if (auto found = m_renderer->frames.find(key); found != m_renderer->frames.end()) {
+            image = found->second;
+        } else {
+            std::vector<std::uint8_t> pixels(bytes, 0);
+            rlottie::Surface surface(reinterpret_cast<std::uint32_t*>(pixels.data()), std::size_t(pixelWidth),
+                                     std::size_t(pixelHeight), std::size_t(pixelWidth) * 4);
+            m_renderer->animation->renderSync(std::size_t(key.index), surface, true);
+            image = gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, pixelWidth, pixelHeight,
+                                           std::move(pixels));
+            if (image && bytes <= kFrameCacheBytes) {
+                if (m_renderer->frameBytes + bytes > kFrameCacheBytes) {
+                    m_renderer->frames.clear();
+                    m_renderer->frameBytes = 0;
+                }
+                m_renderer->frames.emplace(key, image);
+                m_renderer->frameBytes += bytes;
+            }
+        }
     }
-    auto image = gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, pixelWidth, pixelHeight,
-                                        std::move(pixels));
     if (image && scale != 1)
         return image->withScale(scale, gfx::Image::Orientation::Up);
     return image;

@@ -19,6 +19,7 @@ namespace {
 // Clock readings add up in floating point: an end due "at 1 s" must not miss by a rounding error.
 constexpr double timeTolerance = 1e-9;
 constexpr int maxPixelSide = 4096;
+constexpr int kMaxFramesPerSecond = 60;
 
 } // namespace
 
@@ -187,12 +188,15 @@ void AnimationView::cancelScheduledEnd() {
 }
 
 void AnimationView::startDisplayLink() {
-    if (m_displayLink || !m_animation)
+    // Off screen nothing is drawn: the play goes on by the clock and shows where it is on return.
+    if (m_displayLink || !m_animation || !window())
         return;
     std::weak_ptr<AnimationView> weak = weakAs<AnimationView>();
-    // The link keeps the run loop turning once per screen frame; the frame itself is chosen in the
-    // layout phase of each turn, so what is drawn matches the clock of that turn.
-    m_displayLink = ui::DisplayLink::create([](ui::DisplayLink&) {});
+    // The link keeps the run loop turning once per frame of the animation (at most once per screen
+    // frame); the frame itself is chosen in the layout phase of each turn, so what is drawn matches the
+    // clock of that turn.
+    const int framesPerSecond = std::clamp(int(std::ceil(m_animation->frameRate())), 1, kMaxFramesPerSecond);
+    m_displayLink = ui::DisplayLink::create([](ui::DisplayLink&) {}, framesPerSecond);
     m_frameObserver = core::RunLoop::main().addObserver(core::TurnPhase::Layout, [weak] {
         if (auto self = weak.lock())
             self->redraw(false);
@@ -250,6 +254,17 @@ void AnimationView::didSetHidden(bool hidden) {
 
 void AnimationView::didMoveToWindow() {
     View::didMoveToWindow();
+    if (!window())
+        stopDisplayLink();
+    else if (m_playing && !m_paused)
+        startDisplayLink();
+    redraw(true);
+}
+
+void AnimationView::setDrawsAtCanvasSize(bool drawsAtCanvasSize) {
+    if (m_drawsAtCanvasSize == drawsAtCanvasSize)
+        return;
+    m_drawsAtCanvasSize = drawsAtCanvasSize;
     redraw(true);
 }
 
@@ -282,6 +297,11 @@ void AnimationView::redraw(bool force) {
         default:
             break;
         }
+    }
+    if (m_drawsAtCanvasSize) {
+        // One pixel per canvas unit; the layer stretches it over the view by the content mode.
+        drawn = canvas;
+        scale = 1;
     }
     int width = std::clamp(int(std::ceil(drawn.width * scale - 1e-6)), 0, maxPixelSide);
     int height = std::clamp(int(std::ceil(drawn.height * scale - 1e-6)), 0, maxPixelSide);

@@ -238,3 +238,55 @@ TEST_F(AnimationViewTest, AnImageProviderReplacesTheImages) {
 }
 
 } // namespace
+
+TEST_F(AnimationViewTest, OutOfItsWindowAPlayDrawsNothingAndShowsWhereTheClockIsOnReturn) {
+    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->play();
+    runTurns(1);
+    EXPECT_TRUE(view->isDrawingFrames());
+    const int shownBefore = view->displayedFrame();
+
+    view->removeFromSuperview();
+    EXPECT_FALSE(view->isDrawingFrames());
+    EXPECT_TRUE(view->isAnimationPlaying()) << "the play goes on by the clock";
+    advance(0.5);
+    EXPECT_EQ(view->displayedFrame(), shownBefore) << "nothing is drawn off screen";
+
+    root->addSubview(view);
+    runTurns(1);
+    EXPECT_TRUE(view->isDrawingFrames());
+    EXPECT_NEAR(boxLeft(), 50, 1);
+    // A play started outside a window draws nothing either.
+    view->removeFromSuperview();
+    view->play();
+    EXPECT_FALSE(view->isDrawingFrames());
+}
+
+TEST_F(AnimationViewTest, DrawnAtCanvasSizeOneFrameIsStretchedOverTheViewAndShared) {
+    view->setFrame({0, 0, 200, 200});
+    view->setDrawsAtCanvasSize(true);
+    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    runTurns(1);
+    auto contents = view->layer()->contents();
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->pixelWidth(), 100) << "one pixel per canvas unit";
+    EXPECT_EQ(contents->pixelHeight(), 100);
+    // The canvas's box at x 20 is drawn at twice that on the 200-point view (row 50 of the canvas is row
+    // 100 on screen).
+    auto shot = snapshot()->converted(gfx::Image::Format::RGBA8);
+    int left = -1;
+    for (int x = 0; x < shot->pixelWidth() && left < 0; ++x) {
+        const std::uint8_t* pixel = shot->row(100) + x * 4;
+        if (pixel[0] > 200 && pixel[1] < 60)
+            left = x;
+    }
+    EXPECT_NEAR(left, 40, 2);
+
+    // A second view of the same animation at the same frame shows the very same pixels.
+    auto second = ui::make<AnimationView>(gfx::Rect{0, 0, 50, 50});
+    second->setDrawsAtCanvasSize(true);
+    second->setAnimation(view->animation());
+    root->addSubview(second);
+    runTurns(1);
+    EXPECT_EQ(second->layer()->contents(), contents);
+}

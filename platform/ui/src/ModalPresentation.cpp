@@ -1,6 +1,7 @@
 #include "ModalPresentation.h"
 
 #include <ui/Layer.h>
+#include <ui/ProgressHUD.h>
 #include <ui/View.h>
 #include <ui/ViewController.h>
 #include <ui/ViewControllerAnimatedTransitioning.h>
@@ -119,6 +120,9 @@ void ModalPresentation::present(ViewController& from, std::shared_ptr<ViewContro
         presentedView->setNeedsLayout();
         presentedView->layoutIfNeeded();
     });
+    // A message shown as the screen opens (or just before) stays readable above it.
+    if (auto hud = ProgressHUD::current(); hud && hud->superview() == container.get())
+        container->bringSubviewToFront(*hud);
 }
 
 void ModalPresentation::removePresenterView(ViewController& presenter) {

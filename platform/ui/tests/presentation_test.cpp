@@ -4,6 +4,7 @@
 
 #include <ui/Layer.h>
 #include <ui/PercentDrivenInteractiveTransition.h>
+#include <ui/ProgressHUD.h>
 #include <ui/View.h>
 #include <ui/ViewController.h>
 #include <ui/ViewControllerAnimatedTransitioning.h>
@@ -340,5 +341,37 @@ TEST_F(PresentationTest, AScreenBeingDismissedCannotPresent) {
         // Once it is gone, nothing of it is left above the root screen.
         ASSERT_EQ(window->subviews().size(), 1u);
         EXPECT_EQ(window->subviews()[0].get(), root->view().get());
+    }
+}
+
+TEST_F(PresentationTest, AToastUpWhenAScreenIsPresentedStaysAboveIt) {
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<TransitioningDelegate>();
+    delegate->customPresentation = true;
+    struct Case {
+        const char* name;
+        bool animated;
+        bool customAnimator;
+    };
+    const Case cases[] = {{"at once", false, false}, {"sliding up", true, false}, {"custom", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ProgressHUD::showError("Download failed");
+        auto hud = ui::ProgressHUD::current();
+        ASSERT_TRUE(hud);
+        auto modal = controller("modal");
+        if (c.customAnimator) {
+            modal->setModalPresentationStyle(Style::Custom);
+            modal->setTransitioningDelegate(delegate);
+        }
+        root->present(modal, c.animated);
+        ASSERT_EQ(modal->view()->window(), window.get());
+        EXPECT_EQ(window->subviews().back().get(), hud.get());
+        advance(1);
+        turn(2);
+        root->dismiss(false);
+        ui::ProgressHUD::dismiss();
+        advance(1);
+        turn(2);
     }
 }

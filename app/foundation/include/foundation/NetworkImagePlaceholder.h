@@ -6,7 +6,9 @@ namespace foundation {
 
 // The looping animation a network image view shows while it has no picture: "placeholder" from the
 // "Placeholder" folder, or "PlaceholderDark" in the dark style, reloaded when the style changes. Plays
-// while visible, stops while hidden. Main thread only.
+// while visible, stops while hidden, draws nothing while out of a window, and is drawn at the
+// animation's own small size and stretched, so a screen full of placeholders stays cheap. Main thread
+// only.
 class NetworkImagePlaceholder : public AnimationView {
 public:
     using AnimationView::AnimationView;

@@ -43,14 +43,23 @@ void ADBannerViewDelegate::bannerViewDidFailToReceiveAd(services::BannerView& ba
         }
     }
 
+    // A screen that asks its banner again (each time it appears) starts a request beside the retry that
+    // is already waiting: its failure must not start a second chain of retries, or the retries (and the
+    // configuration reloads) would grow with every visit.
+    if (m_retryPending)
+        return;
     GADManager::shared().loadRemoteConfig({});
     m_retryAttempt += 1;
     double delay = std::pow(2.0, std::min(m_retryAttempt, kMaxRetryExponent));
+    m_retryPending = true;
     // The same id again: the last one of the chain, or the test id.
-    core::DispatchQueue::main().asyncAfter(delay, [weak = banner.weakAs<services::BannerView>()] {
-        if (auto banner = weak.lock())
-            banner->load();
-    });
+    core::DispatchQueue::main().asyncAfter(
+        delay, [weak = banner.weakAs<services::BannerView>(), delegate = weak_from_this()] {
+            if (auto self = delegate.lock())
+                self->m_retryPending = false;
+            if (auto banner = weak.lock())
+                banner->load();
+        });
 }
 
 } // namespace foundation

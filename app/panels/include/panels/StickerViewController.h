@@ -35,9 +35,10 @@ class StickerMenuView;
 // The sticker picker: the packs of the sticker list page by page (page 0 an overview of all packs, page k
 // the stickers of pack k) under a tab strip naming them, and a banner at the bottom. A sticker already
 // on the device goes to `complete` at once and the picker closes; one that is not is downloaded with a
-// ring on its cell and handed over as soon as it arrives. The list is read from its local copy (else the
-// app's own) when the picker opens, while a fresh copy is fetched for the next opening. Its views come
-// from the interface "StickerViewController". Main thread only.
+// ring on its cell and handed over as soon as it arrives; a failed download drops the ring and says so
+// in the "download_failed" toast. The list is read from its local copy (else the app's own) when the
+// picker opens, while a fresh copy is fetched for the next opening. Its views come from the interface
+// "StickerViewController". Main thread only.
 class StickerViewController : public foundation::BaseController,
                               public foundation::BottomAdBanner,
                               public ui::CollectionViewDataSource,

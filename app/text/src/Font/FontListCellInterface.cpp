@@ -5,6 +5,12 @@
 #include <ui/Constraint.h>
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
+#include <ui/Label.h>
+
+#include <foundation/ColorUtilities.h>
+
+#include <gfx/Font.h>
+#include <gfx/TextAttributes.h>
 
 namespace text {
 
@@ -13,6 +19,8 @@ namespace {
 constexpr const char* kDownloadImage = "edit_text_font_download";
 constexpr double kIconSide = 14;
 constexpr double kIconMargin = 3;
+constexpr double kNameFontSize = 12;
+constexpr double kNameMargin = 4;
 
 } // namespace
 
@@ -25,6 +33,15 @@ std::vector<std::shared_ptr<ui::Object>> fontListCellInterface(ui::Object*) {
     preview->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(preview);
 
+    auto name = ui::make<ui::Label>();
+    name->setFont(gfx::Font::systemFont(kNameFontSize));
+    name->setTextColor(foundation::ColorUtilities::text1());
+    name->setTextAlignment(gfx::TextAlignment::Center);
+    name->setNumberOfLines(2);
+    name->setHidden(true);
+    name->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(name);
+
     auto download = ui::make<ui::ImageView>(ui::ImageAssets::named(kDownloadImage));
     download->setContentMode(ui::ContentMode::ScaleAspectFit);
     download->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -35,11 +52,15 @@ std::vector<std::shared_ptr<ui::Object>> fontListCellInterface(ui::Object*) {
          preview->trailingAnchor().constraintEqualTo(content->trailingAnchor()),
          preview->topAnchor().constraintEqualTo(content->topAnchor()),
          preview->bottomAnchor().constraintEqualTo(content->bottomAnchor()),
+         name->leadingAnchor().constraintEqualTo(content->leadingAnchor(), kNameMargin),
+         name->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -kNameMargin),
+         name->centerYAnchor().constraintEqualTo(content->centerYAnchor()),
          download->topAnchor().constraintEqualTo(content->topAnchor(), kIconMargin),
          download->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -kIconMargin),
          download->widthAnchor().constraintEqualToConstant(kIconSide),
          download->heightAnchor().constraintEqualToConstant(kIconSide)});
     cell->imageView = preview;
+    cell->nameLabel = name;
     cell->downloadImageView = download;
     return {cell};
 }

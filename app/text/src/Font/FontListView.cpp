@@ -15,6 +15,7 @@
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/ImageView.h>
+#include <ui/Label.h>
 
 #include <core/Bundle.h>
 #include <core/FileManager.h>
@@ -50,6 +51,11 @@ std::optional<std::filesystem::path> localFile(const std::optional<std::string>&
     if (!packageURL)
         return std::nullopt;
     return materials::MaterialDownloader::localFileURL(*packageURL);
+}
+
+// What a tile says while its preview cannot be had.
+std::string displayName(const FontModel& font) {
+    return font.fontName.value_or(font.packageID.value_or(std::string()));
 }
 
 bool isDownloaded(const FontModel& font) {
@@ -218,9 +224,22 @@ std::shared_ptr<ui::CollectionViewCell> FontListView::cellForItem(ui::Collection
     if (auto icon = fontCell->downloadImageView.lock())
         icon->setHidden(iconHidden);
 
+    auto name = fontCell->nameLabel.lock();
+    if (name) {
+        name->setText(displayName(*font));
+        name->setHidden(true);
+    }
     if (auto preview = fontCell->imageView.lock()) {
         auto url = font->fullEditTabURL();
-        foundation::setImage(*preview, url ? std::optional<std::string_view>(*url) : std::nullopt);
+        // Without a preview the tile would be blank: the font's name takes its place.
+        std::weak_ptr<ui::ImageView> weakPreview = preview;
+        std::weak_ptr<ui::Label> weakName = name;
+        foundation::setImage(*preview, url ? std::optional<std::string_view>(*url) : std::nullopt, nullptr,
+                             [weakPreview, weakName](const net::ImageLoader::Result&) {
+                                 auto shown = weakPreview.lock();
+                                 if (auto label = weakName.lock())
+                                     label->setHidden(shown && shown->image());
+                             });
     }
     return cell;
 }

@@ -61,7 +61,7 @@ public:
     // last one as read back from the screen, at the frame's pixel size.
     int framesPresented() const { return m_framesPresented; }
     const std::shared_ptr<gfx::Image>& presentedPixels() const { return m_presentedPixels; }
-    // Pixels sent to the screen's texture for the last frame: only what the
+    // Pixels sent to the screen for the last frame: only what the
     // window composited again.
     double lastUploadedPixels() const { return m_lastUploadedPixels; }
 

@@ -61,7 +61,8 @@ public:
     // The frame shown at `progress` (0 start, 1 end) counted from startFrame, clamped to the last frame.
     int frameIndexAt(double progress) const;
     // Frame `index` (0 ..< frameCount()) drawn to fill `pixelWidth` × `pixelHeight` (aspect kept,
-    // centred), as premultiplied BGRA at `scale`. Null for an empty size.
+    // centred), as premultiplied BGRA at `scale`. Null for an empty size. Recently drawn frames are kept
+    // and handed out again, so views showing the same frame share its pixels.
     std::shared_ptr<gfx::Image> render(int index, int pixelWidth, int pixelHeight, double scale = 1) const;
 
 private:

@@ -59,7 +59,16 @@ public:
     // Ends the play (completion false) and goes back to the first frame.
     void stop();
 
+    // Off (the default): each frame is drawn at the size it shows at on screen. On: at the animation's
+    // canvas size, one pixel per unit, and stretched over the view by the layer; far cheaper for a
+    // simple flat animation shown large, at the cost of soft edges.
+    bool drawsAtCanvasSize() const { return m_drawsAtCanvasSize; }
+    void setDrawsAtCanvasSize(bool drawsAtCanvasSize);
+
     bool isAnimationPlaying() const { return m_playing && !m_paused; }
+    // True while frames are being drawn: a play is running and the view is in a window. A play goes on
+    // by the clock while the view is out of its window, without drawing.
+    bool isDrawingFrames() const { return m_displayLink != nullptr; }
     // 0 ... 1 through the animation.
     double currentProgress() const;
     // The frame index last drawn (from the animation's start); -1 when none.
@@ -112,6 +121,7 @@ private:
     core::NotificationCenter::Token m_resignToken;
     core::NotificationCenter::Token m_activeToken;
 
+    bool m_drawsAtCanvasSize{false};
     int m_displayedFrame{-1};
     int m_displayedWidth{0};
     int m_displayedHeight{0};

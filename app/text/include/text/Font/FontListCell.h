@@ -6,6 +6,7 @@
 
 namespace ui {
 class ImageView;
+class Label;
 class ShapeLayer;
 } // namespace ui
 
@@ -13,15 +14,17 @@ namespace text {
 
 // One font of the font list, made by the interface "FontListCell": the preview fills the cell, a small
 // download icon sits in its top-right corner, and a ring in the accent colour runs clockwise from the top
-// centre along the rounded outline, drawn to the download's fraction or whole for the chosen font.
-// Main thread only.
+// centre along the rounded outline, drawn to the download's fraction or whole for the chosen font. While
+// the preview cannot be had, the font's name stands in its place. Main thread only.
 class FontListCell : public ui::CollectionViewCell {
 public:
     using ui::CollectionViewCell::CollectionViewCell;
 
-    // Outlets; the content view owns both.
+    // Outlets; the content view owns them.
     std::weak_ptr<ui::ImageView> downloadImageView;
     std::weak_ptr<ui::ImageView> imageView;
+    // The font's name, centred; shown only while the preview has no picture after its load ended.
+    std::weak_ptr<ui::Label> nameLabel;
 
     const std::shared_ptr<ui::ShapeLayer>& progressShapeLayer() const { return m_progressShapeLayer; }
 
