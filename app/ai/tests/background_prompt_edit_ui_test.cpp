@@ -20,6 +20,7 @@
 #include <services/BannerContainerView.h>
 #include <services/RecordingAds.h>
 
+#include <testkit/MissingGlyphs.h>
 #include <testkit/RecordedAnalytics.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
@@ -369,6 +370,8 @@ TEST_F(BackgroundPromptStepTest, Snapshot) {
     const auto frame = step->inputImageView->convert(step->inputImageView->bounds(), nullptr);
     EXPECT_TRUE(pixelNear(*image, frame.midX(), frame.midY(), {230, 120, 20, 255}));
     EXPECT_TRUE(snapshot(testing::snapshotFile("background_prompt_step")));
+    EXPECT_EQ(testkit::textsWithMissingGlyphs(*step->view()), std::vector<std::string>{})
+        << "the pencil draws";
 }
 
 } // namespace

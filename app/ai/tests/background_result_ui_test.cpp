@@ -42,6 +42,8 @@
 #include <ui/TextView.h>
 #include <ui/Touch.h>
 
+#include <testkit/MissingGlyphs.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +174,8 @@ TEST_F(BackgroundResultTest, ThePageShowsThePromptTheSourcesRatioAndTheTiles) {
         EXPECT_EQ(generateOn(), c.generate);
     }
     EXPECT_EQ(page->promptTitleLabel->text(), english("edit_prompt") + " \u270F\uFE0F");
+    EXPECT_EQ(testkit::textsWithMissingGlyphs(*page->view()), std::vector<std::string>{})
+        << "the pencil draws";
     EXPECT_EQ(page->saveButton->title(ui::ControlState::Normal), "SAVE");
     // 300 × 400: the preview's picture area is 3 : 4.
     EXPECT_DOUBLE_EQ(page->preview->contentAspectRatio(), 0.75);

@@ -35,6 +35,8 @@
 #include <core/DispatchQueue.h>
 #include <core/UserDefaults.h>
 
+#include <testkit/MissingGlyphs.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -152,18 +154,23 @@ TEST_F(CartoonFlowTest, TheTextsChangeEveryOneAndAHalfSecondsAndTheRequestFollow
     answerCartoon();
     openPage();
     EXPECT_EQ(text(), expected("cartoon_loading_desc1", "\U0001F60D"));
+    // Each text's emoji draws.
+    const auto drawn = [&] { return testkit::textsWithMissingGlyphs(*page->view()); };
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     EXPECT_EQ(page->imageView->image(), ui::ImageAssets::named("cartoon_placeholder"));
     EXPECT_EQ(contents("CartoonPV"), std::vector<std::string>{"ProcessPage"});
     advance(1.4);
     EXPECT_EQ(text(), expected("cartoon_loading_desc1", "\U0001F60D"));
     advance(0.1);
     EXPECT_EQ(text(), expected("cartoon_loading_desc2", "\U0001F389"));
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     advance(1.4);
     runTurns(3);
     EXPECT_EQ(cartoonRequests(), 0u);
     EXPECT_TRUE(server.uploadRequests().empty());
     advance(0.1);
     EXPECT_EQ(text(), expected("cartoon_loading_desc3", "\U0001F381"));
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     ASSERT_TRUE(runUntil([&] { return cartoonRequests() == 1; }, 20));
     EXPECT_EQ(server.requests(CartoonProfileServices::kFunctionName)[0].field("style_name"), "style_a");
 }

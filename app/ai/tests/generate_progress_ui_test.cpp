@@ -11,6 +11,7 @@
 #include <services/BannerContainerView.h>
 #include <services/RecordingAds.h>
 
+#include <testkit/MissingGlyphs.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -123,15 +124,20 @@ TEST_F(GenerateProgressTest, DefaultTextsChangeAtZeroTwoAndFourSecondsAndTheThir
 
     auto page = show();
     ASSERT_TRUE(page);
+    // Each text's emoji draws.
+    const auto drawn = [&] { return testkit::textsWithMissingGlyphs(*page->view()); };
     EXPECT_EQ(text(*page), expected[0]);
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     advance(1.9);
     EXPECT_EQ(text(*page), expected[0]);
     advance(0.1);
     EXPECT_EQ(text(*page), expected[1]);
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     advance(1.9);
     EXPECT_EQ(text(*page), expected[1]);
     advance(0.1);
     EXPECT_EQ(text(*page), expected[2]);
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     advance(10);
     EXPECT_EQ(text(*page), expected[2]) << "the rotation does not wrap around";
 }

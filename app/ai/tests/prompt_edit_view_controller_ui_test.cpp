@@ -18,6 +18,7 @@
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
 
+#include <testkit/MissingGlyphs.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -297,6 +298,8 @@ TEST_F(PromptEditPageTest, Snapshot) {
     open("a red car");
     runTurns(2);
     EXPECT_TRUE(snapshot(testing::snapshotFile("prompt_edit_page")));
+    EXPECT_EQ(testkit::textsWithMissingGlyphs(*page->view()), std::vector<std::string>{})
+        << "the pencil draws";
 }
 
 } // namespace

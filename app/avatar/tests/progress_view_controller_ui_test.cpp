@@ -9,6 +9,8 @@
 
 #include <net/ImageLoader.h>
 
+#include <testkit/MissingGlyphs.h>
+
 #include <ui/Button.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
@@ -87,13 +89,18 @@ TEST_F(ProgressTest, TextsChangeAtZeroTwoAndFourSecondsAndTryAgainDoesNotRestart
 
     auto screen = open();
     ASSERT_TRUE(screen);
+    // Each text's emoji draws.
+    const auto drawn = [&] { return testkit::textsWithMissingGlyphs(*screen->view()); };
     EXPECT_EQ(text(*screen), expected[0]);
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     advance(1.9);
     EXPECT_EQ(text(*screen), expected[0]);
     advance(0.1);
     EXPECT_EQ(text(*screen), expected[1]);
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
     advance(2);
     EXPECT_EQ(text(*screen), expected[2]);
+    EXPECT_EQ(drawn(), std::vector<std::string>{});
 
     ASSERT_TRUE(
         service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::serviceError()}));

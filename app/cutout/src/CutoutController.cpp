@@ -211,17 +211,31 @@ void CutoutController::menuSelect(CutoutMenuType type) {
 }
 
 void CutoutController::backAction() {
+    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    ViewController::present(discardConfirmation([weak] {
+                                if (auto self = weak.lock())
+                                    self->discard();
+                            }),
+                            true);
+}
+
+bool CutoutController::hasUnsavedWork() const {
+    // The first step is the mask the screen opened with or cut out itself.
+    return m_stepHistory && m_stepHistory->stepUtil().count() >= 2;
+}
+
+std::shared_ptr<ui::AlertController> CutoutController::discardConfirmation(std::function<void()> discard) {
     using Style = ui::AlertAction::Style;
     auto sheet = ui::make<ui::AlertController>(foundation::LanguageUtil::stringWithKey("discard_title"), "",
                                                ui::AlertController::Style::ActionSheet);
     sheet->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("cancel"), Style::Cancel));
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
     sheet->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("text_discard"),
-                                           Style::Destructive, [weak](ui::AlertAction&) {
-                                               if (auto self = weak.lock())
-                                                   self->discard();
+                                           Style::Destructive,
+                                           [discard = std::move(discard)](ui::AlertAction&) {
+                                               if (discard)
+                                                   discard();
                                            }));
-    ViewController::present(sheet, true);
+    return sheet;
 }
 
 void CutoutController::discard() {

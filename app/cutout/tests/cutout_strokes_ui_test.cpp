@@ -4,6 +4,7 @@
 
 #include <cutout/MangifyView.h>
 
+#include <foundation/BaseButton.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/ImageView.h>
@@ -107,6 +108,28 @@ TEST_F(CutoutStrokeTest, OnlyStrokesThatChangeTheMaskBecomeSteps) {
     opened->eraserUtil()->reset(gfx::Image::fromMask(alpha, 512, 341).get());
     trace(path);
     EXPECT_EQ(steps(), 4u);
+    EXPECT_EQ(alphaAt(onStroke), 0);
+}
+
+TEST_F(CutoutStrokeTest, EveryTapOnUndoAndRedoRightAfterAStrokeMovesTheHistory) {
+    auto opened = open(model({600, 400}));
+    const std::vector<gfx::Point> path{{100, 400}, {130, 400}, {160, 400}, {250, 400}};
+    const gfx::Point onStroke{200, 350};
+    trace(path);
+    ASSERT_EQ(steps(), 2u);
+    ASSERT_EQ(alphaAt(onStroke), 0);
+
+    // No time passes between the lift and the tap, as when the user is quick.
+    tap(opened->undoButton());
+    EXPECT_EQ(alphaAt(onStroke), 255);
+    tap(opened->redoButton());
+    EXPECT_EQ(alphaAt(onStroke), 0);
+
+    choose(Type::repair);
+    trace(path);
+    ASSERT_EQ(steps(), 3u);
+    ASSERT_EQ(alphaAt(onStroke), 255);
+    tap(opened->undoButton());
     EXPECT_EQ(alphaAt(onStroke), 0);
 }
 

@@ -552,18 +552,12 @@ void EditViewController::updateUndoButtons() {
 // ---- top bar --------------------------------------------------------------------------------------
 
 void EditViewController::dismissVC() {
-    using foundation::LanguageUtil;
-    auto alert = ui::make<ui::AlertController>(LanguageUtil::stringWithKey("discard_title_edit"), "",
-                                               ui::AlertController::Style::Alert);
-    alert->addAction(
-        ui::AlertAction::make(LanguageUtil::stringWithKey("cancel"), ui::AlertAction::Style::Cancel));
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
-    alert->addAction(ui::AlertAction::make(LanguageUtil::stringWithKey("text_exit"),
-                                           ui::AlertAction::Style::Destructive, [weak](ui::AlertAction&) {
-                                               if (auto self = weak.lock())
-                                                   self->dismiss(true);
-                                           }));
-    present(alert, true);
+    present(discardConfirmation([weak] {
+                if (auto self = weak.lock())
+                    self->dismiss(true);
+            }),
+            true);
 }
 
 void EditViewController::showResolutionMenu(ui::Button& sender) {
@@ -675,6 +669,7 @@ void EditViewController::exportFinished(std::shared_ptr<gfx::Image> image) {
     }
     route(sharedAs<EditViewController>(),
           EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), defaultData});
+    m_savedSerial = m_history->currentSerial();
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
 }

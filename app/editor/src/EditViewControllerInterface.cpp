@@ -12,10 +12,12 @@
 #include <foundation/ColorUtilities.h>
 
 #include <gfx/Font.h>
+#include <gfx/Image.h>
 #include <ui/Button.h>
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
+#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
 #include <ui/LayoutPriority.h>
@@ -82,6 +84,16 @@ std::shared_ptr<ui::Button> textButton(const std::string& title, double size) {
     return button;
 }
 
+// An icon button: the image drawn as a template in the text colour, so it follows the appearance.
+std::shared_ptr<ui::Button> iconButton(const char* image) {
+    auto button = ui::make<ui::Button>();
+    if (auto icon = ui::ImageAssets::named(image))
+        button->setImage(icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
+                         ui::ControlState::Normal);
+    button->setTintColor(foundation::ColorUtilities::text1());
+    return button;
+}
+
 std::vector<std::shared_ptr<ui::Constraint>> pin(ui::View& view, ui::View& to) {
     return {view.leadingAnchor().constraintEqualTo(to.leadingAnchor()),
             view.trailingAnchor().constraintEqualTo(to.trailingAnchor()),
@@ -99,12 +111,13 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
 
     // Top bar.
     auto topBar = constrained(ui::make<EditTopBar>());
-    topBar->close = textButton("✕", 18);
+    topBar->close = iconButton("edit_close");
     topBar->close->setAccessibilityLabel("close");
-    topBar->preview = textButton("◉", 16);
-    topBar->undo = textButton("↶", 20);
+    topBar->preview = ui::make<ui::Button>();
+    topBar->preview->setImage(ui::ImageAssets::named("eye_fill"), ui::ControlState::Normal);
+    topBar->undo = iconButton("edit_undo");
     topBar->undo->setAccessibilityLabel("undo");
-    topBar->redo = textButton("↷", 20);
+    topBar->redo = iconButton("edit_redo");
     topBar->redo->setAccessibilityLabel("redo");
     topBar->undoSteps = ui::make<ui::Label>();
     topBar->redoSteps = ui::make<ui::Label>();
@@ -125,7 +138,9 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
     mainContent->setClipsToBounds(true);
     root->addSubview(mainContent);
     auto background = constrained(ui::make<panels::EditBackgroundView>());
+    // The canvas: what its layers draw beyond it (a shadow, a layer dragged half off) is not in the picture.
     auto center = constrained(ui::make<ui::View>());
+    center->setClipsToBounds(true);
     auto replaceButtons = constrained(ui::make<ReplaceIndicatorContainerView>());
     auto operation = constrained(ui::make<EditOperationView>());
     auto download = constrained(ui::make<materials::TemplateDownloadView>());

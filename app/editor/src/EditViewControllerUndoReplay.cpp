@@ -72,6 +72,9 @@ void EditViewController::applyRecord(EditRecordType kind, const EditModel& model
         restoreLayers(model, ids);
         break;
     }
+    // The layer bar's move tools depend on where the selected layer now sits.
+    if (auto selected = editOperationView->targetView())
+        refillLayerBar(selected);
     updateUndoButtons();
 }
 

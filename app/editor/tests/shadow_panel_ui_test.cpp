@@ -141,6 +141,28 @@ TEST_F(ShadowPanelTest, ALayerMovedMeanwhileStaysOnConfirmAndGoesBackOnCancel) {
     }
 }
 
+TEST_F(ShadowPanelTest, NeitherALayerNorItsShadowDrawsBeyondTheCanvas) {
+    auto panel = openFor(stickerView);
+    ASSERT_TRUE(panel);
+    close(*panel, true);
+    ASSERT_TRUE(model(stickerView).shadowColor);
+    // The sticker's centre on the canvas's right edge: half of it and its shadow lie beyond.
+    const gfx::Rect canvas = screen->centerView->convert(screen->centerView->bounds(), nullptr);
+    stickerView->setTrans(gfx::AffineTransform::translation(canvas.width() / 2, 0));
+    // No selection frame, which rightly reaches beyond.
+    screen->editOperationView->setTargetView(nullptr, std::nullopt, false);
+    settle();
+    auto image = snapshot();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(pixelNear(*image, canvas.maxX() - 4, canvas.midY(), testkit::red, 12))
+        << "the half on the canvas shows";
+    // Beside the canvas only the screen's backdrop (a faint vertical gradient) shows, all the way down.
+    const testkit::Pixel backdrop = pixelAt(*image, canvas.maxX() + 6, canvas.midY());
+    EXPECT_TRUE(pixelNear(*image, canvas.maxX() + 6, canvas.minY() + 6, backdrop, 8)) << "no layer there";
+    for (double y = canvas.minY() + 6; y < canvas.maxY() - 6; y += 4)
+        EXPECT_TRUE(pixelNear(*image, canvas.maxX() + 6, y, backdrop, 8)) << y;
+}
+
 TEST_F(ShadowPanelTest, DragsOnTheCanvasMoveAndLeanTheShadowOfATurnedLayer) {
     photoView->setTrans(photoView->trans().rotatedBy(std::numbers::pi / 2));
     photoView->editRenderModel()->transform = photoView->trans();

@@ -309,5 +309,30 @@ TEST_F(ToolBarsTest, MovingALayerRefreshesTheMoveTools) {
     EXPECT_EQ(std::count(tools.begin(), tools.end(), "move_up"), 0);
 }
 
+TEST_F(ToolBarsTest, UndoAndRedoOfAMoveRefreshTheMoveTools) {
+    open();
+    setLayers({sticker(60), sticker(60, gfx::AffineTransform::translation(50, 0))});
+    select(0);
+    press(tile("move_up"));
+    ASSERT_EQ(layerTools().front(), "move_down");
+
+    // The selected layer goes back to the bottom and up again: the bar follows each time.
+    tap(*screen->undoButton);
+    settle();
+    ASSERT_EQ(selected(), layerView(0));
+    auto tools = layerTools();
+    ASSERT_FALSE(tools.empty());
+    EXPECT_EQ(tools.front(), "move_up");
+    EXPECT_EQ(std::count(tools.begin(), tools.end(), "move_down"), 0);
+
+    tap(*screen->redoButton);
+    settle();
+    ASSERT_EQ(selected(), layerView(1));
+    tools = layerTools();
+    ASSERT_FALSE(tools.empty());
+    EXPECT_EQ(tools.front(), "move_down");
+    EXPECT_EQ(std::count(tools.begin(), tools.end(), "move_up"), 0);
+}
+
 } // namespace
 } // namespace editor

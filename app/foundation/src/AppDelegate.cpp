@@ -134,4 +134,11 @@ void AppDelegate::moveShapeSvg() {
     }
 }
 
+bool AppDelegate::applicationShouldTerminate(ui::Application& application) {
+    if (!m_window)
+        return true;
+    // The application lives as long as the process, so the confirmation may hold on to it.
+    return m_quitConfirmation.shouldQuit(*m_window, [&application] { application.terminate(); });
+}
+
 } // namespace foundation

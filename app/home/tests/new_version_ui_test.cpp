@@ -23,6 +23,7 @@
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
+#include <testkit/MissingGlyphs.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -186,6 +187,8 @@ TEST_F(NewVersionPage, TheCardGrowsInOverADarkenedBackdropWithItsTexts) {
     EXPECT_TRUE(pixelNear({content.maxX() - 1, content.minY() + 1}, card, 6));
     std::filesystem::create_directories("snapshots");
     EXPECT_TRUE(snapshot("snapshots/new_version_card.png"));
+    EXPECT_EQ(testkit::textsWithMissingGlyphs(*page->view()), std::vector<std::string>{})
+        << "the arrow draws";
 
     // A tap on the backdrop does nothing.
     tap({8, 8});

@@ -298,6 +298,10 @@ ui::View* ShadowSettingView::hitTest(gfx::Point point, const ui::Event* event) {
     return XibView::hitTest(point, event);
 }
 
+bool ShadowSettingView::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {
+    return isMoving && XibView::gestureRecognizerShouldBegin(recognizer);
+}
+
 void ShadowSettingView::handleCancelButtonClick(ui::Button&) {
     auto self = sharedAs<ShadowSettingView>();
     if (dismissSetting)

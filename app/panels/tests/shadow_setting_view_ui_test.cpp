@@ -1,5 +1,5 @@
 // The shadow sheet on its own, over a recording layer: tabs, the default shadow, colour choices and the
-// drag capture of the move tabs.
+// drag capture of the move tabs, sliders that follow the finger.
 #include <panels/EditBarItemView.h>
 #include <panels/EditBarView.h>
 #include <panels/Interfaces.h>
@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,6 +130,32 @@ TEST_F(ShadowSheetTest, ALayerWithoutAShadowGetsABlackOneAndTheDegreeTab) {
     blur->sliderView()->setValue(0.8f);
     blur->handleValueChange(*blur->sliderView());
     EXPECT_NEAR(layer->blur, 0.8, 1e-6);
+}
+
+TEST_F(ShadowSheetTest, TheDegreeAndBlurSlidersFollowTheFinger) {
+    open();
+    struct Case {
+        std::size_t tab;
+        double RecordingShadowLayer::*value;
+    } cases[] = {{1, &RecordingShadowLayer::degree}, {2, &RecordingShadowLayer::blur}};
+    for (const auto& c : cases) {
+        tapTab(c.tab);
+        auto control = (c.tab == 1 ? sheet->degreeView : sheet->blurView).lock();
+        ASSERT_TRUE(control);
+        auto& slider = *control->sliderView();
+        const auto thumbCentre = [&] {
+            const gfx::Rect bounds = slider.bounds();
+            return slider.convert(slider.thumbRect(bounds, slider.trackRect(bounds), slider.value()).center(),
+                                  nullptr);
+        };
+        const gfx::Point start = thumbCentre();
+        drag(start, start + gfx::Point{70, 0});
+        runTurns(1);
+        // The thumb stays under the finger, and the layer has the value the slider shows.
+        EXPECT_NEAR(thumbCentre().x, start.x + 70, 1.5) << c.tab;
+        EXPECT_DOUBLE_EQ(layer.get()->*c.value, double(std::floor(slider.value() * 100.0f) / 100.0f))
+            << c.tab;
+    }
 }
 
 TEST_F(ShadowSheetTest, NoneDisablesTheOtherTabsAndAColourOrThePickerEnablesThem) {

@@ -252,6 +252,11 @@ bool TextLayout::isTruncated() const {
     return m_impl->built.truncated;
 }
 
+int TextLayout::unknownGlyphCount() const {
+    std::lock_guard lock(FontLibrary::shared().mutex());
+    return pango_layout_get_unknown_glyphs_count(m_impl->built.layout);
+}
+
 Rect TextLayout::caretRect(std::size_t index) const {
     std::lock_guard lock(FontLibrary::shared().mutex());
     PangoRectangle strong;

@@ -132,6 +132,21 @@ TEST(TextLayout, ArabicAndThaiFallBackToTheirNotoFaces) {
     }
 }
 
+TEST(TextLayout, CountsCharactersNoProjectFontHolds) {
+    struct Case {
+        const char* text;
+        int unknown;
+    } cases[] = {
+        {"SAVE", 0},
+        {"\u2191 \u2026", 0},           // arrow and ellipsis: Inter
+        {"\U0001F60D \u270F\uFE0F", 0}, // emoji: Noto Color Emoji
+        {"\u7a7a", 0},                  // CJK: Noto Sans CJK
+        {"\u2715", 1},                  // multiplication x: no project font
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextLayout(text(c.text, Font::systemFont(17))).unknownGlyphCount(), c.unknown) << c.text;
+}
+
 TEST(TextLayout, WrapsAtTheWidthLimit) {
     const Font font = Font::systemFont(17);
     const std::string sentence = "The quick brown fox jumps over the lazy dog";

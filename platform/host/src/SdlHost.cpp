@@ -114,6 +114,7 @@ SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::ma
     m_inputObserver = loop.addObserver(core::TurnPhase::Input, [this] { pollEvents(); });
     m_open = true;
     ui::Pasteboard::general().setStore(std::make_shared<SdlClipboard>());
+    ui::Application::shared().setTerminationHandler([this] { stop(); });
 }
 
 SdlHost::~SdlHost() {
@@ -123,6 +124,7 @@ SdlHost::~SdlHost() {
     if (m_open) {
         loop.setWaiter(nullptr);
         ui::Pasteboard::general().setStore(nullptr);
+        ui::Application::shared().setTerminationHandler(nullptr);
     }
     if (m_window)
         m_window->onDisplay = nullptr;
@@ -301,7 +303,8 @@ void SdlHost::pollEvents() {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            stop();
+            // The app may first ask whether to discard unsaved work; it terminates when done.
+            ui::Application::shared().requestTermination();
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)

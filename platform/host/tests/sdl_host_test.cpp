@@ -7,6 +7,7 @@
 #include <ui/AlertAction.h>
 #include <ui/AlertController.h>
 #include <ui/Application.h>
+#include <ui/ApplicationDelegate.h>
 #include <ui/Button.h>
 #include <ui/Control.h>
 #include <ui/GestureRecognizerDelegate.h>
@@ -16,6 +17,7 @@
 #include <ui/TableView.h>
 #include <ui/TextField.h>
 
+#include <core/DispatchQueue.h>
 #include <core/NotificationCenter.h>
 #include <core/RunLoop.h>
 
@@ -316,4 +318,50 @@ TEST_F(SdlHostTest, MinimiseAndRestoreMoveTheApplicationThroughTheBackground) {
     ASSERT_TRUE(runUntil([&] { return app.applicationState() == ui::Application::State::Active; }));
     EXPECT_EQ(posted, (std::vector<std::string>{ui::Application::willEnterForegroundNotification,
                                                 ui::Application::didBecomeActiveNotification}));
+}
+
+namespace {
+
+// Answers whether to quit as told; counts the questions and the terminations.
+class QuitAskingDelegate : public ui::ApplicationDelegate {
+public:
+    bool applicationShouldTerminate(ui::Application&) override {
+        ++asked;
+        return answer;
+    }
+    void applicationWillTerminate(ui::Application&) override { ++terminated; }
+
+    bool answer{false};
+    int asked{0};
+    int terminated{0};
+};
+
+} // namespace
+
+TEST_F(SdlHostTest, ClosingTheWindowAsksTheAppWhichMayPutTheEndOff) {
+    host::SdlHost sdl(host::SdlHost::Options{});
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto& app = ui::Application::shared();
+    const auto previous = app.delegate();
+    auto delegate = std::make_shared<QuitAskingDelegate>();
+    app.setDelegate(delegate);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+
+    // "Not yet": the app keeps running.
+    SDL_PushEvent(&quit);
+    ASSERT_TRUE(runUntil([&] { return delegate->asked == 1; }));
+    EXPECT_EQ(delegate->terminated, 0);
+    // The app ends itself later (the user confirmed): the run ends.
+    core::DispatchQueue::main().async([&app] { app.terminate(); });
+    sdl.run();
+    EXPECT_EQ(delegate->terminated, 1);
+
+    // "Yes": the close ends the run at once.
+    delegate->answer = true;
+    SDL_PushEvent(&quit);
+    sdl.run();
+    EXPECT_EQ(delegate->asked, 2);
+    EXPECT_EQ(delegate->terminated, 2);
+    app.setDelegate(previous);
 }

@@ -174,6 +174,15 @@ void Application::enterForeground() {
 void Application::terminate() {
     resignActive();
     announce(*this, &ApplicationDelegate::applicationWillTerminate, willTerminateNotification);
+    // A copy: the handler may replace itself.
+    if (auto handler = m_terminationHandler)
+        handler();
+}
+
+void Application::requestTermination() {
+    auto delegate = m_delegate.lock();
+    if (!delegate || delegate->applicationShouldTerminate(*this))
+        terminate();
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include <foundation/BaseController.h>
 #include <foundation/KOServicesError.h>
+#include <foundation/UnsavedWorkHolder.h>
 
 #include <ui/GestureRecognizerDelegate.h>
 
@@ -64,7 +65,9 @@ class StepHistory;
 // checkerboard, lets the user pick a tool in the strip at the bottom, keeps every finished change of the
 // mask as an undo step, and on save hands the mask and the trimmed cut-out back to the caller; discarding
 // leaves the caller's model alone. Main thread only (the save renders on its own queue).
-class CutoutController : public foundation::BaseController, public ui::GestureRecognizerDelegate {
+class CutoutController : public foundation::BaseController,
+                         public ui::GestureRecognizerDelegate,
+                         public foundation::UnsavedWorkHolder {
 public:
     // Called on the main queue with the screen and the finished model; the caller closes the screen.
     using DoneHandle = std::function<void(CutoutController&, const CutoutStyleModel&)>;
@@ -146,6 +149,11 @@ public:
         bool right{false};
     };
     ScreenEdges preferredScreenEdgesDeferringSystemGestures() const { return {false, true, false, true}; }
+
+    // Closing the app's window: the mask was changed after its first cut-out; the confirmation is the back
+    // button's.
+    bool hasUnsavedWork() const override;
+    std::shared_ptr<ui::AlertController> discardConfirmation(std::function<void()> discard) override;
 
     // ---- Actions ----------------------------------------------------------------------------------
     void backAction();

@@ -50,6 +50,11 @@ public:
 
     const std::vector<EditRecord>& records() const { return m_records; }
     std::size_t currentIndex() const { return m_currentIndex; }
+    // Names the current record; never given to another record, so an equal number means the same step.
+    // 0 while the history is empty.
+    std::uint64_t currentSerial() const {
+        return m_currentIndex < m_serials.size() ? m_serials[m_currentIndex] : 0;
+    }
     bool canUndo() const { return m_currentIndex > 0; }
     bool canRedo() const { return !m_records.empty() && m_currentIndex < m_records.size() - 1; }
     // The step counts the hidden labels carry: empty when the button is disabled.

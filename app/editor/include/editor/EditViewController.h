@@ -11,6 +11,7 @@
 
 #include <foundation/BaseController.h>
 #include <foundation/OperationEntry.h>
+#include <foundation/UnsavedWorkHolder.h>
 
 #include <gfx/Color.h>
 #include <gfx/Rect.h>
@@ -87,7 +88,8 @@ class TextRenderView;
 class EditViewController : public foundation::BaseController,
                            public EditOperationViewDelegate,
                            public EditSortViewDelegate,
-                           public materials::MaterialDownloaderDelegate {
+                           public materials::MaterialDownloaderDelegate,
+                           public foundation::UnsavedWorkHolder {
 public:
     EditViewController();
     ~EditViewController() override;
@@ -433,6 +435,11 @@ public:
     void didUpdateDownloadProgress(const core::URL& url, const net::HttpProgress& progress,
                                    std::size_t taskCount) override;
 
+    // Closing the app's window: the document is unsaved until the save page has it, and again after any
+    // further step or while a panel is open; the confirmation is the close button's.
+    bool hasUnsavedWork() const override;
+    std::shared_ptr<ui::AlertController> discardConfirmation(std::function<void()> discard) override;
+
     // Actions of the top bar.
     virtual void dismissVC();
     virtual void showResolutionMenu(ui::Button& sender);
@@ -504,6 +511,8 @@ private:
 
     EditModel m_editModel;
     std::unique_ptr<EditHistory> m_history;
+    // The history's step when the save page last took the picture.
+    std::optional<std::uint64_t> m_savedSerial;
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
     // The layer bar's top edge: 0 at rest, its height while it is away.
     std::weak_ptr<ui::Constraint> m_layerBarTop;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/QuitConfirmation.h>
+
 #include <ui/ApplicationDelegate.h>
 
 #include <core/Bundle.h>
@@ -60,6 +62,8 @@ public:
     // Runs the launch sequence; always true.
     bool didFinishLaunching();
     void applicationDidFinishLaunching(ui::Application&) override { didFinishLaunching(); }
+    // Closing the window: at once with nothing to lose, else after the screen's discard confirmation.
+    bool applicationShouldTerminate(ui::Application& application) override;
 
     void setupServices();
     void setupWindow();
@@ -78,6 +82,7 @@ private:
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ui::ViewController> m_homeVC;
     std::shared_ptr<ui::NavigationController> m_navigation;
+    QuitConfirmation m_quitConfirmation;
 };
 
 } // namespace foundation

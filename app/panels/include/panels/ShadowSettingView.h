@@ -97,6 +97,8 @@ public:
 
     // While moving, touches anywhere over the editor come to the sheet.
     ui::View* hitTest(gfx::Point point, const ui::Event* event) override;
+    // The sheet's pan begins only while moving: in the other tabs a drag belongs to the slider under it.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override;
 
     // Height of the tab controls.
     static constexpr double kControlHeight = 48;

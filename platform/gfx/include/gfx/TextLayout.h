@@ -42,6 +42,8 @@ public:
     double firstBaseline() const;
     // True when some text did not fit and was left out or ellipsised.
     bool isTruncated() const;
+    // Characters that no font of the project holds: each is drawn as a box with its code in it.
+    int unknownGlyphCount() const;
 
     // Draws the kept lines with the layout box's top-left at `origin`, honouring the context's
     // alpha, blend mode, shadow and text drawing mode.

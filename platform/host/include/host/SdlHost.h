@@ -53,7 +53,9 @@ public:
     ui::Window& window() { return *m_window; }
     const std::shared_ptr<ui::Window>& windowPointer() const { return m_window; }
 
-    // Runs the main run loop until the window is closed or stop() is called.
+    // Runs the main run loop until stop() is called or the application
+    // terminates. Closing the window asks the application to terminate
+    // (ui::Application::requestTermination), which its delegate may put off.
     void run();
     void stop();
 

@@ -65,7 +65,14 @@ public:
     void resignActive();
     void enterBackground();
     void enterForeground();
+    // Resigns active, tells the delegate and observers, then runs the
+    // termination handler (the host ends its run loop there).
     void terminate();
+    // A request to quit from the host: terminates when the delegate agrees
+    // (applicationShouldTerminate), else leaves the decision to the app.
+    void requestTermination();
+    // What terminating ends; set by the host that runs the app (none: nothing).
+    void setTerminationHandler(std::function<void()> handler) { m_terminationHandler = std::move(handler); }
 
 private:
     friend class Window;
@@ -77,6 +84,7 @@ private:
     std::weak_ptr<Window> m_keyWindow;
     std::map<std::string, std::function<bool(const std::string&)>> m_schemeHandlers;
     std::shared_ptr<URLOpener> m_urlOpener;
+    std::function<void()> m_terminationHandler;
     State m_state{State::Inactive};
     bool m_launched{false};
 };

@@ -16,6 +16,10 @@ public:
     virtual void applicationDidEnterBackground(Application&) {}
     virtual void applicationWillEnterForeground(Application&) {}
     virtual void applicationWillTerminate(Application&) {}
+    // The user asked to quit (closed the desktop window): true terminates at
+    // once; false keeps the app running, and the app calls
+    // Application::terminate() itself if the user then confirms.
+    virtual bool applicationShouldTerminate(Application&) { return true; }
 };
 
 } // namespace ui
