@@ -81,6 +81,42 @@ HttpError errorForCurl(CURLcode code) {
     }
 }
 
+// The status code of a status line ("HTTP/1.1 302 Found"); 0 when there is none.
+long statusOf(std::string_view line) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    long status = 0;
+    for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
+// Whether a redirect's Location keeps the origin of `url`. A relative reference does; a scheme-relative
+// or absolute one must name the same scheme, host and port.
+bool sameOrigin(const std::string& url, std::string_view location) {
+    const auto from = core::URL::parse(url);
+    if (!from)
+        return false;
+    std::string target(location);
+    if (target.starts_with("//"))
+        target = from->scheme() + ":" + target;
+    else if (target.find("://") == std::string::npos) {
+        // Relative, unless it names a scheme of its own or starts like a path of another machine.
+        if (target.starts_with('\\'))
+            return false;
+        const auto colon = target.find(':');
+        const auto slash = target.find('/');
+        return colon == std::string::npos || (slash != std::string::npos && slash < colon);
+    }
+    const auto to = core::URL::parse(target);
+    auto port = [](const core::URL& u) { return u.port().value_or(u.scheme() == "https" ? 443 : 80); };
+    return to && to->scheme() == from->scheme() && to->host() == from->host() && port(*to) == port(*from);
+}
+
 // The host alone: enough to tell which service failed without logging paths, queries or fields.
 std::string hostOf(const std::string& url) {
     auto parsed = core::URL::parse(url);
@@ -305,7 +341,10 @@ void HttpClient::Impl::run() {
                 continue;
             Transfer& transfer = *found->second;
             std::optional<HttpError> error;
-            if (transfer.tooLarge)
+            if (transfer.redirectRefused)
+                error =
+                    HttpError{HttpError::Code::RedirectRefused, "a redirect to another origin was refused"};
+            else if (transfer.tooLarge)
                 error = HttpError{HttpError::Code::TooLarge, "the reply is larger than allowed"};
             else if (transfer.fileError)
                 error = HttpError{HttpError::Code::File, "the download could not be written"};
@@ -598,6 +637,7 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
         transfer.pendingField.reset();
         headers = HttpHeaders();
         transfer.sawStatusLine = true;
+        transfer.replyStatus = statusOf(line);
         return bytes;
     }
     // A CR or LF left inside a line could make one field carry another: the reply is refused.
@@ -607,6 +647,14 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
     }
     if (line.empty()) {
         flushPending();
+        if (transfer.request.sameOriginRedirectsOnly && transfer.replyStatus >= 300 &&
+            transfer.replyStatus < 400) {
+            if (auto location = headers.value("Location");
+                location && !sameOrigin(transfer.request.url, *location)) {
+                transfer.redirectRefused = true;
+                return 0;
+            }
+        }
         return bytes;
     }
     if (line.front() == ' ' || line.front() == '\t') {
