@@ -117,6 +117,13 @@ bool sameOrigin(const std::string& url, std::string_view location) {
     return to && to->scheme() == from->scheme() && to->host() == from->host() && port(*to) == port(*from);
 }
 
+bool isLocation(std::string_view name) {
+    constexpr std::string_view kLocation = "location";
+    return name.size() == kLocation.size() &&
+           std::equal(name.begin(), name.end(), kLocation.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 // The host alone: enough to tell which service failed without logging paths, queries or fields.
 std::string hostOf(const std::string& url) {
     auto parsed = core::URL::parse(url);
@@ -620,6 +627,14 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
     transfer.lastActivity = Clock::now();
     noteReceived(transfer, bytes);
     HttpHeaders& headers = transfer.response.headers;
+    // A redirect's Location is judged as each of its lines arrives, since libcurl may act on the first
+    // one before the header block ends (or when it never ends).
+    auto leavesOrigin = [&](const HttpHeaders::Field& field) {
+        const bool redirect =
+            transfer.replyStatus == 0 || (transfer.replyStatus >= 300 && transfer.replyStatus < 400);
+        return transfer.request.sameOriginRedirectsOnly && redirect && isLocation(field.first) &&
+               !sameOrigin(transfer.request.url, field.second);
+    };
     auto flushPending = [&] {
         if (transfer.pendingField) {
             headers.add(std::move(transfer.pendingField->first), std::move(transfer.pendingField->second));
@@ -647,14 +662,6 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
     }
     if (line.empty()) {
         flushPending();
-        if (transfer.request.sameOriginRedirectsOnly && transfer.replyStatus >= 300 &&
-            transfer.replyStatus < 400) {
-            if (auto location = headers.value("Location");
-                location && !sameOrigin(transfer.request.url, *location)) {
-                transfer.redirectRefused = true;
-                return 0;
-            }
-        }
         return bytes;
     }
     if (line.front() == ' ' || line.front() == '\t') {
@@ -669,13 +676,22 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
             value += value.empty() ? "" : " ";
             value += more;
         }
+        if (leavesOrigin(*transfer.pendingField)) {
+            transfer.redirectRefused = true;
+            return 0;
+        }
         return bytes;
     }
     flushPending();
     auto colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0)
+    if (colon != std::string_view::npos && colon > 0) {
         transfer.pendingField =
             HttpHeaders::Field(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        if (leavesOrigin(*transfer.pendingField)) {
+            transfer.redirectRefused = true;
+            return 0;
+        }
+    }
     return bytes;
 }
 
