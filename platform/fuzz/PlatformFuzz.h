@@ -15,3 +15,8 @@ int fuzz_property_list(const uint8_t* data, size_t size);
 int fuzz_strings_table(const uint8_t* data, size_t size);
 int fuzz_zip_extract(const uint8_t* data, size_t size);
 int fuzz_safe_join(const uint8_t* data, size_t size);
+int fuzz_image_probe(const uint8_t* data, size_t size);
+// The first three bytes choose the target size and fit; the rest is the file.
+int fuzz_decode_target(const uint8_t* data, size_t size);
+// The whole reply of the storage to a result download: status line, header fields and body.
+int fuzz_storage_download(const uint8_t* data, size_t size);

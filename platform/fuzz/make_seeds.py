@@ -106,3 +106,38 @@ write("zip_extract", "traversal", zipped([("ok.txt", "1"), ("../evil.txt", "x")]
 for name, text in [("plain", "a/b.png"), ("dots", "a/../../x"), ("escapes", "%2e%2e%2fx"),
                    ("percent", "100%.txt"), ("absolute", "/etc/passwd")]:
     write("safe_join", name, text)
+
+# The header probe and the decode at a target size start from the decoders' seeds; a decode target's
+# first three bytes choose its box (width, height) and fit.
+for target in ("png_decode", "jpeg_decode", "webp_decode", "gif_decode", "svg_decode"):
+    for name in sorted(os.listdir(os.path.join("corpus", target))):
+        with open(os.path.join("corpus", target, name), "rb") as source:
+            data = source.read()
+        if target != "svg_decode":
+            write("image_probe", target + "_" + name, data)
+        write("decode_target", target + "_" + name, bytes([63, 47, 0]) + data)
+write("decode_target", "png_fill_1x1", bytes([0, 0, 1]) + png(3, 2))
+
+
+def reply(head, body=b""):
+    return head.replace("\n", "\r\n").encode() + b"\r\n" + body
+
+
+picture = png(3, 2)
+write("storage_download", "image", reply("HTTP/1.1 200 OK\nContent-Type: image/png\nContent-Length: %d\n" % len(picture),
+                                         picture))
+write("storage_download", "redirect_elsewhere", reply("HTTP/1.1 302 Found\nLocation: @ELSEWHERE@/x.png\n"
+                                                      "Content-Length: 0\n"))
+write("storage_download", "redirect_scheme_relative", reply("HTTP/1.1 301 Moved\nLocation: //@ELSEWHERE@/x\n"
+                                                            "Content-Length: 0\n"))
+write("storage_download", "redirect_same_origin", reply("HTTP/1.1 307 Temporary\nLocation: /public/results/b.png\n"
+                                                        "Content-Length: 0\n"))
+write("storage_download", "length_over_limit", reply("HTTP/1.1 200 OK\nContent-Type: image/png\n"
+                                                     "Content-Length: 40000000\n", picture))
+write("storage_download", "html", reply("HTTP/1.1 200 OK\nContent-Type: text/html\nContent-Length: 13\n",
+                                        b"<html></html>"))
+write("storage_download", "chunked", reply("HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n",
+                                           b"%x\r\n" % len(picture) + picture + b"\r\n0\r\n\r\n"))
+write("storage_download", "not_found", reply("HTTP/1.1 404 Not Found\nContent-Length: 9\n", b"NoSuchKey"))
+write("storage_download", "folded_field", reply("HTTP/1.1 200 OK\nX-A: 1\n  continued\nContent-Length: 2\n", b"ab"))
+write("storage_download", "truncated", reply("HTTP/1.1 200 OK\nContent-Length: 1000\n", picture))

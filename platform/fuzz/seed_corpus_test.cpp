@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"svg_decode", fuzz_svg_decode}, Target{"json", fuzz_json},
                       Target{"property_list", fuzz_property_list},
                       Target{"strings_table", fuzz_strings_table}, Target{"zip_extract", fuzz_zip_extract},
-                      Target{"safe_join", fuzz_safe_join}),
+                      Target{"safe_join", fuzz_safe_join}, Target{"image_probe", fuzz_image_probe},
+                      Target{"decode_target", fuzz_decode_target},
+                      Target{"storage_download", fuzz_storage_download}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cutout/SVGDocument.h>
 
+#include <materials/ListLimits.h>
 #include <materials/Managers/MaterialDownloader.h>
 #include <materials/Shape/CutoutShapeItemModel.h>
 
@@ -91,7 +92,7 @@ void ShapeStore::downloadList(std::function<void(bool)> done) {
 }
 
 bool ShapeStore::acceptsList(const std::string& body) {
-    auto value = core::json::parse(body);
+    auto value = core::json::parse(body, core::json::Limits{materials::ListLimits::kMaxElements});
     return value && value->is_object();
 }
 

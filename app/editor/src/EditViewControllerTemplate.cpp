@@ -3,6 +3,7 @@
 #include <editor/EditViewController.h>
 
 #include <editor/TemplateConverter.h>
+#include <editor/TemplateSize.h>
 
 #include <panels/EditBarView.h>
 
@@ -162,9 +163,8 @@ void EditViewController::applyTemplatePackage(const std::filesystem::path& packa
     } else {
         core::Logger::error("template: the package could not be unpacked");
     }
-    if (config && !(std::isfinite(config->width) && config->width > 0 && std::isfinite(config->height) &&
-                    config->height > 0)) {
-        core::Logger::error("template: the document's size is not positive");
+    if (config && !TemplateSize::isUsable(config->width, config->height)) {
+        core::Logger::error("template: the document's size is outside what a canvas can take");
         config.reset();
     }
     if (!config) {

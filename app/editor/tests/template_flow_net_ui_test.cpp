@@ -402,6 +402,20 @@ TEST_F(TemplateFlowTest, ANewUserReplacesTheSubjectUndoesItAndSavesAllThreeLayer
     EXPECT_TRUE(green);
 }
 
+TEST_F(TemplateFlowTest, ADocumentSizeACanvasCannotTakeIsRefusedLikeACorruptPackage) {
+    // Finite and positive, yet its aspect overflows.
+    package.document(Json{{"width", 1e308}, {"height", 1e-308}, {"items", Json::array()}});
+    openTemplate(entry());
+    downloader->finish("package");
+    const auto local = *materials::MaterialDownloader::localFileURL(kPackage);
+    runBarOut();
+    EXPECT_FALSE(std::filesystem::exists(local));
+    EXPECT_TRUE(screen->renderViews().empty());
+    EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
+    EXPECT_TRUE(toastShown());
+    EXPECT_TRUE(barsBack());
+}
+
 } // namespace
 
 } // namespace editor

@@ -3,6 +3,7 @@
 #include <foundation/BaseNavigationController.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/FilePath.h>
+#include <foundation/LeftoverFileCleaner.h>
 #include <foundation/NewUser.h>
 #include <foundation/StatusConfig.h>
 
@@ -43,6 +44,7 @@ AppConfig& AppDelegate::configuration() const {
 
 bool AppDelegate::didFinishLaunching() {
     core::Logger::setLogFile(FilePath::logPath());
+    LeftoverFileCleaner::start(LeftoverFileCleaner::standardFolders());
     StatusConfig status(defaults());
     status.setOpenCount(status.openCount() + 1);
     setupServices();

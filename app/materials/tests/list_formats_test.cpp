@@ -1,7 +1,9 @@
 #include <materials/Background/CutoutBGModel.h>
 #include <materials/Filter/EffectFilterName.h>
 #include <materials/Filter/FilterConfigModel.h>
+#include <materials/Shape/CutoutShapeModel.h>
 #include <materials/Sticker/StickerModel.h>
+#include <materials/Template/TemplateConfig.h>
 #include <materials/Template/TemplateListModel.h>
 
 #include <core/Bundle.h>
@@ -9,10 +11,12 @@
 #include <core/Json.h>
 #include <core/UserDefaults.h>
 
+#include <testkit/PeakMemory.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -311,6 +315,41 @@ TEST_F(ListFormatsTest, TheBuiltInTemplateListDecodes) {
     auto lists = TemplateListModel::decodeList(core::FileManager::readFile(*file).value_or(""));
     ASSERT_TRUE(lists) << lists.error().message;
     EXPECT_FALSE(lists.value().empty());
+}
+
+TEST_F(ListFormatsTest, AHugeListIsRefusedBeforeItIsBuilt) {
+    // 17 MB holding a million template entries: parsed whole it would take over 200 MB.
+    std::string huge = R"([{"name": "a", "id": "a", "templates": [)";
+    huge.reserve(18u << 20);
+    for (int i = 0; i < 1'000'000; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, R"(%s{"id":"t%07d"})", i ? "," : "", i);
+        huge += text;
+    }
+    huge += "]}]";
+    struct Case {
+        const char* decoder;
+        std::function<bool(const std::string&)> decodes;
+    };
+    for (const auto& c : {
+             Case{"template list",
+                  [](const std::string& text) { return bool(TemplateListModel::decodeList(text)); }},
+             Case{"template document",
+                  [](const std::string& text) { return bool(TemplateConfig::decode(text)); }},
+             Case{"shape list",
+                  [](const std::string& text) {
+                      return bool(CutoutShapeModel::map(std::string_view(text), std::string("en")));
+                  }},
+         }) {
+        SCOPED_TRACE(c.decoder);
+        const testkit::PeakMemory memory;
+        EXPECT_FALSE(c.decodes(huge));
+        EXPECT_LT(memory.growth(), 40u << 20);
+    }
+    auto refused = TemplateListModel::decodeList(huge);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("more than 200000 elements"), std::string::npos)
+        << refused.error().message;
 }
 
 TEST(EffectFilterNameTest, MapsTheSixEffectsAndPassesOthersThrough) {

@@ -1,6 +1,7 @@
 #include <materials/testing/EncipheredMaterial.h>
 
 #include <materials/Background/CutoutBGItem.h>
+#include <materials/ListLimits.h>
 #include <materials/Managers/MaterialDownloader.h>
 #include <materials/Managers/MaterialResourcesManager.h>
 #include <materials/Sticker/StickerItemModel.h>
@@ -239,6 +240,28 @@ TEST_F(FirstLaunchDownloadTest, OnlyAWholeNonEmptyListReplacesTheLocalCopy) {
     // Nothing half-written is left beside it.
     EXPECT_EQ(core::FileManager::contentsOfDirectory(destination().parent_path()),
               std::vector<std::string>{"template.json"});
+}
+
+TEST_F(FirstLaunchDownloadTest, AListLongerThanTheListLimitIsRefusedAtTheTransfer) {
+    ASSERT_TRUE(core::FileManager::writeAtomically(destination(), lists("old")));
+    // Valid JSON either way: the padding is white space.
+    auto padded = [](std::string list, std::size_t size) {
+        list.resize(size, ' ');
+        return list;
+    };
+    server.serve(path, {{200, padded(lists("big"), ListLimits::kMaxBytes + 1), nullptr}});
+    auto ended = start();
+    ASSERT_TRUE(pumpUntil([&] { return ended->has_value(); }));
+    EXPECT_FALSE(**ended);
+    EXPECT_EQ(core::FileManager::readFile(destination()), lists("old"));
+    EXPECT_EQ(core::FileManager::contentsOfDirectory(destination().parent_path()),
+              std::vector<std::string>{"template.json"});
+
+    server.serve(path, {{200, padded(lists("full"), ListLimits::kMaxBytes), nullptr}});
+    ended = start();
+    ASSERT_TRUE(pumpUntil([&] { return ended->has_value(); }));
+    EXPECT_TRUE(**ended);
+    EXPECT_EQ(core::FileManager::readFile(destination()), padded(lists("full"), ListLimits::kMaxBytes));
 }
 
 TEST_F(FirstLaunchDownloadTest, NoAddressMakesNoRequest) {

@@ -123,6 +123,37 @@ TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
     EXPECT_EQ(work.read("template/default.json"), "{\"z\": 1}");
     EXPECT_EQ(work.read("template/info.json"), "{\"top\": 1}");
 
+    // Two members that would both land at the top level under one name: refused whole, never one
+    // silently replacing the other; nothing is left half unpacked.
+    struct Clash {
+        const char* name;
+        std::vector<testkit::ZipItem> items;
+    };
+    for (const auto& clash :
+         {Clash{"folder and sub-folder",
+                {{"tpl/", ""}, {"tpl/img.png", "one"}, {"tpl/sub/", ""}, {"tpl/sub/img.png", "two"}}},
+          Clash{"top level and folder", {{"img.png", "one"}, {"tpl/", ""}, {"tpl/img.png", "two"}}},
+          Clash{"two folders", {{"a/", ""}, {"a/img.png", "one"}, {"b/", ""}, {"b/img.png", "two"}}},
+          Clash{"a file named as a top-level folder",
+                {{"img.png/", ""}, {"img.png/x", "one"}, {"t/img.png", "2"}}}}) {
+        SCOPED_TRACE(clash.name);
+        testkit::writeZip(work / "clash.zip", clash.items);
+        work.write("template/old.txt", "from an earlier template");
+        EXPECT_FALSE(downloader->unzipTemplate(work / "clash.zip", target));
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_EQ(leftoverUnpackFolders(), 0u);
+
+    // Nested folders flatten whole: no folder of the package stays behind.
+    testkit::writeZip(work / "nested.zip", {{"tpl/", ""},
+                                            {"tpl/a.png", encipherHead(picture)},
+                                            {"tpl/sub/", ""},
+                                            {"tpl/sub/b.png", encipherHead(topLevel)},
+                                            {"tpl/sub/config.json", config}});
+    ASSERT_TRUE(downloader->unzipTemplate(work / "nested.zip", target));
+    EXPECT_EQ(tree(target), (std::vector<std::string>{"a.png", "b.png", "default.json"}));
+    EXPECT_EQ(work.read("template/b.png"), topLevel);
+
     // A hostile or unreadable package leaves nothing and says so.
     testkit::writeZip(work / "evil.zip", {{"ok.png", "fine"}, {"../evil", "x"}});
     EXPECT_FALSE(downloader->unzipTemplate(work / "evil.zip", target));

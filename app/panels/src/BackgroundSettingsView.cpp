@@ -5,6 +5,7 @@
 #include <panels/BackgroundSettingsNetworkCell.h>
 #include <panels/LocalizedTitle.h>
 
+#include <materials/ListLimits.h>
 #include <materials/Managers/MaterialDownloader.h>
 
 #include <foundation/AppConfig.h>
@@ -79,7 +80,7 @@ bool isPicker(const std::optional<ui::IndexPath>& indexPath) {
 
 // The background list in `text`; none when it is not a JSON object of the list's shape.
 std::optional<materials::CutoutBGModel> decodeList(std::string_view text) {
-    auto value = core::json::parse(text);
+    auto value = core::json::parse(text, core::json::Limits{materials::ListLimits::kMaxElements});
     if (!value || !value->is_object())
         return std::nullopt;
     try {

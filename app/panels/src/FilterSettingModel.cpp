@@ -7,6 +7,7 @@
 
 #include <materials/Filter/EffectFilterName.h>
 #include <materials/Filter/FilterConfigModel.h>
+#include <materials/ListLimits.h>
 #include <materials/Managers/MaterialDecrypter.h>
 #include <materials/Managers/MaterialDownloader.h>
 
@@ -93,7 +94,7 @@ std::vector<FilterModel> FilterSettingModel::loadFilterList(const std::optional<
         auto text = core::FileManager::readFile(*file);
         if (!text)
             throw core::json::DecodeError("the file cannot be read");
-        auto config = materials::FilterConfigModel::fromJson(core::json::parseDocument(*text));
+        auto config = materials::FilterConfigModel::fromJson(materials::ListLimits::parse(*text));
         list.reserve(config.items.size() + 2);
         list.push_back(noneEntry());
         list.push_back(placeholderEntry());

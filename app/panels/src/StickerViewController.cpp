@@ -4,6 +4,7 @@
 #include <panels/StickerMenuView.h>
 #include <panels/StickerViewController.h>
 
+#include <materials/ListLimits.h>
 #include <materials/Managers/MaterialDownloader.h>
 
 #include <foundation/AppConfig.h>
@@ -38,7 +39,7 @@ namespace {
 
 // The sticker list in `text`; nothing when it is not a JSON object of the list's shape.
 std::optional<materials::StickerModel> decodeList(std::string_view text) {
-    auto value = core::json::parse(text);
+    auto value = core::json::parse(text, core::json::Limits{materials::ListLimits::kMaxElements});
     if (!value || !value->is_object())
         return std::nullopt;
     try {

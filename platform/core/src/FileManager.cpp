@@ -31,6 +31,23 @@ fs::path userHome() {
     return home.empty() ? fs::temp_directory_path() : home;
 }
 
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+// mkstemp replaces the pattern's last six characters.
+constexpr std::size_t kTemporarySuffixLength = 6;
+
+// A name writeAtomically() gives its temporary files: "." + the final name + ".tmp-" + six letters or
+// digits.
+bool isAtomicWriteTemporary(std::string_view name) {
+    if (name.size() < 1 + 1 + kTemporaryInfix.size() + kTemporarySuffixLength || name.front() != '.')
+        return false;
+    const std::string_view suffix = name.substr(name.size() - kTemporarySuffixLength);
+    const std::string_view infix =
+        name.substr(name.size() - kTemporarySuffixLength - kTemporaryInfix.size(), kTemporaryInfix.size());
+    return infix == kTemporaryInfix && std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
 fs::path ensured(fs::path path, fs::perms permissions = fs::perms::none) {
     std::error_code error;
     fs::create_directories(path, error);
@@ -189,7 +206,9 @@ std::optional<std::string> FileManager::readFile(const Path& path) {
 bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
     auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // The temporary name is cut short so that it fits the file-name limit whenever the final name does.
-    std::string pattern = (folder / ("." + path.filename().string().substr(0, 200) + ".tmp-XXXXXX")).string();
+    std::string pattern =
+        (folder / ("." + path.filename().string().substr(0, 200) + std::string(kTemporaryInfix) + "XXXXXX"))
+            .string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return false;
@@ -218,6 +237,24 @@ bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
         ::close(folderFd);
     }
     return true;
+}
+
+std::size_t FileManager::removeAbandonedTemporaryFiles(const Path& folder, std::chrono::seconds age) {
+    const auto cutoff = fs::file_time_type::clock::now() - age;
+    std::size_t removed = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::directory_entry& entry = *walk;
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored) ||
+            !isAtomicWriteTemporary(entry.path().filename().string()))
+            continue;
+        const auto changed = entry.last_write_time(ignored);
+        if (!ignored && changed < cutoff && fs::remove(entry.path(), ignored))
+            ++removed;
+    }
+    return removed;
 }
 
 void FileManager::setBeforeReplaceHookForTesting(std::function<void(const Path&)> hook) {

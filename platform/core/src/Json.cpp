@@ -7,8 +7,8 @@ namespace {
 // One open array or object on the way down, enough to name the path to a value.
 struct Level {
     bool isArray{false};
-    std::size_t index{0};  // arrays: the position of the current element
-    std::string_view key;  // objects: the current key, as written
+    std::size_t index{0}; // arrays: the position of the current element
+    std::string_view key; // objects: the current key, as written
     bool expectingKey{false};
 };
 
@@ -23,10 +23,17 @@ std::string pathOf(const std::vector<Level>& levels) {
     return path;
 }
 
-// Walks the brackets of `text` (strings skipped) and throws when they nest deeper than maxDepth.
-// Text that is not JSON is left to the parser.
-void checkDepth(std::string_view text) {
+// Walks the brackets of `text` (strings skipped) and throws when they nest deeper than maxDepth or
+// hold more elements than the limit (each opening bracket and each comma outside strings counts
+// one: exact for documents without empty arrays or objects). Text that is not JSON is left to the
+// parser.
+void checkShape(std::string_view text, const Limits& limits) {
     std::vector<Level> levels;
+    std::size_t elements = 0;
+    auto count = [&] {
+        if (++elements > limits.maxElements)
+            throw SizeError("more than " + std::to_string(limits.maxElements) + " elements", pathOf(levels));
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
@@ -38,12 +45,15 @@ void checkDepth(std::string_view text) {
                 levels.back().expectingKey = false;
             }
         } else if (c == '[' || c == '{') {
+            count();
             if (levels.size() == maxDepth)
-                throw DecodeError("nested deeper than " + std::to_string(maxDepth) + " levels", pathOf(levels));
+                throw DepthError("nested deeper than " + std::to_string(maxDepth) + " levels",
+                                 pathOf(levels));
             levels.push_back(Level{c == '[', 0, {}, c == '{'});
         } else if ((c == ']' || c == '}') && !levels.empty()) {
             levels.pop_back();
         } else if (c == ',' && !levels.empty()) {
+            count();
             if (levels.back().isArray)
                 ++levels.back().index;
             else
@@ -54,17 +64,17 @@ void checkDepth(std::string_view text) {
 
 } // namespace
 
-Json parseDocument(std::string_view text) {
-    checkDepth(text);
+Json parseDocument(std::string_view text, const Limits& limits) {
+    checkShape(text, limits);
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         throw DecodeError("not valid JSON");
     return value;
 }
 
-std::optional<Json> parse(std::string_view text) {
+std::optional<Json> parse(std::string_view text, const Limits& limits) {
     try {
-        return parseDocument(text);
+        return parseDocument(text, limits);
     } catch (const DecodeError&) {
         return std::nullopt;
     }

@@ -108,7 +108,7 @@ TEST(JsonTest, NestingDeeperThanTheLimitIsADecodeErrorNamingWhere) {
     try {
         core::json::parseDocument(deep);
         FAIL() << "a 100 000-deep document was accepted";
-    } catch (const DecodeError& error) {
+    } catch (const core::json::DepthError& error) {
         EXPECT_EQ(error.reason(), "nested deeper than 256 levels");
         EXPECT_EQ(error.path().size(), limit * 3); // "[0]" for each level on the way down
     }
@@ -120,10 +120,18 @@ TEST(JsonTest, NestingDeeperThanTheLimitIsADecodeErrorNamingWhere) {
     try {
         core::json::parseDocument(text);
         FAIL() << "too deep by one, yet accepted";
-    } catch (const DecodeError& error) {
+    } catch (const core::json::DepthError& error) {
         EXPECT_EQ(error.path().substr(0, 7), "b[1][0]");
     }
-    EXPECT_THROW(core::json::parseDocument("[1,"), DecodeError);
+    // Text that is not JSON is a plain decode error, never the depth error.
+    try {
+        core::json::parseDocument("[1,");
+        FAIL() << "broken text accepted";
+    } catch (const core::json::DepthError&) {
+        FAIL() << "broken text reported as too deep";
+    } catch (const DecodeError& error) {
+        EXPECT_EQ(error.reason(), "not valid JSON");
+    }
 }
 
 } // namespace

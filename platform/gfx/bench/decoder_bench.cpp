@@ -1,6 +1,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 
+#include "../tests/support/TextChunkPng.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -30,3 +32,27 @@ void BM_RefuseHostileFile(benchmark::State& state) {
         benchmark::DoNotOptimize(ImageDecoder::decode(data));
 }
 BENCHMARK(BM_RefuseHostileFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The 2 MB PNG of 250 zTXt chunks that each inflate to just under 8 MiB: a pixel decode, a thumbnail
+// (decode at a target size) and the metadata read. Target: each under 100 ms of CPU.
+void BM_CompressedTextBomb(benchmark::State& state) {
+    static const auto data = pngfixtures::pngWith(pngfixtures::ztxtBomb());
+    static const char* const kinds[] = {"decode", "thumbnail", "metadata"};
+    state.SetLabel(kinds[state.range(0)]);
+    ImageDecoder::Options thumbnail;
+    thumbnail.targetPixelSize = Size{64, 64};
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(ImageDecoder::decode(data));
+            break;
+        case 1:
+            benchmark::DoNotOptimize(ImageDecoder::decode(data, thumbnail));
+            break;
+        default:
+            benchmark::DoNotOptimize(ImageDecoder::readMetadata(data));
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CompressedTextBomb)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

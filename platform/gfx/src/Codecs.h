@@ -50,7 +50,8 @@ std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options
 // `fast`: bands of rows filtered with "Up" and deflated at the fastest level in parallel (see
 // PngBands) instead of libpng's adaptive filters and default level on one thread.
 std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata, bool fast = false);
-std::optional<ImageMetadata> readPngMetadata(Data data);
+// `inflatedTextBytes`, when given, receives what the compressed text chunks inflated to.
+std::optional<ImageMetadata> readPngMetadata(Data data, std::size_t* inflatedTextBytes = nullptr);
 
 std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
 std::optional<Bytes> encodeJpeg(const Image& upright, double quality, const ImageMetadata& metadata);

@@ -1,6 +1,7 @@
 #include "Codecs.h"
 #include "EncoderRows.h"
 #include "PngBands.h"
+#include "PngTextReader.h"
 
 #include <png.h>
 
@@ -40,9 +41,10 @@ void onError(png_structp png, png_const_charp) {
 void onWarning(png_structp, png_const_charp) {}
 
 // Text, profiles and other ancillary chunks are small in real files; a larger one is refused
-// rather than allocated. Compressed chunks are held to the same size once inflated.
+// rather than allocated. Compressed chunks are held to the same size once inflated, and compressed
+// text to one budget for the whole file (PngTextReader).
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
-constexpr png_uint_32 kMaxCachedAncillaryChunks = 256;
+constexpr png_uint_32 kMaxCachedAncillaryChunks = 64;
 
 // Every chunk's declared length has to fit in what is left of the data (the walk stops at IEND),
 // so a length field claiming gigabytes costs nothing before the decode is refused.
@@ -94,26 +96,21 @@ struct DecodeState {
     png_uint_32 width{0};
     png_uint_32 height{0};
     bool hasAlpha{false};
+    // Whether the caller takes the text chunks; a plain pixel decode skips them unread.
+    bool textWanted{true};
     ImageMetadata metadata;
+    PngTextReader text;
 };
 
-void readText(png_structp png, png_infop info, ImageMetadata& metadata) {
-    png_textp text = nullptr;
-    int count = 0;
-    png_get_text(png, info, &text, &count);
-    for (int i = 0; i < count; ++i) {
-        std::string key = text[i].key ? text[i].key : "";
-        std::string value = text[i].text
-                                ? std::string(text[i].text, text[i].compression > 0 ? text[i].itxt_length
-                                                                                    : text[i].text_length)
-                                : std::string();
+// The named fields take the first text of their keyword.
+void fillNamedFields(ImageMetadata& metadata) {
+    for (const auto& [key, value] : metadata.text) {
         if (key == "Software" && !metadata.software)
             metadata.software = value;
         else if (key == "Description" && !metadata.description)
             metadata.description = value;
         else if (key == "Comment" && !metadata.userComment)
             metadata.userComment = value;
-        metadata.text.emplace_back(std::move(key), std::move(value));
     }
 }
 
@@ -134,6 +131,7 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
     png_set_read_fn(png, &state->reader, readFromMemory);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, kMaxCachedAncillaryChunks);
+    state->text.install(png, kMaxChunkBytes, state->textWanted);
     png_read_info(png, info);
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &state->width, &state->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
@@ -142,9 +140,10 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
     if (!allowed)
         png_error(png, "too large");
     state->hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    readText(png, info, state->metadata);
     if (!pixelsWanted) {
         png_destroy_read_struct(&png, &info, &endInfo);
+        state->metadata.text = std::move(state->text.texts());
+        fillNamedFields(state->metadata);
         return true;
     }
 
@@ -165,8 +164,9 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
         state->rows[y] = state->pixels.data() + std::size_t(y) * state->width * 4;
     png_read_image(png, state->rows.data());
     png_read_end(png, endInfo);
-    readText(png, endInfo, state->metadata);
     png_destroy_read_struct(&png, &info, &endInfo);
+    state->metadata.text = std::move(state->text.texts());
+    fillNamedFields(state->metadata);
     return true;
 }
 
@@ -231,24 +231,28 @@ std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options
     auto state = std::make_unique<DecodeState>();
     state->options = &options;
     state->reader.data = data;
+    state->textWanted = metadata != nullptr;
     const bool decoded = decodeInto(state.get(), options.maxPixelCount, true);
     if (libpngBytes)
         *libpngBytes = state->allocations.bytes;
     if (!decoded)
         return nullptr;
     if (metadata)
-        *metadata = state->metadata;
+        *metadata = std::move(state->metadata);
     auto image = Image::fromBuffer(Image::Format::RGBA8, int(state->width), int(state->height),
                                    std::move(state->pixels), !state->hasAlpha);
     return image ? image->withScale(options.scale, Image::Orientation::Up) : nullptr;
 }
 
-std::optional<ImageMetadata> readPngMetadata(Data data) {
+std::optional<ImageMetadata> readPngMetadata(Data data, std::size_t* inflatedTextBytes) {
     auto state = std::make_unique<DecodeState>();
     state->reader.data = data;
-    if (!decodeInto(state.get(), ~std::uint64_t(0), false))
+    const bool read = decodeInto(state.get(), ~std::uint64_t(0), false);
+    if (inflatedTextBytes)
+        *inflatedTextBytes = PngTextReader::kBudgetBytes - state->text.budgetLeft();
+    if (!read)
         return std::nullopt;
-    return state->metadata;
+    return std::move(state->metadata);
 }
 
 std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metadata, bool fast) {

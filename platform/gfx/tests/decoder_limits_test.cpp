@@ -4,6 +4,7 @@
 #include <gfx/ImageEncoder.h>
 
 #include "Codecs.h"
+#include "support/TextChunkPng.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ void operator delete(void* pointer, std::size_t) noexcept {
 
 using namespace gfx;
 using Bytes = std::vector<std::uint8_t>;
+using namespace gfx::pngfixtures;
 
 namespace {
 
@@ -68,9 +70,10 @@ TEST(PngLimits, AChunkClaimingMoreThanTheFileHoldsIsRefusedBeforeAllocating) {
 }
 
 TEST(PngLimits, AncillaryChunksAreCappedAtEightMegabytes) {
+    // A text chunk over the cap is skipped without being allocated; the picture still decodes.
     struct Case {
         std::size_t commentBytes;
-        bool decodes;
+        bool kept;
     };
     for (const auto& c : {Case{7u << 20, true}, Case{9u << 20, false}}) {
         SCOPED_TRACE(c.commentBytes);
@@ -82,12 +85,83 @@ TEST(PngLimits, AncillaryChunksAreCappedAtEightMegabytes) {
         std::size_t allocated = 0;
         ImageMetadata read;
         auto decoded = codec::decodePng(*png, ImageDecoder::Options{}, &read, &allocated);
-        EXPECT_EQ(bool(decoded), c.decodes);
-        if (c.decodes)
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->pixelWidth(), 2);
+        if (c.kept) {
             EXPECT_EQ(read.userComment, metadata.userComment);
-        else
+        } else {
+            EXPECT_FALSE(read.userComment);
             EXPECT_LT(allocated, 1u << 20);
+        }
     }
+}
+
+TEST(PngLimits, CompressedTextChunksAreRead) {
+    const std::string accented = "d\xC3\xA9j\xC3\xA0 vu";
+    Bytes chunks;
+    auto add = [&](const char* type, const Bytes& body) {
+        const Bytes chunk = pngChunk(type, body);
+        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+    };
+    Bytes ztxt = bytesOf(std::string("Software\0\0", 10));
+    const Bytes packed = deflated(std::string(300, 'x'));
+    ztxt.insert(ztxt.end(), packed.begin(), packed.end());
+    add("zTXt", ztxt);
+    // Compressed iTXt: keyword, flag 1, method 0, language, translated keyword, then deflated text.
+    Bytes itxt = bytesOf(std::string("Comment\0\1\0en\0Kommentar\0", 23));
+    const Bytes packedAccented = deflated(accented);
+    itxt.insert(itxt.end(), packedAccented.begin(), packedAccented.end());
+    add("iTXt", itxt);
+    add("iTXt", bytesOf(std::string("Description\0\0\0\0\0plain", 21)));
+    add("tEXt", bytesOf(std::string("Title\0T", 7)));
+    // Broken ones are skipped: a stream cut short, an unknown method, an empty keyword.
+    Bytes cut = bytesOf(std::string("Cut\0\0", 5));
+    cut.insert(cut.end(), packed.begin(), packed.begin() + 4);
+    add("zTXt", cut);
+    Bytes method = bytesOf(std::string("Method\0\1", 8));
+    method.insert(method.end(), packed.begin(), packed.end());
+    add("zTXt", method);
+    add("zTXt", bytesOf(std::string("\0\0", 2)));
+
+    const Bytes png = pngWith(chunks);
+    auto metadata = ImageDecoder::readMetadata(png);
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata.value().software, std::string(300, 'x'));
+    EXPECT_EQ(metadata.value().userComment, accented);
+    EXPECT_EQ(metadata.value().description, "plain");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Software", std::string(300, 'x')}, {"Comment", accented}, {"Description", "plain"}, {"Title", "T"}};
+    EXPECT_EQ(metadata.value().text, expected);
+    ImageMetadata decodedMetadata;
+    ASSERT_TRUE(codec::decodePng(png, ImageDecoder::Options{}, &decodedMetadata));
+    EXPECT_EQ(decodedMetadata.text, expected);
+}
+
+TEST(PngLimits, CompressedTextInflatesWithinOneBudgetPerFile) {
+    // 250 zTXt chunks each inflating to just under the per-chunk cap: every length is honest, but
+    // together they would inflate to 2 GB (seconds of CPU per decode). What a decode costs is bounded by
+    // the budget; its CPU time is in bench/png_text_budget_bench.cpp.
+    const Bytes png = pngWith(ztxtBomb());
+    ASSERT_LT(png.size(), 3u << 20);
+
+    auto decoded = ImageDecoder::decode(png);
+    ASSERT_TRUE(decoded);
+    auto pixels = decoded.value()->converted(Image::Format::RGBA8);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(Bytes(pixels->pixels().begin(), pixels->pixels().begin() + 3), (Bytes{10, 20, 30}));
+    ImageDecoder::Options thumbnail;
+    thumbnail.targetPixelSize = Size{1, 1};
+    EXPECT_TRUE(ImageDecoder::decode(png, thumbnail));
+
+    std::size_t inflated = 0;
+    auto metadata = codec::readPngMetadata(png, &inflated);
+    ASSERT_TRUE(metadata);
+    EXPECT_LE(inflated, 16u << 20);
+    // The budget holds the first two texts whole; the rest are skipped.
+    EXPECT_EQ(metadata->text.size(), 2u);
+    ImageMetadata withPixels;
+    ASSERT_TRUE(codec::decodePng(png, ImageDecoder::Options{}, &withPixels));
+    EXPECT_EQ(withPixels.text.size(), 2u);
 }
 
 TEST(SvgLimits, NaturalSizesOutsideASaneRangeAreRefused) {

@@ -52,6 +52,24 @@ bool isPlainName(const std::string& name) {
 
 } // namespace
 
+bool ChangeTransaction::isStagingName(std::string_view name) {
+    if (!name.starts_with(kStagingPrefix))
+        return false;
+    name.remove_prefix(kStagingPrefix.size());
+    constexpr std::size_t kUuidLength = 36;
+    if (name.size() < kUuidLength)
+        return false;
+    for (std::size_t i = 0; i < kUuidLength; ++i) {
+        const char c = name[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    const std::string_view extension = name.substr(kUuidLength);
+    return extension.empty() || extension == ".png" || extension == ".jpg" || extension == ".webp" ||
+           extension == ".gif";
+}
+
 ChangeTransaction::ChangeTransaction(fs::path root, std::shared_ptr<const LibraryIndex> index)
     : m_root(std::move(root)), m_index(std::move(index)) {}
 
@@ -77,7 +95,7 @@ std::optional<fs::path> ChangeTransaction::stagingPath(const std::string& extens
         fail("unwritable-library", "the photo folder " + m_root.string() + " cannot be made");
         return std::nullopt;
     }
-    return m_root / (".corvane-staging-" + core::UUID().uuidString() + extension);
+    return m_root / (std::string(kStagingPrefix) + core::UUID().uuidString() + extension);
 }
 
 std::string ChangeTransaction::createAsset(const fs::path& file) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace media::detail {
@@ -19,6 +20,10 @@ namespace media::detail {
 // still staged when the transaction ends is removed.
 class ChangeTransaction {
 public:
+    // Staged items are named this prefix, an upper-case UUID and, for a photo, its extension.
+    static constexpr std::string_view kStagingPrefix = ".corvane-staging-";
+    static bool isStagingName(std::string_view name);
+
     ChangeTransaction(std::filesystem::path root, std::shared_ptr<const LibraryIndex> index);
     ~ChangeTransaction();
     ChangeTransaction(const ChangeTransaction&) = delete;

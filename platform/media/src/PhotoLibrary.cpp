@@ -149,6 +149,29 @@ void PhotoLibrary::configureShared(std::optional<fs::path> configuredFolder) {
     g_configuredFolder = std::move(configuredFolder);
 }
 
+std::size_t PhotoLibrary::removeAbandonedStaging(const fs::path& root, std::chrono::seconds age) {
+    const auto cutoff = fs::file_time_type::clock::now() - age;
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator walk(root, error); !error && walk != fs::directory_iterator();
+         walk.increment(error)) {
+        const fs::directory_entry& entry = *walk;
+        std::error_code ignored;
+        if (entry.is_symlink(ignored) ||
+            !detail::ChangeTransaction::isStagingName(entry.path().filename().string()))
+            continue;
+        const auto changed = entry.last_write_time(ignored);
+        if (ignored || changed >= cutoff)
+            continue;
+        // An album folder is committed before any photo moves in, so a staged one holds nothing; one
+        // that does is left alone rather than taking a photo with it.
+        if ((entry.is_regular_file(ignored) || entry.is_directory(ignored)) &&
+            fs::remove(entry.path(), ignored))
+            ++removed;
+    }
+    return removed;
+}
+
 std::shared_ptr<PhotoLibrary> PhotoLibrary::create(fs::path root,
                                                    std::shared_ptr<PhotoAuthorizer> authorizer) {
     if (!authorizer)

@@ -134,6 +134,9 @@ HttpTask CloudStorage::download(std::string_view path, HttpClient::Completion co
     auto request = HttpRequest::get(*address);
     if (maxBytes > 0)
         request.maxResponseBytes = maxBytes;
+    request.sameOriginRedirectsOnly = true;
+    request.lowSpeedBytesPerSecond = m_downloadPace.lowSpeedBytesPerSecond;
+    request.lowSpeedWindowSeconds = m_downloadPace.lowSpeedWindowSeconds;
     return m_client.download(std::move(request), std::nullopt, std::move(completion), std::move(options));
 }
 

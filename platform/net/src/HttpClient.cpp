@@ -81,6 +81,49 @@ HttpError errorForCurl(CURLcode code) {
     }
 }
 
+// The status code of a status line ("HTTP/1.1 302 Found"); 0 when there is none.
+long statusOf(std::string_view line) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    long status = 0;
+    for (std::size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
+// Whether a redirect's Location keeps the origin of `url`. A relative reference does; a scheme-relative
+// or absolute one must name the same scheme, host and port.
+bool sameOrigin(const std::string& url, std::string_view location) {
+    const auto from = core::URL::parse(url);
+    if (!from)
+        return false;
+    std::string target(location);
+    if (target.starts_with("//"))
+        target = from->scheme() + ":" + target;
+    else if (target.find("://") == std::string::npos) {
+        // Relative, unless it names a scheme of its own or starts like a path of another machine.
+        if (target.starts_with('\\'))
+            return false;
+        const auto colon = target.find(':');
+        const auto slash = target.find('/');
+        return colon == std::string::npos || (slash != std::string::npos && slash < colon);
+    }
+    const auto to = core::URL::parse(target);
+    auto port = [](const core::URL& u) { return u.port().value_or(u.scheme() == "https" ? 443 : 80); };
+    return to && to->scheme() == from->scheme() && to->host() == from->host() && port(*to) == port(*from);
+}
+
+bool isLocation(std::string_view name) {
+    constexpr std::string_view kLocation = "location";
+    return name.size() == kLocation.size() &&
+           std::equal(name.begin(), name.end(), kLocation.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
 // The host alone: enough to tell which service failed without logging paths, queries or fields.
 std::string hostOf(const std::string& url) {
     auto parsed = core::URL::parse(url);
@@ -305,7 +348,10 @@ void HttpClient::Impl::run() {
                 continue;
             Transfer& transfer = *found->second;
             std::optional<HttpError> error;
-            if (transfer.tooLarge)
+            if (transfer.redirectRefused)
+                error =
+                    HttpError{HttpError::Code::RedirectRefused, "a redirect to another origin was refused"};
+            else if (transfer.tooLarge)
                 error = HttpError{HttpError::Code::TooLarge, "the reply is larger than allowed"};
             else if (transfer.fileError)
                 error = HttpError{HttpError::Code::File, "the download could not be written"};
@@ -581,6 +627,14 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
     transfer.lastActivity = Clock::now();
     noteReceived(transfer, bytes);
     HttpHeaders& headers = transfer.response.headers;
+    // A redirect's Location is judged as each of its lines arrives, since libcurl may act on the first
+    // one before the header block ends (or when it never ends).
+    auto leavesOrigin = [&](const HttpHeaders::Field& field) {
+        const bool redirect =
+            transfer.replyStatus == 0 || (transfer.replyStatus >= 300 && transfer.replyStatus < 400);
+        return transfer.request.sameOriginRedirectsOnly && redirect && isLocation(field.first) &&
+               !sameOrigin(transfer.request.url, field.second);
+    };
     auto flushPending = [&] {
         if (transfer.pendingField) {
             headers.add(std::move(transfer.pendingField->first), std::move(transfer.pendingField->second));
@@ -598,6 +652,7 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
         transfer.pendingField.reset();
         headers = HttpHeaders();
         transfer.sawStatusLine = true;
+        transfer.replyStatus = statusOf(line);
         return bytes;
     }
     // A CR or LF left inside a line could make one field carry another: the reply is refused.
@@ -621,13 +676,22 @@ std::size_t HttpClient::Impl::onHeader(char* data, std::size_t size, std::size_t
             value += value.empty() ? "" : " ";
             value += more;
         }
+        if (leavesOrigin(*transfer.pendingField)) {
+            transfer.redirectRefused = true;
+            return 0;
+        }
         return bytes;
     }
     flushPending();
     auto colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0)
+    if (colon != std::string_view::npos && colon > 0) {
         transfer.pendingField =
             HttpHeaders::Field(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        if (leavesOrigin(*transfer.pendingField)) {
+            transfer.redirectRefused = true;
+            return 0;
+        }
+    }
     return bytes;
 }
 

@@ -80,6 +80,9 @@ private:
         std::optional<HttpHeaders::Field> pendingField;
         bool sawStatusLine{false};
         bool malformed{false};
+        // The status of the reply being read, and whether a redirect left the origin (see HttpRequest).
+        long replyStatus{0};
+        bool redirectRefused{false};
     };
 
     struct OwnerCancel {

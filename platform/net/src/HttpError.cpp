@@ -22,6 +22,8 @@ const char* toString(HttpError::Code code) {
         return "file error";
     case HttpError::Code::BadContent:
         return "bad content";
+    case HttpError::Code::RedirectRefused:
+        return "redirect refused";
     }
     return "unknown";
 }

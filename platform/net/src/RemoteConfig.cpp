@@ -157,11 +157,20 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
                 // Depth-limited: a value nested without bound could not be copied or stored.
-                auto parsed = core::json::parse(response.body);
-                if (parsed && parsed->is_object())
-                    document = std::move(*parsed);
-                else
+                try {
+                    auto parsed = core::json::parseDocument(response.body);
+                    if (parsed.is_object())
+                        document = std::move(parsed);
+                    else
+                        error =
+                            HttpError{HttpError::Code::BadContent, "the configuration is not a JSON object"};
+                } catch (const core::json::DepthError&) {
+                    error = HttpError{HttpError::Code::BadContent, "the configuration nests deeper than " +
+                                                                       std::to_string(core::json::maxDepth) +
+                                                                       " levels"};
+                } catch (const core::json::DecodeError&) {
                     error = HttpError{HttpError::Code::BadContent, "the configuration is not a JSON object"};
+                }
             }
             FetchStatus status = error ? FetchStatus::Failure : FetchStatus::Success;
             if (state) {

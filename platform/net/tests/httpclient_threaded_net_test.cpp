@@ -121,6 +121,16 @@ protected:
         http.Get("/redirect-http", [this](const httplib::Request&, httplib::Response& response) {
             response.set_redirect(server.url("/status/200"));
         });
+        http.Get("/redirect-relative", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/status/200");
+        });
+        // The same server under another name is another origin.
+        http.Get("/redirect-other-host", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("http://localhost:" + std::to_string(server.port()) + "/status/200");
+        });
+        http.Get("/redirect-scheme-relative", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("//localhost:" + std::to_string(server.port()) + "/status/200");
+        });
         server.start();
     }
 
@@ -392,6 +402,41 @@ TEST_F(HttpClientTest, RedirectsFollowOnlyHttpAndHttps) {
         if (download.response->file)
             std::filesystem::remove(*download.response->file);
     }
+}
+
+TEST_F(HttpClientTest, SameOriginRequestsFollowOnlyRedirectsThatStayAtTheirOrigin) {
+    struct Case {
+        std::string path;
+        std::optional<HttpError::Code> error;
+    };
+    for (const auto& item : {Case{"/redirect-relative", std::nullopt}, Case{"/redirect-http", std::nullopt},
+                             Case{"/redirect-other-host", HttpError::Code::RedirectRefused},
+                             Case{"/redirect-scheme-relative", HttpError::Code::RedirectRefused}}) {
+        SCOPED_TRACE(item.path);
+        auto request = HttpRequest::get(server.url(item.path));
+        request.sameOriginRedirectsOnly = true;
+        Outcome data, download;
+        client.send(request, data.handler());
+        client.download(request, std::nullopt, download.handler());
+        ASSERT_TRUE(waitFor({&data, &download}));
+        for (const auto* outcome : {&data, &download}) {
+            if (item.error) {
+                ASSERT_TRUE(outcome->response->error);
+                EXPECT_EQ(outcome->response->error->code, *item.error);
+                EXPECT_FALSE(outcome->response->file);
+            } else {
+                EXPECT_TRUE(outcome->response->isSuccess());
+                EXPECT_EQ(outcome->response->url, server.url("/status/200"));
+            }
+        }
+        if (download.response->file)
+            std::filesystem::remove(*download.response->file);
+    }
+    // Without the option the other name is followed as before.
+    Outcome followed;
+    client.send(HttpRequest::get(server.url("/redirect-other-host")), followed.handler());
+    ASSERT_TRUE(waitFor({&followed}));
+    EXPECT_TRUE(followed.response->isSuccess());
 }
 
 TEST_F(HttpClientTest, MalformedRequestsAreRefusedBeforeAnythingIsSent) {

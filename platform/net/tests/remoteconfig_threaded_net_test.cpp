@@ -54,6 +54,7 @@ protected:
         config.fetch(expiration, [&](RemoteConfig::FetchStatus status, std::optional<net::HttpError> error) {
             EXPECT_TRUE(core::RunLoop::isMainThread());
             EXPECT_EQ(status == RemoteConfig::FetchStatus::Failure, error.has_value());
+            lastError = std::move(error);
             result = status;
         });
         EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return result.has_value(); }, 20));
@@ -72,6 +73,7 @@ protected:
     int status{200};
     std::string document{"{}"};
     std::atomic<int> hits{0};
+    std::optional<net::HttpError> lastError;
     testkit::LoopbackServer server;
     net::HttpClient client;
     testkit::TemporaryFolder folder;
@@ -82,15 +84,24 @@ TEST_F(RemoteConfigTest, FailedFetchesFallBackToDefaults) {
         std::string name;
         int status;
         std::string document;
+        std::string message;
     };
+    const std::string notAnObject = "the configuration is not a JSON object";
     for (const auto& item :
-         {Case{"server error", 500, R"({"country":"FR"})"}, Case{"not found", 404, R"({"country":"FR"})"},
-          Case{"not JSON", 200, "<html>maintenance</html>"},
-          Case{"JSON array", 200, R"(["country","FR"])"}}) {
+         {Case{"server error", 500, R"({"country":"FR"})", "the server answered with status 500"},
+          Case{"not found", 404, R"({"country":"FR"})", "the server answered with status 404"},
+          Case{"not JSON", 200, "<html>maintenance</html>", notAnObject},
+          Case{"JSON array", 200, R"(["country","FR"])", notAnObject},
+          Case{"nested 100 000 deep", 200, std::string(100'000, '[') + std::string(100'000, ']'),
+               "the configuration nests deeper than 256 levels"}}) {
         SCOPED_TRACE(item.name);
         serve(item.status, item.document);
         auto config = makeConfig();
         EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Failure);
+        ASSERT_TRUE(lastError);
+        EXPECT_EQ(lastError->code,
+                  item.status == 200 ? net::HttpError::Code::BadContent : net::HttpError::Code::HttpStatus);
+        EXPECT_EQ(lastError->message, item.message);
         EXPECT_EQ(config->lastFetchStatus(), RemoteConfig::FetchStatus::Failure);
         EXPECT_FALSE(activate(*config));
         auto country = config->configValue("country");
@@ -142,6 +153,8 @@ TEST_F(RemoteConfigTest, ADeeplyNestedReplyIsRefusedKeepingThePreviousValues) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     serve(200, R"({"country":)" + deep + "}");
     EXPECT_EQ(fetch(*config), RemoteConfig::FetchStatus::Failure);
+    ASSERT_TRUE(lastError);
+    EXPECT_EQ(lastError->message, "the configuration nests deeper than 256 levels");
     EXPECT_FALSE(activate(*config));
     EXPECT_EQ(config->configValue("country").stringValue(), "FR");
 

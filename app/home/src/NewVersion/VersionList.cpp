@@ -1,5 +1,7 @@
 #include <home/NewVersion/VersionList.h>
 
+#include <materials/ListLimits.h>
+
 #include <foundation/FilePath.h>
 
 #include <core/Json.h>
@@ -21,7 +23,7 @@ std::filesystem::path file() {
 }
 
 std::optional<std::string> publishedVersion(std::string_view text) {
-    auto document = core::json::parse(text);
+    auto document = core::json::parse(text, core::json::Limits{materials::ListLimits::kMaxElements});
     if (!document || !document->is_object())
         return std::nullopt;
     auto member = document->find("version");

@@ -1,5 +1,6 @@
 #include <materials/Managers/MaterialDownloader.h>
 
+#include <materials/ListLimits.h>
 #include <materials/Managers/WUEncryptUtil.h>
 
 #include <foundation/AppConfig.h>
@@ -19,6 +20,7 @@
 #include <net/URLString.h>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 namespace materials {
@@ -90,6 +92,30 @@ private:
     fs::path m_path;
     bool m_created{false};
 };
+
+// Unpacking moves every file but the JSON documents to the top level under its own name: the first
+// such name that two entries share, or that a top-level folder already has; nothing when all differ.
+std::optional<std::string> flattenedNameClash(const fs::path& folder,
+                                              const std::vector<std::string>& entries) {
+    std::set<std::string> names;
+    for (const auto& entry : entries) {
+        std::error_code error;
+        const auto type = fs::symlink_status(folder / entry, error).type();
+        if (type == fs::file_type::directory && entry.find('/') == std::string::npos)
+            names.insert(entry);
+    }
+    for (const auto& entry : entries) {
+        std::error_code error;
+        if (fs::symlink_status(folder / entry, error).type() != fs::file_type::regular)
+            continue;
+        std::string name = fs::path(entry).filename().string();
+        if (name.ends_with(".json")) // the template document: the last one wins, as intended
+            continue;
+        if (!names.insert(name).second)
+            return name;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -245,6 +271,7 @@ std::optional<fs::path> MaterialDownloader::localFileURL(std::string_view pathOr
 net::HttpRequest MaterialDownloader::fileRequest(const core::URL& url) {
     auto request = net::HttpRequest::get(url.absoluteString());
     request.timeoutSeconds = kFileTimeoutSeconds;
+    request.maxResponseBytes = ListLimits::kMaxBytes;
     // The client keeps no cache; this asks the servers on the way not to answer from theirs.
     request.headers.set("Cache-Control", "no-cache");
     return request;
@@ -326,11 +353,23 @@ std::optional<std::string> MaterialDownloader::decryptPackage(std::string_view p
 bool MaterialDownloader::unzipTemplate(const fs::path& package, const fs::path& folder) const {
     if (!unzip(package, folder))
         return false;
+    const std::vector<std::string> entries = sortedTree(folder);
+    if (auto clash = flattenedNameClash(folder, entries)) {
+        core::Logger::error("a template package was refused: more than one of its entries would land at \"" +
+                            *clash + "\"");
+        core::FileManager::removeItem(folder);
+        return false;
+    }
     std::optional<fs::path> remembered;
-    for (const auto& entry : sortedTree(folder))
+    std::vector<fs::path> folders;
+    for (const auto& entry : entries) {
         decryptTemplateData(entry, folder, remembered);
-    if (remembered)
-        core::FileManager::removeItem(*remembered);
+        if (remembered && (folders.empty() || folders.back() != *remembered))
+            folders.push_back(*remembered);
+    }
+    // Every member now sits at the top level, so no folder of the package is left behind.
+    for (const auto& met : folders)
+        core::FileManager::removeItem(met);
     return true;
 }
 

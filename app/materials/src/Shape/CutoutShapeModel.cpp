@@ -1,3 +1,4 @@
+#include <materials/ListLimits.h>
 #include <materials/Shape/CutoutShapeModel.h>
 
 #include "ShapeKeyPath.h"
@@ -28,7 +29,7 @@ std::optional<CutoutShapeModel> CutoutShapeModel::map(const nlohmann::json& valu
 
 std::optional<CutoutShapeModel> CutoutShapeModel::map(std::string_view text,
                                                       const std::optional<std::string>& language) {
-    auto value = core::json::parse(text);
+    auto value = core::json::parse(text, core::json::Limits{ListLimits::kMaxElements});
     if (!value)
         return std::nullopt;
     return map(*value, language);

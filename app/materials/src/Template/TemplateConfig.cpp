@@ -1,3 +1,4 @@
+#include <materials/ListLimits.h>
 #include <materials/Template/TemplateConfig.h>
 
 #include "../JsonEncoding.h"
@@ -11,7 +12,7 @@ using core::json::optionalField;
 
 std::optional<TemplateConfig> TemplateConfig::decode(std::string_view bytes) {
     try {
-        return core::json::decode<TemplateConfig>(core::json::parseDocument(bytes));
+        return core::json::decode<TemplateConfig>(ListLimits::parse(bytes));
     } catch (const core::json::DecodeError& error) {
         core::Logger::log(core::LogLevel::Error, error.what(), "Features/Template/TemplateConfig",
                           "decode(from:)", __LINE__);

@@ -1,5 +1,6 @@
 #include <materials/Template/TemplateListModel.h>
 
+#include <materials/ListLimits.h>
 #include <materials/ResourceURL.h>
 
 #include "../JsonEncoding.h"
@@ -65,7 +66,7 @@ nlohmann::json TemplateListModel::toJson() const {
 
 core::Expected<std::vector<TemplateListModel>> TemplateListModel::decodeList(std::string_view bytes) {
     try {
-        return core::json::decode<std::vector<TemplateListModel>>(core::json::parseDocument(bytes));
+        return core::json::decode<std::vector<TemplateListModel>>(ListLimits::parse(bytes));
     } catch (const core::json::DecodeError& error) {
         return core::failure("template-list-undecodable", error.what());
     }

@@ -2,6 +2,7 @@
 
 #include <text/Font/FontListCell.h>
 
+#include <materials/ListLimits.h>
 #include <materials/Managers/MaterialDownloader.h>
 #include <materials/Managers/MaterialDownloading.h>
 
@@ -65,7 +66,7 @@ bool isDownloaded(const FontModel& font) {
 
 // Throws core::json::DecodeError.
 std::vector<FontModel> decodeList(std::string_view text) {
-    return core::json::decode<std::vector<FontModel>>(core::json::parseDocument(text));
+    return core::json::decode<std::vector<FontModel>>(materials::ListLimits::parse(text));
 }
 
 // The fonts of a list file; nothing when it is missing or does not decode as a whole.

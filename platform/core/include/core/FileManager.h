@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,6 +51,11 @@ public:
     // writes a temporary file in the same folder, flushes it to disk, then renames it over `path`. On
     // failure the temporary file is removed and the old file is left alone. New files get mode 0600.
     static bool writeAtomically(const Path& path, std::string_view bytes);
+
+    // Removes the temporary files writeAtomically() leaves when the process ends between writing and
+    // renaming (".<name>.tmp-XXXXXX", regular files only) that were last changed more than `age` ago, in
+    // `folder` and its sub-folders; links are never followed. Returns how many were removed.
+    static std::size_t removeAbandonedTemporaryFiles(const Path& folder, std::chrono::seconds age);
 
     // Test seam: called after writeAtomically() has completed its temporary file and before the rename,
     // so a test can end the process right there. Empty to remove.

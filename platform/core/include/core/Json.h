@@ -38,15 +38,35 @@ private:
     std::string m_path;
 };
 
+// Thrown for text nested deeper than maxDepth, so a caller can tell it from text that is not JSON.
+class DepthError : public DecodeError {
+public:
+    using DecodeError::DecodeError;
+};
+
 // The deepest nesting of arrays and objects accepted from outside. Deeper text is refused before
 // any value is built: copying, comparing or writing out a value recurses once per level.
 inline constexpr std::size_t maxDepth = 256;
 
-// Parses; throws DecodeError for text that is not JSON, or that nests deeper than maxDepth (its
-// path then names the value that went too deep).
-Json parseDocument(std::string_view text);
-// Parses without throwing; nothing for text that is not JSON or nests deeper than maxDepth.
-std::optional<Json> parse(std::string_view text);
+// Thrown for text holding more elements than its reader allows.
+class SizeError : public DecodeError {
+public:
+    using DecodeError::DecodeError;
+};
+
+// What a reader of outside text accepts beyond the depth limit.
+struct Limits {
+    // Array elements plus object members over the whole document, counted in the text before any
+    // value is built, so a document too large for its reader costs no memory.
+    std::size_t maxElements{std::numeric_limits<std::size_t>::max()};
+};
+
+// Parses; throws DecodeError for text that is not JSON, DepthError for text that nests deeper than
+// maxDepth (its path then names the value that went too deep), SizeError for text holding more than
+// `limits.maxElements` elements.
+Json parseDocument(std::string_view text, const Limits& limits = {});
+// Parses without throwing; nothing for text that parseDocument() refuses.
+std::optional<Json> parse(std::string_view text, const Limits& limits = {});
 
 // "null", "boolean", "number", "string", "array", "object".
 std::string typeName(const Json& value);

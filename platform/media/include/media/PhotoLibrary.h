@@ -11,6 +11,8 @@
 
 #include <core/Expected.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,6 +46,11 @@ public:
     // configureShared() (which must come before that first use to count).
     static std::shared_ptr<PhotoLibrary> shared();
     static void configureShared(std::optional<std::filesystem::path> configuredFolder);
+
+    // Removes what changes cut short by the end of the process left directly in `root`: staged photos
+    // (".corvane-staging-<UUID>.<ext>") and staged album folders while still empty, once last changed
+    // more than `age` ago. Nothing else is touched. Returns how many items were removed.
+    static std::size_t removeAbandonedStaging(const std::filesystem::path& root, std::chrono::seconds age);
 
     // A library over `root`; with no authorizer, a FolderPhotoAuthorizer of that root.
     static std::shared_ptr<PhotoLibrary> create(std::filesystem::path root,

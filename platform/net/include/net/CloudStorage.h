@@ -42,10 +42,19 @@ public:
     std::optional<std::string> publicURL(std::string_view path) const;
 
     // Downloads the object at `path` from the public address into a new temporary file (see
-    // HttpClient::download). A path without an address completes with InvalidRequest. `maxBytes` caps the
-    // object's size (a longer one fails with TooLarge and leaves no file); 0 keeps the request's default.
+    // HttpClient::download). Objects are served from that address itself: a redirect to another origin
+    // fails with RedirectRefused. A path without an address completes with InvalidRequest. `maxBytes` caps
+    // the object's size (a longer one fails with TooLarge and leaves no file); 0 keeps the request's default.
     HttpTask download(std::string_view path, HttpClient::Completion completion,
                       HttpClient::CallOptions options = {}, std::uint64_t maxBytes = 0);
+
+    // The low-speed limit of object downloads (see HttpRequest): a storage that drips an object slower
+    // than this fails the download with TimedOut. Set before the first download.
+    struct DownloadPace {
+        std::uint64_t lowSpeedBytesPerSecond{100};
+        double lowSpeedWindowSeconds{30};
+    };
+    void setDownloadPace(DownloadPace pace) { m_downloadPace = pace; }
 
     const std::string& storageURL() const { return m_storageURL; }
     const std::string& publicBaseURL() const { return m_publicBaseURL; }
@@ -54,6 +63,7 @@ private:
     std::string m_storageURL;
     std::string m_publicBaseURL;
     HttpClient& m_client;
+    DownloadPace m_downloadPace;
 };
 
 } // namespace net

@@ -25,6 +25,8 @@ struct HttpError {
         File,
         // A reply arrived but its content is not what the caller needs (a JSON object, an image).
         BadContent,
+        // A redirect led away from the address's origin and the request allows only same-origin ones.
+        RedirectRefused,
     };
 
     Code code{Code::Transport};

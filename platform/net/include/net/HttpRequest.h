@@ -34,6 +34,9 @@ struct HttpRequest {
     // Overall deadline from start to the last byte; 0 (the default) for none. Only callers with a hard
     // limit on the whole exchange set one; file downloads keep none.
     double deadlineSeconds{0};
+    // Redirects are followed only while they stay at the address's origin (scheme, host and port); one
+    // that leaves it fails the request with RedirectRefused, before anything is fetched from there.
+    bool sameOriginRedirectsOnly{false};
     // Largest body accepted into memory (data requests) or into a file (downloads); a longer one fails
     // with TooLarge.
     std::uint64_t maxResponseBytes{64ull << 20};

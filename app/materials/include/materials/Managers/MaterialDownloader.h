@@ -96,7 +96,7 @@ public:
     static void downloadFile(net::HttpClient& client, const std::optional<core::URL>& url,
                              const std::filesystem::path& destination, Completion completion = {},
                              Acceptance accept = {});
-    // The request downloadFile sends.
+    // The request downloadFile sends: no reply longer than ListLimits::kMaxBytes is taken.
     static net::HttpRequest fileRequest(const core::URL& url);
 
     // Replaces `folder` with the archive's entries; false (leaving no folder) when the archive is refused.

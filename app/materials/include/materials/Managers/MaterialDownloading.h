@@ -41,7 +41,8 @@ public:
     // `path`; nothing when the package is missing, refused or empty. Leaves no unpacked files behind.
     virtual std::optional<std::string> decryptPackage(std::string_view path) const = 0;
     // Replaces `folder` with the template package's members, deciphered, at its top level, the JSON member
-    // as "default.json". False when the package cannot be unpacked (nothing is left in `folder` then).
+    // as "default.json", and none of its folders. False when the package cannot be unpacked, or when two of
+    // its files would land under one name at the top level (nothing is left in `folder` then).
     virtual bool unzipTemplate(const std::filesystem::path& package,
                                const std::filesystem::path& folder) const = 0;
 };
