@@ -132,8 +132,10 @@ double millisecondsSinceProcessStart() {
     return (bootClockNow() - start) * 1000;
 }
 
-// Everything the app registers before it launches.
-std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window) {
+// Everything the app registers before it launches. A run that only takes a shot or a time and exits
+// (`interactive` false) starts no background model load: it would still be reading when the process ends.
+std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Window>& window,
+                                                   bool interactive) {
     // Before any segmentation thread exists: the engine's messages belong in the log, not on standard
     // output.
     cutout::SegmentationLog::install();
@@ -150,7 +152,10 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     aiservices::registerRoutes();
     home::registerInterfaces();
     home::registerStartup();
-    auto delegate = std::make_shared<foundation::AppDelegate>(home::launch(), window);
+    foundation::AppDelegate::Launch launch = home::launch();
+    if (!interactive)
+        launch.afterFirstFrame = nullptr;
+    auto delegate = std::make_shared<foundation::AppDelegate>(std::move(launch), window);
     ui::Application::shared().setDelegate(delegate);
     ui::Application::shared().finishLaunching();
     ui::Application::shared().becomeActive();
@@ -168,7 +173,7 @@ bool writePng(const gfx::Image& image, const std::filesystem::path& file) {
 
 int runHeadless(const Options& options) {
     host::HeadlessHost host;
-    auto delegate = launchApp(host.windowPointer());
+    auto delegate = launchApp(host.windowPointer(), false);
     if (options.firstFrameTime) {
         host.runTurns(2);
         host.snapshot();
@@ -217,7 +222,7 @@ int runWindow(const Options& options) {
         explainHeadless(host.error());
         return 1;
     }
-    auto delegate = launchApp(host.windowPointer());
+    auto delegate = launchApp(host.windowPointer(), !options.screenshot);
     int status = 0;
     // The shot is the first frame presented after the settle time: on a slow machine (or under a
     // sanitizer) the frame on screen at that moment can still be the one drawn before the first layout.

@@ -109,16 +109,6 @@ def double_ball():
     return document(100, 100, FRAME_RATE, [balls])
 
 
-def check_mark():
-    """A white check mark drawn once over a dot, in 0.8 s."""
-    frames = round(0.8 * FRAME_RATE)
-    drawn = keyframes((0, [0]), (frames, [100]))
-    mark = shape_layer(1, frames, transform([50, 50]),
-                       [polyline([[-20, 0], [-6, 14], [22, -16]]), trim(0, drawn), stroke(WHITE, 8)])
-    dot = shape_layer(2, frames, transform([50, 50]), [ellipse([0, 0], 90), fill(PINK)])
-    return document(100, 100, frames, [mark, dot])
-
-
 def cartoon_spinner():
     """A spinner on a 2 : 1 card that fills the whole canvas, so fitting and filling differ."""
     width, height = 200, 100
@@ -356,6 +346,27 @@ def expand_button():
     return document(width, height, frames, [frame, pill])
 
 
+def veiled_arc():
+    """The picture being worked on, dimmed, under a small arc that turns once a second. Drawn with aspect
+    fill over the whole picture, so the veil covers it all while the arc and its opening stay small: the
+    picture stays in sight."""
+    arc = shape_layer(1, FRAME_RATE, transform([50, 50]),
+                      [turning([ellipse([0, 0], 16), trim(0, 75), stroke(PINK, 2.5)])])
+    veil = shape_layer(2, FRAME_RATE, transform([50, 50]),
+                       [rect([100, 100]), {"ty": "fl", "c": still([0, 0, 0, 1]), "o": still(40)}])
+    return document(100, 100, FRAME_RATE, [arc, veil])
+
+
+def small_check_mark():
+    """A white check mark drawn once over a small dot, in 0.8 s, over the finished picture."""
+    frames = round(0.8 * FRAME_RATE)
+    drawn = keyframes((0, [0]), (frames, [100]))
+    mark = shape_layer(1, frames, transform([50, 50]),
+                       [polyline([[-6, 0], [-2, 4], [7, -5]]), trim(0, drawn), stroke(WHITE, 2.5)])
+    dot = shape_layer(2, frames, transform([50, 50]), [ellipse([0, 0], 24), fill(PINK)])
+    return document(100, 100, frames, [mark, dot])
+
+
 def arc_document(width=100, height=100):
     return document(width, height, FRAME_RATE, turning_arc(width, height))
 
@@ -365,8 +376,8 @@ ANIMATIONS = {
     ("Loading", "avatar_loading"): pulsing_dot,
     ("Loading", "double_ball_loading"): double_ball,
     ("Loading", "cartoon_loading"): cartoon_spinner,
-    ("Cutout/ai", "ai_loading"): pulsing_dot,
-    ("Cutout/ai", "ai_end"): check_mark,
+    ("Cutout/ai", "ai_loading"): veiled_arc,
+    ("Cutout/ai", "ai_end"): small_check_mark,
     ("Cutout/save", "loading"): arc_document,
     ("Network", "eanhancer_loading"): arc_document,
     ("Network", "remove_loading"): pulsing_dot,

@@ -1,42 +1,105 @@
-// Loading both default models, as a segmentation object does once, in a process that does nothing else:
-// wall time and the process's peak resident memory (getrusage), which includes the libraries' own.
-// Run the program once per figure (`--benchmark_filter` picks one) so the peak is this load's.
+// Loading both default models as the engine does, beside a plain cv::dnn::readNetFromONNX of the same two
+// graphs (unenciphered, from the model cache): wall time and peak resident memory. Each load runs in a
+// fresh child process of its own, so its peak (getrusage of the child) is that load's and nothing is
+// warm in the reader; the page cache is, as the files were read before.
 #include "SegMattingData.h"
 
 #include <OrlinSegmentation/SegMat.h>
 #include <tesselo/log.h>
 
+#include <opencv2/dnn.hpp>
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace {
 
-double peakResidentMiB() {
+struct ChildLoad {
+    bool ok = false;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// Runs `load` in a forked child; the child reports the load's wall time through a pipe.
+ChildLoad inChild(const std::function<bool()>& load) {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = load();
+        const double seconds =
+            ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+        (void)!write(ends[1], &seconds, sizeof seconds);
+        _exit(ok ? 0 : 1);
+    }
+    close(ends[1]);
+    ChildLoad result;
+    double seconds = -1;
+    const bool reported = child > 0 && read(ends[0], &seconds, sizeof seconds) == sizeof seconds;
+    close(ends[0]);
+    int status = 0;
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 0 && reported && seconds >= 0) {
+        result.ok = true;
+        result.seconds = seconds;
+        result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    }
+    return result;
 }
 
-void BM_LoadModels(benchmark::State& state) {
-    TESSELO::log_set_callback(nullptr);
-    const std::string bundle = ORLIN_MODELS_BUNDLE;
-    const std::string seg = bundle + "/portrait_seg_v5.1.model",
-                      matting = bundle + "/portrait_matting_v5.1.model";
+// One child per iteration; the counter is the largest peak of them (one iteration per repetition, so the
+// repetitions' aggregates give its median).
+void run(benchmark::State& state, const std::function<bool()>& load) {
+    double peak = 0;
     for (auto _ : state) {
-        SegMat::Handle handle = SegMat::adoptHandle(
-            SegMat::seg_matting_init_with_threads(seg.c_str(), matting.c_str(), 320, 512, true, true, 8));
-        if (!handle) {
-            state.SkipWithError("the default model is missing: run scripts/setup");
+        ChildLoad loaded = inChild(load);
+        if (!loaded.ok) {
+            state.SkipWithError("the load failed: are the default models built? run scripts/setup");
             return;
         }
-        benchmark::DoNotOptimize(handle.get());
+        state.SetIterationTime(loaded.seconds);
+        peak = std::max(peak, loaded.peakMiB);
     }
-    state.counters["peak_rss_MiB"] = peakResidentMiB();
+    state.counters["peak_rss_MiB"] = peak;
 }
 
-BENCHMARK(BM_LoadModels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The engine: both enciphered models deciphered, read and given their sessions, with 8 threads.
+void BM_LoadModels(benchmark::State& state) {
+    run(state, [] {
+        TESSELO::log_set_callback(nullptr);
+        const std::string bundle = ORLIN_MODELS_BUNDLE;
+        const std::string seg = bundle + "/portrait_seg_v5.1.model",
+                          matting = bundle + "/portrait_matting_v5.1.model";
+        SegMat::Handle handle = SegMat::adoptHandle(
+            SegMat::seg_matting_init_with_threads(seg.c_str(), matting.c_str(), 320, 512, true, true, 8));
+        return handle != nullptr;
+    });
+}
+
+// The floor of this runtime: the plain reader on the same two graphs, nothing else.
+void BM_PlainReaderLoad(benchmark::State& state) {
+    run(state, [] {
+        const std::string source = ORLIN_MODEL_SOURCE;
+        cv::dnn::Net seg = cv::dnn::readNetFromONNX(source + "/portrait_seg.onnx");
+        cv::dnn::Net matting = cv::dnn::readNetFromONNX(source + "/portrait_matting.onnx");
+        return !seg.empty() && !matting.empty();
+    });
+}
+
+// Both in one run, so they see the same load on a shared machine.
+BENCHMARK(BM_PlainReaderLoad)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadModels)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

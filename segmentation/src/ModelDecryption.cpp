@@ -6,11 +6,15 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace SegMat {
 
@@ -42,6 +46,30 @@ bool decipherInPlace(unsigned char* data, int length, const unsigned char (&key)
     OPENSSL_thread_stop();
     return finished;
 }
+
+// Writes all of `bytes` to `fd`; false when it stops taking them.
+bool writeAll(int fd, const unsigned char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void fullKeyOf(const unsigned char* key, int key_length, unsigned char (&fullKey)[kBlock]) {
+    std::memset(fullKey, kKeyFiller, sizeof fullKey);
+    if (key != nullptr && key_length > 0)
+        std::memcpy(fullKey, key, static_cast<size_t>(std::min(key_length, kBlock)));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 } // namespace
 
@@ -78,9 +106,7 @@ unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* k
 unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* key, int key_length,
                            std::span<const uint8_t, 16> iv) {
     unsigned char fullKey[kBlock];
-    std::memset(fullKey, kKeyFiller, sizeof fullKey);
-    if (key != nullptr && key_length > 0)
-        std::memcpy(fullKey, key, static_cast<size_t>(std::min(key_length, kBlock)));
+    fullKeyOf(key, key_length, fullKey);
 
     int fileLength = 0;
     unsigned char* file = read_file(path, &fileLength);
@@ -105,6 +131,51 @@ unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* k
     }
     *length = rounded;
     return buffer;
+}
+
+bool decrypt_cbc_to(const char* path, const unsigned char* key, int key_length,
+                    std::span<const uint8_t, 16> iv, int fd) {
+    constexpr size_t kChunk = size_t{1} << 20;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) {
+        std::printf("Can not open file %s\n", path);
+        std::puts("file name error!");
+        return false;
+    }
+    unsigned char fullKey[kBlock];
+    fullKeyOf(key, key_length, fullKey);
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+    bool ok =
+        context && EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, fullKey, iv.data()) == 1;
+    OPENSSL_cleanse(fullKey, sizeof fullKey);
+    if (ok)
+        EVP_CIPHER_CTX_set_padding(context.get(), 0);
+    // Room for the block the cipher may hold back from one chunk to the next.
+    std::vector<unsigned char> in(kChunk), out(kChunk + kBlock);
+    size_t total = 0;
+    while (ok) {
+        const size_t read = std::fread(in.data(), 1, kChunk, file.get());
+        if (read == 0)
+            break;
+        total += read;
+        int written = 0;
+        ok = EVP_DecryptUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(read)) == 1 &&
+             writeAll(fd, out.data(), static_cast<size_t>(written));
+    }
+    ok = ok && !std::ferror(file.get()) && total > 0 && total <= size_t{INT_MAX} - kBlock;
+    // A short last block is completed with zeros and deciphered like the rest; nothing is stripped.
+    const size_t tail = (kBlock - total % kBlock) % kBlock;
+    if (ok && tail > 0) {
+        std::fill_n(in.data(), tail, 0);
+        int written = 0;
+        ok = EVP_DecryptUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(tail)) == 1 &&
+             writeAll(fd, out.data(), static_cast<size_t>(written));
+    }
+    int left = 0;
+    ok = ok && EVP_DecryptFinal_ex(context.get(), out.data(), &left) == 1 && left == 0;
+    context.reset();
+    OPENSSL_thread_stop();
+    return ok;
 }
 
 } // namespace SegMat

@@ -20,6 +20,12 @@ unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* k
 unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* key, int key_length,
                            std::span<const uint8_t, 16> iv);
 
+// Deciphers the file as decrypt_cbc does, chunk by chunk, writing the result to `fd` (a pipe to a model
+// reader, for one) instead of holding it whole. False, after writing part of it perhaps, when the file
+// cannot be read, deciphering fails or the descriptor stops taking bytes (a reader that gave up).
+bool decrypt_cbc_to(const char* path, const unsigned char* key, int key_length,
+                    std::span<const uint8_t, 16> iv, int fd);
+
 inline constexpr unsigned char kKeyFiller = 0x00;
 
 } // namespace SegMat

@@ -6,10 +6,17 @@
 #include <tesselo/resize.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,27 +38,50 @@ int pixelsFor(double points) {
     return static_cast<int>(std::ceil(points - 1e-9));
 }
 
-// Fills the square around the photo's rectangle with the photo's edge pixels, so the networks see the
-// photo continue instead of bars.
-void repeatEdges(SegMat::ImageBuffer& square, int left, int top, int width, int height) {
+// The index inside [0, length) that `index` maps to when a run of `length` pixels is mirrored at its ends
+// without repeating the end pixels (..., 2, 1, 0, 1, 2, ..., length - 1, length - 2, ...).
+int mirrored(int index, int length) {
+    if (length == 1)
+        return 0;
+    const int period = 2 * (length - 1);
+    index %= period;
+    if (index < 0)
+        index += period;
+    return index < length ? index : period - index;
+}
+
+// Fills the square around the photo's rectangle with the photo mirrored at its edges, so the networks see
+// the photo continue instead of bars. Repeating only the edge pixels would smear the last row into
+// stripes: a dark visor at the frame's edge became a dark backdrop, and the networks dropped it.
+void mirrorEdges(SegMat::ImageBuffer& square, int left, int top, int width, int height) {
     const int side = square.width();
     for (int y = top; y < top + height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(square.row(y));
-        std::fill(row, row + left, row[left]);
-        std::fill(row + left + width, row + side, row[left + width - 1]);
+        for (int x = 0; x < left; ++x)
+            row[x] = row[left + mirrored(x - left, width)];
+        for (int x = left + width; x < side; ++x)
+            row[x] = row[left + mirrored(x - left, width)];
     }
     const size_t rowBytes = static_cast<size_t>(side) * 4;
     for (int y = 0; y < top; ++y)
-        std::memcpy(square.row(y), square.row(top), rowBytes);
+        std::memcpy(square.row(y), square.row(top + mirrored(y - top, height)), rowBytes);
     for (int y = top + height; y < side; ++y)
-        std::memcpy(square.row(y), square.row(top + height - 1), rowBytes);
+        std::memcpy(square.row(y), square.row(top + mirrored(y - top, height)), rowBytes);
 }
 
 } // namespace
 
-std::shared_ptr<OrlinPortraitSegmentation> OrlinPortraitSegmentation::share() {
-    static const std::shared_ptr<OrlinPortraitSegmentation> sharedInstance = create();
-    return sharedInstance;
+std::shared_ptr<OrlinPortraitSegmentation>
+OrlinPortraitSegmentation::sharedInstance(std::shared_ptr<OrlinPortraitSegmentation> (*make)()) {
+    static std::once_flag once;
+    static std::shared_ptr<OrlinPortraitSegmentation> instance;
+    std::call_once(once, [make] {
+        auto object = make();
+        object->m_lowPriorityLoad = true;
+        object->initHandler();
+        instance = std::move(object);
+    });
+    return instance;
 }
 
 OrlinPortraitSegmentation::OrlinPortraitSegmentation() = default;
@@ -62,7 +92,32 @@ OrlinPortraitSegmentation::~OrlinPortraitSegmentation() {
 
 void OrlinPortraitSegmentation::initHandler() {
     // The job holds the object, so the handle is always stored into a live object.
-    m_queue.addOperation([self = shared_from_this()] { self->loadModels(); });
+    m_queue.addOperation([self = shared_from_this()] {
+        if (self->m_lowPriorityLoad)
+            self->loadModelsInBackground();
+        else
+            self->loadModels();
+    });
+}
+
+void OrlinPortraitSegmentation::loadModelsInBackground() {
+    // A thread of its own for the load, since a thread's nice value cannot be lowered again without
+    // privileges: the queue's thread, which later runs the requests, keeps its priority. The queue waits
+    // for the load, so requests still run after it.
+    try {
+        std::thread loader([this] {
+            const auto self = static_cast<id_t>(gettid());
+            errno = 0;
+            const int current = getpriority(PRIO_PROCESS, self);
+            if (errno == 0)
+                setpriority(PRIO_PROCESS, self, std::min(current + kBackgroundNice, 19));
+            loadModels();
+        });
+        loader.join();
+    } catch (const std::system_error&) {
+        // No thread to be had: load here, at the queue's priority, rather than not at all.
+        loadModels();
+    }
 }
 
 std::filesystem::path OrlinPortraitSegmentation::modelsBundlePath() const {
@@ -149,7 +204,7 @@ OrlinPortraitSegmentation::resizeImageTo512x512(const gfx::Image& image) const {
     for (int y = 0; y < height; ++y)
         std::memcpy(square.pixels.row(square.top + y) + static_cast<size_t>(square.left) * 4, photo.row(y),
                     static_cast<size_t>(width) * 4);
-    repeatEdges(square.pixels, square.left, square.top, width, height);
+    mirrorEdges(square.pixels, square.left, square.top, width, height);
     return square;
 }
 

@@ -8,10 +8,15 @@
 #include <tesselo/utilities.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
+
+#include <malloc.h>
 
 namespace SegMat {
 
@@ -41,16 +46,30 @@ uint8_t toByte(float value) {
 }
 
 // Deciphers one model and makes its interpreter and session; logs the stage's message on failure.
+//
+// Models are large (a 176 MB graph here), so no whole plaintext copy is kept beside the reader's own: the
+// file is deciphered once to learn its inputs and outputs and that copy freed, then deciphered again as
+// it streams into the reader. What the reader no longer needs goes back to the system once the session
+// exists.
 bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig& config,
                const orlin::RuntimeInfo& runtime, std::unique_ptr<orlin::Interpreter>& interpreter,
                orlin::Session*& session) {
-    const auto& key = ModelCipherSettings::current().key;
-    int length = 0;
-    orlin::Interpreter::ModelBuffer plain(
-        path == nullptr ? nullptr : decrypt_cbc(path, &length, key.data(), static_cast<int>(key.size())));
-    // The interpreter takes the deciphered bytes over: no second copy of a large model.
-    if (plain)
-        interpreter = orlin::Interpreter::createFromBuffer(std::move(plain), static_cast<size_t>(length));
+    const ModelCipherSettings settings = ModelCipherSettings::current();
+    std::optional<orlin::OnnxModelInfo> info;
+    if (path != nullptr) {
+        int length = 0;
+        orlin::Interpreter::ModelBuffer plain(
+            decrypt_cbc(path, &length, settings.key.data(), static_cast<int>(settings.key.size())));
+        if (plain)
+            info = orlin::OnnxModelInfo::parse({plain.get(), static_cast<size_t>(length)});
+    }
+    if (info) {
+        interpreter = orlin::Interpreter::createStreaming(
+            std::move(*info), [file = std::string(path), settings](int fd) {
+                return decrypt_cbc_to(file.c_str(), settings.key.data(),
+                                      static_cast<int>(settings.key.size()), settings.iv, fd);
+            });
+    }
     if (!interpreter) {
         TESSELO::log_print("%s create buffer error!\n", stage);
         return false;
@@ -60,8 +79,8 @@ bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig&
         TESSELO::log_print("%s create session error!\n", stage);
         return false;
     }
-    // The session has what it needs: free the bytes before the next model is read.
     interpreter->releaseModel();
+    malloc_trim(0);
     return true;
 }
 
@@ -94,7 +113,13 @@ bool infer(orlin::Interpreter& interpreter, orlin::Session* session, const char*
 
 int run(Seg_matting_data& d, const TESSELO::ImageData& input, TESSELO::ImageData& output);
 
+std::atomic<int> g_loadCount{0};
+
 } // namespace
+
+int seg_matting_load_count() {
+    return g_loadCount.load();
+}
 
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,
                        int matting_size, bool use_matting, bool low_precision) {
@@ -203,6 +228,7 @@ void* init(const char* seg_model_path, const char* matting_model_path, int seg_s
 
 void* seg_matting_init_with_threads(const char* seg_model_path, const char* matting_model_path, int seg_size,
                                     int matting_size, bool use_matting, bool low_precision, int threads) {
+    ++g_loadCount;
     try {
         return init(seg_model_path, matting_model_path, seg_size, matting_size, use_matting, low_precision,
                     threads);

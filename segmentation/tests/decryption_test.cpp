@@ -12,9 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,6 +214,42 @@ TEST(ModelCipherSettingsTest, BuiltInValuesAreTheBuildsAndTheEnvironmentOverride
     for (const char* bad :
          {"", "00", "0001020304050607080910111213141516", "zz0102030405060708090a0b0c0d0e0f"})
         EXPECT_FALSE(SegMat::ModelCipherSettings::parseHex(bad)) << bad;
+}
+
+TEST_F(DecryptionTest, StreamingGivesTheSameBytesAsTheWholeFile) {
+    // Short last blocks, one block, and files spanning several of the stream's chunks.
+    const size_t lengths[] = {100, 32, 16, (size_t{3} << 20) + 5, (size_t{2} << 20)};
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        Bytes cipher(length);
+        for (size_t i = 0; i < length; ++i)
+            cipher[i] = static_cast<uint8_t>((i * 131 + length) % 251);
+        auto path = write("model.bin", cipher);
+        int wholeLength = 0;
+        Buffer whole(SegMat::decrypt_cbc(path.c_str(), &wholeLength, kNistKey.data(), 16, iv16(kNistIv)));
+        ASSERT_TRUE(whole);
+
+        const auto target = m_folder / "streamed.bin";
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(SegMat::decrypt_cbc_to(path.c_str(), kNistKey.data(), 16, iv16(kNistIv), fd));
+        ::close(fd);
+        std::ifstream in(target, std::ios::binary);
+        Bytes streamed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(streamed, Bytes(whole.get(), whole.get() + wholeLength));
+    }
+}
+
+TEST_F(DecryptionTest, StreamingAMissingOrEmptyFileFails) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(
+        SegMat::decrypt_cbc_to((m_folder / "missing").c_str(), kNistKey.data(), 16, iv16(kNistIv), 1));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("file name error!"), std::string::npos);
+    auto empty = write("empty.bin", {});
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(SegMat::decrypt_cbc_to(empty.c_str(), kNistKey.data(), 16, iv16(kNistIv), fd));
+    ::close(fd);
 }
 
 } // namespace

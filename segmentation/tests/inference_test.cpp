@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +178,78 @@ TEST_F(SessionTest, RunsTheMattingTestModelOnNamedInputs) {
     EXPECT_FALSE(interpreter->releaseSession(session));
     // The model bytes are gone: no further session.
     EXPECT_EQ(interpreter->createSession(config, runtime(1)), nullptr);
+}
+
+TEST_F(SessionTest, AStreamedModelRunsLikeOneReadFromMemory) {
+    Bytes model = loadTestModel("test_matting.model");
+    auto info = orlin::OnnxModelInfo::parse(model);
+    ASSERT_TRUE(info);
+    int streams = 0;
+    auto interpreter = orlin::Interpreter::createStreaming(*info, [&](int fd) {
+        ++streams;
+        size_t done = 0;
+        while (done < model.size()) {
+            // In small pieces, as a pipe takes them.
+            const auto written =
+                ::write(fd, model.data() + done, std::min<size_t>(4096, model.size() - done));
+            if (written <= 0)
+                return false;
+            done += static_cast<size_t>(written);
+        }
+        return true;
+    });
+    ASSERT_TRUE(interpreter);
+    orlin::Session* session = interpreter->createSession({}, runtime(1));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(streams, 1);
+    interpreter->releaseModel();
+    EXPECT_EQ(interpreter->createSession({}, runtime(1)), nullptr);
+
+    Tensor* image = interpreter->getSessionInput(session, "image");
+    Tensor* mask = interpreter->getSessionInput(session, "mask");
+    Tensor* alpha = interpreter->getSessionOutput(session, nullptr);
+    ASSERT_TRUE(image && mask && alpha);
+    auto imageHost = Tensor::createHostLike(*image, Tensor::DimensionType::Caffe);
+    auto maskHost = Tensor::createHostLike(*mask, Tensor::DimensionType::Caffe);
+    auto alphaHost = Tensor::createHostLike(*alpha, Tensor::DimensionType::Caffe);
+    std::fill(imageHost->host().begin(), imageHost->host().end(), 2.0f);
+    std::fill(maskHost->host().begin(), maskHost->host().end(), 1.0f);
+    ASSERT_TRUE(image->copyFromHostTensor(*imageHost));
+    ASSERT_TRUE(mask->copyFromHostTensor(*maskHost));
+    ASSERT_EQ(interpreter->runSession(session), orlin::ErrorCode::NoError);
+    ASSERT_TRUE(alpha->copyToHostTensor(*alphaHost));
+    EXPECT_NEAR(alphaHost->host()[1234], 0.1f * 2.0f + 0.5f, 1e-5f);
+}
+
+TEST_F(SessionTest, AStreamThatIsNoModelOrStopsShortGivesNoSessionAndNeverHangs) {
+    Bytes model = loadTestModel("test_matting.model");
+    auto info = orlin::OnnxModelInfo::parse(model);
+    ASSERT_TRUE(info);
+    struct Case {
+        const char* what;
+        std::function<bool(int)> writer;
+    };
+    const Case cases[] = {
+        // The reader gives up at once; the rest (far more than a pipe holds) must not block the writer.
+        {"garbage",
+         [](int fd) {
+             Bytes junk(8 << 20, 0xff);
+             return ::write(fd, junk.data(), junk.size()) == static_cast<ssize_t>(junk.size());
+         }},
+        // Half the model, then a failure.
+        {"cut short",
+         [&](int fd) {
+             (void)!::write(fd, model.data(), model.size() / 2);
+             return false;
+         }},
+        {"nothing", [](int) { return false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto interpreter = orlin::Interpreter::createStreaming(*info, c.writer);
+        ASSERT_TRUE(interpreter);
+        EXPECT_EQ(interpreter->createSession({}, runtime(1)), nullptr);
+    }
 }
 
 TEST_F(SessionTest, BackEndFailuresAreLoggedAndReportedNotThrown) {

@@ -10,16 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 // OpenCV runs inference on TBB worker threads. Neither library is instrumented, so ThreadSanitizer sees
 // the memory copies inside them but not the synchronisation around them; what they call is not watched.
@@ -76,6 +83,28 @@ protected:
 
 private:
     mutable bool m_failNext = false; // only touched on the object's queue
+};
+
+// Records the nice value of the thread that reads the models' location (the loading thread).
+class NiceRecordingSegmentation : public TestModelSegmentation {
+public:
+    mutable std::atomic<int> loadNice{-100};
+
+protected:
+    fs::path modelsBundlePath() const override {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        if (errno == 0)
+            loadNice = nice;
+        return TestModelSegmentation::modelsBundlePath();
+    }
+};
+
+// Shows the square a photo is fitted into.
+class SquareSegmentation : public OrlinPortraitSegmentation {
+public:
+    using OrlinPortraitSegmentation::resizeImageTo512x512;
+    using OrlinPortraitSegmentation::Square;
 };
 
 // Collects completions from the queue's thread.
@@ -304,6 +333,111 @@ TEST_F(PortraitSegmentationTest, CancelledRequestsNeverComplete) {
     std::lock_guard lock(done.mutex);
     ASSERT_EQ(done.entries.size(), 1u);
     EXPECT_EQ(done.entries[0].index, 3);
+}
+
+TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsThePhotoWithoutRepeatingItsEdges) {
+    // Every pixel of the photo differs: red and green carry the column, blue and alpha the row.
+    auto gradient = [](int width, int height) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                p[0] = static_cast<uint8_t>(x);
+                p[1] = static_cast<uint8_t>(x >> 8);
+                p[2] = static_cast<uint8_t>(y);
+                p[3] = 255;
+            }
+        }
+        return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(pixels));
+    };
+    struct Case {
+        int width, height;
+    };
+    // Wide and tall photos, and ones whose margin is several times the fitted side (mirrored again and
+    // again).
+    const Case cases[] = {{1000, 500}, {500, 1000}, {512, 60}, {40, 512}, {3000, 100}};
+    SquareSegmentation segmentation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto square = segmentation.resizeImageTo512x512(*gradient(c.width, c.height));
+        ASSERT_TRUE(square);
+        const int side = OrlinPortraitSegmentation::kSide;
+        auto pixel = [&](int x, int y) {
+            uint32_t value;
+            std::memcpy(&value, square->pixels.row(y) + static_cast<size_t>(x) * 4, 4);
+            return value;
+        };
+        // Where a square coordinate lands in the photo: mirrored at the photo's first and last pixel.
+        auto inside = [](int index, int first, int length) {
+            int offset = index - first;
+            const int period = 2 * (length - 1);
+            offset %= period;
+            if (offset < 0)
+                offset += period;
+            return first + (offset < length ? offset : period - offset);
+        };
+        int mismatches = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                mismatches += pixel(x, y) != pixel(inside(x, square->left, square->width),
+                                                   inside(y, square->top, square->height));
+        EXPECT_EQ(mismatches, 0);
+        // Not the edge repeated: just outside the photo is its second row or column, not its first.
+        if (square->top > 0) {
+            EXPECT_EQ(pixel(side / 2, square->top - 1), pixel(side / 2, square->top + 1));
+        }
+        if (square->left > 0) {
+            EXPECT_EQ(pixel(square->left - 1, side / 2), pixel(square->left + 1, side / 2));
+        }
+    }
+}
+
+TEST_F(PortraitSegmentationTest, TheSharedObjectIsMadeOnceAndLoadsOnceAtALowPriority) {
+    const int loadsBefore = SegMat::seg_matting_load_count();
+    std::vector<std::future<std::shared_ptr<NiceRecordingSegmentation>>> askers;
+    for (int i = 0; i < 4; ++i)
+        askers.push_back(std::async(std::launch::async, [] {
+            return OrlinPortraitSegmentation::share<NiceRecordingSegmentation>();
+        }));
+    std::vector<std::shared_ptr<NiceRecordingSegmentation>> shared;
+    for (auto& asker : askers)
+        shared.push_back(asker.get());
+    ASSERT_TRUE(shared.front());
+    for (const auto& object : shared)
+        EXPECT_EQ(object, shared.front());
+    // Asked for as the base class, the same object; as another class, none.
+    EXPECT_EQ(OrlinPortraitSegmentation::share(), shared.front());
+    EXPECT_FALSE(OrlinPortraitSegmentation::share<MissingModelSegmentation>());
+
+    // Requests made while it loads wait for that load; later ones never load again.
+    Completions done;
+    for (int i = 0; i < 3; ++i)
+        OrlinPortraitSegmentation::share()->maskForImage(photo(60, 40, 40), done.recorder(i));
+    ASSERT_TRUE(done.waitForCount(3));
+    {
+        std::lock_guard lock(done.mutex);
+        for (const auto& entry : done.entries) {
+            ASSERT_TRUE(entry.mask);
+            EXPECT_NEAR(alphaAt(*entry.mask, 30, 20), kForeground, 2);
+        }
+    }
+    EXPECT_EQ(SegMat::seg_matting_load_count(), loadsBefore + 1);
+
+    // The load ran with its nice value raised; an object of its own loads at its queue's priority.
+    errno = 0;
+    const int ours = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    EXPECT_EQ(shared.front()->loadNice.load(),
+              std::min(ours + OrlinPortraitSegmentation::kBackgroundNice, 19));
+    auto own = OrlinPortraitSegmentation::create<NiceRecordingSegmentation>();
+    Completions ownDone;
+    own->maskForImage(photo(60, 40, 40), ownDone.recorder(0));
+    ASSERT_TRUE(ownDone.waitForCount(1));
+    EXPECT_EQ(own->loadNice.load(), ours);
+    EXPECT_EQ(SegMat::seg_matting_load_count(), loadsBefore + 2);
+    std::weak_ptr<OrlinPortraitSegmentation> weak = own;
+    own.reset();
+    waitUntilDestroyed(weak);
 }
 
 TEST_F(PortraitSegmentationTest, AMissingPhotoCompletesWithNull) {

@@ -1,7 +1,8 @@
-// The default models on real photographs of people that Debian ships, through the class as the app uses
-// it. Each mask is measured against the plain network at the size it was trained at (1024), run here
-// straight through OpenCV on the photo fitted the same way: the foreground the wrapped models keep must
-// overlap the reference's with an IoU of at least 0.95, and no seam may run along the frame's edges.
+// The default models on real photographs that Debian ships (people, and a cat), through the class as the
+// app uses it. Each mask is measured against the plain network at the size it was trained at (1024), run
+// here straight through OpenCV on the photo fitted the same way: the foreground the wrapped models keep
+// must overlap the reference's (IoU at least the photo's bound), no 8 × 8 block where the reference is
+// solid may turn see-through (a hole), and no seam may run along the frame's edges.
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 
 #include <gfx/Image.h>
@@ -36,6 +37,7 @@ struct Photo {
     fs::path path;
     const char* package;
     cv::Rect crop; // empty: the whole photo
+    double minimumIoU = 0.95;
     // The subject fills the right and bottom edges, so those edges must not fade.
     bool subjectAtFrameEdges = false;
 };
@@ -63,7 +65,7 @@ std::shared_ptr<gfx::Image> imageOf(const cv::Mat& rgb) {
 }
 
 // The plain network's foreground probability (0..1) at the photo's size: the photo fitted into the
-// network's square at whole pixels, the rest of the square repeating its edges, the result cut back.
+// network's square at whole pixels, the rest of the square mirroring the photo, the result cut back.
 cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
     const int longest = std::max(rgb.cols, rgb.rows);
     const int width = static_cast<int>(std::lround(double(kReferenceSide) * rgb.cols / longest));
@@ -72,7 +74,7 @@ cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
     cv::resize(rgb, fitted, {width, height}, 0, 0, width < rgb.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
     const int left = (kReferenceSide - width) / 2, top = (kReferenceSide - height) / 2;
     cv::copyMakeBorder(fitted, square, top, kReferenceSide - height - top, left,
-                       kReferenceSide - width - left, cv::BORDER_REPLICATE);
+                       kReferenceSide - width - left, cv::BORDER_REFLECT_101);
     net.setInput(cv::dnn::blobFromImage(square, 1.0, {}, {}, false, false, CV_32F));
     cv::Mat out = net.forward();
     cv::Mat probability(kReferenceSide, kReferenceSide, CV_32F, out.ptr<float>());
@@ -92,6 +94,34 @@ double intersectionOverUnion(const gfx::Image& mask, const cv::Mat& reference) {
         }
     }
     return either == 0 ? 1.0 : double(both) / double(either);
+}
+
+// Holes: the 8 × 8 blocks (on a grid from the top-left corner) whose 16 × 16 neighbourhood (the block
+// and 4 pixels around it) the reference holds at alpha 250 or more throughout, and how many of them the
+// mask lets fall below alpha 128 on average.
+struct Holes {
+    int solidBlocks = 0, dropped = 0;
+};
+
+Holes holesIn(const gfx::Image& mask, const cv::Mat& reference) {
+    constexpr int kBlock = 8, kAround = 4;
+    cv::Mat solid;
+    cv::Mat(reference >= 250.0f / 255.0f).convertTo(solid, CV_8U);
+    Holes holes;
+    for (int y = kAround; y + kBlock + kAround <= reference.rows; y += kBlock) {
+        for (int x = kAround; x + kBlock + kAround <= reference.cols; x += kBlock) {
+            const cv::Rect around(x - kAround, y - kAround, kBlock + 2 * kAround, kBlock + 2 * kAround);
+            if (cv::countNonZero(solid(around)) != around.area())
+                continue;
+            ++holes.solidBlocks;
+            int sum = 0;
+            for (int row = y; row < y + kBlock; ++row)
+                for (int column = x; column < x + kBlock; ++column)
+                    sum += mask.row(row)[column];
+            holes.dropped += sum < 128 * kBlock * kBlock;
+        }
+    }
+    return holes;
 }
 
 // Along the last column and the last row, where the subject is: the share of pixels more than 10 alpha
@@ -145,7 +175,11 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
         {"astronaut 512x320", skimage / "astronaut.png", "python3-skimage", cv::Rect(0, 0, 512, 320)},
         // The body fills the right and bottom edges of this crop.
         {"grace_hopper 440x420", "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg",
-         "python-matplotlib-data", cv::Rect(0, 180, 440, 420), true},
+         "python-matplotlib-data", cv::Rect(0, 180, 440, 420), 0.95, true},
+        // The held helmet's dark visor meets the bottom edge of this crop.
+        {"astronaut rows 96-415", skimage / "astronaut.png", "python3-skimage", cv::Rect(0, 96, 512, 320)},
+        // Not a person: the coarse stage misses much of the face, which the fine stage must keep whole.
+        {"chelsea", skimage / "chelsea.png", "python3-skimage", {}, 0.90},
     };
     for (const Photo& photo : photos) {
         if (!fs::exists(photo.path))
@@ -200,9 +234,12 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
         ASSERT_EQ(mask->pixelHeight(), inputs[i].rows);
 
         double iou = intersectionOverUnion(*mask, expected);
-        std::printf("%s: IoU %.4f against the plain network at %d\n", photos[i].name.c_str(), iou,
-                    kReferenceSide);
-        EXPECT_GE(iou, 0.95);
+        Holes holes = holesIn(*mask, expected);
+        std::printf("%s: IoU %.4f against the plain network at %d; %d of %d solid blocks see-through\n",
+                    photos[i].name.c_str(), iou, kReferenceSide, holes.dropped, holes.solidBlocks);
+        EXPECT_GE(iou, photos[i].minimumIoU);
+        EXPECT_GT(holes.solidBlocks, 0);
+        EXPECT_EQ(holes.dropped, 0);
         if (photos[i].subjectAtFrameEdges) {
             Seams seams = straying(*mask);
             EXPECT_LE(seams.right, 0.02) << "last column";

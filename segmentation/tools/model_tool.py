@@ -368,10 +368,18 @@ def isnet_seg_model(source: onnx.ModelProto, size: int) -> onnx.ModelProto:
     return make_model(graph, {"scores": "NHWC"})
 
 
-# Foreground further than this (in pixels at MATTING_SIZE) from the coarse mask is dropped; the
-# coarse mask at SEG_SIZE can miss whole parts of a subject (a shoulder at the frame's edge), which the
-# fine network at its larger internal size finds.
+# The coarse mask comes from ISNet at SEG_SIZE, far below its trained size: it can miss whole parts of a
+# subject (a shoulder at the frame's edge, a cat's face), which the fine network at its larger internal
+# size finds. So the coarse mask only softens what the fine network is unsure of, and never with hard
+# edges: the gate is the share of coarse foreground within MATTING_REACH pixels (at MATTING_SIZE), a
+# smooth ramp, and the fine network's own near-certain foreground always passes.
 MATTING_REACH = 48
+# This share of coarse foreground in the neighbourhood lets the fine prediction through in full.
+MATTING_NEAR_SHARE = 0.15
+# Fine probabilities from MATTING_SURE_FROM (none of it) to MATTING_SURE_AT (all of it) pass the gate
+# whatever the coarse mask says.
+MATTING_SURE_FROM = 0.5
+MATTING_SURE_AT = 0.8
 MATTING_FLOOR = 0.35
 MATTING_CEILING = 0.9
 
@@ -381,6 +389,19 @@ def resize_node(name: str, source: str, output: str, channels: int, size: int, i
     init.append(numpy_helper.from_array(np.array([1, channels, size, size], dtype=np.int64), name + ".sizes"))
     return helper.make_node("Resize", [source, "", "", name + ".sizes"], [output], name=name, mode="linear",
                             coordinate_transformation_mode="half_pixel")
+
+
+def clipped_ramp(name: str, source: str, low: float, high: float, init: list) -> list:
+    """Nodes giving `name` = (source - low) / (high - low) clipped to 0..1, as relu(x) - relu(x - 1): the
+    back end reads no Clip with bound inputs."""
+    span = high - low
+    return [
+        conv1x1(name + "_linear", source, name + "_linear", [[1.0 / span]], [-low / span], init),
+        helper.make_node("Relu", [name + "_linear"], [name + "_above_zero"]),
+        conv1x1(name + "_excess", name + "_linear", name + "_excess", [[1.0]], [-1.0], init),
+        helper.make_node("Relu", [name + "_excess"], [name + "_above_one"]),
+        helper.make_node("Sub", [name + "_above_zero", name + "_above_one"], [name]),
+    ]
 
 
 def isnet_matting_model(source: onnx.ModelProto, size: int, internal: int) -> onnx.ModelProto:
@@ -401,25 +422,25 @@ def isnet_matting_model(source: onnx.ModelProto, size: int, internal: int) -> on
     if internal != size:
         probability = "fine_at_size"
         nodes.append(resize_node("downscale", fine, probability, 1, size, init))
-    # Gate the fine prediction by the coarse mask grown by MATTING_REACH
-    # (separable max filter), then sharpened to 0 or 1.
+    # How much of the neighbourhood the coarse mask holds (separable mean over the window, the frame's
+    # outside not counted), scaled so MATTING_NEAR_SHARE passes in full.
     window = 2 * MATTING_REACH + 1
-    nodes.append(helper.make_node("MaxPool", ["mask"], ["mask_rows"], kernel_shape=[1, window],
-                                  pads=[0, MATTING_REACH, 0, MATTING_REACH], strides=[1, 1]))
-    nodes.append(helper.make_node("MaxPool", ["mask_rows"], ["mask_grown"], kernel_shape=[window, 1],
-                                  pads=[MATTING_REACH, 0, MATTING_REACH, 0], strides=[1, 1]))
-    nodes.append(conv1x1("gate_logit", "mask_grown", "gate_logit", [[40.0]], [-20.0], init))
-    nodes.append(helper.make_node("Sigmoid", ["gate_logit"], ["gate"]))
+    nodes.append(helper.make_node("AveragePool", ["mask"], ["mask_rows"], kernel_shape=[1, window],
+                                  pads=[0, MATTING_REACH, 0, MATTING_REACH], strides=[1, 1],
+                                  count_include_pad=0))
+    nodes.append(helper.make_node("AveragePool", ["mask_rows"], ["mask_share"], kernel_shape=[window, 1],
+                                  pads=[MATTING_REACH, 0, MATTING_REACH, 0], strides=[1, 1],
+                                  count_include_pad=0))
+    nodes += clipped_ramp("near", "mask_share", 0.0, MATTING_NEAR_SHARE, init)
+    nodes += clipped_ramp("sure", probability, MATTING_SURE_FROM, MATTING_SURE_AT, init)
+    # gate = max(near, sure), as sure + relu(near - sure): the back end reads no two-input Max.
+    nodes.append(helper.make_node("Sub", ["near", "sure"], ["gate_difference"]))
+    nodes.append(helper.make_node("Relu", ["gate_difference"], ["gate_extra"]))
+    nodes.append(helper.make_node("Add", ["sure", "gate_extra"], ["gate"]))
     nodes.append(helper.make_node("Mul", [probability, "gate"], ["gated"]))
     # Levels: faint ghosts of salient background objects (below MATTING_FLOOR) become clear and
     # near-certain foreground (above MATTING_CEILING) opaque; edges stay soft in between.
-    span = MATTING_CEILING - MATTING_FLOOR
-    nodes.append(conv1x1("levels", "gated", "levelled", [[1.0 / span]], [-MATTING_FLOOR / span], init))
-    # Clipped to 0..1 as relu(x) - relu(x - 1): the back end reads no Clip with bound inputs.
-    nodes.append(helper.make_node("Relu", ["levelled"], ["above_zero"]))
-    nodes.append(conv1x1("excess", "levelled", "excess", [[1.0]], [-1.0], init))
-    nodes.append(helper.make_node("Relu", ["excess"], ["above_one"]))
-    nodes.append(helper.make_node("Sub", ["above_zero", "above_one"], ["alpha"]))
+    nodes += clipped_ramp("alpha", "gated", MATTING_FLOOR, MATTING_CEILING, init)
     graph = helper.make_graph(
         nodes, "portrait_matting",
         [tensor_info("image", [1, 3, size, size]), tensor_info("mask", [1, 1, size, size])],

@@ -25,7 +25,7 @@ constexpr const char* kEmptyContent = "Empty";
 
 class SegmentationMaskSource final : public PortraitMaskSource {
 public:
-    explicit SegmentationMaskSource(std::shared_ptr<KOPortraitSegmentation> segmentation)
+    explicit SegmentationMaskSource(std::shared_ptr<OrlinPortraitSegmentation> segmentation)
         : m_segmentation(std::move(segmentation)) {}
 
     void maskForImage(std::shared_ptr<const gfx::Image> image, Completion complete) override {
@@ -33,8 +33,16 @@ public:
     }
 
 private:
-    std::shared_ptr<KOPortraitSegmentation> m_segmentation;
+    std::shared_ptr<OrlinPortraitSegmentation> m_segmentation;
 };
+
+// The process's one segmentation object. Made as the app's own class; should something have made it as
+// the library's class first, that one serves (still one load).
+std::shared_ptr<OrlinPortraitSegmentation> sharedSegmentation() {
+    if (auto shared = OrlinPortraitSegmentation::share<KOPortraitSegmentation>())
+        return shared;
+    return OrlinPortraitSegmentation::share();
+}
 
 std::mutex& detectorMutex() {
     static std::mutex mutex;
@@ -64,13 +72,18 @@ std::optional<gfx::Rect> squareOf(const media::FaceDetector::Result& result, con
 
 } // namespace
 
-CoreMLManager::CoreMLManager() : CoreMLManager(OrlinPortraitSegmentation::create<KOPortraitSegmentation>()) {}
+CoreMLManager::CoreMLManager()
+    : m_portraitSegmentation(std::make_shared<SegmentationMaskSource>(sharedSegmentation())) {}
 
 CoreMLManager::CoreMLManager(std::shared_ptr<KOPortraitSegmentation> portraitSegmentation)
     : m_portraitSegmentation(std::make_shared<SegmentationMaskSource>(std::move(portraitSegmentation))) {}
 
 CoreMLManager::CoreMLManager(std::shared_ptr<PortraitMaskSource> portraitSegmentation)
     : m_portraitSegmentation(std::move(portraitSegmentation)) {}
+
+void CoreMLManager::preloadSegmentation() {
+    sharedSegmentation();
+}
 
 void CoreMLManager::requestMask(std::shared_ptr<const gfx::Image> image, bool isCartoon,
                                 PortraitMaskSource::Completion completion) const {

@@ -82,6 +82,10 @@ void CutoutController::startAICutout() {
 
 void CutoutController::quickAICutout() {
     m_defaults->setInteger(kAICoutOutType, 0);
+    runQuickAICutout();
+}
+
+void CutoutController::runQuickAICutout() {
     if (m_quickAIImage) {
         showMask(m_quickAIImage);
         saveStep(m_quickAIImage);
@@ -218,11 +222,26 @@ void CutoutController::showPreciseFailure(std::optional<foundation::KOServicesEr
 void CutoutController::restorePreviousTool() {
     auto& strip = mainMenuView();
     const CutoutMenuType previous = strip.preSelectType();
+    if (previous == CutoutMenuType::unknown) {
+        fallBackToDeviceCutout();
+        return;
+    }
     updateToolButtons(previous);
     strip.setPreSelectType(strip.selectType());
     strip.setSelectType(previous);
     strip.collectionView().reloadData();
     reloadActiveStep();
+}
+
+void CutoutController::fallBackToDeviceCutout() {
+    // The screen opened with the server cutout: restoring would leave the uncut photo with no tool.
+    // The remembered kind stays the server's.
+    auto& strip = mainMenuView();
+    updateToolButtons(CutoutMenuType::ai);
+    strip.setPreSelectType(strip.selectType());
+    strip.setSelectType(CutoutMenuType::ai);
+    strip.collectionView().reloadData();
+    runQuickAICutout();
 }
 
 void CutoutController::showPreciseAIMessage() {

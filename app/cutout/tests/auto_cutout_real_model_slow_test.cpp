@@ -1,10 +1,13 @@
 // The cutout screen on a real photograph with the app's own segmentation models: the automatic cutout
-// must clear the backdrop and keep the person. The screen is also written out as PNG files beside the
-// test program at each stage (opened, cut out, after an eraser stroke, preview), for review.
+// must clear the backdrop and keep the person, and the models load once per process however many
+// screens cut photos. The screen is also written out as PNG files beside the test program at each stage
+// (opened, cut out, after an eraser stroke, preview), for review.
 #include "AutoCutoutFixture.h"
 
 #include <components/HelpTipsViewController.h>
 #include <foundation/BaseButton.h>
+
+#include <OrlinSegmentation/SegMat.h>
 
 #include <gfx/ImageDecoder.h>
 
@@ -49,6 +52,29 @@ protected:
         EXPECT_TRUE(snapshot(file)) << file;
     }
 };
+
+TEST_F(RealModelTest, TheSecondAndThirdCutoutsOfAProcessNeverLoadTheModelsAgain) {
+    if (!std::filesystem::exists(kAstronaut)) {
+        if (inCi())
+            FAIL() << "missing " << kAstronaut << " (Debian package python3-skimage)";
+        GTEST_SKIP() << "missing " << kAstronaut << " (Debian package python3-skimage)";
+    }
+    auto photo = gfx::ImageDecoder::decodeFile(kAstronaut).valueOr(nullptr);
+    ASSERT_TRUE(photo);
+    // As the program does after its first frame; the first screen's request then waits for this load.
+    CoreMLManager::preloadSegmentation();
+    for (int cutout = 1; cutout <= 3; ++cutout) {
+        SCOPED_TRACE("cutout " + std::to_string(cutout));
+        CutoutStyleModel made(photo);
+        made.isNeedAi = true;
+        openNow(std::move(made));
+        ASSERT_TRUE(runUntil([&] { return screen->quickAIImage() != nullptr; }, 180))
+            << "no mask came from the segmentation (are the models built? run scripts/setup)";
+        // One load in the whole process, whichever screen or test came first.
+        EXPECT_EQ(SegMat::seg_matting_load_count(), 1);
+        close();
+    }
+}
 
 TEST_F(RealModelTest, TheDeviceCutoutClearsTheBackdropAndKeepsTheFace) {
     if (!std::filesystem::exists(kAstronaut)) {

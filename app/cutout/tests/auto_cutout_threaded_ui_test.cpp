@@ -17,6 +17,10 @@
 
 #include <testkit/Pixels.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #if defined(__SANITIZE_THREAD__)
 // Pango loads fontconfig on a thread of its own and hands over through GLib's futex locks, which
 // ThreadSanitizer cannot see; the first text layout of the screen's menus reports it.
@@ -124,6 +128,37 @@ TEST_F(AutoCutout, TheLastKindAndTheNetworkChooseWhichCutoutOpens) {
         close();
         servers.clear();
     }
+}
+
+TEST_F(AutoCutout, WhileTheMaskIsMadeThePhotoStaysInSightDimmedUnderATurningArc) {
+    openNow(model({200, 400}, true));
+    ASSERT_TRUE(waitForMaskRequest());
+    ASSERT_TRUE(loading());
+    EXPECT_TRUE(screen->aiLoadingView()->animationView()->isAnimationPlaying());
+    advance(0.25);
+
+    // Away from the arc, the photo's red and blue halves show through the veil, dimmed.
+    const gfx::Rect canvas = screen->gestureView().convert(screen->gestureView().bounds(), nullptr);
+    const double top = canvas.minY() + canvas.size.height * 0.15;
+    EXPECT_TRUE(pixelNear({canvas.minX() + canvas.size.width * 0.15, top}, {153, 0, 0, 255}, 12));
+    EXPECT_TRUE(pixelNear({canvas.maxX() - canvas.size.width * 0.15, top}, {0, 0, 153, 255}, 12));
+
+    // The arc: somewhere on its circle (it turns) the app's pink, drawn over the veil.
+    auto& container = screen->containerView();
+    const gfx::Rect area = container.convert(container.bounds(), nullptr);
+    const double radius = 8 * std::max(area.size.width, area.size.height) / 100;
+    int pink = 0;
+    for (int step = 0; step < 24; ++step) {
+        const double angle = step * 2 * M_PI / 24;
+        const auto pixel =
+            pixelAt({area.midX() + radius * std::cos(angle), area.midY() + radius * std::sin(angle)});
+        pink += std::abs(pixel.r - 252) < 30 && std::abs(pixel.g - 66) < 30 && std::abs(pixel.b - 107) < 30;
+    }
+    EXPECT_GT(pink, 0);
+
+    answerMask(nullptr);
+    finishEndAnimation();
+    EXPECT_FALSE(loading());
 }
 
 TEST_F(AutoCutout, TheDeviceMaskIsDrawnStretchedSavedCachedAndReusedWithoutARequest) {
@@ -316,6 +351,40 @@ TEST_F(AutoCutout, AServerTimeOutOffersARetryAndClosingGoesBackToThePreviousTool
     EXPECT_FALSE(screen->eraserMenuView().isHidden());
     EXPECT_EQ(alphaOf(*screen->maskView().image()), alphaOf(*eraserStep));
     EXPECT_EQ(steps(), 1u);
+}
+
+TEST_F(AutoCutout, AFailedServerCutoutOnANewScreenFallsBackToTheDeviceCutout) {
+    // The server kind is remembered, the network looks reachable, but no server answers: closing the
+    // failure page has no earlier tool to go back to, so the AI tool runs the device's cutout.
+    const KOServicesError errors[] = {KOServicesError::networkError(),
+                                      KOServicesError::timeout(KOServicesError::Timeout::service)};
+    for (const auto& error : errors) {
+        SCOPED_TRACE(int(error.errorCase()));
+        defaults->setInteger(CutoutController::kAICoutOutType, 1);
+        const std::size_t maskRequests = heldSource->requests();
+        openNow(model({300, 400}, true));
+        ASSERT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::precise);
+        ASSERT_TRUE(waitForServerRequest());
+        answerServer(nullptr, error);
+        auto* page = statusPageOver(*screen);
+        ASSERT_TRUE(page);
+        page->close();
+
+        EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::ai);
+        EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::precise);
+        ASSERT_TRUE(waitForMaskRequest(maskRequests + 1));
+        EXPECT_TRUE(loading());
+        answerMask(maskWhere(30, 40, [](int x, int) { return x < 15; }));
+        ASSERT_TRUE(screen->quickAIImage());
+        EXPECT_EQ(screen->maskView().image(), screen->quickAIImage());
+        EXPECT_EQ(bitmapAlphaAt(0, 0), 255);
+        EXPECT_EQ(bitmapAlphaAt(screen->eraserUtil()->pixelsWide() - 1, 0), 0);
+        // The failure does not change the kind the next photo opens with.
+        EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
+        finishEndAnimation();
+        close();
+        servers.clear();
+    }
 }
 
 TEST_F(AutoCutout, OtherServerFailuresShowTheUnavailablePageWithoutARetry) {

@@ -15,8 +15,11 @@
 
 #include <core/FileManager.h>
 #include <core/Logger.h>
+#include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace foundation {
@@ -53,7 +56,19 @@ bool AppDelegate::didFinishLaunching() {
     applyAppearance();
     moveShapeSvg();
     EventAnalytics::track(NewUser{"Open"});
+    startAfterFirstFrame();
     return true;
+}
+
+void AppDelegate::startAfterFirstFrame() {
+    if (!m_launch.afterFirstFrame)
+        return;
+    // The host's display observer was added before launching, so it draws the frame before this runs.
+    auto id = std::make_shared<std::uint64_t>(0);
+    *id = core::RunLoop::main().addObserver(core::TurnPhase::Display, [id, work = m_launch.afterFirstFrame] {
+        core::RunLoop::main().removeObserver(*id);
+        work();
+    });
 }
 
 void AppDelegate::setupServices() {

@@ -14,10 +14,12 @@
 
 #include <core/FileManager.h>
 #include <core/Logger.h>
+#include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -144,6 +146,33 @@ TEST_F(AppDelegateTest, FirstLaunchRunsEveryStepInOrder) {
     ASSERT_TRUE(delegate->navigationController());
     EXPECT_EQ(delegate->navigationController()->viewControllers().front(), delegate->homeVC());
     EXPECT_TRUE(delegate->navigationController()->isNavigationBarHidden());
+}
+
+TEST_F(AppDelegateTest, TheWorkAfterTheFirstFrameRunsOnceInTheFirstDisplayPhase) {
+    // Which phases of the turn had run when the work ran: only the display phase comes after the layout.
+    std::vector<core::TurnPhase> phasesSeen, phasesAtWork;
+    int runs = 0;
+    auto withWork = launchWithGuide();
+    withWork.afterFirstFrame = [&] {
+        ++runs;
+        phasesAtWork = phasesSeen;
+    };
+    std::vector<std::uint64_t> observers;
+    for (auto phase : {core::TurnPhase::Input, core::TurnPhase::Layout})
+        observers.push_back(
+            core::RunLoop::main().addObserver(phase, [&, phase] { phasesSeen.push_back(phase); }));
+    steps.clear();
+    auto delegate = std::make_shared<AppDelegate>(std::move(withWork), host().windowPointer());
+    ASSERT_TRUE(delegate->didFinishLaunching());
+    EXPECT_EQ(runs, 0);
+
+    runTurns(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(phasesAtWork, (std::vector<core::TurnPhase>{core::TurnPhase::Input, core::TurnPhase::Layout}));
+    runTurns(3);
+    EXPECT_EQ(runs, 1);
+    for (auto id : observers)
+        core::RunLoop::main().removeObserver(id);
 }
 
 TEST_F(AppDelegateTest, SecondLaunchCopiesNothingShowsHomeAndDownloadsNothing) {

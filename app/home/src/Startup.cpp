@@ -22,6 +22,8 @@
 #include <avatar/AIGenerateResultViewController.h>
 #include <avatar/Startup.h>
 
+#include <cutout/CoreMLManager.h>
+
 #include <help/AIExpandGuideViewController.h>
 #include <help/EnhancerGuideViewController.h>
 #include <help/RemoveObjectsGuideViewController.h>
@@ -175,6 +177,8 @@ foundation::AppDelegate::Launch launch() {
     launch.downloadTemplateList = [] {
         materials::MaterialResourcesManager::shared().downloadTemplateList();
     };
+    // The first cutout should not wait for the models: they load in the background from the start.
+    launch.afterFirstFrame = [] { cutout::CoreMLManager::preloadSegmentation(); };
     return launch;
 }
 

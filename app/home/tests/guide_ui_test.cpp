@@ -94,7 +94,10 @@ protected:
     }
 
     std::shared_ptr<foundation::AppDelegate> launch() {
-        auto delegate = std::make_shared<foundation::AppDelegate>(home::launch(), host().windowPointer());
+        // The guide's tests end within seconds: no background model load that would outlive them.
+        auto launch = home::launch();
+        launch.afterFirstFrame = nullptr;
+        auto delegate = std::make_shared<foundation::AppDelegate>(std::move(launch), host().windowPointer());
         delegate->setupWindow();
         runTurns(2);
         return delegate;

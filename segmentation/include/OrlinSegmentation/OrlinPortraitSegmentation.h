@@ -14,6 +14,8 @@
 
 // Turns photos into person masks. Each object loads the segmentation and matting models once, in the
 // background, then answers mask requests one at a time, in order, on an operation queue of its own.
+// A load costs seconds and hundreds of megabytes, so a program that masks photos in several places
+// shares one object (share()) rather than making one per place.
 //
 // A mask is an alpha-only image (black, alpha = the foreground matte, 255 = person) at scale 1 whose
 // pixel size is the photo's size in points. A request that cannot give a real mask — no models loaded,
@@ -30,8 +32,16 @@ public:
         return object;
     }
 
-    // One process-wide object, made on the first call (also when several threads call at once).
-    static std::shared_ptr<OrlinPortraitSegmentation> share();
+    // The one process-wide object, made as a T (a subclass with a public default constructor) on the first
+    // call, also when several threads call at once, and kept for the life of the process. Its models start
+    // loading at once, at a low priority (a background thread's nice value raised by kBackgroundNice), so
+    // the load never slows the screens; requests made meanwhile wait for that one load. Null when the
+    // object was already made as a class that is not a T.
+    template <typename T = OrlinPortraitSegmentation> static std::shared_ptr<T> share() {
+        return std::dynamic_pointer_cast<T>(sharedInstance(
+            +[]() -> std::shared_ptr<OrlinPortraitSegmentation> { return std::make_shared<T>(); }));
+    }
+    static constexpr int kBackgroundNice = 10;
 
     OrlinPortraitSegmentation();
     virtual ~OrlinPortraitSegmentation();
@@ -56,7 +66,7 @@ protected:
 
     // The photo fitted into the kSide × kSide square, centred at whole-pixel offsets.
     struct Square {
-        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, the photo's edge pixels repeated
+        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, the photo mirrored at its edges
         int left = 0, top = 0, width = 0, height = 0;
     };
 
@@ -77,12 +87,17 @@ protected:
                                                                gfx::Size originalSize) const;
 
 private:
+    static std::shared_ptr<OrlinPortraitSegmentation>
+        sharedInstance(std::shared_ptr<OrlinPortraitSegmentation> (*make)());
     void initHandler();
     void loadModels();
+    void loadModelsInBackground();
     std::shared_ptr<gfx::Image> makeMask(const gfx::Image& image);
 
     // Written by the load job and read by the mask jobs, all on m_queue; null until (or unless) the load
     // succeeded.
     SegMat::Handle m_handler;
+    // Set before the load is queued, never changed after.
+    bool m_lowPriorityLoad = false;
     core::OperationQueue m_queue{"OrlinPortraitSegmentation"};
 };

@@ -24,6 +24,10 @@ ORLIN_API void* seg_matting_init(const char* seg_model_path, const char* matting
 // output untouched.
 ORLIN_API int seg_matting_run(void* handle, const TESSELO::ImageData& input, TESSELO::ImageData& output);
 
+// How many model loads (seg_matting_init calls, whatever their outcome) this process has started. Any
+// thread.
+ORLIN_API int seg_matting_load_count();
+
 // Frees everything the handle owns and the handle itself. Null is ignored.
 ORLIN_API void seg_matting_release(void* handle);
 

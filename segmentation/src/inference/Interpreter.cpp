@@ -29,6 +29,15 @@ std::unique_ptr<Interpreter> Interpreter::createFromBuffer(ModelBuffer buffer, s
     return interpreter;
 }
 
+std::unique_ptr<Interpreter> Interpreter::createStreaming(OnnxModelInfo info, ModelWriter writer) {
+    if (!writer)
+        return nullptr;
+    std::unique_ptr<Interpreter> interpreter(new Interpreter());
+    interpreter->m_writer = std::move(writer);
+    interpreter->m_info = std::move(info);
+    return interpreter;
+}
+
 RuntimeInfo Interpreter::createRuntime(const std::vector<ScheduleConfig>& configs) {
     int threads = 1;
     for (const auto& config : configs)
@@ -39,9 +48,11 @@ RuntimeInfo Interpreter::createRuntime(const std::vector<ScheduleConfig>& config
 Interpreter::~Interpreter() = default;
 
 Session* Interpreter::createSession(const ScheduleConfig& config, const RuntimeInfo& runtime) {
-    if (!m_model)
-        return nullptr;
-    auto session = Session::create({m_model.get(), m_modelSize}, m_info, config, runtime);
+    std::unique_ptr<Session> session;
+    if (m_model)
+        session = Session::create({m_model.get(), m_modelSize}, m_info, config, runtime);
+    else if (m_writer)
+        session = Session::create(m_writer, m_info, config, runtime);
     if (!session)
         return nullptr;
     m_sessions.push_back(std::move(session));
@@ -60,6 +71,7 @@ bool Interpreter::releaseSession(Session* session) {
 void Interpreter::releaseModel() {
     m_model.reset();
     m_modelSize = 0;
+    m_writer = nullptr;
 }
 
 Tensor* Interpreter::getSessionInput(Session* session, const char* name) {

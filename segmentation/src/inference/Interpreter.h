@@ -29,14 +29,17 @@ public:
     // Takes the model bytes over without copying them (models are large). Null, freeing them, when
     // they are not a readable model.
     static std::unique_ptr<Interpreter> createFromBuffer(ModelBuffer buffer, size_t size);
+    // A model whose bytes are never held whole here: `writer` streams them into the back end's reader
+    // for each session made (so the reader's own copy is the only one), and `info` describes them.
+    static std::unique_ptr<Interpreter> createStreaming(OnnxModelInfo info, ModelWriter writer);
     static RuntimeInfo createRuntime(const std::vector<ScheduleConfig>& configs);
 
     ~Interpreter();
 
-    // Null when the session cannot be made; the model buffer must not have been released yet.
+    // Null when the session cannot be made; the model (bytes or writer) must not have been released yet.
     Session* createSession(const ScheduleConfig& config, const RuntimeInfo& runtime);
     bool releaseSession(Session* session);
-    // Frees the model bytes once the sessions that need them exist.
+    // Frees the model bytes (or drops the writer) once the sessions that need them exist.
     void releaseModel();
 
     // The input with this name, or the first input for a null name; null when there is none.
@@ -49,6 +52,7 @@ private:
 
     ModelBuffer m_model;
     size_t m_modelSize = 0;
+    ModelWriter m_writer;
     OnnxModelInfo m_info;
     std::vector<std::unique_ptr<Session>> m_sessions;
 };

@@ -6,9 +6,18 @@
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace orlin {
 
@@ -56,8 +65,8 @@ void useThreads(int threads) {
 
 } // namespace
 
-std::unique_ptr<Session> Session::create(std::span<const uint8_t> model, const OnnxModelInfo& info,
-                                         const ScheduleConfig& config, RuntimeInfo runtime) {
+std::unique_ptr<Session> Session::withTensors(const OnnxModelInfo& info, const ScheduleConfig& config,
+                                              const RuntimeInfo& runtime) {
     std::unique_ptr<Session> session(new Session());
     session->m_threads = runtime ? runtime->threads() : std::max(config.numThread, 1);
     for (const auto& input : info.inputs) {
@@ -74,15 +83,72 @@ std::unique_ptr<Session> Session::create(std::span<const uint8_t> model, const O
         session->m_outputs.push_back({output.name, std::move(tensor)});
         session->m_backend->outputNames.push_back(output.name);
     }
+    return session;
+}
+
+bool Session::readBackend(const std::function<void(Backend&)>& read) {
     try {
-        session->m_backend->net =
-            cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
-        if (session->m_backend->net.empty())
-            return nullptr;
-        session->m_backend->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        session->m_backend->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        read(*m_backend);
+        if (m_backend->net.empty())
+            return false;
+        m_backend->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        m_backend->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     } catch (const std::exception& error) {
         TESSELO::log_print("model load error: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Session> Session::create(std::span<const uint8_t> model, const OnnxModelInfo& info,
+                                         const ScheduleConfig& config, RuntimeInfo runtime) {
+    auto session = withTensors(info, config, runtime);
+    if (!session || !session->readBackend([&](Backend& backend) {
+            backend.net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
+        }))
+        return nullptr;
+    return session;
+}
+
+std::unique_ptr<Session> Session::create(const ModelWriter& writer, const OnnxModelInfo& info,
+                                         const ScheduleConfig& config, RuntimeInfo runtime) {
+    auto session = withTensors(info, config, runtime);
+    if (!session || !writer)
+        return nullptr;
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        TESSELO::log_print("model load error: no pipe\n");
+        return nullptr;
+    }
+    std::atomic<bool> written{false};
+    std::thread feeder;
+    try {
+        feeder = std::thread([&writer, &written, fd = ends[1]] {
+            // A reader that gives up closes its end: the write then fails (EPIPE) rather than raising a
+            // signal that would end the process.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            written = writer(fd);
+            ::close(fd);
+        });
+    } catch (const std::system_error&) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        TESSELO::log_print("model load error: no thread\n");
+        return nullptr;
+    }
+    // The reader opens the pipe again by its descriptor's name and parses the model as it streams in.
+    const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+    const bool read =
+        session->readBackend([&](Backend& backend) { backend.net = cv::dnn::readNetFromONNX(path); });
+    // Whatever the reader left unread: closing the last reading end stops the feeder.
+    ::close(ends[0]);
+    feeder.join();
+    if (!read || !written) {
+        if (read)
+            TESSELO::log_print("model load error: the model could not be streamed whole\n");
         return nullptr;
     }
     return session;

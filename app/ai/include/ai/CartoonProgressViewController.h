@@ -68,7 +68,7 @@ public:
     void setAdBannerBottom(std::shared_ptr<ui::Constraint> bottom) { m_adBannerBottom = std::move(bottom); }
 
     const std::shared_ptr<aiservices::CartoonProfileServices>& service() const { return m_service; }
-    // The segmentation holder of the cut-out, made on first use.
+    // The segmentation holder of the cut-out, made on first use over the process's shared segmentation.
     cutout::CoreMLManager& coreMLManager();
 
     // The close button: stops the server's transfers and closes the page.

@@ -19,12 +19,21 @@ class KOPortraitSegmentation;
 
 // The app's front to the two on-device analyses of a photo: the person mask of the cutout screens, and
 // the square around the main face used to check or crop portraits. Keeps no mutable state of its own.
+//
+// Every holder made with the plain constructor shares the process's one segmentation object: a model
+// load costs seconds and hundreds of megabytes here, so the models load once per process (started
+// right after the first frame, see preloadSegmentation) and stay, rather than once per screen.
 class CoreMLManager {
 public:
-    // Holds a new KOPortraitSegmentation, whose models start loading at once.
+    // Holds the process's shared KOPortraitSegmentation, starting its model load if it has not started;
+    // a request made while it loads waits for that load.
     CoreMLManager();
     explicit CoreMLManager(std::shared_ptr<KOPortraitSegmentation> portraitSegmentation);
     explicit CoreMLManager(std::shared_ptr<PortraitMaskSource> portraitSegmentation);
+
+    // Starts the shared segmentation's model load (at a low priority, on a thread of its own) unless it
+    // has started. Any thread.
+    static void preloadSegmentation();
 
     // Asks the segmentation for the photo's person mask. On the segmentation's own thread: when no mask
     // came, "AICutOut_Fail_Cartoon" (with `isCartoon`) or "AICutOut_Fail" is tracked with content

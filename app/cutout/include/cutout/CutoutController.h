@@ -211,7 +211,9 @@ public:
     // Draws the part of a 512 × 512 server mask that the photo of `aspect` (width ÷ height) covered.
     void applyPreciseAIMask(const std::shared_ptr<gfx::Image>& result, double aspect);
     void showPreciseFailure(std::optional<foundation::KOServicesError> error);
-    // Back to the tool chosen before the server cutout, and to the current step's mask.
+    // Back to the tool chosen before the server cutout, and to the current step's mask. When there was
+    // none (the screen opened with the server cutout), the AI tool is chosen and the device's cutout runs
+    // instead, leaving the remembered kind as it is.
     void restorePreviousTool();
     void showPreciseAIMessage();
     // Cached automatic masks, none until each kind first succeeded on this screen.
@@ -371,6 +373,9 @@ private:
     void finishToolGuide(const char* flagKey);
     void runHelpFlip(int remaining);
     void showPreciseHints();
+    // The device's cutout without changing the remembered kind.
+    void runQuickAICutout();
+    void fallBackToDeviceCutout();
 
     core::UserDefaults* m_defaults;
     std::optional<CutoutStyleModel> m_data;

@@ -36,7 +36,7 @@ public:
     const std::shared_ptr<ui::ImageView>& imageView() const { return m_imageView; }
     void setOutlets(std::shared_ptr<ui::View> containerView, std::shared_ptr<ui::ImageView> imageView);
 
-    // Made on first use over a new KOPortraitSegmentation; a test may give its own first.
+    // Made on first use over the process's shared segmentation; a test may give its own first.
     CoreMLManager& coreMLManager();
     void setCoreMLManager(std::shared_ptr<CoreMLManager> manager) { m_coreMLManager = std::move(manager); }
 

@@ -44,6 +44,9 @@ public:
         std::function<void()> startAds;
         // The first-launch template list download.
         std::function<void()> downloadTemplateList;
+        // Run once, in the display phase of the first turn after launching (after the first frame was
+        // drawn): work that would slow the first screen, such as loading the segmentation models.
+        std::function<void()> afterFirstFrame;
         // The analytics and crash-reporting set-up; empty: the platform's services.
         std::function<void()> configureServices;
         // The configuration, created on first call; empty: AppConfig::shared().
@@ -77,6 +80,7 @@ private:
     core::UserDefaults& defaults() const;
     AppConfig& configuration() const;
     void applyAppearance();
+    void startAfterFirstFrame();
 
     Launch m_launch;
     std::shared_ptr<ui::Window> m_window;
