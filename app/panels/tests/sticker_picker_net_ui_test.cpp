@@ -562,8 +562,9 @@ TEST_F(StickerPickerTest, AStickerTheHostRefusesLosesItsRingSaysSoAndIsFetchedAg
         if (c.closedPort)
             core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
         tapItem(*screen, {3, 2});
-        if (!c.closedPort)
+        if (!c.closedPort) {
             ASSERT_EQ(screen->indexPathMap().size(), 1u);
+        }
         refusal->open();
         ASSERT_TRUE(runUntil([&] { return screen->indexPathMap().empty(); }));
         waitForTransfers();
