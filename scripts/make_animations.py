@@ -76,8 +76,8 @@ def polyline(points):
     return {"ty": "sh", "ks": still({"i": zeros, "o": zeros, "v": points, "c": False})}
 
 
-def document(width, height, frames, layers, assets=()):
-    return {"v": "5.7.0", "fr": FRAME_RATE, "ip": 0, "op": frames, "w": width, "h": height,
+def document(width, height, frames, layers, assets=(), rate=FRAME_RATE):
+    return {"v": "5.7.0", "fr": rate, "ip": 0, "op": frames, "w": width, "h": height,
             "assets": list(assets), "layers": layers}
 
 
@@ -135,9 +135,13 @@ def remove_objects():
     return document(100, 100, frames, [brush, picture], [asset])
 
 
+# Placeholders may shimmer for long on a screen that waits for nothing else: a slow sweep needs few frames.
+PLACEHOLDER_RATE = 15
+
+
 def placeholder(base, band):
     """A flat card with a lighter band sweeping across it once a second: a picture still to come."""
-    frames = FRAME_RATE
+    frames = PLACEHOLDER_RATE
     sweep = {"a": 1, "k": [
         {"t": 0, "s": [-30, 50, 0], "e": [130, 50, 0], "i": {"x": [1], "y": [1]}, "o": {"x": [0], "y": [0]}},
         {"t": frames}]}
@@ -145,7 +149,7 @@ def placeholder(base, band):
                         [{"ty": "rc", "p": still([0, 0]), "s": still([30, 100]), "r": still(0)}, fill(band)])
     card = shape_layer(2, frames, transform([50, 50]),
                        [{"ty": "rc", "p": still([0, 0]), "s": still([100, 100]), "r": still(0)}, fill(base)])
-    return document(100, 100, frames, [shine, card])
+    return document(100, 100, frames, [shine, card], rate=PLACEHOLDER_RATE)
 
 
 # ---- help demos: portrait 600 x 800 -----------------------------------------------------------------

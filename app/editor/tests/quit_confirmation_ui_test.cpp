@@ -60,9 +60,8 @@ TEST_F(EditorQuitTest, ASavedDocumentQuitsAtOnceUntilTheNextStep) {
     EditorRoutes::shared().savePage = [&saves](const auto&, auto) { ++saves; };
     open();
     screen->saveContent(*screen->saveButton);
-    // The picture is rendered a turn later, behind a spinner.
-    runTurns(2);
-    ASSERT_EQ(saves, 1);
+    // The picture is drawn off the main thread, behind a spinner.
+    ASSERT_TRUE(runUntil([&] { return saves == 1; }));
     EXPECT_TRUE(closeWindow());
     EXPECT_FALSE(alert());
 

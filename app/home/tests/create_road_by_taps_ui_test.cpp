@@ -152,8 +152,11 @@ TEST_F(CreateRoadByTaps, FromTheCreateButtonToAPictureInTheAlbum) {
     tap(*editorScreen->saveButton);
     settle();
     ASSERT_TRUE(editorScreen->navigationController());
-    EXPECT_TRUE(std::dynamic_pointer_cast<photos::SaveResultViewController>(
-        editorScreen->navigationController()->viewControllers().back()));
+    // The picture is drawn off the main thread: the save page follows once it is there.
+    ASSERT_TRUE(runUntil([&] {
+        return std::dynamic_pointer_cast<photos::SaveResultViewController>(
+                   editorScreen->navigationController()->viewControllers().back()) != nullptr;
+    }));
     ASSERT_TRUE(runUntil([&] { return albumFiles().size() == before + 1; }));
     settle();
     const auto files = albumFiles();
