@@ -138,7 +138,21 @@ function(corvane_add_tests)
 endfunction()
 
 # ---- app areas ------------------------------------------------------------------------------------------
-# The app is one static library per area, linked in the order that app/CMakeLists.txt writes into
+# Static areas give the program its fastest start. The sanitizer builds link them as shared libraries
+# instead: instrumented code is large (a screen test linking the areas statically is about 400 MB under
+# ASan+UBSan), and some 460 test programs each carrying a copy fill a CI machine's disk and its linker's time.
+if(CORVANE_SANITIZE STREQUAL "")
+    set(corvane_shared_areas_default OFF)
+else()
+    set(corvane_shared_areas_default ON)
+endif()
+option(CORVANE_SHARED_AREAS "Link each app area as a shared library" ${corvane_shared_areas_default})
+if(CORVANE_SHARED_AREAS)
+    set(CORVANE_AREA_LIBRARY_TYPE SHARED)
+else()
+    set(CORVANE_AREA_LIBRARY_TYPE STATIC)
+endif()
+# The app is one library per area, linked in the order that app/CMakeLists.txt writes into
 # CORVANE_AREA_ORDER: an area links only areas before it. Each area's code lives in a namespace named
 # after it (NAMESPACE when it differs), which must not be one of the platform's.
 set(CORVANE_PLATFORM_NAMESPACES core gfx ui net media services host)
@@ -154,9 +168,9 @@ endfunction()
 
 # corvane_add_area(NAME <area> [NAMESPACE <namespace>] [DEPENDS <areas...>])
 # (NAMESPACE defaults to CORVANE_AREA_NAMESPACE_<area>, else the area's name.)
-# The static library corvane_<area> from app/<area>/src/**.cpp (an area may group its sources in
-# sub-folders), with app/<area>/include public; it links
-# the platform, the components and corvane_<each area in DEPENDS>.
+# The library corvane_<area> (static unless CORVANE_SHARED_AREAS) from app/<area>/src/**.cpp (an area may
+# group its sources in sub-folders), with app/<area>/include public; it links the platform, the components
+# and corvane_<each area in DEPENDS>.
 function(corvane_add_area)
     cmake_parse_arguments(A "" "NAME;NAMESPACE" "DEPENDS" ${ARGN})
     if(NOT A_NAME)
@@ -186,7 +200,7 @@ function(corvane_add_area)
     if(NOT sources)
         message(FATAL_ERROR "App area '${A_NAME}' has no source in ${CMAKE_CURRENT_SOURCE_DIR}/src")
     endif()
-    add_library(${target} STATIC ${sources})
+    add_library(${target} ${CORVANE_AREA_LIBRARY_TYPE} ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     set(dependencies)
