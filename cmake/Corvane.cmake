@@ -57,9 +57,27 @@ function(corvane_add_test)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)
+    elseif(NOT CORVANE_SANITIZE STREQUAL "")
+        # An area's own shorter limit is set for a plain build; instrumented code runs the same work
+        # several times slower, so a sanitizer build gives it three times as long (at most the default).
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+        if(T_TIMEOUT GREATER 600)
+            set(T_TIMEOUT 600)
+        endif()
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# corvane_test_uses_every_core(<tests...>)
+# For programs that run the real networks, which take a thread per core: ctest counts each as the whole
+# machine, so `ctest -j` never starts more beside it than the cores allow, and its waits stay far from
+# their deadlines on a loaded machine.
+cmake_host_system_information(RESULT CORVANE_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+function(corvane_test_uses_every_core)
+    foreach(test ${ARGN})
+        set_tests_properties(${test} PROPERTIES PROCESSORS ${CORVANE_CORES})
+    endforeach()
 endfunction()
 
 # corvane_test_labels(<out-var> <stem> [<label for unmarked names>])

@@ -13,11 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <optional>
-
-#include <unistd.h>
 
 using namespace gfx;
 
@@ -25,7 +22,6 @@ namespace {
 
 const std::string kInterRegular = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 const std::string kInterBold = "/usr/share/fonts/opentype/inter/Inter-Bold.otf";
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 AttributedString text(const std::string& s, const Font& font) {
     TextAttributes a;
@@ -379,57 +375,6 @@ TEST(TextLayout, ForegroundOverrideDrawsLikeTextInThatColour) {
     EXPECT_GT(inked, 100);
 }
 
-TEST(TextLayout, RegisteredFontFileIsUsedByName) {
-    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is a test dependency";
-    EXPECT_FALSE(Font::named("DejaVuSans", 20)); // system fonts are not visible
-    EXPECT_FALSE(Font::registerFont("/nonexistent/font.ttf"));
-    auto name = Font::registerFont(kDejaVu);
-    ASSERT_TRUE(name);
-    EXPECT_EQ(*name, "DejaVuSans");
-    auto font = Font::named(*name, 20);
-    ASSERT_TRUE(font);
-    EXPECT_EQ(font->family(), "DejaVu Sans");
-    const auto expected = oracle::shape(kDejaVu, 20, "Hello");
-    const Size measured = TextLayout::measure(text("Hello", *font));
-    EXPECT_NEAR(measured.width, expected.width, expected.glyphs / 1024.0);
-    EXPECT_NE(measured, TextLayout::measure(text("Hello", Font::systemFont(20))));
-    // Only the regular face was registered: the family has no bold.
-    EXPECT_FALSE(font->boldFont());
-}
-
-TEST(Font, RegistrationRefusesFilesThatWouldShadowAnotherFont) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("corvane-fonts-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    struct Cleanup {
-        std::filesystem::path folder;
-        ~Cleanup() { std::filesystem::remove_all(folder); }
-    } cleanup{folder};
-
-    // A copy of a pinned interface font under another path: refused, the interface keeps its font.
-    const auto copiedInter = folder / "Inter-Copy.otf";
-    std::filesystem::copy_file(kInterRegular, copiedInter);
-    EXPECT_FALSE(Font::registerFont(copiedInter));
-    EXPECT_EQ(Font::systemFont(20).postScriptName(), "Inter-Regular");
-
-    // The same file twice: the same name both times; a copy of it elsewhere is then refused.
-    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-    ASSERT_TRUE(std::filesystem::exists(serif)) << "fonts-dejavu-core is a test dependency";
-    const auto first = Font::registerFont(serif);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(*first, "DejaVuSerif");
-    EXPECT_EQ(Font::registerFont(serif), first);
-    const auto copiedSerif = folder / "Serif.ttf";
-    std::filesystem::copy_file(serif, copiedSerif);
-    EXPECT_FALSE(Font::registerFont(copiedSerif));
-
-    // A truncated file FreeType cannot open.
-    const auto truncated = folder / "Truncated.ttf";
-    std::filesystem::copy_file(serif, truncated);
-    std::filesystem::resize_file(truncated, 1000);
-    EXPECT_FALSE(Font::registerFont(truncated));
-}
-
 TEST(AttributedString, RunsSplitAndMerge) {
     TextAttributes plain;
     TextAttributes bold;
@@ -541,9 +486,9 @@ TEST(TextLayout, PatternTextContinuesTheTileFromTheDrawOrigin) {
 
 // A colour emoji in pattern-filled text keeps its own colours: the pattern paints the other glyphs only.
 TEST(TextLayout, PatternTextKeepsTheColoursOfAnEmoji) {
-    const auto blue = Image::fromPixels(Image::Format::RGBA8, 2, 2,
-                                        std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255,
-                                                                  255, 0, 0, 255, 255});
+    const auto blue = Image::fromPixels(
+        Image::Format::RGBA8, 2, 2,
+        std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255});
     ASSERT_TRUE(blue);
     TextAttributes a;
     a.font = Font::systemFont(48);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <testkit/Patience.h>
+
 #include <core/ManualClock.h>
 #include <core/RunLoop.h>
 
@@ -27,9 +29,9 @@ protected:
     // Moves the clock; what comes due on the way runs as it does.
     void advance(double seconds) { clock->advance(seconds); }
     void turn(int turns = 1) { loop().runTurns(turns); }
-    // Runs turns (sleeping while idle) until `condition` holds or `timeoutSeconds` of real time passed,
-    // for work that arrives from other threads. The manual clock does not move meanwhile.
-    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 10) {
+    // Runs turns (sleeping while idle) until `condition` holds or `timeoutSeconds` of real time passed (a
+    // hang), for work that arrives from other threads. The manual clock does not move meanwhile.
+    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = kPatienceSeconds) {
         return loop().runUntil(condition, timeoutSeconds);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <testkit/Patience.h>
 #include <testkit/Pixels.h>
 
 #include <host/HeadlessHost.h>
@@ -43,9 +44,9 @@ protected:
     // Lets running animations and transitions end (a second of clock time).
     void settle() { m_host->advance(1); }
     void runTurns(int turns = 1) { m_host->runTurns(turns); }
-    // Runs turns (sleeping while idle) until `condition` holds or `timeoutSeconds` of real time passed;
-    // for work that arrives from other threads. The clock does not move meanwhile.
-    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 10);
+    // Runs turns (sleeping while idle) until `condition` holds or `timeoutSeconds` of real time passed (a
+    // hang); for work that arrives from other threads. The clock does not move meanwhile.
+    bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = kPatienceSeconds);
 
     // Fingers, in window coordinates (see host::HeadlessHost).
     void tap(gfx::Point point, int taps = 1) { m_host->tap(point, taps); }
