@@ -317,6 +317,10 @@ TEST_F(HomeScreen, TheKitsHeaderHasNoTitleButtonOrIcon) {
     ASSERT_NE(titled, nullptr);
     EXPECT_EQ(titled->titleLabel->text(), "Category titled");
     EXPECT_DOUBLE_EQ(titled->frame().height(), 42);
+    // Across the list a header keeps to its row's insets of 16, its own leading inset of 4 inside them.
+    const gfx::Rect header = titled->convert(titled->bounds(), screen->collectionView.get());
+    EXPECT_DOUBLE_EQ(header.minX(), 16 + 4);
+    EXPECT_DOUBLE_EQ(header.maxX(), screen->collectionView->bounds().width() - 16);
 }
 
 TEST_F(HomeScreen, TheKitsRowShowsSixKitsWithTheirTitles) {

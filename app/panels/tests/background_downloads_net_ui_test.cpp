@@ -384,6 +384,27 @@ TEST_F(BackgroundDownloadsTest, HeadersShowTheTitleInTheUsersLanguageOrNothing) 
     }
 }
 
+TEST_F(BackgroundDownloadsTest, EachRowsTitleStartsOverItsFirstPicture) {
+    writeLocalList(list({category("paper", "Paper", 4), category("waves", "Waves", 4)}));
+    open(nullptr, true);
+    for (int section : {1, 2}) {
+        SCOPED_TRACE(section);
+        ASSERT_EQ(header(section), section == 1 ? "Paper" : "Waves");
+        auto* title = dynamic_cast<BackgroundSettingSectionHeader*>(
+                          panel->collectionView->supplementaryView(
+                              ui::CollectionView::elementKindSectionHeader, {section, 0}))
+                          ->titleLabel()
+                          .get();
+        auto* first = cell({section, 0});
+        ASSERT_NE(first, nullptr);
+        const gfx::Rect label = title->convert(title->bounds(), nullptr);
+        const gfx::Rect tile = first->convert(first->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(label.minX(), tile.minX());
+        EXPECT_LT(label.maxY(), tile.minY());
+        EXPECT_LE(label.maxX(), panel->frame().maxX());
+    }
+}
+
 TEST_F(BackgroundDownloadsTest, OpeningFetchesTheHostsListForTheNextSheetOnly) {
     writeLocalList(list({category("paper", "Paper", 2)}));
     host.serve(kListPath.substr(5), {{200, twoCategories().dump()}});

@@ -450,8 +450,9 @@ void SaveResultViewController::openCutoutFlow(std::shared_ptr<const gfx::Image> 
         picker->pickerComplete = [weakRoot, entry](
                                      PhotoPickerViewController&, PhotoPickerViewController::Image photo,
                                      std::optional<PhotoPickerViewController::CutoutPair>, bool isSample) {
+            // No photo: the user went back and the picker has closed itself; there is nothing to cut out.
             auto stack = weakRoot.lock();
-            if (!stack)
+            if (!stack || !photo)
                 return;
             foundation::HomeServices::shared().openCutout(std::move(photo), stack, entry, isSample, false);
         };

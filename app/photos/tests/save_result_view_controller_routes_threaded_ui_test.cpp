@@ -226,10 +226,14 @@ TEST_F(SavePageRoutesTest, CreateNewOfACreateResultPutsThePickerAfterHomeAndClos
     settle();
     EXPECT_TRUE(pageStackDismissed());
 
-    // The picked photo goes to the cut-out screen from the root stack, without clean-up.
+    // Going back from the picker hands it no photo: no cut-out screen opens.
     home->clear();
-    auto photo = opaqueImage(8, 8);
     ASSERT_TRUE(picker->pickerComplete);
+    picker->pickerComplete(*picker, nullptr, std::nullopt, false);
+    EXPECT_TRUE(home->operations().empty());
+
+    // The picked photo goes to the cut-out screen from the root stack, without clean-up.
+    auto photo = opaqueImage(8, 8);
     picker->pickerComplete(*picker, photo, std::nullopt, true);
     ASSERT_EQ(home->operations(), std::vector<std::string>{"openCutout"});
     const auto& cutout = home->calls()[0];

@@ -112,8 +112,11 @@ void CollectionViewCompositionalLayout::prepare() {
             for (const auto& item : sectionLayout.boundarySupplementaryItems) {
                 if (item.alignment != alignment)
                     continue;
-                gfx::Size size = item.size.resolve(container);
-                gfx::Rect frame = axes.rect(cursor, 0, axes.main(size), axes.cross(size));
+                // Across the list a header or footer keeps to the section's insets, like its
+                // groups: its fractions are of the room inside them and it starts where they do.
+                gfx::Size size = item.size.resolve(environment.contentSize);
+                gfx::Rect frame =
+                    axes.rect(cursor, axes.crossStart(insets), axes.main(size), axes.cross(size));
                 out.others.push_back(Attributes::supplementary(item.elementKind, {section, 0},
                                                                insetRect(frame, item.contentInsets)));
                 cursor += axes.main(size);

@@ -64,6 +64,7 @@ protected:
         view->registerSupplementaryClass<ui::CollectionReusableView>(
             std::string(ui::CollectionView::elementKindSectionHeader), "title");
         view->registerSupplementaryClass<ui::CollectionReusableView>("header", "title");
+        view->registerSupplementaryClass<ui::CollectionReusableView>("footer", "title");
         items = std::make_shared<Items>(std::move(counts));
         view->setDataSource(items);
         view->setDelegate(watcher);
@@ -164,6 +165,80 @@ TEST_F(CollectionLayouts, BoundaryItemInsetsAndGroupEdgeSpacing) {
     for (const auto& e : expected)
         EXPECT_EQ(layout->layoutAttributesForItem(e.path)->frame, e.frame) << Watcher::name(e.path);
     EXPECT_EQ(view->contentSize(), (gfx::Size{300, 40 + 3 * 64}));
+}
+
+TEST_F(CollectionLayouts, HeadersAndFootersKeepToTheSectionInsetsAcrossTheList) {
+    // Across the list a header or footer starts where the section's groups start and takes its
+    // fractions of the room inside the insets; along the list it takes its own room outside them.
+    using D = ui::LayoutDimension;
+    using Direction = ui::CollectionViewCompositionalLayout::ScrollDirection;
+    const gfx::EdgeInsets insets{10, 20, 10, 30};
+    struct Case {
+        const char* name;
+        Direction direction;
+        bool sideways;
+        ui::LayoutSize header;
+        gfx::EdgeInsets headerInsets;
+        ui::LayoutSize footer;
+        gfx::Rect expectedHeader;
+        gfx::Rect expectedFooter;
+    };
+    const Case cases[] = {
+        // 300 - 20 - 30 = 250 across; three rows of 50 between the vertical insets.
+        {"down the list",
+         Direction::Vertical,
+         false,
+         {D::fractionalWidth(1), D::absolute(40)},
+         {0, 4, 0, 0},
+         {D::fractionalWidth(0.5), D::absolute(20)},
+         {24, 0, 246, 40},
+         {20, 40 + 10 + 150 + 10, 125, 20}},
+        // The band is one group high: 10 + 50 + 10.
+        {"over a row scrolling on its own",
+         Direction::Vertical,
+         true,
+         {D::fractionalWidth(1), D::absolute(40)},
+         {0, 4, 0, 0},
+         {D::fractionalWidth(0.5), D::absolute(20)},
+         {24, 0, 246, 40},
+         {20, 40 + 70, 125, 20}},
+        // 400 - 10 - 10 = 380 across; three columns of 50 between the horizontal insets.
+        {"along a sideways list",
+         Direction::Horizontal,
+         false,
+         {D::absolute(40), D::fractionalHeight(1)},
+         {4, 0, 0, 0},
+         {D::absolute(20), D::fractionalHeight(0.5)},
+         {0, 14, 40, 376},
+         {40 + 20 + 150 + 30, 10, 20, 190}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool down = c.direction == Direction::Vertical;
+        const ui::LayoutItem item{{D::fractionalWidth(1), D::fractionalHeight(1)}, {}};
+        ui::LayoutSection section;
+        section.group = down ? ui::LayoutGroup::vertical({D::fractionalWidth(1), D::absolute(50)}, {item})
+                             : ui::LayoutGroup::horizontal({D::absolute(50), D::fractionalHeight(1)}, {item});
+        if (c.sideways)
+            section.orthogonalScrollingBehavior =
+                ui::CollectionViewLayout::OrthogonalScrollingBehavior::Continuous;
+        section.contentInsets = insets;
+        ui::LayoutBoundaryItem header{c.header, "header", ui::LayoutBoundaryItem::Alignment::Start,
+                                      c.headerInsets};
+        ui::LayoutBoundaryItem footer{c.footer, "footer", ui::LayoutBoundaryItem::Alignment::End, {}};
+        section.boundarySupplementaryItems = {header, footer};
+        ui::CollectionViewCompositionalLayout::Configuration configuration;
+        configuration.scrollDirection = c.direction;
+        auto layout = ui::make<ui::CollectionViewCompositionalLayout>(section, configuration);
+        auto view = show(layout, {0, 0, 300, 400}, {3});
+
+        EXPECT_EQ(layout->layoutAttributesForSupplementaryView("header", {0, 0})->frame, c.expectedHeader);
+        EXPECT_EQ(layout->layoutAttributesForSupplementaryView("footer", {0, 0})->frame, c.expectedFooter);
+        // The first item sits at the same inset across the list as the header's own frame.
+        const gfx::Rect first = layout->layoutAttributesForItem({0, 0})->frame;
+        EXPECT_EQ(down ? first.minX() : first.minY(), down ? insets.left : insets.top);
+        view->removeFromSuperview();
+    }
 }
 
 TEST_F(CollectionLayouts, PagesSidewaysWhileEachSectionScrollsDownOnItsOwn) {
@@ -341,8 +416,9 @@ TEST_F(SidewaysSections, GeometryOfGroupsBandsAndBackgrounds) {
     EXPECT_EQ(band->contentSize, (gfx::Size{12 + 20 * 120 + 19 * 8 + 12, 100}));
     EXPECT_FALSE(layout->orthogonalSection(0));
     EXPECT_EQ(layout->layoutAttributesForDecorationView("background", {1, 0})->frame, band->frame);
+    // Across the list the header keeps to the section's insets of 20, like the items below it.
     EXPECT_EQ(layout->layoutAttributesForSupplementaryView("header", {0, 0})->frame,
-              (gfx::Rect{0, 0, 300, 30}));
+              (gfx::Rect{20, 0, 260, 30}));
 }
 
 TEST_F(SidewaysSections, ASidewaysSectionScrollsOnItsOwn) {

@@ -77,7 +77,9 @@ struct LayoutGroup {
 };
 
 // A header or footer of a section, by element kind: before the section
-// (top, or leading in a sideways list) or after it.
+// (top, or leading in a sideways list) or after it. Across the list it sits
+// inside the section's content insets, its fractional sizes taken of the
+// room inside them; along the list it takes its own room outside them.
 struct LayoutBoundaryItem {
     enum class Alignment { Start, End };
     LayoutSize size;
