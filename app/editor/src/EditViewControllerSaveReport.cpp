@@ -166,7 +166,7 @@ void EditViewController::logAppearanceEvent() {
 
 void EditViewController::logSaveEvents() {
     using namespace foundation;
-    const auto& background = m_editModel.background;
+    const auto& background = m_document.model().background;
 
     // The background.
     const auto shown = backgroundView ? backgroundView->imageView()->image() : nullptr;
@@ -186,7 +186,7 @@ void EditViewController::logSaveEvents() {
         EventAnalytics::track(SaveFeatureBg{"Transparent"});
 
     // The canvas shape.
-    const auto& setting = m_editModel.resize.aspectSetting;
+    const auto& setting = m_document.model().resize.aspectSetting;
     switch (setting.type) {
     case CanvasSettingType::original:
         EventAnalytics::track(SaveFeatureResize{"Original"});
@@ -241,15 +241,15 @@ void EditViewController::logSaveEvents() {
     send<SaveFeatureFont>(fonts);
     send<SaveFeatureSticker>(stickers);
     EventAnalytics::track(
-        SaveFeatureResolution{std::to_string(static_cast<long long>(m_editModel.resolution))});
+        SaveFeatureResolution{std::to_string(static_cast<long long>(m_document.model().resolution))});
     send<SaveFeatureShape>(shapes);
 
     // The edits read a copy: the user may go on editing meanwhile.
     auto snapshot = std::make_shared<EditsSnapshot>();
-    snapshot->resize = m_editModel.resize;
+    snapshot->resize = m_document.model().resize;
     snapshot->backgroundImage = background.image;
     snapshot->hasBackgroundColors = background.colors.has_value();
-    for (const auto& layer : m_editModel.renderData)
+    for (const auto& layer : m_document.model().renderData)
         if (layer)
             snapshot->layers.push_back(layer->snapshotCopy());
     auto work = [snapshot] { logEditEvents(*snapshot); };
