@@ -79,8 +79,8 @@ constexpr double kAspectPanelHeight = 154;
 constexpr double kExportSpinnerSide = 40;
 
 // Opened on a cartoon template entry.
-bool isCartoonTemplate(const std::any& data) {
-    const auto* item = std::any_cast<materials::TemplateListItemModel>(&data);
+bool isCartoonTemplate(const EditorInput& data) {
+    const auto* item = std::get_if<materials::TemplateListItemModel>(&data);
     return item && item->type == 1;
 }
 
@@ -212,7 +212,7 @@ void EditViewController::setupUI() {
     const auto stored = core::UserDefaults::standard().integerForKey(kDefaultResolutionKey).value_or(0);
     m_document.model().resolution = stored > 0 ? double(stored) : kDefaultResolution;
 
-    if (const auto* model = std::any_cast<cutout::CutoutStyleModel>(&defaultData)) {
+    if (const auto* model = std::get_if<cutout::CutoutStyleModel>(&defaultData)) {
         if (model->originalImage && model->originalImage->size().height > 0) {
             const auto size = model->originalImage->size();
             const double aspect = size.width / size.height;
@@ -225,7 +225,7 @@ void EditViewController::setupUI() {
         } else {
             core::Logger::error("editor: the cut-out has no photo; the canvas stays empty");
         }
-    } else if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData)) {
+    } else if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData)) {
         ui::View::performWithoutAnimation([&] { loadTemplateDocument(*item); });
     }
     setupSortView();
@@ -607,7 +607,7 @@ void EditViewController::saveContent(ui::Button&) {
         EventAnalytics::track(SaveClick{"Canvas_Save"});
         break;
     case OperationEntry::template_:
-        if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData);
+        if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData);
             item && item->name)
             EventAnalytics::track(SaveFeatureTemplate{*item->name});
         EventAnalytics::track(SaveClick{isCartoonTemplate(defaultData) ? "Cartoon_Save" : "Template_Save"});
@@ -659,7 +659,7 @@ void EditViewController::exportFinished(std::shared_ptr<gfx::Image> image) {
         return;
     }
     route(sharedAs<EditViewController>(),
-          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), defaultData});
+          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), toAny(defaultData)});
     m_document.markSaved();
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});

@@ -185,7 +185,7 @@ void EditViewController::loadTemplateConfig(const materials::TemplateConfig& con
     TemplateConverter::Canvas canvas;
     canvas.size = centerView->bounds().size;
     canvas.workspace = foundation::FilePath::editPath();
-    if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData))
+    if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData))
         canvas.ratioName = item->ratio.name;
     canvas.resolution = m_document.model().resolution;
     m_document.model() = TemplateConverter::makeEditModel(config, canvas);

@@ -236,10 +236,10 @@ void OperationEntryRoutes::popToHomeAndReopenAIExpand(bool flag) {
 
 // ---- Editor and cutout ------------------------------------------------------------------------------------
 
-void OperationEntryRoutes::openEditor(const Controller& presenter, std::any defaultData, OperationEntry from,
-                                      bool shouldShowAd, bool popAfterPresent) {
+void OperationEntryRoutes::openEditor(const Controller& presenter, editor::EditorInput input,
+                                      OperationEntry from, bool shouldShowAd, bool popAfterPresent) {
     auto editor = ui::make<editor::EditViewController>();
-    editor->defaultData = std::move(defaultData);
+    editor->defaultData = std::move(input);
     editor->from = from;
     editor->shouldShowAd = shouldShowAd;
     presentReplacingModal(wrap(editor), presenter,

@@ -5,6 +5,7 @@
 #include <editor/EditOperationViewDelegate.h>
 #include <editor/EditRecordType.h>
 #include <editor/EditSortViewDelegate.h>
+#include <editor/EditorInput.h>
 #include <editor/LayerSheetHost.h>
 
 #include <materials/Managers/MaterialDownloaderDelegate.h>
@@ -18,7 +19,6 @@
 #include <gfx/Size.h>
 #include <ui/IndexPath.h>
 
-#include <any>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,8 +96,8 @@ public:
 
     // Set by the creator before the view loads.
     std::optional<foundation::OperationEntry> from;
-    // What the editor opens with: a cutout::CutoutStyleModel or a materials::TemplateListItemModel.
-    std::any defaultData;
+    // What the editor opens with.
+    EditorInput defaultData;
     bool shouldShowAd{false};
 
     // Outlets, connected by the interface.
