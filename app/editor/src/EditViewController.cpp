@@ -1,4 +1,5 @@
 #include <editor/EditViewController.h>
+#include <editor/SaveReport.h>
 
 #include <editor/AspectSettingsView.h>
 #include <editor/CompositionSnapshot.h>
@@ -21,6 +22,7 @@
 #include <panels/EditBarItemView.h>
 #include <panels/EditBarView.h>
 #include <panels/LayerSettingPanel.h>
+#include <ui/ImageView.h>
 
 #include <cutout/CutoutStyleModel.h>
 #include <foundation/AspectOptionsView.h>
@@ -531,6 +533,15 @@ void EditViewController::removeElement(const EditRenderModel& model) {
     reloadSortView(m_document.layersTopFirst());
 }
 
+void EditViewController::logSaveEvents() {
+    SaveReport::send(m_document.model(), backgroundView ? backgroundView->imageView()->image() : nullptr,
+                     dispatchEditEvents);
+}
+
+void EditViewController::logAppearanceEvent() {
+    SaveReport::sendAppearance();
+}
+
 void EditViewController::updateUndoButtons() {
     undoButton->setEnabled(m_document.history().canUndo());
     redoButton->setEnabled(m_document.history().canRedo());
@@ -659,7 +670,8 @@ void EditViewController::exportFinished(std::shared_ptr<gfx::Image> image) {
         return;
     }
     route(sharedAs<EditViewController>(),
-          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), toAny(defaultData)});
+          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData),
+                                    toAny(defaultData)});
     m_document.markSaved();
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
