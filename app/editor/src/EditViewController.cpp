@@ -1,4 +1,5 @@
 #include <editor/EditViewController.h>
+#include <editor/SaveReport.h>
 
 #include <editor/AspectSettingsView.h>
 #include <editor/CompositionSnapshot.h>
@@ -21,6 +22,7 @@
 #include <panels/EditBarItemView.h>
 #include <panels/EditBarView.h>
 #include <panels/LayerSettingPanel.h>
+#include <ui/ImageView.h>
 
 #include <cutout/CutoutStyleModel.h>
 #include <foundation/AspectOptionsView.h>
@@ -79,8 +81,8 @@ constexpr double kAspectPanelHeight = 154;
 constexpr double kExportSpinnerSide = 40;
 
 // Opened on a cartoon template entry.
-bool isCartoonTemplate(const std::any& data) {
-    const auto* item = std::any_cast<materials::TemplateListItemModel>(&data);
+bool isCartoonTemplate(const EditorInput& data) {
+    const auto* item = std::get_if<materials::TemplateListItemModel>(&data);
     return item && item->type == 1;
 }
 
@@ -92,16 +94,12 @@ std::string upper(std::string text) {
 
 } // namespace
 
-EditViewController::EditViewController() {
-    m_history = std::make_unique<EditHistory>(EditHistory::Callbacks{
-        [this]() -> const EditModel& { return m_editModel; },
-        [this] { return isPanelOpen(); },
-        [this](EditRecordType kind, const EditModel& snapshot, const EditHistory::IDs& ids) {
-            applyRecord(kind, snapshot, ids);
-        },
-        [this] { updateUndoButtons(); },
-    });
-}
+EditViewController::EditViewController()
+    : m_document({
+          [this] { return isPanelOpen(); },
+          [this](const EditDocumentChange& change) { followDocument(change); },
+          [this] { updateUndoButtons(); },
+      }) {}
 
 EditViewController::~EditViewController() = default;
 
@@ -214,14 +212,14 @@ void EditViewController::setupUI() {
     setupEditBar();
 
     const auto stored = core::UserDefaults::standard().integerForKey(kDefaultResolutionKey).value_or(0);
-    m_editModel.resolution = stored > 0 ? double(stored) : kDefaultResolution;
+    m_document.model().resolution = stored > 0 ? double(stored) : kDefaultResolution;
 
-    if (const auto* model = std::any_cast<cutout::CutoutStyleModel>(&defaultData)) {
+    if (const auto* model = std::get_if<cutout::CutoutStyleModel>(&defaultData)) {
         if (model->originalImage && model->originalImage->size().height > 0) {
             const auto size = model->originalImage->size();
             const double aspect = size.width / size.height;
-            m_editModel.resize.originalAspect = aspect;
-            m_editModel.resize.aspectSetting = foundation::CanvasSetting{
+            m_document.model().resize.originalAspect = aspect;
+            m_document.model().resize.aspectSetting = foundation::CanvasSetting{
                 aspect,      std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original,
                 std::nullopt};
             canShowTapGuideView = true;
@@ -229,15 +227,15 @@ void EditViewController::setupUI() {
         } else {
             core::Logger::error("editor: the cut-out has no photo; the canvas stays empty");
         }
-    } else if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData)) {
+    } else if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData)) {
         ui::View::performWithoutAnimation([&] { loadTemplateDocument(*item); });
     }
     setupSortView();
 }
 
 void EditViewController::loadCutoutDocument(const cutout::CutoutStyleModel& model) {
-    updateCanvasAspect(true, m_editModel.resize.originalAspect);
-    m_editModel.renderData = {std::make_shared<CutoutEditRenderModel>(model, false)};
+    updateCanvasAspect(true, m_document.model().resize.originalAspect);
+    m_document.model().renderData = {std::make_shared<CutoutEditRenderModel>(model, false)};
 
     std::optional<ui::IndexPath> selected;
     const auto colors = panels::ColorModel::loadFromLocal();
@@ -249,7 +247,7 @@ void EditViewController::loadCutoutDocument(const cutout::CutoutStyleModel& mode
     EditBackgroundSetting background;
     background.colors = std::vector<std::string>{kClearHex};
     background.selectedIndexPath = selected;
-    m_editModel.background = std::move(background);
+    m_document.model().background = std::move(background);
 
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     core::DispatchQueue::main().async([weak] {
@@ -261,7 +259,7 @@ void EditViewController::loadCutoutDocument(const cutout::CutoutStyleModel& mode
 void EditViewController::applyInitialDocument() {
     // The canvas has its size only after the screen's first layout.
     view()->layoutIfNeeded();
-    const EditModel document = m_editModel;
+    const EditModel document = m_document.model();
     reloadCanvas(document);
     record(EditRecordType::init, std::nullopt);
     updateAddPhotoItem();
@@ -415,7 +413,7 @@ void EditViewController::showCanvasSettings() {
 
 std::shared_ptr<AspectSettingsView> EditViewController::makeAspectSettingsView(double height) {
     auto panel = ui::make<AspectSettingsView>();
-    const auto& resize = m_editModel.resize;
+    const auto& resize = m_document.model().resize;
     panel->originalAspect = resize.originalAspect;
     panel->defaultSetting = resize.aspectSetting;
     if (auto strip = panel->aspectOptionsView.lock()) {
@@ -438,7 +436,7 @@ std::shared_ptr<AspectSettingsView> EditViewController::makeAspectSettingsView(d
         if (!self)
             return;
         if (option)
-            self->m_editModel.resize.aspectSetting = *option;
+            self->m_document.model().resize.aspectSetting = *option;
         self->record(EditRecordType::changeAspect);
         if (auto panel = weakPanel.lock())
             self->hideCanvasSettings(panel);
@@ -466,7 +464,7 @@ bool EditViewController::aspectChanged(const foundation::CanvasSetting& option,
         updateCanvasAspect(true, option.layoutAspect);
         return true;
     case CanvasSettingType::original:
-        updateCanvasAspect(true, m_editModel.resize.originalAspect);
+        updateCanvasAspect(true, m_document.model().resize.originalAspect);
         return true;
     case CanvasSettingType::free:
         return true;
@@ -491,7 +489,7 @@ bool EditViewController::aspectChanged(const foundation::CanvasSetting& option,
 }
 
 void EditViewController::restoreCanvasAspect() {
-    updateCanvasAspect(false, m_editModel.resize.aspect());
+    updateCanvasAspect(false, m_document.model().resize.aspect());
 }
 
 void EditViewController::hideCanvasSettings(const std::shared_ptr<AspectSettingsView>& panel) {
@@ -526,27 +524,31 @@ void EditViewController::hideCanvasSettings(const std::shared_ptr<AspectSettings
 // ---- document -------------------------------------------------------------------------------------
 
 void EditViewController::record(EditRecordType type, const EditHistory::IDs& ids) {
-    m_history->record(type, ids);
+    m_document.record(type, ids);
 }
 
 void EditViewController::removeElement(const EditRenderModel& model) {
     const std::string id = model.id;
-    auto& layers = m_editModel.renderData;
-    layers.erase(std::remove_if(
-                     layers.begin(), layers.end(),
-                     [&](const std::shared_ptr<EditRenderModel>& layer) { return layer && layer->id == id; }),
-                 layers.end());
-    reloadSortView(layersTopFirst());
-    record(EditRecordType::removeItem, std::vector<std::string>{id});
+    m_document.remove(id);
+    reloadSortView(m_document.layersTopFirst());
+}
+
+void EditViewController::logSaveEvents() {
+    SaveReport::send(m_document.model(), backgroundView ? backgroundView->imageView()->image() : nullptr,
+                     dispatchEditEvents);
+}
+
+void EditViewController::logAppearanceEvent() {
+    SaveReport::sendAppearance();
 }
 
 void EditViewController::updateUndoButtons() {
-    undoButton->setEnabled(m_history->canUndo());
-    redoButton->setEnabled(m_history->canRedo());
+    undoButton->setEnabled(m_document.history().canUndo());
+    redoButton->setEnabled(m_document.history().canRedo());
     undoStepLabel->setHidden(true);
     redoStepLabel->setHidden(true);
-    undoStepLabel->setText(m_history->undoLabel());
-    redoStepLabel->setText(m_history->redoLabel());
+    undoStepLabel->setText(m_document.history().undoLabel());
+    redoStepLabel->setText(m_document.history().redoLabel());
 }
 
 // ---- top bar --------------------------------------------------------------------------------------
@@ -570,7 +572,7 @@ void EditViewController::showResolutionMenu(ui::Button& sender) {
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     route(sender.sharedAs<ui::View>(), sharedAs<EditViewController>(), [weak](double height) {
         if (auto self = weak.lock())
-            self->m_editModel.resolution = height;
+            self->m_document.model().resolution = height;
     });
 }
 
@@ -616,7 +618,7 @@ void EditViewController::saveContent(ui::Button&) {
         EventAnalytics::track(SaveClick{"Canvas_Save"});
         break;
     case OperationEntry::template_:
-        if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData);
+        if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData);
             item && item->name)
             EventAnalytics::track(SaveFeatureTemplate{*item->name});
         EventAnalytics::track(SaveClick{isCartoonTemplate(defaultData) ? "Cartoon_Save" : "Template_Save"});
@@ -637,7 +639,7 @@ void EditViewController::saveContent(ui::Button&) {
     view()->addSubview(loading);
     loading->startAnimation();
     m_exportSpinner = loading;
-    auto snapshot = CompositionSnapshot::of(m_editModel, centerView->bounds().size);
+    auto snapshot = CompositionSnapshot::of(m_document.model(), centerView->bounds().size);
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     exportQueue().async([weak, snapshot = std::move(snapshot)] {
         auto image =
@@ -668,8 +670,9 @@ void EditViewController::exportFinished(std::shared_ptr<gfx::Image> image) {
         return;
     }
     route(sharedAs<EditViewController>(),
-          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData), defaultData});
-    m_savedSerial = m_history->currentSerial();
+          EditorRoutes::SaveRequest{std::move(image), from, isCartoonTemplate(defaultData),
+                                    toAny(defaultData)});
+    m_document.markSaved();
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
 }

@@ -49,15 +49,12 @@ void EditViewController::insertModel(const std::shared_ptr<EditRenderModel>& mod
                                      std::optional<std::size_t> index) {
     if (!model)
         return;
-    auto& layers = m_editModel.renderData;
-    const auto at = std::min(index.value_or(layers.size()), layers.size());
-    layers.insert(layers.begin() + std::ptrdiff_t(at), model);
-    reloadSortView(layersTopFirst());
-    record(EditRecordType::addItem, std::vector<std::string>{model->id});
+    m_document.insert(model, index);
+    reloadSortView(m_document.layersTopFirst());
 }
 
 void EditViewController::placeNewLayer(const std::shared_ptr<EditRenderView>& view) {
-    const auto& layers = m_editModel.renderData;
+    const auto& layers = m_document.model().renderData;
     // Directly above the topmost template subject, under the template's upper layers; else on top.
     std::optional<std::size_t> subject;
     for (std::size_t i = layers.size(); i-- > 0;) {

@@ -118,7 +118,7 @@ EditViewController::makeBackgroundSettingsView(double minHeight) {
 }
 
 void EditViewController::applyBackgroundPanelDefaults(panels::BackgroundSettingsView& panel) {
-    const auto& background = m_editModel.background;
+    const auto& background = m_document.model().background;
     panel.setDefaultSelectedIndexPath(background.selectedIndexPath);
     if (background.isPalette && background.colors && !background.colors->empty())
         panel.setDefaultPickerColor(foundation::ColorUtilities::fromHex(background.colors->front()));
@@ -173,9 +173,9 @@ void EditViewController::openBackgroundImageCrop(std::shared_ptr<gfx::Image> ima
     }
     EditorRoutes::ImageCropRequest request;
     request.image = std::move(image);
-    request.originalAspect = m_editModel.resize.originalAspect;
+    request.originalAspect = m_document.model().resize.originalAspect;
     request.selectedAspectSetting =
-        panel && panel->imageCropAspect ? *panel->imageCropAspect : m_editModel.resize.aspectSetting;
+        panel && panel->imageCropAspect ? *panel->imageCropAspect : m_document.model().resize.aspectSetting;
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     std::weak_ptr<panels::BackgroundSettingsView> weakPanel = panel;
     route(sharedAs<EditViewController>(), std::move(request),
@@ -225,31 +225,19 @@ void EditViewController::commitBackground(std::optional<ui::IndexPath> selectedI
             hexes, EditBackgroundSetting::Locations{gradient.startPoint(), gradient.endPoint()},
             isPaletteBackgroundColor, selectedIndexPath);
     } else if (shown) {
-        const auto& current = m_editModel.background;
+        const auto& current = m_document.model().background;
         // The same picture object keeps its id (and so its file).
         setting.id = current.image == shown && current.id ? *current.id : core::UUID().uuidString();
         setting.image = shown;
         setting.selectedIndexPath = selectedIndexPath;
     }
-    // A colour stored once shows as the canvas's two equal stops: when the canvas shows just what the
-    // document holds, the document keeps its own form and an unchanged sheet adds no step.
-    const auto& current = m_editModel.background;
-    const bool unchanged =
-        current.colors && !current.image && setting.colors &&
-        EditBackgroundSetting::fromColors(*current.colors, current.locations, current.isPalette,
-                                          current.selectedIndexPath) == setting;
-    if (!unchanged)
-        m_editModel.background = std::move(setting);
-
-    if (cropAspect && !(*cropAspect == m_editModel.resize.aspectSetting)) {
-        m_editModel.resize.aspectSetting = *cropAspect;
+    if (m_document.commitBackground(std::move(setting), cropAspect)) {
         // The canvas took the new aspect when the crop finished; the layers stay where the document has them.
         for (const auto& layerView : renderViews()) {
             const auto& model = layerView->editRenderModel();
             layerView->setTrans(model ? model->transform : gfx::AffineTransform{});
         }
     }
-    record(EditRecordType::changeBackground);
 }
 
 void EditViewController::cancelBackgroundSettings(
@@ -257,13 +245,13 @@ void EditViewController::cancelBackgroundSettings(
     closeBackgroundSettings(panel);
     if (panel)
         panel->backgroundChanged = nullptr;
-    updateCanvasAspect(true, m_editModel.resize.aspect());
+    updateCanvasAspect(true, m_document.model().resize.aspect());
     applyDocumentBackground();
     restoreCurrentRecord();
 }
 
 void EditViewController::applyDocumentBackground() {
-    const auto& background = m_editModel.background;
+    const auto& background = m_document.model().background;
     ui::Transaction::withoutActions([&] {
         if (background.colors)
             isPaletteBackgroundColor = background.isPalette;

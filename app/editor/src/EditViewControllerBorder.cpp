@@ -24,15 +24,7 @@ constexpr double kSheetCloseOvershoot = 30;
 void EditViewController::showBorderSetting(const std::shared_ptr<EditRenderView>& layerView) {
     if (!dynamic_cast<panels::BorderSettingDelegate*>(layerView.get()))
         return;
-    editOperationView->shouldHideButtons = true;
-    editOperationView->hideButtons();
-    modelReplaceButtonView->setHidden(true);
-    // A sheet still on screen goes without recording or restoring anything.
-    if (auto earlier = std::dynamic_pointer_cast<ui::View>(borderSettingView.lock()))
-        earlier->removeFromSuperview();
-
     auto panel = ui::make<panels::BorderSettingView>();
-    borderSettingView = panel;
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     panel->shouldShowColorPicker = [weak](panels::BorderSettingView& sheet) {
         if (auto self = weak.lock())
@@ -45,26 +37,19 @@ void EditViewController::showBorderSetting(const std::shared_ptr<EditRenderView>
     panel->setDelegateView(layerView);
     panel->loadDefaultSetting();
 
-    std::weak_ptr<ui::Constraint> bottom = presentBottomSheet(panel, kBorderSheetHeight);
-    hideTextLayerViews();
+    // A sheet still on screen goes without recording or restoring anything.
+    auto bottom = m_sheets.open(borderSettingView, panel, kBorderSheetHeight);
     panel->dismissSetting = [weak, bottom](panels::BorderSettingView& sheet, bool confirmed) {
         if (auto self = weak.lock())
             self->dismissBorderSetting(sheet.sharedAs<panels::BorderSettingView>(), bottom.lock(), confirmed);
     };
-    enterPanelMode();
 }
 
 void EditViewController::dismissBorderSetting(const std::shared_ptr<panels::BorderSettingView>& panel,
                                               const std::shared_ptr<ui::Constraint>& bottom, bool confirmed) {
-    exitPanelMode();
-    endColorPicking();
-    editOperationView->shouldHideButtons = false;
-    editOperationView->showButtons();
-    modelReplaceButtonView->setHidden(false);
-    dismissBottomSheet(panel, bottom, kBorderSheetHeight + kSheetCloseOvershoot);
+    m_sheets.close(panel, bottom, kBorderSheetHeight + kSheetCloseOvershoot);
 
     for (const auto& layerView : renderViews()) {
-        layerView->setHidden(false);
         if (auto* layer = dynamic_cast<panels::BorderSettingDelegate*>(layerView.get())) {
             if (confirmed)
                 layer->borderSettingConfirmed(panel.get());

@@ -23,18 +23,10 @@ void EditViewController::showFilterSettingView(const std::shared_ptr<EditRenderV
                                                bool isFilter) {
     if (!std::dynamic_pointer_cast<EditImageRenderView>(layerView))
         return;
-    if (auto earlier = std::dynamic_pointer_cast<ui::View>(filterSettingView.lock()))
-        earlier->removeFromSuperview();
-    enterPanelMode();
-    editOperationView->shouldHideButtons = true;
-    editOperationView->hideButtons();
-    modelReplaceButtonView->setHidden(true);
-
     auto panel = ui::make<panels::FilterSettingView>(
         gfx::Rect{0, -kFilterSheetHeight, view()->bounds().width(), kFilterSheetHeight});
     panel->selectTab(isFilter, false);
-    std::weak_ptr<ui::Constraint> bottom = presentBottomSheet(panel, kFilterSheetHeight);
-    hideTextLayerViews();
+    auto bottom = m_sheets.open(filterSettingView, panel, kFilterSheetHeight);
 
     panel->setDelegateView(layerView);
     panel->loadDefaultSetting();
@@ -44,18 +36,12 @@ void EditViewController::showFilterSettingView(const std::shared_ptr<EditRenderV
             self->dismissFilterSettingView(sheet.sharedAs<panels::FilterSettingView>(), bottom.lock(),
                                            confirmed);
     };
-    filterSettingView = panel;
 }
 
 void EditViewController::dismissFilterSettingView(const std::shared_ptr<panels::FilterSettingView>& panel,
                                                   const std::shared_ptr<ui::Constraint>& bottom,
                                                   bool confirmed) {
-    exitPanelMode();
-    showAllLayerViews();
-    editOperationView->shouldHideButtons = false;
-    editOperationView->showButtons();
-    modelReplaceButtonView->setHidden(false);
-    dismissBottomSheet(panel, bottom, kFilterSheetHeight);
+    m_sheets.close(panel, bottom, kFilterSheetHeight);
 
     // Undo snapshots and everything after them see full pictures only. Cancel puts the snapshot's
     // layers back, which render in full; what it leaves ends its preview here.

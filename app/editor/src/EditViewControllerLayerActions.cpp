@@ -162,7 +162,7 @@ void EditViewController::didEndTransform(EditRenderView* view) {
         record(EditRecordType::changeFrame, std::vector<std::string>{});
         return;
     }
-    for (const auto& layer : m_editModel.renderData)
+    for (const auto& layer : m_document.model().renderData)
         if (layer && layer->id == model->id)
             layer->transform = view->trans();
     record(EditRecordType::changeFrame, std::vector<std::string>{model->id});

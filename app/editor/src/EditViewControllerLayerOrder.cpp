@@ -34,10 +34,6 @@ bool flag(const char* key) {
 
 } // namespace
 
-std::vector<std::shared_ptr<EditRenderModel>> EditViewController::layersTopFirst() const {
-    return {m_editModel.renderData.rbegin(), m_editModel.renderData.rend()};
-}
-
 void EditViewController::setupSortView() {
     sortView = ui::make<EditSortView>();
     sortView->setHidden(true);
@@ -61,7 +57,7 @@ void EditViewController::reloadSortView(std::vector<std::shared_ptr<EditRenderMo
 void EditViewController::updateSortView(bool collapse) {
     if (sortView) {
         const bool selected = editOperationView && editOperationView->targetView();
-        sortView->setHidden(m_editModel.renderData.size() < 2 || selected);
+        sortView->setHidden(m_document.model().renderData.size() < 2 || selected);
         if (selected || collapse)
             sortView->collapseMenu();
     }
@@ -102,7 +98,8 @@ void EditViewController::moveLayerUp(const std::shared_ptr<EditRenderView>& view
         return;
     if (*p + 1 < views.size()) {
         centerView->insertSubview(view, *views[*p + 1], true);
-        exchangeLayers(*p, *p + 1);
+        if (m_document.exchange(*p, *p + 1))
+            reloadSortView(m_document.layersTopFirst());
     }
     // The move tools show whether a further move is possible.
     refillLayerBar(view);
@@ -115,34 +112,23 @@ void EditViewController::moveLayerDown(const std::shared_ptr<EditRenderView>& vi
         return;
     if (*p >= 1) {
         centerView->insertSubview(view, *views[*p - 1], false);
-        exchangeLayers(*p, *p - 1);
+        if (m_document.exchange(*p, *p - 1))
+            reloadSortView(m_document.layersTopFirst());
     }
     refillLayerBar(view);
 }
 
-void EditViewController::exchangeLayers(std::size_t i, std::size_t j) {
-    auto& layers = m_editModel.renderData;
-    if (i >= layers.size() || j >= layers.size())
-        return;
-    std::swap(layers[i], layers[j]);
-    reloadSortView(layersTopFirst());
-    record(EditRecordType::sortItem);
-}
-
 void EditViewController::moveLayer(std::size_t from, std::size_t to) {
     const auto views = renderViews();
-    auto& layers = m_editModel.renderData;
+    const auto& layers = m_document.model().renderData;
     if (from >= views.size() || to >= views.size() || from >= layers.size() || to >= layers.size())
         return;
     const auto moved = views[from];
     moved->removeFromSuperview();
     centerView->insertSubview(moved, subviewIndexForLayer(to));
     pinToCanvas(*moved);
-    auto model = layers[from];
-    layers.erase(layers.begin() + std::ptrdiff_t(from));
-    layers.insert(layers.begin() + std::ptrdiff_t(to), std::move(model));
     // The list already shows the new order.
-    record(EditRecordType::sortItem);
+    m_document.move(from, to);
 }
 
 void EditViewController::selectLayer(std::size_t listIndex) {

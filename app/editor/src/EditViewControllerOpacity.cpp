@@ -25,23 +25,14 @@ constexpr double kSheetCloseOvershoot = 30;
 void EditViewController::showOpacitySettings(const std::shared_ptr<EditRenderView>& layerView) {
     if (!dynamic_cast<panels::OpacitySettingDelegate*>(layerView.get()))
         return;
-    if (auto earlier = std::dynamic_pointer_cast<ui::View>(opacitySettingView.lock()))
-        earlier->removeFromSuperview();
-    editOperationView->shouldHideButtons = true;
-    editOperationView->hideButtons();
-    modelReplaceButtonView->setHidden(true);
-
     auto panel = ui::make<panels::OpacitySettingView>();
-    opacitySettingView = panel;
-    std::weak_ptr<ui::Constraint> bottom = presentBottomSheet(panel, kOpacitySheetHeight);
-    hideTextLayerViews();
+    auto bottom = m_sheets.open(opacitySettingView, panel, kOpacitySheetHeight);
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     panel->dismissSetting = [weak, bottom](panels::OpacitySettingView& sheet, bool confirmed) {
         if (auto self = weak.lock())
             self->dismissOpacitySettings(sheet.sharedAs<panels::OpacitySettingView>(), bottom.lock(),
                                          kOpacitySheetHeight, confirmed);
     };
-    enterPanelMode();
 
     // The layer is handed over once the sheet has started to slide up.
     std::weak_ptr<panels::OpacitySettingView> weakPanel = panel;
@@ -59,14 +50,7 @@ void EditViewController::showOpacitySettings(const std::shared_ptr<EditRenderVie
 void EditViewController::dismissOpacitySettings(const std::shared_ptr<panels::OpacitySettingView>& panel,
                                                 const std::shared_ptr<ui::Constraint>& bottom, double height,
                                                 bool confirmed) {
-    exitPanelMode();
-    endColorPicking();
-    editOperationView->shouldHideButtons = false;
-    editOperationView->showButtons();
-    modelReplaceButtonView->setHidden(false);
-    dismissBottomSheet(panel, bottom, height + kSheetCloseOvershoot);
-
-    showAllLayerViews();
+    m_sheets.close(panel, bottom, height + kSheetCloseOvershoot);
     for (const auto& layerView : renderViews()) {
         if (auto* layer = dynamic_cast<panels::OpacitySettingDelegate*>(layerView.get())) {
             if (confirmed)

@@ -24,16 +24,9 @@ constexpr double kSheetCloseOvershoot = 30;
 void EditViewController::showShadowSetting(const std::shared_ptr<EditRenderView>& layerView) {
     if (!dynamic_cast<panels::ShadowSettingDelegate*>(layerView.get()))
         return;
-    if (auto earlier = std::dynamic_pointer_cast<ui::View>(shadowSettingView.lock()))
-        earlier->removeFromSuperview();
-    editOperationView->shouldHideButtons = true;
-    editOperationView->hideButtons();
-    modelReplaceButtonView->setHidden(true);
-
     // At its final size from the start, so that the tab controls lay out before the sheet is inserted.
     auto panel =
         ui::make<panels::ShadowSettingView>(gfx::Rect{0, 0, view()->bounds().width(), kShadowSheetHeight});
-    shadowSettingView = panel;
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     panel->shouldShowColorPicker = [weak](panels::ShadowSettingView& sheet) {
         if (auto self = weak.lock())
@@ -46,26 +39,19 @@ void EditViewController::showShadowSetting(const std::shared_ptr<EditRenderView>
     panel->setDelegateView(layerView);
     panel->loadDefaultSetting();
 
-    std::weak_ptr<ui::Constraint> bottom = presentBottomSheet(panel, kShadowSheetHeight);
-    hideTextLayerViews();
+    // A sheet still on screen goes without recording or restoring anything.
+    auto bottom = m_sheets.open(shadowSettingView, panel, kShadowSheetHeight);
     panel->dismissSetting = [weak, bottom](panels::ShadowSettingView& sheet, bool confirmed) {
         if (auto self = weak.lock())
             self->dismissShadowSetting(sheet.sharedAs<panels::ShadowSettingView>(), bottom.lock(), confirmed);
     };
-    enterPanelMode();
 }
 
 void EditViewController::dismissShadowSetting(const std::shared_ptr<panels::ShadowSettingView>& panel,
                                               const std::shared_ptr<ui::Constraint>& bottom, bool confirmed) {
-    exitPanelMode();
-    endColorPicking();
-    editOperationView->shouldHideButtons = false;
-    editOperationView->showButtons();
-    modelReplaceButtonView->setHidden(false);
-    dismissBottomSheet(panel, bottom, kShadowSheetHeight + kSheetCloseOvershoot);
+    m_sheets.close(panel, bottom, kShadowSheetHeight + kSheetCloseOvershoot);
 
     for (const auto& layerView : renderViews()) {
-        layerView->setHidden(false);
         if (auto* layer = dynamic_cast<panels::ShadowSettingDelegate*>(layerView.get())) {
             if (confirmed)
                 layer->shadowSettingConfirmed(panel.get());

@@ -77,8 +77,8 @@ void EditViewController::setTemplateDownloader(std::shared_ptr<materials::Materi
 void EditViewController::loadTemplateDocument(const materials::TemplateListItemModel& item) {
     const double aspect = ratioAspect(item);
     updateCanvasAspect(true, aspect);
-    m_editModel.resize.originalAspect = aspect;
-    m_editModel.resize.aspectSetting = foundation::CanvasSetting{
+    m_document.model().resize.originalAspect = aspect;
+    m_document.model().resize.aspectSetting = foundation::CanvasSetting{
         aspect, std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original, std::nullopt};
     loadTemplate(item);
 }
@@ -185,11 +185,11 @@ void EditViewController::loadTemplateConfig(const materials::TemplateConfig& con
     TemplateConverter::Canvas canvas;
     canvas.size = centerView->bounds().size;
     canvas.workspace = foundation::FilePath::editPath();
-    if (const auto* item = std::any_cast<materials::TemplateListItemModel>(&defaultData))
+    if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData))
         canvas.ratioName = item->ratio.name;
-    canvas.resolution = m_editModel.resolution;
-    m_editModel = TemplateConverter::makeEditModel(config, canvas);
-    const EditModel document = m_editModel;
+    canvas.resolution = m_document.model().resolution;
+    m_document.model() = TemplateConverter::makeEditModel(config, canvas);
+    const EditModel document = m_document.model();
     reloadCanvas(document);
     updateAddPhotoItem();
 }

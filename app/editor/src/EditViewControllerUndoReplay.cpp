@@ -16,62 +16,68 @@
 
 namespace editor {
 
-namespace {
-
-std::shared_ptr<EditRenderModel> findLayer(const EditModel& model, const std::string& id) {
-    const auto found = std::find_if(model.renderData.begin(), model.renderData.end(),
-                                    [&](const auto& layer) { return layer && layer->id == id; });
-    return found == model.renderData.end() ? nullptr : *found;
-}
-
-} // namespace
-
 void EditViewController::undo() {
-    m_history->undo();
+    m_document.undo();
 }
 
 void EditViewController::redo() {
-    m_history->redo();
+    m_document.redo();
 }
 
-void EditViewController::applyRecord(EditRecordType kind, const EditModel& model,
-                                     const EditHistory::IDs& ids) {
-    const bool hasId = ids && !ids->empty();
-    switch (kind) {
-    case EditRecordType::sortItem:
-        restoreOrder(model);
+void EditViewController::followDocument(const EditDocumentChange& change) {
+    using Kind = EditDocumentChange::Kind;
+    const auto& model = m_document.model();
+    const auto listed = [&](const EditRenderView& view) {
+        const auto& live = view.editRenderModel();
+        return live && std::find(change.ids.begin(), change.ids.end(), live->id) != change.ids.end();
+    };
+    switch (change.kind) {
+    case Kind::order:
+        for (const auto& layer : model.renderData)
+            for (const auto& view : renderViews())
+                if (layer && view->editRenderModel() && view->editRenderModel()->id == layer->id)
+                    centerView->bringSubviewToFront(*view);
         break;
-    case EditRecordType::changeFrame:
-        restoreFrames(model);
+    case Kind::frames:
+        for (const auto& view : renderViews())
+            if (listed(*view))
+                view->setTrans(view->editRenderModel()->transform);
+        editOperationView->updateTransform();
         break;
-    case EditRecordType::addItem:
-        if (hasId)
-            insertLayer(model, ids->front());
-        else
-            restoreWholeModel(model);
+    case Kind::inserted:
+        if (!change.ids.empty())
+            makeRenderView(model.renderData[change.index], subviewIndexForLayer(change.index), false, false);
+        editOperationView->updateTransform();
         break;
-    case EditRecordType::removeItem:
-        if (hasId)
-            removeLayer(ids->front());
-        else
-            restoreWholeModel(model);
-        break;
-    case EditRecordType::init:
-    case EditRecordType::changeBackground:
-    case EditRecordType::changeAspect:
-        restoreWholeModel(model);
-        break;
-    case EditRecordType::replace:
-    case EditRecordType::cutout:
-    case EditRecordType::editText:
-    case EditRecordType::filter:
-    case EditRecordType::mirror:
-    case EditRecordType::border:
-    case EditRecordType::shadow:
-    case EditRecordType::opacity:
-        restoreLayers(model, ids);
+    case Kind::removed: {
+        for (const auto& view : renderViews())
+            if (listed(*view))
+                takeOffCanvas(*view);
+        // After the removal has taken effect.
+        std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+        core::DispatchQueue::main().async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->editOperationView->updateTransform();
+        });
         break;
     }
+    case Kind::whole:
+        updateCanvasAspect(true, model.resize.aspect());
+        reloadCanvas(model);
+        editOperationView->updateTransform();
+        break;
+    case Kind::layers:
+        for (const auto& view : renderViews())
+            if (listed(*view)) {
+                const auto index = m_document.indexOf(view->editRenderModel()->id);
+                view->setRenderModel(model.renderData[*index]);
+                addReplaceIndicator(view);
+            }
+        editOperationView->updateTransform();
+        break;
+    }
+    if (change.kind != Kind::whole && change.kind != Kind::frames)
+        reloadSortView(m_document.layersTopFirst());
     // The layer bar's move tools depend on where the selected layer now sits.
     if (auto selected = editOperationView->targetView())
         refillLayerBar(selected);
@@ -89,128 +95,23 @@ std::size_t EditViewController::subviewIndexForLayer(std::size_t layerIndex) con
     return views.empty() ? subviews.size() : position(views.back()) + 1;
 }
 
-void EditViewController::restoreOrder(const EditModel& model) {
-    const auto views = renderViews();
-    for (const auto& layer : model.renderData) {
-        if (!layer)
-            continue;
-        for (const auto& view : views)
-            if (view->editRenderModel() && view->editRenderModel()->id == layer->id)
-                centerView->bringSubviewToFront(*view);
-    }
-    // Layers the snapshot does not name keep their models, below the others as their views are.
-    std::vector<std::shared_ptr<EditRenderModel>> ordered;
-    for (const auto& view : renderViews())
-        if (const auto& live = view->editRenderModel())
-            ordered.push_back(live);
-    m_editModel.renderData = std::move(ordered);
-    reloadSortView(layersTopFirst());
-}
-
-void EditViewController::restoreFrames(const EditModel& model) {
-    for (const auto& view : renderViews()) {
-        const auto live = view->editRenderModel();
-        if (!live)
-            continue;
-        if (const auto stored = findLayer(model, live->id)) {
-            live->transform = stored->transform;
-            view->setTrans(stored->transform);
-        }
-    }
-    editOperationView->updateTransform();
-}
-
-void EditViewController::insertLayer(const EditModel& model, const std::string& id) {
-    const auto found = std::find_if(model.renderData.begin(), model.renderData.end(),
-                                    [&](const auto& layer) { return layer && layer->id == id; });
-    if (found != model.renderData.end()) {
-        const auto index = std::size_t(found - model.renderData.begin());
-        const auto layerIndex = std::min(index, renderViews().size());
-        auto copy = (*found)->copy();
-        makeRenderView(copy, subviewIndexForLayer(layerIndex), false, false);
-        auto& layers = m_editModel.renderData;
-        layers.insert(layers.begin() + std::ptrdiff_t(std::min(layerIndex, layers.size())), copy);
-    }
-    reloadSortView(layersTopFirst());
-    editOperationView->updateTransform();
-}
-
-void EditViewController::removeLayer(const std::string& id) {
-    for (const auto& view : renderViews())
-        if (view->editRenderModel() && view->editRenderModel()->id == id)
-            takeOffCanvas(*view);
-    auto& layers = m_editModel.renderData;
-    layers.erase(std::remove_if(layers.begin(), layers.end(),
-                                [&](const auto& layer) { return layer && layer->id == id; }),
-                 layers.end());
-    reloadSortView(layersTopFirst());
-    // After the removal has taken effect.
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
-    core::DispatchQueue::main().async([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->editOperationView->updateTransform();
-    });
-}
-
-void EditViewController::restoreWholeModel(const EditModel& model) {
-    updateCanvasAspect(true, model.resize.aspect());
-    EditModel restored;
-    // The snapshot's picture may have gone to its file; a file that cannot be read leaves it as it is.
-    restored.background = model.background.loadImage();
-    restored.resize = model.resize;
-    for (const auto& layer : model.renderData)
-        if (layer)
-            restored.renderData.push_back(layer->copy());
-    restored.resolution = model.resolution;
-    restored.shouldScaleToFit = false;
-    m_editModel = std::move(restored);
-    reloadCanvas(m_editModel);
-    editOperationView->updateTransform();
-}
-
-void EditViewController::restoreLayers(const EditModel& model, const EditHistory::IDs& ids) {
-    const auto named = [&](const std::string& id) {
-        return !ids || ids->empty() || std::find(ids->begin(), ids->end(), id) != ids->end();
-    };
-    std::vector<std::shared_ptr<EditRenderModel>> layers;
-    for (const auto& view : renderViews()) {
-        const auto live = view->editRenderModel();
-        if (!live)
-            continue;
-        if (named(live->id))
-            if (const auto stored = findLayer(model, live->id)) {
-                view->setRenderModel(stored->copy());
-                addReplaceIndicator(view);
-            }
-        layers.push_back(view->editRenderModel());
-    }
-    m_editModel.renderData = std::move(layers);
-    reloadSortView(layersTopFirst());
-    editOperationView->updateTransform();
-}
-
 void EditViewController::restoreCurrentRecord() {
-    const auto& records = m_history->records();
-    const std::size_t index = m_history->currentIndex();
-    if (index >= records.size())
-        return;
-    const EditModel& snapshot = records[index].model;
-    std::vector<std::shared_ptr<EditRenderModel>> kept;
+    const auto gone = m_document.restoreCurrentRecord();
+    const auto& model = m_document.model();
     for (const auto& view : renderViews()) {
-        const auto live = view->editRenderModel();
-        const auto stored = live ? findLayer(snapshot, live->id) : nullptr;
-        if (!stored) {
+        const auto& live = view->editRenderModel();
+        if (!live || std::find(gone.begin(), gone.end(), live->id) != gone.end()) {
             takeOffCanvas(*view);
             editOperationView->setTargetView(nullptr, std::nullopt, true);
             continue;
         }
-        view->setRenderModel(stored->copy());
-        addReplaceIndicator(view);
-        kept.push_back(view->editRenderModel());
+        if (const auto index = m_document.indexOf(live->id)) {
+            view->setRenderModel(model.renderData[*index]);
+            addReplaceIndicator(view);
+        }
     }
-    m_editModel.renderData = std::move(kept);
     editOperationView->updateTransform();
-    reloadSortView(layersTopFirst());
+    reloadSortView(m_document.layersTopFirst());
 }
 
 void EditViewController::addReplaceIndicator(const std::shared_ptr<EditRenderView>& view) {

@@ -9,7 +9,7 @@
 namespace editor {
 
 bool EditViewController::hasUnsavedWork() const {
-    return isPanelOpen() || m_savedSerial != m_history->currentSerial();
+    return isPanelOpen() || m_document.isChangedSinceSave();
 }
 
 std::shared_ptr<ui::AlertController> EditViewController::discardConfirmation(std::function<void()> discard) {

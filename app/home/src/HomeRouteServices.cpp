@@ -3,6 +3,8 @@
 #include <home/HomeRouteServices.h>
 #include <home/OperationEntryRoutes.h>
 
+#include <editor/EditorInput.h>
+
 #include <foundation/MoreToolsView.h>
 
 #include <materials/Template/TemplateListItemModel.h>
@@ -24,7 +26,13 @@ std::shared_ptr<gfx::Image> image(std::shared_ptr<const gfx::Image> photo) {
 
 void HomeRouteServices::openEditor(const std::shared_ptr<ui::ViewController>& presenter, std::any defaultData,
                                    foundation::OperationEntry from, bool shouldShowAd, bool popAfterPresent) {
-    OperationEntryRoutes::openEditor(presenter, std::move(defaultData), from, shouldShowAd, popAfterPresent);
+    auto input = editor::editorInput(defaultData);
+    if (!input) {
+        core::Logger::error(
+            "openEditor: the data is neither a cut-out nor a template list item; nothing opens");
+        return;
+    }
+    OperationEntryRoutes::openEditor(presenter, std::move(*input), from, shouldShowAd, popAfterPresent);
 }
 
 void HomeRouteServices::openCutout(std::shared_ptr<const gfx::Image> photo,

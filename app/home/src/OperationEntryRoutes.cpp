@@ -28,6 +28,8 @@
 #include <core/NotificationCenter.h>
 #include <core/UserDefaults.h>
 
+#include <array>
+
 namespace home {
 
 namespace {
@@ -100,6 +102,109 @@ FeatureScreens::PhotoScreenDone popPicker(std::weak_ptr<ui::NavigationController
         if (auto root = weakRoot.lock())
             root->popViewController(false);
     };
+}
+
+// What sets the photo routes apart up to the picked photo; everything else they share (openPhotoRoute).
+struct PhotoRoute {
+    // The feature's name when its screens are not built in.
+    const char* feature;
+    // Whether its screens are built in; null: always.
+    bool (*available)(const FeatureScreens&);
+    photos::SampleType sampleType;
+    std::optional<double> maxRatio;
+    // The picker's completion with a face rectangle (avatarPickerComplete) rather than pickerComplete.
+    bool avatarPicker;
+    // A photo picked offline shows the network toast and goes no further.
+    bool needsNetwork;
+    // The first photo picked in one call of the route counts as a use of the feature (`key`).
+    bool countsFirstPick;
+    // The picker replacing the stack keeps it up to the first controller of this class.
+    bool (*keepUpTo)(const ui::ViewController&);
+};
+
+enum class PhotoRouteKind { create, removeObjects, enhance, aiExpand, aiBackground, aiAvatar };
+
+const PhotoRoute& photoRoute(PhotoRouteKind kind) {
+    using photos::SampleType;
+    static const std::array<PhotoRoute, 6> kRoutes{{
+        {"create", nullptr, SampleType::normal, std::nullopt, false, false, false,
+         OperationEntryRoutes::isHome},
+        {"remove objects", [](const FeatureScreens& s) { return bool(s.removeObjects); },
+         SampleType::removeObjects, kNarrowFeatureMaxRatio, false, false, true, OperationEntryRoutes::isHome},
+        {"enhance", [](const FeatureScreens& s) { return bool(s.enhancer); }, SampleType::AiEnhancer,
+         kNarrowFeatureMaxRatio, false, true, true, OperationEntryRoutes::isHome},
+        {"AI expand", [](const FeatureScreens& s) { return bool(s.aiExpand); }, SampleType::AiExpand,
+         std::nullopt, false, true, false, OperationEntryRoutes::isHome},
+        {"AI background",
+         [](const FeatureScreens& s) { return s.aiBackgroundResize && s.aiBackgroundResult; },
+         SampleType::AIBackground, kAIBackgroundMaxRatio, true, false, true,
+         OperationEntryRoutes::isTemplateList},
+        {"AI avatar", [](const FeatureScreens& s) { return s.aiAvatarCrop && s.aiAvatarResult; },
+         SampleType::avatar, std::nullopt, true, false, true, OperationEntryRoutes::isTemplateList},
+    }};
+    return kRoutes[std::size_t(kind)];
+}
+
+// A photo the picker handed over.
+struct Picked {
+    PhotoPickerViewController& picker;
+    Image photo;
+    std::optional<gfx::Rect> face;
+    bool isSample;
+};
+
+// The steps every photo route takes: the root stack and the feature's screens must be there, a picker
+// set up for the feature (then `prepare`d) goes on the stack, and a picked photo that passes the route's
+// checks goes to `deliver` with the live stack. Nothing opens without a root stack.
+void openPhotoRoute(PhotoRouteKind kind, OperationEntry from, std::optional<std::string> key,
+                    bool replaceStack, bool animated,
+                    std::function<void(Picked, const std::shared_ptr<ui::NavigationController>&)> deliver,
+                    const std::function<void(PhotoPickerViewController&)>& prepare = {}) {
+    const PhotoRoute& route = photoRoute(kind);
+    auto root = OperationEntryRoutes::rootNavigationController();
+    if (!root)
+        return;
+    if (route.available && !route.available(FeatureScreens::shared())) {
+        reportFeatureUnavailable(route.feature);
+        return;
+    }
+    auto picker = makePicker(route.sampleType, route.maxRatio, from);
+    if (prepare)
+        prepare(*picker);
+    std::weak_ptr<ui::NavigationController> weakRoot = root;
+    auto firstPick = std::make_shared<bool>(true);
+    auto picked = [&route, weakRoot, firstPick, key, deliver = std::move(deliver)](Picked photo) {
+        auto root = weakRoot.lock();
+        if (!photo.photo || !root)
+            return;
+        if (route.needsNetwork && !isReachable()) {
+            foundation::ToastUtil::showNetworkUnavailable();
+            return;
+        }
+        if (route.countsFirstPick && key)
+            countFirstPick(*firstPick, *key);
+        deliver(std::move(photo), root);
+    };
+    if (route.avatarPicker)
+        picker->avatarPickerComplete = [picked](PhotoPickerViewController& from, Image photo,
+                                                std::optional<gfx::Rect> face) {
+            picked({from, std::move(photo), face, false});
+        };
+    else
+        picker->pickerComplete = [picked](PhotoPickerViewController& from, Image photo,
+                                          std::optional<PhotoPickerViewController::CutoutPair>,
+                                          bool isSample) {
+            picked({from, std::move(photo), std::nullopt, isSample});
+        };
+    placePicker(picker, replaceStack, animated, route.keepUpTo, *root);
+}
+
+// The controller on top of the root stack now, which a route's result screen returns to.
+std::weak_ptr<ui::ViewController> topOfRootStack() {
+    auto root = OperationEntryRoutes::rootNavigationController();
+    if (!root || root->viewControllers().empty())
+        return {};
+    return root->viewControllers().back();
 }
 
 } // namespace
@@ -236,10 +341,10 @@ void OperationEntryRoutes::popToHomeAndReopenAIExpand(bool flag) {
 
 // ---- Editor and cutout ------------------------------------------------------------------------------------
 
-void OperationEntryRoutes::openEditor(const Controller& presenter, std::any defaultData, OperationEntry from,
-                                      bool shouldShowAd, bool popAfterPresent) {
+void OperationEntryRoutes::openEditor(const Controller& presenter, editor::EditorInput input,
+                                      OperationEntry from, bool shouldShowAd, bool popAfterPresent) {
     auto editor = ui::make<editor::EditViewController>();
-    editor->defaultData = std::move(defaultData);
+    editor->defaultData = std::move(input);
     editor->from = from;
     editor->shouldShowAd = shouldShowAd;
     presentReplacingModal(wrap(editor), presenter,
@@ -271,105 +376,54 @@ OperationEntryRoutes::openCutoutFromPicker(std::weak_ptr<ui::NavigationControlle
 }
 
 void OperationEntryRoutes::openCreate(bool animated) {
-    auto root = rootNavigationController();
-    if (!root)
-        return;
-    auto picker = makePicker(photos::SampleType::normal, std::nullopt, OperationEntry::create);
-    auto complete = openCutoutFromPicker(root, OperationEntry::create);
-    picker->pickerComplete = [complete](PhotoPickerViewController& from, Image photo,
-                                        std::optional<PhotoPickerViewController::CutoutPair>,
-                                        bool isSample) { complete(from, std::move(photo), isSample); };
-    root->pushViewController(picker, animated);
+    openPhotoRoute(PhotoRouteKind::create, OperationEntry::create, std::nullopt, false, animated,
+                   [](Picked picked, const std::shared_ptr<ui::NavigationController>& root) {
+                       openCutout(std::move(picked.photo), root, OperationEntry::create, picked.isSample,
+                                  false);
+                   });
 }
 
 // ---- Photo routes -----------------------------------------------------------------------------------------
 
 void OperationEntryRoutes::openRemoveObjects(const std::string& key, OperationEntry from, bool replaceStack,
                                              bool animated) {
-    auto root = rootNavigationController();
-    if (!root)
-        return;
-    if (!FeatureScreens::shared().removeObjects) {
-        reportFeatureUnavailable("remove objects");
-        return;
-    }
-    auto picker = makePicker(photos::SampleType::removeObjects, kNarrowFeatureMaxRatio, from);
-    std::weak_ptr<ui::NavigationController> weakRoot = root;
-    auto firstPick = std::make_shared<bool>(true);
-    picker->pickerComplete = [weakRoot, firstPick, key](PhotoPickerViewController&, Image photo,
-                                                        std::optional<PhotoPickerViewController::CutoutPair>,
-                                                        bool) {
-        auto root = weakRoot.lock();
-        if (!photo || !root)
-            return;
-        countFirstPick(*firstPick, key);
-        presentPhotoScreen(FeatureScreens::shared().removeObjects, std::move(photo), root, false,
-                           popPicker(weakRoot));
-    };
-    placePicker(picker, replaceStack, animated, isHome, *root);
+    openPhotoRoute(PhotoRouteKind::removeObjects, from, key, replaceStack, animated,
+                   [](Picked picked, const std::shared_ptr<ui::NavigationController>& root) {
+                       presentPhotoScreen(FeatureScreens::shared().removeObjects, std::move(picked.photo),
+                                          root, false, popPicker(root));
+                   });
 }
 
 void OperationEntryRoutes::openEnhancer(const std::string& key, OperationEntry from, bool replaceStack,
                                         bool animated) {
-    auto root = rootNavigationController();
-    if (!root)
-        return;
-    if (!FeatureScreens::shared().enhancer) {
-        reportFeatureUnavailable("enhance");
-        return;
-    }
-    auto picker = makePicker(photos::SampleType::AiEnhancer, kNarrowFeatureMaxRatio, from);
-    std::weak_ptr<ui::NavigationController> weakRoot = root;
-    auto firstPick = std::make_shared<bool>(true);
-    picker->pickerComplete = [weakRoot, firstPick, key](PhotoPickerViewController&, Image photo,
-                                                        std::optional<PhotoPickerViewController::CutoutPair>,
-                                                        bool) {
-        auto root = weakRoot.lock();
-        if (!photo || !root)
-            return;
-        if (!isReachable()) {
-            foundation::ToastUtil::showNetworkUnavailable();
-            return;
-        }
-        countFirstPick(*firstPick, key);
-        presentPhotoScreen(FeatureScreens::shared().enhancer, std::move(photo), root, false,
-                           popPicker(weakRoot));
-    };
-    placePicker(picker, replaceStack, animated, isHome, *root);
+    openPhotoRoute(PhotoRouteKind::enhance, from, key, replaceStack, animated,
+                   [](Picked picked, const std::shared_ptr<ui::NavigationController>& root) {
+                       presentPhotoScreen(FeatureScreens::shared().enhancer, std::move(picked.photo), root,
+                                          false, popPicker(root));
+                   });
 }
 
 void OperationEntryRoutes::openAIExpand(const std::string& key, OperationEntry from, bool replaceStack,
                                         bool animated) {
-    auto root = rootNavigationController();
-    if (!root)
-        return;
-    if (!FeatureScreens::shared().aiExpand) {
-        reportFeatureUnavailable("AI expand");
-        return;
-    }
-    auto clicks = core::UserDefaults::standard().integerForKey(key + "_clickCount").value_or(0);
-    foundation::increaseClickCount(key);
-    if (clicks == 0)
-        postReload();
-    auto picker = makePicker(photos::SampleType::AiExpand, std::nullopt, from);
-    std::weak_ptr<ui::NavigationController> weakRoot = root;
-    picker->pickerComplete = [weakRoot, key](PhotoPickerViewController&, Image photo,
-                                             std::optional<PhotoPickerViewController::CutoutPair>, bool) {
-        auto root = weakRoot.lock();
-        if (!photo || !root)
-            return;
-        if (!isReachable()) {
-            foundation::ToastUtil::showNetworkUnavailable();
-            return;
-        }
-        presentAIExpand(std::move(photo), root, false, [weakRoot, key] {
-            foundation::increaseUsageCount(key);
+    // AI expand counts its clicks when the picker opens and a use when its screen is done.
+    const auto countClick = [key](PhotoPickerViewController&) {
+        auto clicks = core::UserDefaults::standard().integerForKey(key + "_clickCount").value_or(0);
+        foundation::increaseClickCount(key);
+        if (clicks == 0)
             postReload();
-            if (auto root = weakRoot.lock())
-                root->popViewController(false);
-        });
     };
-    placePicker(picker, replaceStack, animated, isHome, *root);
+    openPhotoRoute(
+        PhotoRouteKind::aiExpand, from, key, replaceStack, animated,
+        [key](Picked picked, const std::shared_ptr<ui::NavigationController>& root) {
+            std::weak_ptr<ui::NavigationController> weakRoot = root;
+            presentAIExpand(std::move(picked.photo), root, false, [weakRoot, key] {
+                foundation::increaseUsageCount(key);
+                postReload();
+                if (auto root = weakRoot.lock())
+                    root->popViewController(false);
+            });
+        },
+        countClick);
 }
 
 void OperationEntryRoutes::presentAIExpand(Image photo, const Controller& presenter, bool popAfterPresent,
@@ -391,101 +445,75 @@ void OperationEntryRoutes::presentAIExpand(Image photo, const Controller& presen
 
 void OperationEntryRoutes::openAIBackground(const std::string& key, OperationEntry from, bool replaceStack,
                                             bool animated) {
-    auto root = rootNavigationController();
-    if (!root)
-        return;
-    const auto& screens = FeatureScreens::shared();
-    if (!screens.aiBackgroundResize || !screens.aiBackgroundResult) {
-        reportFeatureUnavailable("AI background");
-        return;
-    }
     std::weak_ptr<ui::ViewController> remembered;
-    if (!replaceStack && !root->viewControllers().empty())
-        remembered = root->viewControllers().back();
-    auto picker = makePicker(photos::SampleType::AIBackground, kAIBackgroundMaxRatio, from);
-    std::weak_ptr<ui::NavigationController> weakRoot = root;
-    auto firstPick = std::make_shared<bool>(true);
-    picker->avatarPickerComplete = [weakRoot, firstPick, key, remembered](
-                                       PhotoPickerViewController&, Image photo, std::optional<gfx::Rect>) {
-        if (!photo)
-            return;
-        countFirstPick(*firstPick, key);
-        auto root = rootNavigationController();
-        const auto& make = FeatureScreens::shared().aiBackgroundResize;
-        if (!root || !make)
-            return;
-        auto screen =
-            make(std::move(photo), [weakRoot, remembered](FeatureScreens::AIBackgroundGenerated result) {
-                auto root = rootNavigationController();
-                const auto& makeResult = FeatureScreens::shared().aiBackgroundResult;
-                if (!root || !makeResult)
-                    return;
-                auto wrapper = makeResult(std::move(result.photo), result.aspect.value_or("Original"),
-                                          std::move(result.originalImagePath), std::move(result.prompt),
-                                          result.urls.value_or(std::vector<std::string>{}));
-                if (!wrapper)
-                    return;
-                root->present(wrapper, true, [weakRoot, remembered] {
-                    if (auto stack = weakRoot.lock())
-                        popTo(remembered.lock().get(), *stack);
-                });
-            });
-        if (screen)
-            root->pushViewController(screen, true);
-    };
-    placePicker(picker, replaceStack, animated, isTemplateList, *root);
+    if (!replaceStack)
+        remembered = topOfRootStack();
+    openPhotoRoute(PhotoRouteKind::aiBackground, from, key, replaceStack, animated,
+                   [remembered](Picked picked, const std::shared_ptr<ui::NavigationController>& root) {
+                       const auto& make = FeatureScreens::shared().aiBackgroundResize;
+                       if (!make)
+                           return;
+                       std::weak_ptr<ui::NavigationController> weakRoot = root;
+                       auto screen =
+                           make(std::move(picked.photo),
+                                [weakRoot, remembered](FeatureScreens::AIBackgroundGenerated result) {
+                                    auto root = rootNavigationController();
+                                    const auto& makeResult = FeatureScreens::shared().aiBackgroundResult;
+                                    if (!root || !makeResult)
+                                        return;
+                                    auto wrapper = makeResult(
+                                        std::move(result.photo), result.aspect.value_or("Original"),
+                                        std::move(result.originalImagePath), std::move(result.prompt),
+                                        result.urls.value_or(std::vector<std::string>{}));
+                                    if (!wrapper)
+                                        return;
+                                    root->present(wrapper, true, [weakRoot, remembered] {
+                                        if (auto stack = weakRoot.lock())
+                                            popTo(remembered.lock().get(), *stack);
+                                    });
+                                });
+                       if (screen)
+                           root->pushViewController(screen, true);
+                   });
 }
 
 void OperationEntryRoutes::openAIAvatar(const materials::TemplateListItemModel& item, OperationEntry from,
                                         std::optional<std::string> key, bool replaceStack, bool animated) {
-    auto root = rootNavigationController();
-    if (!root)
-        return;
     if (!item.styleID || !item.prompt)
         return;
-    const auto& screens = FeatureScreens::shared();
-    if (!screens.aiAvatarCrop || !screens.aiAvatarResult) {
-        reportFeatureUnavailable("AI avatar");
-        return;
-    }
-    std::weak_ptr<ui::ViewController> remembered;
-    if (!root->viewControllers().empty())
-        remembered = root->viewControllers().back();
-    auto picker = makePicker(photos::SampleType::avatar, std::nullopt, from);
-    picker->isAIAvatar = true;
-    picker->needFace = item.needFace.value_or(false);
-    std::weak_ptr<ui::NavigationController> weakRoot = root;
-    auto firstPick = std::make_shared<bool>(true);
-    picker->avatarPickerComplete = [weakRoot, firstPick, key, remembered,
-                                    item](PhotoPickerViewController& from, Image photo,
-                                          std::optional<gfx::Rect> face) {
-        auto root = weakRoot.lock();
-        const auto& make = FeatureScreens::shared().aiAvatarCrop;
-        if (!photo || !root || !make)
-            return;
-        if (key)
-            countFirstPick(*firstPick, *key);
-        FeatureScreens::AvatarCrop crop{
-            std::move(photo), *item.styleID, *item.prompt, face, item.isHairStyle.value_or(false),
-            from.needFace};
-        auto screen =
-            make(std::move(crop), [weakRoot, remembered, item](FeatureScreens::AvatarGenerated generated) {
-                auto root = rootNavigationController();
-                const auto& makeResult = FeatureScreens::shared().aiAvatarResult;
-                if (!root || !makeResult)
-                    return;
-                auto wrapper = makeResult(item, std::move(generated));
-                if (!wrapper)
-                    return;
-                root->present(wrapper, true, [weakRoot, remembered] {
-                    if (auto stack = weakRoot.lock())
-                        popTo(remembered.lock().get(), *stack);
-                });
-            });
-        if (screen)
-            root->pushViewController(screen, true);
+    const auto remembered = topOfRootStack();
+    const auto prepare = [&item](PhotoPickerViewController& picker) {
+        picker.isAIAvatar = true;
+        picker.needFace = item.needFace.value_or(false);
     };
-    placePicker(picker, replaceStack, animated, isTemplateList, *root);
+    openPhotoRoute(
+        PhotoRouteKind::aiAvatar, from, std::move(key), replaceStack, animated,
+        [remembered, item](Picked picked, const std::shared_ptr<ui::NavigationController>& root) {
+            const auto& make = FeatureScreens::shared().aiAvatarCrop;
+            if (!make)
+                return;
+            FeatureScreens::AvatarCrop crop{
+                std::move(picked.photo),          *item.styleID,         *item.prompt, picked.face,
+                item.isHairStyle.value_or(false), picked.picker.needFace};
+            std::weak_ptr<ui::NavigationController> weakRoot = root;
+            auto screen = make(std::move(crop),
+                               [weakRoot, remembered, item](FeatureScreens::AvatarGenerated generated) {
+                                   auto root = rootNavigationController();
+                                   const auto& makeResult = FeatureScreens::shared().aiAvatarResult;
+                                   if (!root || !makeResult)
+                                       return;
+                                   auto wrapper = makeResult(item, std::move(generated));
+                                   if (!wrapper)
+                                       return;
+                                   root->present(wrapper, true, [weakRoot, remembered] {
+                                       if (auto stack = weakRoot.lock())
+                                           popTo(remembered.lock().get(), *stack);
+                                   });
+                               });
+            if (screen)
+                root->pushViewController(screen, true);
+        },
+        prepare);
 }
 
 void OperationEntryRoutes::openTemplates(bool animated) {

@@ -142,7 +142,7 @@ TEST_F(CreateRoadByTaps, FromTheCreateButtonToAPictureInTheAlbum) {
     auto* editorScreen = dynamic_cast<editor::EditViewController*>(presented());
     ASSERT_TRUE(editorScreen);
     EXPECT_EQ(editorScreen->from, OperationEntry::create);
-    const auto* model = std::any_cast<cutout::CutoutStyleModel>(&editorScreen->defaultData);
+    const auto* model = std::get_if<cutout::CutoutStyleModel>(&editorScreen->defaultData);
     ASSERT_TRUE(model);
     EXPECT_EQ(model->originalImage, photo);
     ASSERT_TRUE(runUntil([&] { return !editorScreen->history().records().empty(); }));

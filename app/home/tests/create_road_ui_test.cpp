@@ -58,7 +58,7 @@ TEST_F(CreateRoad, TheCreatePickerOpensTheCutoutAndItsDoneTheEditorInItsPlace) {
     EXPECT_EQ(presentedName(), "EditViewController");
     auto* editorScreen = dynamic_cast<editor::EditViewController*>(presented());
     EXPECT_EQ(editorScreen->from, OperationEntry::create);
-    const auto* model = std::any_cast<cutout::CutoutStyleModel>(&editorScreen->defaultData);
+    const auto* model = std::get_if<cutout::CutoutStyleModel>(&editorScreen->defaultData);
     ASSERT_TRUE(model);
     EXPECT_EQ(model->originalImage, picked);
     EXPECT_EQ(root().presentedViewController()->presentingViewController(), &root());

@@ -614,7 +614,7 @@ TEST_F(TemplateGallery, FromTheHomesMoreButtonToATemplateOpenInTheEditor) {
     settle();
     auto* editor = dynamic_cast<editor::EditViewController*>(presented());
     ASSERT_NE(editor, nullptr) << presentedName();
-    EXPECT_EQ(std::any_cast<TemplateListItemModel>(editor->defaultData).id, "sun");
+    EXPECT_EQ(std::get<TemplateListItemModel>(editor->defaultData).id, "sun");
     ASSERT_TRUE(runUntil([&] { return packageRequests.load() == 1; }));
     EXPECT_FALSE(editor->downloadProgress->isHidden()) << "the progress cover shows while the package loads";
     EXPECT_TRUE(editor->renderViews().empty());

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <editor/ActionViewOptions.h>
-#include <editor/EditHistory.h>
-#include <editor/EditModel.h>
+#include <editor/EditDocument.h>
 #include <editor/EditOperationViewDelegate.h>
 #include <editor/EditRecordType.h>
 #include <editor/EditSortViewDelegate.h>
+#include <editor/EditorInput.h>
+#include <editor/LayerSheetHost.h>
 
 #include <materials/Managers/MaterialDownloaderDelegate.h>
 
@@ -18,7 +19,6 @@
 #include <gfx/Size.h>
 #include <ui/IndexPath.h>
 
-#include <any>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,8 +96,8 @@ public:
 
     // Set by the creator before the view loads.
     std::optional<foundation::OperationEntry> from;
-    // What the editor opens with: a cutout::CutoutStyleModel or a materials::TemplateListItemModel.
-    std::any defaultData;
+    // What the editor opens with.
+    EditorInput defaultData;
     bool shouldShowAd{false};
 
     // Outlets, connected by the interface.
@@ -165,9 +165,10 @@ public:
     bool isPickingUpColor{false};
     int stickerSelectSection{0};
 
-    EditModel& editModel() { return m_editModel; }
-    const EditModel& editModel() const { return m_editModel; }
-    EditHistory& history() { return *m_history; }
+    EditDocument& document() { return m_document; }
+    EditModel& editModel() { return m_document.model(); }
+    const EditModel& editModel() const { return m_document.model(); }
+    EditHistory& history() { return m_document.history(); }
     // The screen's backdrop, made on first use.
     const std::shared_ptr<ui::GradientLayer>& gradientLayer();
     // The canvas's layer views, bottom first.
@@ -294,21 +295,6 @@ public:
     // The open background sheet.
     std::weak_ptr<panels::BackgroundSettingsView> backgroundSettingsView;
 
-    // ---- bottom sheets (opacity, outline, shadow, filter)
-    // Puts `sheet` into the root view directly below the banner, pinned to the root's left and right,
-    // `height` tall, with its bottom `height` below bottomView's bottom (out of sight), laid out at
-    // once; on the next main-queue turn it slides up into place (0.25 s, default curve). Answers the
-    // sheet's bottom constraint. A caller's own work posted to the main queue after this call runs in
-    // that turn, right after the slide starts.
-    std::shared_ptr<ui::Constraint> presentBottomSheet(const std::shared_ptr<ui::View>& sheet, double height);
-    // Slides the sheet down until its bottom is `distance` below bottomView's bottom (0.25 s, ease-out)
-    // and takes it off the screen when the slide ends.
-    void dismissBottomSheet(const std::shared_ptr<ui::View>& sheet,
-                            const std::shared_ptr<ui::Constraint>& bottom, double distance);
-    // While a sheet is open text layers are out of sight; every layer view shows again when it closes.
-    void hideTextLayerViews();
-    void showAllLayerViews();
-
     // ---- colour picking from the canvas
     // Starts picking for `panel` (its view is kept above the loupe), or, while picking is under way,
     // makes it the receiver with `onColor` as the new callback and sends it nothing yet. On a start the
@@ -346,8 +332,6 @@ public:
     // One step up or down in the stacking order (one undo step); nothing at the top or bottom.
     virtual void moveLayerUp(const std::shared_ptr<EditRenderView>& view);
     virtual void moveLayerDown(const std::shared_ptr<EditRenderView>& view);
-    // The document's layers at positions i and j change places; the list follows; one step.
-    void exchangeLayers(std::size_t i, std::size_t j);
     // A row dropped in the list: the layer at canvas position `from` goes to `to`; one step.
     void moveLayer(std::size_t from, std::size_t to);
     // A row tapped in the list: its layer is selected with a pulse.
@@ -384,19 +368,8 @@ public:
     // The actions of the top bar's undo and redo buttons.
     void undo();
     void redo();
-    // Puts a snapshot back on the canvas, limited to what a step of `kind` touched.
-    void applyRecord(EditRecordType kind, const EditModel& model, const EditHistory::IDs& ids);
-    // The layer views and the document take the snapshot's order; layers it does not name stay below.
-    void restoreOrder(const EditModel& model);
-    // Every layer named by the snapshot takes its transform from it.
-    void restoreFrames(const EditModel& model);
-    // The snapshot's layer `id` comes back at its index, with its stored transform.
-    void insertLayer(const EditModel& model, const std::string& id);
-    void removeLayer(const std::string& id);
-    // Aspect, background and every layer from the snapshot; the canvas is rebuilt.
-    void restoreWholeModel(const EditModel& model);
-    // The layers named by `ids` (all when none) take the snapshot's models.
-    void restoreLayers(const EditModel& model, const EditHistory::IDs& ids);
+    // The canvas follows what an undo or redo changed in the document.
+    void followDocument(const EditDocumentChange& change);
     // Throws away what an open panel changed: the layers of the current step come back, layers the step
     // does not hold leave the canvas. Background and aspect stay.
     void restoreCurrentRecord();
@@ -486,8 +459,6 @@ private:
     std::optional<gfx::Color> samplePickerColor(gfx::Point point);
 
     bool isPanelOpen() const;
-    // The document's layers, top first, as the layer list shows them.
-    std::vector<std::shared_ptr<EditRenderModel>> layersTopFirst() const;
     // The list at x = 20, its bottom edge 20 points above the root bar; the guide on its centre.
     void placeSortView();
     // The layer bar's tools for `view` again, when the bar exists.
@@ -509,10 +480,8 @@ private:
     // The drawn picture goes to the save page (nothing when none could be drawn); main thread.
     void exportFinished(std::shared_ptr<gfx::Image> image);
 
-    EditModel m_editModel;
-    std::unique_ptr<EditHistory> m_history;
-    // The history's step when the save page last took the picture.
-    std::optional<std::uint64_t> m_savedSerial;
+    EditDocument m_document;
+    LayerSheetHost m_sheets{*this};
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
     // The layer bar's top edge: 0 at rest, its height while it is away.
     std::weak_ptr<ui::Constraint> m_layerBarTop;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <editor/EditorInput.h>
+
 #include <foundation/OperationEntry.h>
 
 #include <any>
@@ -68,9 +70,8 @@ public:
     static void popToHomeAndReopenAIExpand(bool flag);
 
     // ---- Editor and cutout --------------------------------------------------------------------------
-    // `defaultData`: a template list item or a cutout::CutoutStyleModel.
-    static void openEditor(const Controller& presenter, std::any defaultData, foundation::OperationEntry from,
-                           bool shouldShowAd, bool popAfterPresent);
+    static void openEditor(const Controller& presenter, editor::EditorInput input,
+                           foundation::OperationEntry from, bool shouldShowAd, bool popAfterPresent);
     static void openCutout(Image photo, const Controller& presenter, foundation::OperationEntry from,
                            bool isSample, bool popAfterPresent);
     // The create flow's picker completion: a picked photo opens the cutout screen from `root`.

@@ -1,16 +1,12 @@
 // The report of what a saved picture uses: one analytics event per feature value. What the canvas shows
 // is reported at once; the layers' edits afterwards, off the main thread, from a copy of the document
 // taken when the save started.
-#include <editor/EditViewController.h>
+#include <editor/SaveReport.h>
 
 #include <editor/CutoutEditRenderModel.h>
-#include <editor/CutoutImageRenderView.h>
+#include <editor/EditModel.h>
 #include <editor/StickerRenderModel.h>
-#include <editor/StickerRenderView.h>
 #include <editor/TextRenderModel.h>
-#include <editor/TextRenderView.h>
-
-#include <panels/EditBackgroundView.h>
 
 #include <cutout/CutoutStyleModel.h>
 #include <foundation/AppConfig.h>
@@ -23,7 +19,6 @@
 
 #include <core/Capitalized.h>
 #include <core/DispatchQueue.h>
-#include <ui/ImageView.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +37,7 @@ void addUnique(std::vector<std::string>& list, std::string entry) {
         list.push_back(std::move(entry));
 }
 
-template <class Event> void send(const std::vector<std::string>& contents) {
+template <class Event> void sendEach(const std::vector<std::string>& contents) {
     for (const auto& content : contents)
         EventAnalytics::track(Event{content});
 }
@@ -139,7 +134,7 @@ void logEditEvents(const EditsSnapshot& snapshot) {
     for (const auto& layer : snapshot.layers)
         if (layer)
             collectLayerEdits(*layer, edits);
-    send<SaveFeatureEdit>(edits);
+    sendEach<SaveFeatureEdit>(edits);
 }
 
 std::optional<std::string> backgroundColorName(const std::optional<std::vector<std::string>>& colors) {
@@ -158,18 +153,18 @@ std::optional<std::string> backgroundColorName(const std::optional<std::vector<s
 
 } // namespace
 
-void EditViewController::logAppearanceEvent() {
+void SaveReport::sendAppearance() {
     const int appearance = foundation::AppConfig::shared().appearance();
     const char* content = appearance == 0 ? "System" : appearance == 2 ? "Dark" : "Light";
     EventAnalytics::track(foundation::AppearanceChoose{content});
 }
 
-void EditViewController::logSaveEvents() {
+void SaveReport::send(const EditModel& document, const std::shared_ptr<gfx::Image>& shown,
+                      const Dispatch& dispatchEdits) {
     using namespace foundation;
-    const auto& background = m_editModel.background;
+    const auto& background = document.background;
 
     // The background.
-    const auto shown = backgroundView ? backgroundView->imageView()->image() : nullptr;
     if (shown) {
         if (background.selectedIndexPath == ui::IndexPath::forRow(0, 0))
             EventAnalytics::track(SaveFeatureBg{"Custom"});
@@ -186,7 +181,7 @@ void EditViewController::logSaveEvents() {
         EventAnalytics::track(SaveFeatureBg{"Transparent"});
 
     // The canvas shape.
-    const auto& setting = m_editModel.resize.aspectSetting;
+    const auto& setting = document.resize.aspectSetting;
     switch (setting.type) {
     case CanvasSettingType::original:
         EventAnalytics::track(SaveFeatureResize{"Original"});
@@ -208,8 +203,7 @@ void EditViewController::logSaveEvents() {
     std::vector<std::string> fonts;
     std::vector<std::string> stickers;
     std::vector<std::string> shapes;
-    for (const auto& layerView : renderViews()) {
-        const auto& model = layerView->editRenderModel();
+    for (const auto& model : document.renderData) {
         if (const auto text = std::dynamic_pointer_cast<TextRenderModel>(model); text && text->renderData) {
             const auto& data = text->renderData->data;
             if (data.text.color.hexs.size() == 1 && data.text.color.hexs.front() != "#FFFFFF")
@@ -237,24 +231,23 @@ void EditViewController::logSaveEvents() {
                 addUnique(shapes, core::capitalized(
                                       removeAll(removeAll(photo->cutoutModel->shape->id, "shape_"), "_")));
     }
-    send<SaveFeatureText>(textFeatures);
-    send<SaveFeatureFont>(fonts);
-    send<SaveFeatureSticker>(stickers);
-    EventAnalytics::track(
-        SaveFeatureResolution{std::to_string(static_cast<long long>(m_editModel.resolution))});
-    send<SaveFeatureShape>(shapes);
+    sendEach<SaveFeatureText>(textFeatures);
+    sendEach<SaveFeatureFont>(fonts);
+    sendEach<SaveFeatureSticker>(stickers);
+    EventAnalytics::track(SaveFeatureResolution{std::to_string(static_cast<long long>(document.resolution))});
+    sendEach<SaveFeatureShape>(shapes);
 
     // The edits read a copy: the user may go on editing meanwhile.
     auto snapshot = std::make_shared<EditsSnapshot>();
-    snapshot->resize = m_editModel.resize;
+    snapshot->resize = document.resize;
     snapshot->backgroundImage = background.image;
     snapshot->hasBackgroundColors = background.colors.has_value();
-    for (const auto& layer : m_editModel.renderData)
+    for (const auto& layer : document.renderData)
         if (layer)
             snapshot->layers.push_back(layer->snapshotCopy());
     auto work = [snapshot] { logEditEvents(*snapshot); };
-    if (dispatchEditEvents)
-        dispatchEditEvents(std::move(work));
+    if (dispatchEdits)
+        dispatchEdits(std::move(work));
     else
         core::DispatchQueue::global().async(std::move(work));
 }
