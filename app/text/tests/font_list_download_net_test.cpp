@@ -190,6 +190,8 @@ TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedAndNotChosen) {
         const std::string package = list->fonts()[std::size_t(item)].packageURL.value();
         tapItem(*list, item);
         ASSERT_TRUE(runUntil([&] { return server.requests("/res/" + package) == 1; }, 20));
+        // The client's count drops before the end is handed on: wait for the page to hear of it.
+        ASSERT_TRUE(runUntil([&] { return list->indexPathMap().empty(); }, 20));
         settleTransfers();
         EXPECT_TRUE(reports.empty());
         EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kBuiltIn}));
