@@ -15,6 +15,8 @@
 #include <panels/FilterTintColorView.h>
 #include <panels/FilterTintSettingView.h>
 
+#include <materials/Managers/MaterialDownloader.h>
+
 #include <foundation/AdjustSliderView.h>
 #include <foundation/AppConfig.h>
 #include <foundation/EditSlider.h>
@@ -33,12 +35,16 @@
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCell.h>
+#include <ui/ImageAssets.h>
+#include <ui/ImageView.h>
 #include <ui/Label.h>
 #include <ui/ScrollView.h>
 #include <ui/Touch.h>
 #include <ui/Window.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,8 +85,14 @@ protected:
 
     FilterFlowTest() {
         server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            if (request.path != "/res/corvane/filter/package/warm.png") {
+            if (request.path != kWarmPackage) {
                 response.status = 404;
+                return;
+            }
+            ++warmRequests;
+            if (warmStatus != 200) {
+                response.status = warmStatus;
+                response.set_content("busy", "text/plain");
                 return;
             }
             response.set_content(table, "image/png");
@@ -135,13 +147,33 @@ protected:
         }
         return nullptr;
     }
+    // Selects the picture, opens the filter sheet, and gives the sheet and the warm filter's row.
+    std::pair<std::shared_ptr<panels::FilterSettingView>, int> openFilterSheet() {
+        tap(fromCenter(0, 0));
+        settle();
+        EXPECT_TRUE(selected());
+        press(layerTool("filter"));
+        auto sheet = std::dynamic_pointer_cast<panels::FilterSettingView>(screen->filterSettingView.lock());
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return {nullptr, -1};
+        const auto& list = sheet->filterModel()->filterData();
+        const auto warm =
+            std::find_if(list.begin(), list.end(), [](const auto& e) { return e.packageID == "warm"; });
+        EXPECT_NE(warm, list.end());
+        return {sheet, warm == list.end() ? -1 : int(warm - list.begin())};
+    }
     // The picture's middle as the canvas shows it.
     testkit::Pixel shown() {
         const auto& picture = *std::dynamic_pointer_cast<EditImageRenderView>(layerView(0))->imageView();
         return pixelAt(picture.convert(picture.bounds().center(), nullptr));
     }
 
+    static constexpr const char* kWarmPackage = "/res/corvane/filter/package/warm.png";
     std::string table = warmTable();
+    // The status the host answers the warm package with, and how often it was asked for it.
+    std::atomic<int> warmStatus{200};
+    std::atomic<int> warmRequests{0};
     testkit::LoopbackServer server;
 };
 
@@ -240,6 +272,66 @@ TEST_F(FilterFlowTest, ALookFromTheSheetIsSavedAndUndoneAsOneStep) {
     tapAndSettle(*screen->undoButton);
     EXPECT_TRUE(testkit::near(shown(), plain, 4)) << shown();
     EXPECT_FALSE(layerView(0)->editRenderModel()->filter);
+}
+
+TEST_F(FilterFlowTest, AFilterTheHostFailsShowsTheTryAgainBadgeAndTheNextTapAsksAgain) {
+    struct Case {
+        const char* name;
+        // A closed port in place of the resource host refuses the connection itself.
+        bool closedPort;
+    };
+    const Case cases[] = {{"the host answers 503", false}, {"the connection is refused", true}};
+    const auto redownload = ui::ImageAssets::named("bg_redownload");
+    ASSERT_TRUE(redownload);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = materials::MaterialDownloader::localFileURL(kWarmPackage);
+        ASSERT_TRUE(stored);
+        std::filesystem::remove(*stored);
+        warmStatus = 503;
+        core::UserDefaults::standard().setString("kResourceHost", c.closedPort ? "http://127.0.0.1:9/res/"
+                                                                               : server.url("/res/"));
+        open(fixtures::solid(1200, 900, testkit::Pixel{110, 110, 110, 255}));
+        const auto [sheet, row] = openFilterSheet();
+        ASSERT_TRUE(sheet && row >= 0);
+        auto& model = *sheet->filterModel();
+        auto& strip = *sheet->filterCollectionView;
+        const auto plain = shown();
+        const int before = warmRequests;
+        tapTile(strip, row);
+        auto tile = [&] {
+            strip.layoutIfNeeded();
+            return dynamic_cast<panels::FilterSettingCell*>(strip.cellForItem(ui::IndexPath::forRow(row, 0)));
+        };
+        ASSERT_TRUE(runUntil([&] {
+            return model.filterData()[std::size_t(row)].downloadStatus ==
+                   materials::DownloadStatus::downloadFailed;
+        })) << "status "
+            << int(model.filterData()[std::size_t(row)].downloadStatus.value_or(
+                   materials::DownloadStatus::wait))
+            << " selected " << model.filterSelectedIndexPath().row() << " asked " << warmRequests;
+        settle();
+        auto* failed = tile();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_FALSE(failed->downloadStatus->isHidden());
+        EXPECT_EQ(failed->downloadStatus->image(), redownload);
+        EXPECT_DOUBLE_EQ(failed->progress(), 0) << "no ring left running";
+        EXPECT_NE(model.filterSelectedIndexPath().row(), row);
+        EXPECT_EQ(warmRequests, before + (c.closedPort ? 0 : 1));
+        EXPECT_TRUE(testkit::near(shown(), plain, 2)) << "the picture keeps its look";
+
+        // The next tap asks again; the host serves it now and the look is applied.
+        warmStatus = 200;
+        core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
+        tapTile(strip, row);
+        ASSERT_TRUE(runUntil([&] { return model.filterSelectedIndexPath().row() == row; }, 20));
+        EXPECT_EQ(warmRequests, before + (c.closedPort ? 1 : 2));
+        settle();
+        EXPECT_GT(shown().r, plain.r + 30) << shown();
+        EXPECT_TRUE(runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; }));
+        screen->dismiss(false);
+        settle();
+    }
 }
 
 } // namespace

@@ -342,6 +342,11 @@ TEST_F(TemplateDownloadTest, AFailedOpeningShowsTheToastOverTheEditorAndHoldsThe
         ASSERT_TRUE(runUntil(toastOnTop)) << "the toast shows, above the editor";
         runTurns(2);
         EXPECT_TRUE(toastOnTop());
+        // It stays readable above the editor while the opening runs, for the toast's time (half a second).
+        for (double shown = 0.1; shown < 0.45; shown += 0.1) {
+            advance(0.1);
+            EXPECT_TRUE(toastOnTop()) << "after " << shown << " s";
+        }
 
         // The bar creeps to 90 % and waits there for the user's Cancel.
         settle();

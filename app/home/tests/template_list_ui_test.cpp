@@ -19,14 +19,19 @@
 #include <panels/TemplateMenuCell.h>
 #include <panels/TemplateMenuView.h>
 
+#include <foundation/NetworkImagePlaceholder.h>
 #include <foundation/NetworkImageView.h>
+
+#include <net/HttpClient.h>
 
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewLayout.h>
+#include <ui/ControlEvent.h>
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
+#include <ui/ProgressHUD.h>
 #include <ui/Touch.h>
 #include <ui/Window.h>
 
@@ -50,6 +55,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -630,6 +638,114 @@ TEST_F(TemplateGallery, FromTheHomesMoreButtonToATemplateOpenInTheEditor) {
     EXPECT_TRUE(editor->downloadProgress->isHidden());
     presented()->dismiss(false);
     settle();
+    standard().setString("kResourceHost", "http://127.0.0.1:9/");
+}
+
+TEST_F(TemplateGallery, CoversAndPackagesTheHostFailsKeepThePlaceholderAskAgainAndShowTheToast) {
+    // The resource host answers 500 to everything while `failing`, and to the packages always; else it
+    // serves the covers' pictures.
+    testkit::LoopbackServer resources;
+    std::atomic<bool> failing{true};
+    std::mutex mutex;
+    std::map<std::string, int> requests;
+    const auto cover = gfx::ImageEncoder::png(*photo(20, 20));
+    ASSERT_TRUE(cover);
+    resources.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex);
+            ++requests[request.path];
+        }
+        if (failing || request.path.ends_with(".zip") || !request.path.ends_with(".png")) {
+            response.status = 500;
+            response.set_content("busy", "text/plain");
+            return;
+        }
+        response.set_content(std::string(cover->begin(), cover->end()), "image/png");
+    });
+    resources.start();
+    auto asked = [&](const std::string& path) {
+        std::lock_guard lock(mutex);
+        return requests["/" + path];
+    };
+    const std::string failed = foundation::LanguageUtil::stringWithKey("download_failed");
+
+    struct Case {
+        const char* name;
+        // A closed port in place of the resource host refuses the connection itself.
+        bool closedPort;
+    };
+    const Case cases[] = {{"the host answers 500", false}, {"the connection is refused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = c.closedPort ? "refused" : "status";
+        const std::string thumbnail = "t/" + id + ".png";
+        const std::string animation = "a/" + id + ".zip";
+        const std::string package = "t/" + id + "/assets_" + id + ".zip";
+        auto categories = lists(1, 1);
+        auto& item = categories[0].templates[0];
+        item.id = id;
+        item.thumbnail.list.light = thumbnail;
+        item.animation = animation;
+        item.resourcePath = package;
+        failing = true;
+        standard().setString("kResourceHost", c.closedPort ? "http://127.0.0.1:9/" : resources.url("/"));
+
+        auto gallery = open(categories);
+        auto* shown = cell<home::HomeTemplateCell>(*gallery, 0, 0);
+        ASSERT_NE(shown, nullptr);
+        // The cover's picture and animation both fail: the empty cover keeps its shimmer, the animation
+        // stays hidden.
+        ASSERT_TRUE(runUntil([&] {
+            return net::HttpClient::shared().activeRequestCount() == 0 &&
+                   (c.closedPort || (asked(thumbnail) >= 1 && asked(animation) == 1));
+        })) <<
+            [&] {
+                std::string all;
+                std::lock_guard lock(mutex);
+                for (const auto& [path, count] : requests)
+                    all += path + "=" + std::to_string(count) + " ";
+                return all;
+            }();
+        runTurns(2);
+        const auto& placeholder = *shown->imageView()->placeholderView();
+        EXPECT_EQ(shown->imageView()->image(), nullptr);
+        EXPECT_FALSE(placeholder.isHidden());
+        EXPECT_TRUE(placeholder.animationView()->isAnimationPlaying());
+        EXPECT_TRUE(shown->animationView()->isHidden());
+
+        // The next reload of the pages asks again; the host serves the picture now.
+        failing = false;
+        standard().setString("kResourceHost", resources.url("/"));
+        const int before = asked(thumbnail);
+        gallery->collectionView->reloadData();
+        settle();
+        shown = cell<home::HomeTemplateCell>(*gallery, 0, 0);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(runUntil([&] { return shown->imageView()->image() != nullptr; }));
+        EXPECT_EQ(asked(thumbnail), before + 1);
+        EXPECT_TRUE(shown->imageView()->placeholderView()->isHidden());
+
+        // A tap opens the template; its package fails: the toast shows over the editor, whose bar waits
+        // for Cancel.
+        if (c.closedPort)
+            standard().setString("kResourceHost", "http://127.0.0.1:9/");
+        tap(*shown);
+        // No clock moves until the toast is seen: it is up for half a second only.
+        runTurns(1);
+        auto* editor = dynamic_cast<editor::EditViewController*>(presented());
+        ASSERT_NE(editor, nullptr) << presentedName();
+        ASSERT_TRUE(runUntil([&] { return toast() == failed; }));
+        EXPECT_EQ(asked(package), c.closedPort ? 0 : 1);
+        settle();
+        EXPECT_FALSE(editor->downloadProgress->isHidden());
+        editor->downloadCancelButton->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+        EXPECT_EQ(root().presentedViewController(), nullptr);
+        EXPECT_TRUE(runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; }));
+        ui::ProgressHUD::dismiss();
+        root().popViewController(false);
+        settle();
+    }
     standard().setString("kResourceHost", "http://127.0.0.1:9/");
 }
 

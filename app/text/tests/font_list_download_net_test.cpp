@@ -146,19 +146,36 @@ TEST_F(FontDownloadTest, AFailedDownloadLeavesNoFileBringsTheIconBackAndTheNextT
 }
 
 TEST_F(FontDownloadTest, TilesWhosePreviewCannotBeHadShowTheFontsName) {
+    struct Case {
+        const char* name;
+        // A closed port in place of the resource host refuses the connection.
+        bool closedPort;
+    };
     // The host has no preview for the serif font, and the built-in one names none.
-    auto list = makeList();
-    ASSERT_TRUE(runUntil([&] { return server.requests("/res/previews/serif.png") == 1; }, 20));
-    settleTransfers();
-    for (int item : {kBuiltIn, kSerif, kBroken}) {
-        SCOPED_TRACE(item);
-        auto* shown = cell(*list, item);
-        ASSERT_NE(shown, nullptr);
-        auto name = shown->nameLabel.lock();
-        ASSERT_TRUE(name);
-        EXPECT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
-        EXPECT_EQ(name->text(), list->fonts()[std::size_t(item)].fontName.value());
-        EXPECT_FALSE(shown->imageView.lock()->image());
+    const Case cases[] = {{"the host answers 404", false}, {"the connection is refused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server.requests("/res/previews/serif.png");
+        if (c.closedPort)
+            core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
+        auto list = makeList();
+        if (!c.closedPort) {
+            ASSERT_TRUE(
+                runUntil([&] { return server.requests("/res/previews/serif.png") == before + 1; }, 20));
+        }
+        settleTransfers();
+        for (int item : {kBuiltIn, kSerif, kBroken}) {
+            SCOPED_TRACE(item);
+            auto* shown = cell(*list, item);
+            ASSERT_NE(shown, nullptr);
+            auto name = shown->nameLabel.lock();
+            ASSERT_TRUE(name);
+            EXPECT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
+            EXPECT_EQ(name->text(), list->fonts()[std::size_t(item)].fontName.value());
+            EXPECT_FALSE(shown->imageView.lock()->image());
+        }
+        list->removeFromSuperview();
+        pointResourceHostAtServer();
     }
 }
 
@@ -173,6 +190,8 @@ TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedAndNotChosen) {
         const std::string package = list->fonts()[std::size_t(item)].packageURL.value();
         tapItem(*list, item);
         ASSERT_TRUE(runUntil([&] { return server.requests("/res/" + package) == 1; }, 20));
+        // The client's count drops before the end is handed on: wait for the page to hear of it.
+        ASSERT_TRUE(runUntil([&] { return list->indexPathMap().empty(); }, 20));
         settleTransfers();
         EXPECT_TRUE(reports.empty());
         EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kBuiltIn}));
