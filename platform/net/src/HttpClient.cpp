@@ -518,12 +518,14 @@ void HttpClient::Impl::complete(std::unique_ptr<Transfer> transfer, std::optiona
     }
     response.error = std::move(error);
     transfer->task->state = cancelled ? HttpTask::Shared::Cancelled : HttpTask::Shared::Completed;
-    --m_active;
     transfer->queue.async(
         [completion = std::move(transfer->completion), response = std::move(response)]() mutable {
             if (completion)
                 completion(std::move(response));
         });
+    // Counted as active until its completion is queued: whoever sees no active request and then runs
+    // the completion's queue finds the completion there.
+    --m_active;
 }
 
 void HttpClient::Impl::settleDownload(Transfer& transfer, std::optional<HttpError>& error) {
