@@ -37,7 +37,9 @@ inline PngBytes pngChunk(const char* type, const PngBytes& data) {
     PngBytes chunk;
     for (int shift = 24; shift >= 0; shift -= 8)
         chunk.push_back(std::uint8_t(data.size() >> shift));
-    chunk.insert(chunk.end(), type, type + 4);
+    // Byte by byte: GCC 12 at -O3 takes a four-byte range insert from a pointer for an over-read.
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(std::uint8_t(type[i]));
     chunk.insert(chunk.end(), data.begin(), data.end());
     const uLong crc = crc32(0, chunk.data() + 4, uInt(chunk.size() - 4));
     for (int shift = 24; shift >= 0; shift -= 8)
