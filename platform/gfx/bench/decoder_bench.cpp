@@ -37,12 +37,15 @@ void BM_RefuseHostileFile(benchmark::State& state) {
 BENCHMARK(BM_RefuseHostileFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The 2 MB PNG of 250 zTXt chunks that each inflate to just under 8 MiB: a pixel decode, a thumbnail
-// (decode at a target size) and the metadata read. Target: each under 100 ms of CPU. `first_cpu_ms` is
-// the CPU time of the case's first iteration in this process: run a case alone (--benchmark_filter) for
+// (decode at a target size), the metadata read, and the metadata read of the same file with texts of
+// 'a' instead of zero bytes (kept whole, not cut at a NUL). Target: each under 100 ms of CPU. `first_cpu_ms`
+// is the CPU time of the case's first iteration in this process: run a case alone (--benchmark_filter) for
 // the first decode of a fresh process.
 void BM_CompressedTextBomb(benchmark::State& state) {
-    static const auto data = pngfixtures::pngWith(pngfixtures::ztxtBomb());
-    static const char* const kinds[] = {"decode", "thumbnail", "metadata"};
+    static const auto zeros = pngfixtures::pngWith(pngfixtures::ztxtBomb());
+    static const auto letters = pngfixtures::pngWith(pngfixtures::ztxtBomb('a'));
+    static const char* const kinds[] = {"decode", "thumbnail", "metadata", "metadata, texts of 'a'"};
+    const auto& data = state.range(0) == 3 ? letters : zeros;
     state.SetLabel(kinds[state.range(0)]);
     ImageDecoder::Options thumbnail;
     thumbnail.targetPixelSize = Size{64, 64};
@@ -64,4 +67,4 @@ void BM_CompressedTextBomb(benchmark::State& state) {
     }
     state.counters["first_cpu_ms"] = firsts[state.range(0)];
 }
-BENCHMARK(BM_CompressedTextBomb)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressedTextBomb)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

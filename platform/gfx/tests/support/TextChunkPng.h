@@ -59,11 +59,11 @@ inline PngBytes pngWith(const PngBytes& chunks) {
     return out;
 }
 
-// 250 zTXt chunks, each 8 MiB − 64 zero bytes deflated at level 9: every declared length honest, about
-// 2 MB in all, inflating to 2 GB.
-inline PngBytes ztxtBomb() {
+// 250 zTXt chunks, each 8 MiB − 64 bytes of `fill` (zero bytes unless told) deflated at level 9: every
+// declared length honest, about 2 MB in all, inflating to 2 GB.
+inline PngBytes ztxtBomb(char fill = '\0') {
     PngBytes body = bytesOf(std::string("Comment\0\0", 9));
-    const PngBytes packed = deflated(std::string((8u << 20) - 64, '\0'));
+    const PngBytes packed = deflated(std::string((8u << 20) - 64, fill));
     body.insert(body.end(), packed.begin(), packed.end());
     const PngBytes chunk = pngChunk("zTXt", body);
     PngBytes chunks;
