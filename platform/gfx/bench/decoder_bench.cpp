@@ -5,9 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,14 +37,21 @@ void BM_RefuseHostileFile(benchmark::State& state) {
 BENCHMARK(BM_RefuseHostileFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // The 2 MB PNG of 250 zTXt chunks that each inflate to just under 8 MiB: a pixel decode, a thumbnail
-// (decode at a target size) and the metadata read. Target: each under 100 ms of CPU.
+// (decode at a target size), the metadata read, and the metadata read of the same file with texts of
+// 'a' instead of zero bytes (kept whole, not cut at a NUL). Target: each under 100 ms of CPU. `first_cpu_ms`
+// is the CPU time of the case's first iteration in this process: run a case alone (--benchmark_filter) for
+// the first decode of a fresh process.
 void BM_CompressedTextBomb(benchmark::State& state) {
-    static const auto data = pngfixtures::pngWith(pngfixtures::ztxtBomb());
-    static const char* const kinds[] = {"decode", "thumbnail", "metadata"};
+    static const auto zeros = pngfixtures::pngWith(pngfixtures::ztxtBomb());
+    static const auto letters = pngfixtures::pngWith(pngfixtures::ztxtBomb('a'));
+    static const char* const kinds[] = {"decode", "thumbnail", "metadata", "metadata, texts of 'a'"};
+    const auto& data = state.range(0) == 3 ? letters : zeros;
     state.SetLabel(kinds[state.range(0)]);
     ImageDecoder::Options thumbnail;
     thumbnail.targetPixelSize = Size{64, 64};
+    static std::map<std::int64_t, double> firsts;
     for (auto _ : state) {
+        const std::clock_t start = std::clock();
         switch (state.range(0)) {
         case 0:
             benchmark::DoNotOptimize(ImageDecoder::decode(data));
@@ -53,6 +63,8 @@ void BM_CompressedTextBomb(benchmark::State& state) {
             benchmark::DoNotOptimize(ImageDecoder::readMetadata(data));
             break;
         }
+        firsts.try_emplace(state.range(0), 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
     }
+    state.counters["first_cpu_ms"] = firsts[state.range(0)];
 }
-BENCHMARK(BM_CompressedTextBomb)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressedTextBomb)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

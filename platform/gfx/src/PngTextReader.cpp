@@ -113,6 +113,10 @@ bool PngTextReader::inflateText(std::span<const png_byte> compressed, std::size_
     stream.next_in = const_cast<Bytef*>(compressed.data());
     stream.avail_in = uInt(compressed.size());
     std::array<Bytef, 65536> buffer;
+    // The text ends at its first NUL: what follows is inflated (the stream must be whole, and it counts
+    // against the limits) but never kept, so a text of zeros costs no copying.
+    std::size_t total = 0;
+    bool ended = false;
     int status = Z_OK;
     while (status == Z_OK) {
         stream.next_out = buffer.data();
@@ -120,11 +124,17 @@ bool PngTextReader::inflateText(std::span<const png_byte> compressed, std::size_
         status = inflate(&stream, Z_NO_FLUSH);
         const std::size_t produced = buffer.size() - stream.avail_out;
         m_budget -= std::min(produced, m_budget);
-        if (out.size() + produced > limit || (m_budget == 0 && status != Z_STREAM_END)) {
+        total += produced;
+        if (total > limit || (m_budget == 0 && status != Z_STREAM_END)) {
             status = Z_BUF_ERROR;
             break;
         }
-        out.append(reinterpret_cast<const char*>(buffer.data()), produced);
+        if (ended)
+            continue;
+        const auto* begin = reinterpret_cast<const char*>(buffer.data());
+        const auto* nul = static_cast<const char*>(std::memchr(begin, 0, produced));
+        ended = nul != nullptr;
+        out.append(begin, ended ? std::size_t(nul - begin) : produced);
     }
     inflateEnd(&stream);
     return status == Z_STREAM_END;

@@ -32,8 +32,8 @@ public:
 private:
     static int onChunk(png_structp png, png_unknown_chunkp chunk);
     void read(png_structp png, std::span<const png_byte> data, const png_byte* type);
-    // Inflates `compressed` into `out`, spending the budget on every byte produced; false when the
-    // stream is broken or its text exceeds `limit`.
+    // Inflates `compressed`, keeping its text up to the first NUL in `out` and spending the budget on
+    // every byte produced; false when the stream is broken or inflates to more than `limit`.
     bool inflateText(std::span<const png_byte> compressed, std::size_t limit, std::string& out);
     // One slot of libpng's chunk cache, shared with the chunks libpng stores itself.
     static bool takeCacheSlot(png_structp png);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 
 // The largest single allocation through operator new since the last reset, to see what a decode
@@ -137,10 +138,45 @@ TEST(PngLimits, CompressedTextChunksAreRead) {
     EXPECT_EQ(decodedMetadata.text, expected);
 }
 
+TEST(PngLimits, CompressedTextEndsAtItsFirstNulYetCountsWhole) {
+    // What follows a NUL is dropped from the text, but it is still inflated: a stream that goes on past
+    // the per-chunk cap is skipped, and every byte counts against the file's budget.
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> kept;
+        std::size_t inflated;
+    };
+    const Case cases[] = {
+        {"short tail", std::string("abc\0def", 7), "abc", 7},
+        {"long tail within the cap", "abc" + std::string(7u << 20, '\0'), "abc", 3 + (7u << 20)},
+        {"tail past the cap", "abc" + std::string(9u << 20, '\0'), std::nullopt, 0},
+        {"no NUL", std::string(1000, 'y'), std::string(1000, 'y'), 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes body = bytesOf(std::string("Comment\0\0", 9));
+        const Bytes packed = deflated(c.text);
+        body.insert(body.end(), packed.begin(), packed.end());
+        const Bytes png = pngWith(pngChunk("zTXt", body));
+        std::size_t inflated = 0;
+        auto metadata = codec::readPngMetadata(png, &inflated);
+        ASSERT_TRUE(metadata);
+        if (c.kept) {
+            ASSERT_EQ(metadata->text.size(), 1u);
+            EXPECT_EQ(metadata->text[0].second, *c.kept);
+            EXPECT_EQ(inflated, c.inflated);
+        } else {
+            EXPECT_TRUE(metadata->text.empty());
+            EXPECT_GT(inflated, 7u << 20); // inflated up to the cap before being refused
+        }
+    }
+}
+
 TEST(PngLimits, CompressedTextInflatesWithinOneBudgetPerFile) {
     // 250 zTXt chunks each inflating to just under the per-chunk cap: every length is honest, but
     // together they would inflate to 2 GB (seconds of CPU per decode). What a decode costs is bounded by
-    // the budget; its CPU time is in bench/png_text_budget_bench.cpp.
+    // the budget; its CPU time is BM_CompressedTextBomb in bench/decoder_bench.cpp.
     const Bytes png = pngWith(ztxtBomb());
     ASSERT_LT(png.size(), 3u << 20);
 

@@ -156,8 +156,8 @@ void SpawnProcessLauncher::launch(std::vector<std::string> arguments, Completion
             core::Logger::error(program + " still running after " + std::to_string(int(limit)) + " s");
         pending->report(ProcessResult{ProcessResult::Outcome::TimedOut, -1, "time limit passed"});
     });
-    std::thread([pid, pending]() mutable {
-        int status = waitFor(pid);
+    std::thread([child = pid, pending]() mutable {
+        int status = waitFor(child);
         ProcessResult result = status < 0 ? notStarted("lost track of the program") : resultOf(status);
         // The pending state moves on to the main queue, so it is released there.
         core::DispatchQueue::main().async(

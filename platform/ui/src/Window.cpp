@@ -348,9 +348,10 @@ std::vector<gfx::Rect> Window::renderFrame() {
         for (const auto& [l, record] : records) {
             if (!record.whole)
                 continue;
+            const gfx::Rect& pixels = record.pixels;
             const bool touched =
                 std::any_of(region.rects().begin(), region.rects().end(), [&](const gfx::Rect& r) {
-                    gfx::Rect common = r.intersection(record.pixels);
+                    gfx::Rect common = r.intersection(pixels);
                     return !common.isEmpty();
                 });
             if (touched && region.area() < region.areaWith(record.pixels)) {

@@ -37,7 +37,9 @@ inline PngBytes pngChunk(const char* type, const PngBytes& data) {
     PngBytes chunk;
     for (int shift = 24; shift >= 0; shift -= 8)
         chunk.push_back(std::uint8_t(data.size() >> shift));
-    chunk.insert(chunk.end(), type, type + 4);
+    // Byte by byte: GCC 12 at -O3 takes a four-byte range insert from a pointer for an over-read.
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(std::uint8_t(type[i]));
     chunk.insert(chunk.end(), data.begin(), data.end());
     const uLong crc = crc32(0, chunk.data() + 4, uInt(chunk.size() - 4));
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -57,11 +59,11 @@ inline PngBytes pngWith(const PngBytes& chunks) {
     return out;
 }
 
-// 250 zTXt chunks, each 8 MiB − 64 zero bytes deflated at level 9: every declared length honest, about
-// 2 MB in all, inflating to 2 GB.
-inline PngBytes ztxtBomb() {
+// 250 zTXt chunks, each 8 MiB − 64 bytes of `fill` (zero bytes unless told) deflated at level 9: every
+// declared length honest, about 2 MB in all, inflating to 2 GB.
+inline PngBytes ztxtBomb(char fill = '\0') {
     PngBytes body = bytesOf(std::string("Comment\0\0", 9));
-    const PngBytes packed = deflated(std::string((8u << 20) - 64, '\0'));
+    const PngBytes packed = deflated(std::string((8u << 20) - 64, fill));
     body.insert(body.end(), packed.begin(), packed.end());
     const PngBytes chunk = pngChunk("zTXt", body);
     PngBytes chunks;

@@ -175,7 +175,6 @@ private:
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::shared_ptr<PinchGestureRecognizer> m_pinch;
     std::shared_ptr<TouchDelayGestureRecognizer> m_touchDelay;
-    bool m_delaysContentTouches{true};
 
     bool m_tracking{false};
     bool m_dragging{false};

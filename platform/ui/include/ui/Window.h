@@ -70,8 +70,8 @@ public:
     // Sends wheel scrolling to the view under `location`.
     void sendScroll(gfx::Point location, gfx::Point delta);
     // Sends text (or deletion) to the first responder.
-    void insertText(std::string_view text);
-    void deleteBackward();
+    void insertText(std::string_view text) override;
+    void deleteBackward() override;
     void sendKeyCommand(KeyCommand command);
 
     // The simulated on-screen keyboard: an area of keyboardHeight() points
