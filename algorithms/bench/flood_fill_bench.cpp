@@ -116,7 +116,8 @@ void register_case(int kind, int width) {
         cv::setNumThreads(1);
         const Picture& p = picture_for(kind, width);
         cv::Mat rgb = p.rgb.clone();
-        cv::Mat mask(p.height + 2, p.width + 2, CV_8UC1);
+        // Zeroed here as the vector of the other side is, so neither first iteration pays first touches.
+        cv::Mat mask(p.height + 2, p.width + 2, CV_8UC1, cv::Scalar(0));
         const TESSELO::Point seed = seed_for(p);
         const int flags = 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8);
         timed(state, base + "/opencv", [&] {
