@@ -1,14 +1,22 @@
 // flood_fill beside OpenCV's floodFill (fixed range, 4-connectivity, mask only) on the same pictures. OpenCV
 // fills 3-channel pictures only, so it gets the RGB part, converted once outside the timing. Both reset
 // their mask on every iteration.
+//
+// Each case also reports `first_ms`, its first iteration in this process: run a case alone
+// (--benchmark_filter) for the first call of a fresh process.
 #include <tesselo/flood_fill.h>
 
-#include <benchmark/benchmark.h>
+#include "ratio_report.h"
+
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,54 +78,64 @@ TESSELO::Point seed_for(const Picture& p) {
 
 constexpr int kTolerance = 30;
 
-void BM_flood_fill(benchmark::State& state) {
-    const Picture& p = picture_for(state.range(0), state.range(1));
-    std::vector<uint8_t> mask(static_cast<size_t>(p.width) * p.height);
-    const TESSELO::ImageData image{
-        const_cast<uint8_t*>(p.rgba.data()), p.width, p.height, 4, p.width * 4, 0, 0};
-    const TESSELO::ImageData mask_image{mask.data(), p.width, p.height, 1, p.width, 0, 0};
-    const TESSELO::Point seed = seed_for(p);
-    int32_t area = 0;
-    for (auto _ : state) {
-        std::memset(mask.data(), 0, mask.size());
-        TESSELO::Rect bounds;
-        area = TESSELO::flood_fill(image, mask_image, seed, bounds, 0, kTolerance);
-        benchmark::DoNotOptimize(area);
-    }
-    state.SetLabel((state.range(0) == 0 ? "gradient " : "blocks ") + std::to_string(p.width) + "x" +
-                   std::to_string(p.height) + " area " + std::to_string(area));
-    state.SetItemsProcessed(state.iterations() * area);
-}
-
-void BM_opencv_floodFill(benchmark::State& state) {
-    const Picture& p = picture_for(state.range(0), state.range(1));
-    cv::Mat rgb = p.rgb.clone();
-    cv::Mat mask(p.height + 2, p.width + 2, CV_8UC1);
-    const TESSELO::Point seed = seed_for(p);
-    const int flags = 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8);
+// Runs `work` once per iteration; the process's first iteration of case `key` goes into `first_ms`.
+template <typename Work> void timed(benchmark::State& state, const std::string& key, Work work) {
+    using Clock = std::chrono::steady_clock;
+    static std::map<std::string, double> firsts;
     int area = 0;
     for (auto _ : state) {
-        mask.setTo(0);
-        cv::Rect rect;
-        area = cv::floodFill(rgb, mask, cv::Point(seed.x, seed.y), cv::Scalar(), &rect,
-                             cv::Scalar::all(kTolerance), cv::Scalar::all(kTolerance), flags);
+        const bool first = !firsts.contains(key);
+        const Clock::time_point start = first ? Clock::now() : Clock::time_point{};
+        area = work();
         benchmark::DoNotOptimize(area);
-    }
-    state.SetLabel((state.range(0) == 0 ? "gradient " : "blocks ") + std::to_string(p.width) + "x" +
-                   std::to_string(p.height) + " area " + std::to_string(area));
-    state.SetItemsProcessed(state.iterations() * area);
-}
-
-void arguments(benchmark::internal::Benchmark* b) {
-    for (int kind : {0, 1}) {
-        for (int width : {512, 4000}) {
-            b->Args({kind, width});
+        if (first) {
+            firsts[key] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
     }
-    b->Unit(benchmark::kMillisecond);
+    state.counters["first_ms"] = firsts[key];
+    state.counters["area"] = area;
 }
 
-BENCHMARK(BM_flood_fill)->Apply(arguments);
-BENCHMARK(BM_opencv_floodFill)->Apply(arguments);
+void register_case(int kind, int width) {
+    const std::string base = std::string("flood_fill/") + (kind == 0 ? "gradient/" : "blocks/") +
+                             (width == 512 ? "512x512" : "4000x3000");
+    benchmark::RegisterBenchmark((base + "/tesselo").c_str(), [=](benchmark::State& state) {
+        const Picture& p = picture_for(kind, width);
+        std::vector<uint8_t> mask(static_cast<size_t>(p.width) * p.height);
+        const TESSELO::ImageData image{
+            const_cast<uint8_t*>(p.rgba.data()), p.width, p.height, 4, p.width * 4, 0, 0};
+        const TESSELO::ImageData mask_image{mask.data(), p.width, p.height, 1, p.width, 0, 0};
+        const TESSELO::Point seed = seed_for(p);
+        timed(state, base + "/tesselo", [&] {
+            std::memset(mask.data(), 0, mask.size());
+            TESSELO::Rect bounds;
+            return TESSELO::flood_fill(image, mask_image, seed, bounds, 0, kTolerance);
+        });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/opencv").c_str(), [=](benchmark::State& state) {
+        cv::setNumThreads(1);
+        const Picture& p = picture_for(kind, width);
+        cv::Mat rgb = p.rgb.clone();
+        // Zeroed here as the vector of the other side is, so neither first iteration pays first touches.
+        cv::Mat mask(p.height + 2, p.width + 2, CV_8UC1, cv::Scalar(0));
+        const TESSELO::Point seed = seed_for(p);
+        const int flags = 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (255 << 8);
+        timed(state, base + "/opencv", [&] {
+            mask.setTo(0);
+            cv::Rect rect;
+            return cv::floodFill(rgb, mask, cv::Point(seed.x, seed.y), cv::Scalar(), &rect,
+                                 cv::Scalar::all(kTolerance), cv::Scalar::all(kTolerance), flags);
+        });
+    })->Unit(benchmark::kMillisecond);
+}
+
+const bool registered = [] {
+    for (int kind : {0, 1}) {
+        for (int width : {512, 4000}) {
+            register_case(kind, width);
+        }
+    }
+    return true;
+}();
 
 } // namespace

@@ -35,15 +35,15 @@ ImageData mask_data(std::vector<uint8_t>& mask, int width, int height) {
 }
 
 // Regions of a few colours with small per-pixel jitter, random alpha, and rows padded past the pixels.
-Picture random_picture(uint32_t seed) {
+Picture random_picture(uint32_t seed, int max_side = 48, int max_block = 6) {
     std::mt19937 rng(seed);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     Picture p;
-    p.width = uniform(1, 48);
-    p.height = uniform(1, 48);
+    p.width = uniform(1, max_side);
+    p.height = uniform(1, max_side);
     p.stride = p.width * 4 + uniform(0, 2) * 4;
     p.rgba.assign(static_cast<size_t>(p.stride) * p.height, 0xEE);
-    const int block = uniform(1, 6);
+    const int block = uniform(1, max_block);
     const int jitter = uniform(0, 3) == 0 ? 0 : uniform(1, 30);
     const int colours[4][3] = {{200, 40, 40}, {40, 200, 40}, {60, 60, 220}, {205, 45, 35}};
     std::vector<int> cells(static_cast<size_t>((p.width / block + 1) * (p.height / block + 1)));
@@ -164,21 +164,34 @@ void expect_same(const Fill& a, const Fill& b, const std::string& what) {
 const int kTolerances[] = {0, 1, 12, 40, 170, 255};
 
 TEST(FloodFill, MatchesOpenCVFixedRangeMaskOnly) {
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
-        const Picture p = random_picture(seed);
-        const std::vector<uint8_t> barriers = random_barriers(seed, p.width, p.height);
-        std::mt19937 rng(seed);
-        for (int tolerance : kTolerances) {
-            const Point start{std::uniform_int_distribution<int>(0, p.width - 1)(rng),
-                              std::uniform_int_distribution<int>(0, p.height - 1)(rng)};
-            if (barriers[static_cast<size_t>(start.y) * p.width + start.x] != 0) {
-                continue; // covered by SeedOnBarrier
+    struct Family {
+        const char* name;
+        uint32_t seed_offset;
+        uint32_t pictures;
+        int max_side;
+        int max_block;
+    };
+    // The wide pictures with large blocks have runs long enough to be grown and searched many pixels at a
+    // time, ending at every offset within such a step, at the picture's edges and at barriers.
+    const Family families[] = {{"small", 0, 150, 48, 6}, {"wide", 5000, 60, 300, 60}};
+    for (const Family& family : families) {
+        for (uint32_t seed = 1; seed <= family.pictures; ++seed) {
+            const Picture p = random_picture(seed + family.seed_offset, family.max_side, family.max_block);
+            const std::vector<uint8_t> barriers =
+                random_barriers(seed + family.seed_offset, p.width, p.height);
+            std::mt19937 rng(seed);
+            for (int tolerance : kTolerances) {
+                const Point start{std::uniform_int_distribution<int>(0, p.width - 1)(rng),
+                                  std::uniform_int_distribution<int>(0, p.height - 1)(rng)};
+                if (barriers[static_cast<size_t>(start.y) * p.width + start.x] != 0) {
+                    continue; // covered by SeedOnBarrier
+                }
+                const std::string what = std::string(family.name) + " picture " + std::to_string(seed) +
+                                         " tolerance " + std::to_string(tolerance);
+                const Fill result = ours(p, barriers, start, 0, tolerance);
+                expect_same(result, opencv_fill(p, barriers, start, tolerance), what);
+                EXPECT_GT(result.area, 0) << what;
             }
-            const std::string what =
-                "picture " + std::to_string(seed) + " tolerance " + std::to_string(tolerance);
-            const Fill result = ours(p, barriers, start, 0, tolerance);
-            expect_same(result, opencv_fill(p, barriers, start, tolerance), what);
-            EXPECT_GT(result.area, 0) << what;
         }
     }
 }
