@@ -18,17 +18,7 @@ void record(const char* format, va_list args) {
     g_texts.emplace_back(buffer);
 }
 
-// The tests run in declaration order; the first one sees the default sink.
-TEST(Log, DefaultSinkPrintsToStandardOutputAsIs) {
-    ::testing::internal::CaptureStdout();
-    TESSELO::log_print("input channels error!\n");
-    TESSELO::log_print("input and output mismatch!");
-    TESSELO::log_print(" %d|%s", 42, "x");
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "input channels error!\ninput and output mismatch! 42|x");
-}
-
+// The default sink has its own program (log_default_sink_test): these replace it for the process.
 TEST(Log, CustomCallbackReceivesFormatAndArguments) {
     g_formats.clear();
     g_texts.clear();

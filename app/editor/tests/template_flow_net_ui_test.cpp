@@ -48,6 +48,10 @@ const std::string kPackage = "t/sun/assets_sun.zip";
 const std::string kFont = "fonts/Serif.ttf";
 const std::string kFilter = "filters/warm.zip";
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+// Registered fonts stay for the whole program while each test has its own documents folder, and a second
+// file with a registered font's name is refused: a test that downloads a font takes one no other test here
+// registers, or the test putting kDejaVu in place would see it refused after it.
+const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
 
 std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -171,8 +175,8 @@ TEST_F(TemplateFlowTest, EverythingLocalAppliesOnTheNextTurnWithoutADownload) {
     item.fonts = std::vector<std::string>{kFont};
     item.filters = std::vector<std::string>{kFilter};
     openTemplate(item);
-    EXPECT_TRUE(requested().empty());
-    EXPECT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
+    EXPECT_EQ(requested(), std::vector<std::string>{});
+    ASSERT_EQ(canvasIds(), (std::vector<std::string>{"subj", "deco", "words"}));
     EXPECT_EQ(kinds(), std::vector<EditRecordType>{EditRecordType::init});
     EXPECT_TRUE(screen->downloadProgress->isHidden());
     auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2]);
@@ -201,7 +205,7 @@ TEST_F(TemplateFlowTest, MissingMaterialsDownloadFirstAndThePackageAppliesOnceWh
                                   {0.5, 0.5, nullptr},
                                   {1, 2.0 / 3, "filter"},
                                   {0.25, 0.75, nullptr}};
-    const std::string font = readAll(kDejaVu);
+    const std::string font = readAll(kDejaVuBold);
     for (const auto& step : steps) {
         downloader->progress(step.fraction);
         EXPECT_NEAR(bar().maxProgress(), step.expected, 1e-9);

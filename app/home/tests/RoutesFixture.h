@@ -29,6 +29,7 @@
 #include <foundation/MoreToolsView.h>
 
 #include <ui/Application.h>
+#include <ui/Constraint.h>
 #include <ui/NavigationController.h>
 #include <ui/ProgressHUD.h>
 
@@ -147,6 +148,13 @@ protected:
         ui::Application::shared().setDelegate(delegate);
         delegate->setupWindow();
         settle();
+        // The home's start-up prompts (consent, then tracking, then the button's lift and its banner) take
+        // turns of their own: let them end here, or their banner request lands in the test.
+        EXPECT_TRUE(runUntil([this] {
+            return home && home->bottomButtonBottomConstraint &&
+                   home->bottomButtonBottomConstraint->constant() ==
+                       -home::HomeViewController::kBottomButtonLift;
+        }));
     }
 
     ~RoutesTest() override {

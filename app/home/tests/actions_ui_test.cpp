@@ -333,6 +333,14 @@ TEST_F(HomeActions, TheButtonRisesAndTheBannerComesOnlyAfterConsentAndTracking) 
         {"a form, denied", Form::Shown, services::TrackingAuthorizationStatus::Denied},
         {"a failing form", Form::Fails, services::TrackingAuthorizationStatus::Restricted},
     };
+    // The services go back to the program's own however this test ends: the next test's home uses them.
+    struct ServicesReset {
+        ~ServicesReset() {
+            services::Consent::setShared(nullptr);
+            services::TrackingAuthorization::setShared(nullptr);
+            services::Ads::setShared(nullptr);
+        }
+    } reset;
     // The fixture's home asks for banners again while it has none; only the new screens' count here.
     foundation::GADManager::removeBanners(home->adBannerView());
     for (const auto& c : cases) {
@@ -379,9 +387,6 @@ TEST_F(HomeActions, TheButtonRisesAndTheBannerComesOnlyAfterConsentAndTracking) 
         EXPECT_EQ(screen->adBannerBottom()->constant(), 0) << c.what;
         foundation::GADManager::removeBanners(screen->adBannerView());
     }
-    services::Consent::setShared(nullptr);
-    services::TrackingAuthorization::setShared(nullptr);
-    services::Ads::setShared(nullptr);
 }
 
 } // namespace
