@@ -518,14 +518,15 @@ void HttpClient::Impl::complete(std::unique_ptr<Transfer> transfer, std::optiona
     }
     response.error = std::move(error);
     transfer->task->state = cancelled ? HttpTask::Shared::Cancelled : HttpTask::Shared::Completed;
-    transfer->queue.async(
-        [completion = std::move(transfer->completion), response = std::move(response)]() mutable {
-            if (completion)
-                completion(std::move(response));
-        });
-    // Counted as active until its completion is queued: whoever sees no active request and then runs
-    // the completion's queue finds the completion there.
-    --m_active;
+    // Counted as active until its completion runs, on the completion's queue: whoever sees no active
+    // request finds every completion run, and a completion that ran finds its request no longer counted.
+    transfer->queue.async([owner = weak_from_this(), completion = std::move(transfer->completion),
+                           response = std::move(response)]() mutable {
+        if (auto impl = owner.lock())
+            --impl->m_active;
+        if (completion)
+            completion(std::move(response));
+    });
 }
 
 void HttpClient::Impl::settleDownload(Transfer& transfer, std::optional<HttpError>& error) {
