@@ -147,10 +147,10 @@ TEST(CryptoTest, AesRejectsBadArguments) {
 // finishes late, a model still loading): the crypto library must not be torn down under it.
 TEST(CryptoDeathTest, WorkStillRunningAtExitFindsTheCryptoLibraryWhole) {
 #if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the crypto library's locks are still freed at this exit ("destroy of a
-    // locked mutex" in CRYPTO_THREAD_lock_free), which the plain and ASan builds, where this runs, do not
-    // show: the exit path there is not the one the program takes.
-    GTEST_SKIP() << "the exit path differs under ThreadSanitizer";
+    // Under ThreadSanitizer the crypto library still frees its locks at this exit ("destroy of a locked
+    // mutex" in CRYPTO_THREAD_lock_free), which it does not in the plain and ASan builds, where this runs,
+    // nor in a ThreadSanitizer program doing the same outside GoogleTest.
+    GTEST_SKIP() << "the crypto library's exit differs under ThreadSanitizer";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
