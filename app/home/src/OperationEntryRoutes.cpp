@@ -207,6 +207,17 @@ std::weak_ptr<ui::ViewController> topOfRootStack() {
     return root->viewControllers().back();
 }
 
+// Presents a route's result over the root stack; closing it goes back to the screen the route began on.
+void presentResultOverRoute(ui::NavigationController& root, std::shared_ptr<ui::ViewController> result,
+                            std::weak_ptr<ui::NavigationController> weakRoot,
+                            std::weak_ptr<ui::ViewController> remembered) {
+    root.present(std::move(result), true,
+                 [weakRoot = std::move(weakRoot), remembered = std::move(remembered)] {
+                     if (auto stack = weakRoot.lock())
+                         OperationEntryRoutes::popTo(remembered.lock().get(), *stack);
+                 });
+}
+
 } // namespace
 
 // ---- Navigation -------------------------------------------------------------------------------------------
@@ -467,10 +478,7 @@ void OperationEntryRoutes::openAIBackground(const std::string& key, OperationEnt
                                         result.urls.value_or(std::vector<std::string>{}));
                                     if (!wrapper)
                                         return;
-                                    root->present(wrapper, true, [weakRoot, remembered] {
-                                        if (auto stack = weakRoot.lock())
-                                            popTo(remembered.lock().get(), *stack);
-                                    });
+                                    presentResultOverRoute(*root, wrapper, weakRoot, remembered);
                                 });
                        if (screen)
                            root->pushViewController(screen, true);
@@ -505,10 +513,7 @@ void OperationEntryRoutes::openAIAvatar(const materials::TemplateListItemModel& 
                                    auto wrapper = makeResult(item, std::move(generated));
                                    if (!wrapper)
                                        return;
-                                   root->present(wrapper, true, [weakRoot, remembered] {
-                                       if (auto stack = weakRoot.lock())
-                                           popTo(remembered.lock().get(), *stack);
-                                   });
+                                   presentResultOverRoute(*root, wrapper, weakRoot, remembered);
                                });
             if (screen)
                 root->pushViewController(screen, true);
