@@ -5,9 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,7 @@ void BM_FirstFrameOnSecondLaunch(benchmark::State& state) {
         state.SkipWithError("the program failed on its first launch");
         return;
     }
+    std::vector<double> launches;
     for (auto _ : state) {
         auto run = hometest::runProgram(arguments, environment, {}, scratch);
         auto at = run.output.find("first-frame-ms ");
@@ -30,11 +33,21 @@ void BM_FirstFrameOnSecondLaunch(benchmark::State& state) {
             state.SkipWithError("the program gave no first-frame time");
             break;
         }
-        state.SetIterationTime(std::stod(run.output.substr(at + 15)) / 1000);
+        launches.push_back(std::stod(run.output.substr(at + 15)));
+        state.SetIterationTime(launches.back() / 1000);
+    }
+    if (!launches.empty()) {
+        // The mean Google Benchmark reports hides a slow launch among fast ones: the median of the
+        // launches and the first of them (right after the install launch) are what the target is about.
+        state.counters["first_ms"] = launches.front();
+        std::vector<double> sorted = launches;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["median_ms"] = sorted[sorted.size() / 2];
+        state.counters["p90_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 9 / 10)];
     }
     std::filesystem::remove_all(scratch);
 }
 
-BENCHMARK(BM_FirstFrameOnSecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstFrameOnSecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

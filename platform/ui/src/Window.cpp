@@ -293,10 +293,12 @@ std::vector<gfx::Rect> Window::renderFrame() {
     }
     bool full = m_fullRedraw || width != m_frameWidth || height != m_frameHeight || m_scale != m_frameScale;
     if (!m_frame || width != m_frameWidth || height != m_frameHeight) {
-        m_frame = gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, width, height,
-                                         std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0));
+        // Left uncleared: a new frame is drawn whole, and the draw clears every pixel it composites.
+        m_frame = gfx::Image::fromWriter(gfx::Image::Format::BGRA8Premultiplied, width, height,
+                                         [](std::span<std::uint8_t>) {});
         m_frameWidth = width;
         m_frameHeight = height;
+        full = true;
     }
     m_frameScale = m_scale;
     m_fullRedraw = false;
