@@ -20,6 +20,8 @@
 
 #include <gfx/Image.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -99,21 +101,28 @@ void BM_StrokeMove(benchmark::State& state) {
     // Both mask images exist and match the bitmap.
     bench.move();
     bench.move();
-    for (auto _ : state)
+    benchkit::IterationTimes times(state, "StrokeMove");
+    for (auto _ : state) {
+        auto lap = times.lap();
         bench.move();
+    }
+    times.report();
     bench.send(ui::Touch::Phase::Ended);
 }
 BENCHMARK(BM_StrokeMove)->Unit(benchmark::kMillisecond);
 
 void BM_StrokeEnd(benchmark::State& state) {
     Bench bench;
+    benchkit::IterationTimes times(state, "StrokeEnd");
     for (auto _ : state) {
         state.PauseTiming();
         bench.begin();
         bench.move();
         state.ResumeTiming();
+        auto lap = times.lap();
         bench.send(ui::Touch::Phase::Ended);
     }
+    times.report();
     if (bench.delegate->reports != int(state.iterations()))
         state.SkipWithError("a stroke was not reported");
 }

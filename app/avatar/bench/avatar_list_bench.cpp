@@ -26,6 +26,8 @@
 
 #include <core/Bundle.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -117,7 +119,9 @@ void BM_PageScrollFrame(benchmark::State& state) {
     // About 360 points a second at 60 frames a second, back and forth over the whole page.
     double step = 6;
     double y = 0;
+    benchkit::IterationTimes times(state, "PageScrollFrame");
     for (auto _ : state) {
+        auto lap = times.lap();
         y += step;
         if (y > end || y < 0) {
             step = -step;
@@ -127,6 +131,7 @@ void BM_PageScrollFrame(benchmark::State& state) {
         host.window().layoutIfNeeded();
         benchmark::DoNotOptimize(host.window().renderFrame());
     }
+    times.report();
     state.counters["pageHeight"] = end;
     host.runTurns(2);
 }

@@ -20,6 +20,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,10 +76,13 @@ void BM_ScreenFrameAfterMaskChange(benchmark::State& state) {
     benchmark::DoNotOptimize(host.snapshot());
     const std::shared_ptr<gfx::Image> masks[] = {mask(300), mask(200)};
     int turn = 0;
+    benchkit::IterationTimes times(state, "ScreenFrameAfterMaskChange");
     for (auto _ : state) {
+        auto lap = times.lap();
         screen->maskView().setImage(masks[turn++ % 2]);
         benchmark::DoNotOptimize(host.snapshot());
     }
+    times.report();
     host.runTurns(2);
 }
 BENCHMARK(BM_ScreenFrameAfterMaskChange)->Unit(benchmark::kMillisecond);
@@ -87,11 +92,14 @@ void BM_SaveRendering(benchmark::State& state) {
     const auto photo = twelveMegapixels();
     auto bitmap = cutout::EraserUtil::create(gfx::Color::black(), 512, 384);
     bitmap->reset(mask(300).get());
+    benchkit::IterationTimes times(state, "SaveRendering");
     for (auto _ : state) {
+        auto lap = times.lap();
         auto maskImage = bitmap->image();
         auto cutout = foundation::ImageUtilities::applyingMaskImage(photo, maskImage);
         benchmark::DoNotOptimize(foundation::ImageUtilities::trimmedToAlpha(cutout));
     }
+    times.report();
 }
 BENCHMARK(BM_SaveRendering)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 

@@ -25,6 +25,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,12 +147,15 @@ void BM_EraserStrokeMove(benchmark::State& state) {
     s.finger(Phase::Began, s.onPhoto(0.05, 0.5));
     s.finger(Phase::Moved, s.onPhoto(0.1, 0.5));
     int step = 0;
+    benchkit::IterationTimes times(state, "EraserStrokeMove");
     for (auto _ : state) {
+        auto lap = times.lap();
         // Back and forth across the photo, a few points per move as a finger goes.
         const int position = step % 160 < 80 ? step % 80 : 80 - step % 80;
         ++step;
         s.finger(Phase::Moved, s.onPhoto(0.1 + position * 0.01, 0.5));
     }
+    times.report();
     s.finger(Phase::Ended, s.onPhoto(0.5, 0.5));
     s.settleWrites();
     // The stroke must have changed the mask (one step), or the figure measures nothing.
@@ -166,15 +171,20 @@ void BM_MagicStrokeStart(benchmark::State& state) {
     Screen s(twelveMegapixels());
     s.choose(CutoutMenuType::magic);
     int changed = 0;
+    benchkit::IterationTimes times(state, "MagicStrokeStart");
     for (auto _ : state) {
-        s.finger(Phase::Began, s.onPhoto(0.12, 0.5));
-        s.finger(Phase::Moved, s.onPhoto(0.17, 0.5));
-        s.finger(Phase::Moved, s.onPhoto(0.18, 0.5));
+        {
+            auto lap = times.lap();
+            s.finger(Phase::Began, s.onPhoto(0.12, 0.5));
+            s.finger(Phase::Moved, s.onPhoto(0.17, 0.5));
+            s.finger(Phase::Moved, s.onPhoto(0.18, 0.5));
+        }
         state.PauseTiming();
         s.finger(Phase::Ended, s.onPhoto(0.18, 0.5));
         changed += s.undoStroke() ? 1 : 0;
         state.ResumeTiming();
     }
+    times.report();
     // Every stroke must have changed the mask, or the figure measures nothing.
     state.counters["changed"] = double(changed) / double(state.iterations());
     if (changed < state.iterations())
@@ -191,11 +201,14 @@ void BM_MagicStrokeMove(benchmark::State& state) {
     s.finger(Phase::Moved, s.onPhoto(0.08, 0.5));
     s.finger(Phase::Moved, s.onPhoto(0.09, 0.5));
     int step = 0;
+    benchkit::IterationTimes times(state, "MagicStrokeMove");
     for (auto _ : state) {
+        auto lap = times.lap();
         const int position = step % 160 < 80 ? step % 80 : 80 - step % 80;
         ++step;
         s.finger(Phase::Moved, s.onPhoto(0.08 + position * 0.01, 0.5));
     }
+    times.report();
     s.finger(Phase::Ended, s.onPhoto(0.5, 0.5));
     s.settleWrites();
     // The stroke must have changed the mask (one step), or the figure measures nothing.
@@ -211,16 +224,21 @@ void BM_AutoFillAtLift(benchmark::State& state) {
     Screen s(twelveMegapixels());
     s.choose(CutoutMenuType::auto_);
     int changed = 0;
+    benchkit::IterationTimes times(state, "AutoFillAtLift");
     for (auto _ : state) {
         state.PauseTiming();
         s.finger(Phase::Began, s.onPhoto(0.35, 0.4));
         s.finger(Phase::Moved, s.onPhoto(0.35, 0.5));
         state.ResumeTiming();
-        s.finger(Phase::Ended, s.onPhoto(0.35, 0.5));
+        {
+            auto lap = times.lap();
+            s.finger(Phase::Ended, s.onPhoto(0.35, 0.5));
+        }
         state.PauseTiming();
         changed += s.undoStroke() ? 1 : 0;
         state.ResumeTiming();
     }
+    times.report();
     // Every stroke must have changed the mask, or the figure measures nothing.
     state.counters["changed"] = double(changed) / double(state.iterations());
     if (changed < state.iterations())

@@ -7,18 +7,22 @@
 #include <gfx/Color.h>
 #include <gfx/Image.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void segment(benchmark::State& state, bool repair) {
+void segment(benchmark::State& state, const char* key, bool repair) {
     auto util = cutout::EraserUtil::create(gfx::Color::black(), 512, 384);
     cutout::EraserModel model;
     model.strokeImage = cutout::brushImage(90, 50);
     model.strokeSize = 38;
     model.isRepair = repair;
     double x = 20;
+    benchkit::IterationTimes times(state, key);
     for (auto _ : state) {
+        auto lap = times.lap();
         // Walk across the bitmap so every segment lands on fresh pixels.
         model.lastPoint = gfx::Point{x, 192};
         model.currentPoint = gfx::Point{x + 10, 192};
@@ -26,15 +30,16 @@ void segment(benchmark::State& state, bool repair) {
         auto image = util->draw(model);
         benchmark::DoNotOptimize(image);
     }
+    times.report();
 }
 
 void BM_EraseSegment(benchmark::State& state) {
-    segment(state, false);
+    segment(state, "EraseSegment", false);
 }
 BENCHMARK(BM_EraseSegment)->Unit(benchmark::kMicrosecond);
 
 void BM_RepairSegment(benchmark::State& state) {
-    segment(state, true);
+    segment(state, "RepairSegment", true);
 }
 BENCHMARK(BM_RepairSegment)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,8 @@
 
 #include <gfx/Image.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,29 +35,38 @@ void BM_MagicRegionRadius20(benchmark::State& state) {
     // 1024 × 768 reduces to a 512 × 384 copy; radius 40 image pixels is 20 copy pixels.
     cutout::MagicHandler handler(*texturedImage(1024, 768));
     double x = 200;
+    benchkit::IterationTimes times(state, "MagicRegionRadius20");
     for (auto _ : state) {
+        auto lap = times.lap();
         auto region = handler.magicStartPoint({x, 384}, 40);
         benchmark::DoNotOptimize(region);
         x = x > 800 ? 200 : x + 10;
     }
+    times.report();
 }
 BENCHMARK(BM_MagicRegionRadius20)->Unit(benchmark::kMicrosecond);
 
 void BM_ErodeSize10(benchmark::State& state) {
     std::shared_ptr<const gfx::Image> mask = texturedImage(512, 512);
+    benchkit::IterationTimes times(state, "ErodeSize10");
     for (auto _ : state) {
+        auto lap = times.lap();
         auto eroded = cutout::MetalHandler::shared().erode(mask, 10);
         benchmark::DoNotOptimize(eroded);
     }
+    times.report();
 }
 BENCHMARK(BM_ErodeSize10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Unpremultiply12Megapixels(benchmark::State& state) {
     std::shared_ptr<const gfx::Image> image = texturedImage(4000, 3000);
+    benchkit::IterationTimes times(state, "Unpremultiply12Megapixels");
     for (auto _ : state) {
+        auto lap = times.lap();
         auto result = cutout::MetalHandler::shared().unpremultiply(image);
         benchmark::DoNotOptimize(result);
     }
+    times.report();
 }
 BENCHMARK(BM_Unpremultiply12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,12 +38,15 @@ void BM_ShapeRender12MP(benchmark::State& state) {
     placed.moveTrans = gfx::AffineTransform::translation(20, -15);
     // A landscape photo in a portrait preview: the case where a preview-sized canvas would be largest.
     const cutout::ShapeRender render{photo, mask, placed.composed(), {390, 620}};
+    benchkit::IterationTimes times(state, "ShapeRender12MP");
     for (auto _ : state) {
+        auto lap = times.lap();
         auto result = render.render();
         auto normalized = cutout::ShapeGeometry::normalizedMask(result.mask, *photo);
         benchmark::DoNotOptimize(result.cutout);
         benchmark::DoNotOptimize(normalized);
     }
+    times.report();
     const gfx::Rect canvas = render.cropRect();
     state.counters["canvas_px"] = canvas.width() * canvas.height();
     state.counters["photo_px"] = size.width * size.height;

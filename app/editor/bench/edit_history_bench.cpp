@@ -12,6 +12,8 @@
 
 #include <gfx/Image.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -70,6 +72,7 @@ void BM_RecordFiveCutoutLayers(benchmark::State& state) {
     int step = 0;
     double shared = 0;
     double derived = 0;
+    benchkit::IterationTimes times(state, "RecordFiveCutoutLayers");
     for (auto _ : state) {
         state.PauseTiming();
         ++step;
@@ -81,7 +84,10 @@ void BM_RecordFiveCutoutLayers(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        history.record(editor::EditRecordType::changeFrame, std::nullopt);
+        {
+            auto lap = times.lap();
+            history.record(editor::EditRecordType::changeFrame, std::nullopt);
+        }
 
         state.PauseTiming();
         const auto& snapshot = history.records().back().model;
@@ -96,6 +102,7 @@ void BM_RecordFiveCutoutLayers(benchmark::State& state) {
         loop.runUntil([&] { return history.pendingWrites() == 0; }, 600);
         state.ResumeTiming();
     }
+    times.report();
     state.counters["layers_sharing_pictures"] = shared;
     state.counters["layers_with_derived_images"] = derived;
     editor::setEditorScale(std::nullopt);

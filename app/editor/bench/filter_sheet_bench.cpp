@@ -24,6 +24,8 @@
 #include <host/HeadlessHost.h>
 #include <ui/Touch.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,7 +121,9 @@ void BM_AdjustSliderStep(benchmark::State& state) {
     double step = 2;
     open.host.sendTouches({{1, ui::Touch::Phase::Began, {x, y}}});
     benchmark::DoNotOptimize(open.host.snapshot());
+    benchkit::IterationTimes times(state, "AdjustSliderStep");
     for (auto _ : state) {
+        auto lap = times.lap();
         x += step;
         if (x > right || x < left)
             step = -step;
@@ -127,6 +131,7 @@ void BM_AdjustSliderStep(benchmark::State& state) {
         open.host.sendTouches({{1, ui::Touch::Phase::Moved, {x, y}}});
         benchmark::DoNotOptimize(open.host.snapshot());
     }
+    times.report();
     open.host.sendTouches({{1, ui::Touch::Phase::Ended, {x, y}}});
     state.counters["preview_width"] = open.layer->imageView()->image()->pixelWidth();
 }
@@ -141,6 +146,7 @@ void BM_ConfirmSheet(benchmark::State& state) {
     history.record(editor::EditRecordType::init, std::nullopt);
     core::RunLoop::main().runUntil([&] { return history.pendingWrites() == 0; }, 600);
     double brightness = 0.2;
+    benchkit::IterationTimes times(state, "ConfirmSheet");
     for (auto _ : state) {
         state.PauseTiming();
         open.changeEverything();
@@ -148,14 +154,18 @@ void BM_ConfirmSheet(benchmark::State& state) {
         open.sheet->filterModel()->adjustValueChanged(brightness);
         state.ResumeTiming();
 
-        open.layer->endFilterPreview();
-        history.record(editor::EditRecordType::filter, std::nullopt);
+        {
+            auto lap = times.lap();
+            open.layer->endFilterPreview();
+            history.record(editor::EditRecordType::filter, std::nullopt);
+        }
 
         state.PauseTiming();
         core::RunLoop::main().runUntil([&] { return history.pendingWrites() == 0; }, 600);
         open.layer->beginFilterPreview(open.sheet.get());
         state.ResumeTiming();
     }
+    times.report();
     state.counters["full_width"] = open.model->hdImage()->pixelWidth();
 }
 BENCHMARK(BM_ConfirmSheet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

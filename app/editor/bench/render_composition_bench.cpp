@@ -12,10 +12,13 @@
 #include <host/HeadlessHost.h>
 #include <ui/GradientLayer.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,9 +57,10 @@ struct Scene {
         for (int i = 0; i < 5; ++i) {
             auto model = std::make_shared<editor::StickerRenderModel>(
                 editor::StickerImageModel{"layer" + std::to_string(i), picture(1000, i), std::nullopt});
-            model->transform = gfx::AffineTransform::scale(0.5, 0.5)
-                                   .concatenating(gfx::AffineTransform::rotation(0.2 * i))
-                                   .concatenating(gfx::AffineTransform::translation(offsets[i][0], offsets[i][1]));
+            model->transform =
+                gfx::AffineTransform::scale(0.5, 0.5)
+                    .concatenating(gfx::AffineTransform::rotation(0.2 * i))
+                    .concatenating(gfx::AffineTransform::translation(offsets[i][0], offsets[i][1]));
             auto view = ui::make<editor::StickerRenderView>(gfx::Rect{0, 0, kCanvasWidth, kCanvasHeight});
             view->setRenderModel(model);
             view->setTrans(model->transform);
@@ -79,12 +83,15 @@ Scene& scene() {
 void render(benchmark::State& state, double height) {
     auto& s = scene();
     const double width = height * kCanvasWidth / kCanvasHeight;
+    benchkit::IterationTimes times(state, "RenderComposition" + std::to_string(int(height)));
     for (auto _ : state) {
+        auto lap = times.lap();
         auto image = editor::renderComposition(nullptr, s.gradient.get(), s.layers, width, height);
         if (!image)
             state.SkipWithError("no composition");
         benchmark::DoNotOptimize(image);
     }
+    times.report();
 }
 
 void BM_RenderComposition1920(benchmark::State& state) {

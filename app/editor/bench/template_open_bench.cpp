@@ -21,6 +21,8 @@
 #include <gfx/ImageEncoder.h>
 #include <host/HeadlessHost.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -188,6 +190,7 @@ void BM_OpenThirtyLayerTemplate(benchmark::State& state) {
     }
 
     std::size_t layers = 0;
+    benchkit::IterationTimes times(state, "OpenThirtyLayerTemplate");
     for (auto _ : state) {
         state.PauseTiming();
         // A fresh editor on the entry's empty canvas, as when the download starts.
@@ -199,7 +202,10 @@ void BM_OpenThirtyLayerTemplate(benchmark::State& state) {
         const std::size_t before = screen->history().records().size();
         state.ResumeTiming();
 
-        screen->applyTemplatePackage(package);
+        {
+            auto lap = times.lap();
+            screen->applyTemplatePackage(package);
+        }
 
         state.PauseTiming();
         layers = screen->editModel().renderData.size();
@@ -212,6 +218,7 @@ void BM_OpenThirtyLayerTemplate(benchmark::State& state) {
         host.runTurns(2);
         state.ResumeTiming();
     }
+    times.report();
     state.counters["layers"] = double(layers);
     core::RunLoop::main().drainMain();
     editor::setEditorScale(std::nullopt);

@@ -15,6 +15,8 @@
 
 #include <ui/View.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,10 +63,13 @@ void BM_TextLayerPicture(benchmark::State& state) {
     // The first picture also loads the fonts and fills the buffer pools: an edit redraws a layer that
     // is shown already.
     layer.renderImage();
+    benchkit::IterationTimes times(state, "TextLayerPicture");
     for (auto _ : state) {
+        auto lap = times.lap();
         layer.renderImage();
         benchmark::DoNotOptimize(layer.thumbnailImage());
     }
+    times.report();
     const auto picture = layer.thumbnailImage();
     state.counters["picture_px"] = picture ? double(picture->pixelWidth()) * picture->pixelHeight() : 0;
     editor::setEditorScale(std::nullopt);
@@ -86,13 +91,16 @@ void BM_PreviewKeystroke(benchmark::State& state) {
     benchmark::DoNotOptimize(preview->snapshot(kScale));
     const std::string typed = "abcdefghij";
     std::size_t keystroke = 0;
+    benchkit::IterationTimes times(state, "PreviewKeystroke");
     for (auto _ : state) {
+        auto lap = times.lap();
         // A keystroke changes the last character (the text keeps its length, so every iteration costs the
         // same): new render data, a new layout, a redraw.
         model.title.back() = typed[keystroke++ % typed.size()];
         preview->setData(text::TextRenderData(model, kScale));
         benchmark::DoNotOptimize(preview->snapshot(kScale));
     }
+    times.report();
 }
 BENCHMARK(BM_PreviewKeystroke)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,8 @@
 #include <gfx/Image.h>
 #include <ui/Window.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -20,10 +22,13 @@ void BM_AiLoadingFrame(benchmark::State& state) {
     host.window().setRootView(root);
     veil->animationView()->play();
     host.runTurns(2);
+    benchkit::IterationTimes times(state, "AiLoadingFrame");
     for (auto _ : state) {
+        auto lap = times.lap();
         host.advance(1.0 / 30);
         benchmark::DoNotOptimize(host.snapshot());
     }
+    times.report();
     benchmark::DoNotOptimize(veil->animationView()->displayedFrame());
 }
 BENCHMARK(BM_AiLoadingFrame)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,8 @@
 
 #include <core/FileManager.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -42,12 +44,13 @@ private:
     fs::path m_folder;
 };
 
-void showCovers(benchmark::State& state, bool parseCached) {
+void showCovers(benchmark::State& state, const char* key, bool parseCached) {
     CoverHome home;
     host::HeadlessHost host({170, 226}, 3.0);
     auto root = ui::make<ui::View>(gfx::Rect{0, 0, 170, 226});
     host.window().setRootView(root);
     host.runTurns(1);
+    benchkit::IterationTimes times(state, key);
     for (auto _ : state) {
         state.PauseTiming();
         if (!parseCached)
@@ -57,9 +60,12 @@ void showCovers(benchmark::State& state, bool parseCached) {
         root->addSubview(cover);
         state.ResumeTiming();
 
-        cover->loadAnimation();
-        host.runTurns(1);
-        benchmark::DoNotOptimize(host.snapshot());
+        {
+            auto lap = times.lap();
+            cover->loadAnimation();
+            host.runTurns(1);
+            benchmark::DoNotOptimize(host.snapshot());
+        }
 
         state.PauseTiming();
         bool shown = !cover->isHidden() && cover->animationView()->displayedFrame() == 0;
@@ -70,15 +76,16 @@ void showCovers(benchmark::State& state, bool parseCached) {
             break;
         }
     }
+    times.report();
 }
 
 void BM_CachedCoverFirstFrame(benchmark::State& state) {
-    showCovers(state, true);
+    showCovers(state, "CachedCoverFirstFrame", true);
 }
 BENCHMARK(BM_CachedCoverFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CachedCoverFirstFrameFirstParse(benchmark::State& state) {
-    showCovers(state, false);
+    showCovers(state, "CachedCoverFirstFrameFirstParse", false);
 }
 BENCHMARK(BM_CachedCoverFirstFrameFirstParse)->Unit(benchmark::kMillisecond);
 

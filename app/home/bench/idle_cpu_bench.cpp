@@ -6,6 +6,8 @@
 #include "../tests/ProgramRun.h"
 #include "support/Xvfb.h"
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -97,6 +99,7 @@ void BM_IdleHomeWithoutHosts(benchmark::State& state) {
     }
     environment["DISPLAY"] = xvfb->display();
     environment["SDL_VIDEODRIVER"] = "x11";
+    benchkit::IterationTimes times(state, "IdleHomeWithoutHosts");
     for (auto _ : state) {
         RunningProgram program({CORVANE_PROGRAM}, environment, scratch);
         if (!program.started()) {
@@ -114,8 +117,10 @@ void BM_IdleHomeWithoutHosts(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(wall);
+        times.add(wall * 1000);
         state.counters["core_percent"] = 100 * (*after - *before) / wall;
     }
+    times.report();
     std::filesystem::remove_all(scratch);
 }
 

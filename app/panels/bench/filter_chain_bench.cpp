@@ -5,6 +5,8 @@
 
 #include <gfx/Image.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,10 +37,12 @@ std::shared_ptr<gfx::Image> layer(int width, int height) {
 const panels::AdjustParams kAdjust{0.1, 1.1, 0.2, 1.2, 0.1, 0.9, 1.1, {0.3f, "3366CC"}, {0.2f, "FFCC00"},
                                    0.4, 0.3, 0.4, 0.02};
 
-void runChain(benchmark::State& state, int width, int height) {
+void runChain(benchmark::State& state, const char* key, int width, int height) {
     const auto image = layer(width, height);
     const auto table = core::URL::fileURL(std::filesystem::path(CORVANE_LOOKUP_TABLES_DIR) / "warm.png");
+    benchkit::IterationTimes times(state, key);
     for (auto _ : state) {
+        auto lap = times.lap();
         auto graded = panels::ImageFilter::lookupFilterOutput(table, 0.8, *image);
         auto adjusted = panels::ImageFilter::adjustFilterOutput(kAdjust, graded ? *graded : *image);
         auto drawable = panels::ImageFilter::convert(adjusted);
@@ -46,14 +50,15 @@ void runChain(benchmark::State& state, int width, int height) {
             state.SkipWithError("a stage gave no output");
         benchmark::DoNotOptimize(drawable);
     }
+    times.report();
 }
 
 void BM_ChainFullLayer(benchmark::State& state) {
-    runChain(state, 2048, 1536);
+    runChain(state, "ChainFullLayer", 2048, 1536);
 }
 // A layer fitted to 60 % of the canvas at scale 3.
 void BM_ChainCanvasLayer(benchmark::State& state) {
-    runChain(state, 700, 525);
+    runChain(state, "ChainCanvasLayer", 700, 525);
 }
 
 BENCHMARK(BM_ChainFullLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

@@ -12,6 +12,8 @@
 #include <core/FileManager.h>
 #include <core/UUID.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,7 +52,7 @@ std::shared_ptr<const gfx::Image> drawn(bool alpha) {
     return composition(alpha)->converted(gfx::Image::Format::BGRA8Premultiplied);
 }
 
-void saveImage(benchmark::State& state, bool alpha, bool premultiplied = false) {
+void saveImage(benchmark::State& state, const char* key, bool alpha, bool premultiplied = false) {
     const fs::path folder = fs::temp_directory_path() / ("corvane-save-bench-" + core::UUID().uuidString());
     auto authorizer = std::make_shared<media::FakePhotoAuthorizer>();
     authorizer->answer(media::PhotoAuthorizationStatus::Authorized);
@@ -60,7 +62,9 @@ void saveImage(benchmark::State& state, bool alpha, bool premultiplied = false) 
 
     std::mutex mutex;
     std::condition_variable reported;
+    benchkit::IterationTimes times(state, key);
     for (auto _ : state) {
+        auto lap = times.lap();
         bool done = false, success = false;
         saver.saveImage(image, [&](bool ok, const std::string&, const photos::WUSaveImageUtil::Info&) {
             std::lock_guard lock(mutex);
@@ -75,6 +79,7 @@ void saveImage(benchmark::State& state, bool alpha, bool premultiplied = false) 
             break;
         }
     }
+    times.report();
     const auto kept = folder / "Documents" / (alpha ? "Corvane.png" : "Corvane.jpg");
     if (auto size = fs::exists(kept) ? fs::file_size(kept) : 0)
         state.counters["file_MiB"] = double(size) / (1024 * 1024);
@@ -83,22 +88,22 @@ void saveImage(benchmark::State& state, bool alpha, bool premultiplied = false) 
 }
 
 void BM_SaveImageWithAlpha(benchmark::State& state) {
-    saveImage(state, true);
+    saveImage(state, "SaveImageWithAlpha", true);
 }
 BENCHMARK(BM_SaveImageWithAlpha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_SaveImageOpaque(benchmark::State& state) {
-    saveImage(state, false);
+    saveImage(state, "SaveImageOpaque", false);
 }
 BENCHMARK(BM_SaveImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_SaveDrawnImageWithAlpha(benchmark::State& state) {
-    saveImage(state, true, true);
+    saveImage(state, "SaveDrawnImageWithAlpha", true, true);
 }
 BENCHMARK(BM_SaveDrawnImageWithAlpha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_SaveDrawnImageOpaque(benchmark::State& state) {
-    saveImage(state, false, true);
+    saveImage(state, "SaveDrawnImageOpaque", false, true);
 }
 BENCHMARK(BM_SaveDrawnImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -107,10 +112,12 @@ BENCHMARK(BM_SaveDrawnImageOpaque)->Unit(benchmark::kMillisecond)->UseRealTime()
 namespace {
 
 // The encodings alone, to see what a save spends on them.
-void encode(benchmark::State& state, bool alpha, int mode) {
+void encode(benchmark::State& state, const char* key, bool alpha, int mode) {
     const auto image = composition(alpha);
     std::size_t size = 0;
+    benchkit::IterationTimes times(state, key);
     for (auto _ : state) {
+        auto lap = times.lap();
         auto bytes = mode == 2
                          ? gfx::ImageEncoder::jpeg(*image, 1.0)
                          : gfx::ImageEncoder::png(*image, {},
@@ -119,21 +126,22 @@ void encode(benchmark::State& state, bool alpha, int mode) {
         size = bytes ? bytes->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }
+    times.report();
     state.counters["file_MiB"] = double(size) / (1024 * 1024);
 }
 
 void BM_EncodePngDefault(benchmark::State& state) {
-    encode(state, true, 0);
+    encode(state, "EncodePngDefault", true, 0);
 }
 BENCHMARK(BM_EncodePngDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_EncodePngFast(benchmark::State& state) {
-    encode(state, true, 1);
+    encode(state, "EncodePngFast", true, 1);
 }
 BENCHMARK(BM_EncodePngFast)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_EncodeJpeg(benchmark::State& state) {
-    encode(state, false, 2);
+    encode(state, "EncodeJpeg", false, 2);
 }
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

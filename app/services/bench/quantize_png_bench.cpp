@@ -8,6 +8,8 @@
 #include <libimagequant.h>
 #include <lodepng.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,7 +37,9 @@ void BM_QuantizeAndRemap(benchmark::State& state) {
     }
     std::unique_ptr<unsigned char, decltype(&std::free)> pixels(decoded, &std::free);
     std::vector<unsigned char> indices(static_cast<std::size_t>(width) * height);
+    benchkit::IterationTimes times(state, "QuantizeAndRemap");
     for (auto _ : state) {
+        auto lap = times.lap();
         liq_attr* attributes = liq_attr_create();
         liq_set_quality(attributes, 0, 100);
         liq_image* image = liq_image_create_rgba(attributes, pixels.get(), static_cast<int>(width),
@@ -53,6 +57,7 @@ void BM_QuantizeAndRemap(benchmark::State& state) {
         liq_image_destroy(image);
         liq_attr_destroy(attributes);
     }
+    times.report();
 }
 BENCHMARK(BM_QuantizeAndRemap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -63,8 +68,12 @@ void BM_QuantizePNG(benchmark::State& state) {
         state.SkipWithError("no astronaut sample (python3-skimage)");
         return;
     }
-    for (auto _ : state)
+    benchkit::IterationTimes times(state, "QuantizePNG");
+    for (auto _ : state) {
+        auto lap = times.lap();
         benchmark::DoNotOptimize(aiservices::quantizePNG(png, 100));
+    }
+    times.report();
 }
 BENCHMARK(BM_QuantizePNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
