@@ -276,6 +276,7 @@ function(corvane_add_bench)
     add_executable(${B_NAME} ${B_SOURCES})
     target_link_libraries(${B_NAME} PRIVATE corvane_warnings benchmark::benchmark benchmark::benchmark_main
                           Threads::Threads ${B_LIBS})
+    target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/include)
 endfunction()
 
 # corvane_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <seed folder>

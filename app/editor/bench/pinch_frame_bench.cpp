@@ -14,6 +14,8 @@
 #include <host/HeadlessHost.h>
 #include <ui/Touch.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,13 +104,16 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     host.sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
                       {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
     int step = 0;
+    benchkit::IterationTimes times(state, "PinchFrameFiveLayers");
     for (auto _ : state) {
+        auto lap = times.lap();
         half += (step++ / 40) % 2 == 0 ? 1 : -1;
         host.clock().advance(1.0 / 120);
         host.sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
                           {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
         benchmark::DoNotOptimize(host.snapshot());
     }
+    times.report();
     host.sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
                       {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
     host.runTurns(2);
