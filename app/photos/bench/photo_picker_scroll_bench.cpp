@@ -24,6 +24,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
+#include <benchkit/IterationTimes.h>
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -130,7 +132,9 @@ void BM_PickerScrollFrame(benchmark::State& state) {
         double y = 0;
         long frames = 0;
         long requests = 0;
+        benchkit::IterationTimes times(state, "PickerScrollFrame");
         for (auto _ : state) {
+            auto lap = times.lap();
             y = y + kStep > kRange ? 0 : y + kStep;
             const long start = counting->requests;
             grid.setContentOffset({-6, y});
@@ -139,6 +143,7 @@ void BM_PickerScrollFrame(benchmark::State& state) {
             requests += counting->requests - start;
             ++frames;
         }
+        times.report();
         state.counters["thumbnail_requests_per_frame"] = double(requests) / double(std::max(1L, frames));
         state.counters["visible_cells"] = double(grid.visibleCells().size());
         state.counters["cells_per_row_step"] = 4.0 * kStep / (91.5 + 4);
