@@ -84,4 +84,22 @@ void BM_DrawTurnedPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTurnedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A 1000-pixel picture turned by 0.4 radians and enlarged to 1.07 (about 1.1 million target pixels,
+// 1.5 million in its bounding box), as the pinched layer's picture at the far end of the pinch
+// benchmark; on one thread.
+void BM_DrawTurnedPictureEnlarged(benchmark::State& state) {
+    auto image = softPicture(1000, false);
+    std::vector<std::uint8_t> target(std::size_t(1500) * 1500 * 4, 0);
+    RowThreadLimit::set(1);
+    for (auto _ : state) {
+        Context c(target.data(), 1500, 1500, 1500 * 4);
+        c.translate(750, 750);
+        c.rotate(0.4);
+        c.drawImage(*image, Rect{-535, -535, 1070, 1070});
+        benchmark::DoNotOptimize(target.data());
+    }
+    RowThreadLimit::set(0);
+}
+BENCHMARK(BM_DrawTurnedPictureEnlarged)->Unit(benchmark::kMillisecond);
+
 } // namespace
