@@ -418,13 +418,18 @@ struct LayerRenderer::Pass {
                            cache->style == style;
         // A picture made again for a new generation (a full frame) is no change of the layer's own.
         const bool changed = !valid && cache && cache->generation == generation;
+        // What a picture, or a direct drawing, is made from.
+        const auto madeFrom = [&] {
+            auto made = std::make_shared<Layer::RasterCache>();
+            made->parent = parent;
+            made->scale = scale;
+            made->generation = generation;
+            made->style = style;
+            made->changing = changed;
+            return made;
+        };
         if (changed && cache->changedBefore) {
-            auto record = std::make_shared<Layer::RasterCache>();
-            record->parent = parent;
-            record->scale = scale;
-            record->generation = generation;
-            record->style = style;
-            record->changing = true;
+            auto record = madeFrom();
             record->direct = true;
             renderUnkept(layer, s, true);
             record->treeVersion = layer.m_treeVersion;
@@ -434,13 +439,8 @@ struct LayerRenderer::Pass {
             return;
         }
         if (!valid || cache->direct) {
-            auto fresh = std::make_shared<Layer::RasterCache>();
-            fresh->changing = changed;
+            auto fresh = madeFrom();
             fresh->pixels = pixels;
-            fresh->parent = parent;
-            fresh->scale = scale;
-            fresh->generation = generation;
-            fresh->style = style;
             const int x = int(pixels.minX());
             const int y = int(pixels.minY());
             const int w = int(pixels.width());
