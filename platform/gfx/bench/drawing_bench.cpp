@@ -66,22 +66,26 @@ std::shared_ptr<Image> softPicture(int side, bool ring) {
     return Image::fromBuffer(Image::Format::BGRA8Premultiplied, side, side, std::move(px));
 }
 
-// A 930-pixel picture turned by 0.4 radians and scaled to 0.75 (about 0.5 million target pixels), as a
-// pinch draws a layer's shadow picture; on one thread, so the time is the work. Argument: 1 for the
-// sparse ring.
+// A picture turned by 0.4 radians on one thread, so the time is the work. Argument 0: a 930-pixel soft disc
+// scaled to 0.75 (about 0.5 million target pixels), as a pinch draws a layer's shadow picture; 1: the same
+// as a sparse ring; 2: a 1000-pixel disc enlarged to 1.07 (about 1.1 million target pixels), as the pinch
+// benchmark's middle layer at the far end of its pinch.
 void BM_DrawTurnedPicture(benchmark::State& state) {
-    auto image = softPicture(930, state.range(0) != 0);
-    std::vector<std::uint8_t> target(std::size_t(740) * 740 * 4, 0);
+    const bool enlarged = state.range(0) == 2;
+    auto image = softPicture(enlarged ? 1000 : 930, state.range(0) == 1);
+    const int side = enlarged ? 1500 : 740;
+    const double half = enlarged ? 535 : 349;
+    std::vector<std::uint8_t> target(std::size_t(side) * side * 4, 0);
     RowThreadLimit::set(1);
     for (auto _ : state) {
-        Context c(target.data(), 740, 740, 740 * 4);
-        c.translate(370, 370);
+        Context c(target.data(), side, side, side * 4);
+        c.translate(side / 2.0, side / 2.0);
         c.rotate(0.4);
-        c.drawImage(*image, Rect{-349, -349, 698, 698});
+        c.drawImage(*image, Rect{-half, -half, 2 * half, 2 * half});
         benchmark::DoNotOptimize(target.data());
     }
     RowThreadLimit::set(0);
 }
-BENCHMARK(BM_DrawTurnedPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTurnedPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,10 +11,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gfx {
 
@@ -30,14 +35,18 @@ int pixels(double points, double scale) {
 // large buffers, get memory of their own.
 class ScratchBuffer {
 public:
-    explicit ScratchBuffer(std::size_t size) {
+    // Buffers used at the same time take different uses.
+    enum class Use { Drawing, Alpha };
+
+    ScratchBuffer(std::size_t size, Use use) {
         constexpr std::size_t kKeptBytes = std::size_t(16) << 20;
-        thread_local std::vector<std::uint8_t> kept;
-        thread_local bool busy = false;
-        if (!busy && size <= kKeptBytes) {
-            busy = true;
-            m_busy = &busy;
-            m_bytes = &kept;
+        thread_local std::array<std::vector<std::uint8_t>, 2> kept;
+        thread_local std::array<bool, 2> busy{};
+        const auto slot = std::size_t(use);
+        if (!busy[slot] && size <= kKeptBytes) {
+            busy[slot] = true;
+            m_busy = &busy[slot];
+            m_bytes = &kept[slot];
         } else {
             m_bytes = &m_own;
         }
@@ -56,6 +65,25 @@ private:
     std::vector<std::uint8_t>* m_bytes{nullptr};
     bool* m_busy{nullptr};
 };
+
+// The alpha bytes of `count` premultiplied BGRA pixels.
+void alphaOf(const std::uint8_t* pixels, std::uint8_t* alpha, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: each alpha shifted to the bottom of its pixel, then packed down.
+    for (; x + 16 <= count; x += 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(pixels + std::size_t(x) * 4);
+        const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(from), 24);
+        const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(from + 1), 24);
+        const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(from + 2), 24);
+        const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(from + 3), 24);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + x), packed);
+    }
+#endif
+    for (; x < count; ++x)
+        alpha[x] = pixels[std::size_t(x) * 4 + 3];
+}
 
 // Premultiplied BGRA pixels of `color` masked by each alpha 0-255, as Cairo masks a solid colour
 // onto a cleared target. Null when Cairo fails.
@@ -124,7 +152,7 @@ std::shared_ptr<Image> ImageRenderer::shadow(double blur, const Color& color,
     // What the actions draw, as a context's shadow takes it: their alpha. A shadow that changes with
     // every frame (a selection frame while it is pinched) is made anew each time: the scratch
     // memory stays with the thread, mapped already.
-    const ScratchBuffer drawnBuffer(std::size_t(w) * h * 4);
+    const ScratchBuffer drawnBuffer(std::size_t(w) * h * 4, ScratchBuffer::Use::Drawing);
     const std::span<std::uint8_t> drawn = drawnBuffer.bytes();
     {
         Context context(drawn.data(), w, h, w * 4, m_scale);
@@ -137,13 +165,11 @@ std::shared_ptr<Image> ImageRenderer::shadow(double blur, const Color& color,
     const int margin = int(std::ceil(sigma * 3)) + 2;
     const int sw = (w + 2 * margin + 3) / 4 * 4;
     const int sh = h + 2 * margin;
-    std::vector<std::uint8_t> alpha(std::size_t(sw) * sh, 0);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* from = drawn.data() + std::size_t(y) * w * 4 + 3;
-        std::uint8_t* to = alpha.data() + std::size_t(y + margin) * sw + margin;
-        for (int x = 0; x < w; ++x)
-            to[x] = from[std::size_t(x) * 4];
-    }
+    const ScratchBuffer alphaBuffer(std::size_t(sw) * sh, ScratchBuffer::Use::Alpha);
+    const std::span<std::uint8_t> alpha = alphaBuffer.bytes();
+    for (int y = 0; y < h; ++y)
+        alphaOf(drawn.data() + std::size_t(y) * w * 4, alpha.data() + std::size_t(y + margin) * sw + margin,
+                w);
     if (sigma > 0)
         blur::gaussian(alpha, sw, sh, 1, sigma);
     // Each pixel is the colour masked by its alpha, the same for equal alphas: Cairo masks the 256
@@ -153,9 +179,23 @@ std::shared_ptr<Image> ImageRenderer::shadow(double blur, const Color& color,
         return nullptr;
     auto image = Image::fromWriter(Image::Format::BGRA8Premultiplied, w, h, [&](std::span<std::uint8_t> out) {
         auto* to = reinterpret_cast<std::uint32_t*>(out.data());
+        const std::uint32_t none = (*tint)[0];
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* from = alpha.data() + std::size_t(y + margin) * sw + margin;
-            for (int x = 0; x < w; ++x)
+            int x = 0;
+            // Most of a shadow around an outline is empty: eight alphas of 0 at a time.
+            for (; x + 8 <= w; x += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, from + x, 8);
+                if (eight == 0) {
+                    std::fill_n(to, 8, none);
+                } else {
+                    for (int i = 0; i < 8; ++i)
+                        to[i] = (*tint)[from[x + i]];
+                }
+                to += 8;
+            }
+            for (; x < w; ++x)
                 *to++ = (*tint)[from[x]];
         }
     });

@@ -122,11 +122,22 @@ void TransformedImagePainter::paint(const Target& target, const Box& clip) const
     // Rows are independent and each pixel depends only on its place: large pictures go to the row
     // threads in bands of at least this many pixels.
     constexpr int kPixelsPerThread = 64 * 1024;
+    // A turned picture is read across its rows: a whole target row samples a long slanted line of
+    // them, and the rows after it come back for those pixels once they have left the core's nearest
+    // cache. A band is drawn in tiles whose picture pixels, target pixels and coverage fit in it.
+    constexpr int kTileRows = 32;
+    constexpr int kTileColumns = 64;
     forEachRowRange(
         y1 - y0,
         [&](int begin, int end) {
-            for (int y = y0 + begin; y < y0 + end; ++y)
-                paintRow(target, y, x0, x1);
+            for (int top = y0 + begin; top < y0 + end; top += kTileRows) {
+                const int bottom = std::min(top + kTileRows, y0 + end);
+                for (int left = x0; left < x1; left += kTileColumns) {
+                    const int right = std::min(left + kTileColumns, x1);
+                    for (int y = top; y < bottom; ++y)
+                        paintRow(target, y, left, right);
+                }
+            }
         },
         std::max(1, kPixelsPerThread / (x1 - x0)));
 }

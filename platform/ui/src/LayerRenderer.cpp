@@ -45,6 +45,14 @@ struct Layer::RasterCache {
     std::uint64_t changeCount{0};
     std::uint64_t generation{0};
     gfx::UserInterfaceStyle style{gfx::UserInterfaceStyle::Light};
+    // What it was made from changed in the frame being drawn, and in the one before (see
+    // LayerRenderer::beginFrame). A layer that changes frame after frame (dragged, pinched) is drawn
+    // directly: a picture made for one frame only costs its buffer, its clearing and one more composite.
+    bool changing{false};
+    bool changedBefore{false};
+    // The last frame drew the layer directly (no image); the first frame without a change makes the
+    // picture again.
+    bool direct{false};
 };
 
 namespace {
@@ -197,6 +205,11 @@ struct LayerRenderer::Pass {
             renderRasterized(layer, s);
             return;
         }
+        renderUnkept(layer, s, applyGeometry);
+    }
+
+    // Draws the layer itself, not from a kept picture.
+    void renderUnkept(Layer& layer, const LayerState& s, bool applyGeometry) {
         context.save();
         if (applyGeometry)
             context.concat(s.toSuperlayer());
@@ -403,13 +416,31 @@ struct LayerRenderer::Pass {
                            cache->scale == scale && cache->treeVersion == layer.m_treeVersion &&
                            cache->changeCount == layer.m_changeCount && cache->generation == generation &&
                            cache->style == style;
-        if (!valid) {
-            auto fresh = std::make_shared<Layer::RasterCache>();
+        // A picture made again for a new generation (a full frame) is no change of the layer's own.
+        const bool changed = !valid && cache && cache->generation == generation;
+        // What a picture, or a direct drawing, is made from.
+        const auto madeFrom = [&] {
+            auto made = std::make_shared<Layer::RasterCache>();
+            made->parent = parent;
+            made->scale = scale;
+            made->generation = generation;
+            made->style = style;
+            made->changing = changed;
+            return made;
+        };
+        if (changed && cache->changedBefore) {
+            auto record = madeFrom();
+            record->direct = true;
+            renderUnkept(layer, s, true);
+            record->treeVersion = layer.m_treeVersion;
+            record->changeCount = layer.m_changeCount;
+            record->pixels = drawnPixels(layer, s, toPixels, pixels);
+            cache = std::move(record);
+            return;
+        }
+        if (!valid || cache->direct) {
+            auto fresh = madeFrom();
             fresh->pixels = pixels;
-            fresh->parent = parent;
-            fresh->scale = scale;
-            fresh->generation = generation;
-            fresh->style = style;
             const int x = int(pixels.minX());
             const int y = int(pixels.minY());
             const int w = int(pixels.width());
@@ -433,10 +464,7 @@ struct LayerRenderer::Pass {
             fresh->treeVersion = layer.m_treeVersion;
             fresh->changeCount = layer.m_changeCount;
             fresh->origin = pixels.origin;
-            gfx::Rect drawn = toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral();
-            if (deviceClip)
-                drawn = drawn.intersection(*deviceClip);
-            fresh->pixels = drawn.isNull() ? pixels : drawn;
+            fresh->pixels = drawnPixels(layer, s, toPixels, pixels);
             fresh->image =
                 gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
             keepInk(*fresh);
@@ -446,6 +474,15 @@ struct LayerRenderer::Pass {
         }
         if (cache->image)
             context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
+    }
+
+    // The device pixels a layer just drawn may hold ink in, or `planned` when none.
+    gfx::Rect drawnPixels(const Layer& layer, const LayerState& s, const gfx::AffineTransform& toPixels,
+                          const gfx::Rect& planned) const {
+        gfx::Rect drawn = toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral();
+        if (deviceClip)
+            drawn = drawn.intersection(*deviceClip);
+        return drawn.isNull() ? planned : drawn;
     }
 
     // Cuts a picture down to the pixels that may hold ink when nothing lies outside them. A layer asked
@@ -597,6 +634,56 @@ void LayerRenderer::renderTree(Layer& root, gfx::Context& context, double scale,
     pass.renderLayer(root, false);
 }
 
+bool LayerRenderer::paintsOverAll(Layer& root, gfx::Size pixels, double scale, double time) {
+    std::uint8_t pixel[4] = {};
+    gfx::Context unused(pixel, 1, 1, 4);
+    Pass pass{unused, scale, time, true};
+    // The frame's pixels, in the root's bounds space.
+    const gfx::Rect frame{0, 0, pixels.width / scale, pixels.height / scale};
+    const auto covers = [&](const gfx::Rect& r) {
+        return r.minX() <= frame.minX() && r.minY() <= frame.minY() && r.maxX() >= frame.maxX() &&
+               r.maxY() >= frame.maxY();
+    };
+    // The background is the first thing a layer's body paints, so whatever was drawn before it there
+    // does not show; an opacity, a mask or a rounded clip on the way would let it show. A few levels
+    // down is where a screen's background is.
+    constexpr int kDepth = 4;
+    std::function<bool(Layer&, const gfx::AffineTransform&, int)> walk =
+        [&](Layer& layer, const gfx::AffineTransform& toRoot, int depth) {
+            if (layer.isHidden() || layer.m_mask || layer.m_shouldRasterize)
+                return false;
+            const LayerState s = pass.stateOf(layer);
+            if (s.opacity < 1 || toRoot.b != 0 || toRoot.c != 0 || !(toRoot.a > 0) || !(toRoot.d > 0))
+                return false;
+            const gfx::Rect bounds = toRoot.apply(s.bounds.standardized());
+            const gfx::Color& colour = s.backgroundColor;
+            const bool plain =
+                colour.kind() == gfx::Color::Kind::Rgb || colour.kind() == gfx::Color::Kind::Grey;
+            if (plain && colour.alpha() >= 1 && s.cornerRadius <= 0 && covers(bounds))
+                return true;
+            if ((layer.m_masksToBounds && !(s.cornerRadius <= 0 && covers(bounds))) || depth == kDepth)
+                return false;
+            return std::any_of(layer.m_sublayers.begin(), layer.m_sublayers.end(), [&](const auto& sublayer) {
+                return walk(*sublayer, pass.stateOf(*sublayer).toSuperlayer().concatenating(toRoot),
+                            depth + 1);
+            });
+        };
+    const LayerState s = pass.stateOf(root);
+    return walk(root, gfx::AffineTransform::translation(-s.bounds.origin.x, -s.bounds.origin.y), 0);
+}
+
+void LayerRenderer::beginFrame(Layer& root) {
+    std::function<void(Layer&)> walk = [&](Layer& layer) {
+        if (auto& picture = layer.m_rasterCache) {
+            picture->changedBefore = picture->changing;
+            picture->changing = false;
+        }
+        for (auto& sublayer : layer.m_sublayers)
+            walk(*sublayer);
+    };
+    walk(root);
+}
+
 void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& visit) {
     // The extent helpers of a pass need a context only to draw; none is drawn into here.
     std::uint8_t pixel[4] = {};
@@ -627,7 +714,10 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
             LayerState s = pass.stateOf(layer);
             if (s.opacity <= 0.001)
                 return;
-            kept = kept || pass.rasterizes(layer);
+            const bool rasterized = pass.rasterizes(layer);
+            const auto& picture = layer.m_rasterCache;
+            // One changed in the last frame may be drawn directly in this one, as any other layer.
+            kept = kept || (rasterized && !(picture && (picture->direct || picture->changedBefore)));
             gfx::Rect extent = pass.paintedExtent(layer, s);
             // Its own animations only: a sublayer's are the sublayer's.
             bool animating = running(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(time));
@@ -636,7 +726,9 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
                 if (!clip.isNull())
                     shown = shown.intersection(clip);
                 if (!shown.isNull())
-                    visit(layer, shown, Extent{animating, !kept && resamples(layer, s)});
+                    visit(layer, shown,
+                          Extent{animating, !kept && resamples(layer, s),
+                                 rasterized && picture && picture->direct});
             }
             gfx::Rect inner = clip;
             if (layer.m_masksToBounds) {

@@ -49,8 +49,21 @@ public:
     // own position left out) into `context`, skipping layers that paint nothing inside the clip.
     // Rasterized layers show their kept pictures; those kept from another `generation` are made anew
     // (the window changes it when what it draws from may have changed unseen, as a finished image level).
+    // A rasterized layer whose picture would be made anew in consecutive frames (what it shows changes
+    // frame after frame) is drawn directly instead, until the first frame in which it does not change
+    // makes its picture again.
     static void renderTree(Layer& root, gfx::Context& context, double scale, double time, Counters* counters,
                            std::uint64_t generation);
+
+    // Whether rendering the tree of `root` as renderTree does (at `scale`, presentation values at
+    // `time`) paints an opaque background over every pixel of a frame `pixels` in size, so that what
+    // the frame held there before does not show.
+    static bool paintsOverAll(Layer& root, gfx::Size pixels, double scale, double time);
+
+    // Starts a window frame: what the rasterized layers of the tree of `root` recorded of the frame
+    // drawn last becomes what they did the frame before. Once per frame, before visitExtents and
+    // renderTree.
+    static void beginFrame(Layer& root);
 
     // Visits every layer the tree of `root` paints (presentation values at `time`), with the
     // rectangle, in the root's bounds space, that it and its sublayers may paint (cut by the
@@ -58,8 +71,11 @@ public:
     struct Extent {
         // whether an animation of its own changes it now;
         bool animating{false};
-        // whether it resamples images, so that a frame redraws all of it or none.
+        // whether it resamples images, so that a frame redraws all of it or none;
         bool whole{false};
+        // whether it must be drawn again although nothing in it changed: drawn directly in the last
+        // frame, it is shown from its picture again.
+        bool redraw{false};
     };
     using ExtentVisitor = std::function<void(const Layer&, const gfx::Rect&, Extent)>;
     static void visitExtents(Layer& root, double time, const ExtentVisitor& visit);

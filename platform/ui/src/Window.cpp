@@ -313,6 +313,7 @@ std::vector<gfx::Rect> Window::renderFrame() {
     DirtyRegion region(whole);
     std::unordered_map<const Layer*, LayerRecord> records;
     records.reserve(m_records.size());
+    LayerRenderer::beginFrame(*layer());
     LayerRenderer::visitExtents(
         *layer(), time, [&](const Layer& l, const gfx::Rect& extent, LayerRenderer::Extent how) {
             const bool animating = how.animating;
@@ -336,6 +337,8 @@ std::vector<gfx::Rect> Window::renderFrame() {
                     region.add(pixels);
                 }
             }
+            if (how.redraw)
+                region.add(pixels);
             if (found != m_records.end())
                 m_records.erase(found);
             records[&l] = std::move(record);
@@ -392,12 +395,16 @@ std::vector<gfx::Rect> Window::renderFrame() {
         });
     });
     // Only the dirty pixels are cleared and composited: a clip of whole
-    // device pixels, the same for a full frame.
+    // device pixels, the same for a full frame. An opaque background over
+    // all of them needs no clearing first.
+    const bool overdrawn =
+        LayerRenderer::paintsOverAll(*layer(), {double(width), double(height)}, m_scale, time);
     context.save();
     context.scale(1 / m_scale, 1 / m_scale);
     gfx::Path clip;
     for (const auto& r : region.rects()) {
-        context.clearRect(r);
+        if (!overdrawn)
+            context.clearRect(r);
         clip.addRect(r);
     }
     context.clip(clip);

@@ -259,3 +259,62 @@ TEST_F(RasterizedLayerTest, APictureKeepsOnlyThePartThatHoldsInk) {
         EXPECT_TRUE(subject.frame() == partial) << "a partial frame differs from a full one";
     }
 }
+
+// A kept layer whose picture would be made anew frame after frame (pinched, dragged, or something in it
+// moving) is drawn directly from the second such frame on: no picture is made while it changes, and the
+// frames stay within the tolerance of drawing it directly. The first frame without a change makes its
+// picture again and shows it whole, so that frame equals a full one byte for byte; later still frames
+// make nothing.
+TEST_F(RasterizedLayerTest, ALayerChangingFrameAfterFrameIsDrawnDirectlyUntilItStops) {
+    struct Motion {
+        std::string name;
+        std::function<void(Scene&, int)> step;
+    };
+    const std::vector<Motion> motions{
+        {"the layer is pinched and turned",
+         [](Scene& s, int i) {
+             const double scale = 1 + 0.08 * i;
+             s.kept->setTransform(gfx::AffineTransform::scale(scale, scale)
+                                      .concatenating(gfx::AffineTransform::rotation(0.03 * i)));
+         }},
+        {"the layer is dragged",
+         [](Scene& s, int) {
+             s.kept->setPosition(s.kept->position() + gfx::Point{1.5, -1});
+         }},
+        {"a sublayer moves in it",
+         [](Scene& s, int) {
+             s.badge->setPosition(s.badge->position() + gfx::Point{-2, 1.5});
+         }},
+    };
+    for (const auto& motion : motions) {
+        SCOPED_TRACE(motion.name);
+        Scene subject(true);
+        Scene reference(false);
+        subject.window->renderFrame();
+        ASSERT_EQ(subject.window->lastRenderStats().layersRasterized, 2);
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(i);
+            motion.step(subject, i);
+            motion.step(reference, i);
+            subject.window->renderFrame();
+            // Only the first frame of the run makes a picture (whether it goes on is not known yet).
+            EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, i == 1 ? 1 : 0);
+            reference.window->setNeedsFullRedraw();
+            reference.window->renderFrame();
+            EXPECT_LE(worstDifference(subject.frame(), reference.frame()), kTolerance);
+        }
+
+        // It stops: its picture is made once more, and shown over all of it.
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 1);
+        const auto settled = subject.frame();
+        reference.window->setNeedsFullRedraw();
+        reference.window->renderFrame();
+        EXPECT_LE(worstDifference(settled, reference.frame()), kTolerance);
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 0);
+        subject.window->setNeedsFullRedraw();
+        subject.window->renderFrame();
+        EXPECT_TRUE(subject.frame() == settled) << "the first still frame differs from a full one";
+    }
+}

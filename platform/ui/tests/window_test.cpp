@@ -9,7 +9,12 @@
 
 #include <core/NotificationCenter.h>
 
+#include <gfx/AffineTransform.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -218,4 +223,61 @@ TEST_F(WindowTest, ClosingAWindowLetsItsScreenRemoveViewsThatAreBeingTouched) {
     window.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(*bannerTouches, (std::vector<std::string>{"began", "cancelled"}));
+}
+
+// A frame clears its dirty pixels before drawing them unless a background paints over all of them
+// opaquely. Translucent layers crossing the window's corners each frame leave their old pixels behind
+// wherever that is not so; every partial frame must equal a full redraw byte for byte.
+TEST_F(WindowTest, APartialFrameEqualsAFullOneWhateverBackgroundLiesUnderIt) {
+    struct Case {
+        std::string name;
+        std::function<void(ui::Layer&)> look;
+    };
+    const std::vector<Case> cases{
+        {"an opaque background", [](ui::Layer&) {}},
+        {"a translucent background", [](ui::Layer& l) { l.setBackgroundColor(gfx::Color::grey(0.9, 0.5)); }},
+        {"rounded corners", [](ui::Layer& l) { l.setCornerRadius(8); }},
+        {"at an opacity below one", [](ui::Layer& l) { l.setOpacity(0.9); }},
+        {"turned a little", [](ui::Layer& l) { l.setTransform(gfx::AffineTransform::rotation(0.01)); }},
+        {"hidden", [](ui::Layer& l) { l.setHidden(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto small = ui::make<ui::Window>(gfx::Rect{0, 0, 100, 80}, 2.0);
+        // Beneath the background: shows only where the background lets it.
+        auto beneath = ui::make<ui::Layer>();
+        beneath->setFrame({0, 0, 100, 80});
+        beneath->setBackgroundColor(gfx::Color::rgb(0.9, 0.1, 0.1, 0.6));
+        small->layer()->addSublayer(beneath);
+        // The background two levels down, as a screen's.
+        auto container = ui::make<ui::Layer>();
+        container->setFrame({0, 0, 100, 80});
+        small->layer()->addSublayer(container);
+        auto screen = ui::make<ui::Layer>();
+        screen->setFrame({0, 0, 100, 80});
+        screen->setBackgroundColor(gfx::Color::grey(0.9));
+        c.look(*screen);
+        container->addSublayer(screen);
+        std::vector<std::shared_ptr<ui::Layer>> movers;
+        for (gfx::Rect frame : {gfx::Rect{-6, -6, 14, 14}, gfx::Rect{90, 70, 14, 14}}) {
+            auto mover = ui::make<ui::Layer>();
+            mover->setFrame(frame);
+            mover->setBackgroundColor(gfx::Color::rgb(0.1, 0.3, 0.9, 0.5));
+            container->addSublayer(mover);
+            movers.push_back(mover);
+        }
+        small->renderFrame();
+        for (int step = 1; step <= 3; ++step) {
+            SCOPED_TRACE(step);
+            movers[0]->setPosition(movers[0]->position() + gfx::Point{1.5, 1});
+            movers[1]->setPosition(movers[1]->position() + gfx::Point{-1, -1.5});
+            small->renderFrame();
+            EXPECT_FALSE(small->lastRenderStats().full);
+            const std::vector<std::uint8_t> partial(small->frameBuffer().begin(), small->frameBuffer().end());
+            small->setNeedsFullRedraw();
+            small->renderFrame();
+            const std::vector<std::uint8_t> full(small->frameBuffer().begin(), small->frameBuffer().end());
+            EXPECT_TRUE(partial == full) << "the partial frame differs from a full one";
+        }
+    }
 }

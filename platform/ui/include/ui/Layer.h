@@ -96,10 +96,10 @@ public:
     ContentsGravity contentsGravity() const { return m_contentsGravity; }
     void setContentsGravity(ContentsGravity gravity);
 
-    // Keeps a picture of this layer and its sublayers in the window's pixels and shows that while
-    // neither anything in it, its place on the screen nor the scale changes: a still layer beside a
-    // moving one is then composited, not drawn again. Costs one picture's memory; inside another
-    // such layer, in snapshots and while an animation runs in it, the layer is drawn directly.
+    // Keeps a picture of this layer and its sublayers in the window's pixels and shows that while neither
+    // anything in it, its place on the screen nor the scale changes: a still layer beside a moving one is
+    // then composited, not drawn again. Costs one picture's memory; drawn directly inside another such
+    // layer, in snapshots, while an animation runs in it and while it changes frame after frame.
     bool shouldRasterize() const { return m_shouldRasterize; }
     void setShouldRasterize(bool rasterize);
 
