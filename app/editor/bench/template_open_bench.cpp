@@ -7,6 +7,7 @@
 #include <editor/EditViewController.h>
 #include <editor/EditorScale.h>
 #include <editor/Interfaces.h>
+#include <editor/TemplateDownloadFlow.h>
 
 #include <materials/Template/TemplateListItemModel.h>
 
@@ -199,7 +200,7 @@ void BM_OpenThirtyLayerTemplate(benchmark::State& state) {
         const std::size_t before = screen->history().records().size();
         state.ResumeTiming();
 
-        screen->applyTemplatePackage(package);
+        screen->templateFlow().applyTemplatePackage(package);
 
         state.PauseTiming();
         layers = screen->editModel().renderData.size();

@@ -221,7 +221,7 @@ protected:
     }
 
     std::shared_ptr<gfx::Image> save() {
-        screen->saveContent(*screen->saveButton);
+        screen->saveFlow().saveContent(*screen->saveButton);
         if (!runUntil([&] { return !saved.empty(); }))
             return nullptr;
         return saved.back();
@@ -257,7 +257,7 @@ TEST_F(CompositionExportTest, ASavedCompositionWithoutOutlineOrShadowEqualsTheCa
     for (auto& view : screen->renderViews())
         views.push_back(view);
     const auto drawnFromViews = renderComposition(
-        EditViewController::croppedBackground(screen->backgroundView->imageView()->image(), aspect),
+        SaveFlow::croppedBackground(screen->backgroundView->imageView()->image(), aspect),
         screen->backgroundView->gradientLayer().get(), views, aspect * model.resolution, model.resolution);
     ASSERT_TRUE(drawnFromViews);
     EXPECT_EQ(image->pixelWidth(), drawnFromViews->pixelWidth());
@@ -274,12 +274,12 @@ TEST_F(CompositionExportTest, ThePictureIsDrawnOffTheMainQueueFromTheDocumentAsI
     setLayers({probe});
     const auto size = screen->centerView->bounds().size;
 
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     ASSERT_TRUE(runUntil([&] { return record->offMain + record->onMain > 0; }));
     // The main loop goes on while the picture is drawn; the layer moves away and a second press waits.
     runTurns(3);
     probe->transform = gfx::AffineTransform::translation(size.width, 0);
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     runTurns(2);
     EXPECT_TRUE(saved.empty());
     release.set_value();
