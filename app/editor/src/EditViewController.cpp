@@ -93,7 +93,12 @@ EditViewController::EditViewController()
     : m_document({
           [this] { return isPanelOpen(); },
           [this](const EditDocumentChange& change) { m_canvas->followDocument(change); },
-          [this] { updateUndoButtons(); },
+          [this] {
+              updateUndoButtons();
+              // Each step may change the export's size; its buffer is made ready before the save.
+              if (m_saveFlow)
+                  m_saveFlow->prepareExport();
+          },
       }),
       m_canvas(std::make_unique<EditCanvas>(*this)), m_layerActions(std::make_shared<LayerActions>(*this)),
       m_newLayers(std::make_unique<NewLayers>(*this)), m_layerOrder(std::make_shared<LayerOrder>(*this)),

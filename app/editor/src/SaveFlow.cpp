@@ -3,6 +3,7 @@
 #include <editor/CompositionSnapshot.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
+#include <editor/ExportBufferPool.h>
 #include <editor/LayerOrder.h>
 #include <editor/RenderComposition.h>
 #include <editor/SaveReport.h>
@@ -30,6 +31,18 @@ constexpr double kExportSpinnerSide = 40;
 
 } // namespace
 
+SaveFlow::SaveFlow(EditViewController& editor)
+    : m_editor(editor), m_exportBuffers(std::make_shared<ExportBufferPool>()) {}
+
+SaveFlow::~SaveFlow() = default;
+
+void SaveFlow::prepareExport() {
+    const auto& document = m_editor.editModel();
+    const double height = document.resolution;
+    m_exportBuffers->prepare(ExportBufferPool::bytesFor(document.resize.aspect() * height, height),
+                             [](std::function<void()> job) { exportQueue().async(std::move(job)); });
+}
+
 void SaveFlow::logSaveEvents() {
     const auto& background = m_editor.backgroundView;
     SaveReport::send(m_editor.editModel(), background ? background->imageView()->image() : nullptr,
@@ -45,8 +58,10 @@ void SaveFlow::showResolutionMenu(ui::Button& sender) {
     }
     std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
     route(sender.sharedAs<ui::View>(), m_editor.sharedAs<EditViewController>(), [weak](double height) {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock()) {
             self->editModel().resolution = height;
+            self->saveFlow().prepareExport();
+        }
     });
 }
 
@@ -117,9 +132,9 @@ void SaveFlow::saveContent(ui::Button&) {
     m_exportSpinner = loading;
     auto snapshot = CompositionSnapshot::of(editor.editModel(), editor.centerView->bounds().size);
     std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
-    exportQueue().async([weak, snapshot = std::move(snapshot)] {
-        auto image =
-            renderComposition(snapshot, croppedBackground(snapshot.backgroundImage, snapshot.aspect));
+    exportQueue().async([weak, snapshot = std::move(snapshot), buffers = m_exportBuffers] {
+        auto image = renderComposition(snapshot, croppedBackground(snapshot.backgroundImage, snapshot.aspect),
+                                       buffers.get());
         core::DispatchQueue::main().async([weak, image = std::move(image)]() mutable {
             if (auto self = weak.lock())
                 self->saveFlow().exportFinished(std::move(image));
@@ -136,6 +151,8 @@ void SaveFlow::exportFinished(std::shared_ptr<gfx::Image> image) {
     m_isExporting = false;
     if (auto spinner = m_exportSpinner.lock())
         spinner->removeFromSuperview();
+    // The picture took the buffer: the next one is made while the save page shows.
+    prepareExport();
     if (!image) {
         core::Logger::error("editor: the composition could not be rendered; nothing is saved");
         return;

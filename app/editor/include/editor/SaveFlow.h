@@ -18,13 +18,15 @@ class View;
 namespace editor {
 
 class EditViewController;
+class ExportBufferPool;
 
 // The editor's save: the export-size menu (shown instead of the first save), the picture drawn from a
 // snapshot of the document off the main queue, the save page, and the report of what the saved picture
 // uses. Main thread unless said.
 class SaveFlow {
 public:
-    explicit SaveFlow(EditViewController& editor) : m_editor(editor) {}
+    explicit SaveFlow(EditViewController& editor);
+    ~SaveFlow();
 
     // The top bar's export-size button: the menu, whose choice becomes the document's export height.
     void showResolutionMenu(ui::Button& sender);
@@ -38,6 +40,12 @@ public:
     void logSaveEvents();
     // Runs the report of the layers' edits; empty: on the global queue. Tests hold the work here.
     std::function<void(std::function<void()>)> dispatchEditEvents;
+
+    // Makes the buffer of the next picture ready off the main thread, at the document's export size
+    // (nothing when one of that size is ready or being made).
+    void prepareExport();
+    // Where the pictures are drawn; freed with the editor (an export under way holds it until it ends).
+    const std::shared_ptr<ExportBufferPool>& exportBuffers() const { return m_exportBuffers; }
 
     // The pixel rectangle of an image of `size` points at `scale` cut to `aspect`, centred.
     static gfx::Rect backgroundCropRect(gfx::Size size, double scale, double aspect);
@@ -54,6 +62,7 @@ private:
     EditViewController& m_editor;
     bool m_isExporting{false};
     std::weak_ptr<ui::View> m_exportSpinner;
+    std::shared_ptr<ExportBufferPool> m_exportBuffers;
 };
 
 } // namespace editor
