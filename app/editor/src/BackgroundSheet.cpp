@@ -9,8 +9,6 @@
 #include <editor/LayerActions.h>
 #include <editor/LayerOrder.h>
 
-#include <editor/CutoutImageRenderView.h>
-#include <editor/EditOperationView.h>
 #include <editor/EditRenderModel.h>
 #include <editor/EditRenderView.h>
 #include <editor/EditSortView.h>
@@ -292,12 +290,7 @@ void BackgroundSheet::closeBackgroundSettings(const std::shared_ptr<panels::Back
                     panel->removeFromSuperview();
             });
     }
-    // The corner buttons of a photo depend on panel mode: they are made anew.
-    const auto& operation = editor.editOperationView;
-    if (auto target = std::dynamic_pointer_cast<CutoutImageRenderView>(operation->targetView()))
-        editor.layerActions().reselect(target);
-    else
-        operation->updateTransform();
+    editor.layerActions().panelDidClose();
 }
 
 } // namespace editor

@@ -1,9 +1,7 @@
 #include <editor/CanvasAspectPanel.h>
 
 #include <editor/AspectSettingsView.h>
-#include <editor/CutoutImageRenderView.h>
 #include <editor/EditCanvas.h>
-#include <editor/EditOperationView.h>
 #include <editor/EditSortView.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
@@ -169,12 +167,7 @@ void CanvasAspectPanel::hideCanvasSettings(const std::shared_ptr<AspectSettingsV
             if (auto panel = weakPanel.lock())
                 panel->removeFromSuperview();
         });
-    // A photo's buttons depend on panel mode: they are made anew.
-    const auto& operation = editor.editOperationView;
-    if (auto target = std::dynamic_pointer_cast<CutoutImageRenderView>(operation->targetView()))
-        editor.layerActions().reselect(target);
-    else
-        operation->updateTransform();
+    editor.layerActions().panelDidClose();
 }
 
 } // namespace editor

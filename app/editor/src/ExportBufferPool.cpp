@@ -1,7 +1,12 @@
 #include <editor/ExportBufferPool.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace editor {
 
@@ -11,10 +16,27 @@ constexpr std::size_t kBytesPerPixel = 4;
 // Every page of a new buffer is written once; a smaller step than the smallest page misses none.
 constexpr std::size_t kPageStep = 4096;
 
+// Asks for huge pages over the 2 MiB steps of a large buffer not yet written: fewer faults to map it and
+// fewer address translations while a picture is drawn across it. Only advice: where it is ignored, nothing
+// changes.
+void adviseHugePages([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (address + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (address + size) & ~(kHugePage - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
 // A zero-filled buffer whose pages are mapped: the allocator may hand out fresh zero pages that are mapped
 // only on their first write, so each page is written.
 std::vector<std::uint8_t> mappedZeros(std::size_t bytes) {
-    std::vector<std::uint8_t> buffer(bytes);
+    std::vector<std::uint8_t> buffer;
+    buffer.reserve(bytes);
+    adviseHugePages(buffer.data(), bytes);
+    buffer.resize(bytes);
     volatile std::uint8_t* pages = buffer.data();
     for (std::size_t i = 0; i < bytes; i += kPageStep)
         pages[i] = 0;
@@ -71,7 +93,7 @@ std::vector<std::uint8_t> ExportBufferPool::take(std::size_t bytes) {
             m_preparing = 0;
     }
     // The ready buffer of another size is freed outside the lock.
-    taken = std::vector<std::uint8_t>(bytes);
+    taken = mappedZeros(bytes);
     return taken;
 }
 

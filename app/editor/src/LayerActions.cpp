@@ -120,6 +120,14 @@ void LayerActions::reselect(const std::shared_ptr<EditRenderView>& view) {
     m_editor.editOperationView->setTargetView(view, makeOperationButtons(view), false);
 }
 
+void LayerActions::panelDidClose() {
+    const auto& operation = m_editor.editOperationView;
+    if (auto target = std::dynamic_pointer_cast<CutoutImageRenderView>(operation->targetView()))
+        reselect(target);
+    else
+        operation->updateTransform();
+}
+
 void LayerActions::deleteRenderView(const std::shared_ptr<EditRenderView>& view) {
     if (!view)
         return;

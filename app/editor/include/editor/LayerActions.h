@@ -26,6 +26,9 @@ public:
     std::optional<ActionViewOptions> makeOperationButtons(const std::shared_ptr<EditRenderView>& view);
     // Gives `view` the frame with its buttons, without the pulse.
     void reselect(const std::shared_ptr<EditRenderView>& view);
+    // A panel closed: a selected photo gets its corner buttons anew (they depend on panel mode); any other
+    // selection keeps its frame, brought up to date.
+    void panelDidClose();
 
     // A tap: the next layer under `point` (frame coordinates) below the selected one, wrapping to the top.
     void selectRenderView(gfx::Point point) override;
