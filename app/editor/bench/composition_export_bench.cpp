@@ -5,11 +5,13 @@
 // drawn once at its place, nothing derived), and the main loop's longest turn during a save.
 //
 // Each case also reports `first_ms`, its first iteration: run a case alone (--benchmark_filter) for the
-// first export of a fresh process.
+// first export of a fresh process. As in the editor, each export draws into a buffer made ready before it
+// (when the document took its size, and again after each save), outside the timed part.
 #include <editor/CompositionSnapshot.h>
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/EditModel.h>
 #include <editor/EditorScale.h>
+#include <editor/ExportBufferPool.h>
 #include <editor/RenderComposition.h>
 #include <editor/StickerRenderModel.h>
 
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,9 +133,18 @@ Scene& scene(const std::string& name) {
 }
 
 // The export as the save runs it, without the screen: the snapshot, then the drawing.
-std::shared_ptr<gfx::Image> exportPicture(const editor::EditModel& document) {
+std::shared_ptr<gfx::Image> exportPicture(const editor::EditModel& document,
+                                          editor::ExportBufferPool& buffers) {
     const auto snapshot = editor::CompositionSnapshot::of(document, {kCanvasWidth, kCanvasHeight});
-    return editor::renderComposition(snapshot, nullptr);
+    return editor::renderComposition(snapshot, nullptr, &buffers);
+}
+
+// What the editor does off the main thread before a save: the buffer of the document's export size made
+// ready (here at once, on this thread).
+void prepareBuffer(editor::ExportBufferPool& buffers, const editor::EditModel& document) {
+    const double height = document.resolution;
+    buffers.prepare(editor::ExportBufferPool::bytesFor(document.resize.aspect() * height, height),
+                    [](std::function<void()> job) { job(); });
 }
 
 // The same pictures drawn once each at their places over the gradient: what compositing alone costs.
@@ -159,10 +171,13 @@ std::shared_ptr<gfx::Image> plainComposite(const Scene& scene, double height) {
     return bitmap.makeImage();
 }
 
-// Times each iteration; the first one of the process's run of this case goes into `first_ms`.
-template <typename Work> void timed(benchmark::State& state, const std::string& key, Work work) {
+// Times each iteration (after `before`, untimed); the first one of the process's run of this case goes
+// into `first_ms`.
+template <typename Before, typename Work>
+void timed(benchmark::State& state, const std::string& key, Before before, Work work) {
     static std::map<std::string, double> firsts;
     for (auto _ : state) {
+        before();
         const auto start = Clock::now();
         auto image = work();
         const double took = millisecondsSince(start);
@@ -178,19 +193,26 @@ template <typename Work> void timed(benchmark::State& state, const std::string& 
 void BM_ExportFiveLayers1920(benchmark::State& state) {
     auto& s = scene("pictures");
     s.document.resolution = 1920;
-    timed(state, "pictures1920", [&] { return exportPicture(s.document); });
+    auto buffers = std::make_shared<editor::ExportBufferPool>();
+    timed(
+        state, "pictures1920", [&] { prepareBuffer(*buffers, s.document); },
+        [&] { return exportPicture(s.document, *buffers); });
 }
 
 void BM_ExportFiveCutoutsOf12MP(benchmark::State& state) {
     auto& s = scene("photos");
     s.document.resolution = double(state.range(0));
-    timed(state, "photos" + std::to_string(state.range(0)), [&] { return exportPicture(s.document); });
+    auto buffers = std::make_shared<editor::ExportBufferPool>();
+    timed(
+        state, "photos" + std::to_string(state.range(0)), [&] { prepareBuffer(*buffers, s.document); },
+        [&] { return exportPicture(s.document, *buffers); });
 }
 
 void BM_PlainCompositeOf12MP(benchmark::State& state) {
     auto& s = scene("photos");
     const double height = double(state.range(0));
-    timed(state, "plain" + std::to_string(state.range(0)), [&] { return plainComposite(s, height); });
+    timed(
+        state, "plain" + std::to_string(state.range(0)), [] {}, [&] { return plainComposite(s, height); });
 }
 
 // A save as the screen runs it: the snapshot in one main-loop turn, the drawing on the global queue, the
@@ -199,14 +221,16 @@ void BM_SaveLongestMainLoopTurn(benchmark::State& state) {
     auto& s = scene("photos");
     s.document.resolution = 1920;
     auto& loop = core::RunLoop::main();
+    auto buffers = std::make_shared<editor::ExportBufferPool>();
     double longest = 0;
     for (auto _ : state) {
+        prepareBuffer(*buffers, s.document);
         std::atomic<bool> done{false};
         std::shared_ptr<gfx::Image> result;
         loop.post([&] {
             auto snapshot = editor::CompositionSnapshot::of(s.document, {kCanvasWidth, kCanvasHeight});
             core::DispatchQueue::global().async([&, snapshot = std::move(snapshot)] {
-                auto image = editor::renderComposition(snapshot, nullptr);
+                auto image = editor::renderComposition(snapshot, nullptr, buffers.get());
                 core::DispatchQueue::main().async([&, image = std::move(image)] {
                     result = image;
                     done = true;

@@ -7,6 +7,7 @@
 #include <editor/EditViewController.h>
 #include <editor/EditorScale.h>
 #include <editor/Interfaces.h>
+#include <editor/TemplateDownloadFlow.h>
 
 #include <materials/Template/TemplateListItemModel.h>
 
@@ -204,7 +205,7 @@ void BM_OpenThirtyLayerTemplate(benchmark::State& state) {
 
         {
             auto lap = times.lap();
-            screen->applyTemplatePackage(package);
+            screen->templateFlow().applyTemplatePackage(package);
         }
 
         state.PauseTiming();

@@ -1,8 +1,11 @@
 #include "EditViewControllerInterface.h"
 
+#include <editor/ColorPicking.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditViewController.h>
 #include <editor/ReplaceIndicatorContainerView.h>
+#include <editor/SaveFlow.h>
+#include <editor/TemplateDownloadFlow.h>
 
 #include <materials/Template/TemplateDownloadView.h>
 
@@ -251,23 +254,37 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
         screen->bottomViewHeight = bottomHeight;
         screen->bottomConstraint = bottomOffset;
 
+        const auto weak = screen->weakAs<EditViewController>();
+        // The save flow's and the template flow's buttons act while the screen lives.
+        const auto onButton = [&](ui::Button& button, void (*action)(EditViewController&, ui::Button&)) {
+            button.addAction(ui::ControlEvent::TouchUpInside, [weak, action](ui::Control& sender) {
+                auto self = weak.lock();
+                auto* pressed = dynamic_cast<ui::Button*>(&sender);
+                if (self && pressed)
+                    action(*self, *pressed);
+            });
+        };
         topBar->close->addTarget(*screen, &EditViewController::dismissVC, ui::ControlEvent::TouchUpInside);
-        topBar->resolution->addTarget(*screen, &EditViewController::showResolutionMenu,
-                                      ui::ControlEvent::TouchUpInside);
-        topBar->save->addTarget(*screen, &EditViewController::saveContent, ui::ControlEvent::TouchUpInside);
+        onButton(*topBar->resolution, [](EditViewController& editor, ui::Button& sender) {
+            editor.saveFlow().showResolutionMenu(sender);
+        });
+        onButton(*topBar->save, [](EditViewController& editor, ui::Button& sender) {
+            editor.saveFlow().saveContent(sender);
+        });
         topBar->undo->addTarget(*screen, &EditViewController::undo, ui::ControlEvent::TouchUpInside);
         topBar->redo->addTarget(*screen, &EditViewController::redo, ui::ControlEvent::TouchUpInside);
-        topBar->preview->addTarget(*screen, &EditViewController::showTemplateThumbnail,
-                                   ui::ControlEvent::TouchUpInside);
-        cancelButton->addTarget(*screen, &EditViewController::cancelDownload,
-                                ui::ControlEvent::TouchUpInside);
+        onButton(*topBar->preview, [](EditViewController& editor, ui::Button&) {
+            editor.templateFlow().showTemplateThumbnail();
+        });
+        onButton(*cancelButton,
+                 [](EditViewController& editor, ui::Button&) { editor.templateFlow().cancelDownload(); });
 
         // The eyedropper's pan on the canvas, off until colours are picked.
-        auto pickerPan = ui::make<ui::PanGestureRecognizer>(
-            [weak = screen->weakAs<EditViewController>()](ui::GestureRecognizer& recognizer) {
-                if (auto self = weak.lock())
-                    self->handlePanGestureRecognizer(static_cast<ui::PanGestureRecognizer&>(recognizer));
-            });
+        auto pickerPan = ui::make<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+            if (auto self = weak.lock())
+                self->colorPicking().handlePanGestureRecognizer(
+                    static_cast<ui::PanGestureRecognizer&>(recognizer));
+        });
         pickerPan->setEnabled(false);
         center->addGestureRecognizer(pickerPan);
         screen->pickerPanGestureRecognizer = pickerPan;

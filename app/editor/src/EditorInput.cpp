@@ -21,4 +21,9 @@ std::any toAny(const EditorInput& input) {
         input);
 }
 
+bool isCartoonTemplate(const EditorInput& input) {
+    const auto* item = std::get_if<materials::TemplateListItemModel>(&input);
+    return item && item->type == 1;
+}
+
 } // namespace editor

@@ -1,5 +1,6 @@
 #include <editor/LayerSheetHost.h>
 
+#include <editor/ColorPicking.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
 #include <editor/EditViewController.h>
@@ -61,7 +62,7 @@ void LayerSheetHost::close(const std::shared_ptr<ui::View>& sheet,
                            const std::shared_ptr<ui::Constraint>& bottom, double distance) {
     auto& editor = m_editor;
     editor.exitPanelMode();
-    editor.endColorPicking();
+    editor.colorPicking().endColorPicking();
     editor.editOperationView->shouldHideButtons = false;
     editor.editOperationView->showButtons();
     editor.modelReplaceButtonView->setHidden(false);

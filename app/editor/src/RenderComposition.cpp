@@ -2,6 +2,7 @@
 
 #include <editor/CompositionSnapshot.h>
 #include <editor/EditRenderView.h>
+#include <editor/ExportBufferPool.h>
 
 #include <core/Logger.h>
 #include <gfx/BitmapContext.h>
@@ -13,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
+#include <vector>
 
 namespace editor {
 
@@ -27,11 +28,32 @@ std::optional<CompositionSnapshot::Gradient> shownGradient(const ui::GradientLay
     return CompositionSnapshot::Gradient{gradient->colors(), gradient->startPoint(), gradient->endPoint()};
 }
 
+// The gradient, the background image over the whole bitmap, then the layers.
+void draw(gfx::Context& context, const std::shared_ptr<gfx::Image>& image,
+          const std::optional<CompositionSnapshot::Gradient>& gradient, double width, double height,
+          const std::function<void(gfx::Context&)>& drawLayers) {
+    context.setShouldAntialias(true);
+    const bool shown = gradient && !gradient->colors.empty();
+    if (shown) {
+        auto colors = gradient->colors;
+        if (colors.size() == 1)
+            colors.push_back(colors.front());
+        const auto start = gradient->start;
+        const auto end = gradient->end;
+        context.drawLinearGradient(gfx::Gradient(std::move(colors)), {start.x * width, start.y * height},
+                                   {end.x * width, end.y * height});
+    }
+    if (image)
+        context.drawImage(*image, gfx::Rect{0, 0, std::floor(width), std::floor(height)});
+    drawLayers(context);
+}
+
 std::shared_ptr<gfx::Image> render(const std::shared_ptr<gfx::Image>& image,
                                    const std::optional<CompositionSnapshot::Gradient>& gradient, double width,
-                                   double height, const std::function<void(gfx::Context&)>& drawLayers) {
-    if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 ||
-        width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+                                   double height, ExportBufferPool* buffers,
+                                   const std::function<void(gfx::Context&)>& drawLayers) {
+    const std::size_t bytes = ExportBufferPool::bytesFor(width, height);
+    if (bytes == 0)
         return nullptr;
     const int pixelWidth = int(width);
     const int pixelHeight = int(height);
@@ -44,34 +66,23 @@ std::shared_ptr<gfx::Image> render(const std::shared_ptr<gfx::Image>& image,
     if (image && !image->hasAlpha())
         opaque = true;
 
-    gfx::BitmapContext bitmap(pixelWidth, pixelHeight, gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
-    if (!bitmap.isValid()) {
-        core::Logger::error("renderComposition: no bitmap of " + std::to_string(pixelWidth) + " x " +
-                            std::to_string(pixelHeight));
-        return nullptr;
+    // Drawn in place into a zero-filled buffer that becomes the picture's own: no clearing, no copy, and
+    // with a buffer made ready beforehand, no page faults either.
+    auto pixels = buffers ? buffers->take(bytes) : std::vector<std::uint8_t>(bytes);
+    {
+        gfx::BitmapContext bitmap(pixels, pixelWidth, pixelHeight, 0,
+                                  gfx::BitmapContext::ByteLayout::BGRAPremultipliedFirst);
+        if (!bitmap.isValid()) {
+            core::Logger::error("renderComposition: no bitmap of " + std::to_string(pixelWidth) + " x " +
+                                std::to_string(pixelHeight));
+            return nullptr;
+        }
+        draw(bitmap.context(), image, gradient, width, height, drawLayers);
+        bitmap.flush();
     }
-    auto& context = bitmap.context();
-    context.setShouldAntialias(true);
-
-    if (shown) {
-        auto colors = gradient->colors;
-        if (colors.size() == 1)
-            colors.push_back(colors.front());
-        const auto start = gradient->start;
-        const auto end = gradient->end;
-        context.drawLinearGradient(gfx::Gradient(std::move(colors)), {start.x * width, start.y * height},
-                                   {end.x * width, end.y * height});
-    }
-    if (image)
-        context.drawImage(*image, gfx::Rect{0, 0, double(pixelWidth), double(pixelHeight)});
-    drawLayers(context);
-
-    auto result = bitmap.makeImage();
-    if (!result || !opaque)
-        return result;
     // An opaque picture keeps what was drawn over black, as a format without alpha does.
-    return gfx::Image::fromPixels(result->format(), result->pixelWidth(), result->pixelHeight(),
-                                  result->pixels(), 0, true);
+    return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, pixelWidth, pixelHeight,
+                                  std::move(pixels), opaque);
 }
 
 } // namespace
@@ -80,7 +91,7 @@ std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>&
                                               const ui::GradientLayer* gradient,
                                               std::span<const std::shared_ptr<ui::View>> views, double width,
                                               double height) {
-    return render(image, shownGradient(gradient), width, height, [&](gfx::Context& context) {
+    return render(image, shownGradient(gradient), width, height, nullptr, [&](gfx::Context& context) {
         for (const auto& view : views)
             if (const auto* layer = dynamic_cast<const EditRenderView*>(view.get()))
                 layer->drawIn(context);
@@ -88,9 +99,10 @@ std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>&
 }
 
 std::shared_ptr<gfx::Image> renderComposition(const CompositionSnapshot& snapshot,
-                                              const std::shared_ptr<gfx::Image>& background) {
+                                              const std::shared_ptr<gfx::Image>& background,
+                                              ExportBufferPool* buffers) {
     return render(background, snapshot.gradient, snapshot.aspect * snapshot.resolution, snapshot.resolution,
-                  [&](gfx::Context& context) {
+                  buffers, [&](gfx::Context& context) {
                       for (const auto& layer : snapshot.layers)
                           layer->drawOnCanvas(context, snapshot.canvas);
                   });

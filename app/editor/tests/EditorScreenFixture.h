@@ -2,14 +2,25 @@
 
 #include "LayerFixtures.h"
 
+#include <editor/BackgroundSheet.h>
+#include <editor/CanvasAspectPanel.h>
+#include <editor/ColorPicking.h>
 #include <editor/CutoutEditRenderModel.h>
+#include <editor/EditCanvas.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
+#include <editor/EditToolBars.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
 #include <editor/EditorScale.h>
 #include <editor/Interfaces.h>
+#include <editor/LayerActions.h>
+#include <editor/LayerOrder.h>
+#include <editor/LayerSheets.h>
+#include <editor/NewLayers.h>
+#include <editor/SaveFlow.h>
 #include <editor/StickerRenderModel.h>
+#include <editor/TemplateDownloadFlow.h>
 
 #include <panels/BorderSettingDelegate.h>
 #include <panels/EditBarItemView.h>
@@ -107,7 +118,7 @@ protected:
         document.renderData = std::move(layers);
         document.shouldScaleToFit = false;
         screen->editModel() = document;
-        screen->reloadCanvas(document);
+        screen->canvas().reloadCanvas(document);
         screen->record(EditRecordType::init);
         settle();
     }

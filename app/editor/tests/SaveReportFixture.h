@@ -57,8 +57,8 @@ protected:
     std::vector<std::string> report(const std::function<void()>& meanwhile = {}, bool concurrently = false) {
         sink->take();
         std::function<void()> held;
-        screen->dispatchEditEvents = [&](std::function<void()> work) { held = std::move(work); };
-        screen->logSaveEvents();
+        screen->saveFlow().dispatchEditEvents = [&](std::function<void()> work) { held = std::move(work); };
+        screen->saveFlow().logSaveEvents();
         EXPECT_TRUE(held);
         if (!held)
             held = [] {};

@@ -53,7 +53,7 @@ TEST_F(AddingLayersTest, ANewStickerLandsAboveTheTemplateSubjectOrOnTop) {
         picked = std::move(done);
     };
     const auto records = screen->history().records().size();
-    screen->addSticker();
+    screen->newLayers().addSticker();
     ASSERT_TRUE(picked);
     picked(StickerImageModel{"", fixtures::solid(600, 300), "star"}, 3);
     settle();
@@ -69,7 +69,7 @@ TEST_F(AddingLayersTest, ANewStickerLandsAboveTheTemplateSubjectOrOnTop) {
     EXPECT_FALSE(added->editRenderModel()->id.empty());
 
     // The section chosen last opens next time; a picture without pixels adds nothing.
-    screen->addSticker();
+    screen->newLayers().addSticker();
     ASSERT_EQ(sections, (std::vector{0, 3}));
     picked(StickerImageModel{"", nullptr, "none"}, 1);
     settle();
@@ -78,7 +78,7 @@ TEST_F(AddingLayersTest, ANewStickerLandsAboveTheTemplateSubjectOrOnTop) {
 
     // On a plain document it goes on top.
     setLayers({sticker(150), sticker(90)});
-    screen->addSticker();
+    screen->newLayers().addSticker();
     picked(StickerImageModel{"", fixtures::solid(90, 90), std::nullopt}, 1);
     settle();
     ASSERT_EQ(screen->renderViews().size(), 3u);
@@ -95,7 +95,7 @@ TEST_F(AddingLayersTest, ANewTextStandsCentredAtScaleOneAndANewPhotoShowsTheWhol
         typed = std::move(done);
     };
     auto records = screen->history().records().size();
-    screen->addText();
+    screen->newLayers().addText();
     ASSERT_TRUE(typed);
     text::TextModel words;
     words.title = "New";
@@ -119,7 +119,7 @@ TEST_F(AddingLayersTest, ANewTextStandsCentredAtScaleOneAndANewPhotoShowsTheWhol
             stack->pushViewController(pickerScreen, false);
     };
     records = screen->history().records().size();
-    screen->addPhoto();
+    screen->newLayers().addPhoto();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].aiCutout);
     EXPECT_FALSE(requests[0].cartoon);
@@ -165,7 +165,7 @@ TEST_F(AddingLayersTest, APickedPhotoIsPoppedAndTheAddPhotoLimitIsChecked) {
         editor->navigationController()->pushViewController(ui::make<ui::ViewController>(), false);
     };
     for (int i = 1; i < 6; ++i) {
-        screen->addPhoto();
+        screen->newLayers().addPhoto();
         ASSERT_EQ(navigation->viewControllers().size(), 2u);
         picked(fixtures::solid(100, 100), nullptr, nullptr, false);
         settle();
@@ -186,7 +186,7 @@ TEST_F(AddingLayersTest, ADuplicateStandsFourPointsOffDirectlyAboveItsOriginal) 
 
     auto original = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(0));
     auto records = screen->history().records().size();
-    screen->duplicateLayer(original);
+    screen->newLayers().duplicateLayer(original);
     settle();
     ASSERT_EQ(screen->renderViews().size(), 4u);
     auto copy = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(1));
@@ -206,7 +206,7 @@ TEST_F(AddingLayersTest, ADuplicateStandsFourPointsOffDirectlyAboveItsOriginal) 
     // A template subject's copy gets a bubble of its own.
     auto placeholder = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(2));
     records = screen->history().records().size();
-    screen->duplicateLayer(placeholder);
+    screen->newLayers().duplicateLayer(placeholder);
     settle();
     auto subjectCopy = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(3));
     ASSERT_TRUE(subjectCopy);
@@ -225,7 +225,7 @@ TEST_F(AddingLayersTest, TheCopyButtonOfATextLayerDuplicatesIt) {
     text->renderImage();
     setLayers({photoLayer(300), text});
     const auto original = layerView(1);
-    const auto options = screen->makeOperationButtons(original);
+    const auto options = screen->layerActions().makeOperationButtons(original);
     auto copyButton = std::dynamic_pointer_cast<EditOperationButton>(options->bottomLeft);
     ASSERT_TRUE(copyButton);
     EXPECT_EQ(copyButton->imageName(), "edit_handle_copy");

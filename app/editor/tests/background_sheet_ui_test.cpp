@@ -90,10 +90,10 @@ protected:
     }
 
     std::shared_ptr<panels::BackgroundSettingsView> sheet() const {
-        return screen->backgroundSettingsView.lock();
+        return screen->backgroundSheet().backgroundSettingsView.lock();
     }
     std::shared_ptr<panels::BackgroundSettingsView> openSheet() {
-        screen->showBackgroundSettings();
+        screen->backgroundSheet().showBackgroundSettings();
         settle();
         runTurns(3);
         return sheet();
@@ -149,14 +149,14 @@ TEST_F(BackgroundSheetTest, OpeningFoldsTheLayerListAndSlidesTheSheetUp) {
     setLayers({photoLayer(200, gfx::AffineTransform::translation(-60, 0)),
                sticker(100, gfx::AffineTransform::translation(80, 0))});
     EditorRoutes::shared().sortHelpPage = nullptr;
-    screen->sortView->expandMenu();
+    screen->layerOrder().sortView->expandMenu();
     settle();
-    ASSERT_TRUE(screen->sortView->isExpand);
+    ASSERT_TRUE(screen->layerOrder().sortView->isExpand);
 
-    screen->showBackgroundSettings();
+    screen->backgroundSheet().showBackgroundSettings();
     auto panel = sheet();
     ASSERT_TRUE(panel);
-    EXPECT_FALSE(screen->sortView->isExpand);
+    EXPECT_FALSE(screen->layerOrder().sortView->isExpand);
     const auto screenSize = screen->view()->bounds().size;
     const gfx::Rect open{0, screenSize.height - 269, screenSize.width, 269};
     EXPECT_EQ(panel->frame(), open);
@@ -203,14 +203,14 @@ TEST_F(BackgroundSheetTest, AOneColourSwatchIsStoredTwiceWithItsPoints) {
 TEST_F(BackgroundSheetTest, AnEyedropperColourIsStoredTwiceTopToBottomAndReopensInTheEyedropper) {
     open();
     const gfx::Color picked = gfx::Color::rgb(0.2, 0.4, 0.6);
-    screen->pickerColorSampler = [picked](gfx::Point) { return picked; };
+    screen->colorPicking().pickerColorSampler = [picked](gfx::Point) { return picked; };
     openSheet();
     tapRow(1);
-    EXPECT_TRUE(screen->isPickingUpColor);
-    EXPECT_TRUE(screen->isPaletteBackgroundColor);
+    EXPECT_TRUE(screen->colorPicking().isPickingUpColor);
+    EXPECT_TRUE(screen->backgroundSheet().isPaletteBackgroundColor);
     EXPECT_TRUE(testkit::near(canvasPixel({4, 4}), {0x33, 0x66, 0x99, 255}, 3));
     confirm();
-    EXPECT_FALSE(screen->isPickingUpColor);
+    EXPECT_FALSE(screen->colorPicking().isPickingUpColor);
     EXPECT_EQ(background().colors, (std::vector<std::string>{"#336699FF", "#336699FF"}));
     EXPECT_EQ(background().locations, (Locations{{0.5, 0}, {0.5, 1}}));
     EXPECT_TRUE(background().isPalette);
@@ -253,7 +253,7 @@ TEST_F(BackgroundSheetTest, AThreeColourGradientKeepsEveryStopInTheDocumentTheSa
     };
     canvasShowsBands("confirmed");
 
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     ASSERT_EQ(saved.size(), 1u);
     const auto png = gfx::ImageEncoder::png(*saved.front());
@@ -506,7 +506,7 @@ TEST_F(BackgroundSheetTest, AFirstUserPicksAGradientThenASquarePhotoAndUndoes) {
     finishCrop(cropOf(photoToPick, {50, 0, 300, 300}), ratio(1, "1:1"));
     EXPECT_NEAR(canvasAspect(), 1, 1e-9);
     confirm();
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     ASSERT_EQ(saved.size(), 1u);
     const auto png = gfx::ImageEncoder::png(*saved.front());

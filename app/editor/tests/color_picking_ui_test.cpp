@@ -102,11 +102,12 @@ protected:
 
 TEST_F(ColorPickingTest, StartShowsTheLoupeAndSendsTheCentreColourOnceUntilAPanEndsInside) {
     std::vector<gfx::Color> firstCalls;
-    screen->startColorPicking(panel, [&](const gfx::Color& colour) { firstCalls.push_back(colour); });
+    screen->colorPicking().startColorPicking(panel,
+                                             [&](const gfx::Color& colour) { firstCalls.push_back(colour); });
 
-    const auto loupe = screen->pickerIndicator;
+    const auto loupe = screen->colorPicking().pickerIndicator;
     ASSERT_TRUE(loupe);
-    EXPECT_TRUE(screen->isPickingUpColor);
+    EXPECT_TRUE(screen->colorPicking().isPickingUpColor);
     EXPECT_EQ(loupe->bounds().size, (gfx::Size{96, 96}));
     EXPECT_EQ(loupe->center(), canvasCentreInRoot());
     EXPECT_EQ(loupe->superview(), screen->view().get());
@@ -121,8 +122,9 @@ TEST_F(ColorPickingTest, StartShowsTheLoupeAndSendsTheCentreColourOnceUntilAPanE
     // A second panel while the loupe is up: it becomes the receiver, but hears nothing yet.
     auto second = addPanel();
     std::vector<gfx::Color> secondCalls;
-    screen->startColorPicking(second, [&](const gfx::Color& colour) { secondCalls.push_back(colour); });
-    EXPECT_EQ(screen->pickerIndicator, loupe);
+    screen->colorPicking().startColorPicking(
+        second, [&](const gfx::Color& colour) { secondCalls.push_back(colour); });
+    EXPECT_EQ(screen->colorPicking().pickerIndicator, loupe);
     EXPECT_TRUE(second->received.empty());
     EXPECT_TRUE(secondCalls.empty());
     EXPECT_EQ(panel->received.size(), 1u);
@@ -144,13 +146,13 @@ TEST_F(ColorPickingTest, StartShowsTheLoupeAndSendsTheCentreColourOnceUntilAPanE
 
     // Lifting on the canvas ends the picking; the panel keeps its colour.
     up(onBlue);
-    EXPECT_FALSE(screen->isPickingUpColor);
-    EXPECT_FALSE(screen->pickerIndicator);
+    EXPECT_FALSE(screen->colorPicking().isPickingUpColor);
+    EXPECT_FALSE(screen->colorPicking().pickerIndicator);
     EXPECT_EQ(loupe->superview(), nullptr);
     EXPECT_TRUE(screen->editOperationView->isUserInteractionEnabled());
     EXPECT_TRUE(near(second->colorFromPicker(), kBlendedBlue));
-    EXPECT_FALSE(screen->useColorPickerView.lock());
-    EXPECT_FALSE(screen->pickerColorDidChanged);
+    EXPECT_FALSE(screen->colorPicking().useColorPickerView.lock());
+    EXPECT_FALSE(screen->colorPicking().pickerColorDidChanged);
 
     // The canvas is the selection frame's again: a drag moves the blue layer.
     const auto before = layerView(1)->trans().tx;
@@ -163,8 +165,9 @@ TEST_F(ColorPickingTest, StartShowsTheLoupeAndSendsTheCentreColourOnceUntilAPanE
 
 TEST_F(ColorPickingTest, NoColourGivesNoneClearAndAnEmptyLoupeAndAPanEndingOutsideKeepsPicking) {
     std::vector<gfx::Color> calls;
-    screen->startColorPicking(panel, [&](const gfx::Color& colour) { calls.push_back(colour); });
-    screen->pickerColorSampler = [](gfx::Point) { return std::optional<gfx::Color>(); };
+    screen->colorPicking().startColorPicking(panel,
+                                             [&](const gfx::Color& colour) { calls.push_back(colour); });
+    screen->colorPicking().pickerColorSampler = [](gfx::Point) { return std::optional<gfx::Color>(); };
 
     const auto inside = fromCenter(-40, 0);
     down(fromCenter(0, 0));
@@ -173,9 +176,9 @@ TEST_F(ColorPickingTest, NoColourGivesNoneClearAndAnEmptyLoupeAndAPanEndingOutsi
     EXPECT_EQ(panel->received.back(), std::nullopt);
     EXPECT_EQ(panel->colorFromPicker(), std::nullopt);
     EXPECT_EQ(calls.back(), gfx::Color::clear());
-    ASSERT_TRUE(screen->pickerIndicator);
-    EXPECT_EQ(screen->pickerIndicator->color(), std::nullopt);
-    EXPECT_EQ(screen->pickerIndicator->center(), inRoot(inside));
+    ASSERT_TRUE(screen->colorPicking().pickerIndicator);
+    EXPECT_EQ(screen->colorPicking().pickerIndicator->color(), std::nullopt);
+    EXPECT_EQ(screen->colorPicking().pickerIndicator->center(), inRoot(inside));
 
     // Off the canvas: nothing is sampled, the loupe stays where it was, and lifting there ends nothing.
     const auto edge = onCanvas({2, 30});
@@ -185,20 +188,20 @@ TEST_F(ColorPickingTest, NoColourGivesNoneClearAndAnEmptyLoupeAndAPanEndingOutsi
     moveTo(edge, outside, 1);
     up(outside);
     EXPECT_EQ(panel->received.size(), received);
-    EXPECT_TRUE(screen->isPickingUpColor);
-    ASSERT_TRUE(screen->pickerIndicator);
-    EXPECT_EQ(screen->pickerIndicator->center(), inRoot(edge));
+    EXPECT_TRUE(screen->colorPicking().isPickingUpColor);
+    ASSERT_TRUE(screen->colorPicking().pickerIndicator);
+    EXPECT_EQ(screen->colorPicking().pickerIndicator->center(), inRoot(edge));
     EXPECT_FALSE(screen->editOperationView->isUserInteractionEnabled());
 
     // The panel ends it.
-    screen->endColorPicking();
-    EXPECT_FALSE(screen->pickerIndicator);
+    screen->colorPicking().endColorPicking();
+    EXPECT_FALSE(screen->colorPicking().pickerIndicator);
     EXPECT_TRUE(screen->editOperationView->isUserInteractionEnabled());
 }
 
 TEST_F(ColorPickingTest, WithoutPickingAPanSamplesNothingAndMovesTheLayer) {
     int samples = 0;
-    screen->pickerColorSampler = [&](gfx::Point) {
+    screen->colorPicking().pickerColorSampler = [&](gfx::Point) {
         ++samples;
         return std::optional<gfx::Color>(gfx::Color::white());
     };
@@ -206,7 +209,7 @@ TEST_F(ColorPickingTest, WithoutPickingAPanSamplesNothingAndMovesTheLayer) {
     settle();
     EXPECT_EQ(samples, 0);
     EXPECT_TRUE(panel->received.empty());
-    EXPECT_FALSE(screen->pickerIndicator);
+    EXPECT_FALSE(screen->colorPicking().pickerIndicator);
     EXPECT_NEAR(layerView(0)->trans().tx, 30, 1.5);
 }
 

@@ -1,6 +1,7 @@
 #include "EditorScreenFixture.h"
 
 #include <editor/CompositionSnapshot.h>
+#include <editor/ExportBufferPool.h>
 #include <editor/RenderComposition.h>
 
 #include <panels/EditBackgroundView.h>
@@ -12,6 +13,7 @@
 #include <gfx/Context.h>
 #include <gfx/GaussianBlur.h>
 #include <host/HeadlessHost.h>
+#include <ui/Button.h>
 #include <ui/ImageView.h>
 
 #include <gtest/gtest.h>
@@ -221,7 +223,7 @@ protected:
     }
 
     std::shared_ptr<gfx::Image> save() {
-        screen->saveContent(*screen->saveButton);
+        screen->saveFlow().saveContent(*screen->saveButton);
         if (!runUntil([&] { return !saved.empty(); }))
             return nullptr;
         return saved.back();
@@ -257,7 +259,7 @@ TEST_F(CompositionExportTest, ASavedCompositionWithoutOutlineOrShadowEqualsTheCa
     for (auto& view : screen->renderViews())
         views.push_back(view);
     const auto drawnFromViews = renderComposition(
-        EditViewController::croppedBackground(screen->backgroundView->imageView()->image(), aspect),
+        SaveFlow::croppedBackground(screen->backgroundView->imageView()->image(), aspect),
         screen->backgroundView->gradientLayer().get(), views, aspect * model.resolution, model.resolution);
     ASSERT_TRUE(drawnFromViews);
     EXPECT_EQ(image->pixelWidth(), drawnFromViews->pixelWidth());
@@ -274,12 +276,12 @@ TEST_F(CompositionExportTest, ThePictureIsDrawnOffTheMainQueueFromTheDocumentAsI
     setLayers({probe});
     const auto size = screen->centerView->bounds().size;
 
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     ASSERT_TRUE(runUntil([&] { return record->offMain + record->onMain > 0; }));
     // The main loop goes on while the picture is drawn; the layer moves away and a second press waits.
     runTurns(3);
     probe->transform = gfx::AffineTransform::translation(size.width, 0);
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     runTurns(2);
     EXPECT_TRUE(saved.empty());
     release.set_value();
@@ -293,6 +295,53 @@ TEST_F(CompositionExportTest, ThePictureIsDrawnOffTheMainQueueFromTheDocumentAsI
     // Drawn where the layer was at the press: the middle of the picture.
     const auto& image = *saved.front();
     EXPECT_EQ(testkit::pixelAt(image, image.pixelWidth() / 2.0, image.pixelHeight() / 2.0), testkit::red);
+}
+
+TEST_F(CompositionExportTest, EachSaveDrawsIntoABufferMadeReadyBeforeItAtTheExportSize) {
+    open();
+    const auto bytesAt = [&](double height) {
+        return ExportBufferPool::bytesFor(screen->editModel().resize.aspect() * height, height);
+    };
+    const auto& buffers = *screen->saveFlow().exportBuffers();
+    const auto firstSize = bytesAt(screen->editModel().resolution);
+    ASSERT_GT(firstSize, 0u);
+    // Made ready once the first document is on the canvas, before any save.
+    ASSERT_TRUE(runUntil([&] { return buffers.readyBytes() == firstSize; }));
+
+    for (std::uint64_t n = 1; n <= 2; ++n) {
+        saved.clear();
+        const auto image = save();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(std::size_t(image->pixelWidth()) * image->pixelHeight() * 4, firstSize);
+        EXPECT_EQ(buffers.reused(), n);
+        // The picture took the buffer; the next one is made while the save page shows.
+        ASSERT_TRUE(runUntil([&] { return buffers.readyBytes() == firstSize; }));
+    }
+
+    // Another export height from the menu: the buffer follows it, and the next save uses it.
+    EditorRoutes::shared().resolutionMenu = [](const std::shared_ptr<ui::View>&,
+                                               const EditorRoutes::Presenter&,
+                                               std::function<void(double)> finished) { finished(1080); };
+    tap(*screen->resolutionMenuView);
+    const auto secondSize = bytesAt(1080);
+    ASSERT_NE(secondSize, firstSize);
+    ASSERT_TRUE(runUntil([&] { return buffers.readyBytes() == secondSize; }));
+    saved.clear();
+    const auto image = save();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelHeight(), 1080);
+    EXPECT_EQ(buffers.reused(), 3u);
+}
+
+TEST_F(CompositionExportTest, AClosedEditorFreesItsExportBufferThoughItsMakingIsStillUnderWay) {
+    std::weak_ptr<ExportBufferPool> buffers;
+    {
+        auto editor = ui::make<EditViewController>();
+        buffers = editor->saveFlow().exportBuffers();
+        editor->saveFlow().prepareExport();
+    }
+    // The job making the buffer on another queue holds the pool weakly: nothing of the editor stays.
+    EXPECT_TRUE(buffers.expired());
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 #include "LayerFixtures.h"
 
 #include <editor/AspectSettingsView.h>
+#include <editor/BackgroundSheet.h>
+#include <editor/CanvasAspectPanel.h>
 #include <editor/CutoutImageRenderView.h>
+#include <editor/EditCanvas.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
 #include <editor/EditorScale.h>
 #include <editor/Interfaces.h>
+#include <editor/LayerActions.h>
+#include <editor/LayerOrder.h>
+#include <editor/SaveFlow.h>
 #include <editor/StickerRenderModel.h>
 #include <editor/StickerRenderView.h>
 
@@ -130,7 +136,7 @@ TEST_F(EditViewControllerTest, OpensOnACutOutFittedIntoTheCanvasOfItsAspect) {
     EXPECT_DOUBLE_EQ(screen->editModel().resize.originalAspect, 1.5);
     EXPECT_EQ(screen->editModel().resize.aspectSetting.type, foundation::CanvasSettingType::original);
     EXPECT_DOUBLE_EQ(screen->editModel().resize.aspect(), 1.5);
-    EXPECT_TRUE(screen->canShowTapGuideView);
+    EXPECT_TRUE(screen->layerOrder().canShowTapGuideView);
 
     // One cut-out layer at 60 % of the canvas, centred.
     const auto layers = screen->renderViews();
@@ -205,7 +211,7 @@ TEST_F(EditViewControllerTest, ReloadCanvasFitsOrKeepsTheStoredTransforms) {
     document.background.colors = std::vector<std::string>{"#FF0000"};
 
     document.shouldScaleToFit = true;
-    screen->reloadCanvas(document);
+    screen->canvas().reloadCanvas(document);
     auto layers = screen->renderViews();
     ASSERT_EQ(layers.size(), 2u);
     for (const auto& layer : layers) {
@@ -220,11 +226,11 @@ TEST_F(EditViewControllerTest, ReloadCanvasFitsOrKeepsTheStoredTransforms) {
     }
     EXPECT_EQ(layers[0]->editRenderModel(), document.renderData[0]);
     EXPECT_FALSE(screen->backgroundView->isClear());
-    EXPECT_FALSE(screen->isPaletteBackgroundColor);
+    EXPECT_FALSE(screen->backgroundSheet().isPaletteBackgroundColor);
 
     document.renderData = {sticker(300, turned), sticker(150, gfx::AffineTransform::translation(10, 10))};
     document.shouldScaleToFit = false;
-    screen->reloadCanvas(document);
+    screen->canvas().reloadCanvas(document);
     layers = screen->renderViews();
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0]->trans(), turned);
@@ -239,7 +245,7 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     EditModel document = screen->editModel();
     document.renderData = {sticker(60, gfx::AffineTransform::translation(-50, -80))};
     document.shouldScaleToFit = false;
-    screen->reloadCanvas(document);
+    screen->canvas().reloadCanvas(document);
     screen->editModel().renderData = document.renderData;
     settle();
     ASSERT_NEAR(screen->editModel().resize.aspect(), 0.75, 1e-9);
@@ -259,7 +265,7 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     // Second press: a spinner first; once the picture is drawn on its queue the save page with a
     // 1440 × 1920 picture, then the funnel step. A press while the spinner is up starts no second export.
     // (The button's action is called directly: a headless tap runs the next turn before returning.)
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     const auto spinners = [&] {
         const auto& views = screen->view()->subviews();
         return std::count_if(views.begin(), views.end(), [](const auto& view) {
@@ -268,7 +274,7 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     };
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(spinners(), 1);
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     ASSERT_TRUE(runUntil([&] { return !saved.empty(); }));
     runTurns(2);
     EXPECT_EQ(spinners(), 0);
@@ -319,13 +325,13 @@ TEST_F(EditViewControllerTest, TheBackgroundCropKeepsTheMiddle) {
         {{1000, 1000}, 1, 0.75, {125, 0, 750, 1000}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EditViewController::backgroundCropRect(c.size, c.scale, c.aspect), c.want)
+        EXPECT_EQ(SaveFlow::backgroundCropRect(c.size, c.scale, c.aspect), c.want)
             << c.size.width << "x" << c.size.height << " @" << c.scale << " to " << c.aspect;
 
     // A wide photo on a square canvas loses its left and right quarters.
     const auto halves = fixtures::makeImage(
         400, 100, [](int x, int) { return x < 150 || x >= 250 ? testkit::blue : testkit::red; });
-    const auto cropped = EditViewController::croppedBackground(halves, 1);
+    const auto cropped = SaveFlow::croppedBackground(halves, 1);
     ASSERT_TRUE(cropped);
     EXPECT_EQ(cropped->pixelWidth(), 100);
     EXPECT_EQ(cropped->pixelHeight(), 100);
@@ -341,11 +347,11 @@ TEST_F(EditViewControllerTest, TheCanvasAspectRescalesLayersByTheShorterSide) {
                             .concatenating(gfx::AffineTransform::translation(40, -60));
     document.renderData = {sticker(90, placed)};
     document.shouldScaleToFit = false;
-    screen->reloadCanvas(document);
+    screen->canvas().reloadCanvas(document);
     auto layer = screen->renderViews().at(0);
 
     // 300 × 300 to 150 × 300 halves size and offset; the turn stays.
-    screen->rescaleLayers({300, 300}, {150, 300});
+    screen->canvas().rescaleLayers({300, 300}, {150, 300});
     const auto& halved = layer->trans();
     EXPECT_NEAR(halved.tx, 20, 1e-9);
     EXPECT_NEAR(halved.ty, -30, 1e-9);
@@ -356,7 +362,7 @@ TEST_F(EditViewControllerTest, TheCanvasAspectRescalesLayersByTheShorterSide) {
     // Through the canvas: g follows the shorter sides before and after.
     layer->setTrans(placed);
     const auto before = canvas();
-    screen->updateCanvasAspect(true, 0.5);
+    screen->canvas().updateCanvasAspect(true, 0.5);
     EXPECT_DOUBLE_EQ(screen->centerViewAspect->multiplier(), 0.5);
     const auto after = canvas();
     EXPECT_NEAR(after.width / after.height, 0.5, 1e-6);
@@ -370,13 +376,13 @@ TEST_F(EditViewControllerTest, TheCanvasAspectRescalesLayersByTheShorterSide) {
     // Within 0.01 of the current aspect: no relayout, no rescale.
     const auto kept = layer->trans();
     const auto constraint = screen->centerViewAspect;
-    screen->updateCanvasAspect(true, 0.505);
+    screen->canvas().updateCanvasAspect(true, 0.505);
     EXPECT_EQ(screen->centerViewAspect, constraint);
     EXPECT_EQ(canvas(), after);
     EXPECT_EQ(layer->trans(), kept);
 
     // Without rescaling only the canvas changes.
-    screen->updateCanvasAspect(false, 1);
+    screen->canvas().updateCanvasAspect(false, 1);
     EXPECT_NEAR(canvas().width, canvas().height, 1e-6);
     EXPECT_EQ(layer->trans(), kept);
 }
@@ -399,7 +405,7 @@ protected:
         return nullptr;
     }
     std::shared_ptr<AspectSettingsView> openPanel() {
-        screen->showCanvasSettings();
+        screen->aspectPanel().showCanvasSettings();
         settle();
         return panel();
     }
@@ -544,7 +550,7 @@ TEST_F(EditViewControllerTest, RemovingALayerTakesEveryCopyInOneStep) {
     screen->record(EditRecordType::addItem);
     const auto steps = screen->history().records().size();
 
-    screen->removeElement(*twin);
+    screen->layerActions().removeElement(*twin);
     ASSERT_EQ(screen->editModel().renderData.size(), 1u);
     EXPECT_EQ(screen->editModel().renderData[0], first);
     ASSERT_EQ(screen->history().records().size(), steps + 1);

@@ -106,7 +106,7 @@ protected:
     }
 
     panels::EditBarItemView& layerTool(std::string_view key) {
-        const auto bar = screen->weakBarView.lock();
+        const auto bar = screen->toolBars().weakBarView.lock();
         EXPECT_TRUE(bar && bar->editItems);
         const auto title = foundation::LanguageUtil::stringWithKey(key);
         for (std::size_t i = 0; bar && i < bar->editItems->size(); ++i)
@@ -116,7 +116,7 @@ protected:
         return *bar->editBarItems.front();
     }
     void press(panels::EditBarItemView& tool) {
-        const auto bar = screen->weakBarView.lock();
+        const auto bar = screen->toolBars().weakBarView.lock();
         ASSERT_TRUE(bar);
         auto& row = *bar->scrollView;
         const double most = std::max(0.0, row.contentSize().width - row.bounds().width());
@@ -153,7 +153,8 @@ protected:
         settle();
         EXPECT_TRUE(selected());
         press(layerTool("filter"));
-        auto sheet = std::dynamic_pointer_cast<panels::FilterSettingView>(screen->filterSettingView.lock());
+        auto sheet = std::dynamic_pointer_cast<panels::FilterSettingView>(
+            screen->layerSheets().filterSettingView.lock());
         EXPECT_TRUE(sheet);
         if (!sheet)
             return {nullptr, -1};
@@ -191,7 +192,8 @@ TEST_F(FilterFlowTest, ALookFromTheSheetIsSavedAndUndoneAsOneStep) {
     const auto records = screen->history().records().size();
 
     press(layerTool("filter"));
-    const auto sheet = std::dynamic_pointer_cast<panels::FilterSettingView>(screen->filterSettingView.lock());
+    const auto sheet =
+        std::dynamic_pointer_cast<panels::FilterSettingView>(screen->layerSheets().filterSettingView.lock());
     ASSERT_TRUE(sheet);
     auto& model = *sheet->filterModel();
     const auto& list = model.filterData();

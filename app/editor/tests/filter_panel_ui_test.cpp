@@ -47,11 +47,12 @@ protected:
     }
 
     std::shared_ptr<panels::FilterSettingView> sheet() const {
-        return std::dynamic_pointer_cast<panels::FilterSettingView>(screen->filterSettingView.lock());
+        return std::dynamic_pointer_cast<panels::FilterSettingView>(
+            screen->layerSheets().filterSettingView.lock());
     }
     std::shared_ptr<panels::FilterSettingView> openFor(const std::shared_ptr<EditRenderView>& view,
                                                        bool isFilter = true) {
-        screen->showFilterSettingView(view, isFilter);
+        screen->layerSheets().showFilterSettingView(view, isFilter);
         settle();
         return sheet();
     }
@@ -95,15 +96,15 @@ protected:
 
 TEST_F(FilterPanelTest, OnlyAnImageLayerOpensTheSheetOnTheRequestedTab) {
     const auto subviews = screen->view()->subviews().size();
-    screen->showFilterSettingView(textView, true);
-    screen->showFilterSettingView(textView, false);
-    screen->showFilterSettingView(nullptr, true);
+    screen->layerSheets().showFilterSettingView(textView, true);
+    screen->layerSheets().showFilterSettingView(textView, false);
+    screen->layerSheets().showFilterSettingView(nullptr, true);
     settle();
     EXPECT_FALSE(sheet());
     EXPECT_EQ(screen->view()->subviews().size(), subviews);
     EXPECT_EQ(screen->topBar->alpha(), 1);
 
-    screen->showFilterSettingView(photoView, false);
+    screen->layerSheets().showFilterSettingView(photoView, false);
     auto panel = sheet();
     ASSERT_TRUE(panel);
     // Below the banner, parked 240 out of sight; the slide starts on the next turn.

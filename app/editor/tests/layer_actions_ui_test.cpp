@@ -63,9 +63,9 @@ TEST_F(LayerActionsTest, TapsCycleThroughStackedLayersAndPanelsKeepOrFollowTheSe
     EXPECT_EQ(selected(), nullptr);
 
     // Each of the four layer panels keeps the selection on empty canvas and follows a new one.
-    for (auto* slot : {&screen->borderSettingView, &screen->shadowSettingView, &screen->opacitySettingView,
-                       &screen->filterSettingView}) {
-        SCOPED_TRACE(slot - &screen->borderSettingView);
+    for (auto* slot : {&screen->layerSheets().borderSettingView, &screen->layerSheets().shadowSettingView,
+                       &screen->layerSheets().opacitySettingView, &screen->layerSheets().filterSettingView}) {
+        SCOPED_TRACE(slot - &screen->layerSheets().borderSettingView);
         auto panel = std::make_shared<FakeLayerPanel>();
         *slot = panel;
         tapAt(both);
@@ -113,14 +113,14 @@ TEST_F(LayerActionsTest, EachKindOfLayerGetsItsCornerButtons) {
     const auto stickerView = layerView(1);
     const auto textView = layerView(2);
 
-    auto options = screen->makeOperationButtons(stickerView);
+    auto options = screen->layerActions().makeOperationButtons(stickerView);
     ASSERT_TRUE(options);
     EXPECT_EQ(namesOf(options).topLeft, "");
     EXPECT_EQ(namesOf(options).topRight, "edit_handle_delete");
     EXPECT_EQ(namesOf(options).bottomLeft, "edit_handle_mirror");
     EXPECT_FALSE(options->bottomRight);
 
-    options = screen->makeOperationButtons(textView);
+    options = screen->layerActions().makeOperationButtons(textView);
     ASSERT_TRUE(options);
     EXPECT_EQ(namesOf(options).topLeft, "edit_handle_text_edit");
     EXPECT_EQ(namesOf(options).topRight, "edit_handle_delete");
@@ -128,12 +128,12 @@ TEST_F(LayerActionsTest, EachKindOfLayerGetsItsCornerButtons) {
     EXPECT_FALSE(options->bottomRight);
 
     // The only photo of the canvas cannot be deleted.
-    options = screen->makeOperationButtons(photo);
+    options = screen->layerActions().makeOperationButtons(photo);
     ASSERT_TRUE(options);
     EXPECT_EQ(namesOf(options).topLeft, "edit_handle_cutout");
     EXPECT_EQ(namesOf(options).topRight, "");
     EXPECT_EQ(namesOf(options).bottomLeft, "edit_handle_mirror");
-    EXPECT_FALSE(screen->makeOperationButtons(nullptr));
+    EXPECT_FALSE(screen->layerActions().makeOperationButtons(nullptr));
 
     // Every button: a 60-point touch area around a 20-point image.
     for (const auto& view : {options->topLeft, options->bottomLeft}) {
@@ -147,12 +147,14 @@ TEST_F(LayerActionsTest, EachKindOfLayerGetsItsCornerButtons) {
 
     // With a second photo both photos offer delete; a template subject shows no button in panel mode.
     setLayers({photoLayer(300), photoLayer(300, gfx::AffineTransform::translation(60, 0), true)});
-    EXPECT_EQ(namesOf(screen->makeOperationButtons(layerView(0))).topRight, "edit_handle_delete");
-    EXPECT_EQ(namesOf(screen->makeOperationButtons(layerView(1))).topRight, "edit_handle_delete");
+    EXPECT_EQ(namesOf(screen->layerActions().makeOperationButtons(layerView(0))).topRight,
+              "edit_handle_delete");
+    EXPECT_EQ(namesOf(screen->layerActions().makeOperationButtons(layerView(1))).topRight,
+              "edit_handle_delete");
     screen->enterPanelMode();
     settle();
-    EXPECT_FALSE(screen->makeOperationButtons(layerView(1)));
-    EXPECT_TRUE(screen->makeOperationButtons(layerView(0)));
+    EXPECT_FALSE(screen->layerActions().makeOperationButtons(layerView(1)));
+    EXPECT_TRUE(screen->layerActions().makeOperationButtons(layerView(0)));
     screen->exitPanelMode();
     settle();
 
@@ -169,7 +171,7 @@ TEST_F(LayerActionsTest, EachKindOfLayerGetsItsCornerButtons) {
 TEST_F(LayerActionsTest, AButtonWhoseLayerHasGoneDoesNothing) {
     open();
     setLayers({photoLayer(300), sticker(150, gfx::AffineTransform::translation(100, 0))});
-    auto options = screen->makeOperationButtons(layerView(1));
+    auto options = screen->layerActions().makeOperationButtons(layerView(1));
     auto remove = std::dynamic_pointer_cast<EditOperationButton>(options->topRight);
     auto mirror = std::dynamic_pointer_cast<EditOperationButton>(options->bottomLeft);
     ASSERT_TRUE(remove && mirror);
@@ -317,12 +319,12 @@ TEST_F(LayerActionsTest, TheGridShowsAndTheBubbleHidesOnlyWhileALayerIsDragged) 
     // The rule by state, and for a layer that is no template subject.
     for (auto [state, hidden] : {std::pair{State::Began, true}, std::pair{State::Changed, false},
                                  std::pair{State::Ended, true}, std::pair{State::Cancelled, true}}) {
-        screen->didChangeTransformState(photo.get(), state);
+        screen->layerActions().didChangeTransformState(photo.get(), state);
         EXPECT_EQ(grid->isHidden(), hidden);
         EXPECT_EQ(bubble->isHidden(), !hidden);
     }
     std::dynamic_pointer_cast<CutoutEditRenderModel>(photo->editRenderModel())->canReplace = false;
-    screen->didChangeTransformState(photo.get(), State::Ended);
+    screen->layerActions().didChangeTransformState(photo.get(), State::Ended);
     EXPECT_TRUE(bubble->isHidden());
 }
 
@@ -335,7 +337,7 @@ TEST_F(LayerActionsTest, DeleteTakesViewBubbleAndModelAwayWithOneStep) {
     // The main bar's last tool.
     const auto addPhoto = screen->editBarView->editBarItems.back();
     setLayers(layers);
-    screen->updateAddPhotoItem();
+    screen->toolBars().updateAddPhotoItem();
     EXPECT_FALSE(addPhoto->isUserInteractionEnabled());
 
     auto doomed = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView(5));
@@ -374,7 +376,8 @@ TEST_F(LayerActionsTest, ReCutTakesTheNewCutOutKeepsTheTransformAndStartsWithout
     photo->setTrans(gfx::AffineTransform::scale(0.4, 0.4)
                         .concatenating(gfx::AffineTransform::rotation(0.3))
                         .concatenating(gfx::AffineTransform::translation(12, -8)));
-    screen->editOperationView->setTargetView(photo, screen->makeOperationButtons(photo), false);
+    screen->editOperationView->setTargetView(photo, screen->layerActions().makeOperationButtons(photo),
+                                             false);
     screen->record(EditRecordType::changeFrame, std::vector<std::string>{photo->editRenderModel()->id});
     const auto placed = photo->trans();
 
@@ -390,7 +393,7 @@ TEST_F(LayerActionsTest, ReCutTakesTheNewCutOutKeepsTheTransformAndStartsWithout
     // Closed without done: nothing changes.
     const auto records = screen->history().records().size();
     const auto model = photo->editRenderModel();
-    screen->cutoutLayer(photo);
+    screen->layerActions().cutoutLayer(photo);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].isNeedAi);
     done = nullptr;
@@ -399,7 +402,7 @@ TEST_F(LayerActionsTest, ReCutTakesTheNewCutOutKeepsTheTransformAndStartsWithout
     EXPECT_EQ(selected(), photo);
 
     // Done: the layer shows the new cut-out where it stood.
-    screen->cutoutLayer(photo);
+    screen->layerActions().cutoutLayer(photo);
     ASSERT_EQ(opened.size(), 2u);
     ASSERT_TRUE(done);
     cutout::CutoutStyleModel result(fixtures::solid(200, 100, testkit::blue));
@@ -418,13 +421,13 @@ TEST_F(LayerActionsTest, ReCutTakesTheNewCutOutKeepsTheTransformAndStartsWithout
     EXPECT_EQ(kinds().back(), EditRecordType::cutout);
     EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{layer->id});
 
-    screen->cutoutLayer(photo);
+    screen->layerActions().cutoutLayer(photo);
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_FALSE(opened[2].isNeedAi);
     EXPECT_EQ(opened[2].maskID, "new-mask");
 
     // Stickers are not cut out again.
-    screen->cutoutLayer(nullptr);
+    screen->layerActions().cutoutLayer(nullptr);
     EXPECT_EQ(opened.size(), 3u);
 }
 
@@ -447,7 +450,7 @@ TEST_F(LayerActionsTest, ReplaceKeepsOrRefitsTheSubjectByItsCartoonStyle) {
         const auto bubble = photo->replaceIndicatorView();
         ASSERT_TRUE(bubble);
         EXPECT_FALSE(bubble->isHidden());
-        screen->canShowTapGuideView = false;
+        screen->layerOrder().canShowTapGuideView = false;
 
         std::vector<EditorRoutes::PhotoPickerRequest> requests;
         EditorRoutes::PhotoPicked picked;
@@ -477,7 +480,7 @@ TEST_F(LayerActionsTest, ReplaceKeepsOrRefitsTheSubjectByItsCartoonStyle) {
         settle();
         EXPECT_EQ(screen->history().records().size(), records);
         EXPECT_FALSE(bubble->isHidden());
-        EXPECT_FALSE(screen->canShowTapGuideView);
+        EXPECT_FALSE(screen->layerOrder().canShowTapGuideView);
 
         picked(fixtures::solid(400, 200, testkit::blue), fixtures::solid(400, 200, testkit::blue), nullptr,
                true);
@@ -496,7 +499,7 @@ TEST_F(LayerActionsTest, ReplaceKeepsOrRefitsTheSubjectByItsCartoonStyle) {
         }
         EXPECT_EQ(layer->transform, photo->trans());
         EXPECT_TRUE(bubble->isHidden());
-        EXPECT_TRUE(screen->canShowTapGuideView);
+        EXPECT_TRUE(screen->layerOrder().canShowTapGuideView);
         ASSERT_EQ(screen->history().records().size(), records + 1);
         EXPECT_EQ(kinds().back(), EditRecordType::replace);
         EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{layer->id});
@@ -525,7 +528,7 @@ TEST_F(LayerActionsTest, TextEditHandsOverTheTextAndItsWidthAndRecordsTheResult)
         done = std::move(finished);
     };
     const auto records = screen->history().records().size();
-    screen->editTextLayer(textView);
+    screen->layerActions().editTextLayer(textView);
     ASSERT_EQ(opened.size(), 1u);
     ASSERT_TRUE(opened[0].first);
     EXPECT_EQ(opened[0].first->title, "Hello there");
@@ -536,7 +539,7 @@ TEST_F(LayerActionsTest, TextEditHandsOverTheTextAndItsWidthAndRecordsTheResult)
     settle();
     EXPECT_EQ(screen->history().records().size(), records);
 
-    screen->editTextLayer(textView);
+    screen->layerActions().editTextLayer(textView);
     ASSERT_TRUE(done);
     words.title = "Bye";
     done(words);
@@ -550,7 +553,7 @@ TEST_F(LayerActionsTest, TextEditHandsOverTheTextAndItsWidthAndRecordsTheResult)
     EXPECT_EQ(screen->history().records().back().targetModelIDs, std::vector<std::string>{edited->id});
 
     // Pictures are not text.
-    screen->editTextLayer(layerView(0));
+    screen->layerActions().editTextLayer(layerView(0));
     EXPECT_EQ(opened.size(), 2u);
 }
 
@@ -568,12 +571,12 @@ TEST_F(LayerActionsTest, MirroringTwiceGivesTheOriginalPixelsWithTwoSteps) {
     ASSERT_TRUE(pixelNear(right, testkit::blue));
     const auto records = screen->history().records().size();
 
-    screen->flipSelectedLayer(view);
+    screen->layerActions().flipSelectedLayer(view);
     settle();
     EXPECT_TRUE(model->isFlip);
     EXPECT_TRUE(pixelNear(left, testkit::blue));
     EXPECT_TRUE(pixelNear(right, testkit::red));
-    screen->flipSelectedLayer(view);
+    screen->layerActions().flipSelectedLayer(view);
     settle();
     EXPECT_FALSE(model->isFlip);
     EXPECT_TRUE(pixelNear(left, testkit::red));

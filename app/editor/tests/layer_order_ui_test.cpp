@@ -25,7 +25,7 @@ protected:
         EditorRoutes::shared().sortHelpPage = [this](const EditorRoutes::Presenter&) { ++helpPages; };
     }
 
-    EditSortView& list() const { return *screen->sortView; }
+    EditSortView& list() const { return *screen->layerOrder().sortView; }
     // Three small layers apart from each other, bottom first; the canvas corners stay empty.
     void threeLayers() {
         setLayers({sticker(60, gfx::AffineTransform::translation(-60, 0)), sticker(60),
@@ -64,7 +64,7 @@ protected:
 TEST_F(LayerOrderTest, TheListShowsWithTwoLayersWhileNothingIsSelected) {
     core::UserDefaults::standard().setBool("hasShowSortHelp", true);
     open();
-    ASSERT_TRUE(screen->sortView);
+    ASSERT_TRUE(screen->layerOrder().sortView);
     EXPECT_TRUE(list().isHidden());
     setLayers({sticker(60, gfx::AffineTransform::translation(-60, 0))});
     deselect();
@@ -75,7 +75,7 @@ TEST_F(LayerOrderTest, TheListShowsWithTwoLayersWhileNothingIsSelected) {
     EditorRoutes::shared().stickerPicker = [&](const EditorRoutes::Presenter&, int, auto done) {
         picked = std::move(done);
     };
-    screen->addSticker();
+    screen->newLayers().addSticker();
     ASSERT_TRUE(picked);
     picked(StickerImageModel{"", fixtures::solid(40, 40), std::nullopt}, 0);
     settle();
@@ -112,7 +112,7 @@ TEST_F(LayerOrderTest, TheListShowsWithTwoLayersWhileNothingIsSelected) {
     EXPECT_TRUE(list().isHidden());
 
     // Back to one layer: hidden whatever the selection.
-    screen->deleteRenderView(layerView(1));
+    screen->layerActions().deleteRenderView(layerView(1));
     settle();
     EXPECT_FALSE(selected());
     EXPECT_TRUE(list().isHidden());
@@ -125,18 +125,18 @@ TEST_F(LayerOrderTest, MovesUpAndDownChangeCanvasDocumentAndListTogether) {
     const auto steps = screen->history().records().size();
 
     // Nothing above the top or below the bottom: no step.
-    screen->moveLayerUp(layerView(2));
-    screen->moveLayerDown(layerView(0));
+    screen->layerOrder().moveLayerUp(layerView(2));
+    screen->layerOrder().moveLayerDown(layerView(0));
     EXPECT_EQ(canvasIds(), ids);
     EXPECT_EQ(screen->history().records().size(), steps);
 
-    screen->moveLayerUp(layerView(0));
+    screen->layerOrder().moveLayerUp(layerView(0));
     settle();
     EXPECT_EQ(canvasIds(), (std::vector{ids[1], ids[0], ids[2]}));
     EXPECT_EQ(documentIds(), canvasIds());
     EXPECT_EQ(listIds(), reversed(canvasIds()));
     EXPECT_EQ(sortSteps(), 1u);
-    screen->moveLayerDown(layerView(2));
+    screen->layerOrder().moveLayerDown(layerView(2));
     settle();
     EXPECT_EQ(canvasIds(), (std::vector{ids[1], ids[2], ids[0]}));
     EXPECT_EQ(documentIds(), canvasIds());
@@ -186,7 +186,7 @@ TEST_F(LayerOrderTest, TheGuideShowsUntilTheFirstExpandWhichOpensTheHelpPageOnce
     threeLayers();
     deselect();
     ASSERT_FALSE(list().isHidden());
-    const auto guide = screen->layerSortTapGuideView;
+    const auto guide = screen->layerOrder().layerSortTapGuideView;
     ASSERT_TRUE(guide);
     EXPECT_EQ(guide->bounds().size, (gfx::Size{40, 40}));
     EXPECT_EQ(guide->center(), list().center());
@@ -194,9 +194,9 @@ TEST_F(LayerOrderTest, TheGuideShowsUntilTheFirstExpandWhichOpensTheHelpPageOnce
     // A selection hides the list and with it the guide; it comes back with the list.
     tap(fromCenter(0, 0));
     settle();
-    EXPECT_FALSE(screen->layerSortTapGuideView);
+    EXPECT_FALSE(screen->layerOrder().layerSortTapGuideView);
     deselect();
-    ASSERT_TRUE(screen->layerSortTapGuideView);
+    ASSERT_TRUE(screen->layerOrder().layerSortTapGuideView);
 
     analytics.take();
     tapPill();
@@ -204,13 +204,13 @@ TEST_F(LayerOrderTest, TheGuideShowsUntilTheFirstExpandWhichOpensTheHelpPageOnce
               (std::vector<std::pair<std::string, std::string>>{{"EditClick", "Layer"}}));
     EXPECT_EQ(helpPages, 1);
     EXPECT_FALSE(list().isExpand);
-    EXPECT_FALSE(screen->layerSortTapGuideView);
+    EXPECT_FALSE(screen->layerOrder().layerSortTapGuideView);
     EXPECT_FALSE(guide->superview());
     // Gone for good; the second tap opens the list.
     tap(fromCenter(0, 0));
     settle();
     deselect();
-    EXPECT_FALSE(screen->layerSortTapGuideView);
+    EXPECT_FALSE(screen->layerOrder().layerSortTapGuideView);
     tapPill();
     EXPECT_TRUE(list().isExpand);
     EXPECT_EQ(helpPages, 1);
@@ -219,27 +219,27 @@ TEST_F(LayerOrderTest, TheGuideShowsUntilTheFirstExpandWhichOpensTheHelpPageOnce
 TEST_F(LayerOrderTest, ATemplateDocumentShowsNoGuideUntilAReplaceHasCompleted) {
     open();
     // A template opens without the guide; its subject lies under a sticker.
-    screen->canShowTapGuideView = false;
+    screen->layerOrder().canShowTapGuideView = false;
     auto subject = photoLayer(300, {}, true);
     subject->isInitFromTemplate = true;
     setLayers({subject, sticker(60, gfx::AffineTransform::translation(80, 80))});
     deselect();
     ASSERT_FALSE(list().isHidden());
-    EXPECT_FALSE(screen->layerSortTapGuideView);
+    EXPECT_FALSE(screen->layerOrder().layerSortTapGuideView);
 
     EditorRoutes::PhotoPicked picked;
     EditorRoutes::shared().photoPicker = [&](const EditorRoutes::Presenter&,
                                              const EditorRoutes::PhotoPickerRequest&,
                                              auto callback) { picked = std::move(callback); };
-    screen->replaceLayer(layerView(0));
+    screen->layerActions().replaceLayer(layerView(0));
     ASSERT_TRUE(picked);
     deselect();
-    EXPECT_FALSE(screen->layerSortTapGuideView);
+    EXPECT_FALSE(screen->layerOrder().layerSortTapGuideView);
     picked(fixtures::solid(200, 200), fixtures::solid(200, 200), nullptr, false);
     settle();
     deselect();
     ASSERT_FALSE(list().isHidden());
-    EXPECT_TRUE(screen->layerSortTapGuideView);
+    EXPECT_TRUE(screen->layerOrder().layerSortTapGuideView);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ using fixtures::EditorScreenTest;
 class NewUserFlowTest : public EditorScreenTest {
 protected:
     panels::EditBarItemView& layerTool(std::string_view key) {
-        const auto bar = screen->weakBarView.lock();
+        const auto bar = screen->toolBars().weakBarView.lock();
         EXPECT_TRUE(bar && bar->editItems);
         const auto title = foundation::LanguageUtil::stringWithKey(key);
         for (std::size_t i = 0; bar && i < bar->editItems->size(); ++i)
@@ -31,7 +31,7 @@ protected:
     }
     // Taps a tool of the layer bar, scrolling the row to it first.
     void press(panels::EditBarItemView& tool) {
-        const auto bar = screen->weakBarView.lock();
+        const auto bar = screen->toolBars().weakBarView.lock();
         ASSERT_TRUE(bar);
         auto& row = *bar->scrollView;
         const double most = std::max(0.0, row.contentSize().width - row.bounds().width());
@@ -76,8 +76,8 @@ TEST_F(NewUserFlowTest, WhatTheCanvasShowsIsWhatIsSaved) {
               layerView(0)->trans().concatenating(gfx::AffineTransform::translation(4, 4)));
 
     // The layer bar's close button lets the layer go.
-    ASSERT_TRUE(screen->weakBarView.lock());
-    tapAndSettle(*screen->weakBarView.lock()->closeButton);
+    ASSERT_TRUE(screen->toolBars().weakBarView.lock());
+    tapAndSettle(*screen->toolBars().weakBarView.lock()->closeButton);
     ASSERT_FALSE(selected());
     const auto canvasShot = snapshot();
     // The first save ever shows the export-size hint (the menu under its button) and saves nothing; the

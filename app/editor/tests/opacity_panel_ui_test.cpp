@@ -37,11 +37,12 @@ protected:
     }
 
     std::shared_ptr<panels::OpacitySettingView> sheet() const {
-        return std::dynamic_pointer_cast<panels::OpacitySettingView>(screen->opacitySettingView.lock());
+        return std::dynamic_pointer_cast<panels::OpacitySettingView>(
+            screen->layerSheets().opacitySettingView.lock());
     }
     // Opens the sheet for `view` and lets it slide into place.
     std::shared_ptr<panels::OpacitySettingView> openFor(const std::shared_ptr<EditRenderView>& view) {
-        screen->showOpacitySettings(view);
+        screen->layerSheets().showOpacitySettings(view);
         settle();
         return sheet();
     }
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(OpacityPanelTest, TheSheetSlidesInThenTakesTheLayerAndSlidesOutOnClosing) {
     const auto records = screen->history().records().size();
-    screen->showOpacitySettings(photoView);
+    screen->layerSheets().showOpacitySettings(photoView);
     const auto panel = sheet();
     ASSERT_TRUE(panel);
     // Directly below the banner, parked out of sight.
@@ -195,8 +196,8 @@ TEST_F(OpacityPanelTest, TheLabelTruncatesAndOpeningAgainReplacesTheSheet) {
 
 TEST_F(OpacityPanelTest, ATextLayerOrNoLayerOpensNothing) {
     const auto subviews = screen->view()->subviews().size();
-    screen->showOpacitySettings(textView);
-    screen->showOpacitySettings(nullptr);
+    screen->layerSheets().showOpacitySettings(textView);
+    screen->layerSheets().showOpacitySettings(nullptr);
     settle();
     EXPECT_FALSE(sheet());
     EXPECT_EQ(screen->view()->subviews().size(), subviews);

@@ -30,7 +30,7 @@ class OutlineAndShadowFlowTest : public EditorScreenTest {
 protected:
     // Taps the layer bar's tool titled by `key`, scrolling the row to it first.
     void pressTool(std::string_view key) {
-        const auto bar = screen->weakBarView.lock();
+        const auto bar = screen->toolBars().weakBarView.lock();
         ASSERT_TRUE(bar && bar->editItems);
         const auto title = foundation::LanguageUtil::stringWithKey(key);
         for (std::size_t i = 0; i < bar->editItems->size(); ++i) {
@@ -72,7 +72,8 @@ TEST_F(OutlineAndShadowFlowTest, AWhiteOutlineAndAMovedShadowAreSavedAndUndoneIn
 
     // The outline: the single entry, white by default.
     pressTool("outline");
-    auto outline = std::dynamic_pointer_cast<panels::BorderSettingView>(screen->borderSettingView.lock());
+    auto outline =
+        std::dynamic_pointer_cast<panels::BorderSettingView>(screen->layerSheets().borderSettingView.lock());
     ASSERT_TRUE(outline);
     outline->collectionView->layoutIfNeeded();
     auto* single = outline->collectionView->cellForItem({1, 2});
@@ -83,7 +84,8 @@ TEST_F(OutlineAndShadowFlowTest, AWhiteOutlineAndAMovedShadowAreSavedAndUndoneIn
 
     // The shadow: black at once; the move tab and a drag on the canvas.
     pressTool("shadow");
-    auto shadow = std::dynamic_pointer_cast<panels::ShadowSettingView>(screen->shadowSettingView.lock());
+    auto shadow =
+        std::dynamic_pointer_cast<panels::ShadowSettingView>(screen->layerSheets().shadowSettingView.lock());
     ASSERT_TRUE(shadow);
     tap(*shadow->barView->editBarItems.at(3));
     settle();
@@ -106,7 +108,7 @@ TEST_F(OutlineAndShadowFlowTest, AWhiteOutlineAndAMovedShadowAreSavedAndUndoneIn
     const gfx::Point outlineAt{picture.minX() - 2, picture.midY()};
     const gfx::Point shadowAt{picture.maxX() + 20, picture.midY()};
 
-    tap(*screen->weakBarView.lock()->closeButton);
+    tap(*screen->toolBars().weakBarView.lock()->closeButton);
     settle();
     const auto canvasShot = snapshot();
     tap(*screen->saveButton);

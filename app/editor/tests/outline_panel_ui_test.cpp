@@ -45,10 +45,11 @@ protected:
     }
 
     std::shared_ptr<panels::BorderSettingView> sheet() const {
-        return std::dynamic_pointer_cast<panels::BorderSettingView>(screen->borderSettingView.lock());
+        return std::dynamic_pointer_cast<panels::BorderSettingView>(
+            screen->layerSheets().borderSettingView.lock());
     }
     std::shared_ptr<panels::BorderSettingView> openFor(const std::shared_ptr<EditRenderView>& view) {
-        screen->showBorderSetting(view);
+        screen->layerSheets().showBorderSetting(view);
         settle();
         return sheet();
     }
@@ -83,7 +84,7 @@ protected:
 };
 
 TEST_F(OutlinePanelTest, TextLayersOpenNothing) {
-    screen->showBorderSetting(textView);
+    screen->layerSheets().showBorderSetting(textView);
     settle();
     EXPECT_FALSE(sheet());
 }
@@ -143,7 +144,7 @@ TEST_F(OutlinePanelTest, OpeningAgainReplacesTheSheetWithoutRecordingOrRestoring
     auto first = openFor(photoView);
     ASSERT_TRUE(first);
     choose(*first, 1, 3); // dash
-    screen->showBorderSetting(layerView(0));
+    screen->layerSheets().showBorderSetting(layerView(0));
     settle();
     auto second = sheet();
     ASSERT_TRUE(second);

@@ -59,7 +59,7 @@ TEST_F(EditorQuitTest, ASavedDocumentQuitsAtOnceUntilTheNextStep) {
     int saves = 0;
     EditorRoutes::shared().savePage = [&saves](const auto&, auto) { ++saves; };
     open();
-    screen->saveContent(*screen->saveButton);
+    screen->saveFlow().saveContent(*screen->saveButton);
     // The picture is drawn off the main thread, behind a spinner.
     ASSERT_TRUE(runUntil([&] { return saves == 1; }));
     EXPECT_TRUE(closeWindow());

@@ -35,7 +35,7 @@ TEST_F(SaveReportTest, ChangesAfterTheSaveDoNotReachTheEditReport) {
 
     const auto changed = report([&] {
         // A layer deleted and another faded after the save returned.
-        screen->deleteRenderView(layerView(2));
+        screen->layerActions().deleteRenderView(layerView(2));
         screen->editModel().renderData.front()->opacity = 0.5;
         faded->opacity = 1;
         settle();
@@ -48,7 +48,7 @@ TEST_F(SaveReportTest, ChangesAfterTheSaveDoNotReachTheEditReport) {
     const auto during = report(
         [&] {
             screen->editModel().renderData.back()->opacity = 0.25;
-            screen->deleteRenderView(layerView(1));
+            screen->layerActions().deleteRenderView(layerView(1));
             settle();
         },
         true);

@@ -42,10 +42,11 @@ protected:
     }
 
     std::shared_ptr<panels::ShadowSettingView> sheet() const {
-        return std::dynamic_pointer_cast<panels::ShadowSettingView>(screen->shadowSettingView.lock());
+        return std::dynamic_pointer_cast<panels::ShadowSettingView>(
+            screen->layerSheets().shadowSettingView.lock());
     }
     std::shared_ptr<panels::ShadowSettingView> openFor(const std::shared_ptr<EditRenderView>& view) {
-        screen->showShadowSetting(view);
+        screen->layerSheets().showShadowSetting(view);
         settle();
         return sheet();
     }
@@ -68,8 +69,8 @@ protected:
 };
 
 TEST_F(ShadowPanelTest, TextLayersAndNoLayerOpenNothing) {
-    screen->showShadowSetting(textView);
-    screen->showShadowSetting(nullptr);
+    screen->layerSheets().showShadowSetting(textView);
+    screen->layerSheets().showShadowSetting(nullptr);
     settle();
     EXPECT_FALSE(sheet());
 }

@@ -139,10 +139,10 @@ TEST_F(StickerPickingTest, APickedStickerLandsFittedAndSelectedAndItsPageOpensNe
     const gfx::Size sticker{300 / kScale, 150 / kScale};
     const double fit = std::min(0.6 * canvas.width / sticker.width, 0.6 * canvas.height / sticker.height);
     EXPECT_EQ(added->trans(), gfx::AffineTransform::scale(fit, fit));
-    EXPECT_EQ(screen->stickerSelectSection, 2);
+    EXPECT_EQ(screen->newLayers().stickerSelectSection, 2);
 
     // Done with the sticker: the layer bar's close button brings the main bar back.
-    const auto layerBar = screen->weakBarView.lock();
+    const auto layerBar = screen->toolBars().weakBarView.lock();
     ASSERT_TRUE(layerBar);
     tap(*layerBar->closeButton);
     settle();

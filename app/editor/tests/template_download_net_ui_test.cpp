@@ -231,7 +231,7 @@ TEST_F(TemplateDownloadTest, ATemplateFromTheHostOpensBehindItsCoverWithItsPictu
     auto opened = [&] { return screen->renderViews().size() == 3 && barsBack(); };
     ASSERT_TRUE(
         runUntil([&] { return screen->downloadProgress->imageView()->image() != nullptr || opened(); }));
-    const auto& downloader = *screen->templateDownloader();
+    const auto& downloader = *screen->templateFlow().templateDownloader();
     ASSERT_TRUE(runUntil([&] { return downloader.taskList().empty() && !downloader.isDownloading(); }));
     EXPECT_TRUE(coverShown()) << "the bar runs out first";
     advance(1.6);
@@ -266,7 +266,7 @@ TEST_F(TemplateDownloadTest, ATemplateFromTheHostOpensBehindItsCoverWithItsPictu
     EXPECT_TRUE(gfx::ImageDecoder::decodeFile(filter->filterTableURL->path()));
     EXPECT_EQ(core::FileManager::readFile(local(kFilter)), filterTable);
     EXPECT_TRUE(std::filesystem::exists(local(kPackage))) << "kept for the next opening";
-    EXPECT_TRUE(screen->templateDownloader()->taskList().empty());
+    EXPECT_TRUE(screen->templateFlow().templateDownloader()->taskList().empty());
 }
 
 TEST_F(TemplateDownloadTest, CancelEndsOnlyThisEditorsDownloadsAndAnotherDownloaderCarriesOn) {
@@ -291,9 +291,9 @@ TEST_F(TemplateDownloadTest, CancelEndsOnlyThisEditorsDownloadsAndAnotherDownloa
     screen->downloadCancelButton->sendActions(ui::ControlEvent::TouchUpInside);
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr) << "the editor is dismissed";
-    EXPECT_TRUE(screen->templateDownloader()->taskList().empty());
+    EXPECT_TRUE(screen->templateFlow().templateDownloader()->taskList().empty());
     // The cancelled transfer reports its end from the network thread, so it may take a few turns.
-    EXPECT_TRUE(runUntil([&] { return !screen->templateDownloader()->isDownloading(); }));
+    EXPECT_TRUE(runUntil([&] { return !screen->templateFlow().templateDownloader()->isDownloading(); }));
     EXPECT_EQ(other->taskList().size(), 1u) << "the other downloader's task runs on";
     EXPECT_TRUE(other->isDownloading());
 
@@ -361,8 +361,8 @@ TEST_F(TemplateDownloadTest, AFailedOpeningShowsTheToastOverTheEditorAndHoldsThe
             settle();
         } else {
             // Nothing was queued: the editor keeps its empty canvas.
-            EXPECT_TRUE(screen->templateDownloader()->taskList().empty());
-            EXPECT_FALSE(screen->templateDownloader()->isDownloading());
+            EXPECT_TRUE(screen->templateFlow().templateDownloader()->taskList().empty());
+            EXPECT_FALSE(screen->templateFlow().templateDownloader()->isDownloading());
             screen->dismiss(false);
             settle();
         }

@@ -99,7 +99,7 @@ protected:
     // The editor opened from the template entry; `presented` puts it over a root screen.
     void openTemplate(const materials::TemplateListItemModel& item, bool presented = false) {
         screen = ui::make<EditViewController>();
-        screen->setTemplateDownloader(downloader);
+        screen->templateFlow().setTemplateDownloader(downloader);
         screen->from = foundation::OperationEntry::template_;
         screen->defaultData = item;
         if (presented) {
@@ -163,7 +163,7 @@ TEST_F(TemplateFlowTest, ABlankPackageOpensAnEmptyCanvasOfTheEntrysRatioWithOneS
         EXPECT_NEAR(size.width / size.height, 9.0 / 16.0, 0.01);
         EXPECT_EQ(screen->editModel().resize.aspectSetting.titleKey, "9:16");
         EXPECT_TRUE(screen->downloadProgress->isHidden());
-        EXPECT_TRUE(screen->canShowTapGuideView);
+        EXPECT_TRUE(screen->layerOrder().canShowTapGuideView);
     }
 }
 

@@ -37,7 +37,9 @@ protected:
             defaults.setBool(key, true);
     }
 
-    std::shared_ptr<panels::DynamicEditBarView> layerBar() const { return screen->weakBarView.lock(); }
+    std::shared_ptr<panels::DynamicEditBarView> layerBar() const {
+        return screen->toolBars().weakBarView.lock();
+    }
     // The titles of the layer bar, as their keys.
     std::vector<std::string> layerTools() const {
         static const char* keys[] = {
@@ -64,7 +66,7 @@ protected:
     }
     // Taps a tool of the layer bar, scrolling the row to it first.
     void press(panels::EditBarItemView& tool) {
-        const auto bar = screen->weakBarView.lock();
+        const auto bar = screen->toolBars().weakBarView.lock();
         ASSERT_TRUE(bar);
         auto& row = *bar->scrollView;
         const double most = std::max(0.0, row.contentSize().width - row.bounds().width());
@@ -74,8 +76,8 @@ protected:
         settle();
     }
     void select(std::size_t index) {
-        screen->editOperationView->setTargetView(layerView(index),
-                                                 screen->makeOperationButtons(layerView(index)), false);
+        screen->editOperationView->setTargetView(
+            layerView(index), screen->layerActions().makeOperationButtons(layerView(index)), false);
         settle();
     }
     void deselect() {
@@ -120,7 +122,7 @@ TEST_F(ToolBarsTest, TheMainBarsToolsLogAndAct) {
     analytics.take();
     tap(*tiles[1]);
     settle();
-    const auto sheet = screen->backgroundSettingsView.lock();
+    const auto sheet = screen->backgroundSheet().backgroundSettingsView.lock();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->superview(), screen->view().get());
     sheet->handleCancelButtonClick(*ui::make<ui::Button>());
@@ -153,12 +155,12 @@ TEST_F(ToolBarsTest, TheAddToolIsDisabledAtSixPhotos) {
     for (int i = 0; i < 6; ++i)
         layers.push_back(photoLayer(60 + i));
     setLayers(layers);
-    screen->updateAddPhotoItem();
+    screen->toolBars().updateAddPhotoItem();
     const auto& add = *screen->editBarView->editBarItems.back();
     EXPECT_FALSE(add.isUserInteractionEnabled());
     EXPECT_EQ(add.imageView->image(), add.item()->disableImage);
     EXPECT_EQ(add.titleLabel->textColor(), *add.item()->disableColor);
-    screen->deleteRenderView(layerView(2));
+    screen->layerActions().deleteRenderView(layerView(2));
     settle();
     EXPECT_TRUE(add.isUserInteractionEnabled());
     EXPECT_EQ(add.imageView->image(), add.item()->image);
@@ -246,7 +248,8 @@ TEST_F(ToolBarsTest, TheLayerBarSlidesInOverTheMainBarAndAwayAgain) {
     deselect();
     EXPECT_TRUE(analytics.take().empty());
 
-    screen->editOperationView->setTargetView(layerView(1), screen->makeOperationButtons(layerView(1)), false);
+    screen->editOperationView->setTargetView(
+        layerView(1), screen->layerActions().makeOperationButtons(layerView(1)), false);
     runTurns(1);
     const auto bar = layerBar();
     ASSERT_TRUE(bar);
@@ -275,7 +278,8 @@ TEST_F(ToolBarsTest, TheLayerBarSlidesInOverTheMainBarAndAwayAgain) {
 TEST_F(ToolBarsTest, TheFirstLayerBarEverShownScrollsBackOnce) {
     core::UserDefaults::standard().removeObject("KHasShowEditBar");
     open();
-    screen->editOperationView->setTargetView(layerView(0), screen->makeOperationButtons(layerView(0)), false);
+    screen->editOperationView->setTargetView(
+        layerView(0), screen->layerActions().makeOperationButtons(layerView(0)), false);
     runTurns(2);
     const auto first = layerBar();
     ASSERT_TRUE(first);
@@ -287,7 +291,8 @@ TEST_F(ToolBarsTest, TheFirstLayerBarEverShownScrollsBackOnce) {
     EXPECT_TRUE(core::UserDefaults::standard().boolForKey("KHasShowEditBar").value_or(false));
 
     deselect();
-    screen->editOperationView->setTargetView(layerView(0), screen->makeOperationButtons(layerView(0)), false);
+    screen->editOperationView->setTargetView(
+        layerView(0), screen->layerActions().makeOperationButtons(layerView(0)), false);
     runTurns(2);
     ASSERT_TRUE(layerBar());
     EXPECT_NE(layerBar(), first);

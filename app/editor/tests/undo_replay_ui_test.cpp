@@ -21,7 +21,7 @@ class UndoReplayTest : public EditorScreenTest {
 protected:
     // A layer put on the canvas and in the document, on top, at its own transform.
     std::shared_ptr<EditRenderView> addLayer(const std::shared_ptr<EditRenderModel>& model) {
-        screen->makeRenderView(model, 0, true, false);
+        screen->canvas().makeRenderView(model, 0, true, false);
         screen->editModel().renderData.push_back(model);
         return screen->renderViews().back();
     }
@@ -49,7 +49,7 @@ TEST_F(UndoReplayTest, TheButtonsWalkFramesAndAnAddedLayerBackAndForth) {
     screen->record(EditRecordType::addItem, std::vector<std::string>{id});
     const gfx::AffineTransform moved = placed.concatenating(gfx::AffineTransform::translation(-50, 40));
     added->setTrans(moved);
-    screen->didEndTransform(added.get());
+    screen->layerActions().didEndTransform(added.get());
     ASSERT_EQ(kinds(),
               (std::vector{EditRecordType::init, EditRecordType::addItem, EditRecordType::changeFrame}));
     EXPECT_TRUE(screen->undoButton->isEnabled());
@@ -90,7 +90,7 @@ TEST_F(UndoReplayTest, UndoingARemovalPutsTheLayerBackAtItsIndex) {
                sticker(150, gfx::AffineTransform::translation(60, 0))});
     const auto before = canvasIds();
     const auto middle = layerView(1);
-    screen->deleteRenderView(middle);
+    screen->layerActions().deleteRenderView(middle);
     EXPECT_EQ(screen->renderViews().size(), 2u);
     pressUndo();
     EXPECT_EQ(canvasIds(), before);
@@ -122,7 +122,7 @@ TEST_F(UndoReplayTest, AnOutlineStepRestoresEveryLayerAndAMirrorStepOnlyTheMirro
     first->setBorderWidth(nullptr, 2);
     second->setBorderWidth(nullptr, 3);
     screen->record(EditRecordType::border);
-    screen->flipSelectedLayer(first);
+    screen->layerActions().flipSelectedLayer(first);
     // Changed without a step of its own.
     second->setOpacity(nullptr, 0.5);
     waitForWrites();
@@ -149,7 +149,7 @@ TEST_F(UndoReplayTest, UndoingABackgroundStepRestoresTheAspectAndReadsTheBackgro
         screen->editModel().background = background;
         screen->editModel().resize.aspectSetting = foundation::CanvasSetting{
             aspect, std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::value, std::nullopt};
-        screen->updateCanvasAspect(true, aspect);
+        screen->canvas().updateCanvasAspect(true, aspect);
         screen->backgroundView->setBackground(background.image, std::nullopt, std::nullopt);
         screen->record(EditRecordType::changeBackground);
     };
@@ -218,10 +218,11 @@ TEST_F(UndoReplayTest, CancellingAPanelPutsTheCurrentStepsLayersBack) {
     first->setShadowDegree(nullptr, 0.8);
     second->setTrans(gfx::AffineTransform::translation(10, 90));
     const auto extra = addLayer(sticker(90));
-    screen->editOperationView->setTargetView(extra, screen->makeOperationButtons(extra), false);
+    screen->editOperationView->setTargetView(extra, screen->layerActions().makeOperationButtons(extra),
+                                             false);
     screen->record(EditRecordType::addItem, std::vector<std::string>{extra->editRenderModel()->id});
 
-    screen->restoreCurrentRecord();
+    screen->canvas().restoreCurrentRecord();
     settle();
     EXPECT_EQ(canvasIds(), ids);
     EXPECT_EQ(documentIds(), ids);
@@ -240,10 +241,10 @@ TEST_F(UndoReplayTest, CancellingTheAspectPanelPutsTheLayersBackAsTheyWere) {
     const auto placed =
         gfx::AffineTransform::scale(0.5, 0.5).concatenating(gfx::AffineTransform::translation(30, -20));
     photo->setTrans(placed);
-    screen->didEndTransform(photo.get());
+    screen->layerActions().didEndTransform(photo.get());
     const auto records = screen->history().records().size();
 
-    screen->showCanvasSettings();
+    screen->aspectPanel().showCanvasSettings();
     settle();
     std::shared_ptr<AspectSettingsView> panel;
     for (const auto& view : screen->view()->subviews())

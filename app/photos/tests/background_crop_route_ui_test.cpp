@@ -3,6 +3,7 @@
 #include <photos/ImageCropViewController.h>
 #include <photos/Interfaces.h>
 
+#include <editor/BackgroundSheet.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
 #include <editor/EditorScale.h>
@@ -102,10 +103,10 @@ protected:
         present(stack);
         ASSERT_TRUE(runUntil([&] { return !screen->history().records().empty(); }));
         settle();
-        screen->showBackgroundSettings();
+        screen->backgroundSheet().showBackgroundSettings();
         settle();
         runTurns(3);
-        sheet = screen->backgroundSettingsView.lock();
+        sheet = screen->backgroundSheet().backgroundSettingsView.lock();
         ASSERT_TRUE(sheet);
     }
 

@@ -5,6 +5,7 @@
 #include <photos/PhotoPickerViewController.h>
 
 #include <editor/AspectSettingsView.h>
+#include <editor/CanvasAspectPanel.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
 #include <editor/EditorScale.h>
@@ -102,7 +103,7 @@ protected:
         present(screen);
         ASSERT_TRUE(runUntil([&] { return !screen->history().records().empty(); }));
         settle();
-        screen->showCanvasSettings();
+        screen->aspectPanel().showCanvasSettings();
         settle();
         for (const auto& view : screen->view()->subviews())
             if (auto found = std::dynamic_pointer_cast<editor::AspectSettingsView>(view))

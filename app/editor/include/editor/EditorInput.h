@@ -17,5 +17,7 @@ using EditorInput = std::variant<std::monostate, cutout::CutoutStyleModel, mater
 std::optional<EditorInput> editorInput(const std::any& data);
 // The input as the save page takes it: the cut-out or the template entry, empty for nothing.
 std::any toAny(const EditorInput& input);
+// Opened on a cartoon template entry.
+bool isCartoonTemplate(const EditorInput& input);
 
 } // namespace editor

@@ -14,6 +14,7 @@ class View;
 namespace editor {
 
 struct CompositionSnapshot;
+class ExportBufferPool;
 
 // The saved picture: a ⌊width⌋ × ⌊height⌋ pixel bitmap (scale 1) holding the background gradient when
 // the layer is shown (its unit points scaled to the bitmap, as the canvas shows them; end colours not
@@ -27,8 +28,10 @@ std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>&
                                               double height);
 // The same picture drawn from a snapshot: ⌊aspect × resolution⌋ × ⌊resolution⌋ pixels, the gradient, then
 // `background` (the snapshot's image cut to the canvas, or none) over the whole bitmap, then each layer,
-// bottom first. Any thread.
+// bottom first. Drawn into a buffer from `buffers` when given (the ready one when it has the size). Any
+// thread.
 std::shared_ptr<gfx::Image> renderComposition(const CompositionSnapshot& snapshot,
-                                              const std::shared_ptr<gfx::Image>& background);
+                                              const std::shared_ptr<gfx::Image>& background,
+                                              ExportBufferPool* buffers = nullptr);
 
 } // namespace editor

@@ -1,5 +1,7 @@
 // The eyedropper: while a panel asks for it, the colour under the finger on the canvas goes to that panel
 // and to its host's callback, and a loupe follows the finger.
+#include <editor/ColorPicking.h>
+
 #include <editor/EditViewController.h>
 
 #include <editor/EditOperationView.h>
@@ -21,30 +23,33 @@ constexpr double kPickerIndicatorSide = 96;
 
 } // namespace
 
-void EditViewController::startColorPicking(const std::shared_ptr<panels::ColorPickerUserProtocol>& panel,
-                                           std::function<void(const gfx::Color&)> onColor) {
+void ColorPicking::startColorPicking(const std::shared_ptr<panels::ColorPickerUserProtocol>& panel,
+                                     std::function<void(const gfx::Color&)> onColor) {
     useColorPickerView = panel;
     isPickingUpColor = true;
-    editOperationView->setUserInteractionEnabled(false);
-    if (pickerPanGestureRecognizer)
-        pickerPanGestureRecognizer->setEnabled(true);
+    auto& editor = m_editor;
+    editor.editOperationView->setUserInteractionEnabled(false);
+    if (editor.pickerPanGestureRecognizer)
+        editor.pickerPanGestureRecognizer->setEnabled(true);
 
     if (!pickerIndicator) {
         auto indicator = ui::make<foundation::ColorPickerIndicator>();
-        const auto content = mainContentView->bounds();
+        const auto content = editor.mainContentView->bounds();
         const gfx::Color colour =
             samplePickerColor({content.midX(), content.midY()}).value_or(gfx::Color::clear());
-        const auto canvas = centerView->bounds();
+        const auto canvas = editor.centerView->bounds();
+        const auto root = editor.view();
         indicator->setBounds({0, 0, kPickerIndicatorSide, kPickerIndicatorSide});
-        indicator->setCenter(centerView->convert(gfx::Point{canvas.midX(), canvas.midY()}, view().get()));
+        indicator->setCenter(
+            editor.centerView->convert(gfx::Point{canvas.midX(), canvas.midY()}, root.get()));
         // The panel stays above the loupe: below the panel's view (or its ancestor on the root view).
         const ui::View* above = dynamic_cast<const ui::View*>(panel.get());
-        while (above && above->superview() != view().get())
+        while (above && above->superview() != root.get())
             above = above->superview();
         if (above)
-            view()->insertSubview(indicator, *above, false);
+            root->insertSubview(indicator, *above, false);
         else
-            view()->addSubview(indicator);
+            root->addSubview(indicator);
         pickerIndicator = indicator;
         if (panel)
             panel->setColorFromPicker(colour);
@@ -58,26 +63,26 @@ void EditViewController::startColorPicking(const std::shared_ptr<panels::ColorPi
     pickerColorDidChanged = std::move(onColor);
 }
 
-void EditViewController::endColorPicking() {
-    editOperationView->setUserInteractionEnabled(true);
+void ColorPicking::endColorPicking() {
+    m_editor.editOperationView->setUserInteractionEnabled(true);
     useColorPickerView.reset();
     if (auto indicator = std::exchange(pickerIndicator, nullptr))
         indicator->removeFromSuperview();
     isPickingUpColor = false;
     pickerColorDidChanged = nullptr;
     // Last: turning it off cancels a pan under way, which comes back here with nothing left to do.
-    if (pickerPanGestureRecognizer)
-        pickerPanGestureRecognizer->setEnabled(false);
+    if (const auto& pan = m_editor.pickerPanGestureRecognizer)
+        pan->setEnabled(false);
 }
 
-void EditViewController::handlePanGestureRecognizer(ui::PanGestureRecognizer& recognizer) {
+void ColorPicking::handlePanGestureRecognizer(ui::PanGestureRecognizer& recognizer) {
     const ui::View* canvas = recognizer.view();
     if (!canvas || !isPickingUpColor)
         return;
     const gfx::Point point = recognizer.location(canvas);
     if (!canvas->bounds().contains(point))
         return;
-    const auto colour = samplePickerColor(recognizer.location(mainContentView.get()));
+    const auto colour = samplePickerColor(recognizer.location(m_editor.mainContentView.get()));
     if (auto panel = useColorPickerView.lock())
         panel->setColorFromPicker(colour);
     if (pickerColorDidChanged) {
@@ -86,7 +91,7 @@ void EditViewController::handlePanGestureRecognizer(ui::PanGestureRecognizer& re
     }
     if (pickerIndicator) {
         // The loupe is placed as if the pan were the canvas's.
-        pickerIndicator->setCenter(centerView->convert(point, view().get()));
+        pickerIndicator->setCenter(m_editor.centerView->convert(point, m_editor.view().get()));
         pickerIndicator->setColor(colour);
     }
     using State = ui::GestureRecognizer::State;
@@ -95,10 +100,11 @@ void EditViewController::handlePanGestureRecognizer(ui::PanGestureRecognizer& re
         endColorPicking();
 }
 
-std::optional<gfx::Color> EditViewController::samplePickerColor(gfx::Point point) {
+std::optional<gfx::Color> ColorPicking::samplePickerColor(gfx::Point point) {
     if (pickerColorSampler)
         return pickerColorSampler(point);
-    return mainContentView ? ui::colorAt(*mainContentView, point) : std::nullopt;
+    const auto& content = m_editor.mainContentView;
+    return content ? ui::colorAt(*content, point) : std::nullopt;
 }
 
 } // namespace editor

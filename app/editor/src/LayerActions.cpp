@@ -1,6 +1,13 @@
 // The editor's side of the selection frame and the actions of the layers' corner buttons: selecting,
 // moving, deleting, replacing, cutting out again, editing text and mirroring.
+#include <editor/LayerActions.h>
+
+#include <editor/EditCanvas.h>
+#include <editor/EditToolBars.h>
 #include <editor/EditViewController.h>
+#include <editor/LayerOrder.h>
+#include <editor/LayerSheets.h>
+#include <editor/NewLayers.h>
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
@@ -55,39 +62,49 @@ bool isBlank(const std::string& text) {
 
 } // namespace
 
-void EditViewController::setupOperationView() {
-    editOperationView->setTintColor(foundation::ColorUtilities::mainColor());
-    editOperationView->delegate =
-        std::static_pointer_cast<EditOperationViewDelegate>(sharedAs<EditViewController>());
+void LayerActions::setupOperationView() {
+    m_editor.editOperationView->setTintColor(foundation::ColorUtilities::mainColor());
+    m_editor.editOperationView->delegate = weak_from_this();
 }
 
 std::optional<ActionViewOptions>
-EditViewController::makeOperationButtons(const std::shared_ptr<EditRenderView>& view) {
-    using Action = void (EditViewController::*)(const std::shared_ptr<EditRenderView>&);
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+LayerActions::makeOperationButtons(const std::shared_ptr<EditRenderView>& view) {
+    using Layer = std::shared_ptr<EditRenderView>;
+    using Action = void (*)(EditViewController&, const Layer&);
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     std::weak_ptr<EditRenderView> weakView = view;
     const auto button = [&](const char* image, Action action) {
         return ui::make<EditOperationButton>(image, [weakSelf, weakView, action] {
             auto self = weakSelf.lock();
             auto layer = weakView.lock();
             if (self && layer)
-                ((*self).*action)(layer);
+                action(*self, layer);
         });
     };
-    auto remove = button("edit_handle_delete", &EditViewController::deleteRenderView);
-    auto textEdit = button("edit_handle_text_edit", &EditViewController::editTextLayer);
-    auto copy = button("edit_handle_copy", &EditViewController::duplicateLayer);
-    auto mirror = button("edit_handle_mirror", &EditViewController::flipSelectedLayer);
-    auto cutout = button("edit_handle_cutout", &EditViewController::cutoutLayer);
+    auto remove = button("edit_handle_delete", [](EditViewController& editor, const Layer& layer) {
+        editor.layerActions().deleteRenderView(layer);
+    });
+    auto textEdit = button("edit_handle_text_edit", [](EditViewController& editor, const Layer& layer) {
+        editor.layerActions().editTextLayer(layer);
+    });
+    auto copy = button("edit_handle_copy", [](EditViewController& editor, const Layer& layer) {
+        editor.newLayers().duplicateLayer(layer);
+    });
+    auto mirror = button("edit_handle_mirror", [](EditViewController& editor, const Layer& layer) {
+        editor.layerActions().flipSelectedLayer(layer);
+    });
+    auto cutout = button("edit_handle_cutout", [](EditViewController& editor, const Layer& layer) {
+        editor.layerActions().cutoutLayer(layer);
+    });
 
     if (!view)
         return std::nullopt;
     if (std::dynamic_pointer_cast<StickerRenderView>(view))
         return ActionViewOptions{nullptr, remove, mirror, nullptr};
     if (std::dynamic_pointer_cast<CutoutImageRenderView>(view)) {
-        if (isTemplatePlaceholder(*view) && topBar && topBar->alpha() == 0)
+        if (isTemplatePlaceholder(*view) && m_editor.isPanelOpen())
             return std::nullopt;
-        const auto views = renderViews();
+        const auto views = m_editor.renderViews();
         const auto photos = std::count_if(views.begin(), views.end(), [](const auto& layer) {
             return bool(std::dynamic_pointer_cast<CutoutImageRenderView>(layer));
         });
@@ -99,30 +116,38 @@ EditViewController::makeOperationButtons(const std::shared_ptr<EditRenderView>& 
     return std::nullopt;
 }
 
-void EditViewController::takeOffCanvas(EditRenderView& view) {
-    if (auto* cutoutView = dynamic_cast<CutoutImageRenderView*>(&view))
-        if (auto bubble = cutoutView->replaceIndicatorView())
-            bubble->removeFromSuperview();
-    view.removeFromSuperview();
+void LayerActions::reselect(const std::shared_ptr<EditRenderView>& view) {
+    m_editor.editOperationView->setTargetView(view, makeOperationButtons(view), false);
 }
 
-void EditViewController::reselect(const std::shared_ptr<EditRenderView>& view) {
-    editOperationView->setTargetView(view, makeOperationButtons(view), false);
+void LayerActions::panelDidClose() {
+    const auto& operation = m_editor.editOperationView;
+    if (auto target = std::dynamic_pointer_cast<CutoutImageRenderView>(operation->targetView()))
+        reselect(target);
+    else
+        operation->updateTransform();
 }
 
-void EditViewController::deleteRenderView(const std::shared_ptr<EditRenderView>& view) {
+void LayerActions::deleteRenderView(const std::shared_ptr<EditRenderView>& view) {
     if (!view)
         return;
-    takeOffCanvas(*view);
-    updateAddPhotoItem();
+    EditCanvas::takeOffCanvas(*view);
+    m_editor.toolBars().updateAddPhotoItem();
     if (const auto model = view->editRenderModel())
         removeElement(*model);
-    editOperationView->setTargetView(nullptr, std::nullopt, true);
+    m_editor.editOperationView->setTargetView(nullptr, std::nullopt, true);
 }
 
-void EditViewController::selectRenderView(gfx::Point point) {
-    updateSortView(true);
-    const auto views = renderViews();
+void LayerActions::removeElement(const EditRenderModel& model) {
+    const std::string id = model.id;
+    m_editor.document().remove(id);
+    m_editor.layerOrder().reloadSortView(m_editor.document().layersTopFirst());
+}
+
+void LayerActions::selectRenderView(gfx::Point point) {
+    const auto& editOperationView = m_editor.editOperationView;
+    m_editor.layerOrder().updateSortView(true);
+    const auto views = m_editor.renderViews();
     const std::size_t n = views.size();
     const auto current = editOperationView->targetView();
     std::size_t start = n == 0 ? 0 : n - 1;
@@ -141,7 +166,9 @@ void EditViewController::selectRenderView(gfx::Point point) {
     }
 
     std::vector<std::shared_ptr<panels::LayerSettingPanel>> panels;
-    for (const auto* slot : {&borderSettingView, &shadowSettingView, &opacitySettingView, &filterSettingView})
+    auto& sheets = m_editor.layerSheets();
+    for (const auto* slot : {&sheets.borderSettingView, &sheets.shadowSettingView, &sheets.opacitySettingView,
+                             &sheets.filterSettingView})
         if (auto panel = slot->lock())
             panels.push_back(std::move(panel));
     if (!selection && !panels.empty())
@@ -156,21 +183,21 @@ void EditViewController::selectRenderView(gfx::Point point) {
         editOperationView->setTargetView(nullptr, std::nullopt, true);
 }
 
-void EditViewController::didEndTransform(EditRenderView* view) {
+void LayerActions::didEndTransform(EditRenderView* view) {
     const auto model = view ? view->editRenderModel() : nullptr;
     if (!model) {
-        record(EditRecordType::changeFrame, std::vector<std::string>{});
+        m_editor.record(EditRecordType::changeFrame, std::vector<std::string>{});
         return;
     }
-    for (const auto& layer : m_document.model().renderData)
+    for (const auto& layer : m_editor.editModel().renderData)
         if (layer && layer->id == model->id)
             layer->transform = view->trans();
-    record(EditRecordType::changeFrame, std::vector<std::string>{model->id});
+    m_editor.record(EditRecordType::changeFrame, std::vector<std::string>{model->id});
 }
 
-void EditViewController::didChangeTransformState(EditRenderView* view, State state) {
+void LayerActions::didChangeTransformState(EditRenderView* view, State state) {
     const bool moving = state == State::Changed;
-    if (const auto& grid = backgroundView->gridView())
+    if (const auto& grid = m_editor.backgroundView->gridView())
         grid->setHidden(!moving);
     auto* cutoutView = dynamic_cast<CutoutImageRenderView*>(view);
     if (!cutoutView || !std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
@@ -179,16 +206,21 @@ void EditViewController::didChangeTransformState(EditRenderView* view, State sta
         bubble->setHidden(moving || !isTemplatePlaceholder(*cutoutView));
 }
 
+void LayerActions::didChangeTarget(EditRenderView*) {
+    m_editor.layerOrder().updateSortView(false);
+    m_editor.toolBars().updateLayerBar(m_editor.editOperationView->targetView());
+}
+
 // ---- replace, re-cut, text edit, mirror -----------------------------------------------------------
 
-void EditViewController::replaceLayer(const std::shared_ptr<EditRenderView>& view) {
+void LayerActions::replaceLayer(const std::shared_ptr<EditRenderView>& view) {
     if (!view)
         return;
     foundation::EventAnalytics::track(foundation::SelectPhotoClick{"Replace"});
     reselect(view);
 
     EditorRoutes::PhotoPickerRequest request;
-    request.from = from;
+    request.from = m_editor.from;
     if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(view->editRenderModel()))
         request.cartoon = model->cartoon;
     request.aiCutout = true;
@@ -200,9 +232,9 @@ void EditViewController::replaceLayer(const std::shared_ptr<EditRenderView>& vie
         EditorRoutes::reportEmpty("photo picker");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     std::weak_ptr<EditRenderView> weakView = view;
-    route(sharedAs<EditViewController>(), request,
+    route(m_editor.sharedAs<EditViewController>(), request,
           [weakSelf, weakView, refit](std::shared_ptr<gfx::Image> image,
                                       std::shared_ptr<gfx::Image> cutoutImage,
                                       std::shared_ptr<gfx::Image> mask, bool isSample) {
@@ -227,14 +259,14 @@ void EditViewController::replaceLayer(const std::shared_ptr<EditRenderView>& vie
                       layer->setTrans(gfx::AffineTransform::scale(scale, scale));
                       layer->updateRenderFrame();
                   }
-                  self->canShowTapGuideView = true;
+                  self->layerOrder().canShowTapGuideView = true;
                   self->editOperationView->updateTransform();
                   self->record(EditRecordType::replace, idsOf(*layer));
               });
           });
 }
 
-void EditViewController::cutoutLayer(const std::shared_ptr<EditRenderView>& view) {
+void LayerActions::cutoutLayer(const std::shared_ptr<EditRenderView>& view) {
     auto layer = std::dynamic_pointer_cast<CutoutImageRenderView>(view);
     const auto model =
         layer ? std::dynamic_pointer_cast<CutoutEditRenderModel>(layer->editRenderModel()) : nullptr;
@@ -248,9 +280,9 @@ void EditViewController::cutoutLayer(const std::shared_ptr<EditRenderView>& view
         EditorRoutes::reportEmpty("cutout screen");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     std::weak_ptr<CutoutImageRenderView> weakView = layer;
-    route(sharedAs<EditViewController>(), std::move(source),
+    route(m_editor.sharedAs<EditViewController>(), std::move(source),
           [weakSelf, weakView](EditorRoutes::Presenter screen, cutout::CutoutStyleModel result) {
               auto self = weakSelf.lock();
               auto layer = weakView.lock();
@@ -269,7 +301,7 @@ void EditViewController::cutoutLayer(const std::shared_ptr<EditRenderView>& view
           });
 }
 
-void EditViewController::editTextLayer(const std::shared_ptr<EditRenderView>& view) {
+void LayerActions::editTextLayer(const std::shared_ptr<EditRenderView>& view) {
     auto layer = std::dynamic_pointer_cast<TextRenderView>(view);
     if (!layer)
         return;
@@ -287,27 +319,27 @@ void EditViewController::editTextLayer(const std::shared_ptr<EditRenderView>& vi
         EditorRoutes::reportEmpty("text screen");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     std::weak_ptr<TextRenderView> weakView = layer;
-    route(sharedAs<EditViewController>(), std::move(model), renderWidth,
+    route(m_editor.sharedAs<EditViewController>(), std::move(model), renderWidth,
           [weakSelf, weakView](text::TextModel edited) {
               auto self = weakSelf.lock();
               auto layer = weakView.lock();
               if (!self || !layer)
                   return;
               layer->update(edited);
-              self->reselect(layer);
+              self->layerActions().reselect(layer);
               self->record(EditRecordType::editText, idsOf(*layer));
           });
 }
 
-void EditViewController::flipSelectedLayer(const std::shared_ptr<EditRenderView>& view) {
+void LayerActions::flipSelectedLayer(const std::shared_ptr<EditRenderView>& view) {
     auto layer = std::dynamic_pointer_cast<EditImageRenderView>(view);
     if (!layer)
         return;
     const auto& model = layer->editRenderModel();
     layer->setIsFlip(model ? !model->isFlip : true);
-    record(EditRecordType::mirror, idsOf(*layer));
+    m_editor.record(EditRecordType::mirror, idsOf(*layer));
 }
 
 } // namespace editor

@@ -1,6 +1,11 @@
 // The editor opened on a template entry: the downloads behind the template's cover, the unpacking of its
 // package and the conversion of its document into the first composition.
+#include <editor/TemplateDownloadFlow.h>
+
+#include <editor/EditCanvas.h>
+#include <editor/EditToolBars.h>
 #include <editor/EditViewController.h>
+#include <editor/LayerOrder.h>
 
 #include <editor/TemplateConverter.h>
 #include <editor/TemplateSize.h>
@@ -64,41 +69,43 @@ bool isTemplatePackage(const std::filesystem::path& file) {
 
 } // namespace
 
-const std::shared_ptr<materials::MaterialDownloading>& EditViewController::templateDownloader() {
+const std::shared_ptr<materials::MaterialDownloading>& TemplateDownloadFlow::templateDownloader() {
     if (!m_templateDownloader)
         m_templateDownloader = materials::MaterialDownloader::create();
     return m_templateDownloader;
 }
 
-void EditViewController::setTemplateDownloader(std::shared_ptr<materials::MaterialDownloading> downloader) {
+void TemplateDownloadFlow::setTemplateDownloader(std::shared_ptr<materials::MaterialDownloading> downloader) {
     m_templateDownloader = std::move(downloader);
 }
 
-void EditViewController::loadTemplateDocument(const materials::TemplateListItemModel& item) {
+void TemplateDownloadFlow::loadTemplateDocument(const materials::TemplateListItemModel& item) {
     const double aspect = ratioAspect(item);
-    updateCanvasAspect(true, aspect);
-    m_document.model().resize.originalAspect = aspect;
-    m_document.model().resize.aspectSetting = foundation::CanvasSetting{
+    m_editor.canvas().updateCanvasAspect(true, aspect);
+    auto& resize = m_editor.editModel().resize;
+    resize.originalAspect = aspect;
+    resize.aspectSetting = foundation::CanvasSetting{
         aspect, std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original, std::nullopt};
     loadTemplate(item);
 }
 
-void EditViewController::loadTemplate(const materials::TemplateListItemModel& item) {
+void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& item) {
     auto& downloader = *templateDownloader();
-    downloader.setDelegate(weakAs<EditViewController>());
+    downloader.setDelegate(weak_from_this());
 
     // The package goes by its list path, so that its local copy lands where localResourceURL() looks.
     const auto& package = item.resourcePath;
     if (!package || isBlank(*package)) {
-        canShowTapGuideView = true;
+        m_editor.layerOrder().canShowTapGuideView = true;
         loadTemplateConfig(emptyDocument(item));
-        record(EditRecordType::init);
+        m_editor.record(EditRecordType::init);
         return;
     }
 
+    const auto& downloadProgress = m_editor.downloadProgress;
     downloadProgress->setAspect(ratioAspect(item));
     const bool dark = foundation::AppConfig::shared().appearance() == 2 ||
-                      view()->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+                      m_editor.view()->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
     downloadProgress->setCoverURL(item.thumbnailURL(dark, false));
 
     bool needsDownload = item.ignoreCache.value_or(false);
@@ -132,10 +139,10 @@ void EditViewController::loadTemplate(const materials::TemplateListItemModel& it
         bar.setMaxProgress(1);
         // Nothing waits for this bar: it stops once it has run out.
         bar.setCompletion([] {});
-        std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+        std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
         core::DispatchQueue::main().async([weak, file = *local] {
             if (auto self = weak.lock()) {
-                self->applyTemplatePackage(file);
+                self->templateFlow().applyTemplatePackage(file);
                 self->downloadProgress->setHidden(true);
             }
         });
@@ -143,7 +150,7 @@ void EditViewController::loadTemplate(const materials::TemplateListItemModel& it
     }
     if (!materials::MaterialDownloader::resolve(*package)) {
         // Refused address: nothing will arrive, so the empty canvas is the first document.
-        record(EditRecordType::init);
+        m_editor.record(EditRecordType::init);
         foundation::ToastUtil::showDownloadFailed();
         return;
     }
@@ -152,7 +159,7 @@ void EditViewController::loadTemplate(const materials::TemplateListItemModel& it
     downloadProgress->progress()->setStep(queued + 1);
 }
 
-void EditViewController::applyTemplatePackage(const std::filesystem::path& package) {
+void TemplateDownloadFlow::applyTemplatePackage(const std::filesystem::path& package) {
     const std::filesystem::path workspace = foundation::FilePath::editPath();
     std::optional<materials::TemplateConfig> config;
     if (templateDownloader()->unzipTemplate(package, workspace)) {
@@ -171,73 +178,78 @@ void EditViewController::applyTemplatePackage(const std::filesystem::path& packa
         // The next opening downloads it again.
         std::error_code ignored;
         std::filesystem::remove(package, ignored);
-        record(EditRecordType::init);
+        m_editor.record(EditRecordType::init);
         foundation::ToastUtil::showDownloadFailed();
         return;
     }
     loadTemplateConfig(*config);
-    record(EditRecordType::init);
+    m_editor.record(EditRecordType::init);
 }
 
-void EditViewController::loadTemplateConfig(const materials::TemplateConfig& config) {
+void TemplateDownloadFlow::loadTemplateConfig(const materials::TemplateConfig& config) {
     // The template's units follow the canvas's size, which is known only after a layout.
-    view()->layoutIfNeeded();
+    auto& editor = m_editor;
+    editor.view()->layoutIfNeeded();
     TemplateConverter::Canvas canvas;
-    canvas.size = centerView->bounds().size;
+    canvas.size = editor.centerView->bounds().size;
     canvas.workspace = foundation::FilePath::editPath();
-    if (const auto* item = std::get_if<materials::TemplateListItemModel>(&defaultData))
+    if (const auto* item = std::get_if<materials::TemplateListItemModel>(&editor.defaultData))
         canvas.ratioName = item->ratio.name;
-    canvas.resolution = m_document.model().resolution;
-    m_document.model() = TemplateConverter::makeEditModel(config, canvas);
-    const EditModel document = m_document.model();
-    reloadCanvas(document);
-    updateAddPhotoItem();
+    canvas.resolution = editor.editModel().resolution;
+    editor.editModel() = TemplateConverter::makeEditModel(config, canvas);
+    const EditModel document = editor.editModel();
+    editor.canvas().reloadCanvas(document);
+    editor.toolBars().updateAddPhotoItem();
 }
 
-void EditViewController::cancelDownload() {
+void TemplateDownloadFlow::cancelDownload() {
     templateDownloader()->cancelDownloads();
-    dismiss(true);
+    m_editor.dismiss(true);
 }
 
-void EditViewController::showTemplateThumbnail() {
+void TemplateDownloadFlow::showTemplateThumbnail() {
+    const auto& downloadProgress = m_editor.downloadProgress;
     downloadProgress->setHidden(!downloadProgress->isHidden());
-    previewThumbnailButton->setImage(
+    m_editor.previewThumbnailButton->setImage(
         ui::ImageAssets::named(downloadProgress->isHidden() ? "eye_slash_fill" : "eye_fill"),
         ui::ControlState::Normal);
 }
 
-void EditViewController::hideDownloadProgress() {
-    downloadProgress->setHidden(true);
-    bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background3());
-    cancelButtonContainer->setHidden(true);
-    editBarView->setHidden(false);
-    topBar->setHidden(false);
+void TemplateDownloadFlow::hideDownloadProgress() {
+    auto& editor = m_editor;
+    editor.downloadProgress->setHidden(true);
+    editor.bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background3());
+    editor.cancelButtonContainer->setHidden(true);
+    editor.editBarView->setHidden(false);
+    editor.topBar->setHidden(false);
 }
 
-void EditViewController::didAddDownload(const core::URL&) {
-    downloadProgress->setHidden(false);
-    cancelButtonContainer->setHidden(false);
-    editBarView->setHidden(true);
-    topBar->setHidden(true);
-    bottomInsertView->setBackgroundColor(gfx::Color::clear());
+void TemplateDownloadFlow::didAddDownload(const core::URL&) {
+    auto& editor = m_editor;
+    editor.downloadProgress->setHidden(false);
+    editor.cancelButtonContainer->setHidden(false);
+    editor.editBarView->setHidden(true);
+    editor.topBar->setHidden(true);
+    editor.bottomInsertView->setBackgroundColor(gfx::Color::clear());
 }
 
-void EditViewController::didFailDownload(const core::URL& url) {
+void TemplateDownloadFlow::didFailDownload(const core::URL& url) {
     core::Logger::error("template: download failed: " + url.absoluteString());
     foundation::ToastUtil::showDownloadFailed();
 }
 
-void EditViewController::didFinishDownload(const core::URL& url, const std::filesystem::path& file,
-                                           std::size_t) {
+void TemplateDownloadFlow::didFinishDownload(const core::URL& url, const std::filesystem::path& file,
+                                             std::size_t) {
     if (isTemplatePackage(file)) {
-        auto& bar = *downloadProgress->progress();
+        auto& bar = *m_editor.downloadProgress->progress();
         // Everything has arrived: the package comes last in the queue.
         bar.setMaxProgress(1);
-        std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
+        std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
         auto apply = [weak, file] {
             if (auto self = weak.lock()) {
-                self->applyTemplatePackage(file);
-                self->hideDownloadProgress();
+                auto& flow = self->templateFlow();
+                flow.applyTemplatePackage(file);
+                flow.hideDownloadProgress();
             }
         };
         if (bar.timerProgress() >= 1) {
@@ -255,9 +267,9 @@ void EditViewController::didFinishDownload(const core::URL& url, const std::file
         core::Logger::error("template: font " + address + " not registered; its texts use the system font");
 }
 
-void EditViewController::didUpdateDownloadProgress(const core::URL&, const net::HttpProgress& progress,
-                                                   std::size_t taskCount) {
-    auto& bar = *downloadProgress->progress();
+void TemplateDownloadFlow::didUpdateDownloadProgress(const core::URL&, const net::HttpProgress& progress,
+                                                     std::size_t taskCount) {
+    auto& bar = *m_editor.downloadProgress->progress();
     const double n = std::max(bar.step(), 1);
     const double remaining = static_cast<double>(taskCount);
     bar.setMaxProgress((n - remaining) / n + progress.fractionCompleted() / n);

@@ -1,6 +1,12 @@
 // Adding layers to the canvas: a duplicate of the selected layer, a new text, sticker or photo. Each lands
 // at its place and size, is selected and goes into the document with one step.
+#include <editor/NewLayers.h>
+
+#include <editor/EditCanvas.h>
+#include <editor/EditToolBars.h>
 #include <editor/EditViewController.h>
+#include <editor/LayerActions.h>
+#include <editor/LayerOrder.h>
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
@@ -35,26 +41,15 @@ constexpr int kNormalSampleType = 1;
 
 } // namespace
 
-std::optional<std::size_t>
-EditViewController::indexOfRenderView(const EditRenderView& view,
-                                      const std::vector<std::shared_ptr<EditRenderView>>& views) {
-    const auto found = std::find_if(views.begin(), views.end(),
-                                    [&](const auto& candidate) { return candidate.get() == &view; });
-    if (found == views.end())
-        return std::nullopt;
-    return std::size_t(found - views.begin());
-}
-
-void EditViewController::insertModel(const std::shared_ptr<EditRenderModel>& model,
-                                     std::optional<std::size_t> index) {
+void NewLayers::insertModel(const std::shared_ptr<EditRenderModel>& model, std::optional<std::size_t> index) {
     if (!model)
         return;
-    m_document.insert(model, index);
-    reloadSortView(m_document.layersTopFirst());
+    m_editor.document().insert(model, index);
+    m_editor.layerOrder().reloadSortView(m_editor.document().layersTopFirst());
 }
 
-void EditViewController::placeNewLayer(const std::shared_ptr<EditRenderView>& view) {
-    const auto& layers = m_document.model().renderData;
+void NewLayers::placeNewLayer(const std::shared_ptr<EditRenderView>& view) {
+    const auto& layers = m_editor.editModel().renderData;
     // Directly above the topmost template subject, under the template's upper layers; else on top.
     std::optional<std::size_t> subject;
     for (std::size_t i = layers.size(); i-- > 0;) {
@@ -64,22 +59,23 @@ void EditViewController::placeNewLayer(const std::shared_ptr<EditRenderView>& vi
             break;
         }
     }
+    auto& canvas = m_editor.canvas();
     if (subject)
-        centerView->insertSubview(view, subviewIndexForLayer(*subject + 1));
+        m_editor.centerView->insertSubview(view, canvas.subviewIndexForLayer(*subject + 1));
     else
-        centerView->addSubview(view);
-    pinToCanvas(*view);
+        m_editor.centerView->addSubview(view);
+    canvas.pinToCanvas(*view);
 }
 
-void EditViewController::fitNewLayer(EditRenderView& view) {
-    const auto canvas = centerView->bounds().size;
+void NewLayers::fitNewLayer(EditRenderView& view) {
+    const auto canvas = m_editor.centerView->bounds().size;
     const double scale = view.fitScale(kAddFitShare * canvas.width, kAddFitShare * canvas.height);
     view.setTrans(gfx::AffineTransform::scale(scale, scale));
     if (const auto& model = view.editRenderModel())
         model->transform = view.trans();
 }
 
-void EditViewController::duplicateLayer(const std::shared_ptr<EditRenderView>& view) {
+void NewLayers::duplicateLayer(const std::shared_ptr<EditRenderView>& view) {
     if (!view || !view->superview())
         return;
     std::shared_ptr<EditRenderView> copy;
@@ -91,29 +87,29 @@ void EditViewController::duplicateLayer(const std::shared_ptr<EditRenderView>& v
         copy = text->copy();
     if (!copy)
         return;
-    centerView->insertSubview(copy, *view, true);
-    pinToCanvas(*copy);
-    centerView->layoutIfNeeded();
+    m_editor.centerView->insertSubview(copy, *view, true);
+    m_editor.canvas().pinToCanvas(*copy);
+    m_editor.centerView->layoutIfNeeded();
     copy->setTrans(
         view->trans().concatenating(gfx::AffineTransform::translation(kDuplicateOffset, kDuplicateOffset)));
     if (const auto& model = copy->editRenderModel())
         model->transform = copy->trans();
     if (std::dynamic_pointer_cast<CutoutImageRenderView>(copy)) {
-        addReplaceIndicator(copy);
-        updateAddPhotoItem();
+        m_editor.canvas().addReplaceIndicator(copy);
+        m_editor.toolBars().updateAddPhotoItem();
     }
-    reselect(copy);
+    m_editor.layerActions().reselect(copy);
     if (const auto model = copy->editRenderModel())
-        insertModel(model, indexOfRenderView(*copy, renderViews()));
+        insertModel(model, EditCanvas::indexOfRenderView(*copy, m_editor.renderViews()));
 }
 
-std::shared_ptr<TextRenderView> EditViewController::addTextLayer(const std::optional<text::TextModel>& text) {
+std::shared_ptr<TextRenderView> NewLayers::addTextLayer(const std::optional<text::TextModel>& text) {
     if (!text)
         return nullptr;
     auto model = std::make_shared<TextRenderModel>();
     model->renderData.emplace(*text);
     model->renderImage();
-    auto view = ui::make<TextRenderView>(centerView->bounds());
+    auto view = ui::make<TextRenderView>(m_editor.centerView->bounds());
     view->setBackgroundColor(gfx::Color::clear());
     view->setRenderModel(model);
     view->setTrans(gfx::AffineTransform::identity());
@@ -121,82 +117,85 @@ std::shared_ptr<TextRenderView> EditViewController::addTextLayer(const std::opti
     view->setNeedsDisplay();
     view->updateRenderFrame();
     placeNewLayer(view);
-    reselect(view);
+    m_editor.layerActions().reselect(view);
     return view;
 }
 
-std::shared_ptr<StickerRenderView>
-EditViewController::addStickerLayer(const std::shared_ptr<gfx::Image>& image,
-                                    const std::optional<std::string>& name) {
+std::shared_ptr<StickerRenderView> NewLayers::addStickerLayer(const std::shared_ptr<gfx::Image>& image,
+                                                              const std::optional<std::string>& name) {
     if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0)
         return nullptr;
     StickerImageModel sticker{core::UUID().uuidString(), image->withScale(1, gfx::Image::Orientation::Up),
                               name};
     auto model = std::make_shared<StickerRenderModel>(std::move(sticker));
-    auto view = ui::make<StickerRenderView>(centerView->bounds());
+    auto view = ui::make<StickerRenderView>(m_editor.centerView->bounds());
     view->setRenderModel(model);
     fitNewLayer(*view);
     view->updateRenderFrame();
     placeNewLayer(view);
-    reselect(view);
+    m_editor.layerActions().reselect(view);
     return view;
 }
 
-std::shared_ptr<CutoutImageRenderView>
-EditViewController::addCutoutLayer(const cutout::CutoutStyleModel& source, bool select) {
+std::shared_ptr<CutoutImageRenderView> NewLayers::addCutoutLayer(const cutout::CutoutStyleModel& source,
+                                                                 bool select) {
     auto model = std::make_shared<CutoutEditRenderModel>(source, false);
-    auto view = ui::make<CutoutImageRenderView>(model, centerView->bounds());
+    auto view = ui::make<CutoutImageRenderView>(model, m_editor.centerView->bounds());
     fitNewLayer(*view);
     view->updateRenderFrame();
     placeNewLayer(view);
     if (select)
-        reselect(view);
-    updateAddPhotoItem();
+        m_editor.layerActions().reselect(view);
+    m_editor.toolBars().updateAddPhotoItem();
     return view;
 }
 
-void EditViewController::addText() {
-    if (sortView)
+void NewLayers::addText() {
+    if (const auto& sortView = m_editor.layerOrder().sortView)
         sortView->collapseMenu();
     auto& route = EditorRoutes::shared().textScreen;
     if (!route) {
         EditorRoutes::reportEmpty("text screen");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
-    route(sharedAs<EditViewController>(), std::nullopt, 0, [weakSelf](text::TextModel text) {
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    route(m_editor.sharedAs<EditViewController>(), std::nullopt, 0, [weakSelf](text::TextModel text) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        auto view = self->addTextLayer(text);
+        auto& layers = self->newLayers();
+        auto view = layers.addTextLayer(text);
         if (view && view->editRenderModel())
-            self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+            layers.insertModel(view->editRenderModel(),
+                               EditCanvas::indexOfRenderView(*view, self->renderViews()));
     });
 }
 
-void EditViewController::addSticker() {
-    if (sortView)
+void NewLayers::addSticker() {
+    if (const auto& sortView = m_editor.layerOrder().sortView)
         sortView->collapseMenu();
     auto& route = EditorRoutes::shared().stickerPicker;
     if (!route) {
         EditorRoutes::reportEmpty("sticker picker");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
-    route(sharedAs<EditViewController>(), stickerSelectSection,
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    route(m_editor.sharedAs<EditViewController>(), stickerSelectSection,
           [weakSelf](StickerImageModel sticker, int section) {
               auto self = weakSelf.lock();
               if (!self)
                   return;
-              self->stickerSelectSection = section;
-              auto view = self->addStickerLayer(sticker.image, sticker.name);
+              auto& layers = self->newLayers();
+              layers.stickerSelectSection = section;
+              auto view = layers.addStickerLayer(sticker.image, sticker.name);
               if (view && view->editRenderModel())
-                  self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+                  layers.insertModel(view->editRenderModel(),
+                                     EditCanvas::indexOfRenderView(*view, self->renderViews()));
           });
 }
 
-void EditViewController::addPhoto() {
-    if (sortView)
+void NewLayers::addPhoto() {
+    if (const auto& sortView = m_editor.layerOrder().sortView)
         sortView->collapseMenu();
     auto& route = EditorRoutes::shared().photoPicker;
     if (!route) {
@@ -204,10 +203,10 @@ void EditViewController::addPhoto() {
         return;
     }
     EditorRoutes::PhotoPickerRequest request;
-    request.from = from;
+    request.from = m_editor.from;
     request.sampleType = kNormalSampleType;
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
-    route(sharedAs<EditViewController>(), request,
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    route(m_editor.sharedAs<EditViewController>(), request,
           [weakSelf](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
                      std::shared_ptr<gfx::Image>, bool isSample) {
               auto self = weakSelf.lock();
@@ -216,10 +215,12 @@ void EditViewController::addPhoto() {
               // The whole photo: its subject is cut out on the cutout screen later.
               cutout::CutoutStyleModel source(std::move(image), nullptr, nullptr);
               source.isSample = isSample;
-              auto view = self->addCutoutLayer(source, true);
+              auto& layers = self->newLayers();
+              auto view = layers.addCutoutLayer(source, true);
               view->setShouldAICutout(true);
               if (view->editRenderModel())
-                  self->insertModel(view->editRenderModel(), indexOfRenderView(*view, self->renderViews()));
+                  layers.insertModel(view->editRenderModel(),
+                                     EditCanvas::indexOfRenderView(*view, self->renderViews()));
               if (auto* navigation = self->navigationController())
                   navigation->popToViewController(*self, true);
           });

@@ -1,7 +1,14 @@
 // The stacking order of the layers: the floating layer list (when it shows, its first-use guide and help
 // page), and the moves of the layer bar and of the list. Canvas, document and list always change together,
 // each change one undo step.
+#include <editor/LayerOrder.h>
+
+#include <editor/EditCanvas.h>
+#include <editor/EditToolBars.h>
 #include <editor/EditViewController.h>
+#include <editor/LayerActions.h>
+
+#include <panels/EditBarView.h>
 
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
@@ -27,6 +34,8 @@ namespace {
 constexpr const char* kHasShowLayerGuide = "hasShowLayerGuide";
 constexpr const char* kHasShowSortHelp = "hasShowSortHelp";
 constexpr double kGuideSide = 40;
+// The layer list's margin from the bottom area's left edge and from the bar above it.
+constexpr double kSortViewMargin = 20;
 
 bool flag(const char* key) {
     return core::UserDefaults::standard().boolForKey(key).value_or(false);
@@ -34,16 +43,16 @@ bool flag(const char* key) {
 
 } // namespace
 
-void EditViewController::setupSortView() {
+void LayerOrder::setupSortView() {
     sortView = ui::make<EditSortView>();
     sortView->setHidden(true);
-    sortView->delegate = std::static_pointer_cast<EditSortViewDelegate>(sharedAs<EditViewController>());
-    view()->insertSubview(sortView, *adBannerView, false);
+    sortView->delegate = weak_from_this();
+    m_editor.view()->insertSubview(sortView, *m_editor.adBannerView, false);
     sortView->sizeToFit();
     placeSortView();
 }
 
-void EditViewController::reloadSortView(std::vector<std::shared_ptr<EditRenderModel>> models) {
+void LayerOrder::reloadSortView(std::vector<std::shared_ptr<EditRenderModel>> models) {
     if (!sortView)
         return;
     sortView->dataSource = std::move(models);
@@ -54,17 +63,18 @@ void EditViewController::reloadSortView(std::vector<std::shared_ptr<EditRenderMo
         sortView->setHidden(true);
 }
 
-void EditViewController::updateSortView(bool collapse) {
+void LayerOrder::updateSortView(bool collapse) {
     if (sortView) {
-        const bool selected = editOperationView && editOperationView->targetView();
-        sortView->setHidden(m_document.model().renderData.size() < 2 || selected);
+        const auto& operation = m_editor.editOperationView;
+        const bool selected = operation && operation->targetView();
+        sortView->setHidden(m_editor.editModel().renderData.size() < 2 || selected);
         if (selected || collapse)
             sortView->collapseMenu();
     }
     updateLayerGuide();
 }
 
-void EditViewController::updateLayerGuide() {
+void LayerOrder::updateLayerGuide() {
     const bool show = canShowTapGuideView && !flag(kHasShowLayerGuide) && sortView && !sortView->isHidden();
     if (!show) {
         if (layerSortTapGuideView)
@@ -74,73 +84,78 @@ void EditViewController::updateLayerGuide() {
     }
     if (!layerSortTapGuideView) {
         layerSortTapGuideView = ui::make<help::BreatheAnimationView>(gfx::Rect{0, 0, kGuideSide, kGuideSide});
-        view()->insertSubview(layerSortTapGuideView, *sortView, true);
+        m_editor.view()->insertSubview(layerSortTapGuideView, *sortView, true);
     }
     layerSortTapGuideView->setCenter(sortView->center());
 }
 
-void EditViewController::didChangeTarget(EditRenderView*) {
-    updateSortView(false);
-    updateLayerBar(editOperationView->targetView());
+void LayerOrder::placeSortView() {
+    if (!sortView)
+        return;
+    const auto size = sortView->bounds().size;
+    const auto& bar = m_editor.editBarView;
+    const double barHeight = bar ? bar->bounds().height() : 0;
+    sortView->setFrame({kSortViewMargin,
+                        m_editor.bottomView->frame().maxY() - barHeight - size.height - kSortViewMargin,
+                        size.width, size.height});
+    if (layerSortTapGuideView)
+        layerSortTapGuideView->setCenter(sortView->center());
 }
 
-void EditViewController::refillLayerBar(const std::shared_ptr<EditRenderView>& view) {
-    if (auto bar = weakBarView.lock()) {
-        bar->editItems = layerBarItems(view);
-        bar->reloadItems();
-    }
-}
-
-void EditViewController::moveLayerUp(const std::shared_ptr<EditRenderView>& view) {
-    const auto views = renderViews();
-    const auto p = view ? indexOfRenderView(*view, views) : std::nullopt;
+void LayerOrder::moveLayerUp(const std::shared_ptr<EditRenderView>& view) {
+    const auto views = m_editor.renderViews();
+    const auto p = view ? EditCanvas::indexOfRenderView(*view, views) : std::nullopt;
     if (!p)
         return;
+    auto& document = m_editor.document();
     if (*p + 1 < views.size()) {
-        centerView->insertSubview(view, *views[*p + 1], true);
-        if (m_document.exchange(*p, *p + 1))
-            reloadSortView(m_document.layersTopFirst());
+        m_editor.centerView->insertSubview(view, *views[*p + 1], true);
+        if (document.exchange(*p, *p + 1))
+            reloadSortView(document.layersTopFirst());
     }
     // The move tools show whether a further move is possible.
-    refillLayerBar(view);
+    m_editor.toolBars().refillLayerBar(view);
 }
 
-void EditViewController::moveLayerDown(const std::shared_ptr<EditRenderView>& view) {
-    const auto views = renderViews();
-    const auto p = view ? indexOfRenderView(*view, views) : std::nullopt;
+void LayerOrder::moveLayerDown(const std::shared_ptr<EditRenderView>& view) {
+    const auto views = m_editor.renderViews();
+    const auto p = view ? EditCanvas::indexOfRenderView(*view, views) : std::nullopt;
     if (!p)
         return;
+    auto& document = m_editor.document();
     if (*p >= 1) {
-        centerView->insertSubview(view, *views[*p - 1], false);
-        if (m_document.exchange(*p, *p - 1))
-            reloadSortView(m_document.layersTopFirst());
+        m_editor.centerView->insertSubview(view, *views[*p - 1], false);
+        if (document.exchange(*p, *p - 1))
+            reloadSortView(document.layersTopFirst());
     }
-    refillLayerBar(view);
+    m_editor.toolBars().refillLayerBar(view);
 }
 
-void EditViewController::moveLayer(std::size_t from, std::size_t to) {
-    const auto views = renderViews();
-    const auto& layers = m_document.model().renderData;
+void LayerOrder::moveLayer(std::size_t from, std::size_t to) {
+    const auto views = m_editor.renderViews();
+    const auto& layers = m_editor.editModel().renderData;
     if (from >= views.size() || to >= views.size() || from >= layers.size() || to >= layers.size())
         return;
     const auto moved = views[from];
     moved->removeFromSuperview();
-    centerView->insertSubview(moved, subviewIndexForLayer(to));
-    pinToCanvas(*moved);
+    auto& canvas = m_editor.canvas();
+    m_editor.centerView->insertSubview(moved, canvas.subviewIndexForLayer(to));
+    canvas.pinToCanvas(*moved);
     // The list already shows the new order.
-    m_document.move(from, to);
+    m_editor.document().move(from, to);
 }
 
-void EditViewController::selectLayer(std::size_t listIndex) {
-    const auto views = renderViews();
+void LayerOrder::selectLayer(std::size_t listIndex) {
+    const auto views = m_editor.renderViews();
     const std::size_t rows = sortView ? sortView->dataSource.size() : views.size();
     if (listIndex >= rows || rows - 1 - listIndex >= views.size())
         return;
     const auto& target = views[rows - 1 - listIndex];
-    editOperationView->setTargetView(target, makeOperationButtons(target), true);
+    m_editor.editOperationView->setTargetView(target, m_editor.layerActions().makeOperationButtons(target),
+                                              true);
 }
 
-bool EditViewController::layerListDidExpand() {
+bool LayerOrder::layerListDidExpand() {
     foundation::EventAnalytics::track(foundation::EditClick{"Layer"});
     auto& defaults = core::UserDefaults::standard();
     defaults.setBool(kHasShowLayerGuide, true);
@@ -155,22 +170,22 @@ bool EditViewController::layerListDidExpand() {
         EditorRoutes::reportEmpty("sort help page");
         return true;
     }
-    route(sharedAs<EditViewController>());
+    route(m_editor.sharedAs<EditViewController>());
     defaults.setBool(kHasShowSortHelp, true);
     return false;
 }
 
-void EditViewController::sortViewDidSelect(int row) {
+void LayerOrder::sortViewDidSelect(int row) {
     if (row >= 0)
         selectLayer(std::size_t(row));
 }
 
-void EditViewController::sortViewDidMove(int from, int to) {
+void LayerOrder::sortViewDidMove(int from, int to) {
     if (from >= 0 && to >= 0)
         moveLayer(std::size_t(from), std::size_t(to));
 }
 
-bool EditViewController::sortViewShouldExpand() {
+bool LayerOrder::sortViewShouldExpand() {
     return layerListDidExpand();
 }
 

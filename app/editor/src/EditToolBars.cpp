@@ -1,6 +1,15 @@
 // The editor's two tool bars: the main bar with the tools for the whole canvas, and the layer bar that
 // slides up over it with the selected layer's tools.
+#include <editor/EditToolBars.h>
+
+#include <editor/BackgroundSheet.h>
+#include <editor/CanvasAspectPanel.h>
+#include <editor/EditCanvas.h>
 #include <editor/EditViewController.h>
+#include <editor/LayerActions.h>
+#include <editor/LayerOrder.h>
+#include <editor/LayerSheets.h>
+#include <editor/NewLayers.h>
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
@@ -13,6 +22,7 @@
 #include <panels/EditBarItemView.h>
 #include <panels/EditBarView.h>
 
+#include <cutout/CutoutStyleModel.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
@@ -27,6 +37,8 @@
 #include <ui/ImageView.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 namespace editor {
 
@@ -40,6 +52,8 @@ constexpr double kLayerBarHeight = 64;
 constexpr double kLayerBarDuration = 0.25;
 // A photo can stand on the canvas at most this many times (itself and its copies).
 constexpr std::size_t kMaxSameSource = 4;
+// At most this many different photos on the canvas.
+constexpr std::size_t kMaxPhotos = 6;
 
 bool flag(const char* key) {
     return core::UserDefaults::standard().boolForKey(key).value_or(false);
@@ -64,11 +78,11 @@ gfx::Color layerToolColor() {
 
 // ---- main bar -------------------------------------------------------------------------------------
 
-void EditViewController::setupEditBar() {
+void EditToolBars::setupEditBar() {
     using foundation::EditClick;
     using foundation::EventAnalytics;
-    using Operation = void (EditViewController::*)();
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    using Operation = void (*)(EditViewController&);
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     const auto item = [&](const char* title, const char* image, const char* content, Operation operation) {
         panels::EditBarItem entry;
         entry.title = text(title);
@@ -78,22 +92,26 @@ void EditViewController::setupEditBar() {
             if (!self)
                 return;
             EventAnalytics::track(EditClick{content});
-            ((*self).*operation)();
+            operation(*self);
         };
         return entry;
     };
     std::vector<panels::EditBarItem> items{
-        item("text_resize", "edit_canvas", "Resize", &EditViewController::showCanvasSettings),
-        item("background", "edit_background", "Background", &EditViewController::showBackgroundSettings),
-        item("text", "edit_text", "Text", &EditViewController::addText),
-        item("sticker_text", "edit_sticker", "Sticker", &EditViewController::addSticker),
-        item("add", "edit_add", "Add", &EditViewController::addPhoto),
+        item("text_resize", "edit_canvas", "Resize",
+             [](EditViewController& editor) { editor.aspectPanel().showCanvasSettings(); }),
+        item("background", "edit_background", "Background",
+             [](EditViewController& editor) { editor.backgroundSheet().showBackgroundSettings(); }),
+        item("text", "edit_text", "Text", [](EditViewController& editor) { editor.newLayers().addText(); }),
+        item("sticker_text", "edit_sticker", "Sticker",
+             [](EditViewController& editor) { editor.newLayers().addSticker(); }),
+        item("add", "edit_add", "Add", [](EditViewController& editor) { editor.newLayers().addPhoto(); }),
     };
     auto& add = items.back();
     add.disableImage = ui::ImageAssets::named("edit_add_disable");
     add.normalColor = foundation::ColorUtilities::text1();
     add.disableColor = foundation::ColorUtilities::dynamic(gfx::Color::grey(0.38), gfx::Color::grey(0.6));
 
+    const auto& editBarView = m_editor.editBarView;
     editBarView->imageHeight = kMainBarImageHeight;
     editBarView->editItems = std::move(items);
     editBarView->reloadItems();
@@ -102,24 +120,24 @@ void EditViewController::setupEditBar() {
 // ---- layer bar ------------------------------------------------------------------------------------
 
 std::vector<std::shared_ptr<CutoutImageRenderView>>
-EditViewController::sameSourceCutoutViews(const std::shared_ptr<EditRenderView>& view) const {
+EditToolBars::sameSourceCutoutViews(const std::shared_ptr<EditRenderView>& view) const {
     std::vector<std::shared_ptr<CutoutImageRenderView>> same;
     const auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(view);
     if (!photo)
         return same;
-    for (const auto& layer : renderViews())
+    for (const auto& layer : m_editor.renderViews())
         if (auto candidate = std::dynamic_pointer_cast<CutoutImageRenderView>(layer))
             if (candidate->id() == photo->id())
                 same.push_back(std::move(candidate));
     return same;
 }
 
-std::vector<panels::EditBarItem>
-EditViewController::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
+std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
     using foundation::EventAnalytics;
     using foundation::SelectPhotoClick;
-    using Operation = void (EditViewController::*)(const std::shared_ptr<EditRenderView>&);
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    using Layer = std::shared_ptr<EditRenderView>;
+    using Operation = void (*)(EditViewController&, const Layer&);
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     std::weak_ptr<EditRenderView> weakView = view;
 
     // The event first; nothing more once the editor is gone; the view goes on as it is (maybe none).
@@ -132,7 +150,7 @@ EditViewController::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
             if (content)
                 EventAnalytics::track(SelectPhotoClick{content});
             if (auto self = weakSelf.lock())
-                ((*self).*operation)(weakView.lock());
+                operation(*self, weakView.lock());
         };
         return entry;
     };
@@ -146,7 +164,7 @@ EditViewController::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            self->showFilterSettingView(weakView.lock(), isFilter);
+            self->layerSheets().showFilterSettingView(weakView.lock(), isFilter);
             core::UserDefaults::standard().setBool(usedKey, true);
             if (tile.newIconImageView)
                 tile.newIconImageView->setHidden(true);
@@ -158,8 +176,8 @@ EditViewController::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
     const bool isSticker = bool(std::dynamic_pointer_cast<StickerRenderView>(view));
     const bool isText = bool(std::dynamic_pointer_cast<TextRenderView>(view));
     const bool isImage = isPhoto || isSticker;
-    const auto views = renderViews();
-    const auto found = view ? indexOfRenderView(*view, views) : std::nullopt;
+    const auto views = m_editor.renderViews();
+    const auto found = view ? EditCanvas::indexOfRenderView(*view, views) : std::nullopt;
     const bool onCanvas = found.has_value();
     const std::size_t position = found.value_or(0);
     const std::size_t photos = std::size_t(std::count_if(views.begin(), views.end(), [](const auto& layer) {
@@ -170,25 +188,44 @@ EditViewController::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
     if (isPhoto) {
         const auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(view->editRenderModel());
         if (model && model->canReplace)
-            items.push_back(
-                item("text_replace", "edit_bar_replace", nullptr, &EditViewController::replaceLayer));
+            items.push_back(item("text_replace", "edit_bar_replace", nullptr,
+                                 [](EditViewController& editor, const Layer& layer) {
+                                     editor.layerActions().replaceLayer(layer);
+                                 }));
     }
     if (onCanvas && position + 1 < views.size())
-        items.push_back(item("move_up", "edit_bar_move_up", "Move Up", &EditViewController::moveLayerUp));
+        items.push_back(item(
+            "move_up", "edit_bar_move_up", "Move Up",
+            [](EditViewController& editor, const Layer& layer) { editor.layerOrder().moveLayerUp(layer); }));
     if (onCanvas && position > 0)
-        items.push_back(
-            item("move_down", "edit_bar_move_down", "Move Down", &EditViewController::moveLayerDown));
+        items.push_back(item("move_down", "edit_bar_move_down", "Move Down",
+                             [](EditViewController& editor, const Layer& layer) {
+                                 editor.layerOrder().moveLayerDown(layer);
+                             }));
     if (isImage) {
+        items.push_back(item("outline", "edit_bar_outline", "Outline",
+                             [](EditViewController& editor, const Layer& layer) {
+                                 editor.layerSheets().showBorderSetting(layer);
+                             }));
         items.push_back(
-            item("outline", "edit_bar_outline", "Outline", &EditViewController::showBorderSetting));
-        items.push_back(item("shadow", "edit_bar_shadow", "Shadow", &EditViewController::showShadowSetting));
-        items.push_back(
-            item("opacity", "edit_bar_opacity", "Opacity", &EditViewController::showOpacitySettings));
+            item("shadow", "edit_bar_shadow", "Shadow", [](EditViewController& editor, const Layer& layer) {
+                editor.layerSheets().showShadowSetting(layer);
+            }));
+        items.push_back(item("opacity", "edit_bar_opacity", "Opacity",
+                             [](EditViewController& editor, const Layer& layer) {
+                                 editor.layerSheets().showOpacitySettings(layer);
+                             }));
     }
     if (isText)
-        items.push_back(item("edit", "edit_bar_text_edit", nullptr, &EditViewController::editTextLayer));
+        items.push_back(
+            item("edit", "edit_bar_text_edit", nullptr, [](EditViewController& editor, const Layer& layer) {
+                editor.layerActions().editTextLayer(layer);
+            }));
     if (isPhoto)
-        items.push_back(item("text_cutout", "edit_bar_cutout", "Cutout", &EditViewController::cutoutLayer));
+        items.push_back(item("text_cutout", "edit_bar_cutout", "Cutout",
+                             [](EditViewController& editor, const Layer& layer) {
+                                 editor.layerActions().cutoutLayer(layer);
+                             }));
     if (isImage) {
         items.push_back(filterItem("filter", "edit_bar_filter", "Filter", true, kHasUseFilter));
         items.push_back(filterItem("adjust", "edit_bar_adjust", "Adjust", false, kHasUseAdjust));
@@ -201,22 +238,30 @@ EditViewController::layerBarItems(const std::shared_ptr<EditRenderView>& view) {
         inert.action = [](panels::EditBarItemView&) {};
         items.push_back(std::move(inert));
     } else {
-        items.push_back(
-            item("text_duplicate", "edit_bar_copy", "Duplicate", &EditViewController::duplicateLayer));
+        items.push_back(item("text_duplicate", "edit_bar_copy", "Duplicate",
+                             [](EditViewController& editor, const Layer& layer) {
+                                 editor.newLayers().duplicateLayer(layer);
+                             }));
     }
     if (isImage)
-        items.push_back(
-            item("flip_obj_horizon", "edit_bar_mirror", "Flip", &EditViewController::flipSelectedLayer));
+        items.push_back(item("flip_obj_horizon", "edit_bar_mirror", "Flip",
+                             [](EditViewController& editor, const Layer& layer) {
+                                 editor.layerActions().flipSelectedLayer(layer);
+                             }));
     // The canvas keeps its last photo.
     if (!isPhoto || photos >= 2)
-        items.push_back(item("delete", "edit_bar_delete", "Delete", &EditViewController::deleteRenderView));
+        items.push_back(
+            item("delete", "edit_bar_delete", "Delete", [](EditViewController& editor, const Layer& layer) {
+                editor.layerActions().deleteRenderView(layer);
+            }));
     return items;
 }
 
-void EditViewController::updateLayerBar(const std::shared_ptr<EditRenderView>& view) {
+void EditToolBars::updateLayerBar(const std::shared_ptr<EditRenderView>& view) {
     using foundation::ColorUtilities::background3;
     using foundation::ColorUtilities::background5;
-    std::weak_ptr<EditViewController> weakSelf = weakAs<EditViewController>();
+    const auto& bottomView = m_editor.bottomView;
+    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
     auto bar = weakBarView.lock();
     // A bar taken off the screen is gone, whoever still holds it.
     if (bar && !bar->superview())
@@ -268,7 +313,7 @@ void EditViewController::updateLayerBar(const std::shared_ptr<EditRenderView>& v
     if (!bar)
         return;
     foundation::EventAnalytics::track(foundation::SelectPhotoClick{"Discard"});
-    editBarView->setHidden(false);
+    m_editor.editBarView->setHidden(false);
     if (auto top = m_layerBarTop.lock())
         top->setConstant(kLayerBarHeight);
     ui::View::animate(
@@ -285,10 +330,31 @@ void EditViewController::updateLayerBar(const std::shared_ptr<EditRenderView>& v
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (auto bar = self->weakBarView.lock())
+            auto& bars = self->toolBars();
+            if (auto bar = bars.weakBarView.lock())
                 bar->removeFromSuperview();
-            self->weakBarView.reset();
+            bars.weakBarView.reset();
         });
+}
+
+void EditToolBars::refillLayerBar(const std::shared_ptr<EditRenderView>& view) {
+    if (auto bar = weakBarView.lock()) {
+        bar->editItems = layerBarItems(view);
+        bar->reloadItems();
+    }
+}
+
+void EditToolBars::updateAddPhotoItem() {
+    const auto& editBarView = m_editor.editBarView;
+    if (!editBarView || editBarView->editBarItems.empty())
+        return;
+    std::set<std::string> photos;
+    for (const auto& layerView : m_editor.renderViews())
+        if (auto cutoutView = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView))
+            if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
+                if (model->cutoutModel)
+                    photos.insert(model->cutoutModel->id);
+    editBarView->editBarItems.back()->setUserInteractionEnabled(photos.size() < kMaxPhotos);
 }
 
 } // namespace editor
