@@ -75,7 +75,7 @@ void BM_ScreenFrameAfterMaskChange(benchmark::State& state) {
     const std::shared_ptr<gfx::Image> masks[] = {mask(300), mask(200)};
     int turn = 0;
     for (auto _ : state) {
-        screen->maskView().setImage(masks[turn++ % 2]);
+        screen->views().maskView().setImage(masks[turn++ % 2]);
         benchmark::DoNotOptimize(host.snapshot());
     }
     host.runTurns(2);
