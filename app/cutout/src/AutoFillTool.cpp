@@ -34,9 +34,7 @@ void AutoFillTool::pan(ui::PanGestureRecognizer& pan, ToolScreen& screen) {
     const gfx::Point finger = screen.finger(pan);
     const gfx::Point onBitmapView = screen.toBitmapView(finger);
     screen.moveCursors(onBitmapView);
-    using State = ui::GestureRecognizer::State;
-    const State state = pan.state();
-    if (state != State::Ended && state != State::Cancelled && state != State::Failed)
+    if (!ToolScreen::strokeEnded(pan))
         return;
     auto mask = screen.shownMask();
     const auto point = screen.photoPoint(screen.workingPoint(onBitmapView));

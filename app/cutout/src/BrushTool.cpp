@@ -16,16 +16,6 @@
 
 namespace cutout {
 
-namespace {
-
-bool hasEnded(const ui::GestureRecognizer& gesture) {
-    using State = ui::GestureRecognizer::State;
-    const State state = gesture.state();
-    return state == State::Ended || state == State::Cancelled || state == State::Failed;
-}
-
-} // namespace
-
 void BrushTool::begin(double softness) {
     m_previous.reset();
     m_mask.reset();
@@ -78,7 +68,7 @@ void BrushTool::pan(ui::PanGestureRecognizer& pan, ToolScreen& screen) {
         panelWidth > 0 && zoom > 0 ? screen.settings().strokeSize() / zoom * (bitmapWidth / panelWidth) : 0;
     screen.showMask(moveTo(screen.canvasToBitmap().apply(point), diameter, softness));
 
-    if (!hasEnded(pan))
+    if (!ToolScreen::strokeEnded(pan))
         return;
     screen.hideLoupe();
     end();

@@ -32,6 +32,12 @@ double ToolScreen::zoom() const {
     return m_gestures->canvasZoom();
 }
 
+bool ToolScreen::strokeEnded(const ui::GestureRecognizer& pan) {
+    using State = ui::GestureRecognizer::State;
+    const State state = pan.state();
+    return state == State::Ended || state == State::Cancelled || state == State::Failed;
+}
+
 gfx::Point ToolScreen::finger(ui::PanGestureRecognizer& pan) {
     if (pan.numberOfTouches() <= 1 || !m_lastPanLocation)
         m_lastPanLocation = pan.location(&m_views->gestureView());

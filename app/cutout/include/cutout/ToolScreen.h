@@ -10,6 +10,7 @@ namespace gfx {
 class Image;
 }
 namespace ui {
+class GestureRecognizer;
 class PanGestureRecognizer;
 class View;
 class ViewController;
@@ -40,6 +41,8 @@ public:
     // The canvas scale, whatever the rotation.
     double zoom() const;
 
+    // The stroke's finger lifted, or the stroke was cancelled or failed.
+    static bool strokeEnded(const ui::GestureRecognizer& pan);
     // Where the stroke's finger is, in the canvas. A second finger does not move the tool: the stroke
     // keeps the last point of its own finger.
     gfx::Point finger(ui::PanGestureRecognizer& pan);
