@@ -5,6 +5,7 @@
 // Run it as a whole in a fresh process: its first benchmark is the first cutout of a process, with the
 // photo picked 3 s after start-up while the models load in the background (as the program starts that
 // load after its first frame).
+#include <cutout/AICutout.h>
 #include <cutout/CoreMLManager.h>
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutStyleModel.h>
@@ -103,7 +104,7 @@ struct Program {
         auto screen = cutout::CutoutController::present(*presenter, model, {}, defaults);
         // The screen keeps the mask once it has drawn it into its bitmap and its mask view.
         const bool drawn =
-            core::RunLoop::main().runUntil([&] { return screen->quickAIImage() != nullptr; }, 300);
+            core::RunLoop::main().runUntil([&] { return screen->aiCutout().quickAIImage() != nullptr; }, 300);
         host.snapshot();
         const double seconds = std::chrono::duration<double>(Clock::now() - picked).count();
         // Gone for good before the next pick: the dismissal completes on the host's clock.

@@ -79,7 +79,7 @@ void BM_ScreenFrameAfterMaskChange(benchmark::State& state) {
     benchkit::IterationTimes times(state, "ScreenFrameAfterMaskChange");
     for (auto _ : state) {
         auto lap = times.lap();
-        screen->maskView().setImage(masks[turn++ % 2]);
+        screen->views().maskView().setImage(masks[turn++ % 2]);
         benchmark::DoNotOptimize(host.snapshot());
     }
     times.report();

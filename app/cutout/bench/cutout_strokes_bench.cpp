@@ -93,7 +93,7 @@ struct Screen {
     ~Screen() { settleWrites(); }
 
     void choose(CutoutMenuType tool) {
-        auto& strip = screen->mainMenuView();
+        auto& strip = screen->views().mainMenuView();
         strip.setPreSelectType(strip.selectType());
         strip.setSelectType(tool);
         screen->menuSelect(tool);
@@ -102,7 +102,7 @@ struct Screen {
     // A window point over the photo at (fx, fy) of the canvas, moved down by the 50 points the tools
     // work above the finger.
     gfx::Point onPhoto(double fx, double fy) {
-        const auto& canvas = screen->gestureView();
+        const auto& canvas = screen->views().gestureView();
         const auto size = canvas.bounds().size;
         auto point = canvas.convert(gfx::Point{size.width * fx, size.height * fy}, nullptr);
         point.y += 50;
@@ -120,18 +120,18 @@ struct Screen {
     // views see it too). Answers whether that stroke had changed the mask.
     bool undoStroke() {
         settleWrites();
-        const auto bytes = screen->eraserUtil()->bitmapData();
+        const auto bytes = screen->canvas().eraserUtil()->bitmapData();
         const std::vector<std::uint8_t> after(bytes.begin(), bytes.end());
         screen->undoAction();
         host.runTurns(2);
-        const auto undone = screen->eraserUtil()->bitmapData();
+        const auto undone = screen->canvas().eraserUtil()->bitmapData();
         return !std::equal(after.begin(), after.end(), undone.begin(), undone.end());
     }
 
-    std::size_t steps() const { return screen->stepHistory().stepUtil().count(); }
+    std::size_t steps() const { return screen->canvas().history().stepUtil().count(); }
 
     void settleWrites() {
-        core::RunLoop::main().runUntil([&] { return screen->stepHistory().pendingWrites() == 0; }, 30);
+        core::RunLoop::main().runUntil([&] { return screen->canvas().history().pendingWrites() == 0; }, 30);
     }
 };
 

@@ -140,15 +140,14 @@ protected:
         // The tips of the first automatic mask are part of what these tests look at.
         defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
         setReachable(true);
-        CutoutController::setCoreMLManagerFactory(
-            [this] { return std::make_shared<CoreMLManager>(segmentation); });
+        AICutout::setCoreMLManagerFactory([this] { return std::make_shared<CoreMLManager>(segmentation); });
         ServerCutout::setFactory([this] {
             servers.push_back(std::make_shared<FakeServerCutout>());
             return servers.back();
         });
     }
     ~AutoCutoutTest() override {
-        CutoutController::setCoreMLManagerFactory({});
+        AICutout::setCoreMLManagerFactory({});
         ServerCutout::setFactory({});
         setReachable(true);
     }

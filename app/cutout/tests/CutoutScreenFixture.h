@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cutout/AICutout.h>
+#include <cutout/BrushSettings.h>
+#include <cutout/CanvasGestures.h>
 #include <cutout/CutoutController.h>
+#include <cutout/CutoutGuides.h>
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserUtil.h>
 #include <cutout/GestureTouchView.h>
+#include <cutout/MagicMenuView.h>
+#include <cutout/MagicTool.h>
+#include <cutout/SmoothMode.h>
 #include <cutout/StepHistory.h>
+#include <cutout/ToolScreen.h>
 
 #include <foundation/BaseController.h>
 #include <foundation/EventCatalogue.h>
@@ -111,7 +119,7 @@ protected:
     ~CutoutScreenTest() override {
         // Step writes report back to the main queue: let them land before the next test empties the folder.
         if (screen)
-            runUntil([this] { return screen->stepHistory().pendingWrites() == 0; }, 20);
+            runUntil([this] { return screen->canvas().history().pendingWrites() == 0; }, 20);
     }
 
     static CutoutStyleModel model(gfx::Size size, bool isNeedAi = false) {
@@ -134,7 +142,7 @@ protected:
 
     // Chooses a tool as the strip does: it becomes the strip's choice, then the screen is told.
     void choose(CutoutMenuType tool) {
-        auto& strip = screen->mainMenuView();
+        auto& strip = screen->views().mainMenuView();
         strip.setPreSelectType(strip.selectType());
         strip.setSelectType(tool);
         screen->menuSelect(tool);
@@ -159,26 +167,27 @@ protected:
 
     // The bitmap pixel under a window point of the canvas.
     gfx::Point bitmapPixel(gfx::Point windowPoint) {
-        const gfx::Point canvas = screen->gestureView().convertFrom(windowPoint, nullptr);
-        const double k = screen->eraserModel().eraserSize.width / screen->panelView().frame().size.width;
+        const gfx::Point canvas = screen->views().gestureView().convertFrom(windowPoint, nullptr);
+        const double k =
+            screen->canvas().eraserModel().eraserSize.width / screen->views().panelView().frame().size.width;
         return {canvas.x * k, canvas.y * k};
     }
     // The mask's alpha under a window point of the canvas.
     int alphaAt(gfx::Point windowPoint) {
         const gfx::Point pixel = bitmapPixel(windowPoint);
-        auto* util = screen->eraserUtil();
+        auto* util = screen->canvas().eraserUtil();
         const auto bytes = util->bitmapData();
         const std::size_t index =
             (std::size_t(pixel.y) * std::size_t(util->pixelsWide()) + std::size_t(pixel.x)) * 4;
         return bytes[index + 3];
     }
-    std::size_t steps() { return screen->stepHistory().stepUtil().count(); }
+    std::size_t steps() { return screen->canvas().history().stepUtil().count(); }
 
     // Lets the screen's step writes land, then takes it away.
     void close() {
         if (!screen)
             return;
-        runUntil([this] { return screen->stepHistory().pendingWrites() == 0; }, 20);
+        runUntil([this] { return screen->canvas().history().pendingWrites() == 0; }, 20);
         presenter->dismiss(false);
         settle();
         screen.reset();

@@ -56,11 +56,13 @@ TEST_F(AstronautEraseTest, AStrokeAcrossTheSubjectShowsTheCheckerboardAlongItAnd
     CutoutStyleModel made(photo);
     made.isNeedAi = false;
     auto opened = open(made);
-    const gfx::Rect canvas = opened->imageView().convert(opened->imageView().bounds(), nullptr);
+    const gfx::Rect canvas =
+        opened->views().imageView().convert(opened->views().imageView().bounds(), nullptr);
     // The brush's two markers, where they are on each screen: the only other things that move.
     std::vector<gfx::Rect> markers;
     const auto noteMarkers = [&] {
-        for (ui::View* marker : {&opened->touchIndicatorView(), &opened->touchOffsetIndicatorView()})
+        for (ui::View* marker :
+             {&opened->views().touchIndicatorView(), &opened->views().touchOffsetIndicatorView()})
             markers.push_back(marker->convert(marker->bounds(), nullptr).insetBy(-4, -4));
     };
     noteMarkers();
@@ -94,7 +96,7 @@ TEST_F(AstronautEraseTest, AStrokeAcrossTheSubjectShowsTheCheckerboardAlongItAnd
     }
     // Off the stroke (well outside the brush): the screen shows exactly what it showed before, and that
     // is the photo.
-    const double brush = opened->eraserModel().strokeSize * canvas.size.width / 512;
+    const double brush = opened->canvas().eraserModel().strokeSize * canvas.size.width / 512;
     int probes = 0;
     for (double fy = 0.05; fy < 1; fy += 0.1)
         for (double fx = 0.05; fx < 1; fx += 0.1) {

@@ -31,13 +31,13 @@ class RealModelTest : public AutoCutoutTest {
 protected:
     RealModelTest() {
         // The screen's own segmentation, with the models beside the library.
-        CutoutController::setCoreMLManagerFactory({});
+        AICutout::setCoreMLManagerFactory({});
         defaults->setBool(CutoutController::kHasShowCutoutGuide1, true);
     }
 
     // Mean alpha of the bitmap over the square of `side` pixels whose top-left corner is (x, y).
     double meanAlpha(int x, int y, int side) {
-        auto* util = screen->eraserUtil();
+        auto* util = screen->canvas().eraserUtil();
         const auto bytes = util->bitmapData();
         double sum = 0;
         for (int row = y; row < y + side; ++row)
@@ -68,7 +68,7 @@ TEST_F(RealModelTest, TheSecondAndThirdCutoutsOfAProcessNeverLoadTheModelsAgain)
         CutoutStyleModel made(photo);
         made.isNeedAi = true;
         openNow(std::move(made));
-        ASSERT_TRUE(runUntil([&] { return screen->quickAIImage() != nullptr; }, 180))
+        ASSERT_TRUE(runUntil([&] { return screen->aiCutout().quickAIImage() != nullptr; }, 180))
             << "no mask came from the segmentation (are the models built? run scripts/setup)";
         // One load in the whole process, whichever screen or test came first.
         EXPECT_EQ(SegMat::seg_matting_load_count(), 1);
@@ -89,13 +89,13 @@ TEST_F(RealModelTest, TheDeviceCutoutClearsTheBackdropAndKeepsTheFace) {
     open(std::move(made));
     writeScreen("1_opened");
 
-    ASSERT_TRUE(runUntil([&] { return screen->quickAIImage() != nullptr; }, 180))
+    ASSERT_TRUE(runUntil([&] { return screen->aiCutout().quickAIImage() != nullptr; }, 180))
         << "no mask came from the segmentation (are the models built? run scripts/setup)";
-    for (int i = 0; i < 20 && screen->aiLoadingView(); ++i)
+    for (int i = 0; i < 20 && screen->aiCutout().aiLoadingView(); ++i)
         advance(0.5);
     writeScreen("2_cut_out");
 
-    auto* util = screen->eraserUtil();
+    auto* util = screen->canvas().eraserUtil();
     const int width = util->pixelsWide(), height = util->pixelsHigh();
     ASSERT_EQ(width, 512);
     ASSERT_EQ(height, 512);
@@ -109,14 +109,15 @@ TEST_F(RealModelTest, TheDeviceCutoutClearsTheBackdropAndKeepsTheFace) {
 
     // An eraser stroke across the face, then the preview.
     choose(CutoutMenuType::eraser);
-    const gfx::Rect canvas = screen->gestureView().convert(screen->gestureView().bounds(), nullptr);
+    const gfx::Rect canvas =
+        screen->views().gestureView().convert(screen->views().gestureView().bounds(), nullptr);
     const double y = canvas.minY() + canvas.size.height * 0.3;
     trace({{canvas.minX() + canvas.size.width * 0.3, y},
            {canvas.minX() + canvas.size.width * 0.45, y},
            {canvas.minX() + canvas.size.width * 0.6, y}});
     settle();
     writeScreen("3_erased");
-    tap(screen->previewButton());
+    tap(screen->views().previewButton());
     settle();
     writeScreen("4_preview");
 }

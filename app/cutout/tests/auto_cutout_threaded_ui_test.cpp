@@ -72,13 +72,13 @@ foundation::NetworkStatusViewController* statusPageOver(CutoutController& screen
 
 class AutoCutout : public AutoCutoutTest {
 protected:
-    std::vector<std::uint8_t> bitmapAlpha() { return alphaOf(*screen->eraserUtil()->image()); }
+    std::vector<std::uint8_t> bitmapAlpha() { return alphaOf(*screen->canvas().eraserUtil()->image()); }
     int bitmapAlphaAt(int x, int y) {
-        auto* util = screen->eraserUtil();
+        auto* util = screen->canvas().eraserUtil();
         return util
             ->bitmapData()[(std::size_t(y) * std::size_t(util->pixelsWide()) + std::size_t(x)) * 4 + 3];
     }
-    bool loading() { return screen->aiLoadingView() != nullptr; }
+    bool loading() { return screen->aiCutout().aiLoadingView() != nullptr; }
     // Lets the end animation run out.
     void finishEndAnimation() {
         for (int i = 0; i < 20 && loading(); ++i)
@@ -86,8 +86,9 @@ protected:
     }
     // The controls a running request disables.
     std::vector<bool> controlsEnabled() {
-        return {screen->saveButton().isEnabled(), screen->undoButton().isEnabled(),
-                screen->redoButton().isEnabled(), screen->mainMenuView().isUserInteractionEnabled()};
+        return {screen->views().saveButton().isEnabled(), screen->views().undoButton().isEnabled(),
+                screen->views().redoButton().isEnabled(),
+                screen->views().mainMenuView().isUserInteractionEnabled()};
     }
 };
 
@@ -113,8 +114,8 @@ TEST_F(AutoCutout, TheLastKindAndTheNetworkChooseWhichCutoutOpens) {
         const std::size_t maskRequests = heldSource->requests();
         const std::size_t serverRequests = servers.empty() ? 0 : server().requests();
         openNow(model({300, 400}, true));
-        EXPECT_EQ(screen->mainMenuView().selectType(), c.tool);
-        EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::unknown);
+        EXPECT_EQ(screen->views().mainMenuView().selectType(), c.tool);
+        EXPECT_EQ(screen->views().mainMenuView().preSelectType(), CutoutMenuType::unknown);
         EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), c.storedAfter);
         if (c.tool == CutoutMenuType::ai) {
             EXPECT_TRUE(waitForMaskRequest(maskRequests + 1));
@@ -134,17 +135,18 @@ TEST_F(AutoCutout, WhileTheMaskIsMadeThePhotoStaysInSightDimmedUnderATurningArc)
     openNow(model({200, 400}, true));
     ASSERT_TRUE(waitForMaskRequest());
     ASSERT_TRUE(loading());
-    EXPECT_TRUE(screen->aiLoadingView()->animationView()->isAnimationPlaying());
+    EXPECT_TRUE(screen->aiCutout().aiLoadingView()->animationView()->isAnimationPlaying());
     advance(0.25);
 
     // Away from the arc, the photo's red and blue halves show through the veil, dimmed.
-    const gfx::Rect canvas = screen->gestureView().convert(screen->gestureView().bounds(), nullptr);
+    const gfx::Rect canvas =
+        screen->views().gestureView().convert(screen->views().gestureView().bounds(), nullptr);
     const double top = canvas.minY() + canvas.size.height * 0.15;
     EXPECT_TRUE(pixelNear({canvas.minX() + canvas.size.width * 0.15, top}, {153, 0, 0, 255}, 12));
     EXPECT_TRUE(pixelNear({canvas.maxX() - canvas.size.width * 0.15, top}, {0, 0, 153, 255}, 12));
 
     // The arc: somewhere on its circle (it turns) the app's pink, drawn over the veil.
-    auto& container = screen->containerView();
+    auto& container = screen->views().containerView();
     const gfx::Rect area = container.convert(container.bounds(), nullptr);
     const double radius = 8 * std::max(area.size.width, area.size.height) / 100;
     int pink = 0;
@@ -166,27 +168,27 @@ TEST_F(AutoCutout, TheDeviceMaskIsDrawnStretchedSavedCachedAndReusedWithoutARequ
     ASSERT_TRUE(waitForMaskRequest());
     // While the request runs the veil covers the canvas and nothing else can start.
     ASSERT_TRUE(loading());
-    EXPECT_EQ(screen->aiLoadingView()->frame(), screen->containerView().frame());
-    EXPECT_EQ(screen->aiLoadingView()->superview(), screen->view().get());
+    EXPECT_EQ(screen->aiCutout().aiLoadingView()->frame(), screen->views().containerView().frame());
+    EXPECT_EQ(screen->aiCutout().aiLoadingView()->superview(), screen->view().get());
     EXPECT_EQ(controlsEnabled(), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(screen->maskView().image(), screen->initMaskImage());
+    EXPECT_EQ(screen->views().maskView().image(), screen->canvas().initMaskImage());
     EXPECT_EQ(steps(), 1u);
 
     // A 50 × 100 mask keeping its left half covers the whole 256 × 512 bitmap.
     answerMask(maskWhere(50, 100, [](int x, int) { return x < 25; }));
-    ASSERT_EQ(screen->eraserUtil()->pixelsWide(), 256);
+    ASSERT_EQ(screen->canvas().eraserUtil()->pixelsWide(), 256);
     EXPECT_EQ(bitmapAlphaAt(0, 0), 255);
     EXPECT_EQ(bitmapAlphaAt(120, 511), 255);
     EXPECT_EQ(bitmapAlphaAt(136, 0), 0);
     EXPECT_EQ(bitmapAlphaAt(255, 511), 0);
-    ASSERT_TRUE(screen->quickAIImage());
-    EXPECT_EQ(alphaOf(*screen->quickAIImage()), bitmapAlpha());
-    EXPECT_EQ(screen->maskView().image(), screen->quickAIImage());
+    ASSERT_TRUE(screen->aiCutout().quickAIImage());
+    EXPECT_EQ(alphaOf(*screen->aiCutout().quickAIImage()), bitmapAlpha());
+    EXPECT_EQ(screen->views().maskView().image(), screen->aiCutout().quickAIImage());
     EXPECT_EQ(steps(), 2u);
 
     // The end plays over a tinted canvas, then the veil goes and the controls come back.
     ASSERT_TRUE(loading());
-    const auto tint = screen->gestureView().backgroundColor();
+    const auto tint = screen->views().gestureView().backgroundColor();
     ASSERT_TRUE(tint);
     const auto main = foundation::ColorUtilities::mainColor().components();
     EXPECT_NEAR(tint->components().red, main.red, 1e-6);
@@ -194,7 +196,7 @@ TEST_F(AutoCutout, TheDeviceMaskIsDrawnStretchedSavedCachedAndReusedWithoutARequ
     finishEndAnimation();
     EXPECT_FALSE(loading());
     EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true, true}));
-    EXPECT_EQ(screen->gestureView().backgroundColor(), gfx::Color::clear());
+    EXPECT_EQ(screen->views().gestureView().backgroundColor(), gfx::Color::clear());
 
     // The tips of the first mask are up; close them before choosing again.
     auto* tips = tipsOver(*screen);
@@ -206,14 +208,14 @@ TEST_F(AutoCutout, TheDeviceMaskIsDrawnStretchedSavedCachedAndReusedWithoutARequ
 
     // Erase everything, then choose the on-device tool again: the cached mask comes back at once.
     choose(CutoutMenuType::eraser);
-    screen->eraserUtil()->reset(nullptr);
+    screen->canvas().eraserUtil()->reset(nullptr);
     choose(CutoutMenuType::ai);
     EXPECT_FALSE(loading());
     EXPECT_FALSE(tipsOver(*screen));
     EXPECT_EQ(heldSource->requests(), 1u);
     EXPECT_EQ(steps(), 3u);
-    EXPECT_EQ(bitmapAlpha(), alphaOf(*screen->quickAIImage()));
-    EXPECT_EQ(screen->maskView().image(), screen->quickAIImage());
+    EXPECT_EQ(bitmapAlpha(), alphaOf(*screen->aiCutout().quickAIImage()));
+    EXPECT_EQ(screen->views().maskView().image(), screen->aiCutout().quickAIImage());
 }
 
 TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns) {
@@ -226,7 +228,7 @@ TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns
         defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
         segmentation = realSegmentation ? std::shared_ptr<PortraitMaskSource>() : heldSource;
         if (realSegmentation)
-            CutoutController::setCoreMLManagerFactory([real] {
+            AICutout::setCoreMLManagerFactory([real] {
                 return std::make_shared<CoreMLManager>(
                     std::static_pointer_cast<KOPortraitSegmentation>(real));
             });
@@ -234,15 +236,16 @@ TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns
         openNow(model({300, 400}, true));
         const auto before = bitmapAlpha();
         if (realSegmentation) {
-            ASSERT_TRUE(runUntil([&] { return screen->maskView().image() != screen->initMaskImage(); }, 20));
+            ASSERT_TRUE(runUntil(
+                [&] { return screen->views().maskView().image() != screen->canvas().initMaskImage(); }, 20));
         } else {
             ASSERT_TRUE(waitForMaskRequest());
             answerMask(nullptr);
         }
         EXPECT_EQ(bitmapAlpha(), before);
-        EXPECT_FALSE(screen->quickAIImage());
-        ASSERT_TRUE(screen->maskView().image());
-        EXPECT_EQ(alphaOf(*screen->maskView().image()), before);
+        EXPECT_FALSE(screen->aiCutout().quickAIImage());
+        ASSERT_TRUE(screen->views().maskView().image());
+        EXPECT_EQ(alphaOf(*screen->views().maskView().image()), before);
         EXPECT_EQ(steps(), 1u);
         EXPECT_TRUE(tipsOver(*screen));
         finishEndAnimation();
@@ -297,10 +300,10 @@ TEST_F(AutoCutout, TheServerGetsThePhotoFittedIn512AndOnlyItsPartOfTheReplyReach
             const int along = columns ? x : y;
             return along < from || along >= to;
         }));
-        ASSERT_TRUE(screen->preciseAIImage());
+        ASSERT_TRUE(screen->aiCutout().preciseAIImage());
         const auto alpha = bitmapAlpha();
         EXPECT_EQ(std::count(alpha.begin(), alpha.end(), 0), std::ptrdiff_t(alpha.size()));
-        EXPECT_EQ(screen->maskView().image(), screen->preciseAIImage());
+        EXPECT_EQ(screen->views().maskView().image(), screen->aiCutout().preciseAIImage());
         EXPECT_EQ(steps(), 2u);
         finishEndAnimation();
         EXPECT_EQ(controlsEnabled(), (std::vector<bool>{true, true, true, true}));
@@ -316,8 +319,8 @@ TEST_F(AutoCutout, TheServerGetsThePhotoFittedIn512AndOnlyItsPartOfTheReplyReach
 
 TEST_F(AutoCutout, AServerTimeOutOffersARetryAndClosingGoesBackToThePreviousTool) {
     open(model({300, 400}));
-    ASSERT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
-    const auto eraserStep = screen->maskView().image();
+    ASSERT_EQ(screen->views().mainMenuView().selectType(), CutoutMenuType::eraser);
+    const auto eraserStep = screen->views().maskView().image();
     choose(CutoutMenuType::precise);
     EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
     ASSERT_TRUE(waitForServerRequest());
@@ -332,7 +335,7 @@ TEST_F(AutoCutout, AServerTimeOutOffersARetryAndClosingGoesBackToThePreviousTool
     EXPECT_FALSE(page->animation);
     ASSERT_TRUE(page->tryButton);
     EXPECT_FALSE(page->tryButton->isHidden());
-    EXPECT_EQ(screen->maskView().image(), screen->initMaskImage());
+    EXPECT_EQ(screen->views().maskView().image(), screen->canvas().initMaskImage());
 
     // Trying again takes the page away and sends a second request.
     tap(*page->tryButton);
@@ -346,10 +349,10 @@ TEST_F(AutoCutout, AServerTimeOutOffersARetryAndClosingGoesBackToThePreviousTool
     // Closing brings back the eraser (precise becomes the previous tool) and the current step's mask.
     page->close();
     EXPECT_FALSE(statusPageOver(*screen));
-    EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
-    EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::precise);
-    EXPECT_FALSE(screen->eraserMenuView().isHidden());
-    EXPECT_EQ(alphaOf(*screen->maskView().image()), alphaOf(*eraserStep));
+    EXPECT_EQ(screen->views().mainMenuView().selectType(), CutoutMenuType::eraser);
+    EXPECT_EQ(screen->views().mainMenuView().preSelectType(), CutoutMenuType::precise);
+    EXPECT_FALSE(screen->views().eraserMenuView().isHidden());
+    EXPECT_EQ(alphaOf(*screen->views().maskView().image()), alphaOf(*eraserStep));
     EXPECT_EQ(steps(), 1u);
 }
 
@@ -363,22 +366,22 @@ TEST_F(AutoCutout, AFailedServerCutoutOnANewScreenFallsBackToTheDeviceCutout) {
         defaults->setInteger(CutoutController::kAICoutOutType, 1);
         const std::size_t maskRequests = heldSource->requests();
         openNow(model({300, 400}, true));
-        ASSERT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::precise);
+        ASSERT_EQ(screen->views().mainMenuView().selectType(), CutoutMenuType::precise);
         ASSERT_TRUE(waitForServerRequest());
         answerServer(nullptr, error);
         auto* page = statusPageOver(*screen);
         ASSERT_TRUE(page);
         page->close();
 
-        EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::ai);
-        EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::precise);
+        EXPECT_EQ(screen->views().mainMenuView().selectType(), CutoutMenuType::ai);
+        EXPECT_EQ(screen->views().mainMenuView().preSelectType(), CutoutMenuType::precise);
         ASSERT_TRUE(waitForMaskRequest(maskRequests + 1));
         EXPECT_TRUE(loading());
         answerMask(maskWhere(30, 40, [](int x, int) { return x < 15; }));
-        ASSERT_TRUE(screen->quickAIImage());
-        EXPECT_EQ(screen->maskView().image(), screen->quickAIImage());
+        ASSERT_TRUE(screen->aiCutout().quickAIImage());
+        EXPECT_EQ(screen->views().maskView().image(), screen->aiCutout().quickAIImage());
         EXPECT_EQ(bitmapAlphaAt(0, 0), 255);
-        EXPECT_EQ(bitmapAlphaAt(screen->eraserUtil()->pixelsWide() - 1, 0), 0);
+        EXPECT_EQ(bitmapAlphaAt(screen->canvas().eraserUtil()->pixelsWide() - 1, 0), 0);
         // The failure does not change the kind the next photo opens with.
         EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
         finishEndAnimation();
@@ -402,7 +405,7 @@ TEST_F(AutoCutout, OtherServerFailuresShowTheUnavailablePageWithoutARetry) {
         ASSERT_TRUE(page->tryButton);
         EXPECT_TRUE(page->tryButton->isHidden());
         page->close();
-        EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
+        EXPECT_EQ(screen->views().mainMenuView().selectType(), CutoutMenuType::eraser);
         close();
         servers.clear();
     }
@@ -416,8 +419,8 @@ TEST_F(AutoCutout, WithoutNetworkThePreciseToolToastsAndRestoresTheTool) {
     ASSERT_TRUE(ui::ProgressHUD::current());
     EXPECT_EQ(ui::ProgressHUD::current()->status(),
               foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
-    EXPECT_EQ(screen->mainMenuView().selectType(), CutoutMenuType::eraser);
-    EXPECT_EQ(screen->mainMenuView().preSelectType(), CutoutMenuType::precise);
+    EXPECT_EQ(screen->views().mainMenuView().selectType(), CutoutMenuType::eraser);
+    EXPECT_EQ(screen->views().mainMenuView().preSelectType(), CutoutMenuType::precise);
     EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
     EXPECT_FALSE(loading());
     EXPECT_TRUE(servers.empty() || server().requests() == 0);
@@ -431,7 +434,7 @@ TEST_F(AutoCutout, AScreenClosedWhileARequestRunsIsReleasedAndIgnoresTheLateAnsw
         openNow(model({300, 400}, true));
         ASSERT_TRUE(precise ? waitForServerRequest() : waitForMaskRequest(1));
         std::weak_ptr<CutoutController> weak = screen;
-        ASSERT_TRUE(runUntil([&] { return screen->stepHistory().pendingWrites() == 0; }));
+        ASSERT_TRUE(runUntil([&] { return screen->canvas().history().pendingWrites() == 0; }));
         const auto stepsBefore = stepFiles().size();
         close();
         EXPECT_TRUE(weak.expired());

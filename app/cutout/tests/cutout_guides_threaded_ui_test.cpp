@@ -63,13 +63,13 @@ protected:
         openNow(model({300, 400}, true));
         ASSERT_TRUE(waitForMaskRequest(before + 1));
         answerMask(columnsMask(384, 512, 0, 384));
-        for (int i = 0; i < 20 && screen->aiLoadingView(); ++i)
+        for (int i = 0; i < 20 && screen->aiCutout().aiLoadingView(); ++i)
             advance(0.5);
     }
     ui::ViewController* presented() { return screen->navigationController()->presentedViewController(); }
     // Lets a flip run out.
     void endFlip() { advance(3.1); }
-    bool helpMirrored() { return screen->helpButton().transform().a < 0; }
+    bool helpMirrored() { return screen->views().helpButton().transform().a < 0; }
     void markGuidesSeen() {
         for (const char* key : guideKeys)
             defaults->setBool(key, true);
@@ -82,22 +82,22 @@ TEST_F(GuidesTest, TheFirstMaskShowsTwoTipsThenThePreciseHints) {
     ASSERT_TRUE(tips);
     EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuide1).value_or(false));
     EXPECT_EQ(tips->tipLabel()->text(), LanguageUtil::stringWithKey("hint_recover_original"));
-    EXPECT_FALSE(screen->preciseAIMessageView());
+    EXPECT_FALSE(screen->aiCutout().preciseAIMessageView());
     tips->shouldShowNext();
     EXPECT_EQ(tips->tipLabel()->text(), LanguageUtil::stringWithKey("hint_change_background"));
-    EXPECT_FALSE(screen->preciseAIMessageView());
+    EXPECT_FALSE(screen->aiCutout().preciseAIMessageView());
     tips->shouldShowNext();
     settle();
     EXPECT_FALSE(tipsOver(*screen));
 
     // Then the bubble over the strip and the breathing dot of the precise tool.
-    auto* bubble = screen->preciseAIMessageView();
+    auto* bubble = screen->aiCutout().preciseAIMessageView();
     ASSERT_TRUE(bubble);
     EXPECT_EQ(bubble->superview(), screen->view().get());
     EXPECT_FALSE(bubble->isUserInteractionEnabled());
-    EXPECT_EQ(bubble->frame(), (gfx::Rect{12, screen->bottomView().frame().minY() - 54,
+    EXPECT_EQ(bubble->frame(), (gfx::Rect{12, screen->views().bottomView().frame().minY() - 54,
                                           screen->view()->bounds().size.width - 12, 50}));
-    EXPECT_TRUE(screen->mainMenuView().shouldShowPreciseAnimation());
+    EXPECT_TRUE(screen->views().mainMenuView().shouldShowPreciseAnimation());
     // The bubble itself keeps off the screen's right edge by the gap it keeps on the left.
     settle();
     const double middle = bubble->frame().minY() + 20;
@@ -112,13 +112,13 @@ TEST_F(GuidesTest, TheFirstMaskShowsTwoTipsThenThePreciseHints) {
     // Choosing a tool takes the bubble away for good; the next photo goes straight to the dot.
     const std::weak_ptr<ui::View> shown = bubble->weakAs<ui::View>();
     choose(CutoutMenuType::lasso);
-    EXPECT_FALSE(screen->preciseAIMessageView());
+    EXPECT_FALSE(screen->aiCutout().preciseAIMessageView());
     EXPECT_TRUE(shown.expired());
     close();
     openWithMask();
     EXPECT_FALSE(tipsOver(*screen));
-    EXPECT_FALSE(screen->preciseAIMessageView());
-    EXPECT_TRUE(screen->mainMenuView().shouldShowPreciseAnimation());
+    EXPECT_FALSE(screen->aiCutout().preciseAIMessageView());
+    EXPECT_TRUE(screen->views().mainMenuView().shouldShowPreciseAnimation());
 }
 
 TEST_F(GuidesTest, RepairFirstShowsTheEraserOverlayAndTheEraserThenOnlyFlips) {
@@ -130,29 +130,29 @@ TEST_F(GuidesTest, RepairFirstShowsTheEraserOverlayAndTheEraserThenOnlyFlips) {
     choose(CutoutMenuType::repair);
     auto* overlay = dynamic_cast<help::HelpTipsForEraserViewController*>(presented());
     ASSERT_TRUE(overlay);
-    EXPECT_EQ(overlay->targetView().get(), &screen->eraserMenuView());
+    EXPECT_EQ(overlay->targetView().get(), &screen->views().eraserMenuView());
     EXPECT_EQ(overlay->modalPresentationStyle(), ui::ModalPresentationStyle::Custom);
     EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuide2).value_or(false));
-    EXPECT_FALSE(screen->helpAniIng());
+    EXPECT_FALSE(screen->guides().helpAniIng());
 
     // Closing the overlay flips the help button and marks repair.
     overlay->dismissTips();
     settle();
     EXPECT_FALSE(presented());
     EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuideRepair).value_or(false));
-    EXPECT_TRUE(screen->helpAniIng());
+    EXPECT_TRUE(screen->guides().helpAniIng());
     endFlip();
-    EXPECT_FALSE(screen->helpAniIng());
+    EXPECT_FALSE(screen->guides().helpAniIng());
 
     // The eraser: no overlay, one flip; then nothing.
     choose(CutoutMenuType::eraser);
     EXPECT_FALSE(presented());
-    EXPECT_TRUE(screen->helpAniIng());
+    EXPECT_TRUE(screen->guides().helpAniIng());
     EXPECT_TRUE(defaults->boolForKey(CutoutController::kHasShowCutoutGuideEraser).value_or(false));
     endFlip();
     choose(CutoutMenuType::eraser);
     EXPECT_FALSE(presented());
-    EXPECT_FALSE(screen->helpAniIng());
+    EXPECT_FALSE(screen->guides().helpAniIng());
 }
 
 TEST_F(GuidesTest, MagicAutoAndLassoShowTheirOverlaysOnce) {
@@ -165,8 +165,8 @@ TEST_F(GuidesTest, MagicAutoAndLassoShowTheirOverlaysOnce) {
         std::type_index overlay;
         ui::View* target;
     } cases[] = {
-        {CutoutMenuType::magic, typeid(help::HelpTipsForMagicViewController), &screen->magicMenu()},
-        {CutoutMenuType::auto_, typeid(help::HelpTipsForAutoViewController), &screen->magicMenu()},
+        {CutoutMenuType::magic, typeid(help::HelpTipsForMagicViewController), &screen->views().magicMenu()},
+        {CutoutMenuType::auto_, typeid(help::HelpTipsForAutoViewController), &screen->views().magicMenu()},
         {CutoutMenuType::lasso, typeid(help::HelpTipsForLassoViewController), screen->view().get()},
     };
     for (const auto& c : cases) {
@@ -178,34 +178,34 @@ TEST_F(GuidesTest, MagicAutoAndLassoShowTheirOverlaysOnce) {
         EXPECT_EQ(overlay->targetView().get(), c.target);
         overlay->dismissTips();
         settle();
-        EXPECT_TRUE(screen->helpAniIng());
+        EXPECT_TRUE(screen->guides().helpAniIng());
         endFlip();
         // The second visit shows nothing and does not flip.
         choose(c.tool);
         EXPECT_FALSE(presented());
-        EXPECT_FALSE(screen->helpAniIng());
+        EXPECT_FALSE(screen->guides().helpAniIng());
     }
 }
 
 TEST_F(GuidesTest, TheFlipEndsUnmirroredAfterThreeSecondsAndDropsOverlappingRequests) {
     markGuidesSeen();
     open(model({300, 400}));
-    const auto start = screen->helpButton().transform();
-    screen->flipHelpButton();
-    EXPECT_TRUE(screen->helpAniIng());
+    const auto start = screen->views().helpButton().transform();
+    screen->guides().flipHelpButton();
+    EXPECT_TRUE(screen->guides().helpAniIng());
     EXPECT_TRUE(helpMirrored());
     // A second request while flipping changes nothing.
-    screen->flipHelpButton();
+    screen->guides().flipHelpButton();
     EXPECT_TRUE(helpMirrored());
     advance(2.9);
-    EXPECT_TRUE(screen->helpAniIng());
+    EXPECT_TRUE(screen->guides().helpAniIng());
     advance(0.2);
-    EXPECT_FALSE(screen->helpAniIng());
-    EXPECT_EQ(screen->helpButton().transform(), start);
+    EXPECT_FALSE(screen->guides().helpAniIng());
+    EXPECT_EQ(screen->views().helpButton().transform(), start);
     // Four mirrors in all: a new flip can start and ends the same way.
-    screen->flipHelpButton();
+    screen->guides().flipHelpButton();
     advance(3.1);
-    EXPECT_EQ(screen->helpButton().transform(), start);
+    EXPECT_EQ(screen->views().helpButton().transform(), start);
 }
 
 TEST_F(GuidesTest, HelpOpensThePageOfTheChosenTool) {
@@ -227,9 +227,9 @@ TEST_F(GuidesTest, HelpOpensThePageOfTheChosenTool) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.tool));
-        screen->mainMenuView().setSelectType(c.tool);
+        screen->views().mainMenuView().setSelectType(c.tool);
         events();
-        screen->helpAction();
+        screen->guides().helpAction();
         EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{{"CutClick", "Q&A"}}));
         settle();
         auto* page = presented();
@@ -268,8 +268,8 @@ TEST_F(BannerTest, TheBarsSitAboveTheBottomAndASecondLayoutReloadsTheSameBanner)
     ASSERT_EQ(foundation::safeAreaBottom(), 0);
     open(model({300, 400}));
     const double height = foundation::screenHeight();
-    EXPECT_EQ(screen->mainMenuView().frame().minY(), height - 114);
-    auto& holder = screen->adsBannerView();
+    EXPECT_EQ(screen->views().mainMenuView().frame().minY(), height - 114);
+    auto& holder = screen->views().adsBannerView();
     EXPECT_FALSE(holder.isHidden());
     EXPECT_EQ(holder.bounds(), (gfx::Rect{0, 0, foundation::screenWidth(), 50}));
     EXPECT_EQ(holder.center(), (gfx::Point{foundation::screenWidth() / 2, height - 25}));
@@ -288,7 +288,7 @@ TEST_F(BannerTest, TheBarsSitAboveTheBottomAndASecondLayoutReloadsTheSameBanner)
     const std::size_t requests = bannerRequests();
     EXPECT_GE(requests, 1u);
 
-    screen->layoutBottomBars();
+    screen->views().layoutBottomBars(screen->originalImage().get(), screen->gestures().transform());
     runTurns(2);
     ASSERT_EQ(banners().size(), 1u);
     EXPECT_EQ(banners().front(), first);

@@ -62,7 +62,7 @@ TEST_F(CutoutSaveTest, AnUntouchedMaskHandsBackTheWholePhotoAndAnOpaqueMask) {
     const std::string oldMaskID = made.maskID;
     auto opened = open(made);
 
-    tap(opened->saveButton());
+    tap(opened->views().saveButton());
     EXPECT_TRUE(opened->isRefreshData());
     EXPECT_TRUE(hasLoadingView(*opened));
     ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
@@ -89,15 +89,15 @@ TEST_F(CutoutSaveTest, AnUntouchedMaskHandsBackTheWholePhotoAndAnOpaqueMask) {
     EXPECT_EQ(opened->data()->maskID, result.maskID);
 
     // The screen no longer follows its model.
-    const auto steps = opened->stepHistory().stepUtil().count();
+    const auto steps = opened->canvas().history().stepUtil().count();
     opened->setData(model({300, 300}));
     EXPECT_EQ(opened->originalImage(), made.originalImage);
-    EXPECT_EQ(opened->stepHistory().stepUtil().count(), steps);
+    EXPECT_EQ(opened->canvas().history().stepUtil().count(), steps);
 }
 
 TEST_F(CutoutSaveTest, AClearedMaskHandsBackTheMaskedPhotoUncropped) {
     auto opened = open(model({400, 300}));
-    opened->eraserUtil()->reset(columnsMask(512, 384, 0, 0).get());
+    opened->canvas().eraserUtil()->reset(columnsMask(512, 384, 0, 0).get());
     opened->saveAction();
     ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
     const auto& saved = *results.front().saveImage;
@@ -109,7 +109,7 @@ TEST_F(CutoutSaveTest, AClearedMaskHandsBackTheMaskedPhotoUncropped) {
 TEST_F(CutoutSaveTest, APartlyKeptMaskIsTrimmedToTheKeptPixels) {
     // The left half of the photo kept: the cut-out is that half.
     auto opened = open(model({400, 300}));
-    opened->eraserUtil()->reset(columnsMask(512, 384, 0, 256).get());
+    opened->canvas().eraserUtil()->reset(columnsMask(512, 384, 0, 256).get());
     opened->saveAction();
     ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
     const auto& result = results.front();
@@ -150,7 +150,7 @@ TEST_F(CutoutDiscardTest, TheBackButtonAsksAndDiscardClosesTheWrapperWithoutHand
     auto opened = open(model({400, 300}));
     auto* navigation = opened->navigationController();
     events();
-    tap(opened->backButton());
+    tap(opened->views().backButton());
     settle();
     auto* sheet = sheetOver(*navigation);
     ASSERT_NE(sheet, nullptr);
@@ -169,7 +169,7 @@ TEST_F(CutoutDiscardTest, TheBackButtonAsksAndDiscardClosesTheWrapperWithoutHand
     EXPECT_EQ(presenter->presentedViewController(), navigation);
     EXPECT_TRUE(events().empty());
 
-    tap(opened->backButton());
+    tap(opened->views().backButton());
     settle();
     sheet = sheetOver(*navigation);
     ASSERT_NE(sheet, nullptr);

@@ -72,16 +72,16 @@ TEST_F(CutoutScreenOpenTest, OpensFullScreenInItsOwnNavigationWithTheEraserChose
         EXPECT_EQ(navigation->viewControllers().front(), opened);
         EXPECT_EQ(opened->view()->window(), &window());
 
-        ASSERT_NE(opened->eraserUtil(), nullptr);
-        EXPECT_EQ(opened->eraserUtil()->pixelsWide(), c.width);
-        EXPECT_EQ(opened->eraserUtil()->pixelsHigh(), c.height);
-        EXPECT_EQ(opened->eraserModel().eraserSize, (gfx::Size{double(c.width), double(c.height)}));
+        ASSERT_NE(opened->canvas().eraserUtil(), nullptr);
+        EXPECT_EQ(opened->canvas().eraserUtil()->pixelsWide(), c.width);
+        EXPECT_EQ(opened->canvas().eraserUtil()->pixelsHigh(), c.height);
+        EXPECT_EQ(opened->canvas().eraserModel().eraserSize, (gfx::Size{double(c.width), double(c.height)}));
 
-        EXPECT_EQ(opened->mainMenuView().selectType(), Type::eraser);
-        EXPECT_FALSE(opened->eraserMenuView().isHidden());
-        EXPECT_TRUE(opened->magicMenu().isHidden());
-        EXPECT_FALSE(opened->touchIndicatorView().isHidden());
-        EXPECT_FALSE(opened->touchOffsetIndicatorView().isHidden());
+        EXPECT_EQ(opened->views().mainMenuView().selectType(), Type::eraser);
+        EXPECT_FALSE(opened->views().eraserMenuView().isHidden());
+        EXPECT_TRUE(opened->views().magicMenu().isHidden());
+        EXPECT_FALSE(opened->views().touchIndicatorView().isHidden());
+        EXPECT_FALSE(opened->views().touchOffsetIndicatorView().isHidden());
         EXPECT_EQ(defaults->boolForKey(CutoutController::kHasShowPreciseAIMessage), true);
         const auto sent = events();
         EXPECT_NE(
@@ -91,14 +91,14 @@ TEST_F(CutoutScreenOpenTest, OpensFullScreenInItsOwnNavigationWithTheEraserChose
                             std::pair<std::string, std::string>{"CreatePV", "CutoutPage"}),
                   sent.end());
 
-        EXPECT_EQ(opened->stepHistory().stepUtil().count(), c.steps);
-        const std::vector<std::uint8_t> bitmap = alphaOf(opened->eraserUtil()->bitmapData());
+        EXPECT_EQ(opened->canvas().history().stepUtil().count(), c.steps);
+        const std::vector<std::uint8_t> bitmap = alphaOf(opened->canvas().eraserUtil()->bitmapData());
         if (mask) {
             EXPECT_EQ(bitmap, alphaOf(*mask));
-            EXPECT_EQ(opened->maskView().image(), mask);
+            EXPECT_EQ(opened->views().maskView().image(), mask);
         } else {
             EXPECT_EQ(bitmap, std::vector<std::uint8_t>(bitmap.size(), 255));
-            EXPECT_EQ(alphaOf(*opened->maskView().image()), bitmap);
+            EXPECT_EQ(alphaOf(*opened->views().maskView().image()), bitmap);
         }
         opened.reset();
         close();
@@ -109,18 +109,18 @@ TEST_F(CutoutScreenOpenTest, OpensFullScreenInItsOwnNavigationWithTheEraserChose
 TEST_F(CutoutScreenOpenTest, ASecondModelEmptiesTheStepFolderAndRestartsTheHistory) {
     auto opened = open(model({400, 300}));
     for (int i = 0; i < 3; ++i)
-        opened->saveStep(columnsMask(512, 384, 0, 100 + i));
-    ASSERT_TRUE(runUntil([&] { return opened->stepHistory().pendingWrites() == 0; }));
+        opened->canvas().saveStep(columnsMask(512, 384, 0, 100 + i));
+    ASSERT_TRUE(runUntil([&] { return opened->canvas().history().pendingWrites() == 0; }));
     EXPECT_EQ(stepFiles().size(), 4u);
 
     CutoutStyleModel second = model({400, 300});
     second.maskImage = columnsMask(512, 384, 0, 10);
     opened->setData(second);
-    EXPECT_EQ(opened->stepHistory().stepUtil().count(), 2u);
-    ASSERT_TRUE(runUntil([&] { return opened->stepHistory().pendingWrites() == 0; }));
+    EXPECT_EQ(opened->canvas().history().stepUtil().count(), 2u);
+    ASSERT_TRUE(runUntil([&] { return opened->canvas().history().pendingWrites() == 0; }));
     EXPECT_EQ(stepFiles().size(), 2u);
-    EXPECT_EQ(opened->undoLabel().text(), "1");
-    EXPECT_EQ(opened->redoLabel().text(), "");
+    EXPECT_EQ(opened->views().undoLabel().text(), "1");
+    EXPECT_EQ(opened->views().redoLabel().text(), "");
 }
 
 TEST_F(CutoutScreenOpenTest, WithoutAStepFolderTheHistoryStaysInMemory) {
@@ -132,14 +132,14 @@ TEST_F(CutoutScreenOpenTest, WithoutAStepFolderTheHistoryStaysInMemory) {
 
     auto opened = open(model({400, 300}));
     const auto stroke = columnsMask(512, 384, 0, 200);
-    opened->saveStep(stroke);
-    ASSERT_TRUE(runUntil([&] { return opened->stepHistory().pendingWrites() == 0; }));
+    opened->canvas().saveStep(stroke);
+    ASSERT_TRUE(runUntil([&] { return opened->canvas().history().pendingWrites() == 0; }));
     EXPECT_FALSE(std::filesystem::is_directory(StepHistory::stepFolder()));
 
     opened->undoAction();
-    EXPECT_EQ(alphaOf(opened->eraserUtil()->bitmapData()), std::vector<std::uint8_t>(512 * 384, 255));
+    EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()), std::vector<std::uint8_t>(512 * 384, 255));
     opened->redoAction();
-    EXPECT_EQ(alphaOf(opened->eraserUtil()->bitmapData()), alphaOf(*stroke));
+    EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()), alphaOf(*stroke));
     std::filesystem::remove(cutoutFolder);
 }
 
@@ -147,8 +147,8 @@ TEST_F(CutoutScreenOpenTest, AModelWithoutAPhotoOpensWithoutABitmapAndNothingBre
     CutoutStyleModel empty(nullptr);
     empty.isNeedAi = false;
     auto opened = open(empty);
-    EXPECT_EQ(opened->eraserUtil(), nullptr);
-    EXPECT_EQ(opened->stepHistory().stepUtil().count(), 0u);
+    EXPECT_EQ(opened->canvas().eraserUtil(), nullptr);
+    EXPECT_EQ(opened->canvas().history().stepUtil().count(), 0u);
     opened->undoAction();
     opened->redoAction();
     opened->saveAction();
@@ -159,13 +159,13 @@ TEST_F(CutoutScreenOpenTest, AModelWithoutAPhotoOpensWithoutABitmapAndNothingBre
 
 TEST_F(CutoutScreenOpenTest, UndoAndRedoMoveThroughTheStepsAndShowThem) {
     auto opened = open(model({400, 300}));
-    std::vector<std::shared_ptr<gfx::Image>> steps{opened->initMaskImage()};
+    std::vector<std::shared_ptr<gfx::Image>> steps{opened->canvas().initMaskImage()};
     for (int i = 1; i < 5; ++i) {
         steps.push_back(columnsMask(512, 384, 0, 512 - 100 * i));
-        opened->saveStep(steps.back());
+        opened->canvas().saveStep(steps.back());
     }
-    auto& undo = opened->undoButton();
-    auto& redo = opened->redoButton();
+    auto& undo = opened->views().undoButton();
+    auto& redo = opened->views().redoButton();
     EXPECT_EQ(light(undo.imageView()->tintColor()), light(colors::text1()));
     EXPECT_EQ(light(redo.imageView()->tintColor()), light(colors::text2()));
 
@@ -173,22 +173,22 @@ TEST_F(CutoutScreenOpenTest, UndoAndRedoMoveThroughTheStepsAndShowThem) {
     tap(undo);
     EXPECT_EQ(light(undo.imageView()->tintColor()), light(colors::text1()));
     EXPECT_EQ(light(redo.imageView()->tintColor()), light(colors::text1()));
-    EXPECT_EQ(opened->undoLabel().text(), "2");
-    EXPECT_EQ(opened->redoLabel().text(), "2");
+    EXPECT_EQ(opened->views().undoLabel().text(), "2");
+    EXPECT_EQ(opened->views().redoLabel().text(), "2");
     const auto third = alphaOf(*steps[2]);
-    EXPECT_EQ(alphaOf(opened->eraserUtil()->bitmapData()), third);
-    ASSERT_TRUE(opened->maskView().image());
-    EXPECT_EQ(alphaOf(*opened->maskView().image()), third);
+    EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()), third);
+    ASSERT_TRUE(opened->views().maskView().image());
+    EXPECT_EQ(alphaOf(*opened->views().maskView().image()), third);
 
     // Back to the first step: undo greys out, and a tap on it changes nothing.
     tap(undo);
     tap(undo);
     EXPECT_EQ(light(undo.imageView()->tintColor()), light(colors::text2()));
-    EXPECT_EQ(opened->undoLabel().text(), "");
-    EXPECT_EQ(opened->redoLabel().text(), "4");
+    EXPECT_EQ(opened->views().undoLabel().text(), "");
+    EXPECT_EQ(opened->views().redoLabel().text(), "4");
     tap(undo);
-    EXPECT_EQ(opened->redoLabel().text(), "4");
-    EXPECT_EQ(alphaOf(opened->eraserUtil()->bitmapData()), alphaOf(*steps[0]));
+    EXPECT_EQ(opened->views().redoLabel().text(), "4");
+    EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()), alphaOf(*steps[0]));
 }
 
 // ---- Layout ----------------------------------------------------------------------------------------
@@ -208,21 +208,21 @@ TEST_F(CutoutScreenLayoutTest, TheCanvasFitsThePhotoAboveTheBrushMenu) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.photo.width);
         auto opened = open(model(c.photo));
-        opened->bitmapView().setFrame({0, 0, 375, 600});
+        opened->views().bitmapView().setFrame({0, 0, 375, 600});
         opened->layoutCanvas();
-        const gfx::Rect panel = opened->panelView().frame();
+        const gfx::Rect panel = opened->views().panelView().frame();
         EXPECT_NEAR(panel.minX(), c.panel.minX(), 1e-9);
         EXPECT_NEAR(panel.minY(), c.panel.minY(), 1e-9);
         EXPECT_NEAR(panel.size.width, c.panel.size.width, 1e-9);
         EXPECT_NEAR(panel.size.height, c.panel.size.height, 1e-9);
         // Device-pixel aligned.
         EXPECT_NEAR(panel.minX() * scale, std::round(panel.minX() * scale), 1e-9);
-        EXPECT_EQ(opened->referenceLineView().frame(), opened->bitmapView().frame());
+        EXPECT_EQ(opened->views().referenceLineView().frame(), opened->views().bitmapView().frame());
         const gfx::Rect canvas{0, 0, c.panel.size.width, c.panel.size.height};
-        EXPECT_EQ(opened->imageView().frame(), canvas);
-        EXPECT_EQ(opened->maskView().layer()->frame(), canvas);
-        EXPECT_EQ(opened->contentView().bounds(), canvas);
-        EXPECT_EQ(opened->contentView().transform(), gfx::AffineTransform::scale(0.9, 0.9));
+        EXPECT_EQ(opened->views().imageView().frame(), canvas);
+        EXPECT_EQ(opened->views().maskView().layer()->frame(), canvas);
+        EXPECT_EQ(opened->views().contentView().bounds(), canvas);
+        EXPECT_EQ(opened->views().contentView().transform(), gfx::AffineTransform::scale(0.9, 0.9));
         opened.reset();
         close();
     }
@@ -236,32 +236,32 @@ TEST_F(CutoutScreenLayoutTest, EachToolShowsItsMenuUploadPlaceAndBackdrop) {
         ui::View* menu;
         bool bgShown;
     } cases[] = {
-        {Type::eraser, &opened->eraserMenuView(), false},
-        {Type::repair, &opened->eraserMenuView(), true},
-        {Type::magic, &opened->magicMenu(), false},
-        {Type::auto_, &opened->autoMenu(), false},
-        {Type::smooth, &opened->smoothMenu(), false},
+        {Type::eraser, &opened->views().eraserMenuView(), false},
+        {Type::repair, &opened->views().eraserMenuView(), true},
+        {Type::magic, &opened->views().magicMenu(), false},
+        {Type::auto_, &opened->views().autoMenu(), false},
+        {Type::smooth, &opened->views().smoothMenu(), false},
         {Type::lasso, nullptr, false},
         {Type::precise, nullptr, false},
         {Type::ai, nullptr, false},
     };
-    ui::View* menus[] = {&opened->eraserMenuView(), &opened->magicMenu(), &opened->autoMenu(),
-                         &opened->smoothMenu()};
+    ui::View* menus[] = {&opened->views().eraserMenuView(), &opened->views().magicMenu(),
+                         &opened->views().autoMenu(), &opened->views().smoothMenu()};
     for (const auto& c : cases) {
         SCOPED_TRACE(rawValue(c.tool));
         choose(c.tool);
         for (ui::View* menu : menus)
             EXPECT_EQ(menu->isHidden(), menu != c.menu);
-        EXPECT_EQ(opened->uploadButton().frame().minY(), c.menu ? low - 90 : low);
-        EXPECT_EQ(opened->bgView().isHidden(), !c.bgShown);
-        EXPECT_EQ(opened->referenceLineView().padding().bottom, c.menu ? 90 : 0);
-        EXPECT_EQ(opened->helpButton().isHidden(), c.tool == Type::precise || c.tool == Type::ai);
+        EXPECT_EQ(opened->views().uploadButton().frame().minY(), c.menu ? low - 90 : low);
+        EXPECT_EQ(opened->views().bgView().isHidden(), !c.bgShown);
+        EXPECT_EQ(opened->views().referenceLineView().padding().bottom, c.menu ? 90 : 0);
+        EXPECT_EQ(opened->views().helpButton().isHidden(), c.tool == Type::precise || c.tool == Type::ai);
     }
     // The shape tool leaves the backdrop photo and the menus as they were.
     choose(Type::repair);
     choose(Type::shape);
-    EXPECT_FALSE(opened->bgView().isHidden());
-    EXPECT_FALSE(opened->eraserMenuView().isHidden());
+    EXPECT_FALSE(opened->views().bgView().isHidden());
+    EXPECT_FALSE(opened->views().eraserMenuView().isHidden());
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------
@@ -274,7 +274,8 @@ TEST_F(CutoutScreenDrawingTest, ThePhotoShowsWhereTheMaskIsOpaqueAndTheCheckerbo
     made.isNeedAi = false;
     made.maskImage = columnsMask(512, 512, 0, 256);
     auto opened = open(made);
-    const gfx::Rect canvas = opened->imageView().convert(opened->imageView().bounds(), nullptr);
+    const gfx::Rect canvas =
+        opened->views().imageView().convert(opened->views().imageView().bounds(), nullptr);
     const auto shot = snapshot();
     const double y = canvas.midY();
     for (double x : {canvas.minX() + 10, canvas.minX() + canvas.size.width * 0.4})
@@ -286,7 +287,7 @@ TEST_F(CutoutScreenDrawingTest, ThePhotoShowsWhereTheMaskIsOpaqueAndTheCheckerbo
             << x << " " << pixel;
     }
     // The same mask, now cleared on the left: the checkerboard shows there too.
-    opened->saveStep(columnsMask(512, 512, 512, 512));
+    opened->canvas().saveStep(columnsMask(512, 512, 512, 512));
     opened->undoAction();
     opened->redoAction();
     const auto cleared = snapshot();
@@ -295,30 +296,30 @@ TEST_F(CutoutScreenDrawingTest, ThePhotoShowsWhereTheMaskIsOpaqueAndTheCheckerbo
 
 TEST_F(CutoutScreenDrawingTest, AStyleChangeRepaintsTheBackdropUnlessTheUserChoseOne) {
     auto opened = open(model({400, 300}));
-    auto& gradient = opened->bgLayer();
+    auto& gradient = opened->views().bgLayer();
     EXPECT_EQ(light(gradient.colors().front()), light(gfx::Color::rgb(1, 0.95, 0.98)));
-    EXPECT_EQ(opened->containerView().backgroundColor()->patternImage(),
+    EXPECT_EQ(opened->views().containerView().backgroundColor()->patternImage(),
               ui::ImageAssets::named("bg_alpha_white"));
-    EXPECT_FALSE(opened->bgButton().isSelected());
-    EXPECT_EQ(opened->uploadButton().image(ui::ControlState::Normal),
+    EXPECT_FALSE(opened->views().bgButton().isSelected());
+    EXPECT_EQ(opened->views().uploadButton().image(ui::ControlState::Normal),
               ui::ImageAssets::named("cutout_upload_dark"));
 
     window().setSystemUserInterfaceStyle(gfx::UserInterfaceStyle::Dark);
     runTurns(2);
     EXPECT_EQ(light(gradient.colors().front()), light(gfx::Color::grey(0.07)));
     EXPECT_EQ(light(gradient.colors().back()), light(gfx::Color::grey(0.07)));
-    EXPECT_EQ(opened->containerView().backgroundColor()->patternImage(),
+    EXPECT_EQ(opened->views().containerView().backgroundColor()->patternImage(),
               ui::ImageAssets::named("bg_alpha_black"));
-    EXPECT_TRUE(opened->bgButton().isSelected());
-    EXPECT_EQ(opened->uploadButton().image(ui::ControlState::Normal),
+    EXPECT_TRUE(opened->views().bgButton().isSelected());
+    EXPECT_EQ(opened->views().uploadButton().image(ui::ControlState::Normal),
               ui::ImageAssets::named("cutout_upload"));
 
     window().setSystemUserInterfaceStyle(gfx::UserInterfaceStyle::Light);
     runTurns(2);
     EXPECT_EQ(light(gradient.colors().back()), light(gfx::Color::grey(0.98)));
-    EXPECT_EQ(opened->containerView().backgroundColor()->patternImage(),
+    EXPECT_EQ(opened->views().containerView().backgroundColor()->patternImage(),
               ui::ImageAssets::named("bg_alpha_white"));
-    EXPECT_FALSE(opened->bgButton().isSelected());
+    EXPECT_FALSE(opened->views().bgButton().isSelected());
 }
 
 } // namespace

@@ -45,15 +45,15 @@ CutoutStyleModel maskedModel() {
 
 class SideActionsTest : public CutoutScreenTest {
 protected:
-    std::vector<std::uint8_t> bitmapAlpha() { return alphaOf(*screen->eraserUtil()->image()); }
-    void chooseLevel(int level) { tap(*screen->smoothMenu().buttons().at(std::size_t(level))); }
+    std::vector<std::uint8_t> bitmapAlpha() { return alphaOf(*screen->canvas().eraserUtil()->image()); }
+    void chooseLevel(int level) { tap(*screen->views().smoothMenu().buttons().at(std::size_t(level))); }
     bool undoControlsHidden() {
-        return screen->undoButton().isHidden() && screen->undoLabel().isHidden() &&
-               screen->redoButton().isHidden() && screen->redoLabel().isHidden();
+        return screen->views().undoButton().isHidden() && screen->views().undoLabel().isHidden() &&
+               screen->views().redoButton().isHidden() && screen->views().redoLabel().isHidden();
     }
     bool undoControlsShown() {
-        return !screen->undoButton().isHidden() && !screen->undoLabel().isHidden() &&
-               !screen->redoButton().isHidden() && !screen->redoLabel().isHidden();
+        return !screen->views().undoButton().isHidden() && !screen->views().undoLabel().isHidden() &&
+               !screen->views().redoButton().isHidden() && !screen->views().redoLabel().isHidden();
     }
     ui::AlertController* alert() {
         return dynamic_cast<ui::AlertController*>(screen->navigationController()->presentedViewController());
@@ -73,19 +73,19 @@ TEST_F(SideActionsTest, SmoothLevelsStartFromTheSnapshotAndLevelZeroLeavesNoStep
     const auto snapshot = bitmapAlpha();
     choose(CutoutMenuType::smooth);
     EXPECT_TRUE(undoControlsHidden());
-    ASSERT_TRUE(screen->maskForSmooth());
-    EXPECT_EQ(screen->smoothMenu().selectedIndex(), 0);
+    ASSERT_TRUE(screen->smooth().maskForSmooth());
+    EXPECT_EQ(screen->views().smoothMenu().selectedIndex(), 0);
 
     chooseLevel(3);
     const auto three = bitmapAlpha();
     EXPECT_NE(three, snapshot);
     // Level n is an erosion of size 2n of the snapshot: the kept band narrows, nothing new is kept.
-    const auto expected = MetalHandler::shared().erode(screen->maskForSmooth(), 6);
+    const auto expected = MetalHandler::shared().erode(screen->smooth().maskForSmooth(), 6);
     EXPECT_EQ(three, alphaOf(*expected));
     EXPECT_LT(std::count(three.begin(), three.end(), 255), 128 * 512 - 4 * 512);
     for (std::size_t i = 0; i < three.size(); ++i)
         ASSERT_LE(three[i], snapshot[i]);
-    EXPECT_EQ(alphaOf(*screen->maskView().image()), three);
+    EXPECT_EQ(alphaOf(*screen->views().maskView().image()), three);
     chooseLevel(1);
     chooseLevel(3);
     EXPECT_EQ(bitmapAlpha(), three);
@@ -95,7 +95,7 @@ TEST_F(SideActionsTest, SmoothLevelsStartFromTheSnapshotAndLevelZeroLeavesNoStep
     choose(CutoutMenuType::eraser);
     EXPECT_EQ(steps(), 2u);
     EXPECT_TRUE(undoControlsShown());
-    EXPECT_FALSE(screen->maskForSmooth());
+    EXPECT_FALSE(screen->smooth().maskForSmooth());
     EXPECT_EQ(bitmapAlpha(), snapshot);
 }
 
@@ -109,7 +109,7 @@ TEST_F(SideActionsTest, LeavingSmoothAtALevelSavesOneStepWithTheErodedMask) {
     choose(CutoutMenuType::eraser);
     EXPECT_EQ(steps(), 3u);
     EXPECT_TRUE(undoControlsShown());
-    EXPECT_EQ(screen->smoothMenu().selectedIndex(), 0);
+    EXPECT_EQ(screen->views().smoothMenu().selectedIndex(), 0);
 
     // The new step holds the eroded mask: undo goes back to the mask before, redo brings it again.
     screen->undoAction();
@@ -123,7 +123,7 @@ TEST_F(SideActionsTest, SavingWhileSmoothingHandsOffTheErodedMaskWithoutAStep) {
     choose(CutoutMenuType::smooth);
     chooseLevel(2);
     const auto eroded = bitmapAlpha();
-    tap(screen->saveButton());
+    tap(screen->views().saveButton());
     ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
     ASSERT_TRUE(results.front().maskImage);
     EXPECT_EQ(alphaOf(*results.front().maskImage), eroded);
@@ -133,19 +133,19 @@ TEST_F(SideActionsTest, SavingWhileSmoothingHandsOffTheErodedMaskWithoutAStep) {
 TEST_F(SideActionsTest, TheBackdropButtonTogglesAndThenOutlivesAStyleChange) {
     open(model({400, 300}));
     events();
-    auto pattern = [&] { return screen->containerView().backgroundColor()->patternImage(); };
-    auto uploadIcon = [&] { return screen->uploadButton().image(ui::ControlState::Normal); };
+    auto pattern = [&] { return screen->views().containerView().backgroundColor()->patternImage(); };
+    auto uploadIcon = [&] { return screen->views().uploadButton().image(ui::ControlState::Normal); };
 
-    tap(screen->bgButton());
-    EXPECT_TRUE(screen->bgButton().isSelected());
-    EXPECT_TRUE(screen->lockBGType());
+    tap(screen->views().bgButton());
+    EXPECT_TRUE(screen->views().bgButton().isSelected());
+    EXPECT_TRUE(screen->views().lockBGType());
     EXPECT_EQ(pattern(), ui::ImageAssets::named("bg_alpha_black"));
     EXPECT_EQ(uploadIcon(), ui::ImageAssets::named("cutout_upload"));
-    tap(screen->bgButton());
-    EXPECT_FALSE(screen->bgButton().isSelected());
+    tap(screen->views().bgButton());
+    EXPECT_FALSE(screen->views().bgButton().isSelected());
     EXPECT_EQ(pattern(), ui::ImageAssets::named("bg_alpha_white"));
     EXPECT_EQ(uploadIcon(), ui::ImageAssets::named("cutout_upload_dark"));
-    tap(screen->bgButton());
+    tap(screen->views().bgButton());
     EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>(3, {"CutClick", "ChangeBG"})));
 
     // Dark and back to light: the chosen backdrop stays, the upload icon follows the style.
@@ -153,7 +153,7 @@ TEST_F(SideActionsTest, TheBackdropButtonTogglesAndThenOutlivesAStyleChange) {
     runTurns(2);
     window().setSystemUserInterfaceStyle(gfx::UserInterfaceStyle::Light);
     runTurns(2);
-    EXPECT_TRUE(screen->bgButton().isSelected());
+    EXPECT_TRUE(screen->views().bgButton().isSelected());
     EXPECT_EQ(pattern(), ui::ImageAssets::named("bg_alpha_black"));
     EXPECT_EQ(uploadIcon(), ui::ImageAssets::named("cutout_upload_dark"));
 }
@@ -161,15 +161,15 @@ TEST_F(SideActionsTest, TheBackdropButtonTogglesAndThenOutlivesAStyleChange) {
 TEST_F(SideActionsTest, PreviewShowsThePhotoThroughTheCurrentMask) {
     open(maskedModel());
     events();
-    tap(screen->previewButton());
+    tap(screen->views().previewButton());
     settle();
     auto* preview =
         dynamic_cast<CutoutPreviewController*>(screen->navigationController()->presentedViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{{"CutClick", "Preview"}}));
     ASSERT_TRUE(preview->image());
-    const auto expected =
-        foundation::ImageUtilities::applyingMaskImage(screen->originalImage(), screen->eraserUtil()->image());
+    const auto expected = foundation::ImageUtilities::applyingMaskImage(screen->originalImage(),
+                                                                        screen->canvas().eraserUtil()->image());
     EXPECT_EQ(alphaOf(*preview->image()), alphaOf(*expected));
     // Kept in the middle band of the photo, gone at its left edge.
     const auto alpha = alphaOf(*preview->image());
@@ -189,7 +189,7 @@ protected:
 TEST_F(UploadTest, UploadAsksThenMailsThePhotoToSupport) {
     open(model({300, 400}));
     events();
-    tap(screen->uploadButton());
+    tap(screen->views().uploadButton());
     settle();
     auto* asked = alert();
     ASSERT_TRUE(asked);
@@ -206,7 +206,7 @@ TEST_F(UploadTest, UploadAsksThenMailsThePhotoToSupport) {
     // Cancel sends nothing; upload hands one mail to the mail program.
     choose(*asked, 0);
     EXPECT_TRUE(composer->messages().empty());
-    tap(screen->uploadButton());
+    tap(screen->views().uploadButton());
     settle();
     ASSERT_TRUE(alert());
     choose(*alert(), 1);
@@ -233,7 +233,7 @@ TEST_F(UploadTest, UploadAsksThenMailsThePhotoToSupport) {
 TEST_F(UploadTest, WithoutMailTheUploadEndsInAOneButtonAlert) {
     composer->setCanSendMail(false);
     open(model({300, 400}));
-    tap(screen->uploadButton());
+    tap(screen->views().uploadButton());
     settle();
     ASSERT_TRUE(alert());
     choose(*alert(), 1);
@@ -250,8 +250,8 @@ TEST_F(UploadTest, WithoutMailTheUploadEndsInAOneButtonAlert) {
 
 TEST_F(SideActionsTest, TheSizeTypeButtonOffersTheOtherColumnAboveTheBrushMenu) {
     open(model({300, 400}));
-    auto& menu = screen->eraserMenuView();
-    auto& button = screen->sizeTypeButton();
+    auto& menu = screen->views().eraserMenuView();
+    auto& button = screen->views().sizeTypeButton();
     ASSERT_TRUE(button.isHidden());
     const double y = foundation::screenHeight() - (50 + foundation::safeAreaBottom() + 64) - 90 - 8 - 44;
     auto measured = [](const std::string& title) {

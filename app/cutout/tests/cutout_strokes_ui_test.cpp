@@ -29,42 +29,42 @@ const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 using CutoutStrokeTest = CutoutScreenTest;
 
 std::vector<std::uint8_t> bitmapBytes(CutoutController& screen) {
-    const auto bytes = screen.eraserUtil()->bitmapData();
+    const auto bytes = screen.canvas().eraserUtil()->bitmapData();
     return {bytes.begin(), bytes.end()};
 }
 
 TEST_F(CutoutStrokeTest, TheBrushKeepsItsScreenSizeAndWorksFiftyPointsAboveTheFinger) {
     auto opened = open(model({600, 400}));
-    opened->bitmapView().setFrame({0, 0, 375, 600});
+    opened->views().bitmapView().setFrame({0, 0, 375, 600});
     opened->layoutCanvas();
-    ASSERT_EQ(opened->panelView().frame().size.width, 375);
+    ASSERT_EQ(opened->views().panelView().frame().size.width, 375);
     drag({150, 340}, {220, 340});
-    EXPECT_NEAR(opened->eraserModel().strokeSize, 25 / 0.9 * 512 / 375, 1e-9);
-    EXPECT_NEAR(37.93, opened->eraserModel().strokeSize, 0.01);
+    EXPECT_NEAR(opened->canvas().eraserModel().strokeSize, 25 / 0.9 * 512 / 375, 1e-9);
+    EXPECT_NEAR(37.93, opened->canvas().eraserModel().strokeSize, 0.01);
 
-    const gfx::Point centre = centerOf(opened->panelView());
+    const gfx::Point centre = centerOf(opened->views().panelView());
     for (double target : {0.5, 1.0, 3.0}) {
         SCOPED_TRACE(target);
-        opened->doubleAction();
+        opened->gestures().doubleAction();
         pinch(centre, target / 0.9);
         settle();
-        const double zoom = opened->canvasZoom();
+        const double zoom = opened->gestures().canvasZoom();
         EXPECT_NEAR(zoom, target, 0.05);
         drag({150, 340}, {200, 330});
-        EXPECT_NEAR(opened->eraserModel().strokeSize * zoom, 25 * 512.0 / 375, 1e-6);
+        EXPECT_NEAR(opened->canvas().eraserModel().strokeSize * zoom, 25 * 512.0 / 375, 1e-6);
         // The working point, back on the screen.
-        const gfx::Point current = *opened->eraserModel().currentPoint;
-        const gfx::Size bitmap = opened->eraserModel().eraserSize;
-        const gfx::Point working = opened->gestureView().convert(
+        const gfx::Point current = *opened->canvas().eraserModel().currentPoint;
+        const gfx::Size bitmap = opened->canvas().eraserModel().eraserSize;
+        const gfx::Point working = opened->views().gestureView().convert(
             gfx::Point{current.x * 375 / bitmap.width, current.y * 250 / bitmap.height}, nullptr);
         EXPECT_NEAR(working.x, 200, 1e-9);
         EXPECT_NEAR(working.y, 330 - 50, 1e-9);
     }
     // Turning keeps the zoom.
-    const double zoom = opened->canvasZoom();
+    const double zoom = opened->gestures().canvasZoom();
     rotate(centre, M_PI / 6);
     settle();
-    EXPECT_NEAR(opened->canvasZoom(), zoom, 1e-6);
+    EXPECT_NEAR(opened->gestures().canvasZoom(), zoom, 1e-6);
 }
 
 TEST_F(CutoutStrokeTest, OnlyStrokesThatChangeTheMaskBecomeSteps) {
@@ -77,16 +77,16 @@ TEST_F(CutoutStrokeTest, OnlyStrokesThatChangeTheMaskBecomeSteps) {
     const auto before = bitmapBytes(*opened);
     finger(1, Phase::Began, path[0]);
     finger(1, Phase::Moved, path[1]);
-    EXPECT_FALSE(opened->eraserModel().lastPoint);
+    EXPECT_FALSE(opened->canvas().eraserModel().lastPoint);
     EXPECT_EQ(bitmapBytes(*opened), before);
-    EXPECT_EQ(opened->mangifyView().superview(), opened->view().get());
-    const gfx::Point began = *opened->eraserModel().currentPoint;
+    EXPECT_EQ(opened->views().mangifyView().superview(), opened->view().get());
+    const gfx::Point began = *opened->canvas().eraserModel().currentPoint;
     finger(1, Phase::Moved, path[2]);
-    EXPECT_EQ(opened->eraserModel().lastPoint, began);
+    EXPECT_EQ(opened->canvas().eraserModel().lastPoint, began);
     EXPECT_NE(bitmapBytes(*opened), before);
     finger(1, Phase::Moved, path[3]);
     finger(1, Phase::Ended, path[3]);
-    EXPECT_EQ(opened->mangifyView().superview(), nullptr);
+    EXPECT_EQ(opened->views().mangifyView().superview(), nullptr);
     EXPECT_EQ(steps(), 2u);
     EXPECT_EQ(alphaAt(onStroke), 0);
 
@@ -105,7 +105,7 @@ TEST_F(CutoutStrokeTest, OnlyStrokesThatChangeTheMaskBecomeSteps) {
     const gfx::Point pixel = bitmapPixel(onStroke);
     std::vector<std::uint8_t> alpha(512 * 341, 0);
     alpha[std::size_t(pixel.y) * 512 + std::size_t(pixel.x)] = 255;
-    opened->eraserUtil()->reset(gfx::Image::fromMask(alpha, 512, 341).get());
+    opened->canvas().eraserUtil()->reset(gfx::Image::fromMask(alpha, 512, 341).get());
     trace(path);
     EXPECT_EQ(steps(), 4u);
     EXPECT_EQ(alphaAt(onStroke), 0);
@@ -120,16 +120,16 @@ TEST_F(CutoutStrokeTest, EveryTapOnUndoAndRedoRightAfterAStrokeMovesTheHistory) 
     ASSERT_EQ(alphaAt(onStroke), 0);
 
     // No time passes between the lift and the tap, as when the user is quick.
-    tap(opened->undoButton());
+    tap(opened->views().undoButton());
     EXPECT_EQ(alphaAt(onStroke), 255);
-    tap(opened->redoButton());
+    tap(opened->views().redoButton());
     EXPECT_EQ(alphaAt(onStroke), 0);
 
     choose(Type::repair);
     trace(path);
     ASSERT_EQ(steps(), 3u);
     ASSERT_EQ(alphaAt(onStroke), 255);
-    tap(opened->undoButton());
+    tap(opened->views().undoButton());
     EXPECT_EQ(alphaAt(onStroke), 0);
 }
 
@@ -138,7 +138,7 @@ TEST_F(CutoutStrokeTest, WithoutABitmapAStrokeDrawsNothingAndAddsNoStep) {
     empty.isNeedAi = false;
     auto opened = open(empty);
     trace({{100, 400}, {130, 400}, {200, 400}});
-    EXPECT_EQ(opened->maskView().image(), nullptr);
+    EXPECT_EQ(opened->views().maskView().image(), nullptr);
     EXPECT_EQ(steps(), 0u);
 }
 
@@ -152,16 +152,16 @@ TEST_F(CutoutStrokeTest, ASecondFingerEndsTheStrokeAsOneStepAndAPinchRunsWithout
     // The stroke ends at the next move: its change is one step, drawn no further than its own finger.
     fingers(Phase::Moved, {175, 400}, {285, 400});
     EXPECT_EQ(steps(), 2u);
-    EXPECT_EQ(opened->mangifyView().superview(), nullptr);
+    EXPECT_EQ(opened->views().mangifyView().superview(), nullptr);
     EXPECT_EQ(alphaAt({230, 350}), 255);
     const auto afterStroke = bitmapBytes(*opened);
     fingers(Phase::Moved, {170, 400}, {290, 400});
     fingers(Phase::Ended, {170, 400}, {290, 400});
     EXPECT_EQ(steps(), 2u);
 
-    pinch(centerOf(opened->panelView()), 1.5);
+    pinch(centerOf(opened->views().panelView()), 1.5);
     settle();
-    EXPECT_GT(opened->canvasZoom(), 1.2);
+    EXPECT_GT(opened->gestures().canvasZoom(), 1.2);
     EXPECT_EQ(bitmapBytes(*opened), afterStroke);
     EXPECT_EQ(steps(), 2u);
 }
@@ -169,14 +169,14 @@ TEST_F(CutoutStrokeTest, ASecondFingerEndsTheStrokeAsOneStepAndAPinchRunsWithout
 TEST_F(CutoutStrokeTest, TheLoupeSitsInTheTopCornerAwayFromTheFinger) {
     auto opened = open(model({600, 400}));
     const double half = foundation::screenWidth() / 2;
-    const gfx::Rect container = opened->containerView().frame();
+    const gfx::Rect container = opened->views().containerView().frame();
     finger(1, Phase::Began, {half, 380});
     finger(1, Phase::Moved, {half, 400});
-    auto& loupe = opened->mangifyView();
+    auto& loupe = opened->views().mangifyView();
     EXPECT_EQ(loupe.frame(), (gfx::Rect{container.size.width - 110, container.minY() + 10, 100, 100}));
     EXPECT_EQ(loupe.zoomScale(), 1);
-    EXPECT_EQ(loupe.renderView().get(), &opened->bitmapView());
-    const gfx::Point working = opened->bitmapView().convertFrom(gfx::Point{half, 350}, nullptr);
+    EXPECT_EQ(loupe.renderView().get(), &opened->views().bitmapView());
+    const gfx::Point working = opened->views().bitmapView().convertFrom(gfx::Point{half, 350}, nullptr);
     EXPECT_NEAR(loupe.renderPoint().x, working.x, 1e-9);
     EXPECT_NEAR(loupe.renderPoint().y, working.y, 1e-9);
     finger(1, Phase::Moved, {half + 1, 410});
@@ -194,25 +194,25 @@ TEST_F(CutoutStrokeTest, TheLassoKeepsWhatItEncloses) {
                                        {100, 300}, {200, 300}, {200, 400}, {100, 400}};
     finger(1, Phase::Began, loop[0]);
     finger(1, Phase::Moved, loop[1]);
-    auto& layer = opened->lassoLayer();
-    EXPECT_EQ(layer.superlayer(), opened->contentView().layer().get());
+    auto& layer = opened->views().lassoLayer();
+    EXPECT_EQ(layer.superlayer(), opened->views().contentView().layer().get());
     EXPECT_NEAR(layer.lineWidth(), 2 / 0.9, 1e-9);
     ASSERT_EQ(layer.lineDashPattern().size(), 2u);
     EXPECT_NEAR(layer.lineDashPattern()[0], 6 / 0.9, 1e-9);
     EXPECT_NEAR(layer.lineDashPattern()[1], 6 / 0.9, 1e-9);
-    EXPECT_EQ(opened->mangifyView().renderView().get(), &opened->contentView());
+    EXPECT_EQ(opened->views().mangifyView().renderView().get(), &opened->views().contentView());
     for (std::size_t i = 2; i < loop.size(); ++i)
         finger(1, Phase::Moved, loop[i]);
     finger(1, Phase::Ended, loop.back());
     EXPECT_EQ(layer.superlayer(), nullptr);
-    EXPECT_EQ(opened->mangifyView().superview(), nullptr);
+    EXPECT_EQ(opened->views().mangifyView().superview(), nullptr);
     EXPECT_EQ(steps(), 2u);
     EXPECT_EQ(alphaAt({150, 350}), 255);
     EXPECT_EQ(alphaAt({300, 350}), 0);
 
     // The outline starts where the pan is recognised (the first move): a triangle here. Everything
     // outside it goes.
-    opened->eraserUtil()->reset(nullptr);
+    opened->canvas().eraserUtil()->reset(nullptr);
     trace({{60, 250}, {150, 250}, {150, 450}, {60, 450}});
     EXPECT_EQ(steps(), 3u);
     EXPECT_EQ(alphaAt({140, 420}), 255);
@@ -223,8 +223,9 @@ TEST_F(CutoutStrokeTest, TheLassoKeepsWhatItEncloses) {
 TEST_F(CutoutStrokeTest, StrokesThatStartInTheMarginAroundThePhotoCount) {
     auto opened = open(model({600, 400}));
     // The photo as it shows, at the resting zoom.
-    const gfx::Rect photo = opened->gestureView().convert(opened->gestureView().bounds(), nullptr);
-    const gfx::Rect container = opened->containerView().frame();
+    const gfx::Rect photo =
+        opened->views().gestureView().convert(opened->views().gestureView().bounds(), nullptr);
+    const gfx::Rect container = opened->views().containerView().frame();
     ASSERT_GT(photo.minY() - container.minY(), 80) << "a margin above the photo";
     const double top = photo.minY();
 
@@ -237,7 +238,7 @@ TEST_F(CutoutStrokeTest, StrokesThatStartInTheMarginAroundThePhotoCount) {
     EXPECT_EQ(alphaAt({250, top + 60}), 255);
 
     // A lasso begun just above the photo keeps its whole loop, the part in the margin included.
-    opened->eraserUtil()->reset(nullptr);
+    opened->canvas().eraserUtil()->reset(nullptr);
     choose(Type::lasso);
     trace({{100, top - 30}, {250, top - 30}, {250, top + 100}, {100, top + 100}, {100, top - 30}});
     EXPECT_EQ(steps(), 3u);
@@ -259,7 +260,7 @@ TEST_F(CutoutStrokeTest, AMagicStrokeRemovesSimilarColourOnceAndItsFinderFollows
     // Red on the left: the working point 50 points above the finger.
     const std::vector<gfx::Point> path{{100, 420}, {110, 420}, {120, 420}, {130, 420}};
     trace(path);
-    EXPECT_NE(opened->magicMaskBuilder(), nullptr);
+    EXPECT_NE(dynamic_cast<MagicTool&>(*opened->tool(Type::magic)).magicMaskBuilder(), nullptr);
     EXPECT_EQ(steps(), 2u);
     EXPECT_EQ(alphaAt({120, 370}), 0);
     EXPECT_EQ(alphaAt({300, 370}), 255);
@@ -273,7 +274,7 @@ TEST_F(CutoutStrokeTest, AMagicStrokeRemovesSimilarColourOnceAndItsFinderFollows
 TEST_F(CutoutStrokeTest, TheMagicRadiusIsHalfTheOnScreenBrushInPhotoPixels) {
     // 3000 × 2000 points at scale 0.25: 750 pixels across a 375-point canvas, two photo pixels a point.
     auto opened = open(model({3000, 2000}));
-    opened->bitmapView().setFrame({0, 0, 375, 600});
+    opened->views().bitmapView().setFrame({0, 0, 375, 600});
     opened->layoutCanvas();
     // Two photo pixels a point: the radius is ceil(magicSize ÷ zoom). The sizes keep that quotient off
     // whole numbers, where the last bit of a pinched zoom would decide the rounding.
@@ -283,20 +284,21 @@ TEST_F(CutoutStrokeTest, TheMagicRadiusIsHalfTheOnScreenBrushInPhotoPixels) {
         int radius;
     } cases[] = {{2, 41, 21}, {1.5, 40, 27}, {3, 40, 14}, {0.7, 40, 58}, {4, 45, 12}, {2.5, 41, 17}};
     // The fingers come down in the margin above the wide photo, where they are most likely to.
-    opened->doubleAction();
-    const gfx::Rect photo = opened->gestureView().convert(opened->gestureView().bounds(), nullptr);
+    opened->gestures().doubleAction();
+    const gfx::Rect photo =
+        opened->views().gestureView().convert(opened->views().gestureView().bounds(), nullptr);
     const gfx::Point centre{photo.midX(), photo.minY() - 40};
-    ASSERT_GT(centre.y, opened->containerView().frame().minY());
+    ASSERT_GT(centre.y, opened->views().containerView().frame().minY());
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", size " << c.magicSize);
         // Back to the resting 0.9, then two fingers spread (or close) by zoom ÷ 0.9.
-        opened->doubleAction();
+        opened->gestures().doubleAction();
         pinch(centre, c.zoom / 0.9);
         settle();
-        opened->magicSizeChanged(c.magicSize, false);
-        ASSERT_NEAR(opened->canvasZoom(), c.zoom, 1e-6);
-        ASSERT_EQ(opened->imageView().bounds().size.width, 375);
-        EXPECT_EQ(opened->magicRadius(), c.radius);
+        opened->views().magicMenu().sizeHandle(c.magicSize);
+        ASSERT_NEAR(opened->gestures().canvasZoom(), c.zoom, 1e-6);
+        ASSERT_EQ(opened->views().imageView().bounds().size.width, 375);
+        EXPECT_EQ(opened->toolScreen().magicRadius(), c.radius);
     }
 }
 

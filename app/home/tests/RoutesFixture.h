@@ -16,6 +16,7 @@
 #include <photos/PhotoPickerViewController.h>
 
 #include <ai/Interfaces.h>
+#include <cutout/AICutout.h>
 #include <cutout/CoreMLManager.h>
 #include <cutout/CutoutController.h>
 #include <cutout/PortraitMaskSource.h>
@@ -123,7 +124,7 @@ protected:
         ai::registerInterfaces();
         editor::registerInterfaces();
         home::registerInterfaces();
-        cutout::CutoutController::setCoreMLManagerFactory(
+        cutout::AICutout::setCoreMLManagerFactory(
             [] { return std::make_shared<cutout::CoreMLManager>(std::make_shared<NoPersonMasks>()); });
         for (const char* key :
              {"RemoveObjects", "AIEnhancer", "kAIExpandRouter", "AIBackground", "kHomeKitsFilterID"}) {
@@ -159,7 +160,7 @@ protected:
 
     ~RoutesTest() override {
         ui::ProgressHUD::dismiss();
-        cutout::CutoutController::setCoreMLManagerFactory({});
+        cutout::AICutout::setCoreMLManagerFactory({});
         FeatureScreens::shared() = {};
         foundation::HomeServices::setShared(nullptr);
         ui::Application::shared().setDelegate({});

@@ -126,7 +126,8 @@ TEST_F(CreateRoadByTaps, FromTheCreateButtonToAPictureInTheAlbum) {
     EXPECT_FALSE(cutoutScreen->data()->isSample);
     // The automatic cut-out runs first, as the user waits for it.
     auto cutOut = [&] {
-        return !cutoutScreen->aiLoadingView() && cutoutScreen->stepHistory().pendingWrites() == 0;
+        return !cutoutScreen->aiCutout().aiLoadingView() &&
+               cutoutScreen->canvas().history().pendingWrites() == 0;
     };
     for (int i = 0; i < 400 && !cutOut(); ++i) {
         runUntil(cutOut, 0.05);
@@ -135,7 +136,7 @@ TEST_F(CreateRoadByTaps, FromTheCreateButtonToAPictureInTheAlbum) {
     ASSERT_TRUE(cutOut());
 
     // Done: the editor takes the cutout screen's place over the stack popped to home.
-    tap(cutoutScreen->saveButton());
+    tap(cutoutScreen->views().saveButton());
     ASSERT_TRUE(runUntil([&] { return presentedName() == "EditViewController"; }));
     settle();
     EXPECT_EQ(stack(), (Names{"home"}));

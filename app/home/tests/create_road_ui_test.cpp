@@ -43,7 +43,8 @@ TEST_F(CreateRoad, TheCreatePickerOpensTheCutoutAndItsDoneTheEditorInItsPlace) {
 
     // The automatic cut-out finishes first, as the user waits for it.
     auto finished = [&] {
-        return !cutoutScreen->aiLoadingView() && cutoutScreen->stepHistory().pendingWrites() == 0;
+        return !cutoutScreen->aiCutout().aiLoadingView() &&
+               cutoutScreen->canvas().history().pendingWrites() == 0;
     };
     for (int i = 0; i < 400 && !finished(); ++i) {
         runUntil(finished, 0.05);

@@ -1,20 +1,18 @@
-// The cutout screen's one-time guides (first-mask tips, tool tips overlays, the help-button flip), its
-// help pages, and the mail of the photo to support.
-#include <cutout/CutoutController.h>
+#include <cutout/CutoutGuides.h>
 
+#include <cutout/CutoutController.h>
 #include <cutout/CutoutMenuView.h>
+#include <cutout/CutoutViews.h>
 #include <cutout/EraserMenuView.h>
 #include <cutout/MagicMenuView.h>
 
 #include <components/HelpTipsItem.h>
 #include <components/HelpTipsViewController.h>
-#include <foundation/AppSettings.h>
 #include <foundation/BaseButton.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/InstantiateViewController.h>
 #include <foundation/LanguageUtil.h>
-#include <foundation/WindowLookup.h>
 #include <help/EraserHelpController.h>
 #include <help/HelpAnimationController.h>
 #include <help/HelpTipsForAutoViewController.h>
@@ -24,20 +22,13 @@
 #include <help/LassoHelpController.h>
 #include <help/RepairHelpController.h>
 
-#include <services/MailComposer.h>
-
 #include <core/DispatchQueue.h>
-#include <core/Logger.h>
 #include <core/UserDefaults.h>
 
-#include <ui/AlertAction.h>
-#include <ui/AlertController.h>
 #include <ui/CollectionView.h>
 #include <ui/ModalPresentationStyle.h>
+#include <ui/ViewController.h>
 #include <ui/Window.h>
-
-#include <gfx/Image.h>
-#include <gfx/ImageEncoder.h>
 
 namespace cutout {
 
@@ -53,63 +44,73 @@ struct ToolGuide {
     const char* flipKey;
 };
 
+using Keys = CutoutController;
+
 } // namespace
 
-void CutoutController::showFirstGuide() {
-    if (m_defaults->boolForKey(kHasShowCutoutGuide1).value_or(false)) {
+CutoutGuides::CutoutGuides(ui::ViewController& owner, CutoutViews& views, core::UserDefaults& defaults,
+                           std::function<void()> showPreciseAIMessage)
+    : m_owner(&owner), m_views(&views), m_defaults(&defaults),
+      m_showPreciseAIMessage(std::move(showPreciseAIMessage)) {}
+
+void CutoutGuides::showFirstGuide() {
+    if (m_defaults->boolForKey(Keys::kHasShowCutoutGuide1).value_or(false)) {
         showPreciseHints();
         return;
     }
-    m_defaults->setBool(kHasShowCutoutGuide1, true);
+    m_defaults->setBool(Keys::kHasShowCutoutGuide1, true);
     using foundation::LanguageUtil;
     std::vector<HelpTipsItem> tips;
-    tips.emplace_back(gfx::Point{-40, 40}, HelpTipsLocation::automatic, undoButton().sharedAs<ui::View>(),
+    tips.emplace_back(gfx::Point{-40, 40}, HelpTipsLocation::automatic,
+                      m_views->undoButton().sharedAs<ui::View>(),
                       LanguageUtil::stringWithKey("hint_recover_original"), std::nullopt);
-    tips.emplace_back(gfx::Point{-38, 44}, HelpTipsLocation::automatic, bgButton().sharedAs<ui::View>(),
+    tips.emplace_back(gfx::Point{-38, 44}, HelpTipsLocation::automatic,
+                      m_views->bgButton().sharedAs<ui::View>(),
                       LanguageUtil::stringWithKey("hint_change_background"), std::nullopt);
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-    HelpTipsViewController::show(std::move(tips), *this, [weak](bool) {
+    std::weak_ptr<CutoutGuides> weak = weak_from_this();
+    HelpTipsViewController::show(std::move(tips), *m_owner, [weak](bool) {
         if (auto self = weak.lock())
             self->showPreciseHints();
     });
 }
 
-void CutoutController::showPreciseHints() {
-    showPreciseAIMessage();
-    auto& strip = mainMenuView();
+void CutoutGuides::showPreciseHints() {
+    if (m_showPreciseAIMessage)
+        m_showPreciseAIMessage();
+    auto& strip = m_views->mainMenuView();
     strip.setShouldShowPreciseAnimation(
         !m_defaults->boolForKey(CutoutMenuView::kHasShowPreciseAnimation).value_or(false));
     strip.collectionView().reloadData();
 }
 
-bool CutoutController::showTipsOverlay(const char* onceKey, std::shared_ptr<ui::ViewController> overlay) {
+bool CutoutGuides::showTipsOverlay(const char* onceKey, std::shared_ptr<ui::ViewController> overlay) {
     if (m_defaults->boolForKey(onceKey).value_or(false))
         return false;
     m_defaults->setBool(onceKey, true);
     overlay->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-    if (view()->window()) {
-        ViewController::present(std::move(overlay), false);
+    if (m_owner->view()->window()) {
+        m_owner->present(std::move(overlay), false);
         return true;
     }
     // A tool chosen while the screen is still being put on screen (the eraser as it opens): the
     // overlay follows in the next turn, once there is a window to present in.
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<ui::ViewController> weak = m_owner->weakAs<ui::ViewController>();
     core::DispatchQueue::main().async([weak, overlay = std::move(overlay)] {
-        if (auto self = weak.lock())
-            self->ViewController::present(overlay, false);
+        if (auto owner = weak.lock())
+            owner->present(overlay, false);
     });
     return true;
 }
 
-void CutoutController::finishToolGuide(const char* flagKey) {
+void CutoutGuides::finishToolGuide(const char* flagKey) {
     m_defaults->setBool(flagKey, true);
     m_defaults->synchronize();
     flipHelpButton();
 }
 
-void CutoutController::showToolGuide(CutoutMenuType type) {
+void CutoutGuides::showToolGuide(CutoutMenuType type) {
     using T = CutoutMenuType;
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<CutoutGuides> weak = weak_from_this();
     auto finishing = [weak](const char* flagKey) {
         return [weak, flagKey](bool) {
             if (auto self = weak.lock())
@@ -122,33 +123,33 @@ void CutoutController::showToolGuide(CutoutMenuType type) {
     switch (type) {
     case T::eraser:
     case T::repair:
-        guide = {kHasShowCutoutGuide2,
-                 type == T::eraser ? kHasShowCutoutGuideEraser : kHasShowCutoutGuideRepair};
+        guide = {Keys::kHasShowCutoutGuide2,
+                 type == T::eraser ? Keys::kHasShowCutoutGuideEraser : Keys::kHasShowCutoutGuideRepair};
         overlay = ui::make<help::HelpTipsForEraserViewController>();
-        overlay->setTargetView(eraserMenuView().sharedAs<ui::View>());
+        overlay->setTargetView(m_views->eraserMenuView().sharedAs<ui::View>());
         break;
     case T::magic:
-        guide = {kHasShowCutoutGuideMagic, kHasShowMagicHelpAnimation};
+        guide = {Keys::kHasShowCutoutGuideMagic, Keys::kHasShowMagicHelpAnimation};
         overlay = ui::make<help::HelpTipsForMagicViewController>();
-        overlay->setTargetView(magicMenu().sharedAs<ui::View>());
+        overlay->setTargetView(m_views->magicMenu().sharedAs<ui::View>());
         break;
     case T::auto_:
         // The auto menu has the magic menu's frame.
-        guide = {kHasShowCutoutGuideAuto, kHasShowAutoHelpAnimation};
+        guide = {Keys::kHasShowCutoutGuideAuto, Keys::kHasShowAutoHelpAnimation};
         overlay = ui::make<help::HelpTipsForAutoViewController>();
-        overlay->setTargetView(magicMenu().sharedAs<ui::View>());
+        overlay->setTargetView(m_views->magicMenu().sharedAs<ui::View>());
         break;
     case T::lasso: {
-        if (m_defaults->boolForKey(kHasShowCutoutGuide3).value_or(false))
+        if (m_defaults->boolForKey(Keys::kHasShowCutoutGuide3).value_or(false))
             return;
         auto lasso = foundation::instantiateViewController<help::HelpTipsForLassoViewController>();
-        lasso->setTargetView(view());
+        lasso->setTargetView(m_owner->view());
         // Held weakly: the overlay is presented by the screen, so a strong hold would make a cycle.
         lasso->finished = [weak](bool) {
             if (auto self = weak.lock())
                 self->flipHelpButton();
         };
-        showTipsOverlay(kHasShowCutoutGuide3, lasso);
+        showTipsOverlay(Keys::kHasShowCutoutGuide3, lasso);
         return;
     }
     default:
@@ -165,7 +166,7 @@ void CutoutController::showToolGuide(CutoutMenuType type) {
     }
 }
 
-void CutoutController::flipHelpButton() {
+void CutoutGuides::flipHelpButton() {
     if (m_helpAniIng)
         return;
     m_helpAniIng = true;
@@ -173,18 +174,19 @@ void CutoutController::flipHelpButton() {
 }
 
 // Each flip mirrors the button; the third waits a moment, so the button flips twice, rests, flips twice.
-void CutoutController::runHelpFlip(int remaining) {
+void CutoutGuides::runHelpFlip(int remaining) {
     if (remaining == 0) {
         m_helpAniIng = false;
         return;
     }
     const double delay = remaining == kFlipCount - 2 ? kFlipPause : 0;
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<CutoutGuides> weak = weak_from_this();
     ui::View::animate(
         kFlipDuration, delay, {},
         [weak] {
             if (auto self = weak.lock())
-                self->helpButton().setTransform(self->helpButton().transform().scaledBy(-1, 1));
+                self->m_views->helpButton().setTransform(
+                    self->m_views->helpButton().transform().scaledBy(-1, 1));
         },
         [weak, remaining](bool) {
             if (auto self = weak.lock())
@@ -192,10 +194,10 @@ void CutoutController::runHelpFlip(int remaining) {
         });
 }
 
-void CutoutController::helpAction() {
+void CutoutGuides::helpAction() {
     foundation::EventAnalytics::track(foundation::CutClick{"Q&A"});
     std::shared_ptr<ui::ViewController> page;
-    switch (mainMenuView().selectType()) {
+    switch (m_views->mainMenuView().selectType()) {
     case CutoutMenuType::eraser:
         page = foundation::instantiateViewController<help::EraserHelpController>();
         break;
@@ -217,41 +219,7 @@ void CutoutController::helpAction() {
     default:
         return;
     }
-    ViewController::present(std::move(page), true);
-}
-
-void CutoutController::sendPhotoByMail(const std::shared_ptr<gfx::Image>& image) {
-    using foundation::LanguageUtil;
-    auto window = foundation::keyWindow();
-    ui::ViewController* presenter =
-        foundation::topViewController(window ? window->rootViewController().get() : nullptr);
-    auto composer = services::MailComposer::shared();
-    if (!composer->canSendMail()) {
-        if (!presenter)
-            return;
-        auto alert = ui::make<ui::AlertController>("", LanguageUtil::stringWithKey("alert_feedback_nologin"),
-                                                   ui::AlertController::Style::Alert);
-        alert->addAction(
-            ui::AlertAction::make(LanguageUtil::stringWithKey("ok"), ui::AlertAction::Style::Default));
-        presenter->present(alert, true);
-        return;
-    }
-    if (!presenter)
-        return;
-    services::MailMessage message;
-    message.subject = LanguageUtil::stringWithKey("upload_subject_cutout") + " @cutout";
-    message.toRecipients = {foundation::AppSettings::current().supportEmail};
-    message.body = LanguageUtil::stringWithKey("upload_content_cutout");
-    message.isHTML = false;
-    if (image) {
-        if (auto png = gfx::ImageEncoder::png(*image))
-            message.attachments.push_back({std::string(png->begin(), png->end()), "image/png", "image.png"});
-    }
-    // The mail program takes the message over; nothing of ours stays open to be closed afterwards.
-    composer->compose(message, [](services::MailComposeResult result) {
-        if (result == services::MailComposeResult::Failed)
-            core::Logger::error("The mail program did not take the photo's mail");
-    });
+    m_owner->present(std::move(page), true);
 }
 
 } // namespace cutout

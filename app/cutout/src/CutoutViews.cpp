@@ -1,6 +1,4 @@
-// The cutout screen's views: how each is made on first use, where it lies, and how the screen follows
-// the chosen tool and the interface style.
-#include <cutout/CutoutController.h>
+#include <cutout/CutoutViews.h>
 
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserMenuView.h>
@@ -20,21 +18,20 @@
 #include <foundation/ScreenMetrics.h>
 #include <foundation/ads/GADManager.h>
 
-#include <ui/GestureRecognizer.h>
 #include <ui/GradientLayer.h>
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
+#include <ui/Label.h>
 #include <ui/Layer.h>
-#include <ui/PanGestureRecognizer.h>
-#include <ui/PinchGestureRecognizer.h>
-#include <ui/RotationGestureRecognizer.h>
 #include <ui/ShapeLayer.h>
-#include <ui/TapGestureRecognizer.h>
 #include <ui/Transaction.h>
+#include <ui/ViewController.h>
 
+#include <gfx/AttributedString.h>
 #include <gfx/Font.h>
 #include <gfx/Image.h>
 #include <gfx/LineStyle.h>
+#include <gfx/TextLayout.h>
 
 #include <cmath>
 
@@ -50,14 +47,14 @@ namespace colors = foundation::ColorUtilities;
 
 // Height of the strip, the banner and the bottom safe area together.
 double bottomBarsHeight() {
-    return safeAreaBottom() + CutoutController::stripHeight + CutoutController::adsHeight;
+    return safeAreaBottom() + CutoutViews::stripHeight + CutoutViews::adsHeight;
 }
 
 gfx::Rect menuFrame() {
     return {0,
-            screenHeight() - safeAreaBottom() - CutoutController::stripHeight - CutoutController::menuHeight -
-                CutoutController::adsHeight,
-            screenWidth(), CutoutController::menuHeight};
+            screenHeight() - safeAreaBottom() - CutoutViews::stripHeight - CutoutViews::menuHeight -
+                CutoutViews::adsHeight,
+            screenWidth(), CutoutViews::menuHeight};
 }
 
 gfx::Rect containerFrame() {
@@ -104,13 +101,51 @@ gfx::Color mainColor(gfx::UserInterfaceStyle style) {
     return colors::mainColor().resolved(style);
 }
 
-} // namespace
-
-bool CutoutController::isDarkStyle() const {
-    return traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+// Runs `handler` (when there is one) on a tap of `button`.
+void onTap(foundation::BaseButton& button, const std::function<void()>& handler) {
+    button.addAction(ui::ControlEvent::TouchUpInside, [handler](ui::Control&) {
+        if (handler)
+            handler();
+    });
 }
 
-ui::View& CutoutController::backgroundView() {
+// Calls `handler` with the control's value when there is one.
+template <class Value> std::function<void(Value)> forwarding(const std::function<void(Value)>& handler) {
+    return [handler](Value value) {
+        if (handler)
+            handler(value);
+    };
+}
+
+constexpr double kSizeTypeHeight = 44;
+
+gfx::Font sizeTypeFont() {
+    return gfx::Font::namedOrSystem("SFUIText-Medium", 14);
+}
+
+double titleWidth(const std::string& title) {
+    gfx::TextAttributes attributes;
+    attributes.font = sizeTypeFont();
+    return gfx::TextLayout::measure(gfx::AttributedString(title, attributes), {1000, 16}).width;
+}
+
+// The top of the bottom bars (strip, banner and bottom safe area).
+double barsTop() {
+    return screenHeight() - (CutoutViews::adsHeight + safeAreaBottom() + CutoutViews::stripHeight);
+}
+
+} // namespace
+
+CutoutViews::CutoutViews(ui::ViewController& owner, core::UserDefaults& defaults, Handlers handlers)
+    : m_owner(&owner), m_defaults(&defaults), m_handlers(std::move(handlers)) {}
+
+CutoutViews::~CutoutViews() = default;
+
+bool CutoutViews::isDarkStyle() const {
+    return m_owner->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+}
+
+ui::View& CutoutViews::backgroundView() {
     if (!m_backgroundView) {
         m_backgroundView = ui::make<ui::View>(gfx::Rect{0, 0, screenWidth(), screenHeight()});
         m_backgroundView->layer()->addSublayer(bgLayer().sharedAs<ui::Layer>());
@@ -118,7 +153,7 @@ ui::View& CutoutController::backgroundView() {
     return *m_backgroundView;
 }
 
-ui::GradientLayer& CutoutController::bgLayer() {
+ui::GradientLayer& CutoutViews::bgLayer() {
     if (!m_bgLayer) {
         m_bgLayer = ui::make<ui::GradientLayer>();
         m_bgLayer->setFrame({0, 0, screenWidth(), screenHeight()});
@@ -130,7 +165,7 @@ ui::GradientLayer& CutoutController::bgLayer() {
     return *m_bgLayer;
 }
 
-void CutoutController::applyStyleColors() {
+void CutoutViews::applyStyleColors() {
     if (!m_bgLayer)
         return;
     const bool dark = isDarkStyle();
@@ -138,7 +173,7 @@ void CutoutController::applyStyleColors() {
                           dark ? gfx::Color::grey(0.07) : gfx::Color::grey(0.98)});
 }
 
-ui::View& CutoutController::navBar() {
+ui::View& CutoutViews::navBar() {
     if (!m_navBar) {
         m_navBar = ui::make<ui::View>(gfx::Rect{0, safeAreaTop(), screenWidth(), 48});
         for (ui::View* child :
@@ -149,62 +184,62 @@ ui::View& CutoutController::navBar() {
     return *m_navBar;
 }
 
-foundation::BaseButton& CutoutController::backButton() {
+foundation::BaseButton& CutoutViews::backButton() {
     if (!m_backButton) {
         m_backButton = makeNavButton({16, 12, 24, 24}, "cutout_back");
-        m_backButton->addTarget(*this, &CutoutController::backAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_backButton, m_handlers.back);
     }
     return *m_backButton;
 }
 
-foundation::BaseButton& CutoutController::undoButton() {
+foundation::BaseButton& CutoutViews::undoButton() {
     if (!m_undoButton) {
         m_undoButton = makeNavButton({screenWidth() / 2 - 28, 10, 24, 24}, "cutout_undo");
         m_undoButton->imageView()->setTintColor(colors::text2());
-        m_undoButton->addTarget(*this, &CutoutController::undoAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_undoButton, m_handlers.undo);
     }
     return *m_undoButton;
 }
 
-foundation::BaseButton& CutoutController::redoButton() {
+foundation::BaseButton& CutoutViews::redoButton() {
     if (!m_redoButton) {
         m_redoButton = makeNavButton({screenWidth() / 2 + 4, 10, 24, 24}, "cutout_redo");
         m_redoButton->imageView()->setTintColor(colors::text2());
-        m_redoButton->addTarget(*this, &CutoutController::redoAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_redoButton, m_handlers.redo);
     }
     return *m_redoButton;
 }
 
-foundation::BaseLabel& CutoutController::undoLabel() {
+foundation::BaseLabel& CutoutViews::undoLabel() {
     if (!m_undoLabel)
         m_undoLabel = makeStepLabel(undoButton());
     return *m_undoLabel;
 }
 
-foundation::BaseLabel& CutoutController::redoLabel() {
+foundation::BaseLabel& CutoutViews::redoLabel() {
     if (!m_redoLabel)
         m_redoLabel = makeStepLabel(redoButton());
     return *m_redoLabel;
 }
 
-foundation::BaseButton& CutoutController::helpButton() {
+foundation::BaseButton& CutoutViews::helpButton() {
     if (!m_helpButton) {
         m_helpButton = makeNavButton({screenWidth() - 88, 12, 24, 24}, "cutout_help");
         m_helpButton->setHidden(true);
-        m_helpButton->addTarget(*this, &CutoutController::helpAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_helpButton, m_handlers.help);
     }
     return *m_helpButton;
 }
 
-foundation::BaseButton& CutoutController::saveButton() {
+foundation::BaseButton& CutoutViews::saveButton() {
     if (!m_saveButton) {
         m_saveButton = makeNavButton({screenWidth() - 40, 12, 24, 24}, "cutout_save");
-        m_saveButton->addTarget(*this, &CutoutController::saveAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_saveButton, m_handlers.save);
     }
     return *m_saveButton;
 }
 
-ui::View& CutoutController::containerView() {
+ui::View& CutoutViews::containerView() {
     if (!m_containerView) {
         m_containerView = ui::make<ui::View>(containerFrame());
         m_containerView->setClipsToBounds(true);
@@ -215,7 +250,7 @@ ui::View& CutoutController::containerView() {
     return *m_containerView;
 }
 
-ui::View& CutoutController::bitmapView() {
+ui::View& CutoutViews::bitmapView() {
     if (!m_bitmapView) {
         m_bitmapView = ui::make<ui::View>(gfx::Rect{0, 0, screenWidth(), containerFrame().size.height});
         m_bitmapView->addSubview(panelView().sharedAs<ui::View>());
@@ -232,7 +267,7 @@ ui::View& CutoutController::bitmapView() {
 }
 
 // The canvas views are made bottom-up, so each parent's getter adds a finished child.
-GestureTouchView& CutoutController::panelView() {
+GestureTouchView& CutoutViews::panelView() {
     if (!m_panelView) {
         m_panelView = ui::make<GestureTouchView>();
         m_panelView->addSubview(zoomView().sharedAs<ui::View>());
@@ -240,7 +275,7 @@ GestureTouchView& CutoutController::panelView() {
     return *m_panelView;
 }
 
-GestureTouchView& CutoutController::zoomView() {
+GestureTouchView& CutoutViews::zoomView() {
     if (!m_zoomView) {
         m_zoomView = ui::make<GestureTouchView>();
         m_zoomView->addSubview(contentView().sharedAs<ui::View>());
@@ -248,7 +283,7 @@ GestureTouchView& CutoutController::zoomView() {
     return *m_zoomView;
 }
 
-GestureTouchView& CutoutController::contentView() {
+GestureTouchView& CutoutViews::contentView() {
     if (!m_contentView) {
         m_contentView = ui::make<GestureTouchView>();
         m_contentView->addSubview(previewView().sharedAs<ui::View>());
@@ -256,7 +291,7 @@ GestureTouchView& CutoutController::contentView() {
     return *m_contentView;
 }
 
-GestureTouchView& CutoutController::previewView() {
+GestureTouchView& CutoutViews::previewView() {
     if (!m_previewView) {
         m_previewView = ui::make<GestureTouchView>();
         m_previewView->addSubview(bgView().sharedAs<ui::View>());
@@ -265,19 +300,16 @@ GestureTouchView& CutoutController::previewView() {
     return *m_previewView;
 }
 
-GestureTouchView& CutoutController::gestureView() {
+GestureTouchView& CutoutViews::gestureView() {
     if (!m_gestureView) {
         m_gestureView = ui::make<GestureTouchView>();
-        m_gestureView->addGestureRecognizer(panGes().sharedAs<ui::GestureRecognizer>());
-        m_gestureView->addGestureRecognizer(moveGes().sharedAs<ui::GestureRecognizer>());
-        m_gestureView->addGestureRecognizer(doubleGes().sharedAs<ui::GestureRecognizer>());
-        m_gestureView->addGestureRecognizer(scaleGes().sharedAs<ui::GestureRecognizer>());
-        m_gestureView->addGestureRecognizer(rotateGes().sharedAs<ui::GestureRecognizer>());
+        if (m_handlers.gestureViewMade)
+            m_handlers.gestureViewMade(*m_gestureView);
     }
     return *m_gestureView;
 }
 
-GestureTouchView& CutoutController::bgView() {
+GestureTouchView& CutoutViews::bgView() {
     if (!m_bgView) {
         m_bgView = ui::make<GestureTouchView>();
         m_bgView->setAlpha(0.4);
@@ -286,7 +318,7 @@ GestureTouchView& CutoutController::bgView() {
     return *m_bgView;
 }
 
-GestureTouchView& CutoutController::imageView() {
+GestureTouchView& CutoutViews::imageView() {
     if (!m_imageView) {
         m_imageView = ui::make<GestureTouchView>();
         // The photo shows only where the mask is opaque.
@@ -296,7 +328,7 @@ GestureTouchView& CutoutController::imageView() {
     return *m_imageView;
 }
 
-ui::ImageView& CutoutController::maskView() {
+ui::ImageView& CutoutViews::maskView() {
     if (!m_maskView) {
         m_maskView = ui::make<ui::ImageView>();
         m_maskView->setContentMode(ui::ContentMode::ScaleToFill);
@@ -304,7 +336,7 @@ ui::ImageView& CutoutController::maskView() {
     return *m_maskView;
 }
 
-ui::View& CutoutController::touchIndicatorView() {
+ui::View& CutoutViews::touchIndicatorView() {
     if (!m_touchIndicatorView) {
         m_touchIndicatorView = ui::make<ui::View>(gfx::Rect{0, 0, 16, 16});
         m_touchIndicatorView->setHidden(true);
@@ -316,9 +348,9 @@ ui::View& CutoutController::touchIndicatorView() {
     return *m_touchIndicatorView;
 }
 
-ui::View& CutoutController::touchOffsetIndicatorView() {
+ui::View& CutoutViews::touchOffsetIndicatorView() {
     if (!m_touchOffsetIndicatorView) {
-        const auto style = traitCollection().userInterfaceStyle;
+        const auto style = m_owner->traitCollection().userInterfaceStyle;
         m_touchOffsetIndicatorView = ui::make<ui::View>(gfx::Rect{0, 0, 25, 25});
         m_touchOffsetIndicatorView->setHidden(true);
         m_touchOffsetIndicatorView->setUserInteractionEnabled(false);
@@ -333,9 +365,9 @@ ui::View& CutoutController::touchOffsetIndicatorView() {
     return *m_touchOffsetIndicatorView;
 }
 
-ui::ShapeLayer& CutoutController::touchOffsetIndicatorLayer() {
+ui::ShapeLayer& CutoutViews::touchOffsetIndicatorLayer() {
     if (!m_touchOffsetIndicatorLayer) {
-        const auto style = traitCollection().userInterfaceStyle;
+        const auto style = m_owner->traitCollection().userInterfaceStyle;
         m_touchOffsetIndicatorLayer = ui::make<ui::ShapeLayer>();
         m_touchOffsetIndicatorLayer->setBounds({0, 0, 8, 8});
         m_touchOffsetIndicatorLayer->setCornerRadius(4);
@@ -346,7 +378,7 @@ ui::ShapeLayer& CutoutController::touchOffsetIndicatorLayer() {
     return *m_touchOffsetIndicatorLayer;
 }
 
-ReferenceLineView& CutoutController::referenceLineView() {
+ReferenceLineView& CutoutViews::referenceLineView() {
     if (!m_referenceLineView) {
         m_referenceLineView = ui::make<ReferenceLineView>();
         m_referenceLineView->setUserInteractionEnabled(false);
@@ -354,11 +386,11 @@ ReferenceLineView& CutoutController::referenceLineView() {
     return *m_referenceLineView;
 }
 
-ui::ShapeLayer& CutoutController::lassoLayer() {
+ui::ShapeLayer& CutoutViews::lassoLayer() {
     if (!m_lassoLayer) {
         m_lassoLayer = ui::make<ui::ShapeLayer>();
         m_lassoLayer->setLineWidth(2);
-        m_lassoLayer->setStrokeColor(mainColor(traitCollection().userInterfaceStyle));
+        m_lassoLayer->setStrokeColor(mainColor(m_owner->traitCollection().userInterfaceStyle));
         m_lassoLayer->setFillColor(gfx::Color::clear());
         m_lassoLayer->setLineCap(gfx::LineCap::Round);
         m_lassoLayer->setLineJoin(gfx::LineJoin::Round);
@@ -367,32 +399,28 @@ ui::ShapeLayer& CutoutController::lassoLayer() {
     return *m_lassoLayer;
 }
 
-MangifyView& CutoutController::mangifyView() {
+MangifyView& CutoutViews::mangifyView() {
     if (!m_mangifyView)
         m_mangifyView = ui::make<MangifyView>();
     return *m_mangifyView;
 }
 
-CutoutMenuView& CutoutController::mainMenuView() {
+CutoutMenuView& CutoutViews::mainMenuView() {
     if (!m_mainMenuView) {
         m_mainMenuView =
             ui::make<CutoutMenuView>(gfx::Rect{0, screenHeight() - safeAreaBottom() - stripHeight - adsHeight,
                                                screenWidth(), stripHeight},
                                      *m_defaults);
-        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-        m_mainMenuView->selectHandle = [weak](CutoutMenuType type) {
-            if (auto self = weak.lock())
-                self->menuSelect(type);
-        };
-        m_mainMenuView->didScroll = [weak] {
-            if (auto self = weak.lock())
-                self->removePreciseHint();
+        m_mainMenuView->selectHandle = forwarding(m_handlers.select);
+        m_mainMenuView->didScroll = [handler = m_handlers.stripScrolled] {
+            if (handler)
+                handler();
         };
     }
     return *m_mainMenuView;
 }
 
-ui::View& CutoutController::bottomView() {
+ui::View& CutoutViews::bottomView() {
     if (!m_bottomView) {
         const double height = bottomBarsHeight();
         m_bottomView = ui::make<ui::View>(gfx::Rect{0, screenHeight() - height, screenWidth(), height});
@@ -404,45 +432,28 @@ ui::View& CutoutController::bottomView() {
     return *m_bottomView;
 }
 
-EraserMenuView& CutoutController::eraserMenuView() {
+EraserMenuView& CutoutViews::eraserMenuView() {
     if (!m_eraserMenuView) {
         m_eraserMenuView = ui::make<EraserMenuView>(menuFrame());
         m_eraserMenuView->setHidden(true);
-        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-        m_eraserMenuView->sizeHandle = [weak](int value) {
-            if (auto self = weak.lock())
-                self->eraserSizeChanged(value, false);
-        };
-        m_eraserMenuView->offsetHandle = [weak](int value) {
-            if (auto self = weak.lock())
-                self->offsetChanged(value);
-        };
-        m_eraserMenuView->clickSizeHandle = [weak](bool isSize) {
-            if (auto self = weak.lock())
-                self->toggleSizeTypeButton(isSize);
-        };
+        m_eraserMenuView->sizeHandle = forwarding(m_handlers.eraserSize);
+        m_eraserMenuView->offsetHandle = forwarding(m_handlers.offset);
+        m_eraserMenuView->clickSizeHandle = forwarding(m_handlers.sizeTitleTapped);
     }
     return *m_eraserMenuView;
 }
 
-MagicMenuView& CutoutController::magicMenu() {
+MagicMenuView& CutoutViews::magicMenu() {
     if (!m_magicMenu) {
         m_magicMenu = ui::make<MagicMenuView>(menuFrame());
         m_magicMenu->setHidden(true);
-        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-        m_magicMenu->sizeHandle = [weak](int value) {
-            if (auto self = weak.lock())
-                self->magicSizeChanged(value, false);
-        };
-        m_magicMenu->offsetHandle = [weak](int value) {
-            if (auto self = weak.lock())
-                self->offsetChanged(value);
-        };
+        m_magicMenu->sizeHandle = forwarding(m_handlers.magicSize);
+        m_magicMenu->offsetHandle = forwarding(m_handlers.offset);
     }
     return *m_magicMenu;
 }
 
-MagicMenuView& CutoutController::autoMenu() {
+MagicMenuView& CutoutViews::autoMenu() {
     if (!m_autoMenu) {
         m_autoMenu = ui::make<MagicMenuView>(menuFrame());
         m_autoMenu->setHidden(true);
@@ -450,84 +461,71 @@ MagicMenuView& CutoutController::autoMenu() {
         m_autoMenu->sizeSliderView().setMaximumValue(50);
         m_autoMenu->updateSize(25);
         m_autoMenu->setSizeTitle(foundation::LanguageUtil::stringWithKey("text_threshold"));
-        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-        // The threshold lives for this screen only: it is never stored.
-        m_autoMenu->sizeHandle = [weak](int value) {
-            if (auto self = weak.lock())
-                self->m_autoThreshold = value;
-        };
-        m_autoMenu->offsetHandle = [weak](int value) {
-            if (auto self = weak.lock())
-                self->offsetChanged(value);
-        };
+        m_autoMenu->sizeHandle = forwarding(m_handlers.autoThreshold);
+        m_autoMenu->offsetHandle = forwarding(m_handlers.offset);
     }
     return *m_autoMenu;
 }
 
-SmoothMenu& CutoutController::smoothMenu() {
+SmoothMenu& CutoutViews::smoothMenu() {
     if (!m_smoothMenu) {
         m_smoothMenu = ui::make<SmoothMenu>(menuFrame());
         m_smoothMenu->setHidden(true);
-        std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-        m_smoothMenu->valueChanged = [weak](int level) {
-            if (auto self = weak.lock())
-                self->applySmooth(level);
-        };
+        m_smoothMenu->valueChanged = forwarding(m_handlers.smoothLevel);
     }
     return *m_smoothMenu;
 }
 
-foundation::BaseButton& CutoutController::bgButton() {
+foundation::BaseButton& CutoutViews::bgButton() {
     if (!m_bgButton) {
         m_bgButton = makeButton({screenWidth() - 50, safeAreaTop() + 64, 34, 36});
         m_bgButton->setImage(ui::ImageAssets::named("cutout_bg_black_icon"), ui::ControlState::Normal);
         m_bgButton->setImage(ui::ImageAssets::named("cutout_bg_white_icon"), ui::ControlState::Selected);
         m_bgButton->setSelected(isDarkStyle());
-        m_bgButton->addTarget(*this, &CutoutController::bgAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_bgButton, m_handlers.bg);
     }
     return *m_bgButton;
 }
 
-foundation::BaseButton& CutoutController::previewButton() {
+foundation::BaseButton& CutoutViews::previewButton() {
     if (!m_previewButton) {
         m_previewButton = makeButton({screenWidth() - 50, safeAreaTop() + 108, 34, 36});
         m_previewButton->setImage(ui::ImageAssets::named("cutout_preview"), ui::ControlState::Normal);
-        m_previewButton->addTarget(*this, &CutoutController::previewAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_previewButton, m_handlers.preview);
     }
     return *m_previewButton;
 }
 
-foundation::BaseButton& CutoutController::uploadButton() {
+foundation::BaseButton& CutoutViews::uploadButton() {
     if (!m_uploadButton) {
         m_uploadButton = makeButton({screenWidth() - 52, screenHeight() - bottomBarsHeight() - 47, 36, 31});
         m_uploadButton->setImage(
             ui::ImageAssets::named(isDarkStyle() ? "cutout_upload" : "cutout_upload_dark"),
             ui::ControlState::Normal);
-        m_uploadButton->addTarget(*this, &CutoutController::uploadAction, ui::ControlEvent::TouchUpInside);
+        onTap(*m_uploadButton, m_handlers.upload);
     }
     return *m_uploadButton;
 }
 
-ui::View& CutoutController::adsBannerView() {
+ui::View& CutoutViews::adsBannerView() {
     if (!m_adsBannerView)
         m_adsBannerView = ui::make<ui::View>();
     return *m_adsBannerView;
 }
 
-void CutoutController::setupUI() {
-    auto& root = *view();
+void CutoutViews::addToScreen() {
+    auto& root = *m_owner->view();
     for (ui::View* child : std::initializer_list<ui::View*>{
              &backgroundView(), &navBar(), &containerView(), &adsBannerView(), &bottomView(),
              &eraserMenuView(), &magicMenu(), &autoMenu(), &smoothMenu(), &mainMenuView(), &bgButton(),
              &previewButton(), &uploadButton(), &sizeTypeButton()})
         root.addSubview(child->sharedAs<ui::View>());
-    resetCursorPosition();
 }
 
-void CutoutController::layoutCanvas() {
-    if (!m_originalImage)
+void CutoutViews::layoutCanvas(const gfx::Image* image, const gfx::AffineTransform& canvasTransform) {
+    if (!image)
         return;
-    const gfx::Size photo = m_originalImage->size();
+    const gfx::Size photo = image->size();
     if (!(photo.width > 0 && photo.height > 0))
         return;
     const double aspect = photo.width / photo.height;
@@ -549,35 +547,36 @@ void CutoutController::layoutCanvas() {
     maskView().setFrame(canvas);
     maskView().layer()->setFrame(canvas);
     lassoLayer().setFrame(canvas);
-    contentView().setTransform(m_moveTrans.concatenating(m_scaleTrans).concatenating(m_rotateTrans));
+    contentView().setTransform(canvasTransform);
 
     for (ui::View* menu :
          std::initializer_list<ui::View*>{&eraserMenuView(), &magicMenu(), &autoMenu(), &smoothMenu()})
         menu->setFrame(menuFrame());
 }
 
-void CutoutController::layoutBottomBars() {
+void CutoutViews::layoutBottomBars(const gfx::Image* photo, const gfx::AffineTransform& canvasTransform) {
     const double bottom = safeAreaBottom();
     mainMenuView().setFrame(
         {0, screenHeight() - bottom - stripHeight - adsHeight, screenWidth(), stripHeight});
     bottomView().setFrame({0, screenHeight() - bottomBarsHeight(), screenWidth(), bottomBarsHeight()});
     containerView().setFrame(containerFrame());
     bitmapView().setFrame(containerView().bounds());
-    layoutCanvas();
+    layoutCanvas(photo, canvasTransform);
     layoutUploadButton(mainMenuView().selectType());
 
     // The banner sits just above the bottom safe area, in front of everything.
     auto& banner = adsBannerView();
     banner.setHidden(false);
-    foundation::GADManager::addBanner(banner.sharedAs<ui::View>(), sharedAs<ui::ViewController>());
+    foundation::GADManager::addBanner(banner.sharedAs<ui::View>(), m_owner->sharedAs<ui::ViewController>());
     // The screen's view may not have its size yet the first time; it is always the screen's width.
     banner.setBounds({0, 0, screenWidth(), adsHeight});
     banner.setCenter({screenWidth() / 2, screenHeight() - safeAreaBottom() - adsHeight / 2});
-    view()->bringSubviewToFront(banner);
+    m_owner->view()->bringSubviewToFront(banner);
 }
 
-void CutoutController::bgAction(foundation::BaseButton& button) {
+void CutoutViews::bgAction() {
     foundation::EventAnalytics::track(foundation::CutClick{"ChangeBG"});
+    auto& button = bgButton();
     button.setSelected(!button.isSelected());
     m_lockBGType = true;
     const bool dark = button.isSelected();
@@ -586,7 +585,7 @@ void CutoutController::bgAction(foundation::BaseButton& button) {
                             ui::ControlState::Normal);
 }
 
-void CutoutController::updateToolButtons(CutoutMenuType type) {
+void CutoutViews::showTool(CutoutMenuType type) {
     using T = CutoutMenuType;
     switch (type) {
     case T::precise:
@@ -606,14 +605,13 @@ void CutoutController::updateToolButtons(CutoutMenuType type) {
     case T::shape:
         break;
     }
-    updateToolMenus(type);
+    showToolMenu(type);
     if (type != T::shape)
         bgView().setHidden(type != T::repair);
     layoutUploadButton(type);
-    updateCursorStyle(type);
 }
 
-void CutoutController::updateToolMenus(CutoutMenuType type) {
+void CutoutViews::showToolMenu(CutoutMenuType type) {
     using T = CutoutMenuType;
     if (type == T::shape)
         return;
@@ -638,18 +636,12 @@ void CutoutController::updateToolMenus(CutoutMenuType type) {
     for (ui::View* menu :
          std::initializer_list<ui::View*>{&eraserMenuView(), &magicMenu(), &autoMenu(), &smoothMenu()})
         menu->setHidden(menu != shown);
-    if (type == T::eraser || type == T::repair)
-        eraserSizeChanged(0, true);
-    else if (type == T::magic)
-        magicSizeChanged(0, true);
-    else if (type == T::auto_)
-        setupAutoCursor();
     referenceLineView().setPadding({0, 0, shown ? shown->frame().size.height : 0, 0});
     if (referenceLineView().showLine())
         referenceLineView().drawCentreLines(referenceLineView().centerPoint());
 }
 
-void CutoutController::layoutUploadButton(CutoutMenuType type) {
+void CutoutViews::layoutUploadButton(CutoutMenuType type) {
     using T = CutoutMenuType;
     const bool menuShown =
         type == T::eraser || type == T::repair || type == T::magic || type == T::auto_ || type == T::smooth;
@@ -659,10 +651,7 @@ void CutoutController::layoutUploadButton(CutoutMenuType type) {
     uploadButton().setFrame(frame);
 }
 
-void CutoutController::traitCollectionDidChange(const ui::TraitCollection& previous) {
-    foundation::BaseController::traitCollectionDidChange(previous);
-    if (!isViewLoaded())
-        return;
+void CutoutViews::styleChanged() {
     applyStyleColors();
     const bool dark = isDarkStyle();
     if (!m_lockBGType) {
@@ -672,13 +661,75 @@ void CutoutController::traitCollectionDidChange(const ui::TraitCollection& previ
     uploadButton().setImage(ui::ImageAssets::named(dark ? "cutout_upload" : "cutout_upload_dark"),
                             ui::ControlState::Normal);
     // Layer colours are fixed values, so the main colour is resolved again for the new style.
-    const gfx::Color main = mainColor(traitCollection().userInterfaceStyle);
+    const gfx::Color main = mainColor(m_owner->traitCollection().userInterfaceStyle);
     touchOffsetIndicatorView().layer()->setBorderColor(main);
     lassoLayer().setStrokeColor(main);
-    const CutoutMenuType tool = mainMenuView().selectType();
-    if (tool == CutoutMenuType::eraser || tool == CutoutMenuType::repair || tool == CutoutMenuType::magic ||
-        tool == CutoutMenuType::auto_)
-        applyCursorColors(tool);
+}
+
+void CutoutViews::showStepButtons(const StepHistory::Buttons& buttons) {
+    undoButton().imageView()->setTintColor(buttons.undo ? colors::text1() : colors::text2());
+    redoButton().imageView()->setTintColor(buttons.redo ? colors::text1() : colors::text2());
+    undoLabel().setText(buttons.undoLabel);
+    redoLabel().setText(buttons.redoLabel);
+}
+
+void CutoutViews::setEditingEnabled(bool enabled) {
+    saveButton().setEnabled(enabled);
+    undoButton().setEnabled(enabled);
+    redoButton().setEnabled(enabled);
+    mainMenuView().setUserInteractionEnabled(enabled);
+}
+
+void CutoutViews::setUndoControlsHidden(bool hidden) {
+    for (ui::View* control :
+         std::initializer_list<ui::View*>{&undoButton(), &undoLabel(), &redoButton(), &redoLabel()})
+        control->setHidden(hidden);
+}
+
+void CutoutViews::showMask(std::shared_ptr<gfx::Image> image) {
+    ui::Transaction::withoutActions([&] { maskView().setImage(std::move(image)); });
+}
+
+// ---- Size or softness ------------------------------------------------------------------------------------
+
+foundation::BaseButton& CutoutViews::sizeTypeButton() {
+    if (!m_sizeTypeButton) {
+        m_sizeTypeButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
+        m_sizeTypeButton->setBackgroundColor(foundation::ColorUtilities::black1());
+        m_sizeTypeButton->layer()->setCornerRadius(8);
+        m_sizeTypeButton->setTitleColor(gfx::Color::grey(0.95), ui::ControlState::Normal);
+        m_sizeTypeButton->titleLabel()->setFont(sizeTypeFont());
+        layoutSizeTypeButton(foundation::LanguageUtil::stringWithKey("degree"), "cutout_degree_tip", 36, 8, 8,
+                             barsTop() - 16 - 31 - 8 - kSizeTypeHeight);
+        m_sizeTypeButton->setHidden(true);
+        onTap(*m_sizeTypeButton, m_handlers.changeSizeType);
+    }
+    return *m_sizeTypeButton;
+}
+
+// The title sits after the icon; the button is as wide as both with the given padding on the right.
+void CutoutViews::layoutSizeTypeButton(const std::string& title, const char* image, double titleX,
+                                       double imageX, double rightPadding, double y) {
+    auto& button = *m_sizeTypeButton;
+    const double w = titleWidth(title);
+    button.setTitle(title, ui::ControlState::Normal);
+    button.setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
+    button.setTitleRect(gfx::Rect{titleX, 14, w + 1, 16});
+    button.setImageRect(gfx::Rect{imageX, 10, 24, 24});
+    button.setFrame({foundation::screenWidth() / 2, y, w + 1 + titleX + rightPadding, kSizeTypeHeight});
+}
+
+void CutoutViews::toggleSizeTypeButton(bool isSize) {
+    auto& button = sizeTypeButton();
+    const double y = barsTop() - menuHeight - 8 - kSizeTypeHeight;
+    // The button offers the kind the column does not show.
+    if (isSize)
+        layoutSizeTypeButton(foundation::LanguageUtil::stringWithKey("degree"), "cutout_degree_tip", 36, 8, 8,
+                             y);
+    else
+        layoutSizeTypeButton(foundation::LanguageUtil::stringWithKey("size"), "cutout_size_tip", 46, 18, 19,
+                             y);
+    button.setHidden(!button.isHidden());
 }
 
 } // namespace cutout

@@ -1,7 +1,6 @@
-// Two fingers move, zoom and turn the cutout canvas; a double tap puts it back. The turn snaps to right
-// angles near them, with reference lines.
-#include <cutout/CutoutController.h>
+#include <cutout/CanvasGestures.h>
 
+#include <cutout/CutoutViews.h>
 #include <cutout/GestureTouchView.h>
 #include <cutout/ReferenceLineView.h>
 
@@ -27,79 +26,105 @@ double scaleOf(const gfx::AffineTransform& t) {
 }
 
 template <class Recognizer>
-std::shared_ptr<Recognizer> makeRecognizer(CutoutController& screen, void (CutoutController::*action)(),
+std::shared_ptr<Recognizer> makeRecognizer(CanvasGestures& gestures, void (CanvasGestures::*action)(),
                                            bool delegated) {
-    std::weak_ptr<CutoutController> weak = screen.weakAs<CutoutController>();
+    std::weak_ptr<CanvasGestures> weak = gestures.weak_from_this();
     auto recognizer = ui::make<Recognizer>([weak, action](ui::GestureRecognizer&) {
         if (auto self = weak.lock())
             ((*self).*action)();
     });
     if (delegated)
-        recognizer->setDelegate(
-            std::weak_ptr<ui::GestureRecognizerDelegate>(screen.sharedAs<CutoutController>()));
+        recognizer->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(gestures.shared_from_this()));
     return recognizer;
 }
 
 } // namespace
 
-ui::PanGestureRecognizer& CutoutController::panGes() {
+CanvasGestures::CanvasGestures(CutoutViews& views, std::function<void()> pan)
+    : m_views(&views), m_pan(std::move(pan)) {}
+
+CanvasGestures::~CanvasGestures() = default;
+
+void CanvasGestures::attach(ui::View& touchSurface) {
+    touchSurface.addGestureRecognizer(panGes().sharedAs<ui::GestureRecognizer>());
+    touchSurface.addGestureRecognizer(moveGes().sharedAs<ui::GestureRecognizer>());
+    touchSurface.addGestureRecognizer(doubleGes().sharedAs<ui::GestureRecognizer>());
+    touchSurface.addGestureRecognizer(scaleGes().sharedAs<ui::GestureRecognizer>());
+    touchSurface.addGestureRecognizer(rotateGes().sharedAs<ui::GestureRecognizer>());
+}
+
+ui::PanGestureRecognizer& CanvasGestures::panGes() {
     if (!m_panGes) {
-        m_panGes = makeRecognizer<ui::PanGestureRecognizer>(*this, &CutoutController::panAction, true);
+        std::weak_ptr<CanvasGestures> weak = weak_from_this();
+        m_panGes = ui::make<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer&) {
+            auto self = weak.lock();
+            if (self && self->m_pan)
+                self->m_pan();
+        });
+        m_panGes->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(shared_from_this()));
         m_panGes->setMaximumNumberOfTouches(1);
     }
     return *m_panGes;
 }
 
-ui::PanGestureRecognizer& CutoutController::moveGes() {
+ui::PanGestureRecognizer& CanvasGestures::moveGes() {
     if (!m_moveGes) {
-        m_moveGes = makeRecognizer<ui::PanGestureRecognizer>(*this, &CutoutController::moveAction, true);
+        m_moveGes = makeRecognizer<ui::PanGestureRecognizer>(*this, &CanvasGestures::moveAction, true);
         m_moveGes->setMinimumNumberOfTouches(2);
         m_moveGes->setMaximumNumberOfTouches(2);
     }
     return *m_moveGes;
 }
 
-ui::TapGestureRecognizer& CutoutController::doubleGes() {
+ui::TapGestureRecognizer& CanvasGestures::doubleGes() {
     if (!m_doubleGes) {
-        m_doubleGes = makeRecognizer<ui::TapGestureRecognizer>(*this, &CutoutController::doubleAction, false);
+        m_doubleGes = makeRecognizer<ui::TapGestureRecognizer>(*this, &CanvasGestures::doubleAction, false);
         m_doubleGes->setNumberOfTapsRequired(2);
     }
     return *m_doubleGes;
 }
 
-ui::PinchGestureRecognizer& CutoutController::scaleGes() {
+ui::PinchGestureRecognizer& CanvasGestures::scaleGes() {
     if (!m_scaleGes)
-        m_scaleGes = makeRecognizer<ui::PinchGestureRecognizer>(*this, &CutoutController::pinchAction, true);
+        m_scaleGes = makeRecognizer<ui::PinchGestureRecognizer>(*this, &CanvasGestures::pinchAction, true);
     return *m_scaleGes;
 }
 
-ui::RotationGestureRecognizer& CutoutController::rotateGes() {
+ui::RotationGestureRecognizer& CanvasGestures::rotateGes() {
     if (!m_rotateGes)
         m_rotateGes =
-            makeRecognizer<ui::RotationGestureRecognizer>(*this, &CutoutController::rotateAction, true);
+            makeRecognizer<ui::RotationGestureRecognizer>(*this, &CanvasGestures::rotateAction, true);
     return *m_rotateGes;
 }
 
-void CutoutController::applyCanvasTransform() {
-    contentView().setTransform(m_moveTrans.concatenating(m_scaleTrans).concatenating(m_rotateTrans));
+gfx::AffineTransform CanvasGestures::transform() const {
+    return m_moveTrans.concatenating(m_scaleTrans).concatenating(m_rotateTrans);
 }
 
-void CutoutController::moveAction() {
+double CanvasGestures::canvasZoom() const {
+    return scaleOf(transform());
+}
+
+void CanvasGestures::applyCanvasTransform() {
+    m_views->contentView().setTransform(transform());
+}
+
+void CanvasGestures::moveAction() {
     auto& move = moveGes();
-    const gfx::Point translation = move.translation(&gestureView());
+    auto& surface = m_views->gestureView();
+    const gfx::Point translation = move.translation(&surface);
     m_moveTrans = m_moveTrans.translatedBy(translation.x, translation.y);
     applyCanvasTransform();
-    move.setTranslation({0, 0}, &gestureView());
+    move.setTranslation({0, 0}, &surface);
 }
 
-void CutoutController::pinchAction() {
+void CanvasGestures::pinchAction() {
     auto& pinch = scaleGes();
     m_scaleTrans = m_scaleTrans.scaledBy(pinch.scale(), pinch.scale());
     applyCanvasTransform();
     pinch.setScale(1);
     if (!hasEnded(pinch))
         return;
-    // Free while the fingers are down; within 0.5...10 once they lift.
     double scale = scaleOf(m_scaleTrans);
     if (scale < 0.5) {
         m_scaleTrans = gfx::AffineTransform::scale(0.5, 0.5);
@@ -107,41 +132,42 @@ void CutoutController::pinchAction() {
     }
     if (scale > 10)
         m_scaleTrans = gfx::AffineTransform::scale(10, 10);
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<CanvasGestures> weak = weak_from_this();
     ui::View::animate(0.2, [weak] {
         if (auto self = weak.lock())
             self->applyCanvasTransform();
     });
 }
 
-void CutoutController::rotateAction() {
+void CanvasGestures::rotateAction() {
     auto& rotation = rotateGes();
+    auto& lines = m_views->referenceLineView();
     using State = ui::GestureRecognizer::State;
     if (rotation.state() == State::Began) {
         m_startRotate = m_rotateTrans;
     } else if (rotation.state() == State::Changed) {
         m_rotateTrans = m_startRotate.rotatedBy(rotation.rotation());
-        auto& content = contentView();
-        const gfx::Point centre = content.convert(content.bounds().center(), &referenceLineView());
+        auto& content = m_views->contentView();
+        const gfx::Point centre = content.convert(content.bounds().center(), &lines);
         const float angle = std::atan2(float(m_rotateTrans.b), float(m_rotateTrans.a));
         const gfx::Size size = m_scaleTrans.apply(content.bounds().size);
-        if (const auto snapped = referenceLineView().updateAngle(angle, centre, size))
+        if (const auto snapped = lines.updateAngle(angle, centre, size))
             m_rotateTrans = gfx::AffineTransform::rotation(*snapped);
         applyCanvasTransform();
     }
     if (hasEnded(rotation))
-        referenceLineView().clearLines();
+        lines.clearLines();
 }
 
-void CutoutController::doubleAction() {
+void CanvasGestures::doubleAction() {
     m_scaleTrans = gfx::AffineTransform::scale(0.9, 0.9);
     m_moveTrans = gfx::AffineTransform::identity();
     m_rotateTrans = gfx::AffineTransform::identity();
     applyCanvasTransform();
 }
 
-bool CutoutController::gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& first,
-                                                                      ui::GestureRecognizer& second) {
+bool CanvasGestures::gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& first,
+                                                                    ui::GestureRecognizer& second) {
     if (&first == m_panGes.get() && &second == m_panGes.get())
         return true;
     const auto isCanvasGesture = [this](const ui::GestureRecognizer& recognizer) {

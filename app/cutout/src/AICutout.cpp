@@ -1,12 +1,11 @@
-// The cutout screen's automatic masks: the person mask from the device's segmentation, and the precise
-// mask from the AI server. Each result is drawn into the bitmap, cached for the screen's life and saved
-// as a step; the last kind used is remembered for the next photo.
-#include <cutout/CutoutController.h>
+#include <cutout/AICutout.h>
 
 #include <cutout/CoreMLManager.h>
+#include <cutout/CutoutController.h>
 #include <cutout/CutoutMenuView.h>
-#include <cutout/EraserUtil.h>
+#include <cutout/CutoutViews.h>
 #include <cutout/GestureTouchView.h>
+#include <cutout/MaskCanvas.h>
 #include <cutout/ServerCutout.h>
 
 #include <foundation/AppConfig.h>
@@ -26,6 +25,7 @@
 
 #include <ui/CollectionView.h>
 #include <ui/ImageView.h>
+#include <ui/ViewController.h>
 
 #include <gfx/Color.h>
 #include <gfx/Image.h>
@@ -37,18 +37,40 @@ namespace {
 // The server works on the photo fitted into this square.
 constexpr double kPreciseSide = 512;
 
-CutoutController::CoreMLManagerFactory& coreMLManagerFactory() {
-    static CutoutController::CoreMLManagerFactory factory;
+AICutout::CoreMLManagerFactory& coreMLManagerFactory() {
+    static AICutout::CoreMLManagerFactory factory;
     return factory;
 }
 
 } // namespace
 
-void CutoutController::setCoreMLManagerFactory(CoreMLManagerFactory factory) {
+void AICutout::setCoreMLManagerFactory(CoreMLManagerFactory factory) {
     coreMLManagerFactory() = std::move(factory);
 }
 
-CoreMLManager& CutoutController::coreMLManager() {
+AICutout::AICutout(ui::ViewController& owner, MaskCanvas& canvas, CutoutViews& views,
+                   core::UserDefaults& defaults, const std::shared_ptr<gfx::Image>& photo, Screen screen)
+    : m_owner(&owner), m_canvas(&canvas), m_views(&views), m_defaults(&defaults), m_photo(&photo),
+      m_screen(std::move(screen)) {}
+
+AICutout::~AICutout() {
+    if (m_preciseCutout)
+        if (auto task = m_preciseCutout->task())
+            task->cancel();
+}
+
+help::AiLoadingAnimationView* AICutout::aiLoadingView() const {
+    return m_aiLoadingView.lock().get();
+}
+
+void AICutout::showStepMask(const std::shared_ptr<gfx::Image>& mask) {
+    if (!mask)
+        return;
+    m_canvas->load(mask);
+    m_views->showMask(mask);
+}
+
+CoreMLManager& AICutout::coreMLManager() {
     if (!m_coreMLManager) {
         if (const auto& factory = coreMLManagerFactory())
             m_coreMLManager = factory();
@@ -58,7 +80,7 @@ CoreMLManager& CutoutController::coreMLManager() {
     return *m_coreMLManager;
 }
 
-ServerCutout* CutoutController::preciseCutout() {
+ServerCutout* AICutout::preciseCutout() {
     if (!m_preciseCutoutMade) {
         m_preciseCutout = ServerCutout::make();
         m_preciseCutoutMade = true;
@@ -66,37 +88,37 @@ ServerCutout* CutoutController::preciseCutout() {
     return m_preciseCutout.get();
 }
 
-void CutoutController::startAICutout() {
-    const bool precise =
-        foundation::AppConfig::shared().isReachable() && m_defaults->integerForKey(kAICoutOutType) == 1;
+void AICutout::startAICutout() {
+    const bool precise = foundation::AppConfig::shared().isReachable() &&
+                         m_defaults->integerForKey(CutoutController::kAICoutOutType) == 1;
     const CutoutMenuType tool = precise ? CutoutMenuType::precise : CutoutMenuType::ai;
     if (precise)
         preciseAICutout();
     else
         quickAICutout();
-    auto& strip = mainMenuView();
+    auto& strip = m_views->mainMenuView();
     strip.setPreSelectType(strip.selectType());
     strip.setSelectType(tool);
-    updateToolButtons(tool);
+    m_screen.showTool(tool);
 }
 
-void CutoutController::quickAICutout() {
-    m_defaults->setInteger(kAICoutOutType, 0);
+void AICutout::quickAICutout() {
+    m_defaults->setInteger(CutoutController::kAICoutOutType, 0);
     runQuickAICutout();
 }
 
-void CutoutController::runQuickAICutout() {
+void AICutout::runQuickAICutout() {
     if (m_quickAIImage) {
-        showMask(m_quickAIImage);
-        saveStep(m_quickAIImage);
+        showStepMask(m_quickAIImage);
+        m_canvas->saveStep(m_quickAIImage);
         return;
     }
-    maskView().setImage(initMaskImage());
-    if (!m_originalImage)
+    m_views->maskView().setImage(m_canvas->initMaskImage());
+    if (!photo())
         return;
     enterAILoading();
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
-    coreMLManager().requestMask(m_originalImage, false, [weak](std::shared_ptr<gfx::Image> mask) {
+    std::weak_ptr<AICutout> weak = weak_from_this();
+    coreMLManager().requestMask(photo(), false, [weak](std::shared_ptr<gfx::Image> mask) {
         core::DispatchQueue::main().async([weak, mask = std::move(mask)] {
             if (auto self = weak.lock())
                 self->applyQuickAIMask(mask);
@@ -104,28 +126,29 @@ void CutoutController::runQuickAICutout() {
     });
 }
 
-void CutoutController::applyQuickAIMask(std::shared_ptr<gfx::Image> mask) {
-    const bool drawn = mask && m_eraserUtil;
+void AICutout::applyQuickAIMask(std::shared_ptr<gfx::Image> mask) {
+    const bool drawn = mask && m_canvas->eraserUtil();
     if (drawn) {
-        m_eraserUtil->reset(mask.get());
-        m_quickAIImage = m_eraserUtil->image();
+        m_canvas->load(mask);
+        m_quickAIImage = m_canvas->image();
     }
-    showFirstGuide();
+    if (m_screen.showFirstGuide)
+        m_screen.showFirstGuide();
     if (drawn && m_quickAIImage)
-        saveStep(m_quickAIImage);
+        m_canvas->saveStep(m_quickAIImage);
     // Without a new mask the bitmap keeps what it had, so that is what the canvas shows.
     if (m_quickAIImage && drawn)
-        maskView().setImage(m_quickAIImage);
-    else if (m_eraserUtil)
-        maskView().setImage(m_eraserUtil->image());
+        m_views->maskView().setImage(m_quickAIImage);
+    else if (m_canvas->eraserUtil())
+        m_views->maskView().setImage(m_canvas->image());
     finishAILoading();
 }
 
-void CutoutController::preciseAICutout() {
-    m_defaults->setInteger(kAICoutOutType, 1);
+void AICutout::preciseAICutout() {
+    m_defaults->setInteger(CutoutController::kAICoutOutType, 1);
     if (m_preciseAIImage) {
-        showMask(m_preciseAIImage);
-        saveStep(m_preciseAIImage);
+        showStepMask(m_preciseAIImage);
+        m_canvas->saveStep(m_preciseAIImage);
         return;
     }
     if (!foundation::AppConfig::shared().isReachable()) {
@@ -133,15 +156,15 @@ void CutoutController::preciseAICutout() {
         restorePreviousTool();
         return;
     }
-    maskView().setImage(initMaskImage());
-    if (!m_originalImage)
+    m_views->maskView().setImage(m_canvas->initMaskImage());
+    if (!photo())
         return;
     enterAILoading();
 
-    const gfx::Size size = m_originalImage->size();
+    const gfx::Size size = photo()->size();
     const double aspect = size.width / size.height;
     std::shared_ptr<gfx::Image> request = foundation::ImageUtilities::resized(
-        *m_originalImage, {kPreciseSide, kPreciseSide}, 1, ui::ContentMode::ScaleAspectFit);
+        *photo(), {kPreciseSide, kPreciseSide}, 1, ui::ContentMode::ScaleAspectFit);
     std::shared_ptr<ServerCutout> client = preciseCutout() ? m_preciseCutout : nullptr;
     if (!client || !request) {
         if (!client)
@@ -151,7 +174,7 @@ void CutoutController::preciseAICutout() {
         return;
     }
 
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<AICutout> weak = weak_from_this();
     ServerCutout::Completion complete = [weak, aspect](std::shared_ptr<gfx::Image> result,
                                                        std::optional<foundation::KOServicesError> error) {
         auto self = weak.lock();
@@ -172,32 +195,29 @@ void CutoutController::preciseAICutout() {
     }));
 }
 
-void CutoutController::applyPreciseAIMask(const std::shared_ptr<gfx::Image>& result, double aspect) {
+void AICutout::applyPreciseAIMask(const std::shared_ptr<gfx::Image>& result, double aspect) {
     const double w = aspect > 1 ? kPreciseSide : kPreciseSide * aspect;
     const double h = aspect > 1 ? kPreciseSide / aspect : kPreciseSide;
     std::shared_ptr<gfx::Image> covered =
         result ? result->cropped({(kPreciseSide - w) / 2, (kPreciseSide - h) / 2, w, h}) : nullptr;
-    if (covered && m_eraserUtil) {
-        m_eraserUtil->reset(covered.get());
-        m_preciseAIImage = m_eraserUtil->image();
-        saveStep(m_preciseAIImage);
-        maskView().setImage(m_preciseAIImage);
-    } else if (m_eraserUtil) {
+    if (covered && m_canvas->eraserUtil()) {
+        m_canvas->load(covered);
+        m_preciseAIImage = m_canvas->image();
+        m_canvas->saveStep(m_preciseAIImage);
+        m_views->maskView().setImage(m_preciseAIImage);
+    } else if (m_canvas->eraserUtil()) {
         core::Logger::error("The server's mask could not be cut to the photo");
-        maskView().setImage(m_eraserUtil->image());
+        m_views->maskView().setImage(m_canvas->image());
     }
 }
 
-void CutoutController::showPreciseFailure(std::optional<foundation::KOServicesError> error) {
-    saveButton().setEnabled(true);
-    undoButton().setEnabled(true);
-    redoButton().setEnabled(true);
-    mainMenuView().setUserInteractionEnabled(true);
+void AICutout::showPreciseFailure(std::optional<foundation::KOServicesError> error) {
+    m_views->setEditingEnabled(true);
 
     using foundation::NetworkStatus;
     using foundation::NetworkStatusViewController;
     const bool timeout = error && error->errorCase() == foundation::KOServicesError::Case::timeout;
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<AICutout> weak = weak_from_this();
     NetworkStatusViewController::TryAgain tryAgain;
     if (timeout) {
         // Held weakly: the page is the screen's child, so a strong hold would keep both alive.
@@ -207,7 +227,7 @@ void CutoutController::showPreciseFailure(std::optional<foundation::KOServicesEr
                 self->preciseAICutout();
         };
     }
-    auto page = NetworkStatusViewController::show(*this, std::move(tryAgain), [weak] {
+    auto page = NetworkStatusViewController::show(*m_owner, std::move(tryAgain), [weak] {
         if (auto self = weak.lock())
             self->restorePreviousTool();
     });
@@ -219,46 +239,48 @@ void CutoutController::showPreciseFailure(std::optional<foundation::KOServicesEr
         page->updateStatus();
 }
 
-void CutoutController::restorePreviousTool() {
-    auto& strip = mainMenuView();
+void AICutout::restorePreviousTool() {
+    auto& strip = m_views->mainMenuView();
     const CutoutMenuType previous = strip.preSelectType();
     if (previous == CutoutMenuType::unknown) {
         fallBackToDeviceCutout();
         return;
     }
-    updateToolButtons(previous);
+    m_screen.showTool(previous);
     strip.setPreSelectType(strip.selectType());
     strip.setSelectType(previous);
     strip.collectionView().reloadData();
-    reloadActiveStep();
+    if (auto mask = m_canvas->reloadActiveStep())
+        m_views->showMask(std::move(mask));
 }
 
-void CutoutController::fallBackToDeviceCutout() {
+void AICutout::fallBackToDeviceCutout() {
     // The screen opened with the server cutout: restoring would leave the uncut photo with no tool.
     // The remembered kind stays the server's.
-    auto& strip = mainMenuView();
-    updateToolButtons(CutoutMenuType::ai);
+    auto& strip = m_views->mainMenuView();
+    m_screen.showTool(CutoutMenuType::ai);
     strip.setPreSelectType(strip.selectType());
     strip.setSelectType(CutoutMenuType::ai);
     strip.collectionView().reloadData();
     runQuickAICutout();
 }
 
-void CutoutController::showPreciseAIMessage() {
-    if (m_defaults->boolForKey(kHasShowPreciseAIMessage).value_or(false))
+void AICutout::showPreciseAIMessage() {
+    if (m_defaults->boolForKey(CutoutController::kHasShowPreciseAIMessage).value_or(false))
         return;
     // A bubble left from an earlier call would never be taken away: only the field's one is.
     if (m_preciseAIMessageView)
         m_preciseAIMessageView->removeFromSuperview();
     auto bubble = ui::make<foundation::BubbleMessageView>();
     bubble->setUserInteractionEnabled(false);
-    view()->addSubview(bubble);
-    bubble->setFrame({12, bottomView().frame().minY() - 54, view()->bounds().size.width - 12, 50});
+    auto root = m_owner->view();
+    root->addSubview(bubble);
+    bubble->setFrame({12, m_views->bottomView().frame().minY() - 54, root->bounds().size.width - 12, 50});
     m_preciseAIMessageView = std::move(bubble);
 }
 
-void CutoutController::removePreciseHint() {
-    m_defaults->setBool(kHasShowPreciseAIMessage, true);
+void AICutout::removePreciseHint() {
+    m_defaults->setBool(CutoutController::kHasShowPreciseAIMessage, true);
     if (m_preciseAIMessageView) {
         m_preciseAIMessageView->removeFromSuperview();
         m_preciseAIMessageView.reset();
@@ -267,41 +289,36 @@ void CutoutController::removePreciseHint() {
 
 // ---- The loading veil --------------------------------------------------------------------------------
 
-void CutoutController::enterAILoading() {
-    auto loading = ui::make<help::AiLoadingAnimationView>(containerView().frame());
+void AICutout::enterAILoading() {
+    auto loading = ui::make<help::AiLoadingAnimationView>(m_views->containerView().frame());
     loading->play();
-    view()->addSubview(loading);
+    m_owner->view()->addSubview(loading);
     m_aiLoadingView = loading;
-    saveButton().setEnabled(false);
-    undoButton().setEnabled(false);
-    redoButton().setEnabled(false);
-    mainMenuView().setUserInteractionEnabled(false);
+    m_views->setEditingEnabled(false);
 }
 
-void CutoutController::finishAILoading() {
-    gestureView().setBackgroundColor(foundation::ColorUtilities::mainColor().withAlphaComponent(0.6));
+void AICutout::finishAILoading() {
+    m_views->gestureView().setBackgroundColor(
+        foundation::ColorUtilities::mainColor().withAlphaComponent(0.6));
     auto loading = m_aiLoadingView.lock();
     if (!loading) {
         leaveAILoading();
         return;
     }
-    std::weak_ptr<CutoutController> weak = weakAs<CutoutController>();
+    std::weak_ptr<AICutout> weak = weak_from_this();
     loading->finish([weak](bool) {
         if (auto self = weak.lock())
             self->leaveAILoading();
     });
 }
 
-void CutoutController::leaveAILoading() {
+void AICutout::leaveAILoading() {
     removeAILoadingView();
-    saveButton().setEnabled(true);
-    undoButton().setEnabled(true);
-    redoButton().setEnabled(true);
-    mainMenuView().setUserInteractionEnabled(true);
-    gestureView().setBackgroundColor(gfx::Color::clear());
+    m_views->setEditingEnabled(true);
+    m_views->gestureView().setBackgroundColor(gfx::Color::clear());
 }
 
-void CutoutController::removeAILoadingView() {
+void AICutout::removeAILoadingView() {
     if (auto loading = m_aiLoadingView.lock())
         loading->removeFromSuperview();
     m_aiLoadingView.reset();
