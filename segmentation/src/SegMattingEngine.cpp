@@ -44,6 +44,8 @@ uint8_t toByte(float value) {
     return static_cast<uint8_t>(static_cast<int>(scaled));
 }
 
+std::atomic<bool> g_stopLoading{false};
+
 // Deciphers one model and makes its interpreter and session; logs the stage's message on failure.
 //
 // Models are large (a 176 MB graph here), so no whole plaintext copy is kept beside the reader's own: the
@@ -52,11 +54,12 @@ uint8_t toByte(float value) {
 bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig& config,
                const orlin::RuntimeInfo& runtime, std::unique_ptr<orlin::Interpreter>& interpreter,
                orlin::Session*& session) {
-    if (path != nullptr) {
+    if (path != nullptr && !g_stopLoading) {
         const ModelCipherSettings settings = ModelCipherSettings::current();
         interpreter = orlin::Interpreter::createStreaming([&](const orlin::ModelSink& sink) {
-            return decrypt_cbc_to(path, settings.key.data(), static_cast<int>(settings.key.size()),
-                                  settings.iv, sink);
+            return decrypt_cbc_to(
+                path, settings.key.data(), static_cast<int>(settings.key.size()), settings.iv,
+                [&](std::span<const uint8_t> piece) { return !g_stopLoading && sink(piece); });
         });
     }
     if (!interpreter) {
@@ -108,6 +111,10 @@ std::atomic<int> g_loadCount{0};
 
 int seg_matting_load_count() {
     return g_loadCount.load();
+}
+
+void seg_matting_stop_loading() {
+    g_stopLoading = true;
 }
 
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,
