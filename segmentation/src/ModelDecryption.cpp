@@ -6,15 +6,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 namespace SegMat {
 
@@ -45,20 +42,6 @@ bool decipherInPlace(unsigned char* data, int length, const unsigned char (&key)
     context.reset();
     OPENSSL_thread_stop();
     return finished;
-}
-
-// Writes all of `bytes` to `fd`; false when it stops taking them.
-bool writeAll(int fd, const unsigned char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 void fullKeyOf(const unsigned char* key, int key_length, unsigned char (&fullKey)[kBlock]) {
@@ -134,7 +117,7 @@ unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* k
 }
 
 bool decrypt_cbc_to(const char* path, const unsigned char* key, int key_length,
-                    std::span<const uint8_t, 16> iv, int fd) {
+                    std::span<const uint8_t, 16> iv, const DecipheredPieces& pieces) {
     constexpr size_t kChunk = size_t{1} << 20;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) {
@@ -160,7 +143,7 @@ bool decrypt_cbc_to(const char* path, const unsigned char* key, int key_length,
         total += read;
         int written = 0;
         ok = EVP_DecryptUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(read)) == 1 &&
-             writeAll(fd, out.data(), static_cast<size_t>(written));
+             (written == 0 || pieces({out.data(), static_cast<size_t>(written)}));
     }
     ok = ok && !std::ferror(file.get()) && total > 0 && total <= size_t{INT_MAX} - kBlock;
     // A short last block is completed with zeros and deciphered like the rest; nothing is stripped.
@@ -169,7 +152,7 @@ bool decrypt_cbc_to(const char* path, const unsigned char* key, int key_length,
         std::fill_n(in.data(), tail, 0);
         int written = 0;
         ok = EVP_DecryptUpdate(context.get(), out.data(), &written, in.data(), static_cast<int>(tail)) == 1 &&
-             writeAll(fd, out.data(), static_cast<size_t>(written));
+             (written == 0 || pieces({out.data(), static_cast<size_t>(written)}));
     }
     int left = 0;
     ok = ok && EVP_DecryptFinal_ex(context.get(), out.data(), &left) == 1 && left == 0;

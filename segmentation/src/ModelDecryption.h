@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace SegMat {
@@ -20,11 +21,14 @@ unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* k
 unsigned char* decrypt_cbc(const char* path, int* length, const unsigned char* key, int key_length,
                            std::span<const uint8_t, 16> iv);
 
-// Deciphers the file as decrypt_cbc does, chunk by chunk, writing the result to `fd` (a pipe to a model
-// reader, for one) instead of holding it whole. False, after writing part of it perhaps, when the file
-// cannot be read, deciphering fails or the descriptor stops taking bytes (a reader that gave up).
+// Takes the next deciphered piece; false to stop the stream.
+using DecipheredPieces = std::function<bool(std::span<const uint8_t> piece)>;
+
+// Deciphers the file as decrypt_cbc does, a piece at a time, handing each to `pieces` (on its way to a
+// model reader, for one) instead of holding the result whole. False, after handing over part of it
+// perhaps, when the file cannot be read, deciphering fails or `pieces` stops taking them.
 bool decrypt_cbc_to(const char* path, const unsigned char* key, int key_length,
-                    std::span<const uint8_t, 16> iv, int fd);
+                    std::span<const uint8_t, 16> iv, const DecipheredPieces& pieces);
 
 inline constexpr unsigned char kKeyFiller = 0x00;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -71,17 +72,41 @@ void mirrorEdges(SegMat::ImageBuffer& square, int left, int top, int width, int 
 
 } // namespace
 
+OrlinPortraitSegmentation::Shared& OrlinPortraitSegmentation::sharedSlot() {
+    static Shared slot;
+    return slot;
+}
+
 std::shared_ptr<OrlinPortraitSegmentation>
 OrlinPortraitSegmentation::sharedInstance(std::shared_ptr<OrlinPortraitSegmentation> (*make)()) {
     static std::once_flag once;
-    static std::shared_ptr<OrlinPortraitSegmentation> instance;
-    std::call_once(once, [make] {
+    Shared& slot = sharedSlot();
+    std::call_once(once, [make, &slot] {
+        // What the load uses is made before the exit handler is registered, so it is torn down after the
+        // handler has run; the load starts after it.
+        (void)modelURL();
         auto object = make();
         object->m_lowPriorityLoad = true;
+        if (std::atexit(&OrlinPortraitSegmentation::finishSharedWorkAtExit) != 0)
+            TESSELO::log_print("no exit handler: a load still running at exit is not waited for\n");
+        slot.object = object;
+        slot.process = getpid();
         object->initHandler();
-        instance = std::move(object);
     });
-    return instance;
+    return slot.object;
+}
+
+void OrlinPortraitSegmentation::finishSharedWorkAtExit() {
+    Shared& slot = sharedSlot();
+    // A child forked from this process has none of its threads: nothing of the object's runs there.
+    if (!slot.object || slot.process != getpid() || slot.object->m_queue.isCurrent())
+        return;
+    // The load (or a request) runs inside the networks' library on the queue's thread; the static objects
+    // torn down after this handler must not go while it does. Requests not started are dropped, a load
+    // stops reading its model, and whatever is running ends before the process goes on ending.
+    slot.object->m_queue.cancelAllOperations();
+    SegMat::seg_matting_stop_loading();
+    slot.object->m_queue.waitUntilAllOperationsAreFinished();
 }
 
 OrlinPortraitSegmentation::OrlinPortraitSegmentation() = default;

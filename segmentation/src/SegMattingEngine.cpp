@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 
 #include <malloc.h>
@@ -45,30 +44,23 @@ uint8_t toByte(float value) {
     return static_cast<uint8_t>(static_cast<int>(scaled));
 }
 
+std::atomic<bool> g_stopLoading{false};
+
 // Deciphers one model and makes its interpreter and session; logs the stage's message on failure.
 //
 // Models are large (a 176 MB graph here), so no whole plaintext copy is kept beside the reader's own: the
-// file is deciphered once to learn its inputs and outputs and that copy freed, then deciphered again as
-// it streams into the reader. What the reader no longer needs goes back to the system once the session
-// exists.
+// file is deciphered once, piece by piece, as it streams into the reader, which learns its inputs and
+// outputs on the way. What the reader no longer needs goes back to the system once the session exists.
 bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig& config,
                const orlin::RuntimeInfo& runtime, std::unique_ptr<orlin::Interpreter>& interpreter,
                orlin::Session*& session) {
-    const ModelCipherSettings settings = ModelCipherSettings::current();
-    std::optional<orlin::OnnxModelInfo> info;
-    if (path != nullptr) {
-        int length = 0;
-        orlin::Interpreter::ModelBuffer plain(
-            decrypt_cbc(path, &length, settings.key.data(), static_cast<int>(settings.key.size())));
-        if (plain)
-            info = orlin::OnnxModelInfo::parse({plain.get(), static_cast<size_t>(length)});
-    }
-    if (info) {
-        interpreter = orlin::Interpreter::createStreaming(
-            std::move(*info), [file = std::string(path), settings](int fd) {
-                return decrypt_cbc_to(file.c_str(), settings.key.data(),
-                                      static_cast<int>(settings.key.size()), settings.iv, fd);
-            });
+    if (path != nullptr && !g_stopLoading) {
+        const ModelCipherSettings settings = ModelCipherSettings::current();
+        interpreter = orlin::Interpreter::createStreaming([&](const orlin::ModelSink& sink) {
+            return decrypt_cbc_to(
+                path, settings.key.data(), static_cast<int>(settings.key.size()), settings.iv,
+                [&](std::span<const uint8_t> piece) { return !g_stopLoading && sink(piece); });
+        });
     }
     if (!interpreter) {
         TESSELO::log_print("%s create buffer error!\n", stage);
@@ -119,6 +111,10 @@ std::atomic<int> g_loadCount{0};
 
 int seg_matting_load_count() {
     return g_loadCount.load();
+}
+
+void seg_matting_stop_loading() {
+    g_stopLoading = true;
 }
 
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,

@@ -8,17 +8,16 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -229,27 +228,43 @@ TEST_F(DecryptionTest, StreamingGivesTheSameBytesAsTheWholeFile) {
         Buffer whole(SegMat::decrypt_cbc(path.c_str(), &wholeLength, kNistKey.data(), 16, iv16(kNistIv)));
         ASSERT_TRUE(whole);
 
-        const auto target = m_folder / "streamed.bin";
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        EXPECT_TRUE(SegMat::decrypt_cbc_to(path.c_str(), kNistKey.data(), 16, iv16(kNistIv), fd));
-        ::close(fd);
-        std::ifstream in(target, std::ios::binary);
-        Bytes streamed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes streamed;
+        size_t largest = 0;
+        EXPECT_TRUE(SegMat::decrypt_cbc_to(path.c_str(), kNistKey.data(), 16, iv16(kNistIv),
+                                           [&](std::span<const uint8_t> piece) {
+                                               EXPECT_FALSE(piece.empty());
+                                               streamed.insert(streamed.end(), piece.begin(), piece.end());
+                                               largest = std::max(largest, piece.size());
+                                               return true;
+                                           }));
         EXPECT_EQ(streamed, Bytes(whole.get(), whole.get() + wholeLength));
+        // Never held whole: a piece is at most a mebibyte and the block held back from the one before.
+        EXPECT_LE(largest, (size_t{1} << 20) + 16);
     }
 }
 
+TEST_F(DecryptionTest, StreamingStopsWhenThePiecesAreRefused) {
+    Bytes cipher((size_t{3} << 20) + 5, 0x5a);
+    auto path = write("model.bin", cipher);
+    size_t pieces = 0;
+    EXPECT_FALSE(SegMat::decrypt_cbc_to(path.c_str(), kNistKey.data(), 16, iv16(kNistIv),
+                                        [&](std::span<const uint8_t>) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2u);
+}
+
 TEST_F(DecryptionTest, StreamingAMissingOrEmptyFileFails) {
+    size_t pieces = 0;
+    const SegMat::DecipheredPieces count = [&](std::span<const uint8_t>) {
+        ++pieces;
+        return true;
+    };
     testing::internal::CaptureStdout();
     EXPECT_FALSE(
-        SegMat::decrypt_cbc_to((m_folder / "missing").c_str(), kNistKey.data(), 16, iv16(kNistIv), 1));
+        SegMat::decrypt_cbc_to((m_folder / "missing").c_str(), kNistKey.data(), 16, iv16(kNistIv), count));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("file name error!"), std::string::npos);
     auto empty = write("empty.bin", {});
-    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_FALSE(SegMat::decrypt_cbc_to(empty.c_str(), kNistKey.data(), 16, iv16(kNistIv), fd));
-    ::close(fd);
+    EXPECT_FALSE(SegMat::decrypt_cbc_to(empty.c_str(), kNistKey.data(), 16, iv16(kNistIv), count));
+    EXPECT_EQ(pieces, 0u);
 }
 
 } // namespace

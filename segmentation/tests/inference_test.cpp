@@ -4,6 +4,7 @@
 #include "ModelDecryption.h"
 #include "inference/Interpreter.h"
 #include "inference/OnnxModelInfo.h"
+#include "inference/OnnxModelInfoReader.h"
 #include "inference/Tensor.h"
 
 #include <tesselo/log.h>
@@ -15,10 +16,10 @@
 #include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -90,9 +91,63 @@ TEST(OnnxModelInfoTest, RejectsMalformedBytesWithoutReadingPastThem) {
     // An endless varint.
     Bytes endless(16, 0xff);
     for (const Bytes& bad : {Bytes{}, garbage, overlong, endless, Bytes(model.begin(), model.begin() + 40),
-                             Bytes(model.begin(), model.begin() + static_cast<long>(model.size() / 2))}) {
+                             Bytes(model.begin(), model.begin() + static_cast<long>(model.size() / 2)),
+                             Bytes(model.begin(), model.end() - 1)}) {
         EXPECT_FALSE(orlin::OnnxModelInfo::parse(bad)) << bad.size();
         EXPECT_FALSE(orlin::Interpreter::createFromBuffer(bad.data(), bad.size())) << bad.size();
+    }
+}
+
+// The description read while the bytes stream past in pieces of any size is the one read from the whole
+// model; a cut or a damaged byte anywhere fails it the same way, whatever the pieces.
+TEST(OnnxModelInfoTest, ReadingInPiecesGivesWhatTheWholeBytesGive) {
+    auto same = [](const std::optional<orlin::OnnxModelInfo>& a,
+                   const std::optional<orlin::OnnxModelInfo>& b) {
+        if (a.has_value() != b.has_value())
+            return false;
+        if (!a)
+            return true;
+        auto tensors = [](const std::vector<orlin::OnnxModelInfo::TensorInfo>& x,
+                          const std::vector<orlin::OnnxModelInfo::TensorInfo>& y) {
+            return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& p, const auto& q) {
+                return p.name == q.name && p.elementType == q.elementType && p.dims == q.dims;
+            });
+        };
+        return tensors(a->inputs, b->inputs) && tensors(a->outputs, b->outputs) && a->metadata == b->metadata;
+    };
+    auto inPieces = [](const Bytes& bytes, size_t piece) {
+        orlin::OnnxModelInfoReader reader;
+        for (size_t done = 0; done < bytes.size(); done += piece)
+            reader.feed(std::span<const uint8_t>(bytes).subspan(done, std::min(piece, bytes.size() - done)));
+        return reader.finish();
+    };
+    for (const char* name : {"test_seg.model", "test_seg_single.model", "test_matting.model"}) {
+        SCOPED_TRACE(name);
+        const Bytes model = loadTestModel(name);
+        ASSERT_FALSE(model.empty());
+        const auto whole = orlin::OnnxModelInfo::parse(model);
+        ASSERT_TRUE(whole);
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, size_t{4096}}) {
+            SCOPED_TRACE(piece);
+            EXPECT_TRUE(same(inPieces(model, piece), whole));
+        }
+        // Cuts and damaged bytes throughout, read in pieces of 1 and 5: the same verdict (and the same
+        // description) as the whole bytes.
+        for (size_t length = 0; length < model.size(); length += std::max<size_t>(1, model.size() / 97)) {
+            const Bytes cut(model.begin(), model.begin() + static_cast<long>(length));
+            const auto expected = orlin::OnnxModelInfo::parse(cut);
+            EXPECT_TRUE(same(inPieces(cut, 1), expected)) << length;
+            EXPECT_TRUE(same(inPieces(cut, 5), expected)) << length;
+        }
+        for (size_t at = 0; at < model.size(); at += std::max<size_t>(1, model.size() / 131)) {
+            for (uint8_t value : {uint8_t{0x00}, uint8_t{0xff}, uint8_t{0x3a}}) {
+                Bytes damaged = model;
+                damaged[at] = value;
+                const auto expected = orlin::OnnxModelInfo::parse(damaged);
+                EXPECT_TRUE(same(inPieces(damaged, 1), expected)) << at << " " << int(value);
+                EXPECT_TRUE(same(inPieces(damaged, 5), expected)) << at << " " << int(value);
+            }
+        }
     }
 }
 
@@ -180,35 +235,41 @@ TEST_F(SessionTest, RunsTheMattingTestModelOnNamedInputs) {
     EXPECT_EQ(interpreter->createSession(config, runtime(1)), nullptr);
 }
 
-TEST_F(SessionTest, AStreamedModelRunsLikeOneReadFromMemory) {
+// Hands `model` to `sink` in pieces of `piece` bytes, as a decipherer does; false once the sink stops.
+bool writeInPieces(const Bytes& model, size_t piece, const orlin::ModelSink& sink) {
+    for (size_t done = 0; done < model.size(); done += piece) {
+        if (!sink(std::span<const uint8_t>(model).subspan(done, std::min(piece, model.size() - done))))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(SessionTest, AStreamedModelIsReadOnceAndRunsLikeOneReadFromMemory) {
     Bytes model = loadTestModel("test_matting.model");
-    auto info = orlin::OnnxModelInfo::parse(model);
-    ASSERT_TRUE(info);
+    ASSERT_FALSE(model.empty());
     int streams = 0;
-    auto interpreter = orlin::Interpreter::createStreaming(*info, [&](int fd) {
+    auto interpreter = orlin::Interpreter::createStreaming([&](const orlin::ModelSink& sink) {
         ++streams;
-        size_t done = 0;
-        while (done < model.size()) {
-            // In small pieces, as a pipe takes them.
-            const auto written =
-                ::write(fd, model.data() + done, std::min<size_t>(4096, model.size() - done));
-            if (written <= 0)
-                return false;
-            done += static_cast<size_t>(written);
-        }
-        return true;
+        return writeInPieces(model, 4096, sink);
     });
     ASSERT_TRUE(interpreter);
+    EXPECT_EQ(streams, 1);
     orlin::Session* session = interpreter->createSession({}, runtime(1));
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(streams, 1);
+    // One session per stream.
+    EXPECT_EQ(interpreter->createSession({}, runtime(1)), nullptr);
     interpreter->releaseModel();
     EXPECT_EQ(interpreter->createSession({}, runtime(1)), nullptr);
+    EXPECT_EQ(streams, 1);
 
+    // The tensors come from the description read on the way.
     Tensor* image = interpreter->getSessionInput(session, "image");
     Tensor* mask = interpreter->getSessionInput(session, "mask");
     Tensor* alpha = interpreter->getSessionOutput(session, nullptr);
     ASSERT_TRUE(image && mask && alpha);
+    EXPECT_EQ(image->shape(), (std::vector<int>{1, 3, 512, 512}));
+    EXPECT_EQ(mask->shape(), (std::vector<int>{1, 1, 512, 512}));
     auto imageHost = Tensor::createHostLike(*image, Tensor::DimensionType::Caffe);
     auto maskHost = Tensor::createHostLike(*mask, Tensor::DimensionType::Caffe);
     auto alphaHost = Tensor::createHostLike(*alpha, Tensor::DimensionType::Caffe);
@@ -221,35 +282,65 @@ TEST_F(SessionTest, AStreamedModelRunsLikeOneReadFromMemory) {
     EXPECT_NEAR(alphaHost->host()[1234], 0.1f * 2.0f + 0.5f, 1e-5f);
 }
 
-TEST_F(SessionTest, AStreamThatIsNoModelOrStopsShortGivesNoSessionAndNeverHangs) {
+TEST_F(SessionTest, AStreamThatIsNoModelOrStopsShortGivesNoInterpreterAndNeverHangs) {
     Bytes model = loadTestModel("test_matting.model");
-    auto info = orlin::OnnxModelInfo::parse(model);
-    ASSERT_TRUE(info);
+    ASSERT_FALSE(model.empty());
     struct Case {
         const char* what;
-        std::function<bool(int)> writer;
+        orlin::ModelWriter writer;
+        bool stopsTheWriter; // the sink refuses more once the bytes cannot be a model
     };
     const Case cases[] = {
-        // The reader gives up at once; the rest (far more than a pipe holds) must not block the writer.
+        // Far more than a pipe holds: the writer must be stopped, not left blocked.
         {"garbage",
-         [](int fd) {
-             Bytes junk(8 << 20, 0xff);
-             return ::write(fd, junk.data(), junk.size()) == static_cast<ssize_t>(junk.size());
-         }},
+         [](const orlin::ModelSink& sink) { return writeInPieces(Bytes(8 << 20, 0xff), 1 << 20, sink); },
+         true},
         // Half the model, then a failure.
         {"cut short",
-         [&](int fd) {
-             (void)!::write(fd, model.data(), model.size() / 2);
+         [&](const orlin::ModelSink& sink) {
+             (void)sink(std::span<const uint8_t>(model).first(model.size() / 2));
              return false;
-         }},
-        {"nothing", [](int) { return false; }},
+         },
+         false},
+        // All of it but the last byte, the writer saying it is done.
+        {"one byte short",
+         [&](const orlin::ModelSink& sink) {
+             return sink(std::span<const uint8_t>(model).first(model.size() - 1));
+         },
+         false},
+        {"nothing", [](const orlin::ModelSink&) { return false; }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto interpreter = orlin::Interpreter::createStreaming(*info, c.writer);
-        ASSERT_TRUE(interpreter);
-        EXPECT_EQ(interpreter->createSession({}, runtime(1)), nullptr);
+        bool refused = false;
+        auto interpreter = orlin::Interpreter::createStreaming([&](const orlin::ModelSink& sink) {
+            return c.writer([&](std::span<const uint8_t> piece) {
+                const bool taken = sink(piece);
+                refused = refused || !taken;
+                return taken;
+            });
+        });
+        EXPECT_FALSE(interpreter);
+        EXPECT_EQ(refused, c.stopsTheWriter);
     }
+}
+
+TEST_F(SessionTest, AStreamedModelTheBackEndRefusesLogsWhyOnlyWhenItsSessionIsAskedFor) {
+    // A well-formed description whose graph the back end cannot build: a node of an unknown kind.
+    Bytes model = loadTestModel("test_seg.model");
+    ASSERT_FALSE(model.empty());
+    const std::string known = "Transpose";
+    const auto at = std::search(model.begin(), model.end(), known.begin(), known.end());
+    ASSERT_NE(at, model.end());
+    // The same length, so every length prefix still holds.
+    Bytes broken = model;
+    broken[static_cast<size_t>(at - model.begin()) + 7] = 'z';
+    auto interpreter = orlin::Interpreter::createStreaming(
+        [&](const orlin::ModelSink& sink) { return writeInPieces(broken, 100, sink); });
+    ASSERT_TRUE(interpreter);
+    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(interpreter->createSession({}, runtime(1)), nullptr);
+    EXPECT_EQ(g_log.rfind("model load error: ", 0), 0u) << g_log;
 }
 
 TEST_F(SessionTest, BackEndFailuresAreLoggedAndReportedNotThrown) {

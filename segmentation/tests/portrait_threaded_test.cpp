@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -438,6 +439,35 @@ TEST_F(PortraitSegmentationTest, TheSharedObjectIsMadeOnceAndLoadsOnceAtALowPrio
     std::weak_ptr<OrlinPortraitSegmentation> weak = own;
     own.reset();
     waitUntilDestroyed(weak);
+}
+
+// The shared object's models, from a folder whose first model takes a while to read.
+class HeavyModelSegmentation : public OrlinPortraitSegmentation {
+protected:
+    fs::path modelsBundlePath() const override { return ORLIN_HEAVY_TEST_BUNDLE; }
+};
+
+// A program may end (the window closed, main returning) in its first seconds, while the shared object
+// still loads its models on a thread of its own, inside the networks' library: the exit must wait for that
+// thread to leave before static objects are torn down, and end cleanly (under the sanitizers, too).
+TEST(SharedSegmentationDeathTest, AProcessEndingWhileTheSharedLoadRunsEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int loadsBefore = SegMat::seg_matting_load_count();
+            auto shared = OrlinPortraitSegmentation::share<HeavyModelSegmentation>();
+            if (!shared)
+                std::_Exit(3);
+            // The load has begun (the count goes up as it starts); the heavy model keeps it going.
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (SegMat::seg_matting_load_count() == loadsBefore) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    std::_Exit(4);
+                std::this_thread::yield();
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PortraitSegmentationTest, AMissingPhotoCompletesWithNull) {

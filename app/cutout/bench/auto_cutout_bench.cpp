@@ -4,11 +4,14 @@
 //
 // Run it as a whole in a fresh process: its first benchmark is the first cutout of a process, with the
 // photo picked 3 s after start-up while the models load in the background (as the program starts that
-// load after its first frame).
+// load after its first frame); the next is a cutout of the same process with the models loaded.
 #include <cutout/AICutout.h>
 #include <cutout/CoreMLManager.h>
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutStyleModel.h>
+#include <cutout/StepHistory.h>
+
+#include <OrlinSegmentation/SegMat.h>
 
 #include <foundation/BaseController.h>
 
@@ -36,6 +39,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -96,21 +100,37 @@ struct Program {
     }
 
     // Picks `photo` into a new cutout screen and runs the program until the automatic mask is drawn.
-    // Seconds from the pick to the drawn frame; negative when no mask came.
-    double pickToMask(const std::shared_ptr<gfx::Image>& photo) {
+    // Seconds from the pick to the drawn frame; negative when no mask came, with `error` saying why.
+    double pickToMask(const std::shared_ptr<gfx::Image>& photo, std::string& error) {
         const auto picked = Clock::now();
         cutout::CutoutStyleModel model(photo);
         model.isNeedAi = true;
         auto screen = cutout::CutoutController::present(*presenter, model, {}, defaults);
+        if (!screen->isViewLoaded()) {
+            error = "the cutout screen was not presented (the last one is still up)";
+            return -1;
+        }
+        // The slide-in ends on the program's clock, which here moves only when told: let it end now,
+        // as it would long before the mask comes. A presentation still sliding in cannot be dismissed.
+        host.advance(1);
         // The screen keeps the mask once it has drawn it into its bitmap and its mask view.
         const bool drawn =
             core::RunLoop::main().runUntil([&] { return screen->aiCutout().quickAIImage() != nullptr; }, 300);
         host.snapshot();
         const double seconds = std::chrono::duration<double>(Clock::now() - picked).count();
-        // Gone for good before the next pick: the dismissal completes on the host's clock.
+        // Gone for good before the next pick: the step files written, then the dismissal.
+        core::RunLoop::main().runUntil([&] { return screen->canvas().history().pendingWrites() == 0; }, 60);
         presenter->dismiss(false);
         host.advance(1);
-        return drawn ? seconds : -1;
+        if (presenter->presentedViewController() != nullptr) {
+            error = "the cutout screen could not be closed";
+            return -1;
+        }
+        if (!drawn) {
+            error = "no mask came (are the models built? run scripts/setup)";
+            return -1;
+        }
+        return seconds;
     }
 };
 
@@ -130,15 +150,46 @@ void BM_FirstCutoutPicked3sAfterStart(benchmark::State& state) {
     cutout::CoreMLManager::preloadSegmentation();
     std::this_thread::sleep_until(kProcessStart + std::chrono::seconds(3));
     for (auto _ : state) {
-        const double seconds = app.pickToMask(photo);
+        std::string error;
+        const double seconds = app.pickToMask(photo, error);
         if (seconds < 0) {
-            state.SkipWithError("no mask came (are the models built? run scripts/setup)");
+            state.SkipWithError(error.c_str());
             return;
         }
         state.SetIterationTime(seconds);
     }
 }
 BENCHMARK(BM_FirstCutoutPicked3sAfterStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Later cutouts of the same process: the models are loaded (the first cutout waited for them), so this
+// is the screen's own path plus one request, against the plain forward below.
+void BM_PickToMaskModelsLoaded(benchmark::State& state) {
+    auto photo = twelveMegapixelPhoto();
+    if (!photo) {
+        state.SkipWithError("missing the astronaut photo (python3-skimage)");
+        return;
+    }
+    Program& app = program();
+    cutout::CoreMLManager::preloadSegmentation();
+    std::string error;
+    // Whatever ran before, the load is over once one mask has come.
+    if (app.pickToMask(photo, error) < 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int loads = SegMat::seg_matting_load_count();
+    for (auto _ : state) {
+        const double seconds = app.pickToMask(photo, error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    if (SegMat::seg_matting_load_count() != loads)
+        state.SkipWithError("a later cutout loaded the models again");
+}
+BENCHMARK(BM_PickToMaskModelsLoaded)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The plain network at the size it was trained at: the photo fitted into the square (edges mirrored), one
 // forward pass, the probability cut back to the photo's frame.

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 // Turns photos into person masks. Each object loads the segmentation and matting models once, in the
 // background, then answers mask requests one at a time, in order, on an operation queue of its own.
 // A load costs seconds and hundreds of megabytes, so a program that masks photos in several places
@@ -36,7 +38,9 @@ public:
     // call, also when several threads call at once, and kept for the life of the process. Its models start
     // loading at once, at a low priority (a background thread's nice value raised by kBackgroundNice), so
     // the load never slows the screens; requests made meanwhile wait for that one load. Null when the
-    // object was already made as a class that is not a T.
+    // object was already made as a class that is not a T. When the process exits (exit(), or main
+    // returning) while the object still works, its load is stopped, requests not started are dropped, and
+    // the exit waits for the running one before static objects are torn down.
     template <typename T = OrlinPortraitSegmentation> static std::shared_ptr<T> share() {
         return std::dynamic_pointer_cast<T>(sharedInstance(
             +[]() -> std::shared_ptr<OrlinPortraitSegmentation> { return std::make_shared<T>(); }));
@@ -87,8 +91,14 @@ protected:
                                                                gfx::Size originalSize) const;
 
 private:
+    struct Shared {
+        std::shared_ptr<OrlinPortraitSegmentation> object;
+        pid_t process = 0; // the process that made it
+    };
+    static Shared& sharedSlot();
     static std::shared_ptr<OrlinPortraitSegmentation>
         sharedInstance(std::shared_ptr<OrlinPortraitSegmentation> (*make)());
+    static void finishSharedWorkAtExit();
     void initHandler();
     void loadModels();
     void loadModelsInBackground();

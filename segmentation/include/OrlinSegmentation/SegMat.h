@@ -28,6 +28,11 @@ ORLIN_API int seg_matting_run(void* handle, const TESSELO::ImageData& input, TES
 // thread.
 ORLIN_API int seg_matting_load_count();
 
+// For a process that is ending: model loads still running give up as soon as they can (within one
+// piece of the model file; the reader's own work on what it already has still runs to its end), and later
+// ones fail at once, each with its stage's "create buffer error!" line. Cannot be undone. Any thread.
+ORLIN_API void seg_matting_stop_loading();
+
 // Frees everything the handle owns and the handle itself. Null is ignored.
 ORLIN_API void seg_matting_release(void* handle);
 

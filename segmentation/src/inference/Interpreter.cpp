@@ -1,8 +1,11 @@
 #include "Interpreter.h"
 
+#include <tesselo/log.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace orlin {
 
@@ -29,12 +32,16 @@ std::unique_ptr<Interpreter> Interpreter::createFromBuffer(ModelBuffer buffer, s
     return interpreter;
 }
 
-std::unique_ptr<Interpreter> Interpreter::createStreaming(OnnxModelInfo info, ModelWriter writer) {
-    if (!writer)
+std::unique_ptr<Interpreter> Interpreter::createStreaming(const ModelWriter& writer) {
+    std::optional<OnnxModelInfo> info;
+    std::string error;
+    auto session = Session::createStreamed(writer, info, error);
+    if (!info)
         return nullptr;
     std::unique_ptr<Interpreter> interpreter(new Interpreter());
-    interpreter->m_writer = std::move(writer);
-    interpreter->m_info = std::move(info);
+    interpreter->m_info = std::move(*info);
+    interpreter->m_streamed = std::move(session);
+    interpreter->m_streamError = std::move(error);
     return interpreter;
 }
 
@@ -49,10 +56,15 @@ Interpreter::~Interpreter() = default;
 
 Session* Interpreter::createSession(const ScheduleConfig& config, const RuntimeInfo& runtime) {
     std::unique_ptr<Session> session;
-    if (m_model)
+    if (m_model) {
         session = Session::create({m_model.get(), m_modelSize}, m_info, config, runtime);
-    else if (m_writer)
-        session = Session::create(m_writer, m_info, config, runtime);
+    } else if (m_streamed) {
+        session = std::move(m_streamed);
+        session->useRuntime(config, runtime);
+    } else if (!m_streamError.empty()) {
+        TESSELO::log_print("model load error: %s\n", m_streamError.c_str());
+        m_streamError.clear();
+    }
     if (!session)
         return nullptr;
     m_sessions.push_back(std::move(session));
@@ -71,7 +83,8 @@ bool Interpreter::releaseSession(Session* session) {
 void Interpreter::releaseModel() {
     m_model.reset();
     m_modelSize = 0;
-    m_writer = nullptr;
+    m_streamed.reset();
+    m_streamError.clear();
 }
 
 Tensor* Interpreter::getSessionInput(Session* session, const char* name) {

@@ -1,12 +1,14 @@
 #include "Session.h"
 
+#include "OnnxModelInfoReader.h"
+
 #include <tesselo/log.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -63,6 +65,19 @@ void useThreads(int threads) {
     }
 }
 
+// Writes all of `bytes` to `fd`; false when it stops taking them.
+bool writeAll(int fd, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<size_t>(written));
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Session> Session::withTensors(const OnnxModelInfo& info, const ScheduleConfig& config,
@@ -86,15 +101,17 @@ std::unique_ptr<Session> Session::withTensors(const OnnxModelInfo& info, const S
     return session;
 }
 
-bool Session::readBackend(const std::function<void(Backend&)>& read) {
+bool Session::readBackend(const std::function<void(Backend&)>& read, std::string& error) {
     try {
         read(*m_backend);
-        if (m_backend->net.empty())
+        if (m_backend->net.empty()) {
+            error = "the back end read no network";
             return false;
+        }
         m_backend->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
         m_backend->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    } catch (const std::exception& error) {
-        TESSELO::log_print("model load error: %s\n", error.what());
+    } catch (const std::exception& thrown) {
+        error = thrown.what();
         return false;
     }
     return true;
@@ -103,34 +120,49 @@ bool Session::readBackend(const std::function<void(Backend&)>& read) {
 std::unique_ptr<Session> Session::create(std::span<const uint8_t> model, const OnnxModelInfo& info,
                                          const ScheduleConfig& config, RuntimeInfo runtime) {
     auto session = withTensors(info, config, runtime);
-    if (!session || !session->readBackend([&](Backend& backend) {
-            backend.net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
-        }))
+    if (!session)
         return nullptr;
+    std::string error;
+    if (!session->readBackend(
+            [&](Backend& backend) {
+                backend.net =
+                    cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model.data()), model.size());
+            },
+            error)) {
+        TESSELO::log_print("model load error: %s\n", error.c_str());
+        return nullptr;
+    }
     return session;
 }
 
-std::unique_ptr<Session> Session::create(const ModelWriter& writer, const OnnxModelInfo& info,
-                                         const ScheduleConfig& config, RuntimeInfo runtime) {
-    auto session = withTensors(info, config, runtime);
-    if (!session || !writer)
+std::unique_ptr<Session> Session::createStreamed(const ModelWriter& writer,
+                                                 std::optional<OnnxModelInfo>& info, std::string& error) {
+    info.reset();
+    error.clear();
+    if (!writer)
         return nullptr;
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         TESSELO::log_print("model load error: no pipe\n");
         return nullptr;
     }
-    std::atomic<bool> written{false};
+    // The description is read from the pieces on their way into the pipe, so the model is deciphered and
+    // read once, and never held whole here.
+    OnnxModelInfoReader infoReader;
+    bool written = false;
     std::thread feeder;
     try {
-        feeder = std::thread([&writer, &written, fd = ends[1]] {
+        feeder = std::thread([&writer, &written, &infoReader, fd = ends[1]] {
             // A reader that gives up closes its end: the write then fails (EPIPE) rather than raising a
             // signal that would end the process.
             sigset_t pipeSignal;
             sigemptyset(&pipeSignal);
             sigaddset(&pipeSignal, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            written = writer(fd);
+            // Bytes that are no model stop the stream at once; the back end then fails on its short read.
+            written = writer([&](std::span<const uint8_t> piece) {
+                return infoReader.feed(piece) && writeAll(fd, piece);
+            });
             ::close(fd);
         });
     } catch (const std::system_error&) {
@@ -141,17 +173,33 @@ std::unique_ptr<Session> Session::create(const ModelWriter& writer, const OnnxMo
     }
     // The reader opens the pipe again by its descriptor's name and parses the model as it streams in.
     const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
-    const bool read =
-        session->readBackend([&](Backend& backend) { backend.net = cv::dnn::readNetFromONNX(path); });
+    cv::dnn::Net net;
+    std::string readError;
+    try {
+        net = cv::dnn::readNetFromONNX(path);
+    } catch (const std::exception& thrown) {
+        readError = thrown.what();
+    }
     // Whatever the reader left unread: closing the last reading end stops the feeder.
     ::close(ends[0]);
     feeder.join();
-    if (!read || !written) {
-        if (read)
-            TESSELO::log_print("model load error: the model could not be streamed whole\n");
+    if (!written)
+        return nullptr;
+    info = infoReader.finish();
+    if (!info)
+        return nullptr;
+    if (!readError.empty()) {
+        error = readError;
         return nullptr;
     }
+    auto session = withTensors(*info, ScheduleConfig{}, nullptr);
+    if (!session || !session->readBackend([&](Backend& made) { made.net = std::move(net); }, error))
+        return nullptr;
     return session;
+}
+
+void Session::useRuntime(const ScheduleConfig& config, const RuntimeInfo& runtime) {
+    m_threads = runtime ? runtime->threads() : std::max(config.numThread, 1);
 }
 
 Session::~Session() = default;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@ namespace orlin {
 
 enum class ErrorCode { NoError, InputDataError, ComputeError };
 
-// Writes a whole model to a file descriptor; false when it could not (the descriptor may then hold part of
-// it). Called on a thread of its own while the back end reads the other end.
-using ModelWriter = std::function<bool(int fd)>;
+// Takes the next piece of a model; false once it takes no more (the reader gave up).
+using ModelSink = std::function<bool(std::span<const uint8_t> piece)>;
+// Hands a whole model to `sink`, piece by piece; false when it could not (part of it may have gone).
+// Called on a thread of its own while the back end reads what the sink passes on.
+using ModelWriter = std::function<bool(const ModelSink& sink)>;
 
 // One model made ready to run: the back-end network, and the input and output tensors whose shapes the
 // model declares. Created and owned by an Interpreter.
@@ -27,9 +30,15 @@ public:
     // rejects the model.
     static std::unique_ptr<Session> create(std::span<const uint8_t> model, const OnnxModelInfo& info,
                                            const ScheduleConfig& config, RuntimeInfo runtime);
-    // The same, with the model streamed by `writer` through a pipe straight into the back end's reader.
-    static std::unique_ptr<Session> create(const ModelWriter& writer, const OnnxModelInfo& info,
-                                           const ScheduleConfig& config, RuntimeInfo runtime);
+    // A model streamed by `writer` through a pipe straight into the back end's reader; its description is
+    // read from the same stream on the way (`info`: none when the stream failed or was no model, and then
+    // no session). With a description but no session, `error` says why the back end refused the model
+    // (not logged: the caller decides whether it is worth a line); empty when only the tensors were wrong.
+    // The session runs on one thread until useRuntime().
+    static std::unique_ptr<Session> createStreamed(const ModelWriter& writer,
+                                                   std::optional<OnnxModelInfo>& info, std::string& error);
+    // The worker-thread count to run with, from `runtime` (or `config` without one).
+    void useRuntime(const ScheduleConfig& config, const RuntimeInfo& runtime);
     ~Session();
 
     Tensor* input(const char* name);
@@ -47,9 +56,9 @@ private:
     // fixed-shape float tensor.
     static std::unique_ptr<Session> withTensors(const OnnxModelInfo& info, const ScheduleConfig& config,
                                                 const RuntimeInfo& runtime);
-    // Reads the back end's network with `read` and settles it on the CPU; false (logged) when the back end
-    // rejects the model.
-    bool readBackend(const std::function<void(Backend&)>& read);
+    // Reads the back end's network with `read` and settles it on the CPU; false, with the reason in
+    // `error`, when the back end rejects the model.
+    bool readBackend(const std::function<void(Backend&)>& read, std::string& error);
 
     struct NamedTensor {
         std::string name;
