@@ -9,16 +9,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     target_compile_options(corvane_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow)
 endif()
 
-# The screen tests spend their time in pixel loops, which unoptimised instrumented code runs several times
-# slower: the sanitizer build is optimised a little (CORVANE_SANITIZE_OPTIMIZE, empty for the build type's).
-set(CORVANE_SANITIZE_OPTIMIZE "-O1" CACHE STRING "Optimisation of the AddressSanitizer build")
+# The screen tests spend their time in pixel loops, which unoptimised instrumented code runs slowly; the
+# sanitizer build can be optimised a little (-DCORVANE_SANITIZE_OPTIMIZE=-O1; empty: the build type's).
+# At -O1 a file compiles about half as long again (README, CI time).
+set(CORVANE_SANITIZE_OPTIMIZE "" CACHE STRING "Optimisation of the AddressSanitizer build, such as -O1")
 if(CORVANE_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     if(CORVANE_SANITIZE_OPTIMIZE)
         add_compile_options(${CORVANE_SANITIZE_OPTIMIZE})
-        # GCC 12 at -O1 under ASan reports "may be used uninitialized" inside std::regex where
-        # nothing is (its sanitizer instrumentation hides the initialisation from the warning's
-        # analysis); -Werror would make those build errors. The plain build keeps the warning.
+        # GCC 12 at -O1 under ASan reports false "may be used uninitialized" warnings inside std::regex,
+        # which -Werror makes build errors. The plain build keeps the warning.
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
             target_compile_options(corvane_warnings INTERFACE -Wno-maybe-uninitialized)
         endif()
@@ -41,9 +41,10 @@ endif()
 # Parsing headers is about half of each file's compile, GoogleTest and the screen fixture alone about a
 # quarter of a screen test's. Each test program reuses one of two precompiled headers (GoogleTest and the
 # standard library; with the screen fixture and the toolkit's common headers for the programs that link
-# the fixture), and each library the standard library's. A target owns each header, built from an empty
-# file with the flags of its users. (libFuzzer builds differ per library in their flags: none there.)
-option(CORVANE_PCH "Precompile the headers that the test programs and the libraries share" ON)
+# the fixture); a target owns each, built from an empty file with the flags of its users. The libraries
+# have none: loading a precompiled header costs a unity batch more than parsing the standard library once.
+# (libFuzzer builds differ per library in their flags: no precompiled headers there.)
+option(CORVANE_PCH "Precompile the headers that the test programs share" ON)
 set(corvane_pch ${CORVANE_PCH})
 if(CORVANE_FUZZ)
     set(corvane_pch OFF)
@@ -78,24 +79,10 @@ if(CORVANE_PCH_ENABLED)
         <testkit/ScreenTest.h> <testkit/Pixels.h> <testkit/TemporaryFolder.h>
         <host/HeadlessHost.h> <ui/Button.h> <ui/ImageView.h> <ui/Label.h> <ui/Layer.h> <ui/ViewController.h>
         <ui/Window.h> <gfx/Image.h> <core/RunLoop.h>)
-    add_library(corvane_library_headers STATIC ${corvane_pch_owner})
-    target_link_libraries(corvane_library_headers PRIVATE corvane_warnings)
-    target_precompile_headers(corvane_library_headers PRIVATE ${CORVANE_STD_HEADERS})
-    foreach(owner corvane_test_headers corvane_ui_test_headers corvane_library_headers)
+    foreach(owner corvane_test_headers corvane_ui_test_headers)
         corvane_pch_options(${owner})
     endforeach()
 endif()
-
-# corvane_use_library_headers(<targets...>): the libraries compile with the shared standard library header.
-function(corvane_use_library_headers)
-    if(NOT CORVANE_PCH_ENABLED)
-        return()
-    endif()
-    foreach(target ${ARGN})
-        target_precompile_headers(${target} REUSE_FROM corvane_library_headers)
-        corvane_pch_options(${target})
-    endforeach()
-endfunction()
 
 # OpenCV from Debian's per-module -dev packages, which ship no CMake config.
 # Test oracle for tesselo; at run time only segmentation (dnn) and media (objdetect) use it.
@@ -307,7 +294,6 @@ function(corvane_add_area)
     endforeach()
     target_link_libraries(${target} PUBLIC ${CORVANE_PLATFORM_LIBS} ${dependencies} PRIVATE corvane_warnings)
     target_compile_definitions(${target} PRIVATE CORVANE_RESOURCES_DIR="${CORVANE_RESOURCES_DIR}")
-    corvane_use_library_headers(${target})
     set_target_properties(${target} PROPERTIES CORVANE_AREA ${A_NAME} CORVANE_AREA_NAMESPACE ${A_NAMESPACE})
     set_directory_properties(PROPERTIES CORVANE_AREA ${A_NAME})
     set_property(GLOBAL APPEND PROPERTY CORVANE_APP_AREAS ${target})
