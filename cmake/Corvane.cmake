@@ -44,7 +44,9 @@ endif()
 # the fixture); a target owns each, built from an empty file with the flags of its users. The libraries
 # have none: loading a precompiled header costs a unity batch more than parsing the standard library once.
 # (libFuzzer builds differ per library in their flags: no precompiled headers there.)
-option(CORVANE_PCH "Precompile the headers that the test programs share" ON)
+# Off until every test program has been built with it: GCC 12 reports a false -Warray-bounds in
+# std::string's operator+ (platform/fuzz/seed_corpus_test.cpp) once the header is precompiled.
+option(CORVANE_PCH "Precompile the headers that the test programs share" OFF)
 set(corvane_pch ${CORVANE_PCH})
 if(CORVANE_FUZZ)
     set(corvane_pch OFF)
