@@ -9,8 +9,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     target_compile_options(corvane_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow)
 endif()
 
+# The screen tests spend their time in pixel loops, which unoptimised instrumented code runs slowly; the
+# sanitizer build can be optimised a little (-DCORVANE_SANITIZE_OPTIMIZE=-O1; empty: the build type's).
+# At -O1 a file compiles about half as long again (README, CI time).
+set(CORVANE_SANITIZE_OPTIMIZE "" CACHE STRING "Optimisation of the AddressSanitizer build, such as -O1")
 if(CORVANE_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    if(CORVANE_SANITIZE_OPTIMIZE)
+        add_compile_options(${CORVANE_SANITIZE_OPTIMIZE})
+        # GCC 12 at -O1 under ASan reports false "may be used uninitialized" warnings inside std::regex,
+        # which -Werror makes build errors. The plain build keeps the warning.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            target_compile_options(corvane_warnings INTERFACE -Wno-maybe-uninitialized)
+        endif()
+    endif()
     add_link_options(-fsanitize=address,undefined)
 elseif(CORVANE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -23,6 +35,55 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 if(CORVANE_BENCH)
     find_package(benchmark REQUIRED)
+endif()
+
+# ---- precompiled headers ----------------------------------------------------------------------------------
+# Parsing headers is about half of each file's compile, GoogleTest and the screen fixture alone about a
+# quarter of a screen test's. Each test program reuses one of two precompiled headers (GoogleTest and the
+# standard library; with the screen fixture and the toolkit's common headers for the programs that link
+# the fixture); a target owns each, built from an empty file with the flags of its users. The libraries
+# have none: loading a precompiled header costs a unity batch more than parsing the standard library once.
+# (libFuzzer builds differ per library in their flags: no precompiled headers there.)
+# Off until every test program has been built with it: GCC 12 reports a false -Warray-bounds in
+# std::string's operator+ (platform/fuzz/seed_corpus_test.cpp) once the header is precompiled.
+option(CORVANE_PCH "Precompile the headers that the test programs share" OFF)
+set(corvane_pch ${CORVANE_PCH})
+if(CORVANE_FUZZ)
+    set(corvane_pch OFF)
+endif()
+set(CORVANE_PCH_ENABLED ${corvane_pch})
+set(CORVANE_STD_HEADERS
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
+    <thread> <unordered_map> <utility> <vector>)
+# What a target that uses or owns a precompiled header needs (ccache's preprocessor mode sees the header
+# only when GCC names it in its output).
+function(corvane_pch_options target)
+    if(CORVANE_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+endfunction()
+if(CORVANE_PCH_ENABLED)
+    # The packages of SDL and Pango ask their users for _REENTRANT (or -pthread, which defines it), and a
+    # precompiled header is refused where a macro it tested differs. Every target defines it: on glibc it
+    # changes nothing that the GNU mode the compiler runs in does not already give.
+    add_compile_definitions(_REENTRANT)
+    set(corvane_pch_owner ${PROJECT_SOURCE_DIR}/platform/testing/pch/precompiled_headers.cpp)
+    add_executable(corvane_test_headers ${corvane_pch_owner})
+    target_link_libraries(corvane_test_headers PRIVATE corvane_warnings GTest::gtest GTest::gtest_main
+                          Threads::Threads)
+    target_precompile_headers(corvane_test_headers PRIVATE <gtest/gtest.h> ${CORVANE_STD_HEADERS})
+    add_executable(corvane_ui_test_headers ${corvane_pch_owner})
+    target_link_libraries(corvane_ui_test_headers PRIVATE corvane_warnings GTest::gtest GTest::gtest_main
+                          Threads::Threads corvane_testing_ui)
+    target_precompile_headers(corvane_ui_test_headers PRIVATE
+        <gtest/gtest.h> ${CORVANE_STD_HEADERS}
+        <testkit/ScreenTest.h> <testkit/Pixels.h> <testkit/TemporaryFolder.h>
+        <host/HeadlessHost.h> <ui/Button.h> <ui/ImageView.h> <ui/Label.h> <ui/Layer.h> <ui/ViewController.h>
+        <ui/Window.h> <gfx/Image.h> <core/RunLoop.h>)
+    foreach(owner corvane_test_headers corvane_ui_test_headers)
+        corvane_pch_options(${owner})
+    endforeach()
 endif()
 
 # OpenCV from Debian's per-module -dev packages, which ship no CMake config.
@@ -51,6 +112,14 @@ function(corvane_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE corvane_warnings GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads ${T_LIBS})
+    if(CORVANE_PCH_ENABLED)
+        if("corvane_testing_ui" IN_LIST T_LIBS)
+            target_precompile_headers(${T_NAME} REUSE_FROM corvane_ui_test_headers)
+        else()
+            target_precompile_headers(${T_NAME} REUSE_FROM corvane_test_headers)
+        endif()
+        corvane_pch_options(${T_NAME})
+    endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_LABELS)
         set(T_LABELS unit)

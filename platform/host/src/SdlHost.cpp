@@ -121,6 +121,9 @@ SdlHost::~SdlHost() {
     auto& loop = core::RunLoop::main();
     if (m_inputObserver)
         loop.removeObserver(m_inputObserver);
+    // The frame timer points at this host; left behind, it would write into whatever takes its place.
+    if (m_frameTimer)
+        loop.cancelScheduled(m_frameTimer);
     if (m_open) {
         loop.setWaiter(nullptr);
         ui::Pasteboard::general().setStore(nullptr);
@@ -240,7 +243,10 @@ void SdlHost::present(ui::Window& window) {
     auto& loop = core::RunLoop::main();
     if (!m_frameRequested && window.layer()->hasRunningAnimations(loop.now())) {
         m_frameRequested = true;
-        loop.schedule(loop.now() + 1.0 / 60.0, [this] { m_frameRequested = false; });
+        m_frameTimer = loop.schedule(loop.now() + 1.0 / 60.0, [this] {
+            m_frameRequested = false;
+            m_frameTimer = 0;
+        });
     }
 }
 

@@ -16,6 +16,7 @@
 #include <ui/RotationGestureRecognizer.h>
 #include <ui/TableView.h>
 #include <ui/TextField.h>
+#include <ui/View.h>
 
 #include <core/DispatchQueue.h>
 #include <core/NotificationCenter.h>
@@ -26,6 +27,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -364,4 +368,52 @@ TEST_F(SdlHostTest, ClosingTheWindowAsksTheAppWhichMayPutTheEndOff) {
     EXPECT_EQ(delegate->asked, 2);
     EXPECT_EQ(delegate->terminated, 2);
     app.setDelegate(previous);
+}
+
+namespace {
+
+// A host built in memory the test can inspect after the host has ended.
+struct HostInPlace {
+    explicit HostInPlace(const host::SdlHost::Options& options)
+        : sdl(std::construct_at(reinterpret_cast<host::SdlHost*>(bytes.data()), options)) {}
+    ~HostInPlace() { end(); }
+    HostInPlace(const HostInPlace&) = delete;
+    HostInPlace& operator=(const HostInPlace&) = delete;
+
+    void end() {
+        if (sdl)
+            std::destroy_at(sdl);
+        sdl = nullptr;
+    }
+
+    alignas(host::SdlHost) std::array<std::byte, sizeof(host::SdlHost)> bytes{};
+    host::SdlHost* sdl;
+};
+
+} // namespace
+
+// A host that ends while something moves still has a frame timer pending. The memory it occupied then
+// belongs to someone else (a later test's locals), so that timer must not run into it.
+TEST_F(SdlHostTest, AHostThatEndsWhileSomethingMovesLeavesNoTimerBehind) {
+    host::SdlHost::Options options;
+    options.scale = 1;
+    HostInPlace place(options);
+    auto& sdl = *place.sdl;
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto root = ui::make<ui::View>();
+    sdl.window().setRootView(root);
+    ASSERT_TRUE(runUntil([&] { return sdl.framesPresented() > 0; }));
+    ui::View::animate(60.0, [&] { root->setAlpha(0.5); });
+    const int before = sdl.framesPresented();
+    ASSERT_TRUE(runUntil([&] { return sdl.framesPresented() > before; }));
+
+    place.end();
+    constexpr std::byte mark{0xA5};
+    std::ranges::fill(place.bytes, mark);
+    // Timers run in deadline order: once this one has run, any the host left would have run before it.
+    auto& loop = core::RunLoop::main();
+    bool later = false;
+    loop.schedule(loop.now() + 1.0 / 60.0, [&later] { later = true; });
+    ASSERT_TRUE(runUntil([&] { return later; }));
+    EXPECT_TRUE(std::ranges::all_of(place.bytes, [&](std::byte b) { return b == mark; }));
 }

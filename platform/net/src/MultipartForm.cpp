@@ -10,7 +10,7 @@ namespace {
 
 // Keeps a name inside its quotes: the characters that could end the quoted string or the header line
 // are written percent-encoded, as browsers do.
-std::string quoted(std::string_view text) {
+std::string quotedValue(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
@@ -89,9 +89,9 @@ std::string MultipartForm::body() const {
     std::string out;
     for (const auto& part : m_parts) {
         out += "--" + m_boundary + "\r\n";
-        out += "Content-Disposition: form-data; name=" + quoted(part.name);
+        out += "Content-Disposition: form-data; name=" + quotedValue(part.name);
         if (part.isFile)
-            out += "; filename=" + quoted(part.fileName);
+            out += "; filename=" + quotedValue(part.fileName);
         out += "\r\n";
         if (part.isFile)
             out += "Content-Type: " +

@@ -84,6 +84,8 @@ private:
     std::shared_ptr<gfx::Image> m_presentedPixels;
     bool m_textInput{false};
     bool m_frameRequested{false};
+    // The pending timer that keeps frames coming while something moves (0: none).
+    std::uint64_t m_frameTimer{0};
     gfx::Point m_hover;
     std::uint64_t m_inputObserver{0};
 

@@ -2,15 +2,38 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+namespace {
+
+// The full path of `name` on PATH, or "" when it is not there.
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        auto colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+} // namespace
 
 std::unique_ptr<Xvfb> Xvfb::start(std::string& why, double timeoutSeconds) {
     int fds[2];
@@ -28,12 +51,29 @@ std::unique_ptr<Xvfb> Xvfb::start(std::string& why, double timeoutSeconds) {
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ);
-    close(fds[1]);
-    if (spawned != 0) {
+    // Found before the fork: between fork and exec the child may only make async-signal-safe calls.
+    std::string program = findProgram("Xvfb");
+    if (program.empty()) {
         close(fds[0]);
-        why = std::string("cannot run Xvfb: ") + std::strerror(spawned);
+        close(fds[1]);
+        why = "cannot run Xvfb: not found on PATH";
+        return nullptr;
+    }
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The server dies with the test program, even one that crashes: an orphan would keep the
+        // program's output pipe open and leave ctest waiting for it until the time limit.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        why = std::string("cannot run Xvfb: ") + std::strerror(forkError);
         return nullptr;
     }
 

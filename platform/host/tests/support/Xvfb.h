@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 // A private X server for tests that need a display: started on a free display
-// number (Xvfb picks it), stopped when this goes away.
+// number (Xvfb picks it), stopped when this goes away, and also when the thread
+// that started it ends (a crashed test program takes its server with it).
 class Xvfb {
 public:
     // Null when Xvfb cannot be started; `why` then says what went wrong.
