@@ -29,6 +29,12 @@ void AIAvatarGenerateButton::updateTitles() {
                                  ui::ControlState::Normal);
 }
 
+void AIAvatarGenerateButton::setTakesTaps(bool takes) {
+    setUserInteractionEnabled(takes);
+    if (buttonMaskView)
+        buttonMaskView->setHidden(takes);
+}
+
 void AIAvatarGenerateButton::generateButtonClick() {
     generate();
 }

@@ -3,6 +3,7 @@
 #include <ai/AIAvatarGenerateButton.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -33,7 +34,7 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarGenerateButtonInterface(ui::Obj
     auto button = ui::make<ui::Button>();
     button->setBackgroundColor(foundation::ColorUtilities::mainColor());
     button->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 16));
+    button->titleLabel()->setFont(foundation::ScreenFonts::bold(16));
     button->layer()->setCornerRadius(kButtonHeight / 2);
     button->setAccessibilityIdentifier("generate");
     button->setTranslatesAutoresizingMaskIntoConstraints(false);

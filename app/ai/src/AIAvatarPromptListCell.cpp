@@ -1,6 +1,7 @@
 #include <ai/AIAvatarPromptListCell.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Label.h>
 #include <ui/Layer.h>
@@ -22,7 +23,7 @@ void AIAvatarPromptListCell::initialize() {
 
 void AIAvatarPromptListCell::setupViews() {
     m_textLabel = ui::make<ui::Label>();
-    m_textLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_textLabel->setFont(foundation::ScreenFonts::medium(12));
     contentView()->addSubview(m_textLabel);
     layer()->setCornerRadius(kCornerRadius);
     updateSelection();

@@ -5,6 +5,7 @@
 
 #include <foundation/AppConfig.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewFlowLayout.h>
@@ -65,7 +66,7 @@ const std::vector<std::string>& AIAvatarPromptListView::builtInBackgroundPrompts
 ui::Label& AIAvatarPromptListView::measuringLabel() {
     static const std::shared_ptr<ui::Label> label = [] {
         auto made = ui::make<ui::Label>();
-        made->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+        made->setFont(foundation::ScreenFonts::medium(12));
         return made;
     }();
     return *label;

@@ -1,5 +1,6 @@
 #include <ai/AIAvatarResultViewController.h>
 
+#include <foundation/ChildPage.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 
@@ -21,12 +22,7 @@ std::shared_ptr<AIAvatarResultViewController> AIAvatarResultViewController::show
     page->tryAgainAction = std::move(tryAgain);
     page->showTryAgain = showTryAgain;
     page->cancelAction = std::move(cancel);
-    const auto& view = page->view();
-    const auto& parentView = parent.view();
-    view->setFrame(parentView->bounds());
-    parentView->addSubview(view);
-    parent.addChild(page);
-    page->didMove(&parent);
+    foundation::ChildPage::add(parent, page);
     return page;
 }
 
@@ -66,12 +62,7 @@ void AIAvatarResultViewController::back() {
 }
 
 void AIAvatarResultViewController::leave() {
-    if (auto view = viewIfLoaded())
-        view->removeFromSuperview();
-    if (parent()) {
-        willMove(nullptr);
-        removeFromParent();
-    }
+    foundation::ChildPage::remove(*this);
 }
 
 } // namespace ai

@@ -4,6 +4,7 @@
 #include <ai/shared/PromptItems.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -43,7 +44,7 @@ void AutoSizeTextView::initialize() {
 }
 
 void AutoSizeTextView::setupViews() {
-    auto font = gfx::Font::namedOrSystem("SFUIText-Medium", kTextSize);
+    auto font = foundation::ScreenFonts::medium(kTextSize);
 
     m_textView = ui::make<ui::TextView>();
     m_textView->setScrollEnabled(false);
@@ -73,7 +74,7 @@ void AutoSizeTextView::setupViews() {
 
     m_numberLabel = ui::make<ui::Label>();
     m_numberLabel->setTextColor(lightGrey());
-    m_numberLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Regular", kCountSize));
+    m_numberLabel->setFont(foundation::ScreenFonts::regular(kCountSize));
     m_numberLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(m_numberLabel);
 
@@ -160,6 +161,12 @@ void AutoSizeTextView::clearText() {
         m_textView->setText("");
     updateViews();
     notifyDelegate();
+}
+
+void AutoSizeTextView::showText(const std::optional<std::string>& text) {
+    if (m_textView)
+        m_textView->setText(text.value_or(std::string()));
+    updateViews();
 }
 
 void AutoSizeTextView::updateViews() {

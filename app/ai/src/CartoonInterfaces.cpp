@@ -4,6 +4,8 @@
 #include <ai/CartoonResultViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
 
 #include <services/BannerContainerView.h>
 
@@ -33,7 +35,6 @@ constexpr double kMessageHeight = 66;
 constexpr double kGap = 24;
 constexpr double kButtonWidth = 200;
 constexpr double kButtonHeight = 48;
-constexpr double kBannerHeight = 50;
 
 struct Page {
     std::shared_ptr<ui::View> root;
@@ -47,7 +48,7 @@ struct Page {
 // The parts both pages share, laid out; `below` goes under the message when given.
 Page makePage(double pictureSide, const std::shared_ptr<ui::View>& below) {
     Page page;
-    page.root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    page.root = ui::make<ui::View>(foundation::kScreenCanvas);
     page.root->setBackgroundColor(foundation::ColorUtilities::background1());
     page.close = ui::make<ui::Button>();
     page.close->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
@@ -55,7 +56,7 @@ Page makePage(double pictureSide, const std::shared_ptr<ui::View>& below) {
     page.image = ui::make<ui::ImageView>();
     page.image->setContentMode(ui::ContentMode::ScaleAspectFit);
     page.message = ui::make<ui::Label>();
-    page.message->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 16));
+    page.message->setFont(foundation::ScreenFonts::medium(16));
     page.message->setTextColor(foundation::ColorUtilities::text1());
     page.message->setTextAlignment(gfx::TextAlignment::Center);
     page.message->setNumberOfLines(0);
@@ -71,7 +72,7 @@ Page makePage(double pictureSide, const std::shared_ptr<ui::View>& below) {
         page.root->addSubview(view);
     }
     page.bannerBottom =
-        page.banner->bottomAnchor().constraintEqualTo(page.root->bottomAnchor(), kBannerHeight);
+        page.banner->bottomAnchor().constraintEqualTo(page.root->bottomAnchor(), foundation::kBannerHeight);
     std::vector<std::shared_ptr<ui::Constraint>> constraints{
         page.close->topAnchor().constraintEqualTo(page.root->topAnchor(), kTop),
         page.close->leadingAnchor().constraintEqualTo(page.root->leadingAnchor(), kMargin),
@@ -88,7 +89,7 @@ Page makePage(double pictureSide, const std::shared_ptr<ui::View>& below) {
         page.message->heightAnchor().constraintEqualToConstant(kMessageHeight),
         page.banner->leadingAnchor().constraintEqualTo(page.root->leadingAnchor()),
         page.banner->trailingAnchor().constraintEqualTo(page.root->trailingAnchor()),
-        page.banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
+        page.banner->heightAnchor().constraintEqualToConstant(foundation::kBannerHeight),
         page.bannerBottom,
     };
     if (below) {
@@ -122,7 +123,7 @@ std::vector<std::shared_ptr<ui::Object>> cartoonResultViewControllerInterface(ui
     auto action = ui::make<ui::Button>();
     action->setBackgroundColor(foundation::ColorUtilities::mainColor());
     action->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    action->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 16));
+    action->titleLabel()->setFont(foundation::ScreenFonts::bold(16));
     action->layer()->setCornerRadius(kButtonHeight / 2);
     action->setAccessibilityIdentifier("action");
     auto page = makePage(160, action);

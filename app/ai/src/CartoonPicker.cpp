@@ -8,6 +8,7 @@
 
 #include <ui/ModalPresentationStyle.h>
 
+#include <core/IsBlank.h>
 #include <core/Logger.h>
 #include <core/UserDefaults.h>
 
@@ -16,19 +17,12 @@
 
 namespace ai {
 
-namespace {
-
-bool isBlank(const std::optional<std::string>& text) {
-    return !text ||
-           std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-} // namespace
+namespace {} // namespace
 
 bool CartoonPicker::showCartoonGuideIfNeeded(photos::PhotoPickerViewController& picker,
                                              core::UserDefaults* defaults) {
     auto& store = defaults ? *defaults : core::UserDefaults::standard();
-    if (isBlank(picker.cartoon) || store.boolForKey(kGuideShownKey).value_or(false))
+    if (core::isBlank(picker.cartoon.value_or("")) || store.boolForKey(kGuideShownKey).value_or(false))
         return false;
     const auto& make = AIRoutes::shared().makeCartoonGuide;
     auto guide = make ? make() : nullptr;

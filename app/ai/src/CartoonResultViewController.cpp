@@ -1,5 +1,6 @@
 #include <ai/CartoonResultViewController.h>
 
+#include <foundation/ChildPage.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 
@@ -21,12 +22,7 @@ CartoonResultViewController::show(ui::ViewController& parent, CartoonHandleStatu
     page->complete = std::move(complete);
     page->showType = ShowType::add;
     page->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-    const auto& view = page->view();
-    const auto& parentView = parent.view();
-    view->setFrame(parentView->bounds());
-    parentView->addSubview(view);
-    parent.addChild(page);
-    page->didMove(&parent);
+    foundation::ChildPage::add(parent, page);
     return page;
 }
 
@@ -88,12 +84,7 @@ void CartoonResultViewController::remove() {
     if (showType != ShowType::add)
         return;
     auto keepAlive = sharedAs<CartoonResultViewController>();
-    if (auto view = viewIfLoaded())
-        view->removeFromSuperview();
-    if (parent()) {
-        willMove(nullptr);
-        removeFromParent();
-    }
+    foundation::ChildPage::remove(*this);
 }
 
 } // namespace ai

@@ -6,6 +6,7 @@
 #include <aiservices/AIEnhancerServices.h>
 
 #include <foundation/ComparedIndicatorView.h>
+#include <foundation/DiscardAlert.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
@@ -123,10 +124,7 @@ void EnhancerViewController::showLoading() {
 
 void EnhancerViewController::closeFromStatus() {
     m_service->cancel();
-    if (auto* navigation = navigationController())
-        navigation->dismiss(true);
-    else
-        dismiss(true);
+    foundation::DiscardAlert::leave(*this);
 }
 
 void EnhancerViewController::retryEnhance() {
@@ -219,22 +217,11 @@ void EnhancerViewController::save() {
 }
 
 void EnhancerViewController::shouldClose() {
-    using Style = ui::AlertAction::Style;
-    auto alert = ui::make<ui::AlertController>(foundation::LanguageUtil::stringWithKey("discard_title"), "",
-                                               ui::AlertController::Style::Alert);
-    alert->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("cancel"), Style::Cancel));
-    auto weak = weakAs<EnhancerViewController>();
-    alert->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("text_discard"),
-                                           Style::Destructive, [weak](ui::AlertAction&) {
-                                               auto self = weak.lock();
-                                               if (!self)
-                                                   return;
-                                               if (auto* navigation = self->navigationController())
-                                                   navigation->dismiss(true);
-                                               else
-                                                   self->dismiss(true);
-                                           }));
-    present(alert, true);
+    using foundation::LanguageUtil;
+    present(foundation::DiscardAlert::make(
+                *this, LanguageUtil::stringWithKey("discard_title"), LanguageUtil::stringWithKey("cancel"),
+                LanguageUtil::stringWithKey("text_discard"), ui::AlertController::Style::Alert),
+            true);
 }
 
 } // namespace ai

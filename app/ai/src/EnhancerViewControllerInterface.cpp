@@ -3,7 +3,8 @@
 #include <ai/EnhancerComparedView.h>
 #include <ai/EnhancerViewController.h>
 
-#include <services/BannerContainerView.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/PageBanner.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -23,12 +24,11 @@ constexpr double kMargin = 8;
 constexpr double kImagesTop = kTopBarTop + kButtonSide + 12;
 constexpr double kCompareSide = 40;
 constexpr double kBottomInsetHeight = 24;
-constexpr double kBannerHeight = 50;
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> enhancerViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
     auto close = ui::make<ui::Button>();
     close->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
@@ -41,17 +41,14 @@ std::vector<std::shared_ptr<ui::Object>> enhancerViewControllerInterface(ui::Obj
     compare->setImage(ui::ImageAssets::named("enhancer_compare"), ui::ControlState::Normal);
     compare->setAccessibilityIdentifier("compare");
     auto bottomInsert = ui::make<ui::View>();
-    // Hidden and below the bottom edge until the screen shows its banner.
-    auto banner = ui::make<services::BannerContainerView>();
-    banner->setHidden(true);
+    auto banner = foundation::PageBanner::make(*root);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
-             images, close, save, compare, bottomInsert, banner}) {
+             images, close, save, compare, bottomInsert, banner.view}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
 
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
     ui::Constraint::activate({
         close->topAnchor().constraintEqualTo(root->topAnchor(), kTopBarTop),
         close->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin),
@@ -72,19 +69,15 @@ std::vector<std::shared_ptr<ui::Object>> enhancerViewControllerInterface(ui::Obj
         bottomInsert->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         bottomInsert->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
         bottomInsert->heightAnchor().constraintEqualToConstant(kBottomInsetHeight),
-        bottomInsert->bottomAnchor().constraintEqualTo(banner->topAnchor()),
-        banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
-        bannerBottom,
+        bottomInsert->bottomAnchor().constraintEqualTo(banner.view->topAnchor()),
     });
+    ui::Constraint::activate(banner.placement(*root));
 
     if (auto* screen = dynamic_cast<EnhancerViewController*>(owner)) {
         screen->imagesView = images;
         screen->compareButton = compare;
         screen->bottomInsertView = bottomInsert;
-        screen->setAdBannerView(banner);
-        screen->setAdBannerBottom(bannerBottom);
+        banner.attach(*screen);
         close->addTarget(*screen, &EnhancerViewController::shouldClose, ui::ControlEvent::TouchUpInside);
         save->addTarget(*screen, &EnhancerViewController::save, ui::ControlEvent::TouchUpInside);
         compare->addTarget(*screen, &EnhancerViewController::hideCompared, ui::ControlEvent::TouchDown);

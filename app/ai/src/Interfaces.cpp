@@ -9,8 +9,11 @@
 #include "background/AIBackgroundResizeViewControllerInterface.h"
 #include "background/AIBackgroundResultViewControllerInterface.h"
 #include "expand/AIExpandViewControllerInterface.h"
-#include "shared/AIGenerateProgressViewControllerInterface.h"
 #include "shared/AIPromptEditViewControllerInterface.h"
+
+#include <ai/shared/AIGenerateProgressViewController.h>
+
+#include <foundation/ProgressScreen.h>
 
 #include <ui/InterfaceRegistry.h>
 
@@ -26,7 +29,8 @@ void registerInterfaces() {
                                removeObjectsMaskGuideViewControllerInterface);
     registry.registerInterface("CartoonProgressViewController", cartoonProgressViewControllerInterface);
     registry.registerInterface("CartoonResultViewController", cartoonResultViewControllerInterface);
-    registry.registerInterface("AIGenerateProgressViewController", aiGenerateProgressViewControllerInterface);
+    registry.registerInterface("AIGenerateProgressViewController",
+                               foundation::ProgressScreen::interface<AIGenerateProgressViewController>);
     registry.registerInterface("AIPromptEditViewController", aiPromptEditViewControllerInterface);
     registry.registerInterface("AIBackgroundPromptEditViewController",
                                aiBackgroundPromptEditViewControllerInterface);

@@ -11,6 +11,7 @@
 #include <cutout/ImageProcessing.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/DiscardAlert.h>
 #include <foundation/EditSlider.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
@@ -470,22 +471,11 @@ void RemoveObjectsViewController::sliderTouchFinished(ui::Slider&) {
 }
 
 void RemoveObjectsViewController::close() {
-    using Style = ui::AlertAction::Style;
-    auto sheet = ui::make<ui::AlertController>(foundation::LanguageUtil::stringWithKey("discard_title"), "",
-                                               ui::AlertController::Style::ActionSheet);
-    sheet->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("cancel"), Style::Cancel));
-    auto weak = weakAs<RemoveObjectsViewController>();
-    sheet->addAction(ui::AlertAction::make(foundation::LanguageUtil::stringWithKey("text_discard"),
-                                           Style::Destructive, [weak](ui::AlertAction&) {
-                                               auto self = weak.lock();
-                                               if (!self)
-                                                   return;
-                                               if (auto* navigation = self->navigationController())
-                                                   navigation->dismiss(true);
-                                               else
-                                                   self->dismiss(true);
-                                           }));
-    present(sheet, true);
+    using foundation::LanguageUtil;
+    present(foundation::DiscardAlert::make(
+                *this, LanguageUtil::stringWithKey("discard_title"), LanguageUtil::stringWithKey("cancel"),
+                LanguageUtil::stringWithKey("text_discard"), ui::AlertController::Style::ActionSheet),
+            true);
 }
 
 // ---- Help animation -------------------------------------------------------------------------------------

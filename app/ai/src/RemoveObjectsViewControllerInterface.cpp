@@ -6,8 +6,9 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
-
-#include <services/BannerContainerView.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/PageBanner.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -31,7 +32,6 @@ constexpr double kBoardTop = kTopBarTop + kButtonSide + 8;
 constexpr double kSliderRowHeight = 44;
 constexpr double kTitleWidth = 56;
 constexpr double kValueWidth = 40;
-constexpr double kBannerHeight = 50;
 
 std::shared_ptr<ui::Button> iconButton(const char* image, const char* identifier) {
     auto button = ui::make<ui::Button>();
@@ -42,7 +42,7 @@ std::shared_ptr<ui::Button> iconButton(const char* image, const char* identifier
 
 std::shared_ptr<ui::Label> smallLabel(gfx::TextAlignment alignment) {
     auto label = ui::make<ui::Label>();
-    label->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    label->setFont(foundation::ScreenFonts::medium(14));
     label->setTextColor(foundation::ColorUtilities::text1());
     label->setTextAlignment(alignment);
     return label;
@@ -51,7 +51,7 @@ std::shared_ptr<ui::Label> smallLabel(gfx::TextAlignment alignment) {
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
     auto close = iconButton("edit_close", "close");
     auto help = iconButton("cutout_help", "help");
@@ -65,18 +65,15 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui
     auto title = smallLabel(gfx::TextAlignment::Left);
     auto slider = ui::make<foundation::EditSlider>();
     auto value = smallLabel(gfx::TextAlignment::Right);
-    // Hidden and below the bottom edge until the screen shows its banner.
-    auto banner = ui::make<services::BannerContainerView>();
-    banner->setHidden(true);
+    auto banner = foundation::PageBanner::make(*root);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
              board, close, help, save, undo, redo, undoLabel, redoLabel, compared, title, slider, value,
-             banner}) {
+             banner.view}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
 
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
     std::vector<std::shared_ptr<ui::Constraint>> constraints = {
         close->topAnchor().constraintEqualTo(root->topAnchor(), kTopBarTop),
         close->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin),
@@ -104,14 +101,10 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui
         slider->leadingAnchor().constraintEqualTo(title->trailingAnchor(), kMargin),
         slider->trailingAnchor().constraintEqualTo(value->leadingAnchor(), -kMargin),
         slider->heightAnchor().constraintEqualToConstant(kSliderRowHeight),
-        slider->bottomAnchor().constraintEqualTo(banner->topAnchor(), -kMargin),
+        slider->bottomAnchor().constraintEqualTo(banner.view->topAnchor(), -kMargin),
         value->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -2 * kMargin),
         value->centerYAnchor().constraintEqualTo(slider->centerYAnchor()),
         value->widthAnchor().constraintEqualToConstant(kValueWidth),
-        banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
-        bannerBottom,
     };
     for (const std::shared_ptr<ui::View>& view :
          std::initializer_list<std::shared_ptr<ui::View>>{close, help, save, undo, redo, compared}) {
@@ -119,6 +112,7 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui
         constraints.push_back(view->heightAnchor().constraintEqualToConstant(kButtonSide));
     }
     ui::Constraint::activate(constraints);
+    ui::Constraint::activate(banner.placement(*root));
 
     if (auto* screen = dynamic_cast<RemoveObjectsViewController*>(owner)) {
         screen->helpButton = help;
@@ -131,8 +125,7 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui
         screen->sliderValueLabel = value;
         screen->sliderTitleLabel = title;
         screen->comparedButton = compared;
-        screen->setAdBannerView(banner);
-        screen->setAdBannerBottom(bannerBottom);
+        banner.attach(*screen);
         using Screen = RemoveObjectsViewController;
         close->addTarget(*screen, &Screen::close, ui::ControlEvent::TouchUpInside);
         save->addTarget(*screen, &Screen::save, ui::ControlEvent::TouchUpInside);
@@ -152,10 +145,10 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui
 }
 
 std::vector<std::shared_ptr<ui::Object>> removeObjectsMaskGuideViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(gfx::Color::black().withAlphaComponent(0.6));
     auto message = ui::make<ui::Label>();
-    message->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 16));
+    message->setFont(foundation::ScreenFonts::medium(16));
     message->setTextColor(gfx::Color::white());
     message->setTextAlignment(gfx::TextAlignment::Center);
     message->setNumberOfLines(0);

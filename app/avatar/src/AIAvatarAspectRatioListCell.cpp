@@ -1,6 +1,7 @@
 #include <avatar/AIAvatarAspectRatioListCell.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Label.h>
 #include <ui/Layer.h>
@@ -40,7 +41,7 @@ void AIAvatarAspectRatioListCell::initialize() {
 
 void AIAvatarAspectRatioListCell::setupViews() {
     m_textLabel = ui::make<ui::Label>();
-    m_textLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_textLabel->setFont(foundation::ScreenFonts::medium(12));
     m_textLabel->setTextColor(titleColor());
     contentView()->addSubview(m_textLabel);
 

@@ -3,6 +3,8 @@
 #include <avatar/AIAvatarAspectRatioListCell.h>
 #include <avatar/AIAvatarAspectRatioListDelegate.h>
 
+#include <foundation/ScreenFonts.h>
+
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/IndexPath.h>
@@ -23,7 +25,7 @@ constexpr const char* kCellIdentifier = "cell";
 ui::Label& AIAvatarAspectRatioListView::measuringLabel() {
     static const std::shared_ptr<ui::Label> label = [] {
         auto made = ui::make<ui::Label>();
-        made->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+        made->setFont(foundation::ScreenFonts::medium(12));
         return made;
     }();
     return *label;

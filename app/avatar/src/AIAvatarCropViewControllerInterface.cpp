@@ -7,8 +7,9 @@
 #include <ai/AIAvatarGenerateButton.h>
 
 #include <foundation/ColorUtilities.h>
-
-#include <services/BannerContainerView.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/PageBanner.h>
+#include <foundation/TopBar.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -26,28 +27,18 @@ namespace avatar {
 
 namespace {
 
-constexpr double kMargin = 16;
-constexpr double kBackSide = 44;
-constexpr double kTopInset = 44;
 constexpr double kGap = 12;
 constexpr double kButtonAreaHeight = 80;
-constexpr double kBannerHeight = 50;
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiAvatarCropViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
 
-    auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named("ai_avatar_back"), ui::ControlState::Normal);
-    back->setAccessibilityLabel("Back");
-    back->setAccessibilityIdentifier("back");
+    auto back = foundation::TopBar::makeBackButton();
 
-    auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 18));
-    title->setTextColor(foundation::ColorUtilities::text1());
-    title->setTextAlignment(gfx::TextAlignment::Center);
+    auto title = foundation::TopBar::makeTitle();
 
     auto crop = ui::make<ImageCropView>(gfx::Rect{0, 0, 390, 500});
     crop->setAccessibilityIdentifier("crop");
@@ -55,26 +46,17 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarCropViewControllerInterface(ui:
         ui::make<AIAvatarAspectRatioListView>(gfx::Rect{0, 0, 390, AIAvatarAspectRatioListView::kItemHeight});
     auto generate = ui::make<ai::AIAvatarGenerateButton>(gfx::Rect{0, 0, 390, kButtonAreaHeight});
 
-    // Hidden and below the bottom edge until the screen shows its banner.
-    auto banner = ui::make<services::BannerContainerView>();
-    banner->setHidden(true);
+    auto banner = foundation::PageBanner::make(*root);
 
     for (const std::shared_ptr<ui::View>& view :
-         std::initializer_list<std::shared_ptr<ui::View>>{crop, back, title, ratios, generate, banner}) {
+         std::initializer_list<std::shared_ptr<ui::View>>{crop, back, title, ratios, generate, banner.view}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
 
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
+    ui::Constraint::activate(foundation::TopBar::placeBackButton(*back, *root, foundation::kBackButtonTop));
+    ui::Constraint::activate(foundation::TopBar::placeTitle(*title, *back, *root, kGap));
     ui::Constraint::activate({
-        back->topAnchor().constraintEqualTo(root->topAnchor(), kTopInset),
-        back->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin / 2),
-        back->widthAnchor().constraintEqualToConstant(kBackSide),
-        back->heightAnchor().constraintEqualToConstant(kBackSide),
-        title->centerYAnchor().constraintEqualTo(back->centerYAnchor()),
-        title->leadingAnchor().constraintEqualTo(back->trailingAnchor(), kGap),
-        title->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -(kMargin / 2 + kBackSide + kGap)),
-        title->heightAnchor().constraintEqualToConstant(kBackSide),
         crop->topAnchor().constraintEqualTo(back->bottomAnchor(), kGap),
         crop->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         crop->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
@@ -86,16 +68,12 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarCropViewControllerInterface(ui:
         generate->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         generate->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
         generate->heightAnchor().constraintEqualToConstant(kButtonAreaHeight),
-        generate->bottomAnchor().constraintEqualTo(banner->topAnchor()),
-        banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
-        bannerBottom,
+        generate->bottomAnchor().constraintEqualTo(banner.view->topAnchor()),
     });
+    ui::Constraint::activate(banner.placement(*root));
 
     if (auto* screen = dynamic_cast<AIAvatarCropViewController*>(owner)) {
-        screen->setAdBannerView(banner);
-        screen->setAdBannerBottom(bannerBottom);
+        banner.attach(*screen);
         screen->titleLabel = title;
         screen->cropImageView = crop;
         screen->aspectRatioListView = ratios;

@@ -1,6 +1,7 @@
 #include <avatar/AIAvatarGenderButton.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ControlState.h>
 #include <ui/ImageAssets.h>
@@ -32,7 +33,7 @@ void AIAvatarGenderButton::setup() {
     setContentEdgeInsets({0, kSideInset, 0, kSideInset});
     setTitleEdgeInsets({0, kTitleInset, 0, 0});
     setTitleColor(foundation::ColorUtilities::text1(), ui::ControlState::Normal);
-    titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 18));
+    titleLabel()->setFont(foundation::ScreenFonts::bold(18));
     setImage(ui::ImageAssets::named(checkImage(false)), ui::ControlState::Normal);
     setImage(ui::ImageAssets::named(checkImage(true)), ui::ControlState::Selected);
     setBackgroundColor(foundation::ColorUtilities::background1());

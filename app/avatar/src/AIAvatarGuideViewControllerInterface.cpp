@@ -4,6 +4,8 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/PopupCard.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -36,48 +38,21 @@ constexpr double kButtonWidth = 220;
 constexpr double kButtonHeight = 44;
 constexpr double kButtonY = kStripY + kStripHeight + 20;
 constexpr double kCardHeight = kButtonY + kButtonHeight + 20;
-constexpr double kCloseSide = 32;
 constexpr int kKinds = 5;
-
-class GuideRootView : public ui::View {
-public:
-    using ui::View::View;
-
-    std::shared_ptr<ui::View> card;
-
-protected:
-    void layoutSubviews() override {
-        View::layoutSubviews();
-        card->setBounds({0, 0, kCardWidth, kCardHeight});
-        card->setCenter(bounds().center());
-    }
-};
-
-// The card stays light in both appearances, so its texts are dark in both.
-std::shared_ptr<ui::Label> makeLabel(gfx::Rect frame, gfx::Font font, gfx::Color color, int lines) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setFont(std::move(font));
-    label->setTextColor(color);
-    label->setTextAlignment(gfx::TextAlignment::Center);
-    label->setNumberOfLines(lines);
-    return label;
-}
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiAvatarGuideViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<GuideRootView>(gfx::Rect{0, 0, 390, 844});
-    auto card = ui::make<ui::View>(gfx::Rect{0, 0, kCardWidth, kCardHeight});
-    card->layer()->setCornerRadius(16);
-    root->card = card;
-    root->addSubview(card);
+    using foundation::PopupCard;
+    auto [root, card] = PopupCard::make({kCardWidth, kCardHeight}, 16);
 
+    // The card stays light in both appearances, so its texts are dark in both.
     const auto dark = foundation::ColorUtilities::gray10();
     const auto grey = foundation::ColorUtilities::gray38();
     auto titleLabel =
-        makeLabel({kInset, kTitleY, kInner, 24}, gfx::Font::namedOrSystem("SFUIText-Semibold", 18), dark, 1);
-    auto subtitleLabel = makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
-                                   gfx::Font::namedOrSystem("SFUIText-Regular", 14), grey, 2);
+        PopupCard::makeLabel({kInset, kTitleY, kInner, 24}, foundation::ScreenFonts::semibold(18), dark, 1);
+    auto subtitleLabel = PopupCard::makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
+                                              foundation::ScreenFonts::regular(14), grey, 2);
     card->addSubview(titleLabel);
     card->addSubview(subtitleLabel);
 
@@ -95,24 +70,20 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarGuideViewControllerInterface(ui
         tile->layer()->setBorderWidth(2);
         tile->layer()->setBorderColor(foundation::ColorUtilities::mainColor());
         strip->addSubview(tile);
-        auto caption = makeLabel({x - kTileGap / 2, kTileSide + 4, kTileSide + kTileGap, kCaptionHeight},
-                                 gfx::Font::namedOrSystem("SFUIText-Medium", 12), grey, 1);
+        auto caption =
+            PopupCard::makeLabel({x - kTileGap / 2, kTileSide + 4, kTileSide + kTileGap, kCaptionHeight},
+                                 foundation::ScreenFonts::medium(12), grey, 1);
         strip->addSubview(caption);
         captions.push_back(caption);
     }
     card->addSubview(strip);
 
-    auto button = ui::make<foundation::BaseButton>(
-        gfx::Rect{(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
-    button->setBackgroundColor(foundation::ColorUtilities::mainColor());
-    button->layer()->setCornerRadius(kButtonHeight / 2);
-    button->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    auto button =
+        PopupCard::makePillButton({(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
+    button->titleLabel()->setFont(foundation::ScreenFonts::semibold(16));
     card->addSubview(button);
 
-    auto closeButton =
-        ui::make<foundation::BaseButton>(gfx::Rect{kCardWidth - kCloseSide - 4, 4, kCloseSide, kCloseSide});
-    closeButton->setImage(ui::ImageAssets::named("alert_close"), ui::ControlState::Normal);
+    auto closeButton = PopupCard::makeCloseButton(kCardWidth, 4);
     card->addSubview(closeButton);
 
     if (auto* guide = dynamic_cast<AIAvatarGuideViewController*>(owner)) {

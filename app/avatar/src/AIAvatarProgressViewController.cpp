@@ -5,6 +5,7 @@
 #include <aiservices/AIAvatarServices.h>
 
 #include <foundation/AppConfig.h>
+#include <foundation/ChildPage.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
@@ -228,12 +229,7 @@ void AIAvatarProgressViewController::close() {
         dismiss(true);
         return;
     }
-    if (auto view = viewIfLoaded())
-        view->removeFromSuperview();
-    if (parent()) {
-        willMove(nullptr);
-        removeFromParent();
-    }
+    foundation::ChildPage::remove(*this);
 }
 
 } // namespace avatar

@@ -21,6 +21,7 @@
 
 #include <foundation/AlertViewController.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/DiscardAlert.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
@@ -44,6 +45,7 @@
 
 #include <core/DispatchQueue.h>
 #include <core/Notification.h>
+#include <core/UpperCased.h>
 
 #include <algorithm>
 #include <cctype>
@@ -60,12 +62,6 @@ constexpr double kMoreStyleTipFallback = 50;
 
 std::string text(const char* key) {
     return foundation::LanguageUtil::stringWithKey(key);
-}
-
-std::string upperCased(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return value;
 }
 
 bool isVisible(const std::shared_ptr<ui::Button>& button) {
@@ -102,7 +98,7 @@ void AIGenerateResultViewController::viewDidLoad() {
     view()->layer()->insertSublayer(gradientLayer(), 0);
 
     if (saveButton)
-        saveButton->setTitle(upperCased(text("save")), ui::ControlState::Normal);
+        saveButton->setTitle(core::upperCased(text("save")), ui::ControlState::Normal);
     if (promptButton) {
         promptButton->setTitle(text("text_prompt"), ui::ControlState::Normal);
         promptButton->layer()->setBorderWidth(kPromptBorderWidth);
@@ -220,26 +216,14 @@ void AIGenerateResultViewController::flushPendingTask() {
 
 void AIGenerateResultViewController::back() {
     m_present->setAutoStartRequest(false);
-    auto sheet = ui::make<ui::AlertController>(text("discard_title_edit"), "",
-                                               ui::AlertController::Style::ActionSheet);
     std::weak_ptr<AIAvatarResultPresent> weakPresent = m_present;
-    sheet->addAction(ui::AlertAction::make(text("cancel"), ui::AlertAction::Style::Cancel,
-                                           [weakPresent](ui::AlertAction&) {
+    present(foundation::DiscardAlert::make(*this, text("discard_title_edit"), text("cancel"),
+                                           text("text_exit"), ui::AlertController::Style::ActionSheet,
+                                           [weakPresent] {
                                                if (auto present = weakPresent.lock())
                                                    present->resumeRequest();
-                                           }));
-    auto weak = weakAs<AIGenerateResultViewController>();
-    sheet->addAction(ui::AlertAction::make(text("text_exit"), ui::AlertAction::Style::Destructive,
-                                           [weak](ui::AlertAction&) {
-                                               auto self = weak.lock();
-                                               if (!self)
-                                                   return;
-                                               if (auto* navigation = self->navigationController())
-                                                   navigation->dismiss(true);
-                                               else
-                                                   self->dismiss(true);
-                                           }));
-    present(sheet, true);
+                                           }),
+            true);
 }
 
 void AIGenerateResultViewController::saveButtonClick() {

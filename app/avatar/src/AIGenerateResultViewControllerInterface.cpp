@@ -5,6 +5,9 @@
 #include <photos/PreviewResultView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
+#include <foundation/TopBar.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -23,8 +26,6 @@ namespace avatar {
 namespace {
 
 constexpr double kMargin = 16;
-constexpr double kBackSide = 44;
-constexpr double kTopInset = 44;
 constexpr double kSaveWidth = 84;
 constexpr double kSaveHeight = 32;
 constexpr double kGap = 12;
@@ -38,7 +39,7 @@ std::shared_ptr<ui::Button> rowButton(const char* identifier, const gfx::Color& 
     button->setAccessibilityIdentifier(identifier);
     button->setTitleColor(titleColor, ui::ControlState::Normal);
     button->setBackgroundColor(background);
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 15));
+    button->titleLabel()->setFont(foundation::ScreenFonts::semibold(15));
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     return button;
 }
@@ -47,12 +48,9 @@ std::shared_ptr<ui::Button> rowButton(const char* identifier, const gfx::Color& 
 
 std::vector<std::shared_ptr<ui::Object>> aiGenerateResultViewControllerInterface(ui::Object* owner) {
     using foundation::ColorUtilities::mainColor;
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
-    auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named("ai_avatar_back"), ui::ControlState::Normal);
-    back->setAccessibilityLabel("Back");
-    back->setAccessibilityIdentifier("back");
+    auto back = foundation::TopBar::makeBackButton();
 
     auto save = rowButton("save", gfx::Color::white(), mainColor());
     save->layer()->setCornerRadius(kSaveHeight / 2);
@@ -74,11 +72,8 @@ std::vector<std::shared_ptr<ui::Object>> aiGenerateResultViewControllerInterface
     for (const auto& button : {prompt, change, fullWidthChange})
         row->addSubview(button);
 
+    ui::Constraint::activate(foundation::TopBar::placeBackButton(*back, *root, foundation::kBackButtonTop));
     ui::Constraint::activate({
-        back->topAnchor().constraintEqualTo(root->topAnchor(), kTopInset),
-        back->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin / 2),
-        back->widthAnchor().constraintEqualToConstant(kBackSide),
-        back->heightAnchor().constraintEqualToConstant(kBackSide),
         save->centerYAnchor().constraintEqualTo(back->centerYAnchor()),
         save->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kMargin),
         save->widthAnchor().constraintEqualToConstant(kSaveWidth),

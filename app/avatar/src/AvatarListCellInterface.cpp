@@ -6,6 +6,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ContentMode.h>
 #include <ui/Label.h>
@@ -54,7 +55,7 @@ std::vector<std::shared_ptr<ui::Object>> avatarListCellInterface(ui::Object*) {
     auto recreate = ui::make<ui::View>();
     recreate->setBackgroundColor(foundation::ColorUtilities::mainColor());
     auto recreateLabel = ui::make<ui::Label>();
-    recreateLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    recreateLabel->setFont(foundation::ScreenFonts::medium(12));
     recreateLabel->setTextColor(gfx::Color::white());
     recreateLabel->setTextAlignment(gfx::TextAlignment::Center);
     recreate->addSubview(recreateLabel);
@@ -67,7 +68,7 @@ std::vector<std::shared_ptr<ui::Object>> avatarListCellInterface(ui::Object*) {
     loading->setHidden(true);
 
     auto name = ui::make<ui::Label>();
-    name->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    name->setFont(foundation::ScreenFonts::medium(12));
     name->setTextColor(foundation::ColorUtilities::text1());
     name->setTextAlignment(gfx::TextAlignment::Center);
     name->setNumberOfLines(1);

@@ -6,6 +6,7 @@
 #include <panels/TemplateMenuView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
@@ -23,7 +24,6 @@ namespace avatar {
 namespace {
 
 constexpr double kTopBarHeight = 44;
-constexpr double kBackSide = 44;
 constexpr double kHeaderHeight = 60;
 constexpr double kHandleWidth = 36;
 constexpr double kHandleHeight = 4;
@@ -47,7 +47,7 @@ protected:
         AvatarListView::layoutSubviews();
         const double top = safeAreaInsets().top;
         topBar->setFrame({0, 0, bounds().width(), top + kTopBarHeight});
-        back->setFrame({4, top, kBackSide, kBackSide});
+        back->setFrame({4, top, foundation::kBackButtonSide, foundation::kBackButtonSide});
     }
 };
 
@@ -81,7 +81,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> avatarListViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<AvatarListRootView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<AvatarListRootView>(foundation::kScreenCanvas);
     root->setBackgroundColor(gfx::Color::clear());
 
     auto topBar = ui::make<ui::View>();

@@ -2,10 +2,13 @@
 
 #include "AIAvatarCropViewControllerInterface.h"
 #include "AIAvatarGuideViewControllerInterface.h"
-#include "AIAvatarProgressViewControllerInterface.h"
 #include "AIGenerateResultViewControllerInterface.h"
 #include "AvatarListCellInterface.h"
 #include "AvatarListViewControllerInterface.h"
+
+#include <avatar/AIAvatarProgressViewController.h>
+
+#include <foundation/ProgressScreen.h>
 
 #include <ui/InterfaceRegistry.h>
 
@@ -15,7 +18,8 @@ void registerInterfaces() {
     auto& registry = ui::InterfaceRegistry::shared();
     registry.registerInterface("AIAvatarCropViewController", aiAvatarCropViewControllerInterface);
     registry.registerInterface("AIAvatarGuideViewController", aiAvatarGuideViewControllerInterface);
-    registry.registerInterface("AIAvatarProgressViewController", aiAvatarProgressViewControllerInterface);
+    registry.registerInterface("AIAvatarProgressViewController",
+                               foundation::ProgressScreen::interface<AIAvatarProgressViewController>);
     registry.registerInterface("AIGenerateResultViewController", aiGenerateResultViewControllerInterface);
     registry.registerInterface("AvatarListCell", avatarListCellInterface);
     registry.registerInterface("AvatarListViewController", avatarListViewControllerInterface);

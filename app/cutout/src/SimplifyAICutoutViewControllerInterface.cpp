@@ -3,6 +3,7 @@
 #include <cutout/SimplifyAICutoutViewController.h>
 
 #include <foundation/BaseButton.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <ui/ControlState.h>
 #include <ui/ImageAssets.h>
@@ -45,7 +46,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> simplifyAICutoutViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<SimplifyAICutoutRootView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<SimplifyAICutoutRootView>(foundation::kScreenCanvas);
     root->setBackgroundColor(gfx::Color::grey(0, 0.5));
     root->container = ui::make<ui::View>(gfx::Rect{55, 250, containerSide, containerSide});
     auto imageView = ui::make<ui::ImageView>(gfx::Rect{0, 0, containerSide, containerSide});

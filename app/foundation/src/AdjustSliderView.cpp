@@ -1,6 +1,7 @@
 #include <foundation/AdjustSliderView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <media/Haptics.h>
 
@@ -59,7 +60,7 @@ void AdjustSliderView::setupUI() {
     addSubview(m_indicatorView);
 
     m_valueLabel = ui::make<ui::Label>();
-    m_valueLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 12));
+    m_valueLabel->setFont(ScreenFonts::bold(12));
     m_valueLabel->setTextColor(ColorUtilities::text1());
     m_valueLabel->setTextAlignment(gfx::TextAlignment::Right);
     addSubview(m_valueLabel);

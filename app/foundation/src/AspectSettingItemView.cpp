@@ -1,6 +1,7 @@
 #include <foundation/AspectSettingItemView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/AssetImage.h>
 #include <ui/Button.h>
@@ -39,7 +40,7 @@ void AspectSettingItemView::setupViews() {
     addSubview(m_imageView);
 
     m_titleLabel = ui::make<ui::Label>();
-    m_titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_titleLabel->setFont(ScreenFonts::medium(12));
     m_titleLabel->setTextColor(kIdleTint);
     m_titleLabel->setNumberOfLines(2);
     m_titleLabel->setTextAlignment(gfx::TextAlignment::Center);

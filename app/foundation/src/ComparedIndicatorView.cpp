@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlState.h>
@@ -25,7 +26,7 @@ std::shared_ptr<ui::Label> makeCaption(std::string_view key) {
     auto label = ui::make<ui::Label>();
     label->setTextAlignment(gfx::TextAlignment::Center);
     label->setText(LanguageUtil::stringWithKey(key));
-    label->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 12));
+    label->setFont(ScreenFonts::semibold(12));
     label->setBackgroundColor(
         ColorUtilities::dynamic(ColorUtilities::fromHexWithAlpha("#282828", 0.5), gfx::Color::white()));
     label->setTextColor(ColorUtilities::text1());

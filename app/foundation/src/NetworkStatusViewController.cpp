@@ -2,6 +2,7 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
+#include <foundation/ChildPage.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkStatusAnimationView.h>
 
@@ -17,12 +18,7 @@ NetworkStatusViewController::show(ui::ViewController& parent, TryAgain tryAgain,
     auto page = ui::make<NetworkStatusViewController>();
     page->tryAgain = std::move(tryAgain);
     page->complete = std::move(complete);
-    const auto& view = page->view();
-    const auto& parentView = parent.view();
-    view->setFrame(parentView->bounds());
-    parentView->addSubview(view);
-    parent.addChild(page);
-    page->didMove(&parent);
+    ChildPage::add(parent, page);
     return page;
 }
 

@@ -3,6 +3,7 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 #include <foundation/NetworkStatusAnimationView.h>
 #include <foundation/NetworkStatusViewController.h>
 
@@ -67,7 +68,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> networkStatusViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<NetworkStatusView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<NetworkStatusView>(kScreenCanvas);
     root->setBackgroundColor(ColorUtilities::background1());
 
     root->animation = ui::make<NetworkStatusAnimationView>();

@@ -1,6 +1,7 @@
 #include <foundation/ProportionSliderView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/SegmentSliderView.h>
 
 #include <ui/AssetImage.h>
@@ -30,11 +31,11 @@ constexpr double kMarkSize = 10;
 constexpr double kMarkGap = 2;
 
 gfx::Font highlightedFont() {
-    return gfx::Font::namedOrSystem("SFUIText-Bold", 12);
+    return ScreenFonts::bold(12);
 }
 
 gfx::Font plainFont() {
-    return gfx::Font::namedOrSystem("SFUIText-Medium", 12);
+    return ScreenFonts::medium(12);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/AssetImage.h>
 #include <ui/ImageAssets.h>
@@ -51,7 +52,7 @@ void SliderWithTypeView::setupUI() {
 
     m_valueLabel = ui::make<ui::Label>();
     m_valueLabel->setTextAlignment(gfx::TextAlignment::Right);
-    m_valueLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 12));
+    m_valueLabel->setFont(ScreenFonts::bold(12));
     m_valueLabel->setTextColor(ColorUtilities::text1());
     addSubview(m_valueLabel);
 }

@@ -3,6 +3,7 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
 #include <foundation/ImageUtilities.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/ImageAssets.h>
@@ -58,7 +59,7 @@ void SliderWithValueView::setupUI() {
     m_sliderView->addTarget(*this, &SliderWithValueView::handleValueChange, ui::ControlEvent::ValueChanged);
 
     m_valueLabel = ui::make<ui::Label>();
-    m_valueLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 12));
+    m_valueLabel->setFont(ScreenFonts::bold(12));
     m_valueLabel->setTextColor(ColorUtilities::text1());
     m_valueLabel->setText(percentText(m_sliderView->value()));
     addSubview(m_valueLabel);

@@ -6,6 +6,7 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/Button.h>
@@ -98,7 +99,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiExpandHelpViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<HelpRootView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<HelpRootView>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background2());
 
     root->closeButton = ui::make<foundation::BaseButton>();

@@ -1,6 +1,7 @@
 #include <help/AIExpandMoveImageGuideView.h>
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
@@ -32,7 +33,7 @@ void AIExpandMoveImageGuideView::setupUI() {
     setBackgroundColor(gfx::Color::rgb(0, 0, 0, kDimAlpha));
     m_imageView->setImage(ui::ImageAssets::named("guide_image_move"));
     m_imageView->setBounds({{0, 0}, kPictureSize});
-    m_label->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_label->setFont(foundation::ScreenFonts::medium(12));
     m_label->setTextColor(gfx::Color::white());
     m_label->setText(foundation::LanguageUtil::stringWithKey("free_guid_expand"));
     m_label->setTextAlignment(gfx::TextAlignment::Center);

@@ -5,6 +5,7 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/PopupCard.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -35,40 +36,11 @@ constexpr double kButtonWidth = 220;
 constexpr double kButtonHeight = 44;
 constexpr double kButtonY = kCaptionY + kCaptionHeight + 16;
 constexpr double kCardHeight = kButtonY + kButtonHeight + 20;
-constexpr double kCloseSide = 32;
-
-class GuideRootView : public ui::View {
-public:
-    using ui::View::View;
-
-    std::shared_ptr<ui::View> card;
-
-protected:
-    void layoutSubviews() override {
-        View::layoutSubviews();
-        card->setBounds({0, 0, kCardWidth, kCardHeight});
-        card->setCenter(bounds().center());
-    }
-};
-
-// The card stays light in both appearances, so its texts are dark in both.
-std::shared_ptr<ui::Label> makeLabel(gfx::Rect frame, gfx::Font font, gfx::Color color, int lines) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setFont(std::move(font));
-    label->setTextColor(color);
-    label->setTextAlignment(gfx::TextAlignment::Center);
-    label->setNumberOfLines(lines);
-    return label;
-}
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> cartoonGuideViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<GuideRootView>(gfx::Rect{0, 0, 390, 844});
-    auto card = ui::make<ui::View>(gfx::Rect{0, 0, kCardWidth, kCardHeight});
-    card->layer()->setCornerRadius(16);
-    root->card = card;
-    root->addSubview(card);
+    auto [root, card] = foundation::PopupCard::make({kCardWidth, kCardHeight}, 16);
 
     auto animation = ui::make<CartoonGuideView>(
         gfx::Rect{(kCardWidth - kAnimationSide) / 2, kAnimationY, kAnimationSide, kAnimationSide});
@@ -76,14 +48,16 @@ std::vector<std::shared_ptr<ui::Object>> cartoonGuideViewControllerInterface(ui:
 
     const auto dark = foundation::ColorUtilities::gray10();
     const auto grey = foundation::ColorUtilities::gray38();
-    auto titleLabel = makeLabel({kInset, kTitleY, kInner, 24},
-                                gfx::Font::systemFont(18, gfx::Font::Weight::Semibold), dark, 1);
-    auto subtitleLabel =
-        makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight}, gfx::Font::systemFont(14), grey, 2);
+    // The card stays light in both appearances, so its texts are dark in both.
+    using foundation::PopupCard;
+    auto titleLabel = PopupCard::makeLabel({kInset, kTitleY, kInner, 24},
+                                           gfx::Font::systemFont(18, gfx::Font::Weight::Semibold), dark, 1);
+    auto subtitleLabel = PopupCard::makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
+                                              gfx::Font::systemFont(14), grey, 2);
     const double captionWidth = kInner / 3;
     auto caption = [&](int index) {
-        return makeLabel({kInset + index * captionWidth, kCaptionY, captionWidth, kCaptionHeight},
-                         gfx::Font::systemFont(12, gfx::Font::Weight::Medium), grey, 1);
+        return PopupCard::makeLabel({kInset + index * captionWidth, kCaptionY, captionWidth, kCaptionHeight},
+                                    gfx::Font::systemFont(12, gfx::Font::Weight::Medium), grey, 1);
     };
     auto sideFaceLabel = caption(0);
     auto maskTheFaceLabel = caption(1);
@@ -91,17 +65,12 @@ std::vector<std::shared_ptr<ui::Object>> cartoonGuideViewControllerInterface(ui:
     for (const auto& label : {titleLabel, subtitleLabel, sideFaceLabel, maskTheFaceLabel, unclearLabel})
         card->addSubview(label);
 
-    auto button = ui::make<foundation::BaseButton>(
-        gfx::Rect{(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
-    button->setBackgroundColor(foundation::ColorUtilities::mainColor());
-    button->layer()->setCornerRadius(kButtonHeight / 2);
-    button->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
+    auto button =
+        PopupCard::makePillButton({(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
     button->titleLabel()->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));
     card->addSubview(button);
 
-    auto closeButton =
-        ui::make<foundation::BaseButton>(gfx::Rect{kCardWidth - kCloseSide - 4, 4, kCloseSide, kCloseSide});
-    closeButton->setImage(ui::ImageAssets::named("alert_close"), ui::ControlState::Normal);
+    auto closeButton = PopupCard::makeCloseButton(kCardWidth, 4);
     card->addSubview(closeButton);
 
     if (auto* guide = dynamic_cast<CartoonGuideViewController*>(owner)) {

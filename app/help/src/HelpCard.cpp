@@ -3,6 +3,7 @@
 #include <foundation/AnimationView.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <media/AnimationPlayer.h>
@@ -53,7 +54,7 @@ std::shared_ptr<ui::View> makeCard(double y, double height, const gfx::Color& ba
 }
 
 gfx::Font descriptionFont() {
-    return gfx::Font::namedOrSystem("SFUIText-Regular", 14);
+    return foundation::ScreenFonts::regular(14);
 }
 
 std::shared_ptr<foundation::BaseLabel> makeDescription(std::string_view key, const gfx::Color& color) {

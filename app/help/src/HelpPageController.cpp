@@ -3,6 +3,7 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/ImageAssets.h>
@@ -44,7 +45,7 @@ foundation::BaseLabel& HelpPageController::titleLabel() {
             gfx::Rect{50, foundation::safeAreaTop() + 9, foundation::screenWidth() - 100, 26});
         m_titleLabel->setText(pageTitle());
         m_titleLabel->setTextColor(foundation::ColorUtilities::text1());
-        m_titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+        m_titleLabel->setFont(foundation::ScreenFonts::semibold(16));
         m_titleLabel->setTextAlignment(gfx::TextAlignment::Center);
     }
     return *m_titleLabel;

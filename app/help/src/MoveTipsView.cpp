@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
@@ -42,7 +43,7 @@ void MoveTipsView::setupUI() {
     m_label = ui::make<ui::Label>();
     m_label->setText(foundation::LanguageUtil::stringWithKey("text_shadow_move_guid"));
     m_label->setTextColor(foundation::ColorUtilities::text1());
-    m_label->setFont(gfx::Font::namedOrSystem("SFUIText-Regular", 16));
+    m_label->setFont(foundation::ScreenFonts::regular(16));
     fitToText(*m_label);
     addSubview(m_label);
 }

@@ -5,6 +5,7 @@
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/KOAnimationView.h>
+#include <foundation/PopupCard.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -32,32 +33,13 @@ constexpr double kButtonWidth = 220;
 constexpr double kButtonHeight = 44;
 constexpr double kButtonY = kDescriptionY + kDescriptionHeight + 16;
 constexpr double kCardHeight = kButtonY + kButtonHeight + 20;
-constexpr double kCloseSide = 32;
-
-// Keeps the card in the middle of whatever the host gives the popup.
-class GuideRootView : public ui::View {
-public:
-    using ui::View::View;
-
-    std::shared_ptr<ui::View> card;
-
-protected:
-    void layoutSubviews() override {
-        View::layoutSubviews();
-        card->setBounds({0, 0, kCardWidth, kCardHeight});
-        card->setCenter(bounds().center());
-    }
-};
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> removeObjectsGuideViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<GuideRootView>(gfx::Rect{0, 0, 390, 844});
-    auto card = ui::make<ui::View>(gfx::Rect{0, 0, kCardWidth, kCardHeight});
-    card->layer()->setCornerRadius(16);
+    using foundation::PopupCard;
+    auto [root, card] = PopupCard::make({kCardWidth, kCardHeight}, 16);
     card->setClipsToBounds(true);
-    root->card = card;
-    root->addSubview(card);
 
     auto animationView =
         ui::make<foundation::KOAnimationView>(gfx::Rect{kInset, kInset, kAnimationSide, kAnimationSide});
@@ -66,31 +48,21 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsGuideViewControllerInterfa
     card->addSubview(animationView);
 
     // The card stays light in both appearances, so its texts are dark in both.
-    auto titleLabel = ui::make<ui::Label>(gfx::Rect{kInset, kTitleY, kAnimationSide, kTitleHeight});
-    titleLabel->setFont(gfx::Font::systemFont(18, gfx::Font::Weight::Semibold));
-    titleLabel->setTextColor(foundation::ColorUtilities::gray10());
-    titleLabel->setTextAlignment(gfx::TextAlignment::Center);
+    auto titleLabel = PopupCard::makeLabel({kInset, kTitleY, kAnimationSide, kTitleHeight},
+                                           gfx::Font::systemFont(18, gfx::Font::Weight::Semibold),
+                                           foundation::ColorUtilities::gray10(), 1);
     card->addSubview(titleLabel);
-
     auto subtitleLabel =
-        ui::make<ui::Label>(gfx::Rect{kInset, kDescriptionY, kAnimationSide, kDescriptionHeight});
-    subtitleLabel->setFont(gfx::Font::systemFont(14));
-    subtitleLabel->setTextColor(foundation::ColorUtilities::gray38());
-    subtitleLabel->setTextAlignment(gfx::TextAlignment::Center);
-    subtitleLabel->setNumberOfLines(3);
+        PopupCard::makeLabel({kInset, kDescriptionY, kAnimationSide, kDescriptionHeight},
+                             gfx::Font::systemFont(14), foundation::ColorUtilities::gray38(), 3);
     card->addSubview(subtitleLabel);
 
-    auto tryButton = ui::make<foundation::BaseButton>(
-        gfx::Rect{(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
-    tryButton->setBackgroundColor(foundation::ColorUtilities::mainColor());
-    tryButton->layer()->setCornerRadius(kButtonHeight / 2);
-    tryButton->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
+    auto tryButton =
+        PopupCard::makePillButton({(kCardWidth - kButtonWidth) / 2, kButtonY, kButtonWidth, kButtonHeight});
     tryButton->titleLabel()->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));
     card->addSubview(tryButton);
 
-    auto closeButton =
-        ui::make<foundation::BaseButton>(gfx::Rect{kCardWidth - kCloseSide - 4, 4, kCloseSide, kCloseSide});
-    closeButton->setImage(ui::ImageAssets::named("alert_close"), ui::ControlState::Normal);
+    auto closeButton = PopupCard::makeCloseButton(kCardWidth, 4);
     card->addSubview(closeButton);
 
     if (auto* popup = dynamic_cast<RemoveObjectsGuideViewController*>(owner)) {

@@ -5,6 +5,7 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/ImageAssets.h>
@@ -30,7 +31,7 @@ double columnWidth() {
 }
 
 gfx::Font font() {
-    return gfx::Font::namedOrSystem("SFUIText-Medium", 12);
+    return foundation::ScreenFonts::medium(12);
 }
 
 std::shared_ptr<ui::View> makeColumn(double x) {

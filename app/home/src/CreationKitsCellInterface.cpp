@@ -3,6 +3,7 @@
 #include <home/CreationKitsCell.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Constraint.h>
 #include <ui/ImageView.h>
@@ -31,7 +32,7 @@ std::vector<std::shared_ptr<ui::Object>> creationKitsCellInterface(ui::Object*) 
     cell->imageView = ui::make<ui::ImageView>();
     cell->imageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     cell->label = ui::make<ui::Label>();
-    cell->label->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 10));
+    cell->label->setFont(foundation::ScreenFonts::semibold(10));
     cell->label->setTextColor(foundation::ColorUtilities::text1());
     cell->label->setTextAlignment(gfx::TextAlignment::Center);
     cell->label->setNumberOfLines(2);

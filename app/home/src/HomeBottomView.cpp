@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -31,14 +32,14 @@ void HomeBottomView::initialize() {
 void HomeBottomView::setupUI() {
     using foundation::LanguageUtil;
     m_tipLabel = ui::make<ui::Label>();
-    m_tipLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    m_tipLabel->setFont(foundation::ScreenFonts::medium(14));
     m_tipLabel->setTextColor(gfx::Color::grey(0.6));
     m_tipLabel->setTextAlignment(gfx::TextAlignment::Center);
     m_tipLabel->setText(LanguageUtil::stringWithKey("frame_more"));
     addSubview(m_tipLabel);
 
     m_button = ui::make<ui::Button>();
-    m_button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 16));
+    m_button->titleLabel()->setFont(foundation::ScreenFonts::medium(16));
     m_button->setTitle(LanguageUtil::stringWithKey("tell_us"), ui::ControlState::Normal);
     m_button->setTitleColor(
         foundation::ColorUtilities::dynamic(gfx::Color::grey(0.92), foundation::ColorUtilities::black1()),

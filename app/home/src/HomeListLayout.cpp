@@ -1,6 +1,7 @@
 #include <home/HomeListLayout.h>
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/CollectionView.h>
 #include <ui/Label.h>
@@ -53,7 +54,7 @@ std::optional<std::string> itemTitle(const materials::TemplateListItemModel& ite
 }
 
 double kitItemHeight(const materials::TemplateListModel& section) {
-    gfx::Font font = gfx::Font::namedOrSystem("SFUIText-Semibold", 10);
+    gfx::Font font = foundation::ScreenFonts::semibold(10);
     bool anyTitle = std::any_of(section.templates.begin(), section.templates.end(),
                                 [](const auto& item) { return itemTitle(item).has_value(); });
     double tallest = tallestTitle(section, font, [](const auto&) { return kKitTitleWidth; });
@@ -95,7 +96,7 @@ ui::LayoutGroup rowGroup(const materials::TemplateListModel& section, double col
     auto itemWidth = [h](const materials::TemplateListItemModel& item) { return h * aspect(item.ratio); };
     double c = 0;
     if (section.showTitle.value_or(false)) {
-        gfx::Font font = gfx::Font::namedOrSystem("SFUIText-Medium", 12);
+        gfx::Font font = foundation::ScreenFonts::medium(12);
         bool anyTitle = std::any_of(section.templates.begin(), section.templates.end(),
                                     [](const auto& item) { return itemTitle(item).has_value(); });
         if (anyTitle)

@@ -3,6 +3,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ImageView.h>
 #include <ui/Label.h>
@@ -40,7 +41,7 @@ void HomeTemplateCoverCell::setupUI() {
     addSubview(m_blurView);
     m_titleLabel = ui::make<ui::Label>();
     m_titleLabel->setTextColor(foundation::ColorUtilities::text1());
-    m_titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 12));
+    m_titleLabel->setFont(foundation::ScreenFonts::semibold(12));
     m_titleLabel->setTextAlignment(gfx::TextAlignment::Left);
     addSubview(m_titleLabel);
     m_typeIcon = ui::make<ui::ImageView>();

@@ -3,6 +3,7 @@
 #include <home/HomeTemplateSectionHeader.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -30,7 +31,7 @@ std::vector<std::shared_ptr<ui::Object>> homeTemplateSectionHeaderInterface(ui::
     header->iconImageView = ui::make<ui::ImageView>();
     header->iconImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     header->titleLabel = ui::make<ui::Label>();
-    header->titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    header->titleLabel->setFont(foundation::ScreenFonts::semibold(16));
     header->titleLabel->setTextColor(foundation::ColorUtilities::text1());
     auto button = ui::make<ui::Button>();
     button->setImage(ui::ImageAssets::named("home_more"), ui::ControlState::Normal);

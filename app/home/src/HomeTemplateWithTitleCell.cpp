@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Label.h>
 
@@ -24,7 +25,7 @@ void HomeTemplateWithTitleCell::addTitleLabel() {
     m_titleLabel->setNumberOfLines(2);
     m_titleLabel->setTextColor(foundation::ColorUtilities::text1());
     m_titleLabel->setTextAlignment(gfx::TextAlignment::Center);
-    m_titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_titleLabel->setFont(foundation::ScreenFonts::medium(12));
     addSubview(m_titleLabel);
 }
 

@@ -16,6 +16,7 @@
 #include <foundation/ImageViewLoading.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/ScreenFonts.h>
 
 #include <materials/Managers/MaterialDownloader.h>
 
@@ -447,7 +448,7 @@ void HomeViewController::setupUI() {
     m_createButton->setTitleColor(
         foundation::ColorUtilities::dynamic(gfx::Color::grey(0.98), gfx::Color::white()),
         ui::ControlState::Normal);
-    m_createButton->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Heavy", 20));
+    m_createButton->titleLabel()->setFont(foundation::ScreenFonts::heavy(20));
 
     m_createButton->addTarget(*this, &HomeViewController::selectPhoto, ui::ControlEvent::TouchUpInside);
 

@@ -4,6 +4,8 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
 
 #include <services/BannerContainerView.h>
 
@@ -34,7 +36,6 @@ constexpr double kLogoWidth = 120;
 constexpr double kTopBarImageExtra = 76;
 constexpr double kBottomButtonWidth = 180;
 constexpr double kBottomButtonHeight = 52;
-constexpr double kBannerHeight = 50;
 constexpr double kSettingSize = 44;
 
 // The screen's root: the list fills it, the top bar spans its top safe area and 44 points below. The
@@ -65,7 +66,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<HomeView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<HomeView>(foundation::kScreenCanvas);
     root->setBackgroundColor(
         foundation::ColorUtilities::dynamic(gfx::Color::grey(0.07), gfx::Color::white()));
 
@@ -98,7 +99,7 @@ std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object*
     floating->setImageEdgeInsets({0, -4, 0, 4});
     floating->setTitle(core::capitalized(foundation::LanguageUtil::stringWithKey("create")),
                        ui::ControlState::Normal);
-    floating->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Heavy", 18));
+    floating->titleLabel()->setFont(foundation::ScreenFonts::heavy(18));
     floating->setHidden(true);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
@@ -108,13 +109,14 @@ std::vector<std::shared_ptr<ui::Object>> homeViewControllerInterface(ui::Object*
 
     banner->setTranslatesAutoresizingMaskIntoConstraints(false);
     floating->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
+    auto bannerBottom =
+        banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), foundation::kBannerHeight);
     // At the bottom edge until the start-up prompts lift it above the banner.
     auto buttonBottom = floating->bottomAnchor().constraintEqualTo(root->bottomAnchor());
     ui::Constraint::activate({
         banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
+        banner->heightAnchor().constraintEqualToConstant(foundation::kBannerHeight),
         bannerBottom,
         floating->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         floating->widthAnchor().constraintEqualToConstant(kBottomButtonWidth),

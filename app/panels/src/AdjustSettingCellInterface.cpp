@@ -2,6 +2,8 @@
 
 #include <panels/AdjustSettingCell.h>
 
+#include <foundation/ScreenFonts.h>
+
 #include <ui/Constraint.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
@@ -32,7 +34,7 @@ std::vector<std::shared_ptr<ui::Object>> adjustSettingCellInterface(ui::Object*)
     dot->layer()->setCornerRadius(kDotSide / 2);
     dot->setHidden(true);
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", kTitleFontSize));
+    title->setFont(foundation::ScreenFonts::medium(kTitleFontSize));
     title->setTextAlignment(gfx::TextAlignment::Center);
     for (const std::shared_ptr<ui::View>& view :
          std::initializer_list<std::shared_ptr<ui::View>>{image, dot, title}) {

@@ -1,6 +1,7 @@
 #include <panels/BackgroundSettingSectionHeader.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Label.h>
 
@@ -25,7 +26,7 @@ void BackgroundSettingSectionHeader::initialize() {
 
 void BackgroundSettingSectionHeader::setupViews() {
     auto& label = *titleLabel();
-    label.setFont(gfx::Font::namedOrSystem("SFUIText-Medium", kTitleFontSize));
+    label.setFont(foundation::ScreenFonts::medium(kTitleFontSize));
     label.setTextColor(foundation::ColorUtilities::text1());
     addSubview(titleLabel());
 }

@@ -1,4 +1,5 @@
 #include "BorderSettingViewInterface.h"
+#include "SheetHeader.h"
 
 #include <panels/BorderSettingView.h>
 
@@ -25,7 +26,6 @@ namespace {
 constexpr double kSheetHeight = 178;
 constexpr double kRowHeight = 34;
 constexpr double kButtonSide = 34;
-constexpr double kButtonMargin = 8;
 constexpr double kSliderRowTop = 32;
 constexpr double kSliderRowHeight = 28;
 constexpr double kSideMargin = 24;
@@ -54,9 +54,7 @@ class OutlineSheetContent : public ui::View {
 public:
     using ui::View::View;
 
-    std::shared_ptr<ui::Button> cancelButton;
-    std::shared_ptr<ui::Button> confirmButton;
-    std::shared_ptr<ui::Label> title;
+    SheetHeader header;
     std::shared_ptr<SliderContainer> sliderContainer;
     std::shared_ptr<ui::CollectionView> list;
 
@@ -64,34 +62,19 @@ protected:
     void layoutSubviews() override {
         View::layoutSubviews();
         const double width = bounds().size.width;
-        cancelButton->setFrame({kButtonMargin, 0, kButtonSide, kButtonSide});
-        confirmButton->setFrame({width - kButtonMargin - kButtonSide, 0, kButtonSide, kButtonSide});
-        const double titleX = 2 * kButtonMargin + kButtonSide;
-        title->setFrame({titleX, 0, std::max(0.0, width - 2 * titleX), kRowHeight});
+        header.layout(width, kRowHeight, kButtonSide);
         sliderContainer->setFrame(
             {kSideMargin, kSliderRowTop, std::max(0.0, width - 2 * kSideMargin), kSliderRowHeight});
         list->setFrame({0, kSheetHeight - kListHeight, width, kListHeight});
     }
 };
 
-std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
-    button->setAccessibilityLabel(label);
-    return button;
-}
-
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> borderSettingViewInterface(ui::Object* owner) {
     auto root = ui::make<OutlineSheetContent>(gfx::Rect{0, 0, 390, kSheetHeight});
     root->setBackgroundColor(foundation::ColorUtilities::background1());
-    root->cancelButton = iconButton("edit_panel_cancel", "cancel");
-    root->confirmButton = iconButton("edit_panel_confirm", "confirm");
-    root->title = ui::make<ui::Label>();
-    root->title->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));
-    root->title->setTextColor(foundation::ColorUtilities::text1());
-    root->title->setTextAlignment(gfx::TextAlignment::Center);
+    root->header = SheetHeader::make();
     root->sliderContainer = ui::make<SliderContainer>();
     root->sliderContainer->slider = ui::make<ui::Slider>();
     root->sliderContainer->slider->setMinimumValue(0);
@@ -108,21 +91,19 @@ std::vector<std::shared_ptr<ui::Object>> borderSettingViewInterface(ui::Object* 
     root->list->setBackgroundColor(gfx::Color::clear());
     root->list->setShowsHorizontalScrollIndicator(false);
     root->list->setShowsVerticalScrollIndicator(false);
-    for (const auto& view : std::vector<std::shared_ptr<ui::View>>{
-             root->cancelButton, root->confirmButton, root->title, root->sliderContainer, root->list})
+    for (const auto& view :
+         std::vector<std::shared_ptr<ui::View>>{root->header.cancelButton, root->header.confirmButton,
+                                                root->header.title, root->sliderContainer, root->list})
         root->addSubview(view);
     if (auto* panel = dynamic_cast<BorderSettingView*>(owner)) {
-        panel->titleLabel = root->title;
+        panel->titleLabel = root->header.title;
         panel->sliderView = root->sliderContainer->slider;
         panel->valueLabel = root->sliderContainer->value;
         panel->sliderContainerView = root->sliderContainer;
         panel->collectionView = root->list;
         root->sliderContainer->slider->addTarget(*panel, &BorderSettingView::sliderValueChanged,
                                                  ui::ControlEvent::ValueChanged);
-        root->cancelButton->addTarget(*panel, &BorderSettingView::handleCancelButtonClick,
-                                      ui::ControlEvent::TouchUpInside);
-        root->confirmButton->addTarget(*panel, &BorderSettingView::handleConfirmButtonClick,
-                                       ui::ControlEvent::TouchUpInside);
+        root->header.connect(*panel);
     }
     return {root};
 }

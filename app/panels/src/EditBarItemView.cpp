@@ -1,7 +1,9 @@
 #include <panels/EditBarItemView.h>
 
 #include <core/Capitalized.h>
+#include <foundation/ScreenFonts.h>
 #include <gfx/Font.h>
+
 #include <ui/Button.h>
 #include <ui/ContentMode.h>
 #include <ui/ControlEvent.h>
@@ -45,7 +47,7 @@ void EditBarItemView::setupUI() {
     titleLabel = ui::make<ui::Label>();
     titleLabel->setNumberOfLines(2);
     titleLabel->setAdjustsFontSizeToFitWidth(true);
-    titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", kTitleFontSize));
+    titleLabel->setFont(foundation::ScreenFonts::medium(kTitleFontSize));
     m_defaultTitleColor = titleLabel->textColor();
     if (m_item && m_item->normalColor)
         titleLabel->setTextColor(*m_item->normalColor);

@@ -4,6 +4,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Constraint.h>
 #include <ui/ImageView.h>
@@ -28,7 +29,7 @@ std::vector<std::shared_ptr<ui::Object>> filterSettingCellInterface(ui::Object*)
     auto image = ui::make<foundation::NetworkImageView>();
     image->setBackgroundColor(foundation::ColorUtilities::gray92());
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", kTitleFontSize));
+    title->setFont(foundation::ScreenFonts::medium(kTitleFontSize));
     title->setTextAlignment(gfx::TextAlignment::Center);
     title->setTextColor(foundation::ColorUtilities::text3());
     auto badge = ui::make<ui::ImageView>();

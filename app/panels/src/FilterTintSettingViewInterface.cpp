@@ -4,6 +4,7 @@
 #include <panels/FilterTintSettingView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/SliderWithValueView.h>
 
 #include <ui/Button.h>
@@ -68,7 +69,7 @@ std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
 
 std::shared_ptr<ui::Button> tabButton(const char* label) {
     auto button = ui::make<ui::Button>();
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", kTabFontSize));
+    button->titleLabel()->setFont(foundation::ScreenFonts::semibold(kTabFontSize));
     button->setAccessibilityLabel(label);
     return button;
 }

@@ -1,4 +1,5 @@
 #include "OpacitySettingViewInterface.h"
+#include "SheetHeader.h"
 
 #include <panels/OpacitySettingView.h>
 
@@ -23,7 +24,6 @@ namespace {
 constexpr double kSheetHeight = 178;
 constexpr double kRowHeight = 50;
 constexpr double kButtonSide = 44;
-constexpr double kButtonMargin = 8;
 constexpr double kSliderRowTop = 78;
 constexpr double kSliderHeight = 40;
 constexpr double kSideMargin = 24;
@@ -33,9 +33,7 @@ class OpacitySheetContent : public ui::View {
 public:
     using ui::View::View;
 
-    std::shared_ptr<ui::Button> cancelButton;
-    std::shared_ptr<ui::Button> confirmButton;
-    std::shared_ptr<ui::Label> title;
+    SheetHeader header;
     std::shared_ptr<ui::Slider> slider;
     std::shared_ptr<ui::Label> value;
 
@@ -43,35 +41,19 @@ protected:
     void layoutSubviews() override {
         View::layoutSubviews();
         const double width = bounds().size.width;
-        const double buttonY = (kRowHeight - kButtonSide) / 2;
-        cancelButton->setFrame({kButtonMargin, buttonY, kButtonSide, kButtonSide});
-        confirmButton->setFrame({width - kButtonMargin - kButtonSide, buttonY, kButtonSide, kButtonSide});
-        const double titleX = 2 * kButtonMargin + kButtonSide;
-        title->setFrame({titleX, 0, std::max(0.0, width - 2 * titleX), kRowHeight});
+        header.layout(width, kRowHeight, kButtonSide);
         const double sliderWidth = std::max(0.0, width - 2 * kSideMargin - kValueWidth);
         slider->setFrame({kSideMargin, kSliderRowTop, sliderWidth, kSliderHeight});
         value->setFrame({kSideMargin + sliderWidth, kSliderRowTop, kValueWidth, kSliderHeight});
     }
 };
 
-std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
-    button->setAccessibilityLabel(label);
-    return button;
-}
-
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> opacitySettingViewInterface(ui::Object* owner) {
     auto root = ui::make<OpacitySheetContent>(gfx::Rect{0, 0, 390, kSheetHeight});
     root->setBackgroundColor(foundation::ColorUtilities::background1());
-    root->cancelButton = iconButton("edit_panel_cancel", "cancel");
-    root->confirmButton = iconButton("edit_panel_confirm", "confirm");
-    root->title = ui::make<ui::Label>();
-    root->title->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));
-    root->title->setTextColor(foundation::ColorUtilities::text1());
-    root->title->setTextAlignment(gfx::TextAlignment::Center);
+    root->header = SheetHeader::make();
     root->slider = ui::make<ui::Slider>();
     root->slider->setMinimumValue(0);
     root->slider->setMaximumValue(1);
@@ -81,19 +63,17 @@ std::vector<std::shared_ptr<ui::Object>> opacitySettingViewInterface(ui::Object*
     root->value->setFont(gfx::Font::systemFont(14, gfx::Font::Weight::Medium));
     root->value->setTextColor(foundation::ColorUtilities::text1());
     root->value->setTextAlignment(gfx::TextAlignment::Right);
-    for (const auto& view : std::vector<std::shared_ptr<ui::View>>{root->cancelButton, root->confirmButton,
-                                                                   root->title, root->slider, root->value})
+    for (const auto& view :
+         std::vector<std::shared_ptr<ui::View>>{root->header.cancelButton, root->header.confirmButton,
+                                                root->header.title, root->slider, root->value})
         root->addSubview(view);
     if (auto* panel = dynamic_cast<OpacitySettingView*>(owner)) {
-        panel->titleLabel = root->title;
+        panel->titleLabel = root->header.title;
         panel->valueLabel = root->value;
         panel->sliderView = root->slider;
         root->slider->addTarget(*panel, &OpacitySettingView::sliderValueChanged,
                                 ui::ControlEvent::ValueChanged);
-        root->cancelButton->addTarget(*panel, &OpacitySettingView::handleCancelButtonClick,
-                                      ui::ControlEvent::TouchUpInside);
-        root->confirmButton->addTarget(*panel, &OpacitySettingView::handleConfirmButtonClick,
-                                       ui::ControlEvent::TouchUpInside);
+        root->header.connect(*panel);
     }
     return {root};
 }

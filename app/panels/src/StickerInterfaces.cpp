@@ -7,9 +7,10 @@
 #include <panels/StickerViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 #include <foundation/NetworkImageView.h>
-
-#include <services/BannerContainerView.h>
+#include <foundation/PageBanner.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
@@ -33,31 +34,27 @@ constexpr double kMargin = 8;
 constexpr double kStripGap = 8;
 constexpr double kStripHeight = StickerMenuCell::kHeight;
 constexpr double kPagesGap = 12;
-constexpr double kBannerHeight = 50;
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> stickerViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
     auto close = ui::make<ui::Button>();
     close->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
     close->setAccessibilityIdentifier("close");
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 17));
+    title->setFont(foundation::ScreenFonts::semibold(17));
     title->setTextColor(foundation::ColorUtilities::text1());
     title->setTextAlignment(gfx::TextAlignment::Center);
     auto menu = ui::make<StickerMenuView>();
     auto pages = ui::make<ui::CollectionView>(gfx::Rect{}, std::make_shared<ui::CollectionViewFlowLayout>());
-    // Hidden and below the bottom edge until the screen shows its banner.
-    auto banner = ui::make<services::BannerContainerView>();
-    banner->setHidden(true);
+    auto banner = foundation::PageBanner::make(*root);
     for (const std::shared_ptr<ui::View>& view :
-         std::initializer_list<std::shared_ptr<ui::View>>{close, title, menu, pages, banner}) {
+         std::initializer_list<std::shared_ptr<ui::View>>{close, title, menu, pages, banner.view}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
     ui::Constraint::activate({
         close->topAnchor().constraintEqualTo(root->topAnchor(), kTop),
         close->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin),
@@ -74,18 +71,14 @@ std::vector<std::shared_ptr<ui::Object>> stickerViewControllerInterface(ui::Obje
         pages->topAnchor().constraintEqualTo(menu->bottomAnchor(), kPagesGap),
         pages->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         pages->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        pages->bottomAnchor().constraintEqualTo(banner->topAnchor()),
-        banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
-        bannerBottom,
+        pages->bottomAnchor().constraintEqualTo(banner.view->topAnchor()),
     });
+    ui::Constraint::activate(banner.placement(*root));
     if (auto* screen = dynamic_cast<StickerViewController*>(owner)) {
         screen->menuView = menu;
         screen->titleLabel = title;
         screen->collectionView = pages;
-        screen->setAdBannerView(banner);
-        screen->setAdBannerBottom(bannerBottom);
+        banner.attach(*screen);
         close->addTarget(*screen, &StickerViewController::close, ui::ControlEvent::TouchUpInside);
     }
     return {root};
@@ -97,7 +90,7 @@ std::vector<std::shared_ptr<ui::Object>> stickerMenuCellInterface(ui::Object*) {
     auto image = ui::make<ui::ImageView>();
     image->setContentMode(ui::ContentMode::ScaleAspectFill);
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", StickerMenuCell::kTitleFontSize));
+    title->setFont(foundation::ScreenFonts::medium(StickerMenuCell::kTitleFontSize));
     cell->contentView()->addSubview(container);
     cell->contentView()->addSubview(image);
     cell->contentView()->addSubview(title);
@@ -114,7 +107,7 @@ std::vector<std::shared_ptr<ui::Object>> stickerCollectionCellInterface(ui::Obje
     image->setContentMode(ui::ContentMode::ScaleAspectFill);
     image->setClipsToBounds(true);
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 13));
+    title->setFont(foundation::ScreenFonts::medium(13));
     title->setTextColor(foundation::ColorUtilities::text1());
     title->setTextAlignment(gfx::TextAlignment::Center);
     cell->contentView()->addSubview(image);

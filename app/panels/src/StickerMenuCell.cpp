@@ -1,6 +1,7 @@
 #include <panels/StickerMenuCell.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ImageView.h>
 #include <ui/Label.h>
@@ -15,7 +16,7 @@ namespace panels {
 
 double StickerMenuCell::fittingWidth(std::string_view title) {
     auto label = ui::make<ui::Label>();
-    label->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", kTitleFontSize));
+    label->setFont(foundation::ScreenFonts::medium(kTitleFontSize));
     label->setText(std::string(title));
     label->sizeToFit();
     return kIconInset + kIconSide + kTitleGap + label->bounds().width() + kTrailingPadding;

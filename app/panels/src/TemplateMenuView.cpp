@@ -1,6 +1,8 @@
 #include <panels/TemplateMenuCell.h>
 #include <panels/TemplateMenuView.h>
 
+#include <foundation/ScreenFonts.h>
+
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/Label.h>
@@ -63,7 +65,7 @@ std::optional<gfx::Size> TemplateMenuView::sizeForItem(ui::CollectionView& view,
     if (indexPath.item < 0 || indexPath.item >= itemCount())
         return std::nullopt;
     auto label = ui::make<ui::Label>();
-    label->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    label->setFont(foundation::ScreenFonts::medium(14));
     label->setText(m_dataArray[size_t(indexPath.item)]);
     label->sizeToFit();
     return gfx::Size{label->bounds().width() + kTitlePadding, view.bounds().height()};

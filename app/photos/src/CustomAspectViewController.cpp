@@ -15,6 +15,7 @@
 #include <ui/View.h>
 
 #include <core/Capitalized.h>
+#include <core/UpperCased.h>
 
 #include <gfx/Color.h>
 
@@ -23,16 +24,7 @@
 
 namespace photos {
 
-namespace {
-
-// Upper case for the button title; letters outside ASCII keep their case.
-std::string upperCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 std::shared_ptr<CustomAspectViewController>
 CustomAspectViewController::present(ui::ViewController& presenter,
@@ -79,7 +71,7 @@ void CustomAspectViewController::viewDidLoad() {
         button->addTarget(*this, &CustomAspectViewController::cancel, ui::ControlEvent::TouchUpInside);
     }
     if (auto button = confirmButton.lock()) {
-        button->setTitle(upperCased(LanguageUtil::stringWithKey("OK")), ui::ControlState::Normal);
+        button->setTitle(core::upperCased(LanguageUtil::stringWithKey("OK")), ui::ControlState::Normal);
         button->addTarget(*this, &CustomAspectViewController::confirm, ui::ControlEvent::TouchUpInside);
     }
 }

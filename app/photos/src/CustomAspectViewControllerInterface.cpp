@@ -3,6 +3,7 @@
 #include <photos/CustomAspectViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -39,7 +40,7 @@ std::shared_ptr<ui::TextField> makeField(double x) {
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> customAspectViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(gfx::Color::clear());
 
     auto box = ui::make<ui::View>(gfx::Rect{0, 0, kBoxWidth, kBoxHeight});

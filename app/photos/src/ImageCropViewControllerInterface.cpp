@@ -4,6 +4,7 @@
 #include <photos/ImageCropViewController.h>
 
 #include <foundation/AspectOptionsView.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
 #include <ui/ControlState.h>
@@ -49,7 +50,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> imageCropViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ImageCropRootView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ImageCropRootView>(foundation::kScreenCanvas);
     root->setBackgroundColor(gfx::Color::black());
 
     // The crop area first, so the bar and the strip above it take their own touches.

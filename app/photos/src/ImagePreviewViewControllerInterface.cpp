@@ -2,6 +2,8 @@
 
 #include <photos/ImagePreviewViewController.h>
 
+#include <foundation/LayoutMetrics.h>
+
 #include <ui/ImageView.h>
 
 namespace photos {
@@ -24,7 +26,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> imagePreviewViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<PreviewView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<PreviewView>(foundation::kScreenCanvas);
     root->imageView = ui::make<ui::ImageView>();
     root->imageView->setContentMode(ui::ContentMode::ScaleAspectFill);
     root->imageView->setClipsToBounds(true);

@@ -40,6 +40,7 @@
 #include <ui/TableView.h>
 
 #include <core/DispatchQueue.h>
+#include <core/IsBlank.h>
 #include <core/Logger.h>
 #include <core/UserDefaults.h>
 
@@ -56,12 +57,6 @@ constexpr const char* kHasShowAIAvatarGuide = "kHasShowAIAvatarGuide";
 constexpr double kAvatarTargetSide = 1080;
 constexpr double kItemSpacing = 4;
 const gfx::Color kCellGrey = gfx::Color::grey(0.92);
-
-bool isBlank(const std::optional<std::string>& text) {
-    if (!text)
-        return true;
-    return text->find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-}
 
 PhotoPickerViewController::Image editable(std::shared_ptr<const gfx::Image> image) {
     // Images are immutable; the views take them through non-const pointers.
@@ -169,7 +164,7 @@ void PhotoPickerViewController::viewDidLoad() {
     }
 
     bool guideShown = false;
-    if (!isBlank(cartoon) && hooks().offerCartoonGuide)
+    if (!core::isBlank(cartoon.value_or("")) && hooks().offerCartoonGuide)
         guideShown = hooks().offerCartoonGuide(*this, *cartoon);
     if (!guideShown)
         showAIAvatarGuideIfNeeded();
@@ -263,7 +258,7 @@ void PhotoPickerViewController::trackPageViews() {
     switch (*from) {
     case OperationEntry::template_:
         EventAnalytics::track(TemplatePV{content});
-        if (!isBlank(cartoon))
+        if (!core::isBlank(cartoon.value_or("")))
             EventAnalytics::track(CartoonPV{content});
         break;
     case OperationEntry::create:
@@ -585,7 +580,7 @@ void PhotoPickerViewController::handlePickedImage(Image image, bool isSample) {
         showInfo("tip_ratio");
         return;
     }
-    if (!isBlank(cartoon)) {
+    if (!core::isBlank(cartoon.value_or(""))) {
         if (hooks().showCartoonProgress)
             hooks().showCartoonProgress(*this, std::move(image), *cartoon);
         else

@@ -3,6 +3,7 @@
 #include <photos/PhotoPickerViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <services/BannerContainerView.h>
 
@@ -26,7 +27,6 @@ namespace photos {
 
 namespace {
 
-constexpr double kBackSide = 44;
 constexpr double kTitleWidth = 220;
 constexpr double kTriangleWidth = 10;
 constexpr double kTriangleHeight = 6;
@@ -47,7 +47,8 @@ protected:
     void layoutSubviews() override {
         ui::View::layoutSubviews();
         const gfx::Size size = bounds().size;
-        back->setFrame({8, (size.height - kBackSide) / 2, kBackSide, kBackSide});
+        back->setFrame({8, (size.height - foundation::kBackButtonSide) / 2, foundation::kBackButtonSide,
+                        foundation::kBackButtonSide});
         title->setFrame({(size.width - kTitleWidth) / 2, 0, kTitleWidth, size.height});
         const double textWidth = std::min(kTitleWidth - 2 * kTriangleWidth, album->sizeThatFits(size).width);
         const double x = (kTitleWidth - textWidth - kTriangleWidth - 4) / 2;
@@ -74,7 +75,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> photoPickerViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<PickerRootView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<PickerRootView>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
 
     auto topBar = ui::make<TopBarView>();

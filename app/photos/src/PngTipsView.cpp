@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Label.h>
 #include <ui/Layer.h>
@@ -24,7 +25,7 @@ void PngTipsView::initialize() {
     m_label = ui::make<ui::Label>();
     m_label->setNumberOfLines(0);
     m_label->setText(foundation::LanguageUtil::stringWithKey("save_success_toast"));
-    m_label->setFont(gfx::Font::namedOrSystem("SFUIText-Regular", 14));
+    m_label->setFont(foundation::ScreenFonts::regular(14));
     m_label->setTextColor(foundation::ColorUtilities::text1());
     addSubview(m_label);
     setBackgroundColor(foundation::ColorUtilities::background1());

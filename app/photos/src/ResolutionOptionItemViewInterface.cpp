@@ -3,6 +3,7 @@
 #include <photos/ResolutionOptionItemView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlState.h>
@@ -44,7 +45,7 @@ std::vector<std::shared_ptr<ui::Object>> resolutionOptionItemViewInterface(ui::O
     content->check->setContentMode(ui::ContentMode::ScaleAspectFit);
     content->title = ui::make<ui::Button>();
     content->title->setTitleColor(foundation::ColorUtilities::text1(), ui::ControlState::Normal);
-    content->title->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    content->title->titleLabel()->setFont(foundation::ScreenFonts::medium(14));
     content->addSubview(content->title);
     content->addSubview(content->check);
     if (auto* row = dynamic_cast<ResolutionOptionItemView*>(owner)) {

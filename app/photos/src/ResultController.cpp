@@ -11,6 +11,7 @@
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 #include <foundation/ads/VEXNativeAdManager.h>
 
@@ -98,7 +99,7 @@ const std::shared_ptr<foundation::BaseLabel>& ResultController::shareTitleLabel(
             gfx::Rect{14, foundation::safeAreaTop() + 104, foundation::screenWidth() - 28, 26});
         m_shareTitleLabel->setText(foundation::LanguageUtil::stringWithKey("share_to"));
         m_shareTitleLabel->setTextColor(foundation::ColorUtilities::text1());
-        m_shareTitleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+        m_shareTitleLabel->setFont(foundation::ScreenFonts::semibold(16));
         m_shareTitleLabel->setTextAlignment(gfx::TextAlignment::Left);
     }
     return m_shareTitleLabel;

@@ -7,6 +7,8 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlState.h>
@@ -117,7 +119,7 @@ protected:
 
 std::shared_ptr<ui::Label> heading() {
     auto label = ui::make<ui::Label>();
-    label->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    label->setFont(foundation::ScreenFonts::semibold(16));
     label->setTextColor(foundation::ColorUtilities::text1());
     return label;
 }
@@ -133,14 +135,14 @@ std::shared_ptr<ui::Button> iconButton(const char* image) {
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> saveResultViewControllerInterface(ui::Object* owner) {
-    auto page = ui::make<SaveResultPage>(gfx::Rect{0, 0, 390, 844});
+    auto page = ui::make<SaveResultPage>(foundation::kScreenCanvas);
     page->setBackgroundColor(foundation::ColorUtilities::background3());
 
     page->navBar = ui::make<ui::View>();
     page->back = iconButton("result_back");
     page->home = iconButton("result_home");
     page->title = ui::make<ui::Label>();
-    page->title->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 17));
+    page->title->setFont(foundation::ScreenFonts::semibold(17));
     page->title->setTextColor(foundation::ColorUtilities::text1());
     page->title->setTextAlignment(gfx::TextAlignment::Center);
     page->navBar->addSubview(page->title);
@@ -168,11 +170,11 @@ std::vector<std::shared_ptr<ui::Object>> saveResultViewControllerInterface(ui::O
     page->share = ui::make<ShareToolsView>();
     page->other = ui::make<ui::Button>();
     page->other->setTitleColor(foundation::ColorUtilities::mainColor(), ui::ControlState::Normal);
-    page->other->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    page->other->titleLabel()->setFont(foundation::ScreenFonts::medium(14));
     page->create = ui::make<ui::Button>();
     page->create->setBackgroundColor(foundation::ColorUtilities::mainColor());
     page->create->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    page->create->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    page->create->titleLabel()->setFont(foundation::ScreenFonts::medium(14));
     page->toolsHeading = heading();
     page->tools = ui::make<ui::View>();
     // Sized from the start: the ad view is pinned into it before the first layout.

@@ -2,6 +2,7 @@
 
 #include <foundation/BaseCell.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/CollectionView.h>
@@ -41,7 +42,7 @@ protected:
         contentView()->setClipsToBounds(false);
         imageView()->setFrame({0, 0, 48, 48});
         titleLabel()->setFrame({-16, 52, 80, 26});
-        titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+        titleLabel()->setFont(foundation::ScreenFonts::medium(14));
         titleLabel()->setNumberOfLines(2);
         titleLabel()->setAdjustsFontSizeToFitWidth(true);
         titleLabel()->setTextColor(foundation::ColorUtilities::text1());

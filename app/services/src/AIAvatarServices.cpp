@@ -1,4 +1,5 @@
 #include <aiservices/AIAvatarServices.h>
+#include <aiservices/GenerationJob.h>
 
 #include <aiservices/ResultPaths.h>
 #include <aiservices/RevokeRequest.h>
@@ -14,29 +15,13 @@
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
+#include <core/UpperCased.h>
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
 namespace aiservices {
-
-namespace {
-
-// libwebp's own default quality: the upload sets none.
-constexpr double kWebPQuality = 0.75;
-
-double clockNow() {
-    return core::RunLoop::main().clock()->now();
-}
-
-std::string upperCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-} // namespace
 
 AIAvatarServices::AIAvatarServices(Configuration configuration)
     : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
@@ -135,6 +120,7 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
                 m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
         });
     };
+    GenerationJob job(*this, m_jobs, ticket);
     try {
         auto progress = m_jobs.read(ticket, [this] { return m_progress; });
         m_jobs.writeBack(ticket, [&] { m_progress.image = arguments.image; });
@@ -142,19 +128,13 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
 
         if (!hadName) {
             foundation::EventAnalytics::track(foundation::AvatarProcess{"Start"});
-            auto webp =
-                arguments.image ? gfx::ImageEncoder::webp(*arguments.image, kWebPQuality) : std::nullopt;
-            if (!webp || webp->empty())
-                throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
-            m_jobs.check(ticket);
-            progress.imageName = upload(std::string(webp->begin(), webp->end()), "image/webp",
-                                        core::UUID().uuidString() + ".webp");
+            progress.imageName = job.uploadWebP(arguments.image.get());
             m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
             foundation::EventAnalytics::track(foundation::AvatarProcess{"Upload"});
         }
 
         if (!progress.translatedPrompt) {
-            m_jobs.check(ticket);
+            job.check();
             try {
                 auto translated = translatePrompt(arguments.prompt);
                 progress.translatedPrompt = translated;
@@ -175,29 +155,14 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
         form["bs"] = std::to_string(arguments.count);
         if (progress.translatedPrompt && *progress.translatedPrompt != arguments.prompt)
             form["is_translate"] = "1";
-        double start = clockNow();
+        job.startClock();
 
         if (!progress.imagePaths) {
-            m_jobs.check(ticket);
-            auto data = requestKOService(host() + kFunctionName, form, true);
-            auto paths = data.empty() ? std::nullopt : resultPaths(data);
-            if (!paths)
-                throw KOServicesError::invalidJSON();
-            progress.imagePaths = paths;
-            m_jobs.writeBack(ticket, [&] { m_progress.imagePaths = paths; });
-            auto taskID = data.find("task_id");
-            if (taskID == data.end() || !taskID->is_string())
-                throw KOServicesError::serviceError();
-            m_jobs.writeBack(ticket, [&] { m_progress.taskID = taskID->get<std::string>(); });
+            progress.imagePaths = job.generateResults(
+                form, [this](const auto& paths) { m_progress.imagePaths = paths; },
+                [this](const std::string& taskID) { m_progress.taskID = taskID; });
         }
-
-        if (progress.imagePaths->empty())
-            throw KOServicesError::outputEmpty();
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        m_jobs.check(ticket);
-        auto results = download(progress.imageName, *progress.imagePaths, kMaxWaitTimeInterval, std::nullopt);
-        m_jobs.check(ticket);
+        auto results = job.downloadResults(progress.imageName, *progress.imagePaths, kMaxWaitTimeInterval);
 
         if (!hadName)
             foundation::EventAnalytics::track(foundation::AvatarProcess{"Download"});
@@ -205,7 +170,7 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
             foundation::EventAnalytics::track(foundation::FinishFeatureHairstyle{arguments.avatarID});
         else
             foundation::EventAnalytics::track(foundation::FinishFeatureAvatar{arguments.avatarID});
-        if (upperCased(progress.imagePaths->front()).find("NSFW") != std::string::npos)
+        if (core::upperCased(progress.imagePaths->front()).find("NSFW") != std::string::npos)
             foundation::EventAnalytics::track(foundation::FinishFeatureAvatar{"NSFW"});
         const auto& ratios = ratioMap();
         if (auto ratio = ratios.find(arguments.ratioIndex); ratio != ratios.end()) {
@@ -214,15 +179,14 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
             else
                 foundation::EventAnalytics::track(foundation::FinishFeatureAvatarRatio{ratio->second});
         }
-        auto seconds = static_cast<std::int64_t>(std::max(0.0, clockNow() - start));
         foundation::EventAnalytics::track(
-            foundation::AvatarLoadTime{foundation::EventAnalytics::loadTimeBucket(seconds)});
+            foundation::AvatarLoadTime{foundation::EventAnalytics::loadTimeBucket(job.elapsedSeconds())});
         finish(std::move(results.urlStrings), std::move(results.image), std::nullopt);
     } catch (...) {
-        auto error = JobRunner::completionError(std::current_exception());
+        auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
+            foundation::EventAnalytics::track(foundation::AvatarFail{std::move(content)});
+        });
         if (error) {
-            if (auto content = error->failureEventContent())
-                foundation::EventAnalytics::track(foundation::AvatarFail{std::string(*content)});
             core::Logger::error("avatar job failed: " + std::string(error->description()));
         } else {
             core::Logger::error("avatar job failed");
@@ -232,16 +196,7 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
 }
 
 void AIAvatarServices::revokeTask(std::optional<std::string> taskID, RevokeCompletion complete) {
-    core::Logger::debug("cancel " + taskID.value_or(""));
-    cancel();
-    std::optional<std::string> revoked;
-    m_jobs.modify([&] {
-        revoked = taskID ? taskID : m_progress.taskID;
-        if (revoked)
-            m_progress.taskID.reset();
-    });
-    if (revoked)
-        startRevokeRequest(shared_from_this(), *revoked, std::move(complete));
+    GenerationJob::revoke(*this, m_jobs, m_progress.taskID, std::move(taskID), std::move(complete));
 }
 
 std::shared_ptr<gfx::Image> AIAvatarServices::image() const {

@@ -1,4 +1,5 @@
 #include <aiservices/AIBackgroundServices.h>
+#include <aiservices/GenerationJob.h>
 
 #include <aiservices/ResultPaths.h>
 #include <aiservices/RevokeRequest.h>
@@ -19,17 +20,6 @@
 #include <utility>
 
 namespace aiservices {
-
-namespace {
-
-// libwebp's own default quality: the upload sets none.
-constexpr double kWebPQuality = 0.75;
-
-double clockNow() {
-    return core::RunLoop::main().clock()->now();
-}
-
-} // namespace
 
 AIBackgroundServices::AIBackgroundServices(Configuration configuration)
     : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
@@ -77,6 +67,7 @@ void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Comple
                 m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
         });
     };
+    GenerationJob job(*this, m_jobs, ticket);
     try {
         auto progress = m_jobs.read(ticket, [this] { return m_progress; });
         if (!progress.image)
@@ -87,17 +78,12 @@ void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Comple
 
         if (!hadName) {
             foundation::EventAnalytics::track(foundation::AIBGProcess{"Start"});
-            auto webp = gfx::ImageEncoder::webp(*progress.image, kWebPQuality);
-            if (!webp || webp->empty())
-                throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
-            m_jobs.check(ticket);
-            progress.imageName = upload(std::string(webp->begin(), webp->end()), "image/webp",
-                                        core::UUID().uuidString() + ".webp");
+            progress.imageName = job.uploadWebP(progress.image.get());
             m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
             foundation::EventAnalytics::track(foundation::AIBGProcess{"Upload"});
         }
         core::Logger::debug("ai background source " + progress.imageName.value_or(""));
-        double start = clockNow();
+        job.startClock();
 
         if (!progress.imagePaths) {
             std::string sent = *progress.prompt;
@@ -106,7 +92,7 @@ void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Comple
                 sent = *progress.translatedPrompt;
                 translated = true;
             } else {
-                m_jobs.check(ticket);
+                job.check();
                 try {
                     sent = translatePrompt(*progress.prompt);
                     translated = true;
@@ -117,62 +103,35 @@ void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Comple
                     foundation::EventAnalytics::track(foundation::TranslatePerformance{"Google_Fail"});
                 }
             }
-            m_jobs.check(ticket);
             Dictionary form = Dictionary::object();
             form["image_name"] = progress.imageName.value_or("");
             form["prompt"] = sent;
             if (translated)
                 form["is_translate"] = "1";
-            auto data = requestKOService(host() + kFunctionName, form, true);
-            auto paths = data.empty() ? std::nullopt : resultPaths(data);
-            if (!paths)
-                throw KOServicesError::invalidJSON();
-            progress.imagePaths = paths;
-            m_jobs.writeBack(ticket, [&] { m_progress.imagePaths = paths; });
-            auto taskID = data.find("task_id");
-            if (taskID == data.end() || !taskID->is_string())
-                throw KOServicesError::serviceError();
-            m_jobs.writeBack(ticket, [&] { m_progress.taskID = taskID->get<std::string>(); });
+            progress.imagePaths = job.generateResults(
+                form, [this](const auto& paths) { m_progress.imagePaths = paths; },
+                [this](const std::string& taskID) { m_progress.taskID = taskID; });
         }
-
-        if (progress.imagePaths->empty())
-            throw KOServicesError::outputEmpty();
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        m_jobs.check(ticket);
-        auto results = download(progress.imageName, *progress.imagePaths, kMaxWaitTimeInterval, std::nullopt);
-        m_jobs.check(ticket);
+        auto results = job.downloadResults(progress.imageName, *progress.imagePaths, kMaxWaitTimeInterval);
         if (!hadName)
             foundation::EventAnalytics::track(foundation::AIBGProcess{"Download"});
         if (progress.ratio)
             foundation::EventAnalytics::track(foundation::FinishFeatureAIBGRatio{*progress.ratio});
         if (!(isTryAgain && hadName)) {
-            auto seconds = static_cast<std::int64_t>(std::max(0.0, clockNow() - start));
             foundation::EventAnalytics::track(
-                foundation::AIBGLoadTime{foundation::EventAnalytics::loadTimeBucket(seconds)});
+                foundation::AIBGLoadTime{foundation::EventAnalytics::loadTimeBucket(job.elapsedSeconds())});
         }
         finish(std::move(results.urlStrings), std::move(results.image), std::nullopt);
     } catch (...) {
-        auto error = JobRunner::completionError(std::current_exception());
-        if (error) {
-            if (auto content = error->failureEventContent())
-                foundation::EventAnalytics::track(foundation::AIBGFail{std::string(*content)});
-        }
+        auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
+            foundation::EventAnalytics::track(foundation::AIBGFail{std::move(content)});
+        });
         finish(std::nullopt, nullptr, error);
     }
 }
 
 void AIBackgroundServices::revokeTask(std::optional<std::string> taskID, RevokeCompletion complete) {
-    core::Logger::debug("cancel " + taskID.value_or(""));
-    cancel();
-    std::optional<std::string> revoked;
-    m_jobs.modify([&] {
-        revoked = taskID ? taskID : m_progress.taskID;
-        if (revoked)
-            m_progress.taskID.reset();
-    });
-    if (revoked)
-        startRevokeRequest(shared_from_this(), *revoked, std::move(complete));
+    GenerationJob::revoke(*this, m_jobs, m_progress.taskID, std::move(taskID), std::move(complete));
 }
 
 std::shared_ptr<gfx::Image> AIBackgroundServices::image() const {

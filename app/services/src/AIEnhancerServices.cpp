@@ -1,4 +1,5 @@
 #include <aiservices/AIEnhancerServices.h>
+#include <aiservices/GenerationJob.h>
 
 #include <aiservices/UploadImageData.h>
 
@@ -35,6 +36,7 @@ void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
                 complete(image, error);
         });
     };
+    GenerationJob job(*this, m_jobs, ticket);
     try {
         foundation::EventAnalytics::track(foundation::EnhanceProcess{"Start"});
         auto progress = m_jobs.read(ticket, [this] { return m_progress; });
@@ -42,7 +44,7 @@ void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
             throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
 
         if (!progress.imageData) {
-            m_jobs.check(ticket);
+            job.check();
             auto data = makeUploadImageData(*progress.image);
             if (!data || data->empty())
                 throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
@@ -51,7 +53,7 @@ void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
         }
 
         if (!progress.imageName) {
-            m_jobs.check(ticket);
+            job.check();
             bool png = progress.image->hasAlpha();
             progress.imageName = upload(*progress.imageData, png ? "image/png" : "image/jpeg",
                                         core::UUID().uuidString() + (png ? ".png" : ".jpg"));
@@ -61,32 +63,21 @@ void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
         core::Logger::debug("enhance source " + progress.imageName.value_or(""));
 
         if (!progress.imagePath) {
-            m_jobs.check(ticket);
             Dictionary form = Dictionary::object();
             form["image_name"] = progress.imageName.value_or("");
-            auto data = requestKOService(host() + kFunctionName, form, true);
-            auto imageURL = data.find("image_url");
-            if (imageURL == data.end() || !imageURL->is_string())
-                throw KOServicesError::invalidJSON();
-            progress.imagePath = imageURL->get<std::string>();
-            m_jobs.writeBack(ticket, [&] { m_progress.imagePath = progress.imagePath; });
+            progress.imagePath =
+                job.generateImage(form, [this](const std::string& path) { m_progress.imagePath = path; });
         }
         core::Logger::debug("enhance result " + *progress.imagePath);
 
-        m_jobs.check(ticket);
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        auto result = download(progress.imageName, *progress.imagePath, kDownloadTries);
-        m_jobs.check(ticket);
+        auto result = job.downloadImage(progress.imageName, *progress.imagePath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::EnhanceProcess{"Download"});
         m_jobs.writeBack(ticket, [&] { m_progress = Progress{}; });
         finish(std::move(result), std::nullopt);
     } catch (...) {
-        auto error = JobRunner::completionError(std::current_exception());
-        if (error) {
-            if (auto content = error->failureEventContent())
-                foundation::EventAnalytics::track(foundation::EnhanceFail{std::string(*content)});
-        }
+        auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
+            foundation::EventAnalytics::track(foundation::EnhanceFail{std::move(content)});
+        });
         finish(nullptr, error);
     }
 }

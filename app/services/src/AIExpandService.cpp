@@ -1,4 +1,5 @@
 #include <aiservices/AIExpandService.h>
+#include <aiservices/GenerationJob.h>
 
 #include <aiservices/RevokeRequest.h>
 
@@ -28,19 +29,12 @@ namespace aiservices {
 
 namespace {
 
-// libwebp's own default quality: the expand upload sets none.
-constexpr double kWebPQuality = 0.75;
-
 std::optional<std::int64_t> truncated(double value) {
     // 2^63: the first value past the signed 64-bit range.
     constexpr double kLimit = 9223372036854775808.0;
     if (!std::isfinite(value) || value >= kLimit || value < -kLimit)
         return std::nullopt;
     return static_cast<std::int64_t>(value);
-}
-
-double clockNow() {
-    return core::RunLoop::main().clock()->now();
 }
 
 } // namespace
@@ -96,12 +90,6 @@ JobRunner::Ticket AIExpandService::storeExpand(std::shared_ptr<gfx::Image> image
     });
 }
 
-void AIExpandService::checkCancel(JobRunner::Ticket ticket) const {
-    if (m_jobs.read([this] { return m_progress.cancelRequest; }))
-        throw KOServicesError::cancel();
-    m_jobs.check(ticket);
-}
-
 void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTryAgain, Completion complete) {
     AIExpandResult outcome;
     auto finish = [&] {
@@ -114,6 +102,10 @@ void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTr
                     m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
             });
     };
+    GenerationJob job(*this, m_jobs, ticket, [this] {
+        if (m_jobs.read([this] { return m_progress.cancelRequest; }))
+            throw KOServicesError::cancel();
+    });
     try {
         auto progress = m_jobs.read(ticket, [this] { return m_progress; });
         outcome.image = progress.image;
@@ -126,55 +118,34 @@ void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTr
 
         if (!hadImageName) {
             foundation::EventAnalytics::track(foundation::AIExpandProcess{"Start"});
-            auto webp =
-                progress.image ? gfx::ImageEncoder::webp(*progress.image, kWebPQuality) : std::nullopt;
-            if (!webp || webp->empty())
-                throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
-            checkCancel(ticket);
-            progress.imageName = upload(std::string(webp->begin(), webp->end()), "image/webp",
-                                        core::UUID().uuidString() + ".webp");
+            progress.imageName = job.uploadWebP(progress.image.get());
             m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
             foundation::EventAnalytics::track(foundation::AIExpandProcess{"Upload"});
         }
 
-        double start = clockNow();
+        job.startClock();
         if (!(isTryAgain && progress.imagePath)) {
-            checkCancel(ticket);
             Dictionary form = Dictionary::object();
             form["image_name"] = progress.imageName.value_or("");
             form["canvas_info"] = *canvas;
-            auto data = requestKOService(host() + kFunctionName, form, true);
-            auto imageURL = data.find("image_url");
-            if (data.empty() || imageURL == data.end() || !imageURL->is_string())
-                throw KOServicesError::invalidJSON();
-            progress.imagePath = imageURL->get<std::string>();
-            m_jobs.writeBack(ticket, [&] { m_progress.imagePath = progress.imagePath; });
-            auto taskID = data.find("task_id");
-            if (taskID == data.end() || !taskID->is_string())
-                throw KOServicesError::serviceError();
-            m_jobs.writeBack(ticket, [&] { m_progress.taskID = taskID->get<std::string>(); });
+            progress.imagePath = job.generateImage(
+                form, [this](const std::string& path) { m_progress.imagePath = path; },
+                [this](const std::string& taskID) { m_progress.taskID = taskID; });
         }
 
-        checkCancel(ticket);
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        auto result = download(progress.imageName, *progress.imagePath, kDownloadTries);
-        checkCancel(ticket);
+        auto result = job.downloadImage(progress.imageName, *progress.imagePath, kDownloadTries);
         outcome.nsfw = isNSFW(*progress.imagePath);
         if (!hadImageName)
             foundation::EventAnalytics::track(foundation::AIExpandProcess{"Download"});
-        auto seconds = static_cast<std::int64_t>(std::max(0.0, clockNow() - start));
         foundation::EventAnalytics::track(
-            foundation::AIExpandLoadTime{foundation::EventAnalytics::loadTimeBucket(seconds)});
+            foundation::AIExpandLoadTime{foundation::EventAnalytics::loadTimeBucket(job.elapsedSeconds())});
         outcome.imagePath = progress.imagePath;
         outcome.resultImage = std::move(result);
         finish();
     } catch (...) {
-        outcome.error = JobRunner::completionError(std::current_exception());
-        if (outcome.error) {
-            if (auto content = outcome.error->failureEventContent())
-                foundation::EventAnalytics::track(foundation::AIExpandFail{std::string(*content)});
-        }
+        outcome.error = GenerationJob::failure(std::current_exception(), [](std::string content) {
+            foundation::EventAnalytics::track(foundation::AIExpandFail{std::move(content)});
+        });
         outcome.imagePath.reset();
         outcome.resultImage.reset();
         outcome.nsfw = false;
@@ -183,18 +154,8 @@ void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTr
 }
 
 void AIExpandService::revokeTask(std::optional<std::string> taskID, RevokeCompletion complete) {
-    core::Logger::debug("cancel " + taskID.value_or(""));
     m_jobs.modify([this] { m_progress.cancelRequest = true; });
-    cancel();
-    std::optional<std::string> revoked;
-    m_jobs.modify([&] {
-        revoked = taskID ? taskID : m_progress.taskID;
-        if (revoked)
-            m_progress.taskID.reset();
-    });
-    if (!revoked)
-        return;
-    startRevokeRequest(shared_from_this(), *revoked, std::move(complete));
+    GenerationJob::revoke(*this, m_jobs, m_progress.taskID, std::move(taskID), std::move(complete));
 }
 
 std::shared_ptr<gfx::Image> AIExpandService::image() const {

@@ -1,4 +1,5 @@
 #include <aiservices/CartoonProfileServices.h>
+#include <aiservices/GenerationJob.h>
 
 #include <aiservices/UploadImageData.h>
 
@@ -51,16 +52,11 @@ void CartoonProfileServices::start(std::shared_ptr<gfx::Image> photo, FaceCallba
         Dictionary form = Dictionary::object();
         form["image_name"] = name;
         form["style_name"] = styleName;
-        auto reply = requestKOService(host() + kFunctionName, form, true);
-        auto imageURL = reply.find("image_url");
-        if (imageURL == reply.end() || !imageURL->is_string())
-            throw KOServicesError::invalidJSON();
-        auto resultPath = imageURL->get<std::string>();
+        GenerationJob job(*this);
+        auto resultPath = job.generateImage(form);
         core::Logger::debug("cartoon result " + resultPath);
 
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        auto result = download(std::optional(name), resultPath, kDownloadTries);
+        auto result = job.downloadImage(std::optional(name), resultPath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::CartoonProcess{"Download"});
         finish(std::move(result), std::nullopt);
     } catch (const KOServicesError& error) {

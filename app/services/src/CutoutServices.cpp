@@ -1,4 +1,5 @@
 #include <aiservices/CutoutServices.h>
+#include <aiservices/GenerationJob.h>
 
 #include <cutout/ImageProcessing.h>
 
@@ -33,15 +34,10 @@ void CutoutServices::start(std::shared_ptr<gfx::Image> image, Completion complet
 
         Dictionary form = Dictionary::object();
         form["image_name"] = storagePath;
-        auto data = requestKOService(host() + kFunctionName, form, true);
-        auto imageURL = data.find("image_url");
-        if (imageURL == data.end() || !imageURL->is_string())
-            throw KOServicesError::invalidJSON();
-        auto resultPath = imageURL->get<std::string>();
+        GenerationJob job(*this);
+        auto resultPath = job.generateImage(form);
 
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        auto result = download(std::optional(storagePath), resultPath, kDownloadTries);
+        auto result = job.downloadImage(std::optional(storagePath), resultPath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::PreciseProcess{"Download"});
 
         auto mask = result ? cutout::toAlphaMaskImage(*result) : nullptr;

@@ -1,3 +1,4 @@
+#include <aiservices/GenerationJob.h>
 #include <aiservices/RemoveServices.h>
 
 #include <foundation/EventAnalytics.h>
@@ -56,6 +57,7 @@ void RemoveServices::run(JobRunner::Ticket ticket, Completion complete) {
                 complete(result, error);
         });
     };
+    GenerationJob job(*this, m_jobs, ticket);
     try {
         foundation::EventAnalytics::track(foundation::RemoveProcess{"Start"});
         auto progress = m_jobs.read(ticket, [this] { return m_progress; });
@@ -64,14 +66,14 @@ void RemoveServices::run(JobRunner::Ticket ticket, Completion complete) {
             throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
 
         if (!progress.imageName) {
-            m_jobs.check(ticket);
+            job.check();
             progress.imageName = uploadImage(progress.image, false, std::nullopt);
             m_jobs.writeBack(ticket, [&] { m_progress.imageName = progress.imageName; });
         }
         core::Logger::debug("remove source " + progress.imageName.value_or(""));
 
         if (!progress.maskName) {
-            m_jobs.check(ticket);
+            job.check();
             progress.maskName = uploadImage(progress.maskImage, true, std::nullopt);
             m_jobs.writeBack(ticket, [&] { m_progress.maskName = progress.maskName; });
         }
@@ -79,31 +81,20 @@ void RemoveServices::run(JobRunner::Ticket ticket, Completion complete) {
         core::Logger::debug("remove mask " + progress.maskName.value_or(""));
 
         if (!progress.imagePath) {
-            m_jobs.check(ticket);
             Dictionary form = Dictionary::object();
             form["image_name"] = progress.imageName.value_or("");
             form["mask_name"] = progress.maskName.value_or("");
-            auto data = requestKOService(host() + kFunctionName, form, true);
-            auto imageURL = data.find("image_url");
-            if (imageURL == data.end() || !imageURL->is_string())
-                throw KOServicesError::invalidJSON();
-            progress.imagePath = imageURL->get<std::string>();
-            m_jobs.writeBack(ticket, [&] { m_progress.imagePath = progress.imagePath; });
+            progress.imagePath =
+                job.generateImage(form, [this](const std::string& path) { m_progress.imagePath = path; });
         }
 
-        m_jobs.check(ticket);
-        if (!isReachable())
-            throw KOServicesError::networkError();
-        auto image = download(progress.imageName, *progress.imagePath, kDownloadTries);
-        m_jobs.check(ticket);
+        auto image = job.downloadImage(progress.imageName, *progress.imagePath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::RemoveProcess{"Download"});
         finish(Result{std::move(image), *progress.imagePath, progress.imageName.value_or("")}, std::nullopt);
     } catch (...) {
-        auto error = JobRunner::completionError(std::current_exception());
-        if (error) {
-            if (auto content = error->failureEventContent())
-                foundation::EventAnalytics::track(foundation::RemoveFail{std::string(*content)});
-        }
+        auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
+            foundation::EventAnalytics::track(foundation::RemoveFail{std::move(content)});
+        });
         finish(std::nullopt, error);
     }
 }

@@ -4,6 +4,7 @@
 #include <text/FontSizeSliderView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -70,7 +71,7 @@ std::vector<std::shared_ptr<ui::Object>> editTextViewControllerInterface(ui::Obj
     using foundation::ColorUtilities::background1;
     using foundation::ColorUtilities::text1;
 
-    auto root = ui::make<EditTextRootView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<EditTextRootView>(foundation::kScreenCanvas);
     root->setBackgroundColor(gfx::Color::black().withAlphaComponent(kBackdropAlpha));
 
     // Opaque, unlike the dimmed backdrop: the opener's own top bar buttons lie right under these.

@@ -38,6 +38,8 @@ public:
     void updateTitles();
     // The action of generateButton.
     void generateButtonClick();
+    // Whether the button takes taps; while it does not, its mask greys it.
+    void setTakesTaps(bool takes);
 
     // One tap.
     virtual void generate();

@@ -63,6 +63,8 @@ public:
     virtual void clearText();
     // Placeholder, count and clear button for the current text, then the height.
     virtual void updateViews();
+    // Replaces the text with `text` (empty for none), then updateViews().
+    void showText(const std::optional<std::string>& text);
     // Sets the height constraint for the current text, and the text's bottom margin.
     virtual void updateHeight();
 

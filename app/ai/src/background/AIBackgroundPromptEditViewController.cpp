@@ -201,21 +201,15 @@ void AIBackgroundPromptEditViewController::setOriginalImage(Image image) {
 }
 
 void AIBackgroundPromptEditViewController::setPrompt(std::optional<std::string> text) {
-    if (textView) {
-        if (const auto& input = textView->textView())
-            input->setText(text.value_or(std::string()));
-        textView->updateViews();
-    }
+    if (textView)
+        textView->showText(text);
     if (promptListView)
         promptListView->collectionView()->reloadData();
 }
 
 void AIBackgroundPromptEditViewController::setGenerateEnabled(bool enabled) {
-    if (!generateButton)
-        return;
-    generateButton->setUserInteractionEnabled(enabled);
-    if (generateButton->buttonMaskView)
-        generateButton->buttonMaskView->setHidden(enabled);
+    if (generateButton)
+        generateButton->setTakesTaps(enabled);
 }
 
 void AIBackgroundPromptEditViewController::showProgress(Image image, std::vector<std::string> messages,

@@ -6,8 +6,9 @@
 #include <ai/background/AIBackgroundPromptEditViewController.h>
 
 #include <foundation/ColorUtilities.h>
-
-#include <services/BannerContainerView.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/PageBanner.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -25,17 +26,15 @@ namespace ai {
 namespace {
 
 constexpr double kMargin = 16;
-constexpr double kBackSide = 44;
 constexpr double kPreviewHeight = 280;
 constexpr double kTitleHeight = 24;
 constexpr double kGap = 12;
 constexpr double kButtonAreaHeight = 80;
-constexpr double kBannerHeight = 50;
 
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiBackgroundPromptEditViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
     auto back = ui::make<ui::Button>();
     back->setAccessibilityLabel("Back");
@@ -53,7 +52,7 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundPromptEditViewControllerInt
     }
 
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 18));
+    title->setFont(foundation::ScreenFonts::bold(18));
     title->setTextColor(foundation::ColorUtilities::text1());
 
     auto field = ui::make<AutoSizeTextView>();
@@ -61,12 +60,10 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundPromptEditViewControllerInt
     auto chips = ui::make<AIAvatarPromptListView>(gfx::Rect{0, 0, 390, AIAvatarPromptListView::kChipHeight});
     auto generate = ui::make<AIAvatarGenerateButton>(gfx::Rect{0, 0, 390, kButtonAreaHeight});
 
-    // Hidden and below the bottom edge until the step shows its banner.
-    auto banner = ui::make<services::BannerContainerView>();
-    banner->setHidden(true);
+    auto banner = foundation::PageBanner::make(*root);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
-             back, preview, title, field, chips, generate, banner}) {
+             back, preview, title, field, chips, generate, banner.view}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
@@ -83,12 +80,11 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundPromptEditViewControllerInt
     auto previewFullHeight = preview->heightAnchor().constraintEqualToConstant(kPreviewHeight);
     previewFullHeight->setPriority(ui::LayoutPriority{200});
 
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
     ui::Constraint::activate({
         back->topAnchor().constraintEqualTo(root->topAnchor(), kMargin + 28),
         back->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin / 2),
-        back->widthAnchor().constraintEqualToConstant(kBackSide),
-        back->heightAnchor().constraintEqualToConstant(kBackSide),
+        back->widthAnchor().constraintEqualToConstant(foundation::kBackButtonSide),
+        back->heightAnchor().constraintEqualToConstant(foundation::kBackButtonSide),
         preview->topAnchor().constraintEqualTo(back->bottomAnchor(), kGap),
         preview->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         preview->widthAnchor().constraintLessThanOrEqualTo(root->widthAnchor(), -2 * kMargin),
@@ -116,12 +112,9 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundPromptEditViewControllerInt
         generate->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         generate->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
         generate->heightAnchor().constraintEqualToConstant(kButtonAreaHeight),
-        generate->bottomAnchor().constraintEqualTo(banner->topAnchor()),
-        banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
-        bannerBottom,
+        generate->bottomAnchor().constraintEqualTo(banner.view->topAnchor()),
     });
+    ui::Constraint::activate(banner.placement(*root));
 
     if (auto* step = dynamic_cast<AIBackgroundPromptEditViewController*>(owner)) {
         step->backButton = back;
@@ -133,8 +126,7 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundPromptEditViewControllerInt
         step->textView = field;
         step->promptListView = chips;
         step->generateButton = generate;
-        step->setAdBannerView(banner);
-        step->setAdBannerBottom(bannerBottom);
+        banner.attach(*step);
         back->addTarget(*step, &AIBackgroundPromptEditViewController::back, ui::ControlEvent::TouchUpInside);
     }
     return {root};

@@ -5,8 +5,10 @@
 #include <ai/background/AIBackgroundResizeViewController.h>
 
 #include <foundation/ColorUtilities.h>
-
-#include <services/BannerContainerView.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/PageBanner.h>
+#include <foundation/ScreenFonts.h>
+#include <foundation/TopBar.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -26,13 +28,9 @@ namespace ai {
 
 namespace {
 
-constexpr double kMargin = 16;
-constexpr double kBackSide = 44;
-constexpr double kTopInset = 44;
 constexpr double kGap = 12;
 constexpr double kButtonWidth = 280;
 constexpr double kButtonHeight = 52;
-constexpr double kBannerHeight = 50;
 constexpr double kGuideAlpha = 0.6;
 constexpr double kGuideWidth = 260;
 constexpr double kGuideHeight = 72;
@@ -40,18 +38,12 @@ constexpr double kGuideHeight = 72;
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
 
-    auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named("ai_avatar_back"), ui::ControlState::Normal);
-    back->setAccessibilityLabel("Back");
-    back->setAccessibilityIdentifier("back");
+    auto back = foundation::TopBar::makeBackButton();
 
-    auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 18));
-    title->setTextColor(foundation::ColorUtilities::text1());
-    title->setTextAlignment(gfx::TextAlignment::Center);
+    auto title = foundation::TopBar::makeTitle();
 
     auto placement = ui::make<AIBackgroundResizeView>(gfx::Rect{0, 0, 390, 500});
     auto strip =
@@ -61,12 +53,10 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterfa
     generate->setBackgroundColor(foundation::ColorUtilities::mainColor());
     generate->layer()->setCornerRadius(kButtonHeight / 2);
     generate->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    generate->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 18));
+    generate->titleLabel()->setFont(foundation::ScreenFonts::semibold(18));
     generate->setAccessibilityIdentifier("continue");
 
-    // Hidden and below the bottom edge until the screen shows its banner.
-    auto banner = ui::make<services::BannerContainerView>();
-    banner->setHidden(true);
+    auto banner = foundation::PageBanner::make(*root);
 
     // The first-use guide: a dimming over everything (a tap on it hides the guide) and the hint above it.
     auto mask = ui::make<ui::View>();
@@ -76,29 +66,22 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterfa
     guide->setBackgroundColor(foundation::ColorUtilities::mainColor());
     guide->layer()->setCornerRadius(12);
     auto guideLabel = ui::make<ui::Label>(gfx::Rect{12, 8, kGuideWidth - 24, kGuideHeight - 16});
-    guideLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 14));
+    guideLabel->setFont(foundation::ScreenFonts::medium(14));
     guideLabel->setTextColor(gfx::Color::white());
     guideLabel->setTextAlignment(gfx::TextAlignment::Center);
     guideLabel->setNumberOfLines(3);
     guide->addSubview(guideLabel);
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{
-             placement, back, title, strip, generate, banner, mask, guide}) {
+             placement, back, title, strip, generate, banner.view, mask, guide}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         root->addSubview(view);
     }
 
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
-    auto bottom = generate->bottomAnchor().constraintEqualTo(banner->topAnchor(), -kGap);
+    auto bottom = generate->bottomAnchor().constraintEqualTo(banner.view->topAnchor(), -kGap);
+    ui::Constraint::activate(foundation::TopBar::placeBackButton(*back, *root, foundation::kBackButtonTop));
+    ui::Constraint::activate(foundation::TopBar::placeTitle(*title, *back, *root, kGap));
     ui::Constraint::activate({
-        back->topAnchor().constraintEqualTo(root->topAnchor(), kTopInset),
-        back->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin / 2),
-        back->widthAnchor().constraintEqualToConstant(kBackSide),
-        back->heightAnchor().constraintEqualToConstant(kBackSide),
-        title->centerYAnchor().constraintEqualTo(back->centerYAnchor()),
-        title->leadingAnchor().constraintEqualTo(back->trailingAnchor(), kGap),
-        title->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -(kMargin / 2 + kBackSide + kGap)),
-        title->heightAnchor().constraintEqualToConstant(kBackSide),
         placement->topAnchor().constraintEqualTo(back->bottomAnchor(), kGap),
         placement->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         placement->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
@@ -111,10 +94,6 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterfa
         generate->widthAnchor().constraintEqualToConstant(kButtonWidth),
         generate->heightAnchor().constraintEqualToConstant(kButtonHeight),
         bottom,
-        banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
-        banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
-        bannerBottom,
         mask->topAnchor().constraintEqualTo(root->topAnchor()),
         mask->bottomAnchor().constraintEqualTo(root->bottomAnchor()),
         mask->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
@@ -124,10 +103,10 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResizeViewControllerInterfa
         guide->widthAnchor().constraintEqualToConstant(kGuideWidth),
         guide->heightAnchor().constraintEqualToConstant(kGuideHeight),
     });
+    ui::Constraint::activate(banner.placement(*root));
 
     if (auto* screen = dynamic_cast<AIBackgroundResizeViewController*>(owner)) {
-        screen->setAdBannerView(banner);
-        screen->setAdBannerBottom(bannerBottom);
+        banner.attach(*screen);
         screen->bottomConstraint = bottom;
         screen->guideLabel = guideLabel;
         screen->blackMaskView = mask;

@@ -9,14 +9,13 @@
 #include <ai/shared/AIGenerateProgressViewController.h>
 #include <ai/shared/AIPromptEditViewController.h>
 
-#include "../shared/UpperCased.h"
-
 #include <photos/PreviewResultView.h>
 
 #include <cutout/CutoutPreviewController.h>
 
 #include <aiservices/AIBackgroundServices.h>
 
+#include <foundation/DiscardAlert.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/KOAnimationView.h>
 #include <foundation/LanguageUtil.h>
@@ -34,6 +33,8 @@
 #include <ui/NavigationController.h>
 
 #include <gfx/Image.h>
+
+#include <core/UpperCased.h>
 
 #include <utility>
 
@@ -80,7 +81,7 @@ void AIBackgroundResultViewController::viewDidLoad() {
     if (promptTitleLabel)
         promptTitleLabel->setText(LanguageUtil::stringWithKey("edit_prompt") + " \u270F\uFE0F");
     if (saveButton)
-        saveButton->setTitle(upperCased(LanguageUtil::stringWithKey("save")), ui::ControlState::Normal);
+        saveButton->setTitle(core::upperCased(LanguageUtil::stringWithKey("save")), ui::ControlState::Normal);
 
     auto weak = weakAs<AIBackgroundResultViewController>();
     if (generateView) {
@@ -186,22 +187,11 @@ void AIBackgroundResultViewController::saveButtonClick() {
 }
 
 void AIBackgroundResultViewController::back() {
-    auto alert = ui::make<ui::AlertController>(LanguageUtil::stringWithKey("discard_title_edit"), "",
-                                               ui::AlertController::Style::Alert);
-    alert->addAction(
-        ui::AlertAction::make(LanguageUtil::stringWithKey("cancel"), ui::AlertAction::Style::Cancel));
-    auto weak = weakAs<AIBackgroundResultViewController>();
-    alert->addAction(ui::AlertAction::make(LanguageUtil::stringWithKey("text_exit"),
-                                           ui::AlertAction::Style::Destructive, [weak](ui::AlertAction&) {
-                                               auto self = weak.lock();
-                                               if (!self)
-                                                   return;
-                                               if (auto* navigation = self->navigationController())
-                                                   navigation->dismiss(true);
-                                               else
-                                                   self->dismiss(true);
-                                           }));
-    present(alert, true);
+    present(foundation::DiscardAlert::make(*this, LanguageUtil::stringWithKey("discard_title_edit"),
+                                           LanguageUtil::stringWithKey("cancel"),
+                                           LanguageUtil::stringWithKey("text_exit"),
+                                           ui::AlertController::Style::Alert),
+            true);
 }
 
 void AIBackgroundResultViewController::comparedButtonTouchDown() {
@@ -233,11 +223,8 @@ void AIBackgroundResultViewController::setPromptText(const std::string& text) {
 }
 
 void AIBackgroundResultViewController::setPromptVisible(bool visible) {
-    if (!generateView)
-        return;
-    generateView->setUserInteractionEnabled(visible);
-    if (generateView->buttonMaskView)
-        generateView->buttonMaskView->setHidden(visible);
+    if (generateView)
+        generateView->setTakesTaps(visible);
 }
 
 void AIBackgroundResultViewController::setResultStatus(photos::ResultImageStatus status, int index) {

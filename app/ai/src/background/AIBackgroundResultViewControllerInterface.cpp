@@ -7,6 +7,8 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/KOAnimationView.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -39,7 +41,7 @@ constexpr double kButtonAreaHeight = 80;
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiBackgroundResultViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
     auto back = ui::make<ui::Button>();
     back->setImage(ui::ImageAssets::named("result_back"), ui::ControlState::Normal);
@@ -50,13 +52,13 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResultViewControllerInterfa
     save->setAccessibilityIdentifier("save");
     save->setBackgroundColor(foundation::ColorUtilities::mainColor());
     save->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    save->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 15));
+    save->titleLabel()->setFont(foundation::ScreenFonts::semibold(15));
     save->layer()->setCornerRadius(kSaveHeight / 2);
 
     auto preview = ui::make<photos::PreviewResultView>(gfx::Rect{0, 0, 358, 480});
 
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 16));
+    title->setFont(foundation::ScreenFonts::bold(16));
     title->setTextColor(foundation::ColorUtilities::text1());
 
     auto prompt = ui::make<ui::Label>();

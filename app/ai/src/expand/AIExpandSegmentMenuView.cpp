@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -47,7 +48,7 @@ void AIExpandSegmentMenuView::initialize() {
     setTitleColor(*m_customButton, foundation::ColorUtilities::gray60());
 
     for (const auto& button : {m_proportionButton, m_customButton}) {
-        button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+        button->titleLabel()->setFont(foundation::ScreenFonts::semibold(16));
         button->addTarget(*this, &AIExpandSegmentMenuView::handleButtonClick,
                           ui::ControlEvent::TouchUpInside);
         button->titleLabel()->sizeToFit();

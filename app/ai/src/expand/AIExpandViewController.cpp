@@ -8,8 +8,6 @@
 #include <ai/expand/ExpandGeometry.h>
 #include <ai/expand/ExpandResultCompareView.h>
 
-#include "../shared/UpperCased.h"
-
 #include <aiservices/AIExpandService.h>
 
 #include <components/HelpTipsItem.h>
@@ -18,6 +16,7 @@
 #include <foundation/AppConfig.h>
 #include <foundation/AspectSettingItemView.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/DiscardAlert.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/ExpandClick.h>
@@ -25,6 +24,7 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkStatusViewController.h>
 #include <foundation/ProportionSliderView.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/SegmentSliderView.h>
 
 #include <ui/AlertAction.h>
@@ -48,6 +48,7 @@
 #include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/NotificationCenter.h>
+#include <core/UpperCased.h>
 #include <core/UserDefaults.h>
 
 #include <cmath>
@@ -147,9 +148,9 @@ void AIExpandViewController::viewDidLoad() {
     if (originalImage)
         m_present->addOriginalStep(originalImage);
     currentShowImage = originalImage;
-    saveButton->setTitle(upperCased(localized("save")), ui::ControlState::Normal);
+    saveButton->setTitle(core::upperCased(localized("save")), ui::ControlState::Normal);
     setExpandTitle("text_expand");
-    expandButton->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 20));
+    expandButton->titleLabel()->setFont(foundation::ScreenFonts::bold(20));
     expandMaskView->setBackgroundColor(gfx::SystemColor::systemBackground());
     setupUI();
 }
@@ -425,22 +426,9 @@ void AIExpandViewController::close() {
 }
 
 void AIExpandViewController::showDiscardAlert() {
-    using Style = ui::AlertAction::Style;
-    auto alert =
-        ui::make<ui::AlertController>(localized("discard_title"), "", ui::AlertController::Style::Alert);
-    alert->addAction(ui::AlertAction::make(localized("cancel"), Style::Cancel));
-    auto weak = weakAs<AIExpandViewController>();
-    alert->addAction(
-        ui::AlertAction::make(localized("text_discard"), Style::Destructive, [weak](ui::AlertAction&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto* navigation = self->navigationController())
-                navigation->dismiss(true);
-            else
-                self->dismiss(true);
-        }));
-    present(alert, true);
+    present(foundation::DiscardAlert::make(*this, localized("discard_title"), localized("cancel"),
+                                           localized("text_discard"), ui::AlertController::Style::Alert),
+            true);
 }
 
 void AIExpandViewController::showHelp() {

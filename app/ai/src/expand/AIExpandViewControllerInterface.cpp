@@ -6,7 +6,9 @@
 #include <ai/expand/ExpandResultCompareView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 #include <foundation/ProportionSliderView.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -47,7 +49,7 @@ std::shared_ptr<ui::Button> imageButton(const char* image, const char* identifie
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiExpandViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
 
     auto back = imageButton("edit_close", "close");
@@ -57,7 +59,7 @@ std::vector<std::shared_ptr<ui::Object>> aiExpandViewControllerInterface(ui::Obj
     auto save = ui::make<ui::Button>();
     save->setAccessibilityIdentifier("save");
     save->setTitleColor(foundation::ColorUtilities::mainColor(), ui::ControlState::Normal);
-    save->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    save->titleLabel()->setFont(foundation::ScreenFonts::semibold(16));
     auto container = ui::make<ui::View>();
     container->setClipsToBounds(true);
     auto result = ui::make<ExpandResultCompareView>();

@@ -1,6 +1,7 @@
 #include <ai/expand/ExpandResultCompareView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -44,7 +45,7 @@ void ExpandResultCompareView::initialize() {
 
     m_scaleLabel = ui::make<ui::Label>();
     m_scaleLabel->setBackgroundColor(gfx::Color::grey(0, 0.2));
-    m_scaleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_scaleLabel->setFont(foundation::ScreenFonts::medium(12));
     m_scaleLabel->setClipsToBounds(true);
     m_scaleLabel->setTextColor(foundation::ColorUtilities::gray98());
     m_scaleLabel->setTextAlignment(gfx::TextAlignment::Center);

@@ -1,6 +1,7 @@
 #include <ai/shared/AIGenerateProgressViewController.h>
 
 #include <foundation/AppConfig.h>
+#include <foundation/ChildPage.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ToastUtil.h>
@@ -31,12 +32,7 @@ AIGenerateProgressViewController::show(ui::ViewController& parent, Image image,
     page->cancel = std::move(cancel);
     page->isPresented = false;
 
-    const auto& view = page->view();
-    const auto& parentView = parent.view();
-    view->setFrame(parentView->bounds());
-    parentView->addSubview(view);
-    parent.addChild(page);
-    page->didMove(&parent);
+    foundation::ChildPage::add(parent, page);
 
     // The ad stage ends as soon as the page is up; the caller may drop the page from this callback.
     auto keepAlive = page;
@@ -105,12 +101,7 @@ void AIGenerateProgressViewController::leave() {
         dismiss(true);
         return;
     }
-    if (auto view = viewIfLoaded())
-        view->removeFromSuperview();
-    if (parent()) {
-        willMove(nullptr);
-        removeFromParent();
-    }
+    foundation::ChildPage::remove(*this);
 }
 
 } // namespace ai

@@ -144,21 +144,15 @@ void AIPromptEditViewController::back() {
 }
 
 void AIPromptEditViewController::setPrompt(std::optional<std::string> text) {
-    if (textView) {
-        if (const auto& input = textView->textView())
-            input->setText(text.value_or(std::string()));
-        textView->updateViews();
-    }
+    if (textView)
+        textView->showText(text);
     if (promptListView)
         promptListView->collectionView()->reloadData();
 }
 
 void AIPromptEditViewController::setGenerateEnabled(bool enabled) {
-    if (!generateButton)
-        return;
-    generateButton->setUserInteractionEnabled(enabled);
-    if (generateButton->buttonMaskView)
-        generateButton->buttonMaskView->setHidden(enabled);
+    if (generateButton)
+        generateButton->setTakesTaps(enabled);
 }
 
 void AIPromptEditViewController::showProgress(Image image, std::vector<std::string> messages,

@@ -6,6 +6,9 @@
 #include <ai/shared/AIPromptEditViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
+#include <foundation/TopBar.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -23,7 +26,6 @@ namespace ai {
 namespace {
 
 constexpr double kMargin = 16;
-constexpr double kBackSide = 44;
 constexpr double kTitleHeight = 24;
 constexpr double kFieldMinHeight = 120;
 constexpr double kGap = 12;
@@ -32,15 +34,12 @@ constexpr double kButtonAreaHeight = 80;
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aiPromptEditViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
-    auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named("ai_avatar_back"), ui::ControlState::Normal);
-    back->setAccessibilityLabel("Back");
-    back->setAccessibilityIdentifier("back");
+    auto back = foundation::TopBar::makeBackButton();
 
     auto title = ui::make<ui::Label>();
-    title->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 18));
+    title->setFont(foundation::ScreenFonts::bold(18));
     title->setTextColor(foundation::ColorUtilities::text1());
 
     // The field, the chips and the button move up together with the keyboard.
@@ -62,11 +61,8 @@ std::vector<std::shared_ptr<ui::Object>> aiPromptEditViewControllerInterface(ui:
     }
 
     auto bottom = root->bottomAnchor().constraintEqualTo(inputArea->bottomAnchor(), 0);
+    ui::Constraint::activate(foundation::TopBar::placeBackButton(*back, *root, foundation::kBackButtonTop));
     ui::Constraint::activate({
-        back->topAnchor().constraintEqualTo(root->topAnchor(), kMargin + 28),
-        back->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin / 2),
-        back->widthAnchor().constraintEqualToConstant(kBackSide),
-        back->heightAnchor().constraintEqualToConstant(kBackSide),
         title->topAnchor().constraintEqualTo(back->bottomAnchor(), kMargin),
         title->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin),
         title->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kMargin),

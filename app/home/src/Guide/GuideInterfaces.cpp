@@ -5,6 +5,8 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -95,17 +97,15 @@ std::shared_ptr<ui::Button> makeButton(const char* background, gfx::Color titleC
     auto button = ui::make<foundation::BaseButton>();
     button->setBackgroundImage(ui::ImageAssets::named(background), ui::ControlState::Normal);
     button->setTitleColor(titleColor, ui::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    button->titleLabel()->setFont(foundation::ScreenFonts::semibold(16));
     return button;
 }
 
 std::shared_ptr<GuidePageView> makePage() {
-    auto page = ui::make<GuidePageView>(gfx::Rect{0, 0, 390, 844});
+    auto page = ui::make<GuidePageView>(foundation::kScreenCanvas);
     page->setBackgroundColor(gfx::Color::white());
-    page->title =
-        makeLabel(gfx::Font::namedOrSystem("SFUIText-Bold", 24), foundation::ColorUtilities::black1(), 1);
-    page->subtitle =
-        makeLabel(gfx::Font::namedOrSystem("SFUIText-Regular", 15), foundation::ColorUtilities::gray38(), 2);
+    page->title = makeLabel(foundation::ScreenFonts::bold(24), foundation::ColorUtilities::black1(), 1);
+    page->subtitle = makeLabel(foundation::ScreenFonts::regular(15), foundation::ColorUtilities::gray38(), 2);
     page->next = makeButton("guide_button_bg_normal", foundation::ColorUtilities::black1());
     return page;
 }

@@ -1,6 +1,7 @@
 #include <home/MoreTools/MoreToolsItemView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ImageView.h>
@@ -32,7 +33,7 @@ void MoreToolsItemView::setupUI() {
     m_label->setTextColor(foundation::ColorUtilities::text1());
     m_label->setNumberOfLines(kLabelLines);
     m_label->setTextAlignment(gfx::TextAlignment::Center);
-    m_label->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", kFontSize));
+    m_label->setFont(foundation::ScreenFonts::medium(kFontSize));
     addSubview(m_label);
     m_typeIcon = ui::make<ui::ImageView>();
     addSubview(m_typeIcon);

@@ -5,6 +5,8 @@
 #include <foundation/BaseButton.h>
 #include <foundation/CardAnimation.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/PopupCard.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
@@ -18,6 +20,8 @@
 #include <gfx/TextAttributes.h>
 
 namespace home {
+
+using foundation::PopupCard;
 
 namespace {
 
@@ -36,39 +40,14 @@ constexpr double kButtonY = kSubtitleY + kSubtitleHeight + 20;
 constexpr double kButtonHeight = 44;
 constexpr double kContentHeight = kButtonY + kButtonHeight + 24;
 constexpr double kCardHeight = kContentY + kContentHeight;
-constexpr double kCloseSide = 32;
-
-// Keeps the card in the middle of the screen.
-class NewVersionRootView : public ui::View {
-public:
-    using ui::View::View;
-
-    std::shared_ptr<ui::View> card;
-
-protected:
-    void layoutSubviews() override {
-        View::layoutSubviews();
-        card->setBounds({0, 0, kCardWidth, kCardHeight});
-        card->setCenter(bounds().center());
-    }
-};
-
-std::shared_ptr<ui::Label> makeLabel(gfx::Rect frame, gfx::Font font, gfx::Color color, int lines) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setFont(std::move(font));
-    label->setTextColor(color);
-    label->setTextAlignment(gfx::TextAlignment::Center);
-    label->setNumberOfLines(lines);
-    return label;
-}
 
 // A rising arrow on the banner: an upgrade waits.
 std::shared_ptr<ui::View> makeBanner() {
     auto banner = ui::make<ui::View>(gfx::Rect{0, 0, kCardWidth, kBannerHeight});
     banner->setBackgroundColor(foundation::ColorUtilities::mainColor());
     banner->layer()->setCornerRadius(kCornerRadius);
-    auto arrow = makeLabel({0, 16, kCardWidth, 64}, gfx::Font::namedOrSystem("SFUIText-Bold", 48),
-                           gfx::Color::white(), 1);
+    auto arrow = PopupCard::makeLabel({0, 16, kCardWidth, 64}, foundation::ScreenFonts::bold(48),
+                                      gfx::Color::white(), 1);
     arrow->setText("\u2191");
     banner->addSubview(arrow);
     return banner;
@@ -77,10 +56,7 @@ std::shared_ptr<ui::View> makeBanner() {
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> newVersionViewControllerInterface(ui::Object* owner) {
-    auto root = ui::make<NewVersionRootView>(gfx::Rect{0, 0, 390, 844});
-    auto card = ui::make<ui::View>(gfx::Rect{0, 0, kCardWidth, kCardHeight});
-    root->card = card;
-    root->addSubview(card);
+    auto [root, card] = PopupCard::make({kCardWidth, kCardHeight}, 0);
     card->addSubview(makeBanner());
 
     auto content = ui::make<ui::View>(gfx::Rect{0, kContentY, kCardWidth, kContentHeight});
@@ -89,23 +65,18 @@ std::vector<std::shared_ptr<ui::Object>> newVersionViewControllerInterface(ui::O
 
     const auto dark = foundation::ColorUtilities::gray10();
     const auto grey = foundation::ColorUtilities::gray38();
-    auto titleLabel = makeLabel({kInset, kTitleY, kInner, kTitleHeight},
-                                gfx::Font::namedOrSystem("SFUIText-Semibold", 18), dark, 1);
-    auto subtitleLabel = makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
-                                   gfx::Font::namedOrSystem("SFUIText-Regular", 14), grey, 3);
+    auto titleLabel = PopupCard::makeLabel({kInset, kTitleY, kInner, kTitleHeight},
+                                           foundation::ScreenFonts::semibold(18), dark, 1);
+    auto subtitleLabel = PopupCard::makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
+                                              foundation::ScreenFonts::regular(14), grey, 3);
     content->addSubview(titleLabel);
     content->addSubview(subtitleLabel);
 
-    auto button = ui::make<foundation::BaseButton>(gfx::Rect{kInset, kButtonY, kInner, kButtonHeight});
-    button->setBackgroundColor(foundation::ColorUtilities::mainColor());
-    button->layer()->setCornerRadius(kButtonHeight / 2);
-    button->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    auto button = PopupCard::makePillButton({kInset, kButtonY, kInner, kButtonHeight});
+    button->titleLabel()->setFont(foundation::ScreenFonts::semibold(16));
     content->addSubview(button);
 
-    auto closeButton =
-        ui::make<foundation::BaseButton>(gfx::Rect{kCardWidth - kCloseSide - 6, 6, kCloseSide, kCloseSide});
-    closeButton->setImage(ui::ImageAssets::named("alert_close"), ui::ControlState::Normal);
+    auto closeButton = PopupCard::makeCloseButton(kCardWidth, 6);
     card->addSubview(closeButton);
 
     if (auto* page = dynamic_cast<NewVersionViewController*>(owner)) {

@@ -1,6 +1,7 @@
 #include <home/Settings/SettingCell.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
@@ -40,12 +41,12 @@ void SettingCell::initialize() {
 void SettingCell::setupUI() {
     m_imageView = ui::make<ui::ImageView>();
     m_titleLabel = ui::make<ui::Label>();
-    m_titleLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Regular", 16));
+    m_titleLabel->setFont(foundation::ScreenFonts::regular(16));
     m_titleLabel->setTextColor(foundation::ColorUtilities::text1());
     m_titleLabel->setTextAlignment(gfx::TextAlignment::Left);
     m_titleLabel->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     m_subLabel = ui::make<ui::Label>();
-    m_subLabel->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    m_subLabel->setFont(foundation::ScreenFonts::medium(12));
     m_subLabel->setTextColor(foundation::ColorUtilities::gray73());
     m_nextMark = ui::make<ui::ImageView>(ui::ImageAssets::named("setting_arrow"));
     m_lineView = ui::make<ui::View>();

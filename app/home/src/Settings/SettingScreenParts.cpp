@@ -5,6 +5,7 @@
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/KOSectionFlowLayout.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/CollectionReusableView.h>
@@ -33,7 +34,7 @@ std::shared_ptr<foundation::BaseButton> makeBackButton() {
 std::shared_ptr<foundation::BaseLabel> makeTitleLabel() {
     auto label = ui::make<foundation::BaseLabel>(
         gfx::Rect{0, foundation::safeAreaTop(), foundation::screenWidth(), foundation::navigationBarHeight});
-    label->setFont(gfx::Font::namedOrSystem("SFUIText-Semibold", 16));
+    label->setFont(foundation::ScreenFonts::semibold(16));
     label->setTextColor(foundation::ColorUtilities::text1());
     label->setTextAlignment(gfx::TextAlignment::Center);
     return label;

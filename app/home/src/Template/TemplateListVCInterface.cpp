@@ -5,6 +5,7 @@
 #include <panels/TemplateMenuView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LayoutMetrics.h>
 
 #include <services/BannerContainerView.h>
 
@@ -21,11 +22,9 @@ namespace home {
 namespace {
 
 constexpr double kTopBarHeight = 44;
-constexpr double kBackSide = 44;
 constexpr double kBackInset = 4;
 constexpr double kStripHeight = 32;
 constexpr double kPagesGap = 8;
-constexpr double kBannerHeight = 50;
 
 class TemplateListView : public ui::View {
 public:
@@ -41,12 +40,12 @@ protected:
         View::layoutSubviews();
         double w = bounds().width();
         double top = safeAreaInsets().top;
-        back->setFrame({kBackInset, top, kBackSide, kBackSide});
-        double stripX = kBackInset + kBackSide;
+        back->setFrame({kBackInset, top, foundation::kBackButtonSide, foundation::kBackButtonSide});
+        double stripX = kBackInset + foundation::kBackButtonSide;
         strip->setFrame(
             {stripX, top + (kTopBarHeight - kStripHeight) / 2, std::max(0.0, w - stripX), kStripHeight});
         double pagesTop = top + kTopBarHeight + kPagesGap;
-        double bottom = banner->isHidden() ? bounds().maxY() : bounds().maxY() - kBannerHeight;
+        double bottom = banner->isHidden() ? bounds().maxY() : bounds().maxY() - foundation::kBannerHeight;
         pages->setFrame({0, pagesTop, w, std::max(0.0, bottom - pagesTop)});
     }
 };
@@ -54,7 +53,7 @@ protected:
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> templateListVCInterface(ui::Object* owner) {
-    auto root = ui::make<TemplateListView>(gfx::Rect{0, 0, 390, 844});
+    auto root = ui::make<TemplateListView>(foundation::kScreenCanvas);
     root->setBackgroundColor(
         foundation::ColorUtilities::dynamic(gfx::Color::grey(0.07), gfx::Color::white()));
 
@@ -76,11 +75,12 @@ std::vector<std::shared_ptr<ui::Object>> templateListVCInterface(ui::Object* own
         root->addSubview(view);
 
     banner->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto bannerBottom = banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), kBannerHeight);
+    auto bannerBottom =
+        banner->bottomAnchor().constraintEqualTo(root->bottomAnchor(), foundation::kBannerHeight);
     ui::Constraint::activate({
         banner->leadingAnchor().constraintEqualTo(root->leadingAnchor()),
         banner->trailingAnchor().constraintEqualTo(root->trailingAnchor()),
-        banner->heightAnchor().constraintEqualToConstant(kBannerHeight),
+        banner->heightAnchor().constraintEqualToConstant(foundation::kBannerHeight),
         bannerBottom,
     });
 

@@ -1,6 +1,8 @@
 #include <home/HomeListLayout.h>
 #include <home/Template/TemplateMasonry.h>
 
+#include <foundation/ScreenFonts.h>
+
 #include <gfx/AttributedString.h>
 #include <gfx/Font.h>
 #include <gfx/TextAttributes.h>
@@ -26,7 +28,7 @@ double titleHeight(const materials::TemplateListModel& category, const materials
     if (!title || title->empty())
         return 0;
     gfx::TextAttributes attributes;
-    attributes.font = gfx::Font::namedOrSystem("SFUIText-Medium", 12);
+    attributes.font = foundation::ScreenFonts::medium(12);
     gfx::Size size = gfx::TextLayout::measure(gfx::AttributedString(*title, attributes),
                                               {std::max(0.0, width), gfx::TextLayout::unlimited});
     return size.height + kTitleGap;

@@ -3,6 +3,7 @@
 #include "ShapeKeyPath.h"
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <gfx/AttributedString.h>
 #include <gfx/Font.h>
@@ -37,7 +38,7 @@ std::string titleIn(const nlohmann::json& object, const std::optional<std::strin
 
 gfx::Size titleSizeOf(const std::string& title) {
     gfx::TextAttributes attributes;
-    attributes.font = gfx::Font::namedOrSystem("SFUIText-Medium", kTitleFontSize);
+    attributes.font = foundation::ScreenFonts::medium(kTitleFontSize);
     // Unlimited height: the measure is of the whole title, never of the lines a small box would keep.
     auto measured = gfx::TextLayout::measure(gfx::AttributedString(title, attributes),
                                              {kTitleMeasureWidth, gfx::TextLayout::unlimited});

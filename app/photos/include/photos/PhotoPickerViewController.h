@@ -5,6 +5,7 @@
 #include <photos/SampleType.h>
 
 #include <foundation/BaseController.h>
+#include <foundation/LayoutMetrics.h>
 #include <foundation/OperationEntry.h>
 #include <foundation/PopByGestureRecognizerDelegate.h>
 #include <foundation/ads/BottomAdBanner.h>
@@ -148,7 +149,7 @@ public:
 
     static constexpr const char* cellIdentifier = "cellIdentifier";
     static constexpr double kTopBarHeight = 44;
-    static constexpr double kBannerHeight = 50;
+    static constexpr double kBannerHeight = foundation::kBannerHeight;
     static constexpr double kLimitedGridTop = 106;
     static constexpr double kGridTop = 6;
     static constexpr double kGridInset = 6;

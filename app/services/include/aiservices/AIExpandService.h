@@ -67,8 +67,6 @@ private:
     };
 
     void run(JobRunner::Ticket ticket, bool hadImageName, bool isTryAgain, Completion complete);
-    // Throws `cancel` once revokeTask() ran or the job was superseded or cancelled.
-    void checkCancel(JobRunner::Ticket ticket) const;
 
     JobRunner m_jobs;
     Progress m_progress;

@@ -167,6 +167,9 @@ public:
     bool isWaitingToDownload() const;
 
 protected:
+    // A job's steps check the network as the client sees it.
+    friend class GenerationJob;
+
     // The subclass's job; cancel() cancels it.
     void setTask(std::optional<core::Task> task);
 

@@ -5,6 +5,7 @@
 #include <panels/SwatchFlowLayout.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/CollectionView.h>
 #include <ui/ImageAssets.h>
@@ -94,7 +95,7 @@ gfx::AttributedString InnerTextStyleView::preview(const InnerTextStyleModel& sty
         attributes.shadow =
             gfx::TextShadow{gfx::Size{0, *style.shadowOffsetY * kShadowOffsetScale}, *style.shadowBlur,
                             foundation::ColorUtilities::fromHex(*style.shadowColor)};
-    attributes.font = gfx::Font::namedOrSystem("SFUIText-Bold", kPreviewFontSize);
+    attributes.font = foundation::ScreenFonts::bold(kPreviewFontSize);
     return gfx::AttributedString("T", attributes);
 }
 

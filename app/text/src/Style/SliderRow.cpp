@@ -2,6 +2,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/AssetImage.h>
 #include <ui/ImageAssets.h>
@@ -46,7 +47,7 @@ SliderRow SliderRow::make(std::string_view iconName, const gfx::Color& maximumTr
     row.slider->setTransform(gfx::AffineTransform::scale(0.5, 0.5));
 
     row.label = ui::make<ui::Label>();
-    row.label->setFont(gfx::Font::namedOrSystem("SFUIText-Bold", 12));
+    row.label->setFont(foundation::ScreenFonts::bold(12));
     row.label->setTextColor(foundation::ColorUtilities::text1());
     return row;
 }

@@ -1,6 +1,7 @@
 #include <text/Style/TextStyleTypeView.h>
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Label.h>
@@ -60,7 +61,7 @@ std::shared_ptr<ui::Button> TextStyleTypeView::makeButton(const std::string& tit
     // Tables hold the titles in any case; the tabs show each word capitalised.
     button->setTitle(core::capitalized(title), ui::ControlState::Normal);
     showSelected(*button, false);
-    button->titleLabel()->setFont(gfx::Font::namedOrSystem("SFUIText-Medium", 12));
+    button->titleLabel()->setFont(foundation::ScreenFonts::medium(12));
     button->layer()->setCornerRadius(kCornerRadius);
     button->titleLabel()->sizeToFit();
     // Kept: the button's own layout resizes its label later.
