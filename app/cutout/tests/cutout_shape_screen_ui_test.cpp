@@ -1,6 +1,6 @@
 // The shape cutout screen on the headless host: choosing, placing and confirming a shape, cancelling,
 // reopening a stored result, and the cutout screen taking the result.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutShapeController.h>
 #include <cutout/CutoutShapeView.h>

@@ -1,7 +1,7 @@
 // Giving a cut-out a look as a new user would: select it, Filter, tap a lookup filter (its package from a
 // resource host on the loopback), intensity to 60, Adjust, brighter, a shadows tint, compare, confirm,
 // save; the saved picture shows the look and undo brings back the plain picture.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/EditImageRenderView.h>
 

@@ -1,7 +1,7 @@
 // Adding a sticker as a new user would: the editor's Sticker tool opens the sticker picker (its list and
 // sticker files from a resource host on the loopback), the chosen sticker lands on the canvas, and the
 // picker opens on that page the next time.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/StickerRenderView.h>
 

@@ -1,7 +1,7 @@
 // Adding and editing a text as a new user would: the editor's Text tool opens the text screen, the user
 // types, picks a preset and a font whose file comes from a resource host on the loopback, and confirms;
 // then edits the text through the layer's edit button and undoes both steps.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/TextRenderModel.h>
 #include <editor/TextRenderView.h>

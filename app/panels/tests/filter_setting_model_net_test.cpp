@@ -1,6 +1,6 @@
 // The filter sheet's model with the app's filter list against a resource host on the loopback that serves
 // the generated lookup tables as the filter packages.
-#include "FilterSettingRecorder.h"
+#include "support/FilterSettingRecorder.h"
 
 #include <panels/FilterSettingModel.h>
 

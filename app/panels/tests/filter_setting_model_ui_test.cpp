@@ -1,5 +1,5 @@
 // The filter sheet's model driven headless: a recording sheet, a recording layer and scripted downloads.
-#include "FilterSettingRecorder.h"
+#include "support/FilterSettingRecorder.h"
 
 #include <panels/FilterSettingModel.h>
 
