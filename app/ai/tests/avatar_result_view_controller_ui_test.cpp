@@ -1,4 +1,4 @@
-#include "SnapshotFile.h"
+#include "support/SnapshotFile.h"
 
 #include <ai/AIAvatarResultViewController.h>
 #include <ai/Interfaces.h>

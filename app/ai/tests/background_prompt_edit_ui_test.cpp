@@ -1,5 +1,5 @@
-#include "ProgramConfig.h"
-#include "SnapshotFile.h"
+#include "support/ProgramConfig.h"
+#include "support/SnapshotFile.h"
 
 #include <ai/AIAvatarGenerateButton.h>
 #include <ai/AIAvatarPromptListView.h>

@@ -1,5 +1,5 @@
-#include "AIScreenTest.h"
-#include "ProgramConfig.h"
+#include "support/AIScreenTest.h"
+#include "support/ProgramConfig.h"
 
 #include <ai/background/AIBackgroundPromptEditPresent.h>
 #include <ai/shared/AIPromptEditView.h>

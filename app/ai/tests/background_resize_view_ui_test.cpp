@@ -1,4 +1,4 @@
-#include "SnapshotFile.h"
+#include "support/SnapshotFile.h"
 
 #include <ai/background/AIBackgroundResizeMaskView.h>
 #include <ai/background/AIBackgroundResizeView.h>

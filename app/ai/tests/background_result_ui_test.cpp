@@ -1,8 +1,8 @@
 // The AI background result page on the manual clock, with its real AI background client (and the prompt
 // page's) talking to the fake AI server, whose storage serves the result tiles.
-#include "AIScreenTest.h"
-#include "ProgramConfig.h"
-#include "SnapshotFile.h"
+#include "support/AIScreenTest.h"
+#include "support/ProgramConfig.h"
+#include "support/SnapshotFile.h"
 
 #include <ai/AIAvatarGenerateButton.h>
 #include <ai/AIAvatarResultViewController.h>

@@ -7,7 +7,7 @@
 
 #include <foundation/ColorUtilities.h>
 
-#include "SnapshotFile.h"
+#include "support/SnapshotFile.h"
 
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>

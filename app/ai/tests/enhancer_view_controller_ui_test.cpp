@@ -1,5 +1,5 @@
-#include "AIScreenTest.h"
-#include "SnapshotFile.h"
+#include "support/AIScreenTest.h"
+#include "support/SnapshotFile.h"
 
 #include <ai/EnhancerComparedView.h>
 #include <ai/EnhancerViewController.h>

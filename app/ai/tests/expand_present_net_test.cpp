@@ -1,4 +1,4 @@
-#include "ProgramConfig.h"
+#include "support/ProgramConfig.h"
 
 #include <ai/expand/AIExpandPresent.h>
 #include <ai/expand/AIExpandView.h>

@@ -1,6 +1,6 @@
-#include "AIScreenTest.h"
-#include "ProgramConfig.h"
-#include "SnapshotFile.h"
+#include "support/AIScreenTest.h"
+#include "support/ProgramConfig.h"
+#include "support/SnapshotFile.h"
 
 #include <ai/Startup.h>
 #include <ai/expand/AIExpandAspectRatioView.h>

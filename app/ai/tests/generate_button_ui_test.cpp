@@ -1,4 +1,4 @@
-#include "ProgramConfig.h"
+#include "support/ProgramConfig.h"
 
 #include <ai/AIAvatarGenerateButton.h>
 #include <ai/Interfaces.h>

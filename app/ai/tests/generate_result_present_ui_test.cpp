@@ -1,4 +1,4 @@
-#include "ProgramConfig.h"
+#include "support/ProgramConfig.h"
 
 #include <ai/shared/AIGenerateResultPresent.h>
 #include <ai/shared/AIGenerateResultView.h>

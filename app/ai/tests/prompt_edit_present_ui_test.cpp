@@ -1,4 +1,4 @@
-#include "ProgramConfig.h"
+#include "support/ProgramConfig.h"
 
 #include <ai/shared/AIGenerateProgressViewController.h>
 #include <ai/shared/AIPromptEditPresent.h>

@@ -1,5 +1,5 @@
-#include "AvatarResultFakes.h"
-#include "AvatarScreenTest.h"
+#include "support/AvatarResultFakes.h"
+#include "support/AvatarScreenTest.h"
 
 #include <avatar/AIAvatarPromptEditPresent.h>
 #include <avatar/AIAvatarResultPresent.h>

@@ -1,8 +1,8 @@
 // The avatar and hairstyle result screen on a recording presenter: layout of the sheet, tips, pausing and
 // resuming the queued request, back, save, compare, the full-screen preview, change photo through crop and
 // progress, failures and the appearance.
-#include "AvatarResultFakes.h"
-#include "AvatarScreenTest.h"
+#include "support/AvatarResultFakes.h"
+#include "support/AvatarScreenTest.h"
 
 #include <avatar/AIAvatarCropViewController.h>
 #include <avatar/AIAvatarProgressViewController.h>

@@ -1,6 +1,6 @@
 // The AI avatar photo guide, presented over a picker screen as the picker presents it, the picker hook
 // that start-up sets, and the before-and-after sample animation.
-#include "AvatarScreenTest.h"
+#include "support/AvatarScreenTest.h"
 
 #include <avatar/AIAvatarGuideViewController.h>
 #include <avatar/AvatarAnimation.h>

@@ -1,4 +1,4 @@
-#include "AvatarScreenTest.h"
+#include "support/AvatarScreenTest.h"
 
 #include <avatar/AIAvatarProgressViewController.h>
 

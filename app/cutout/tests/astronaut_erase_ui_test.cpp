@@ -1,7 +1,7 @@
 // An eraser stroke across a real photo, on the screen: the checkerboard shows along the stroke and the
 // photo's own pixels everywhere off it. The screens before and after are written next to the test
 // program for review.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>

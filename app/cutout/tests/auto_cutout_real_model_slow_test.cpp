@@ -2,7 +2,7 @@
 // must clear the backdrop and keep the person, and the models load once per process however many
 // screens cut photos. The screen is also written out as PNG files beside the test program at each stage
 // (opened, cut out, after an eraser stroke, preview), for review.
-#include "AutoCutoutFixture.h"
+#include "support/AutoCutoutFixture.h"
 
 #include <components/HelpTipsViewController.h>
 #include <foundation/BaseButton.h>

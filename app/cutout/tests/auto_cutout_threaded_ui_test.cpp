@@ -1,6 +1,6 @@
 // The cutout screen's automatic masks: which kind opens, the loading veil, how each answer reaches the
 // bitmap, the caches, failures, and a screen closed while a request runs.
-#include "AutoCutoutFixture.h"
+#include "support/AutoCutoutFixture.h"
 
 #include <cutout/EraserMenuView.h>
 #include <cutout/KOPortraitSegmentation.h>

@@ -1,5 +1,5 @@
 // Two fingers move, zoom and turn the cutout canvas; a double tap puts it back.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/ReferenceLineView.h>
 

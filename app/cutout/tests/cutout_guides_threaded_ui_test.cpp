@@ -1,6 +1,6 @@
 // The cutout screen's guides: the first-mask tips and the precise hints, the one-time tool overlays and
 // help-button flips, the help pages, and where the bottom bars and the banner go.
-#include "AutoCutoutFixture.h"
+#include "support/AutoCutoutFixture.h"
 
 #include <cutout/EraserMenuView.h>
 #include <cutout/MagicMenuView.h>

@@ -1,6 +1,6 @@
 // Closing the app's window on the cutout screen: an untouched mask quits at once; a changed one is asked
 // about first with the screen's own discard sheet.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <foundation/LanguageUtil.h>
 #include <foundation/QuitConfirmation.h>

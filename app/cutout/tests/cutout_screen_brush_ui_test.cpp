@@ -1,5 +1,5 @@
 // The cutout screen's brush settings in the user defaults and the two touch cursors.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserMenuView.h>

@@ -1,6 +1,6 @@
 // Saving (rendered on the screen's own queue, handed back on the main queue) and discarding the cutout
 // screen.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <testkit/Gate.h>
 

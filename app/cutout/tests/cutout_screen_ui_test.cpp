@@ -1,6 +1,6 @@
 // The cutout screen: opening from a model, the undo history it drives, the canvas layout per tool, and
 // what it draws.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutMenuView.h>
 #include <cutout/EraserMenuView.h>

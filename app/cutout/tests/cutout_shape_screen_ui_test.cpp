@@ -1,6 +1,6 @@
 // The shape cutout screen on the headless host: choosing, placing and confirming a shape, cancelling,
 // reopening a stored result, and the cutout screen taking the result.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutShapeController.h>
 #include <cutout/CutoutShapeView.h>
@@ -8,8 +8,8 @@
 #include <cutout/ShapeStore.h>
 #include <cutout/ShapeTransform.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/BaseNavigationController.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <core/Bundle.h>
 #include <core/FileManager.h>
@@ -17,9 +17,6 @@
 #include <core/UserDefaults.h>
 
 #include <host/HeadlessHost.h>
-
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <ui/NavigationController.h>
 
@@ -39,15 +36,9 @@ class ShapeScreenTest : public CutoutScreenTest {
 protected:
     static void SetUpTestSuite() {
         // The program's configuration, with nothing to reach: no remote configuration, no list host.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
         // Its failed remote fetch points the resource host at the fallback: let that land before the
         // tests point it at their own host.
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
         // The built-in shapes, copied as the app does at launch.
         const fs::path shapes = core::FileManager::documentsDirectory() / "Cutout" / "Shape";
         fs::create_directories(shapes);

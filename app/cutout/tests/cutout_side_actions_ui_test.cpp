@@ -1,6 +1,6 @@
 // The cutout screen's smooth tool and its side buttons: backdrop, preview, upload to support, and the
 // choice between the eraser menu's size and softness.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutPreviewController.h>
 #include <cutout/EraserMenuView.h>

@@ -1,6 +1,6 @@
 // The cutout screen's one-finger tools driven by touches: the eraser and repair brushes, the loupe, the
 // lasso, the magic brush and the auto fill.
-#include "CutoutScreenFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/MangifyView.h>
 

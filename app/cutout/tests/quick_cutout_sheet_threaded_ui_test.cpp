@@ -1,7 +1,7 @@
 // The quick cutout sheet over a host screen: the segmentation's answer, the end animation, the picker's
 // interstitial, cancelling, a failed segmentation and the backdrop.
-#include "AutoCutoutFixture.h"
-#include "CutoutScreenFixture.h"
+#include "support/AutoCutoutFixture.h"
+#include "support/CutoutScreenFixture.h"
 
 #include <cutout/CoreMLManager.h>
 #include <cutout/Interfaces.h>

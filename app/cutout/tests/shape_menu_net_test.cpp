@@ -7,9 +7,10 @@
 
 #include <materials/Shape/CutoutShapeModel.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/FilePath.h>
+#include <foundation/testing/ProgramConfig.h>
+#include <foundation/testing/ResourceHost.h>
 
 #include <core/Bundle.h>
 #include <core/FileManager.h>
@@ -22,8 +23,6 @@
 #include <net/HttpClient.h>
 #include <net/ImageDiskCache.h>
 #include <net/ImageLoader.h>
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCell.h>
@@ -36,13 +35,11 @@
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
 
-#include <testkit/LoopbackServer.h>
 #include <testkit/Pixels.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -65,60 +62,15 @@ std::string squareSvg() {
 const std::string listPath = "/res/corvane/shape/ios_shape_packs.json";
 
 // The resource host: each path answers its replies in turn (the last repeats); anything else is 404.
-class ResourceHost {
-public:
-    struct Reply {
-        int status{200};
-        std::string body;
-    };
-    ResourceHost() {
-        m_server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(m_mutex);
-            ++m_requests[request.path];
-            auto found = m_replies.find(request.path);
-            if (found == m_replies.end() || found->second.empty()) {
-                response.status = 404;
-                return;
-            }
-            const Reply reply = found->second.front();
-            if (found->second.size() > 1)
-                found->second.pop_front();
-            response.status = reply.status;
-            response.set_content(reply.body, "application/octet-stream");
-        });
-        m_server.start();
-    }
-    void serve(const std::string& path, std::deque<Reply> replies) {
-        std::lock_guard lock(m_mutex);
-        m_replies[path] = std::move(replies);
-    }
-    int requests(const std::string& path) const {
-        std::lock_guard lock(m_mutex);
-        auto found = m_requests.find(path);
-        return found == m_requests.end() ? 0 : found->second;
-    }
-    std::string url(std::string_view path) const { return m_server.url(path); }
-
-private:
-    mutable std::mutex m_mutex;
-    std::map<std::string, std::deque<Reply>> m_replies;
-    std::map<std::string, int> m_requests;
-    testkit::LoopbackServer m_server;
-};
+using foundation::testing::ResourceHost;
 
 class ShapeMenuTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The program's configuration, with no remote configuration to reach.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
         // Its failed remote fetch points the resource host at the fallback: let that land before the
         // tests point it at their own host.
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
 
     ShapeMenuTest() {

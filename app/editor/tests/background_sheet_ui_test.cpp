@@ -1,6 +1,6 @@
 // The background sheet on the editor: opening, previews on the canvas, confirm into the document as one
 // step, cancel back to the document, photos through the picker and crop fakes, and a first user's round.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditSortView.h>

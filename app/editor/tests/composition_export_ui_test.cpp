@@ -1,4 +1,4 @@
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/CompositionSnapshot.h>
 #include <editor/ExportBufferPool.h>

@@ -2,7 +2,7 @@
 // automatic cut-out of the default models, moved, pinched and turned with fingers, then walked back to its
 // first step and forward again. The canvas is probed where the transforms should put the cut-out's
 // pixels.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/EditImageRenderView.h>
 

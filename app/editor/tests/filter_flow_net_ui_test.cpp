@@ -1,7 +1,7 @@
 // Giving a cut-out a look as a new user would: select it, Filter, tap a lookup filter (its package from a
 // resource host on the loopback), intensity to 60, Adjust, brighter, a shadows tint, compare, confirm,
 // save; the saved picture shows the look and undo brings back the plain picture.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/EditImageRenderView.h>
 
@@ -18,10 +18,10 @@
 #include <materials/Managers/MaterialDownloader.h>
 
 #include <foundation/AdjustSliderView.h>
-#include <foundation/AppConfig.h>
 #include <foundation/EditSlider.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/SliderWithValueView.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <components/CornerRadiusView.h>
 
@@ -30,8 +30,6 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 #include <net/HttpClient.h>
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCell.h>
@@ -73,15 +71,7 @@ std::string warmTable() {
 
 class FilterFlowTest : public EditorScreenTest {
 protected:
-    static void SetUpTestSuite() {
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
-    }
+    static void SetUpTestSuite() { EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost()); }
 
     FilterFlowTest() {
         server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {

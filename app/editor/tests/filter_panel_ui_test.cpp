@@ -1,4 +1,4 @@
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/EditImageRenderView.h>
 #include <editor/TextRenderModel.h>

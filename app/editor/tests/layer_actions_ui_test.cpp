@@ -1,4 +1,4 @@
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditImageRenderView.h>

@@ -1,4 +1,4 @@
-#include "LayerFixtures.h"
+#include "support/LayerFixtures.h"
 
 #include <editor/EditSortCell.h>
 #include <editor/EditSortView.h>

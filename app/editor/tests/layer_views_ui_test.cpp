@@ -1,4 +1,4 @@
-#include "LayerFixtures.h"
+#include "support/LayerFixtures.h"
 
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditorScale.h>

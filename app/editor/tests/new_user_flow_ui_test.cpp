@@ -1,4 +1,4 @@
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <panels/DynamicEditBarView.h>
 #include <panels/EditBarItemView.h>

@@ -1,6 +1,6 @@
 // A new user's first outline and shadow: chosen from the layer bar, a drag moves the shadow, both are
 // confirmed and the saved picture shows them; two undos bring back the bare layer.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/EditImageRenderView.h>
 

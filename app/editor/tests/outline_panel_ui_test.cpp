@@ -1,6 +1,6 @@
 // The outline sheet on the editor: opening, cancel back to the exact outline, one border step on
 // confirm, none without a change, and a second opening replacing the first sheet.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/EditImageRenderView.h>
 #include <editor/TextRenderModel.h>

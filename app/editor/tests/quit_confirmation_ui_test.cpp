@@ -1,6 +1,6 @@
 // Closing the app's window on the editor: a document the save page does not have yet is asked about with
 // the close button's confirmation; a saved one quits at once until the next step.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <foundation/LanguageUtil.h>
 #include <foundation/QuitConfirmation.h>

@@ -1,4 +1,4 @@
-#include "SaveReportFixture.h"
+#include "support/SaveReportFixture.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The editor screen lays out its labels through Pango, which loads fontconfig on a thread of its own and

@@ -1,4 +1,4 @@
-#include "SaveReportFixture.h"
+#include "support/SaveReportFixture.h"
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/StickerRenderModel.h>

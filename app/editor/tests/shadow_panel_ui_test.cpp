@@ -1,6 +1,6 @@
 // The shadow sheet on the editor: what opening does to a layer, cancel and confirm, layers moved
 // meanwhile, and drags of the move tabs on a turned layer.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/TextRenderModel.h>
 

@@ -1,7 +1,7 @@
 // Adding a sticker as a new user would: the editor's Sticker tool opens the sticker picker (its list and
 // sticker files from a resource host on the loopback), the chosen sticker lands on the canvas, and the
 // picker opens on that page the next time.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/StickerRenderView.h>
 
@@ -13,24 +13,21 @@
 
 #include <materials/testing/EncipheredMaterial.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/FilePath.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <testkit/LoopbackServer.h>
 
 #include <core/FileManager.h>
 #include <gfx/ImageEncoder.h>
 #include <net/HttpClient.h>
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCell.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -68,13 +65,7 @@ class StickerPickingTest : public fixtures::EditorScreenTest {
 protected:
     static void SetUpTestSuite() {
         // The program's configuration, with no remote configuration to reach.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
 
     StickerPickingTest() {

@@ -1,4 +1,4 @@
-#include "TemplateFixtures.h"
+#include "support/TemplateFixtures.h"
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>

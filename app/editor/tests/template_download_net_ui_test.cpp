@@ -1,8 +1,8 @@
 // The editor opening a template with the real material downloader, against a resource host on the
 // loopback: the package as the material server sends it (a ZIP whose pictures have enciphered heads), a
 // font and a filter package (its lookup table).
-#include "EditorScreenFixture.h"
-#include "TemplateFixtures.h"
+#include "support/EditorScreenFixture.h"
+#include "support/TemplateFixtures.h"
 
 #include <editor/TextRenderModel.h>
 

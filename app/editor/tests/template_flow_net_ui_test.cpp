@@ -1,5 +1,5 @@
-#include "EditorScreenFixture.h"
-#include "TemplateFixtures.h"
+#include "support/EditorScreenFixture.h"
+#include "support/TemplateFixtures.h"
 
 #include <editor/CutoutImageRenderView.h>
 #include <editor/ModelReplaceIndicatorView.h>

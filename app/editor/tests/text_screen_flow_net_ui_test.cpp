@@ -1,7 +1,7 @@
 // Adding and editing a text as a new user would: the editor's Text tool opens the text screen, the user
 // types, picks a preset and a font whose file comes from a resource host on the loopback, and confirms;
 // then edits the text through the layer's edit button and undoes both steps.
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/TextRenderModel.h>
 #include <editor/TextRenderView.h>
@@ -15,15 +15,13 @@
 #include <text/Style/TextStyleView.h>
 #include <text/TextModelEdits.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <testkit/LoopbackServer.h>
 
 #include <core/FileManager.h>
 #include <net/HttpClient.h>
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 #include <ui/Button.h>
 #include <ui/CollectionView.h>
 #include <ui/CollectionViewCell.h>
@@ -45,13 +43,7 @@ class TextScreenFlowTest : public fixtures::EditorScreenTest {
 protected:
     static void SetUpTestSuite() {
         // The program's configuration, with no remote configuration to reach.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
 
     TextScreenFlowTest() {

@@ -1,7 +1,7 @@
 // The text screen in the desktop window: opened from the editor's Text tool in a real SDL window on a
 // private X server, typed into with key text and with text an input method commits, sized with a mouse
 // drag on the slider and confirmed onto the canvas.
-#include "LayerFixtures.h"
+#include "support/LayerFixtures.h"
 #include "support/SdlDisplayTest.h"
 
 #include <editor/EditRenderView.h>

@@ -1,4 +1,4 @@
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <editor/AspectSettingsView.h>
 #include <editor/CutoutImageRenderView.h>

@@ -1,6 +1,6 @@
 // The editor's controls draw what they show: the top bar's buttons are icons from images, and no text on
 // the screen holds a character that none of the app's fonts has (it would show as a box).
-#include "EditorScreenFixture.h"
+#include "support/EditorScreenFixture.h"
 
 #include <testkit/MissingGlyphs.h>
 

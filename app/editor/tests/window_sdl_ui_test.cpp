@@ -1,6 +1,6 @@
 // The editor in the desktop window: opened on a photo in a real SDL window on a private X server, its
 // layer moved with a mouse drag and scaled with a Ctrl-drag.
-#include "LayerFixtures.h"
+#include "support/LayerFixtures.h"
 #include "support/SdlDisplayTest.h"
 
 #include <editor/EditOperationView.h>

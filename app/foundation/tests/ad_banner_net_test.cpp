@@ -1,4 +1,4 @@
-#include "AdFixture.h"
+#include "support/AdFixture.h"
 
 #include <foundation/ads/ADBannerView.h>
 #include <foundation/ads/ADBannerViewDelegate.h>

@@ -1,4 +1,4 @@
-#include "AdFixture.h"
+#include "support/AdFixture.h"
 
 #include <foundation/AdServices.h>
 #include <foundation/AppSettings.h>

@@ -1,4 +1,4 @@
-#include "AdFixture.h"
+#include "support/AdFixture.h"
 
 #include <foundation/ads/GADManager.h>
 #include <foundation/ads/UnitID.h>

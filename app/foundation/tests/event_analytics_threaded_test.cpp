@@ -1,4 +1,4 @@
-#include "AnalyticsLaunches.h"
+#include "support/AnalyticsLaunches.h"
 
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>

@@ -1,5 +1,5 @@
 // The AI expand help page, presented full screen from a screen of its own.
-#include "GuideTest.h"
+#include "support/GuideTest.h"
 
 #include <help/AIExpandGuideCustomAnimationView.h>
 #include <help/AIExpandGuideProportionAnimationView.h>

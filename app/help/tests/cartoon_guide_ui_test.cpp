@@ -1,5 +1,5 @@
 // The cartoon photo guide, presented over a picker screen as the picker presents it, and its animation.
-#include "GuideTest.h"
+#include "support/GuideTest.h"
 
 #include <help/CartoonGuideView.h>
 #include <help/CartoonGuideViewController.h>

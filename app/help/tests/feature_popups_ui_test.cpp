@@ -1,6 +1,6 @@
 // The three feature intro popups: once per class under their own flags, over their host's view only,
 // fading and springing in, and closing once.
-#include "GuideTest.h"
+#include "support/GuideTest.h"
 
 #include <help/AIExpandGuideViewController.h>
 #include <help/EnhancerGuideViewController.h>

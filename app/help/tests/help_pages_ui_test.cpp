@@ -1,4 +1,4 @@
-#include "HelpScreen.h"
+#include "support/HelpScreen.h"
 
 #include <help/AutoHelpView.h>
 #include <help/EraserHelpController.h>

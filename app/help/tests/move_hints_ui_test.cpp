@@ -1,5 +1,5 @@
 // The two move hints: the shadow panel's inline hint and the AI expand screen's full-screen one.
-#include "GuideTest.h"
+#include "support/GuideTest.h"
 
 #include <help/AIExpandMoveImageGuideView.h>
 #include <help/MoveTipsView.h>

@@ -1,4 +1,4 @@
-#include "HelpScreen.h"
+#include "support/HelpScreen.h"
 
 #include <help/HelpTipsForAutoViewController.h>
 #include <help/HelpTipsForEraserViewController.h>

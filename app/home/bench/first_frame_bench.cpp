@@ -1,7 +1,7 @@
 // From process start to the first rendered frame of the home screen, on a second launch (the first one
 // copies the built-in shapes and stores the configuration), measured by the program itself
 // ("--first-frame-time": the kernel's start stamp of the process to the first snapshot).
-#include "../tests/ProgramRun.h"
+#include "../tests/support/ProgramRun.h"
 
 #include <benchmark/benchmark.h>
 

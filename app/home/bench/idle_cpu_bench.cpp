@@ -3,7 +3,7 @@
 // closed loopback port, and no ad network exists). After ten seconds of start-up and first failures, its
 // CPU time (user + system, from /proc/<pid>/stat) is read over ten seconds of real time and given as a
 // share of one core ("core_percent"). Target: under 3 %.
-#include "../tests/ProgramRun.h"
+#include "../tests/support/ProgramRun.h"
 #include "support/Xvfb.h"
 
 #include <benchkit/IterationTimes.h>

@@ -2,7 +2,7 @@
 // the picker (with the photo guide once), the picked photo goes to the real crop screen, generate runs the
 // real avatar client against the fake AI server, and the route's generateComplete gets what came back; with
 // the program's result entry, the result screen shows the four results.
-#include "RoutesFixture.h"
+#include "support/RoutesFixture.h"
 
 #include <home/Startup.h>
 

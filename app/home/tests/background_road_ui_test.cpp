@@ -2,7 +2,7 @@
 // picker, the picked photo goes to the real placement screen, continue pushes the real prompt step, whose
 // generation runs the real AI background client against the fake AI server, and the result page the
 // registration makes comes up over the stack with the four results the server gave.
-#include "RoutesFixture.h"
+#include "support/RoutesFixture.h"
 
 #include <home/Startup.h>
 

@@ -2,7 +2,7 @@
 // the manual clock: it retries only at the growing delays of the banner's own rule (2, 4, 8, 16, 32, then
 // every 64 seconds), also when it is asked anew meanwhile, and each retry's configuration reload is the
 // only fetch.
-#include "HomeFixture.h"
+#include "support/HomeFixture.h"
 
 #include <foundation/ads/GADManager.h>
 

@@ -1,4 +1,4 @@
-#include "CoverPackages.h"
+#include "support/CoverPackages.h"
 
 #include <home/HomeTemplateCoverCell.h>
 #include <home/NetworkAnimationView.h>

@@ -1,4 +1,4 @@
-#include "CoverPackages.h"
+#include "support/CoverPackages.h"
 
 #include <home/CoreNetworkAnimationView.h>
 #include <home/NetworkAnimationView.h>

@@ -1,7 +1,7 @@
 // The create road as a user walks it, by taps on the headless screen: a second launch over a library of
 // three photos, the create button, the newest photo, the cut-out, the editor and a saved picture in the
 // library's "Corvane" album. The screens are the program's own (photos' routes for the save page).
-#include "RoutesFixture.h"
+#include "support/RoutesFixture.h"
 
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>

@@ -1,4 +1,4 @@
-#include "SettingsFixture.h"
+#include "support/SettingsFixture.h"
 
 #include <home/Settings/FeedbackFacts.h>
 #include <home/Settings/FeedbackMailViewController.h>

@@ -8,14 +8,11 @@
 #include <home/Interfaces.h>
 #include <home/Startup.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/AppDelegate.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/Interfaces.h>
 #include <foundation/LanguageUtil.h>
-
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <ui/Button.h>
 #include <ui/ControlState.h>
@@ -73,10 +70,7 @@ class Guide : public testkit::ScreenTest {
 protected:
     static void SetUpTestSuite() {
         // The program's configuration stays off the network.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(false)));
-        foundation::AppConfig::shared();
+        foundation::testing::programReachability(foundation::testing::NetworkAtStart::Unreachable);
     }
 
     Guide() {

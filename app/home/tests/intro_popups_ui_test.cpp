@@ -1,6 +1,6 @@
 // The home's feature kits with the real intro popups of start-up: the first tap introduces the feature,
 // try goes on into it, and every later tap opens it at once.
-#include "RoutesFixture.h"
+#include "support/RoutesFixture.h"
 
 #include <home/HomeViewController.h>
 #include <home/Startup.h>

@@ -1,4 +1,4 @@
-#include "ProgramRun.h"
+#include "support/ProgramRun.h"
 #include "support/Xvfb.h"
 
 #include <testkit/Pixels.h>

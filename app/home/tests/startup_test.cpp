@@ -11,16 +11,13 @@
 #include <photos/PhotoPickerViewController.h>
 #include <photos/SaveResultViewController.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/AppSettings.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/HomeServices.h>
 #include <foundation/MoreToolsView.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <services/MailComposer.h>
-
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <gfx/Image.h>
 
@@ -28,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -41,10 +37,7 @@ class StartupTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The screens' clients read the program's configuration: keep it off the network.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        foundation::AppConfig::shared();
+        foundation::testing::programReachability();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "RoutesFixture.h"
+#include "support/RoutesFixture.h"
 
 #include <home/CoreNetworkAnimationView.h>
 #include <home/HomeTemplateCell.h>

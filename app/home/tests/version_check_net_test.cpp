@@ -1,6 +1,6 @@
 // The home screen's version check against a loopback resource host: the announced version comes from the
 // downloaded list, or from the stored copy when the download fails.
-#include "HomeFixture.h"
+#include "support/HomeFixture.h"
 
 #include <home/FeatureScreens.h>
 #include <home/NewVersion/NewVersionViewController.h>

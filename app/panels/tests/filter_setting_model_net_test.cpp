@@ -1,19 +1,17 @@
 // The filter sheet's model with the app's filter list against a resource host on the loopback that serves
 // the generated lookup tables as the filter packages.
-#include "FilterSettingRecorder.h"
+#include "support/FilterSettingRecorder.h"
 
 #include <panels/FilterSettingModel.h>
 
 #include <materials/Managers/MaterialDownloader.h>
 
-#include <foundation/AppConfig.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <testkit/LoopbackServer.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <net/HttpClient.h>
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <core/FileManager.h>
 #include <core/RunLoop.h>
@@ -83,14 +81,8 @@ private:
 class FilterSettingModelNetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(
-            std::make_shared<net::Reachability>(std::make_shared<net::ManualReachabilitySource>(true)));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
         // The failed remote fetch points the resource host at the fallback: let that land first.
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
 
     FilterSettingModelNetTest() {

@@ -1,20 +1,17 @@
 // The filter sheet's model driven headless: a recording sheet, a recording layer and scripted downloads.
-#include "FilterSettingRecorder.h"
+#include "support/FilterSettingRecorder.h"
 
 #include <panels/FilterSettingModel.h>
 
 #include <materials/Managers/MaterialDownloader.h>
 #include <materials/testing/FakeMaterialDownloader.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <testkit/Pixels.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
-
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <ui/ProgressHUD.h>
 #include <ui/View.h>
@@ -94,27 +91,11 @@ std::string smallPng() {
 
 class FilterSettingModelTest : public testkit::ScreenTest {
 protected:
-    static net::ManualReachabilitySource& reachability() {
-        static const std::shared_ptr<net::ManualReachabilitySource> source = [] {
-            setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-            auto made = std::make_shared<net::ManualReachabilitySource>(true);
-            net::Reachability::setShared(std::make_shared<net::Reachability>(made));
-            core::UserDefaults::standard().removeObject("kResourceHost");
-            foundation::AppConfig::shared();
-            return made;
-        }();
-        return *source;
-    }
     static void SetUpTestSuite() {
-        reachability();
         // The failed remote fetch points the resource host at the fallback: let that land first.
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
-    static void setReachable(bool reachable) {
-        reachability().setReachable(reachable);
-        core::RunLoop::main().drainMain();
-    }
+    static void setReachable(bool reachable) { foundation::testing::setReachable(reachable); }
 
     FilterSettingModelTest() {
         core::UserDefaults::standard().setString("kResourceHost", kHost);

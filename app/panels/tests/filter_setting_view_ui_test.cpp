@@ -1,6 +1,6 @@
 // The filter and adjust sheet on its own over a recording layer: its tabs and indicator, the reset and
 // compare controls, the tint sub-panel it opens, the adjust slider and the touches along its top.
-#include "FilterSettingRecorder.h"
+#include "support/FilterSettingRecorder.h"
 
 #include <panels/FilterSettingModel.h>
 #include <panels/FilterSettingView.h>

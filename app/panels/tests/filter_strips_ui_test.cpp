@@ -1,6 +1,6 @@
 // The filter and adjust strips of the filter sheet, headless: tile layout, badges and download rings, the
 // selection looks, the changed dot, taps reaching the model and the deferred first scroll.
-#include "FilterSettingRecorder.h"
+#include "support/FilterSettingRecorder.h"
 
 #include <panels/AdjustCollectionDelegate.h>
 #include <panels/AdjustSettingCell.h>

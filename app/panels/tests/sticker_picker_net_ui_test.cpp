@@ -12,19 +12,17 @@
 #include <materials/testing/EncipheredMaterial.h>
 #include <materials/testing/FakeMaterialDownloader.h>
 
-#include <foundation/AppConfig.h>
 #include <foundation/FilePath.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/testing/ProgramConfig.h>
+#include <foundation/testing/ResourceHost.h>
 
 #include <testkit/Gate.h>
-#include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <net/HttpClient.h>
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
 #include <ui/Button.h>
@@ -67,63 +65,9 @@ constexpr double kWidth = 390;
 
 // The resource host under "/res/": each path answers its replies in turn (the last one repeats);
 // anything else is 404.
-class ResourceHost {
-public:
-    struct Reply {
-        int status{200};
-        std::string body;
-        // When set, the reply waits until the test opens it.
-        std::shared_ptr<testkit::Gate> gate{};
-    };
-    ResourceHost() {
-        m_server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply reply;
-            {
-                std::lock_guard lock(m_mutex);
-                ++m_requests[request.path];
-                auto found = m_replies.find(request.path);
-                if (found == m_replies.end() || found->second.empty()) {
-                    response.status = 404;
-                    return;
-                }
-                reply = found->second.front();
-                if (found->second.size() > 1)
-                    found->second.pop_front();
-            }
-            if (reply.gate)
-                reply.gate->wait();
-            response.status = reply.status;
-            response.set_content(reply.body, "application/octet-stream");
-        });
-        m_server.start();
-    }
-    void serve(const std::string& path, std::deque<Reply> replies) {
-        std::lock_guard lock(m_mutex);
-        m_replies["/res/" + path] = std::move(replies);
-    }
-    int requests(const std::string& path) const {
-        std::lock_guard lock(m_mutex);
-        auto found = m_requests.find(path.starts_with('/') ? path : "/res/" + path);
-        return found == m_requests.end() ? 0 : found->second;
-    }
-    std::string url(std::string_view path) const { return m_server.url(path); }
+using foundation::testing::ResourceHost;
 
-private:
-    mutable std::mutex m_mutex;
-    std::map<std::string, std::deque<Reply>> m_replies;
-    std::map<std::string, int> m_requests;
-    testkit::LoopbackServer m_server;
-};
-
-const std::shared_ptr<net::ManualReachabilitySource>& reachability() {
-    static const auto source = std::make_shared<net::ManualReachabilitySource>(true);
-    return source;
-}
-
-void setReachable(bool reachable) {
-    reachability()->setReachable(reachable);
-    core::RunLoop::main().drainMain();
-}
+using foundation::testing::setReachable;
 
 // A pack of the list: its files under "s/<id>/".
 Json pack(const std::string& id, std::optional<std::string> english, int count) {
@@ -220,14 +164,9 @@ class StickerPickerTest : public testkit::ScreenTest {
 protected:
     static void SetUpTestSuite() {
         // The program's configuration, with no remote configuration to reach.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(std::make_shared<net::Reachability>(reachability()));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
         // Its failed remote fetch points the resource host at the fallback: let that land before the
         // tests point it at their own host.
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
 
     StickerPickerTest() {

@@ -1,4 +1,4 @@
-#include "PickerFixture.h"
+#include "support/PickerFixture.h"
 
 #include <photos/PhotoAlbumCell.h>
 #include <photos/PhotoAlbumView.h>

@@ -1,4 +1,4 @@
-#include "PickerFixture.h"
+#include "support/PickerFixture.h"
 
 #include <photos/PhotosAccessTipView.h>
 

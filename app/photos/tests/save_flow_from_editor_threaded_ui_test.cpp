@@ -3,7 +3,7 @@
 // and hands it to another program from the share row. Everything here is the program's own wiring
 // (photos::registerRoutes), over a photo library in the test's folder.
 
-#include "SavePageFixture.h"
+#include "support/SavePageFixture.h"
 
 #include <photos/ResolutionOptionItemView.h>
 #include <photos/ResolutionOptionViewController.h>

@@ -1,4 +1,4 @@
-#include "SaveReports.h"
+#include "support/SaveReports.h"
 
 #include <photos/WUSaveImageUtil.h>
 

@@ -1,5 +1,5 @@
-#include "FakeSaveResultView.h"
-#include "SaveReports.h"
+#include "support/FakeSaveResultView.h"
+#include "support/SaveReports.h"
 
 #include <photos/PhotoManager.h>
 #include <photos/SaveResultPresent.h>

@@ -1,4 +1,4 @@
-#include "FakeSaveResultView.h"
+#include "support/FakeSaveResultView.h"
 
 #include <photos/SaveResultPresent.h>
 

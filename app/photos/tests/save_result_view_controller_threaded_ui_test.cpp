@@ -1,4 +1,4 @@
-#include "SavePageFixture.h"
+#include "support/SavePageFixture.h"
 
 #include <photos/PngTipsView.h>
 #include <photos/SaveResultImageScaleView.h>

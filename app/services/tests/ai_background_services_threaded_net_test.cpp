@@ -1,4 +1,4 @@
-#include "GenerationTest.h"
+#include "support/GenerationTest.h"
 
 #include <aiservices/AIBackgroundServices.h>
 

@@ -1,4 +1,4 @@
-#include "TransferTest.h"
+#include "support/TransferTest.h"
 
 #include <aiservices/CutoutServices.h>
 #include <aiservices/Routes.h>

@@ -1,6 +1,6 @@
 // A storage that answers result downloads as an attacker would: each reply ends in a clear failure, with
 // memory bounded and nothing fetched from anywhere else.
-#include "TransferTest.h"
+#include "support/TransferTest.h"
 
 #include <core/FileManager.h>
 

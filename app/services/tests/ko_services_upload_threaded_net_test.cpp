@@ -1,4 +1,4 @@
-#include "TransferTest.h"
+#include "support/TransferTest.h"
 
 #include <gfx/ImageDecoder.h>
 

@@ -1,4 +1,4 @@
-#include "ServiceJobTest.h"
+#include "support/ServiceJobTest.h"
 
 #include <aiservices/RemoveServices.h>
 

@@ -1,4 +1,4 @@
-#include "KOServicesTest.h"
+#include "support/KOServicesTest.h"
 
 namespace aiservices {
 

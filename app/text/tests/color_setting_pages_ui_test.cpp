@@ -1,4 +1,4 @@
-#include "StylePageTest.h"
+#include "support/StylePageTest.h"
 
 #include <text/Style/BackgroundColorSettingView.h>
 #include <text/Style/TextColorSettingView.h>

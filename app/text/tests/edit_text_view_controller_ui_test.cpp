@@ -1,4 +1,4 @@
-#include "FontListTest.h"
+#include "support/FontListTest.h"
 
 #include <text/EditTextViewController.h>
 #include <text/FontSizeSliderView.h>

@@ -28,6 +28,7 @@
 #include <foundation/HomeServices.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/MoreToolsView.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <ui/Application.h>
 #include <ui/Constraint.h>
@@ -64,17 +65,10 @@ inline const testkit::TemporaryFolder& programHome() {
     return folder;
 }
 
-// The reachability source behind the program's AppConfig (reachable at start).
+// The reachability source behind the program's AppConfig (reachable at start), made in the program's home.
 inline net::ManualReachabilitySource& programReachability() {
-    static const std::shared_ptr<net::ManualReachabilitySource> source = [] {
-        programHome();
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        auto made = std::make_shared<net::ManualReachabilitySource>(true);
-        net::Reachability::setShared(std::make_shared<net::Reachability>(made));
-        foundation::AppConfig::shared();
-        return made;
-    }();
-    return *source;
+    programHome();
+    return foundation::testing::programReachability();
 }
 
 // The on-device segmentation of the cutout screen, answering at once that it found no person: the

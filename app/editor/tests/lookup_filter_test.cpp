@@ -1,4 +1,4 @@
-#include "FilterFixtures.h"
+#include "support/FilterFixtures.h"
 
 #include <panels/ImageFilter.h>
 

@@ -13,6 +13,7 @@
 #include <foundation/AppConfig.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/Interfaces.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <net/ManualReachabilitySource.h>
 #include <net/Reachability.h>
@@ -31,23 +32,10 @@
 
 namespace cutout::screentest {
 
-// The network the program's AppConfig sees (reachable at start). The first call makes that AppConfig
-// over it; the home folder must exist by then.
-inline net::ManualReachabilitySource& programReachability() {
-    static const std::shared_ptr<net::ManualReachabilitySource> source = [] {
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        auto made = std::make_shared<net::ManualReachabilitySource>(true);
-        net::Reachability::setShared(std::make_shared<net::Reachability>(made));
-        foundation::AppConfig::shared();
-        return made;
-    }();
-    return *source;
-}
-
-inline void setReachable(bool reachable) {
-    programReachability().setReachable(reachable);
-    core::RunLoop::main().drainMain();
-}
+// The network the program's AppConfig sees (reachable at start), from the test kit. The first call makes
+// that AppConfig over it; the home folder must exist by then.
+using foundation::testing::programReachability;
+using foundation::testing::setReachable;
 
 // Keeps each request until answer() sends its mask from the fake's own queue.
 class HeldMaskSource final : public PortraitMaskSource {

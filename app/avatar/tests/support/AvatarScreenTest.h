@@ -15,6 +15,7 @@
 #include <foundation/EventCatalogue.h>
 #include <foundation/Interfaces.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
@@ -45,22 +46,9 @@
 
 namespace avatar::testing {
 
-// The reachability source behind the program's AppConfig (reachable at start).
-inline net::ManualReachabilitySource& programReachability() {
-    static const std::shared_ptr<net::ManualReachabilitySource> source = [] {
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        auto made = std::make_shared<net::ManualReachabilitySource>(true);
-        net::Reachability::setShared(std::make_shared<net::Reachability>(made));
-        foundation::AppConfig::shared();
-        return made;
-    }();
-    return *source;
-}
-
-inline void setReachable(bool reachable) {
-    programReachability().setReachable(reachable);
-    core::RunLoop::main().drainMain();
-}
+// The program's AppConfig over a manual reachability source (reachable at start), from the test kit.
+using foundation::testing::programReachability;
+using foundation::testing::setReachable;
 
 // Where a test writes a picture for review: "snapshots/<name>.png" beside the test program.
 inline std::filesystem::path snapshotFile(const std::string& name) {

@@ -6,6 +6,8 @@
 
 #include <foundation/AppConfig.h>
 #include <foundation/FilePath.h>
+#include <foundation/testing/ProgramConfig.h>
+#include <foundation/testing/ResourceHost.h>
 
 #include <ui/CollectionView.h>
 #include <ui/ImageView.h>
@@ -14,18 +16,15 @@
 
 #include <net/HttpClient.h>
 #include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <core/FileManager.h>
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
-#include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -45,47 +44,6 @@ inline std::string fontBytes(const std::filesystem::path& file) {
     return bytes.value_or("");
 }
 
-// The test's resource host: answers each configured path, everything else 404; counts the requests.
-class FontServer {
-public:
-    struct Reply {
-        int status{200};
-        std::string body;
-    };
-
-    FontServer() {
-        m_server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(m_mutex);
-            ++m_requests[request.path];
-            auto found = m_replies.find(request.path);
-            if (found == m_replies.end()) {
-                response.status = 404;
-                return;
-            }
-            response.status = found->second.status;
-            response.set_content(found->second.body, "application/octet-stream");
-        });
-        m_server.start();
-    }
-
-    void serve(const std::string& path, int status, std::string body) {
-        std::lock_guard lock(m_mutex);
-        m_replies[path] = Reply{status, std::move(body)};
-    }
-    int requests(const std::string& path) const {
-        std::lock_guard lock(m_mutex);
-        auto found = m_requests.find(path);
-        return found == m_requests.end() ? 0 : found->second;
-    }
-    std::string url(std::string_view path) const { return m_server.url(path); }
-
-private:
-    mutable std::mutex m_mutex;
-    std::map<std::string, Reply> m_replies;
-    std::map<std::string, int> m_requests;
-    testkit::LoopbackServer m_server;
-};
-
 // The font page on the headless phone at the editor's width, over the app's configuration with a
 // reachability the test switches and a resource host of its own.
 class FontListTest : public testkit::ScreenTest {
@@ -95,13 +53,8 @@ protected:
 
     static void SetUpTestSuite() {
         // No remote configuration to reach.
-        setenv("CORVANE_REMOTE_CONFIG_URL", "http://127.0.0.1:9/remote-config.json", 1);
-        net::Reachability::setShared(std::make_shared<net::Reachability>(reachabilitySource()));
-        core::UserDefaults::standard().removeObject("kResourceHost");
-        foundation::AppConfig::shared();
         // Its failed fetch points the resource host at the fallback: let that land first.
-        EXPECT_TRUE(core::RunLoop::main().runUntil(
-            [] { return core::UserDefaults::standard().stringForKey("kResourceHost").has_value(); }, 20));
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
     }
 
     FontListTest() {
@@ -119,13 +72,8 @@ protected:
         ui::ProgressHUD::dismiss();
     }
 
-    static std::shared_ptr<net::ManualReachabilitySource> reachabilitySource() {
-        static auto source = std::make_shared<net::ManualReachabilitySource>(true);
-        return source;
-    }
-
     void setReachable(bool reachable) {
-        reachabilitySource()->setReachable(reachable);
+        foundation::testing::programReachability().setReachable(reachable);
         EXPECT_TRUE(runUntil([&] { return foundation::AppConfig::shared().isReachable() == reachable; }, 20));
     }
 
@@ -182,7 +130,7 @@ protected:
         return icon && !icon->isHidden();
     }
 
-    FontServer server;
+    foundation::testing::ResourceHost server;
     std::vector<std::string> reports;
 };
 

@@ -1,0 +1,5 @@
+#include <base/Base.h>
+
+int base() {
+    return 1;
+}
