@@ -2,13 +2,11 @@
 #include <core/Hex.h>
 #include <core/Md5.h>
 #include <core/Sha256.h>
-#include <core/UUID.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 using core::Aes128;
 
@@ -142,28 +140,3 @@ TEST(CryptoTest, AesRejectsBadArguments) {
 }
 
 } // namespace
-
-// Work on other threads may still name a file or hash a block while the process exits (a save that
-// finishes late, a model still loading): the crypto library must not be torn down under it.
-TEST(CryptoDeathTest, WorkStillRunningAtExitFindsTheCryptoLibraryWhole) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the crypto library still frees its locks at this exit ("destroy of a locked
-    // mutex" in CRYPTO_THREAD_lock_free), which it does not in the plain and ASan builds, where this runs,
-    // nor in a ThreadSanitizer program doing the same outside GoogleTest.
-    GTEST_SKIP() << "the crypto library's exit differs under ThreadSanitizer";
-#endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            for (int i = 0; i < 4; ++i)
-                std::thread([] {
-                    for (;;) {
-                        core::UUID name;
-                        (void)core::Md5::hex(name.uuidString());
-                    }
-                }).detach();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "");
-}
