@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -76,30 +77,71 @@ void run(benchmark::State& state, const std::function<bool()>& load) {
 }
 
 // The engine: both enciphered models deciphered, read and given their sessions, with 8 threads.
-void BM_LoadModels(benchmark::State& state) {
-    run(state, [] {
-        TESSELO::log_set_callback(nullptr);
-        const std::string bundle = ORLIN_MODELS_BUNDLE;
-        const std::string seg = bundle + "/portrait_seg_v5.1.model",
-                          matting = bundle + "/portrait_matting_v5.1.model";
-        SegMat::Handle handle = SegMat::adoptHandle(
-            SegMat::seg_matting_init_with_threads(seg.c_str(), matting.c_str(), 320, 512, true, true, 8));
-        return handle != nullptr;
-    });
+bool engineLoad() {
+    TESSELO::log_set_callback(nullptr);
+    const std::string bundle = ORLIN_MODELS_BUNDLE;
+    const std::string seg = bundle + "/portrait_seg_v5.1.model",
+                      matting = bundle + "/portrait_matting_v5.1.model";
+    SegMat::Handle handle = SegMat::adoptHandle(
+        SegMat::seg_matting_init_with_threads(seg.c_str(), matting.c_str(), 320, 512, true, true, 8));
+    return handle != nullptr;
 }
 
 // The floor of this runtime: the plain reader on the same two graphs, nothing else.
+bool plainLoad() {
+    const std::string source = ORLIN_MODEL_SOURCE;
+    cv::dnn::Net seg = cv::dnn::readNetFromONNX(source + "/portrait_seg.onnx");
+    cv::dnn::Net matting = cv::dnn::readNetFromONNX(source + "/portrait_matting.onnx");
+    return !seg.empty() && !matting.empty();
+}
+
+void BM_LoadModels(benchmark::State& state) {
+    run(state, engineLoad);
+}
+
 void BM_PlainReaderLoad(benchmark::State& state) {
-    run(state, [] {
-        const std::string source = ORLIN_MODEL_SOURCE;
-        cv::dnn::Net seg = cv::dnn::readNetFromONNX(source + "/portrait_seg.onnx");
-        cv::dnn::Net matting = cv::dnn::readNetFromONNX(source + "/portrait_matting.onnx");
-        return !seg.empty() && !matting.empty();
-    });
+    run(state, plainLoad);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The two loads in alternating pairs (plain first in one pair, the engine first in the next), so a
+// machine whose speed drifts during the run weighs on both alike: the median of the pairs' ratios.
+void BM_LoadRatioInPairs(benchmark::State& state) {
+    std::vector<double> timeRatios, peakRatios, engineMs, plainMs;
+    for (auto _ : state) {
+        for (int pair = 0; pair < state.range(0); ++pair) {
+            ChildLoad plain, engine;
+            if (pair % 2 == 0) {
+                plain = inChild(plainLoad);
+                engine = inChild(engineLoad);
+            } else {
+                engine = inChild(engineLoad);
+                plain = inChild(plainLoad);
+            }
+            if (!plain.ok || !engine.ok) {
+                state.SkipWithError("a load failed: are the default models built? run scripts/setup");
+                return;
+            }
+            timeRatios.push_back(engine.seconds / plain.seconds);
+            peakRatios.push_back(engine.peakMiB / plain.peakMiB);
+            engineMs.push_back(engine.seconds * 1e3);
+            plainMs.push_back(plain.seconds * 1e3);
+        }
+    }
+    state.counters["engine_median_ms"] = median(engineMs);
+    state.counters["plain_median_ms"] = median(plainMs);
+    state.counters["time_ratio_median"] = median(timeRatios);
+    state.counters["peak_ratio_median"] = median(peakRatios);
 }
 
 // Both in one run, so they see the same load on a shared machine.
 BENCHMARK(BM_PlainReaderLoad)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModels)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRatioInPairs)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
