@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
