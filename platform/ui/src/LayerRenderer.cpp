@@ -32,6 +32,11 @@ struct Layer::ShadowCache {
     double radius{0};
     gfx::Color color;
     double scale{0};
+    // Made anew in the frame being drawn, and in the one before (see LayerRenderer::beginFrame).
+    bool changing{false};
+    bool changedBefore{false};
+    // Made at a lower resolution than `scale`, for a frame of a run of changes.
+    bool reduced{false};
 };
 
 // The kept picture of a rasterized layer and what it was made from.
@@ -557,12 +562,22 @@ struct LayerRenderer::Pass {
         bool fromPath = layer.m_shadowPath.has_value();
         bool live = !fromPath && bodyAnimating(layer);
         auto& cache = layer.m_shadowCache;
-        bool valid =
+        bool matches =
             cache && cache->radius == s.shadowRadius && cache->color == color && cache->scale == scale &&
             (fromPath
                  ? cache->path == layer.m_shadowPath
                  : !cache->path && cache->treeVersion == layer.m_treeVersion && cache->bounds == s.bounds);
+        // A reduced shadow stands in only during a window frame's run of changes: at rest, and in
+        // snapshots, the shadow is made at full resolution.
+        const bool valid = matches && !(cache->reduced && (!retain || !cache->changing));
         if (live || !valid) {
+            // A shadow made anew frame after frame (the outline of a selection while it is pinched) is
+            // made at a third of the resolution from the second such frame on: its cost grows with the
+            // area around the shape, however thin the shape, and a blurred shadow loses nothing a moving
+            // picture shows. The first frame without a change makes it at full resolution again.
+            const bool changed = retain && !live && cache && !matches;
+            const double madeScale = std::max(1.0, scale / 3);
+            const bool reduce = changed && cache->changedBefore && madeScale < scale;
             auto fresh = std::make_shared<Layer::ShadowCache>();
             fresh->radius = s.shadowRadius;
             fresh->color = color;
@@ -570,22 +585,26 @@ struct LayerRenderer::Pass {
             fresh->path = layer.m_shadowPath;
             fresh->treeVersion = layer.m_treeVersion;
             fresh->bounds = s.bounds;
+            fresh->changing = changed || (cache && cache->changing);
+            fresh->changedBefore = cache && cache->changedBefore;
+            fresh->reduced = reduce;
+            const double pixelScale = reduce ? madeScale : scale;
             gfx::Rect shapeRect = fromPath ? layer.m_shadowPath->bounds() : bodyExtent(layer, s);
             if (shapeRect.isNull() || shapeRect.isEmpty())
                 return;
             double margin = std::ceil(s.shadowRadius * 1.5 + 2);
             gfx::Rect area = shapeRect.insetBy(-margin, -margin);
-            int pixelWidth = int(std::ceil(area.width() * scale));
-            int pixelHeight = int(std::ceil(area.height() * scale));
-            area = {area.minX(), area.minY(), pixelWidth / scale, pixelHeight / scale};
+            int pixelWidth = int(std::ceil(area.width() * pixelScale));
+            int pixelHeight = int(std::ceil(area.height() * pixelScale));
+            area = {area.minX(), area.minY(), pixelWidth / pixelScale, pixelHeight / pixelScale};
             auto image =
-                gfx::ImageRenderer(area.size, scale).shadow(s.shadowRadius, color, [&](gfx::Context& c) {
+                gfx::ImageRenderer(area.size, pixelScale).shadow(s.shadowRadius, color, [&](gfx::Context& c) {
                     c.translate(-area.minX(), -area.minY());
                     if (fromPath) {
                         c.setFillColor(gfx::Color::black());
                         c.fillPath(*layer.m_shadowPath);
                     } else {
-                        Pass inner{c, scale, time, presentation};
+                        Pass inner{c, pixelScale, time, presentation};
                         inner.renderBody(layer, s);
                     }
                 });
@@ -593,7 +612,10 @@ struct LayerRenderer::Pass {
                 return;
             fresh->image = std::move(image);
             fresh->rect = area;
-            if (!live)
+            if (reduce && counters)
+                ++counters->shadowsReduced;
+            // Snapshots leave the window's shadow as it is.
+            if (!live && (retain || !(cache && cache->reduced)))
                 cache = fresh;
             drawShadowImage(*fresh, s);
             return;
@@ -678,6 +700,10 @@ void LayerRenderer::beginFrame(Layer& root) {
             picture->changedBefore = picture->changing;
             picture->changing = false;
         }
+        if (auto& shadow = layer.m_shadowCache) {
+            shadow->changedBefore = shadow->changing;
+            shadow->changing = false;
+        }
         for (auto& sublayer : layer.m_sublayers)
             walk(*sublayer);
     };
@@ -728,7 +754,8 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
                 if (!shown.isNull())
                     visit(layer, shown,
                           Extent{animating, !kept && resamples(layer, s),
-                                 rasterized && picture && picture->direct});
+                                 (rasterized && picture && picture->direct) ||
+                                     (layer.m_shadowCache && layer.m_shadowCache->reduced)});
             }
             gfx::Rect inner = clip;
             if (layer.m_masksToBounds) {

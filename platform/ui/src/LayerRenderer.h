@@ -43,6 +43,8 @@ public:
         int contentsDrawn{0};
         // Pictures of rasterized layers made anew.
         int rasterized{0};
+        // Shadows made at a reduced resolution (a layer changing frame after frame).
+        int shadowsReduced{0};
     };
 
     // Renders the tree of `root` as the window shows it (presentation values at `time`, the root's
@@ -74,7 +76,7 @@ public:
         // whether it resamples images, so that a frame redraws all of it or none;
         bool whole{false};
         // whether it must be drawn again although nothing in it changed: drawn directly in the last
-        // frame, it is shown from its picture again.
+        // frame, it is shown from its picture again; its shadow was made at a reduced resolution.
         bool redraw{false};
     };
     using ExtentVisitor = std::function<void(const Layer&, const gfx::Rect&, Extent)>;

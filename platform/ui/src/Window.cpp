@@ -419,6 +419,10 @@ std::vector<gfx::Rect> Window::renderFrame() {
     m_renderStats.layersDrawn = counters.layersDrawn;
     m_renderStats.contentsDrawn = counters.contentsDrawn;
     m_renderStats.layersRasterized = counters.rasterized;
+    m_renderStats.shadowsReduced = counters.shadowsReduced;
+    // A shadow made at a reduced resolution is made whole in the next frame, if its layer stops changing.
+    if (counters.shadowsReduced > 0)
+        m_needsRender = true;
     return region.rects();
 }
 

@@ -2,10 +2,12 @@
 
 #include <ui/BasicAnimation.h>
 #include <ui/Layer.h>
+#include <ui/ShapeLayer.h>
 #include <ui/Window.h>
 
 #include <gfx/AffineTransform.h>
 #include <gfx/Image.h>
+#include <gfx/Path.h>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +102,57 @@ int worstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::u
 // straight into the frame.
 constexpr int kTolerance = 2;
 
+// A shadow at half opacity made at a third of the resolution and scaled up: within about an eighth of
+// the shadow's strength of the full one anywhere (13 levels measured), its blur hiding the coarser pixels.
+constexpr int kReducedShadowTolerance = 16;
+
 class RasterizedLayerTest : public UiTest {};
+
+// A selection outline with a soft shadow over a picture, in a window at scale 3, as the editor shows
+// it: the shadow's cost grows with the area around the outline.
+struct OutlineScene {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ShapeLayer> outline;
+
+    explicit OutlineScene(int step) {
+        window = ui::make<ui::Window>(gfx::Rect{0, 0, 160, 160}, 3.0);
+        window->layer()->setBackgroundColor(gfx::Color::white());
+        auto photo = ui::make<ui::Layer>();
+        photo->setContents(picture(80, 80, 4));
+        photo->setFrame({40, 40, 80, 80});
+        window->layer()->addSublayer(photo);
+        outline = ui::make<ui::ShapeLayer>();
+        outline->setFillColor(gfx::Color::clear());
+        outline->setStrokeColor(gfx::Color::rgb(0.2, 0.4, 0.9));
+        outline->setLineWidth(2);
+        outline->setShadowColor(gfx::Color::black());
+        outline->setShadowRadius(2);
+        outline->setShadowOffset({0, 2});
+        outline->setShadowOpacity(0.5);
+        window->layer()->addSublayer(outline);
+        place(step);
+    }
+
+    // The outline of a square turned and grown a little with each step, as a pinch does.
+    void place(int step) {
+        const double half = 30 + 1.5 * step;
+        const auto turn = gfx::AffineTransform::rotation(0.04 * step);
+        const gfx::Point corners[] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+        gfx::Path path;
+        for (int i = 0; i <= 4; ++i) {
+            const gfx::Point p = turn.apply(corners[i % 4]);
+            const gfx::Point at{80 + p.x, 80 + p.y};
+            i == 0 ? path.moveTo(at) : path.lineTo(at);
+        }
+        outline->setPath(path);
+    }
+
+    std::vector<std::uint8_t> frame() const {
+        return {window->frameBuffer().begin(), window->frameBuffer().end()};
+    }
+};
+
+class ChangingShadowTest : public UiTest {};
 
 } // namespace
 
@@ -317,4 +369,34 @@ TEST_F(RasterizedLayerTest, ALayerChangingFrameAfterFrameIsDrawnDirectlyUntilItS
         subject.window->renderFrame();
         EXPECT_TRUE(subject.frame() == settled) << "the first still frame differs from a full one";
     }
+}
+
+// A shadow made anew frame after frame is made at a lower resolution from the second such frame, close
+// to the full one; once its layer stops, the window draws one more frame, which shows the shadow at full
+// resolution exactly as a window drawing it for the first time does.
+TEST_F(ChangingShadowTest, AShadowChangingFrameAfterFrameIsMadeSmallerUntilItStops) {
+    OutlineScene subject(0);
+    subject.window->renderFrame();
+    EXPECT_EQ(subject.window->lastRenderStats().shadowsReduced, 0);
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        subject.place(i);
+        subject.window->renderFrame();
+        // The first change may be the only one: that frame makes the shadow whole.
+        EXPECT_EQ(subject.window->lastRenderStats().shadowsReduced, i == 1 ? 0 : 1);
+        OutlineScene reference(i);
+        reference.window->renderFrame();
+        const int worst = worstDifference(subject.frame(), reference.frame());
+        if (i == 1)
+            EXPECT_EQ(worst, 0);
+        else
+            EXPECT_LE(worst, kReducedShadowTolerance);
+    }
+    EXPECT_TRUE(subject.window->needsRender()) << "a reduced shadow stays on screen after the change ends";
+    subject.window->renderFrame();
+    EXPECT_EQ(subject.window->lastRenderStats().shadowsReduced, 0);
+    OutlineScene reference(6);
+    reference.window->renderFrame();
+    EXPECT_TRUE(subject.frame() == reference.frame()) << "the first still frame differs from a full one";
+    EXPECT_FALSE(subject.window->needsRender());
 }

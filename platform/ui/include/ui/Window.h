@@ -121,6 +121,8 @@ public:
         int contentsDrawn{0};
         // Pictures of rasterized layers made anew (see Layer::shouldRasterize).
         int layersRasterized{0};
+        // Shadows made at a reduced resolution while their layer changes frame after frame.
+        int shadowsReduced{0};
     };
     const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render or animations run.
