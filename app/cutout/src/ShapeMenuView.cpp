@@ -67,9 +67,10 @@ void ShapeMenuView::initialize() {
 std::optional<materials::CutoutShapeModel> ShapeMenuView::loadShapeList() {
     ShapeStore::downloadList();
     auto model = materials::CutoutShapeModel::load();
-    if (model)
-        dropUnsafeItems(*model);
-    return model;
+    if (!model)
+        return std::nullopt;
+    dropUnsafeItems(*model);
+    return std::move(*model);
 }
 
 ShapeTitleView& ShapeMenuView::titleView() {

@@ -86,9 +86,13 @@ bool ShapeStore::storeSvg(const materials::CutoutShapeItemModel& item, const std
 }
 
 void ShapeStore::downloadList(std::function<void(bool)> done) {
-    materials::MaterialDownloader::downloadFile(foundation::AppConfig::shared().shapePacksURL(),
-                                                foundation::FilePath::configurePath() + "shape.json",
-                                                std::move(done), &ShapeStore::acceptsList);
+    materials::MaterialDownloader::downloadFile(
+        foundation::AppConfig::shared().shapePacksURL(), foundation::FilePath::configurePath() + "shape.json",
+        [done = std::move(done)](const core::Expected<void>& replaced) {
+            if (done)
+                done(replaced.hasValue());
+        },
+        &ShapeStore::acceptsList);
 }
 
 bool ShapeStore::acceptsList(const std::string& body) {

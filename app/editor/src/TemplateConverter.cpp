@@ -72,7 +72,8 @@ std::optional<core::URL> filterTable(const std::optional<std::string>& packageUR
         return std::nullopt;
     auto table = materials::MaterialDecrypter::decrypt(*local);
     if (!table) {
-        core::Logger::error("template: filter package " + *packageURL + " not deciphered");
+        core::Logger::error("template: filter package " + *packageURL +
+                            " not deciphered: " + table.error().message);
         return std::nullopt;
     }
     return core::URL::fileURL(*table);

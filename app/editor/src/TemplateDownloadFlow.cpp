@@ -162,13 +162,16 @@ void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& 
 void TemplateDownloadFlow::applyTemplatePackage(const std::filesystem::path& package) {
     const std::filesystem::path workspace = foundation::FilePath::editPath();
     std::optional<materials::TemplateConfig> config;
-    if (templateDownloader()->unzipTemplate(package, workspace)) {
-        if (auto bytes = core::FileManager::readFile(workspace / "default.json"))
-            config = materials::TemplateConfig::decode(*bytes);
-        else
+    if (auto unpacked = templateDownloader()->unzipTemplate(package, workspace)) {
+        if (auto bytes = core::FileManager::readFile(workspace / "default.json")) {
+            // A document that does not decode has logged why.
+            if (auto decoded = materials::TemplateConfig::decode(*bytes))
+                config = std::move(*decoded);
+        } else {
             core::Logger::error("template: the package holds no readable document");
+        }
     } else {
-        core::Logger::error("template: the package could not be unpacked");
+        core::Logger::error("template: the package could not be unpacked: " + unpacked.error().message);
     }
     if (config && !TemplateSize::isUsable(config->width, config->height)) {
         core::Logger::error("template: the document's size is outside what a canvas can take");

@@ -207,8 +207,8 @@ void HomeViewController::downloadTemplateList(std::function<void()> finished) {
     };
     materials::MaterialDownloader::downloadFile(
         config().templatePacksURL(), file,
-        [weak, file, before, finish](bool success) {
-            if (!success || weak.expired() || foundation::fileMD5(file) == before) {
+        [weak, file, before, finish](const core::Expected<void>& replaced) {
+            if (!replaced || weak.expired() || foundation::fileMD5(file) == before) {
                 finish();
                 return;
             }

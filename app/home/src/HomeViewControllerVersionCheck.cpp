@@ -37,7 +37,8 @@ void HomeViewController::downloadVersionList(std::function<void()> finished) {
         core::DispatchQueue::main().async([announce] { announce(false); });
         return;
     }
-    materials::MaterialDownloader::downloadFile(url, file, announce, [](const std::string& body) {
+    auto fetched = [announce](const core::Expected<void>& replaced) { announce(replaced.hasValue()); };
+    materials::MaterialDownloader::downloadFile(url, file, fetched, [](const std::string& body) {
         return VersionList::publishedVersion(std::string_view(body)).has_value();
     });
 }

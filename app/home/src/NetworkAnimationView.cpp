@@ -196,8 +196,8 @@ void NetworkAnimationView::downloadAnimation(const core::URL& url, const fs::pat
     fs::path madeFolder = firstMissingFolder(localFile.parent_path());
     materials::MaterialDownloader::downloadFile(
         url, localFile,
-        [localFile, to, madeFolder](bool success) {
-            if (!success) {
+        [localFile, to, madeFolder](const core::Expected<void>& downloaded) {
+            if (!downloaded) {
                 removeEmptyFolders(localFile.parent_path(), madeFolder);
                 finishTransfer(localFile, false);
                 return;

@@ -166,8 +166,32 @@ TEST(MaterialDecrypterTest, DecryptWritesTheCopyOnceAndAgainForANewerMaterial) {
 
     auto missing = MaterialDecrypter::decrypt(folder / "filters/missing.png");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), DecrypterError{});
+    EXPECT_EQ(missing.error().code, "not-found");
     EXPECT_FALSE(core::FileManager::fileExists(folder / "filters/missing.decrypt"));
+}
+
+TEST(MaterialDecrypterTest, DecryptNamesTheMaterialItCannotRead) {
+    testkit::TemporaryFolder folder;
+    ASSERT_TRUE(core::FileManager::createDirectory(folder / "filters/folder.png"));
+    struct Case {
+        const char* material;
+        const char* code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"filters/missing.png", "not-found", "does not exist"},
+        {"filters/folder.png", "unreadable-file", "is not a file"},
+    };
+    for (const auto& c : cases) {
+        const auto material = folder / c.material;
+        auto copy = MaterialDecrypter::decrypt(material, true);
+        ASSERT_FALSE(copy) << c.material;
+        EXPECT_EQ(copy.error().code, c.code) << c.material;
+        EXPECT_NE(copy.error().message.find(material.string()), std::string::npos) << copy.error().message;
+        EXPECT_NE(copy.error().message.find(c.reason), std::string::npos) << copy.error().message;
+        auto written = material;
+        EXPECT_FALSE(core::FileManager::fileExists(written.replace_extension("decrypt"))) << c.material;
+    }
 }
 
 } // namespace

@@ -312,13 +312,27 @@ TEST_F(MaterialDownloaderNetTest, PathsResolveUnderTheHostAndLandOnlyAtTheirRequ
 
     // Escapes and foreign hosts: nothing resolves, nothing is sent, nothing is written.
     auto sentBefore = net::HttpClient::requestsEverStarted();
-    const std::vector<std::string> refusedPaths{
-        "../x",    "%2E%2E/x", "a/../../x", server.url("/%2E%2E/%2E%2E/x"), "http://example.com/x.png",
-        "https://"};
+    struct Refused {
+        std::string path;
+        const char* code;
+    };
+    const Refused refusedPaths[] = {
+        {"../x", "refused"},
+        {"%2E%2E/x", "refused"},
+        {"a/../../x", "refused"},
+        {server.url("/%2E%2E/%2E%2E/x"), "refused"},
+        {"http://example.com/x.png", "refused"},
+        {"https://", "bad-address"},
+    };
     for (const auto& refused : refusedPaths) {
-        SCOPED_TRACE(refused);
-        EXPECT_FALSE(downloader->download(refused));
+        SCOPED_TRACE(refused.path);
+        EXPECT_FALSE(downloader->download(refused.path));
         EXPECT_FALSE(downloader->isDownloading());
+        // Why, for the caller that asks.
+        auto resolved = MaterialDownloader::resolve(refused.path);
+        ASSERT_FALSE(resolved);
+        EXPECT_EQ(resolved.error().code, refused.code);
+        EXPECT_NE(resolved.error().message.find(refused.path), std::string::npos) << resolved.error().message;
     }
     EXPECT_EQ(net::HttpClient::requestsEverStarted(), sentBefore);
     EXPECT_EQ(net::HttpClient::shared().activeRequestCount(), 0u);
@@ -338,27 +352,45 @@ TEST_F(MaterialDownloaderNetTest, DownloadFileReplacesTheListOnlyWithAGoodWholeB
 
     auto fetch = [&](const std::string& url, const std::string& old) {
         EXPECT_TRUE(core::FileManager::writeAtomically(list, old));
-        std::optional<bool> result;
+        std::optional<core::Expected<void>> result;
         MaterialDownloader::downloadFile(
-            core::URL::parse(url), list, [&](bool ok) { result = ok; }, isObject);
+            core::URL::parse(url), list,
+            [&](const core::Expected<void>& replaced) { result.emplace(replaced); }, isObject);
         EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
-        return result.value_or(false);
+        return result.value_or(core::failure("test", "never ended"));
     };
     EXPECT_TRUE(fetch(server.url("/lists/good.json"), "{\"old\": true}"));
     EXPECT_EQ(core::FileManager::readFile(list), "{\"new\": true}");
-    EXPECT_FALSE(fetch(server.url("/lists/error.json"), "{\"old\": 1}"));
-    EXPECT_EQ(core::FileManager::readFile(list), "{\"old\": 1}");
-    EXPECT_FALSE(fetch(server.url("/lists/page.json"), "{\"old\": 2}"));
-    EXPECT_EQ(core::FileManager::readFile(list), "{\"old\": 2}");
     std::string closed;
     {
         // Nobody listens on the port of a server that has gone.
         MaterialServer gone;
         closed = gone.url("/lists/good.json");
     }
-    EXPECT_FALSE(fetch(closed, "{\"old\": 3}"));
-    EXPECT_EQ(core::FileManager::readFile(list), "{\"old\": 3}");
-    EXPECT_FALSE(fetch("http://example.com/lists/good.json", "{\"old\": 4}"));
+    // Each failure keeps the old copy and says why, naming the address.
+    struct Failure {
+        std::string url;
+        const char* code;
+        const char* reason;
+    };
+    const Failure failures[] = {
+        {server.url("/lists/error.json"), "network", "HTTP status 500"},
+        {server.url("/lists/missing.json"), "network", "HTTP status 404"},
+        {server.url("/lists/page.json"), "refused", "is not what was asked for"},
+        {closed, "network", "failed"},
+        {"http://example.com/lists/good.json", "refused", "only https"},
+    };
+    int generation = 0;
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.url);
+        const std::string old = "{\"old\": " + std::to_string(++generation) + "}";
+        auto result = fetch(failure.url, old);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, failure.code);
+        EXPECT_NE(result.error().message.find(failure.url), std::string::npos) << result.error().message;
+        EXPECT_NE(result.error().message.find(failure.reason), std::string::npos) << result.error().message;
+        EXPECT_EQ(core::FileManager::readFile(list), old);
+    }
     EXPECT_EQ(core::FileManager::contentsOfDirectory(list.parent_path()),
               (std::vector<std::string>{"list.json"}));
 
@@ -371,7 +403,7 @@ TEST_F(MaterialDownloaderNetTest, DownloadFileReplacesTheListOnlyWithAGoodWholeB
 
     // Without an address nothing happens, not even the completion.
     bool called = false;
-    MaterialDownloader::downloadFile(std::nullopt, list, [&](bool) { called = true; });
+    MaterialDownloader::downloadFile(std::nullopt, list, [&](const core::Expected<void>&) { called = true; });
     core::RunLoop::main().runTurns(3);
     EXPECT_FALSE(called);
 }

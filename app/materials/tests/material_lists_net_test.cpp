@@ -133,18 +133,21 @@ TEST_F(MaterialListsNetTest, AStickerDeciphersOnceDownloadedAndStaysEncipheredOn
     pack.resourceFolder = "s/cats/res_";
     pack.itemCount = 5;
 
-    EXPECT_FALSE(pack.decryptedItemData(2));
+    auto before = pack.decryptedItemData(2);
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error().code, "not-found");
+    EXPECT_NE(before.error().message.find("s/cats/res_3"), std::string::npos) << before.error().message;
     ASSERT_EQ(pack.itemPath(2), "s/cats/res_3");
     ASSERT_TRUE(download(*pack.itemPath(2)));
-    EXPECT_EQ(pack.decryptedItemData(2), plain);
+    EXPECT_EQ(pack.decryptedItemData(2).valueOr(""), plain);
     EXPECT_EQ(core::FileManager::readFile(documents() / "s/cats/res_3"), enciphered);
     // Every use deciphers the stored copy again.
-    EXPECT_EQ(pack.decryptedItemData(2), plain);
+    EXPECT_EQ(pack.decryptedItemData(2).valueOr(""), plain);
     EXPECT_FALSE(pack.decryptedItemData(3));
 
     // A downloaded sticker stays found when the host changes.
     core::UserDefaults::standard().setString("kResourceHost", "https://mirror.example.test/other/");
-    EXPECT_EQ(pack.decryptedItemData(2), plain);
+    EXPECT_EQ(pack.decryptedItemData(2).valueOr(""), plain);
 }
 
 TEST_F(MaterialListsNetTest, AStickerFolderOutsideTheDocumentsReadsNothing) {
@@ -158,7 +161,10 @@ TEST_F(MaterialListsNetTest, AStickerFolderOutsideTheDocumentsReadsNothing) {
     for (const char* folder : {"../", "/abs/", "a/../../", "%2E%2E/"}) {
         StickerItemModel pack;
         pack.resourceFolder = folder;
-        EXPECT_FALSE(pack.decryptedItemData(0)) << folder;
+        auto data = pack.decryptedItemData(0);
+        ASSERT_FALSE(data) << folder;
+        EXPECT_EQ(data.error().code, "refused") << folder;
+        EXPECT_NE(data.error().message.find(folder), std::string::npos) << data.error().message;
     }
     EXPECT_EQ(core::FileManager::readFile(outside), before);
     EXPECT_EQ(server.requests(), 0);
@@ -183,7 +189,7 @@ TEST_F(MaterialListsNetTest, ABackgroundPackageServesEveryItemSharingIt) {
     EXPECT_FALSE(items[2].isDownloaded());
     EXPECT_FALSE(items[3].isDownloaded());
     auto downloader = MaterialDownloader::create();
-    EXPECT_EQ(downloader->decryptPackage(*items[1].packageURL), plain);
+    EXPECT_EQ(downloader->decryptPackage(*items[1].packageURL).valueOr(""), plain);
 
     CutoutBGItem escaping;
     escaping.packageURL = "../bg.zip";
@@ -204,10 +210,11 @@ protected:
             server.url("/res/corvane/ios/template/ios_template_packs_v1.json?version=3.0"));
     }
     // Starts a download; the flag turns true when it has ended.
-    std::shared_ptr<std::optional<bool>> start() {
-        auto ended = std::make_shared<std::optional<bool>>();
+    std::shared_ptr<std::optional<core::Expected<void>>> start() {
+        auto ended = std::make_shared<std::optional<core::Expected<void>>>();
         MaterialResourcesManager::shared().downloadTemplateList(
-            source(), destination(), [ended](bool replaced) { *ended = replaced; });
+            source(), destination(),
+            [ended](const core::Expected<void>& replaced) { ended->emplace(replaced); });
         return ended;
     }
     const std::string path{"/res/corvane/ios/template/ios_template_packs_v1.json"};
@@ -218,17 +225,25 @@ TEST_F(FirstLaunchDownloadTest, OnlyAWholeNonEmptyListReplacesTheLocalCopy) {
     struct Case {
         int status;
         std::string body;
+        // Why the copy stays: the transfer, or a body that is not a list.
+        const char* code;
     };
-    const Case refused[] = {{500, lists("error")},
-                            {200, "<html>gateway</html>"},
-                            {200, "[]"},
-                            {200, R"([{"name": "x", "id": "x"}])"},
-                            {404, ""}};
+    const Case refused[] = {{500, lists("error"), "network"},
+                            {200, "<html>gateway</html>", "refused"},
+                            {200, "[]", "refused"},
+                            {200, R"([{"name": "x", "id": "x"}])", "refused"},
+                            {404, "", "network"}};
     for (const auto& test : refused) {
         server.serve(path, {{test.status, test.body, nullptr}});
         auto ended = start();
         ASSERT_TRUE(pumpUntil([&] { return ended->has_value(); })) << test.body;
-        EXPECT_FALSE(**ended) << test.body;
+        ASSERT_FALSE(**ended) << test.body;
+        EXPECT_EQ((*ended)->error().code, test.code) << test.body;
+        if (test.status != 200) {
+            EXPECT_NE((*ended)->error().message.find("HTTP status " + std::to_string(test.status)),
+                      std::string::npos)
+                << (*ended)->error().message;
+        }
         EXPECT_EQ(core::FileManager::readFile(destination()), lists("old")) << test.body;
     }
 
@@ -266,8 +281,8 @@ TEST_F(FirstLaunchDownloadTest, AListLongerThanTheListLimitIsRefusedAtTheTransfe
 
 TEST_F(FirstLaunchDownloadTest, NoAddressMakesNoRequest) {
     bool called = false;
-    MaterialResourcesManager::shared().downloadTemplateList(std::nullopt, destination(),
-                                                            [&](bool) { called = true; });
+    MaterialResourcesManager::shared().downloadTemplateList(
+        std::nullopt, destination(), [&](const core::Expected<void>&) { called = true; });
     core::RunLoop::main().runTurns(3);
     EXPECT_FALSE(called);
     EXPECT_EQ(server.requests(), 0);

@@ -76,21 +76,36 @@ TEST(MaterialPackagesTest, DecryptPackageGivesTheFirstFileDeciphered) {
     // A folder and two files: the first file in sorted order, each folder before its members.
     testkit::writeZip(documents() / "bg/two.zip",
                       {{"pack/", ""}, {"pack/2.bin", "second"}, {"pack/1.bin", "first"}, {"z.bin", "last"}});
-    EXPECT_EQ(downloader->decryptPackage("/bg/two.zip"), "first");
+    EXPECT_EQ(downloader->decryptPackage("/bg/two.zip").valueOr(""), "first");
 
     // Nothing unpacked stays, neither beside the packages nor in the temporary folder.
     EXPECT_EQ(tree(documents() / "bg"), (std::vector<std::string>{"one.zip", "two.zip"}));
     EXPECT_EQ(leftoverUnpackFolders(), 0u);
 
-    // Missing, not an archive, hostile, empty: nothing.
-    EXPECT_FALSE(downloader->decryptPackage("bg/missing.zip"));
+    // Missing, not an archive, hostile, empty: nothing, and the reason names the package.
     ASSERT_TRUE(core::FileManager::writeAtomically(documents() / "bg/text.zip", "not an archive"));
-    EXPECT_FALSE(downloader->decryptPackage("bg/text.zip"));
     testkit::writeZip(documents() / "bg/evil.zip", {{"../evil.png", plain}});
-    EXPECT_FALSE(downloader->decryptPackage("bg/evil.zip"));
     testkit::writeZip(documents() / "bg/empty.zip", {{"folder/", ""}});
-    EXPECT_FALSE(downloader->decryptPackage("bg/empty.zip"));
-    EXPECT_FALSE(downloader->decryptPackage("../bg/one.zip"));
+    struct Failure {
+        const char* path;
+        const char* code;
+        const char* reason;
+    };
+    const Failure failures[] = {
+        {"bg/missing.zip", "not-found", "has not been downloaded"},
+        {"bg/text.zip", "unknown-format", "not a readable archive"},
+        {"bg/evil.zip", "refused", "was refused"},
+        {"bg/empty.zip", "empty", "holds no file"},
+        {"../bg/one.zip", "refused", "would leave the documents folder"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.path);
+        auto bytes = downloader->decryptPackage(failure.path);
+        ASSERT_FALSE(bytes);
+        EXPECT_EQ(bytes.error().code, failure.code);
+        EXPECT_NE(bytes.error().message.find(failure.path), std::string::npos) << bytes.error().message;
+        EXPECT_NE(bytes.error().message.find(failure.reason), std::string::npos) << bytes.error().message;
+    }
     EXPECT_EQ(leftoverUnpackFolders(), 0u);
     EXPECT_FALSE(fs::exists(documents() / "evil.png"));
 }
@@ -139,7 +154,11 @@ TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
         SCOPED_TRACE(clash.name);
         testkit::writeZip(work / "clash.zip", clash.items);
         work.write("template/old.txt", "from an earlier template");
-        EXPECT_FALSE(downloader->unzipTemplate(work / "clash.zip", target));
+        auto unpacked = downloader->unzipTemplate(work / "clash.zip", target);
+        ASSERT_FALSE(unpacked);
+        EXPECT_EQ(unpacked.error().code, "refused");
+        EXPECT_NE(unpacked.error().message.find("\"img.png\""), std::string::npos)
+            << unpacked.error().message;
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(leftoverUnpackFolders(), 0u);
@@ -154,12 +173,24 @@ TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
     EXPECT_EQ(tree(target), (std::vector<std::string>{"a.png", "b.png", "default.json"}));
     EXPECT_EQ(work.read("template/b.png"), topLevel);
 
-    // A hostile or unreadable package leaves nothing and says so.
+    // A hostile, missing or unreadable package leaves nothing and says so.
     testkit::writeZip(work / "evil.zip", {{"ok.png", "fine"}, {"../evil", "x"}});
-    EXPECT_FALSE(downloader->unzipTemplate(work / "evil.zip", target));
-    EXPECT_FALSE(fs::exists(target));
+    ASSERT_TRUE(core::FileManager::writeAtomically(work / "text.zip", "not an archive"));
+    struct Failure {
+        const char* package;
+        const char* code;
+    };
+    for (const auto& failure : {Failure{"evil.zip", "refused"}, Failure{"missing.zip", "not-found"},
+                                Failure{"text.zip", "unknown-format"}}) {
+        SCOPED_TRACE(failure.package);
+        auto unpacked = downloader->unzipTemplate(work / failure.package, target);
+        ASSERT_FALSE(unpacked);
+        EXPECT_EQ(unpacked.error().code, failure.code);
+        EXPECT_NE(unpacked.error().message.find((work / failure.package).string()), std::string::npos)
+            << unpacked.error().message;
+        EXPECT_FALSE(fs::exists(target));
+    }
     EXPECT_FALSE(fs::exists(work / "evil"));
-    EXPECT_FALSE(downloader->unzipTemplate(work / "missing.zip", target));
 }
 
 TEST(FakeMaterialDownloaderTest, ScriptsTheQueueAndCopiesFixtures) {
@@ -210,7 +241,7 @@ TEST(FakeMaterialDownloaderTest, ScriptsTheQueueAndCopiesFixtures) {
     auto target = fixture / "out";
     EXPECT_TRUE(fake.unzipTemplate(fixture / "any.zip", target));
     EXPECT_EQ(tree(target), (std::vector<std::string>{"a.png", "default.json"}));
-    EXPECT_EQ(fake.decryptPackage("any.zip"), "plain");
+    EXPECT_EQ(fake.decryptPackage("any.zip").valueOr(""), "plain");
 }
 
 } // namespace

@@ -130,8 +130,19 @@ TEST_F(ShapeListTest, TheFileMapsFromAnObjectOnly) {
     ASSERT_TRUE(wrongTypes);
     EXPECT_EQ(*wrongTypes, CutoutShapeModel{});
 
-    EXPECT_FALSE(CutoutShapeModel::map(std::string_view("[]"), std::nullopt));
-    EXPECT_FALSE(CutoutShapeModel::map(std::string_view("{not json"), std::nullopt));
+    // What is wrong comes back with the failure.
+    struct Failure {
+        const char* text;
+        const char* reason;
+    };
+    for (const auto& failure :
+         {Failure{"[]", "is a JSON array, not an object"}, Failure{"{not json", "not valid JSON"},
+          Failure{"", "not valid JSON"}, Failure{"\"shapes\"", "is a JSON string"}}) {
+        auto mapped = CutoutShapeModel::map(std::string_view(failure.text), std::nullopt);
+        ASSERT_FALSE(mapped) << failure.text;
+        EXPECT_EQ(mapped.error().code, "parse") << failure.text;
+        EXPECT_NE(mapped.error().message.find(failure.reason), std::string::npos) << mapped.error().message;
+    }
 }
 
 TEST_F(ShapeListTest, AnUnusableLocalCopyGivesTheBuiltInList) {
@@ -151,7 +162,9 @@ TEST_F(ShapeListTest, AnUnusableLocalCopyGivesTheBuiltInList) {
 
     for (const char* damaged : {"<html>error</html>", "[1, 2]", ""}) {
         ASSERT_TRUE(core::FileManager::writeAtomically(local, damaged));
-        EXPECT_EQ(CutoutShapeModel::load(), builtIn) << damaged;
+        auto loaded = CutoutShapeModel::load();
+        ASSERT_TRUE(loaded) << damaged;
+        EXPECT_EQ(*loaded, *builtIn) << damaged;
     }
 }
 

@@ -187,12 +187,16 @@ TEST(TemplateDocumentTest, OneFaultAnywhereFailsTheWholeDocumentWithOneLogLine) 
         Json document = fullDocument();
         test.change(document);
         const std::string bytes = std::string(test.what) == "not JSON" ? "{\"width\": 1" : document.dump();
-        std::optional<TemplateConfig> decoded;
-        auto errors = loggedErrors([&] { decoded = TemplateConfig::decode(bytes); });
-        EXPECT_EQ(decoded.has_value(), test.decodes);
+        std::optional<core::Expected<TemplateConfig>> decoded;
+        auto errors = loggedErrors([&] { decoded.emplace(TemplateConfig::decode(bytes)); });
+        EXPECT_EQ(decoded->hasValue(), test.decodes);
         ASSERT_EQ(errors.size(), test.decodes ? 0u : 1u);
         if (!test.decodes) {
             EXPECT_NE(errors[0].find("Features/Template/TemplateConfig"), std::string::npos);
+            // The caller is told what the log says.
+            EXPECT_EQ(decoded->error().code, "parse");
+            ASSERT_FALSE(decoded->error().message.empty());
+            EXPECT_NE(errors[0].find(decoded->error().message), std::string::npos) << errors[0];
         }
     }
 }

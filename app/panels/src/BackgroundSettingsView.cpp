@@ -508,16 +508,21 @@ std::shared_ptr<gfx::Image> BackgroundSettingsView::networkImage(const ui::Index
     if (!entries || !entry || !entry->packageURL)
         return nullptr;
     std::shared_ptr<gfx::Image> image;
+    std::string why;
     if (auto data = downloader().decryptPackage(storedPackagePath(*entry->packageURL))) {
         auto decoded = foundation::ImageUtilities::decoded(
             std::span(reinterpret_cast<const std::uint8_t*>(data->data()), data->size()));
         if (decoded)
             image = *decoded;
+        else
+            why = decoded.error().message;
+    } else {
+        why = data.error().message;
     }
     if (!image) {
         core::Logger::error("background " + std::to_string(indexPath.item) + " of category " +
-                            std::to_string(indexPath.section) +
-                            " gives no picture; it may be downloaded again");
+                            std::to_string(indexPath.section) + " gives no picture (" + why +
+                            "); it may be downloaded again");
         // The damaged package goes, so that the next tap fetches it anew.
         if (auto file = materials::MaterialDownloader::localFileURL(*entry->packageURL))
             core::FileManager::removeItem(*file);

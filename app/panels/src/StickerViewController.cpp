@@ -305,7 +305,7 @@ bool StickerViewController::handOver(const ui::IndexPath& indexPath) {
         std::span(reinterpret_cast<const std::uint8_t*>(data->data()), data->size()));
     if (!image) {
         core::Logger::error("sticker " + std::to_string(indexPath.item) + " of pack " +
-                            std::to_string(indexPath.section) + " does not decode");
+                            std::to_string(indexPath.section) + " does not decode: " + image.error().message);
         return true;
     }
     auto name = localizedTitle("en", stickers->titleMap).value_or("") + std::to_string(indexPath.item);

@@ -27,6 +27,7 @@
 #include <gfx/ImageEncoder.h>
 
 #include <core/DispatchQueue.h>
+#include <core/Logger.h>
 #include <core/UserDefaults.h>
 
 namespace photos {
@@ -209,24 +210,36 @@ std::vector<MoreActionType> SaveResultPresent::tools() const {
     return builtInTools(from);
 }
 
-std::optional<SaveResultPresent::Bytes> SaveResultPresent::standardEncoding(const gfx::Image& image,
-                                                                            Encoding encoding) {
+core::Expected<SaveResultPresent::Bytes> SaveResultPresent::standardEncoding(const gfx::Image& image,
+                                                                             Encoding encoding) {
+    auto failed = [&image](const char* format) {
+        return core::failure("encoding-failed", "the " + std::to_string(image.pixelWidth()) + " × " +
+                                                    std::to_string(image.pixelHeight()) +
+                                                    " picture could not be encoded as " + format);
+    };
     switch (encoding) {
     case Encoding::sizeCheckPng:
-        return gfx::ImageEncoder::png(image, {}, gfx::ImageEncoder::PngCompression::Fast);
+        if (auto png = gfx::ImageEncoder::png(image, {}, gfx::ImageEncoder::PngCompression::Fast))
+            return std::move(*png);
+        return failed("PNG");
     case Encoding::shareJpeg:
-        return gfx::ImageEncoder::jpeg(image, 0.95);
+        if (auto jpeg = gfx::ImageEncoder::jpeg(image, 0.95))
+            return std::move(*jpeg);
+        return failed("JPEG");
     case Encoding::libraryData:
         return WUSaveImageUtil::imageToData(image);
     }
-    return std::nullopt;
+    return core::failure("encoding-failed", "no such encoding");
 }
 
 std::shared_ptr<const SaveResultPresent::Bytes>
 SaveResultPresent::encoded(const Encoder& encode, const gfx::Image& image, Encoding encoding) {
     auto bytes = encode ? encode(image, encoding) : standardEncoding(image, encoding);
-    if (!bytes)
+    if (!bytes) {
+        // The save goes on without these bytes (the library encodes again; the share copy is skipped).
+        core::Logger::error("save page: " + bytes.error().message);
         return nullptr;
+    }
     return std::make_shared<const Bytes>(std::move(*bytes));
 }
 

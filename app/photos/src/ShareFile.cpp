@@ -26,22 +26,23 @@ fs::path ShareFile::path(bool hasAlpha) {
     return core::FileManager::temporaryDirectory() / (hasAlpha ? "photo-output.png" : "photo-output.jpg");
 }
 
-bool ShareFile::write(const std::shared_ptr<const gfx::Image>& image, std::span<const std::uint8_t> bytes) {
+core::Expected<void> ShareFile::write(const std::shared_ptr<const gfx::Image>& image,
+                                      std::span<const std::uint8_t> bytes) {
     if (!image)
-        return false;
+        return core::failure("no-image", "there is no picture to share");
     const auto file = path(image->hasAlpha());
     auto& sources = writtenFrom();
     sources.erase(file);
     if (!core::FileManager::writeAtomically(
             file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return false;
+        return core::failure("io", "the share copy " + file.string() + " cannot be written");
     sources[file] = image;
-    return true;
+    return {};
 }
 
-std::optional<fs::path> ShareFile::ensure(const std::shared_ptr<const gfx::Image>& image) {
+core::Expected<fs::path> ShareFile::ensure(const std::shared_ptr<const gfx::Image>& image) {
     if (!image)
-        return std::nullopt;
+        return core::failure("no-image", "there is no picture to share");
     const bool alpha = image->hasAlpha();
     const auto file = path(alpha);
     const auto& sources = writtenFrom();
@@ -50,8 +51,11 @@ std::optional<fs::path> ShareFile::ensure(const std::shared_ptr<const gfx::Image
         return file;
     auto bytes = alpha ? gfx::ImageEncoder::png(*image, {}, gfx::ImageEncoder::PngCompression::Fast)
                        : gfx::ImageEncoder::jpeg(*image, 0.95);
-    if (!bytes || !write(image, *bytes))
-        return std::nullopt;
+    if (!bytes)
+        return core::failure("encoding-failed", std::string("the share copy could not be encoded as ") +
+                                                    (alpha ? "PNG" : "JPEG"));
+    if (auto written = write(image, *bytes); !written)
+        return core::Unexpected(written.error());
     return file;
 }
 

@@ -138,7 +138,7 @@ void ShareUtil::openInMenu(const std::shared_ptr<const gfx::Image>& image) {
         return;
     auto file = ShareFile::ensure(image);
     if (!file) {
-        core::Logger::error("no share copy of the picture could be written");
+        core::Logger::error("no share copy of the picture could be written: " + file.error().message);
         return;
     }
     services::ShareService::shared()->openIn(*file, [](bool) {});
@@ -164,7 +164,7 @@ void ShareUtil::sendMail(const std::shared_ptr<const gfx::Image>& image) {
 void ShareUtil::print(const std::shared_ptr<const gfx::Image>& image) {
     auto file = ShareFile::ensure(image);
     if (!file) {
-        core::Logger::error("no copy of the picture could be written for printing");
+        core::Logger::error("no copy of the picture could be written for printing: " + file.error().message);
         return;
     }
     services::PrintService::shared()->printImage(*file, [](bool) {});

@@ -71,14 +71,20 @@ gfx::ImageMetadata WUSaveImageUtil::stampedMetadata(std::optional<gfx::ImageMeta
     return metadata;
 }
 
-std::optional<std::vector<std::uint8_t>>
+core::Expected<std::vector<std::uint8_t>>
 WUSaveImageUtil::imageToData(const gfx::Image& image, const std::optional<gfx::ImageMetadata>& metadata) {
     const auto stamped = stampedMetadata(metadata);
+    const bool alpha = imageHasAlpha(&image);
     // The user waits for the save: the fast PNG setting costs about a quarter more bytes for a small
     // fraction of the time.
-    if (imageHasAlpha(&image))
-        return gfx::ImageEncoder::png(image, stamped, gfx::ImageEncoder::PngCompression::Fast);
-    return gfx::ImageEncoder::jpeg(image, 1.0, stamped);
+    auto bytes = alpha ? gfx::ImageEncoder::png(image, stamped, gfx::ImageEncoder::PngCompression::Fast)
+                       : gfx::ImageEncoder::jpeg(image, 1.0, stamped);
+    if (!bytes)
+        return core::failure("encoding-failed", "the " + std::to_string(image.pixelWidth()) + " × " +
+                                                    std::to_string(image.pixelHeight()) +
+                                                    " picture could not be encoded as " +
+                                                    (alpha ? "PNG" : "JPEG") + " with its metadata");
+    return std::move(*bytes);
 }
 
 bool WUSaveImageUtil::imageHasAlpha(const gfx::Image* image) {
@@ -185,7 +191,7 @@ void WUSaveImageUtil::saveEncoded(std::shared_ptr<const gfx::Image> image,
     });
 }
 
-std::optional<std::string> WUSaveImageUtil::collection() const {
+core::Expected<std::string> WUSaveImageUtil::collection() const {
     const auto albums = m_library->fetchAssetCollections(media::AssetCollectionType::Album,
                                                          media::AssetCollectionSubtype::AlbumRegular);
     for (std::size_t i = 0; i < albums.count(); ++i) {
@@ -197,8 +203,11 @@ std::optional<std::string> WUSaveImageUtil::collection() const {
     auto made = m_library->performChangesAndWait([&](media::PhotoChangeRequest& request) {
         identifier = request.creationRequestForAssetCollection(std::string(albumTitle));
     });
-    if (!made || identifier.empty())
-        return std::nullopt;
+    if (!made)
+        return core::Unexpected(made.error());
+    if (identifier.empty())
+        return core::failure("unwritable-library",
+                             "the album \"" + std::string(albumTitle) + "\" was not made");
     return identifier;
 }
 

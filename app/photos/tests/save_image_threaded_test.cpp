@@ -213,6 +213,57 @@ TEST_F(SaveImageTest, AnUnwritableLibraryReportsOneFailureAndLeavesNoStrayFile) 
     EXPECT_EQ(entries(folder / "Documents"), std::vector<std::string>{"Corvane.png"});
 }
 
+TEST_F(SaveImageTest, TheAlbumAndTheEncodingSayWhyTheyFailed) {
+    grant();
+    // An album that cannot be made: a file holds its name, or the library's folder cannot exist.
+    struct AlbumCase {
+        const char* name;
+        std::function<fs::path(const fs::path& base)> root;
+        const char* code;
+        // What the message names: the album, or else the library's folder.
+        bool namesAlbum;
+    };
+    const AlbumCase albums[] = {
+        {"a file named like the album",
+         [](const fs::path& base) {
+             EXPECT_TRUE(core::FileManager::writeAtomically(base / "library" / "Corvane", "x"));
+             return base / "library";
+         },
+         "album-exists", true},
+        {"a file where the library would be",
+         [](const fs::path& base) {
+             EXPECT_TRUE(core::FileManager::writeAtomically(base / "blocker", "x"));
+             return base / "blocker" / "library";
+         },
+         "unwritable-library", false},
+    };
+    int index = 0;
+    for (const auto& c : albums) {
+        SCOPED_TRACE(c.name);
+        const auto base = folder / ("album" + std::to_string(++index));
+        ASSERT_TRUE(core::FileManager::createDirectory(base / "library"));
+        const auto root = c.root(base);
+        makeLibrary(root);
+        auto album = saver.collection();
+        ASSERT_FALSE(album);
+        EXPECT_EQ(album.error().code, c.code);
+        const std::string named = c.namesAlbum ? std::string("\"Corvane\"") : root.string();
+        EXPECT_NE(album.error().message.find(named), std::string::npos) << album.error().message;
+    }
+    makeLibrary(folder / "library");
+    EXPECT_TRUE(saver.collection());
+
+    // An opaque picture is a JPEG, whose metadata block cannot hold a comment this long.
+    gfx::ImageMetadata tooLong;
+    tooLong.userComment = std::string(70000, 'x');
+    auto encoded = WUSaveImageUtil::imageToData(*opaqueImage(16, 12), tooLong);
+    ASSERT_FALSE(encoded);
+    EXPECT_EQ(encoded.error().code, "encoding-failed");
+    EXPECT_NE(encoded.error().message.find("16 × 12"), std::string::npos) << encoded.error().message;
+    EXPECT_NE(encoded.error().message.find("JPEG"), std::string::npos) << encoded.error().message;
+    EXPECT_TRUE(WUSaveImageUtil::imageToData(*translucentImage(), tooLong));
+}
+
 TEST_F(SaveImageTest, TheVariantsReportWithTheirOwnTexts) {
     const std::string rejected =
         "reject the current app access to the album, you need to open the access switch";

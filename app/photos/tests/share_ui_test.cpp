@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace photos {
 
 namespace {
@@ -124,6 +126,50 @@ TEST_F(ShareTest, OtherProgramsAreOfferedAPrivateFileOfThePagesOwnPicture) {
     ShareUtil::shared().share(earlier, other);
     EXPECT_EQ(core::FileManager::readFile(openedFiles().back()),
               std::string(earlierPng->begin(), earlierPng->end()));
+}
+
+TEST_F(ShareTest, AShareCopyThatCannotBeMadeSaysWhy) {
+    const std::shared_ptr<const gfx::Image> picture = translucentImage();
+    const auto png = gfx::ImageEncoder::png(*picture);
+    ASSERT_TRUE(png);
+    // A folder with something in it sits where the copy goes.
+    const auto blocked = ShareFile::path(true);
+    core::FileManager::removeItem(blocked);
+    ASSERT_TRUE(core::FileManager::createDirectory(blocked));
+    ASSERT_TRUE(core::FileManager::writeAtomically(blocked / "inside", "x"));
+    struct Case {
+        const char* name;
+        std::function<core::Error()> failure;
+        const char* code;
+        std::string names;
+    };
+    auto ensureFailure = [](std::shared_ptr<const gfx::Image> image) {
+        auto copy = ShareFile::ensure(image);
+        return copy ? core::Error{"none", "made " + copy->string()} : copy.error();
+    };
+    auto writeFailure = [&png](std::shared_ptr<const gfx::Image> image) {
+        auto written = ShareFile::write(image, *png);
+        return written ? core::Error{"none", "written"} : written.error();
+    };
+    const Case cases[] = {
+        {"ensure, no picture", [&] { return ensureFailure(nullptr); }, "no-image", "no picture"},
+        {"write, no picture", [&] { return writeFailure(nullptr); }, "no-image", "no picture"},
+        {"ensure over a folder", [&] { return ensureFailure(picture); }, "io", blocked.string()},
+        {"write over a folder", [&] { return writeFailure(picture); }, "io", blocked.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = c.failure();
+        EXPECT_EQ(error.code, c.code) << error.message;
+        EXPECT_NE(error.message.find(c.names), std::string::npos) << error.message;
+    }
+    EXPECT_EQ(core::FileManager::readFile(blocked / "inside"), "x");
+
+    ASSERT_TRUE(core::FileManager::removeItem(blocked));
+    auto copy = ShareFile::ensure(picture);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(*copy, blocked);
+    EXPECT_TRUE(holds(blocked, *picture, 0));
 }
 
 TEST_F(ShareTest, AppTargetsNeedTheirAppAndCarryTheIdentifierEncoded) {

@@ -30,29 +30,33 @@ bool isCurrent(const std::filesystem::path& copy, const std::filesystem::path& f
 
 } // namespace
 
-core::Expected<std::filesystem::path, DecrypterError>
-MaterialDecrypter::decrypt(const std::filesystem::path& file, bool force) {
+core::Expected<std::filesystem::path> MaterialDecrypter::decrypt(const std::filesystem::path& file,
+                                                                 bool force) {
     auto copy = file;
     copy.replace_extension("decrypt");
     if (!force && core::FileManager::fileExists(copy) && isCurrent(copy, file))
         return copy;
+    std::error_code error;
+    const auto type = std::filesystem::status(file, error).type();
+    if (type == std::filesystem::file_type::not_found)
+        return core::failure("not-found", "the material " + file.string() + " does not exist");
+    // A folder reads as empty: its copy would be an empty file that no decoder takes.
+    if (type != std::filesystem::file_type::regular)
+        return core::failure("unreadable-file", "the material " + file.string() + " is not a file");
     auto bytes = core::FileManager::readFile(file);
     if (!bytes)
-        return core::Unexpected(DecrypterError{});
-    auto plain = decryptData(*bytes);
-    if (!plain)
-        return core::Unexpected(DecrypterError{});
+        return core::failure("unreadable-file", "the material " + file.string() + " cannot be read");
     core::FileManager::removeItem(copy);
-    if (!core::FileManager::writeAtomically(copy, *plain))
-        return core::Unexpected(DecrypterError{});
+    if (!core::FileManager::writeAtomically(copy, decryptData(*bytes)))
+        return core::failure("io", "the deciphered copy " + copy.string() + " cannot be written");
     return copy;
 }
 
-std::optional<std::string> MaterialDecrypter::decryptData(std::string_view data) {
+std::string MaterialDecrypter::decryptData(std::string_view data) {
     return decryptData(data, foundation::AppSettings::current().materialDecrypterKey);
 }
 
-std::optional<std::string> MaterialDecrypter::decryptData(std::string_view data, std::string_view key) {
+std::string MaterialDecrypter::decryptData(std::string_view data, std::string_view key) {
     if (data.size() <= kRegion)
         return std::string(data);
     const auto& iv = foundation::AppSettings::current().materialIV;

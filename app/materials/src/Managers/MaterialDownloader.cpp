@@ -117,6 +117,52 @@ std::optional<std::string> flattenedNameClash(const fs::path& folder,
     return std::nullopt;
 }
 
+// A downloaded package, or why it cannot be opened.
+core::Expected<core::ZipArchive> openArchive(const fs::path& package) {
+    std::error_code error;
+    if (!fs::exists(package, error))
+        return core::failure("not-found", "the package " + package.string() + " has not been downloaded");
+    auto archive = core::ZipArchive::open(package);
+    if (!archive)
+        return core::failure("unknown-format",
+                             "the package " + package.string() + " is not a readable archive");
+    return std::move(*archive);
+}
+
+// The outcome of a list download that landed in `partial`: the destination replaced by it, or why not.
+core::Expected<void> listReplaced(const net::HttpResponse& response, const fs::path& partial,
+                                  const fs::path& destination, const std::string& address,
+                                  const MaterialDownloader::Acceptance& accept) {
+    const std::string failed = "list download of " + address + " failed: ";
+    // A reply that is not 2xx arrives as an error of its own kind; its status is the reason.
+    if (response.status != 0 && (response.status < 200 || response.status >= 300))
+        return core::failure("network", failed + "HTTP status " + std::to_string(response.status));
+    if (response.error) {
+        const auto& error = *response.error;
+        return core::failure("network", failed + toString(error.code) +
+                                            (error.message.empty() ? "" : " (" + error.message + ")"));
+    }
+    if (!response.isSuccess())
+        return core::failure("network", failed + "HTTP status " + std::to_string(response.status));
+    if (!response.file)
+        return core::failure("io", "list download of " + address + " left no file");
+    if (accept) {
+        auto body = core::FileManager::readFile(partial);
+        if (!body)
+            return core::failure("unreadable-file",
+                                 "the downloaded list " + partial.string() + " cannot be read");
+        if (!accept(*body))
+            return core::failure("refused",
+                                 "a downloaded list was refused: " + address + " is not what was asked for");
+    }
+    std::error_code error;
+    fs::rename(partial, destination, error);
+    if (error)
+        return core::failure("io",
+                             "the list " + destination.string() + " cannot be replaced: " + error.message());
+    return {};
+}
+
 } // namespace
 
 std::shared_ptr<MaterialDownloader> MaterialDownloader::create() {
@@ -221,25 +267,26 @@ void MaterialDownloader::startNext() {
         startDownload(m_taskList.front());
 }
 
-std::optional<MaterialDownloader::Request> MaterialDownloader::resolve(std::string_view pathOrURL) {
+core::Expected<MaterialDownloader::Request> MaterialDownloader::resolve(std::string_view pathOrURL) {
+    auto refuse = [](std::string code, const std::string& why) {
+        core::Logger::error(why);
+        return core::failure(std::move(code), why);
+    };
     bool full = isFullAddress(pathOrURL);
     std::string text = full ? std::string(pathOrURL)
                             : foundation::resourceHost() + std::string(withoutLeadingSlash(pathOrURL));
     auto url = addressOf(text);
-    if (!url) {
-        core::Logger::error("a material path forms no address");
-        return std::nullopt;
-    }
-    if (!isAllowedAddress(*url)) {
-        core::Logger::error("a material address is refused: only https, or http to a loopback address");
-        return std::nullopt;
-    }
+    if (!url)
+        return refuse("bad-address", "a material path forms no address: " + text);
+    if (!isAllowedAddress(*url))
+        return refuse("refused",
+                      "a material address is refused: only https, or http to a loopback address: " +
+                          url->absoluteString());
     // A relative path lands at that path whatever path the resource host carries; an address at its own.
     auto file = full ? localFileURL(pathOrURL) : localURL(pathOrURL);
-    if (!file) {
-        core::Logger::error("a material path would leave the documents folder");
-        return std::nullopt;
-    }
+    if (!file)
+        return refuse("refused",
+                      "a material path would leave the documents folder: " + std::string(pathOrURL));
     return Request{*url, *file};
 }
 
@@ -286,56 +333,50 @@ void MaterialDownloader::downloadFile(net::HttpClient& client, const std::option
                                       const fs::path& destination, Completion completion, Acceptance accept) {
     if (!url)
         return;
-    auto finish = [completion = std::move(completion)](bool success) {
+    auto finish = [completion = std::move(completion)](core::Expected<void> result) {
+        if (!result)
+            core::Logger::error(result.error().message);
         if (completion)
-            completion(success);
+            completion(result);
     };
     if (!isAllowedAddress(*url)) {
-        core::Logger::error("a list address is refused: only https, or http to a loopback address");
-        core::DispatchQueue::main().async([finish] { finish(false); });
+        core::DispatchQueue::main().async([finish, address = url->absoluteString()] {
+            finish(core::failure("refused",
+                                 "a list address is refused: only https, or http to a loopback address: " +
+                                     address));
+        });
         return;
     }
     // The body is judged in a file of its own beside the destination, which it then replaces in one step.
     auto partial = destination.parent_path() /
                    ("." + destination.filename().string() + "." + core::UUID().uuidString() + ".part");
-    client.download(
-        fileRequest(*url), partial,
-        [finish, partial, destination, accept = std::move(accept)](net::HttpResponse response) {
-            bool success = response.isSuccess() && response.file;
-            if (success && accept) {
-                auto body = core::FileManager::readFile(partial);
-                success = body && accept(*body);
-                if (!success)
-                    core::Logger::error("a downloaded list was refused: it is not what was asked for");
-            }
-            if (success) {
-                std::error_code error;
-                fs::rename(partial, destination, error);
-                success = !error;
-            } else if (response.error) {
-                core::Logger::error(std::string("list download failed: ") + toString(response.error->code));
-            }
-            if (!success)
-                core::FileManager::removeItem(partial);
-            finish(success);
-        });
+    client.download(fileRequest(*url), partial,
+                    [finish, partial, destination, address = url->absoluteString(),
+                     accept = std::move(accept)](net::HttpResponse response) {
+                        auto result = listReplaced(response, partial, destination, address, accept);
+                        if (!result)
+                            core::FileManager::removeItem(partial);
+                        finish(std::move(result));
+                    });
 }
 
-std::optional<std::string> MaterialDownloader::decryptPackage(std::string_view path) const {
+core::Expected<std::string> MaterialDownloader::decryptPackage(std::string_view path) const {
     auto package = localURL(path);
     if (!package)
-        return std::nullopt;
-    auto archive = core::ZipArchive::open(*package);
+        return core::failure("refused",
+                             "the package path " + std::string(path) + " would leave the documents folder");
+    auto archive = openArchive(*package);
     if (!archive)
-        return std::nullopt;
+        return core::Unexpected(std::move(archive).error());
     // A private folder of its own: unpacking beside the package could replace a folder of that name.
     ScratchFolder scratch;
     if (!scratch.created())
-        return std::nullopt;
+        return core::failure("io", "no folder to unpack " + package->string() + " into");
     auto extracted = archive->extractAll(scratch.path());
     if (!extracted) {
         core::Logger::error("a package was refused: " + extracted.error);
-        return std::nullopt;
+        return core::failure("refused",
+                             "the package " + package->string() + " was refused: " + extracted.error);
     }
     for (const auto& entry : sortedTree(scratch.path())) {
         auto file = scratch.path() / entry;
@@ -344,21 +385,24 @@ std::optional<std::string> MaterialDownloader::decryptPackage(std::string_view p
             continue;
         auto bytes = core::FileManager::readFile(file);
         if (!bytes)
-            return std::nullopt;
+            return core::failure("unreadable-file", "the member " + entry + " of the package " +
+                                                        package->string() + " cannot be read");
         return WUEncryptUtil::decryptData(*bytes, foundation::AppSettings::current().materialKey);
     }
-    return std::nullopt;
+    return core::failure("empty", "the package " + package->string() + " holds no file");
 }
 
-bool MaterialDownloader::unzipTemplate(const fs::path& package, const fs::path& folder) const {
-    if (!unzip(package, folder))
-        return false;
+core::Expected<void> MaterialDownloader::unzipTemplate(const fs::path& package,
+                                                       const fs::path& folder) const {
+    if (auto unpacked = unzip(package, folder); !unpacked)
+        return unpacked;
     const std::vector<std::string> entries = sortedTree(folder);
     if (auto clash = flattenedNameClash(folder, entries)) {
-        core::Logger::error("a template package was refused: more than one of its entries would land at \"" +
-                            *clash + "\"");
+        const std::string why = "the template package " + package.string() +
+                                " was refused: more than one of its entries would land at \"" + *clash + "\"";
+        core::Logger::error(why);
         core::FileManager::removeItem(folder);
-        return false;
+        return core::failure("refused", why);
     }
     std::optional<fs::path> remembered;
     std::vector<fs::path> folders;
@@ -370,23 +414,24 @@ bool MaterialDownloader::unzipTemplate(const fs::path& package, const fs::path& 
     // Every member now sits at the top level, so no folder of the package is left behind.
     for (const auto& met : folders)
         core::FileManager::removeItem(met);
-    return true;
+    return {};
 }
 
-bool MaterialDownloader::unzip(const fs::path& archive, const fs::path& folder) {
+core::Expected<void> MaterialDownloader::unzip(const fs::path& archive, const fs::path& folder) {
     core::FileManager::removeItem(folder);
-    auto opened = core::ZipArchive::open(archive);
+    auto opened = openArchive(archive);
     if (!opened) {
-        core::Logger::error("a package is not a readable archive");
-        return false;
+        core::Logger::error(opened.error().message);
+        return core::Unexpected(std::move(opened).error());
     }
     auto extracted = opened->extractAll(folder);
     if (!extracted) {
         core::Logger::error("a package was refused: " + extracted.error);
         core::FileManager::removeItem(folder);
-        return false;
+        return core::failure("refused",
+                             "the package " + archive.string() + " was refused: " + extracted.error);
     }
-    return true;
+    return {};
 }
 
 void MaterialDownloader::decryptTemplateData(std::string_view entry, const fs::path& folder,

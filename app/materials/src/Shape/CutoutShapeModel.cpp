@@ -11,10 +11,11 @@
 
 namespace materials {
 
-std::optional<CutoutShapeModel> CutoutShapeModel::map(const nlohmann::json& value,
-                                                      const std::optional<std::string>& language) {
+core::Expected<CutoutShapeModel> CutoutShapeModel::map(const nlohmann::json& value,
+                                                       const std::optional<std::string>& language) {
     if (!value.is_object())
-        return std::nullopt;
+        return core::failure("parse", std::string("the shape list is a JSON ") + value.type_name() +
+                                          ", not an object");
     CutoutShapeModel model;
     if (const auto* version = valueAt(value, {"version"}); version && version->is_number_unsigned())
         model.version = version->get<std::uint64_t>();
@@ -27,15 +28,16 @@ std::optional<CutoutShapeModel> CutoutShapeModel::map(const nlohmann::json& valu
     return model;
 }
 
-std::optional<CutoutShapeModel> CutoutShapeModel::map(std::string_view text,
-                                                      const std::optional<std::string>& language) {
-    auto value = core::json::parse(text, core::json::Limits{ListLimits::kMaxElements});
-    if (!value)
-        return std::nullopt;
-    return map(*value, language);
+core::Expected<CutoutShapeModel> CutoutShapeModel::map(std::string_view text,
+                                                       const std::optional<std::string>& language) {
+    try {
+        return map(core::json::parseDocument(text, core::json::Limits{ListLimits::kMaxElements}), language);
+    } catch (const core::json::DecodeError& error) {
+        return core::failure("parse", std::string("the shape list does not parse: ") + error.what());
+    }
 }
 
-std::optional<CutoutShapeModel> CutoutShapeModel::load() {
+core::Expected<CutoutShapeModel> CutoutShapeModel::load() {
     auto language = foundation::LanguageUtil::currentLanguage();
     // A local copy that is damaged must not leave the shape menu empty: the built-in copy stands in.
     if (auto local = core::FileManager::readFile(foundation::FilePath::configurePath() + "shape.json")) {
@@ -44,11 +46,15 @@ std::optional<CutoutShapeModel> CutoutShapeModel::load() {
     }
     auto builtIn = core::Bundle::main().path("ios_shape_packs", "json");
     if (!builtIn)
-        return std::nullopt;
+        return core::failure("not-found", "the built-in shape list ios_shape_packs.json is missing");
     auto bytes = core::FileManager::readFile(*builtIn);
     if (!bytes)
-        return std::nullopt;
-    return map(std::string_view(*bytes), language);
+        return core::failure("unreadable-file",
+                             "the built-in shape list " + builtIn->string() + " cannot be read");
+    auto model = map(std::string_view(*bytes), language);
+    if (!model)
+        return core::failure(model.error().code, "the built-in shape list: " + model.error().message);
+    return model;
 }
 
 } // namespace materials

@@ -72,17 +72,22 @@ std::optional<std::string> StickerItemModel::itemPath(std::size_t index) const {
     return *resourceFolder + std::to_string(index + 1);
 }
 
-std::optional<std::string> StickerItemModel::decryptedItemData(std::size_t index) const {
+core::Expected<std::string> StickerItemModel::decryptedItemData(std::size_t index) const {
     auto path = itemPath(index);
+    if (!path)
+        return core::failure("not-found", "the sticker pack names no resource folder");
     // Sticker files are resource paths; an absolute one names no file the panel downloaded.
-    if (!path || path->starts_with('/'))
-        return std::nullopt;
+    if (path->starts_with('/'))
+        return core::failure("refused", "the sticker path " + *path + " is absolute");
     auto file = MaterialDownloader::localFileURL(*path);
     if (!file)
-        return std::nullopt;
+        return core::failure("refused", "the sticker path " + *path + " would leave the documents folder");
     auto bytes = core::FileManager::readFile(*file);
-    if (!bytes)
-        return std::nullopt;
+    if (!bytes) {
+        if (!core::FileManager::fileExists(*file))
+            return core::failure("not-found", "the sticker " + *path + " has not been downloaded");
+        return core::failure("unreadable-file", "the sticker file " + file->string() + " cannot be read");
+    }
     return WUEncryptUtil::decryptData(*bytes, foundation::AppSettings::current().materialKey);
 }
 

@@ -10,13 +10,13 @@ namespace materials {
 using core::json::field;
 using core::json::optionalField;
 
-std::optional<TemplateConfig> TemplateConfig::decode(std::string_view bytes) {
+core::Expected<TemplateConfig> TemplateConfig::decode(std::string_view bytes) {
     try {
         return core::json::decode<TemplateConfig>(ListLimits::parse(bytes));
     } catch (const core::json::DecodeError& error) {
         core::Logger::log(core::LogLevel::Error, error.what(), "Features/Template/TemplateConfig",
                           "decode(from:)", __LINE__);
-        return std::nullopt;
+        return core::failure("parse", error.what());
     }
 }
 

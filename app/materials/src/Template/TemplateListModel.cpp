@@ -68,7 +68,7 @@ core::Expected<std::vector<TemplateListModel>> TemplateListModel::decodeList(std
     try {
         return core::json::decode<std::vector<TemplateListModel>>(ListLimits::parse(bytes));
     } catch (const core::json::DecodeError& error) {
-        return core::failure("template-list-undecodable", error.what());
+        return core::failure("parse", error.what());
     }
 }
 

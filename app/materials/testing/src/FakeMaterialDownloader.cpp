@@ -87,26 +87,32 @@ void FakeMaterialDownloader::end() {
     start();
 }
 
-std::optional<std::string> FakeMaterialDownloader::decryptPackage(std::string_view) const {
+core::Expected<std::string> FakeMaterialDownloader::decryptPackage(std::string_view path) const {
+    const auto missing = core::failure("not-found", "no package fixture for " + std::string(path));
     if (!m_packageFixture)
-        return std::nullopt;
+        return missing;
     auto names = core::FileManager::contentsOfDirectory(*m_packageFixture);
     if (!names)
-        return std::nullopt;
+        return missing;
     for (const auto& name : *names) {
         auto file = *m_packageFixture / name;
-        if (std::filesystem::is_regular_file(file))
-            return core::FileManager::readFile(file);
+        if (!std::filesystem::is_regular_file(file))
+            continue;
+        if (auto bytes = core::FileManager::readFile(file))
+            return std::move(*bytes);
+        return core::failure("unreadable-file", "the fixture " + file.string() + " cannot be read");
     }
-    return std::nullopt;
+    return missing;
 }
 
-bool FakeMaterialDownloader::unzipTemplate(const std::filesystem::path&,
-                                           const std::filesystem::path& folder) const {
+core::Expected<void> FakeMaterialDownloader::unzipTemplate(const std::filesystem::path& package,
+                                                           const std::filesystem::path& folder) const {
     core::FileManager::removeItem(folder);
     if (!m_templateFixture)
-        return false;
-    return core::FileManager::copyItem(*m_templateFixture, folder);
+        return core::failure("not-found", "no template fixture for " + package.string());
+    if (!core::FileManager::copyItem(*m_templateFixture, folder))
+        return core::failure("io", "the template fixture cannot be copied to " + folder.string());
+    return {};
 }
 
 } // namespace materials

@@ -43,7 +43,8 @@ public:
     // picture's only), the JPEG at 0.95 of an opaque picture's share copy, and the library's file
     // (WUSaveImageUtil::imageToData, which with alpha is also the size check's and the share copy's).
     enum class Encoding { sizeCheckPng, shareJpeg, libraryData };
-    using Encoder = std::function<std::optional<Bytes>(const gfx::Image&, Encoding)>;
+    // The bytes, or why the picture could not be encoded.
+    using Encoder = std::function<core::Expected<Bytes>(const gfx::Image&, Encoding)>;
 
     // What the presenter works with; standard() is the program's own.
     struct Environment {
@@ -103,7 +104,7 @@ public:
     // Whether `freeBytes` (2^30 when unknown) is above ten times the PNG size, both as single-precision
     // numbers.
     static bool hasRoomFor(std::optional<float> freeBytes, std::uint64_t pngBytes);
-    static std::optional<Bytes> standardEncoding(const gfx::Image& image, Encoding encoding);
+    static core::Expected<Bytes> standardEncoding(const gfx::Image& image, Encoding encoding);
     // Restarts the page-view flow of an origin (nothing for none).
     static void resetPageViews(std::optional<foundation::OperationEntry> origin, bool isCartoon);
     // The built-in tiles of an origin.

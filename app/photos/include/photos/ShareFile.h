@@ -1,9 +1,10 @@
 #pragma once
 
+#include <core/Expected.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <span>
 
 namespace gfx {
@@ -20,11 +21,13 @@ public:
     ShareFile() = delete;
 
     static std::filesystem::path path(bool hasAlpha);
-    // Writes `bytes` (the picture's encoding) as the copy of `image`; false when that failed.
-    static bool write(const std::shared_ptr<const gfx::Image>& image, std::span<const std::uint8_t> bytes);
+    // Writes `bytes` (the picture's encoding) as the copy of `image`. Fails with "no-image" without a
+    // picture and "io", naming the file, when it cannot be written.
+    static core::Expected<void> write(const std::shared_ptr<const gfx::Image>& image,
+                                      std::span<const std::uint8_t> bytes);
     // The copy of `image`: the file written from it when it is still there, else a new one (PNG, or
-    // JPEG at quality 0.95). Nothing for no image or when it cannot be written.
-    static std::optional<std::filesystem::path> ensure(const std::shared_ptr<const gfx::Image>& image);
+    // JPEG at quality 0.95). Fails as write() does, or with "encoding-failed".
+    static core::Expected<std::filesystem::path> ensure(const std::shared_ptr<const gfx::Image>& image);
 };
 
 } // namespace photos

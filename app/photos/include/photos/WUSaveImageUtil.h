@@ -1,5 +1,6 @@
 #pragma once
 
+#include <core/Expected.h>
 #include <core/PropertyValue.h>
 
 #include <gfx/ImageMetadata.h>
@@ -60,15 +61,15 @@ public:
     void saveImageToAlbum(std::shared_ptr<const gfx::Image> image, Completion completion) const;
     void saveImages(std::vector<std::shared_ptr<const gfx::Image>> images, Completion completion) const;
 
-    // The identifier of the app's album, made when missing; nothing when it cannot be made. Blocks
-    // while it is made.
-    std::optional<std::string> collection() const;
+    // The identifier of the app's album, made when missing; the library's reason when it cannot be
+    // made. Blocks while it is made.
+    core::Expected<std::string> collection() const;
 
     // The metadata every saved picture carries, over `base`.
     static gfx::ImageMetadata stampedMetadata(std::optional<gfx::ImageMetadata> base = std::nullopt);
-    // PNG (with alpha) or JPEG at quality 1.0 (without), with stampedMetadata(metadata); nothing when
-    // the image cannot be encoded.
-    static std::optional<std::vector<std::uint8_t>>
+    // PNG (with alpha) or JPEG at quality 1.0 (without), with stampedMetadata(metadata);
+    // "encoding-failed", naming the format and the picture's size, when the image cannot be encoded.
+    static core::Expected<std::vector<std::uint8_t>>
     imageToData(const gfx::Image& image, const std::optional<gfx::ImageMetadata>& metadata = std::nullopt);
     // True when the image exists and has alpha (premultiplied or straight, first or last, or alpha only).
     static bool imageHasAlpha(const gfx::Image* image);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <materials/Managers/DecrypterError.h>
-
 #include <core/Expected.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,13 +18,15 @@ public:
 
     // The copy's path (lut.png → lut.decrypt). Unless `force`, an existing copy at least as new as the
     // material is returned unread; an older one (the material was downloaded again) is written anew.
-    static core::Expected<std::filesystem::path, DecrypterError> decrypt(const std::filesystem::path& file,
-                                                                         bool force = false);
+    // Fails with "not-found" for a missing material, "unreadable-file" for one that cannot be read and
+    // "io" when the copy cannot be written, the message naming the file.
+    static core::Expected<std::filesystem::path> decrypt(const std::filesystem::path& file,
+                                                         bool force = false);
 
     // `data` with its head deciphered: data of 1,024 bytes or fewer, and data whose head the cipher
-    // refuses or whose plain head comes out shorter than 1,024 bytes, come back unchanged.
-    static std::optional<std::string> decryptData(std::string_view data);
-    static std::optional<std::string> decryptData(std::string_view data, std::string_view key);
+    // refuses or whose plain head comes out shorter than 1,024 bytes, come back unchanged. Never fails.
+    static std::string decryptData(std::string_view data);
+    static std::string decryptData(std::string_view data, std::string_view key);
 };
 
 } // namespace materials

@@ -2,6 +2,7 @@
 
 #include <materials/Managers/MaterialDownloading.h>
 
+#include <core/Expected.h>
 #include <core/URL.h>
 
 #include <net/HttpOwner.h>
@@ -46,7 +47,10 @@ public:
         core::URL url;
         std::filesystem::path file;
     };
-    using Completion = std::function<void(bool success)>;
+    // Success, or why the list was not replaced: "network" (the transfer failed or the reply was not
+    // 2xx; the message gives the HTTP status), "refused" (the address, or a body `accept` turned down),
+    // "io" (the copy could not be put in place).
+    using Completion = std::function<void(const core::Expected<void>& result)>;
     // Judges a downloaded body before it replaces the local copy.
     using Acceptance = std::function<bool(const std::string& body)>;
 
@@ -67,9 +71,9 @@ public:
     void cancelDownloads() override;
     const std::vector<core::URL>& taskList() const override { return m_taskList; }
     bool isDownloading() const override { return static_cast<bool>(m_currentDownloadTask); }
-    std::optional<std::string> decryptPackage(std::string_view path) const override;
-    bool unzipTemplate(const std::filesystem::path& package,
-                       const std::filesystem::path& folder) const override;
+    core::Expected<std::string> decryptPackage(std::string_view path) const override;
+    core::Expected<void> unzipTemplate(const std::filesystem::path& package,
+                                       const std::filesystem::path& folder) const override;
 
     // The user's documents folder.
     static std::optional<std::filesystem::path> documentsURL();
@@ -83,14 +87,14 @@ public:
     // The address of a resource path (after the resource host; one leading "/" dropped) or of a full
     // "http://" or "https://" address (percent-encoded when it does not parse as it is), and the file it
     // lands in. Nothing when no address forms, the address is not https (or http to a loopback address),
-    // or the file would leave the documents folder. Why is logged.
-    static std::optional<Request> resolve(std::string_view pathOrURL);
+    // or the file would leave the documents folder ("bad-address" or "refused"; why is also logged).
+    static core::Expected<Request> resolve(std::string_view pathOrURL);
 
     // One-shot download of `url` into `destination`, for the resource lists: no queue, no delegate, no
     // host switch. Without a URL nothing happens and `completion` is never called. Otherwise
-    // `completion` (optional) runs on the main queue with true only when a 2xx reply arrived whole and
-    // passed `accept` (when given); only then is `destination` replaced, atomically. Caches are never
-    // used: the request asks for a fresh copy.
+    // `completion` (optional) runs on the main queue with success only when a 2xx reply arrived whole
+    // and passed `accept` (when given); only then is `destination` replaced, atomically. A failure is
+    // also logged. Caches are never used: the request asks for a fresh copy.
     static void downloadFile(const std::optional<core::URL>& url, const std::filesystem::path& destination,
                              Completion completion = {}, Acceptance accept = {});
     static void downloadFile(net::HttpClient& client, const std::optional<core::URL>& url,
@@ -99,8 +103,10 @@ public:
     // The request downloadFile sends: no reply longer than ListLimits::kMaxBytes is taken.
     static net::HttpRequest fileRequest(const core::URL& url);
 
-    // Replaces `folder` with the archive's entries; false (leaving no folder) when the archive is refused.
-    static bool unzip(const std::filesystem::path& archive, const std::filesystem::path& folder);
+    // Replaces `folder` with the archive's entries. Fails (leaving no folder) with "not-found",
+    // "unknown-format" (not a readable archive) or "refused" (a hostile or oversized entry).
+    static core::Expected<void> unzip(const std::filesystem::path& archive,
+                                      const std::filesystem::path& folder);
     // One entry of a template package unpacked in `folder` (`entry` relative to it): a folder is
     // remembered in `rememberedDirectory`; a ".json" file is copied to "default.json"; any other file is
     // deciphered into the top level of `folder` under its own name. Unreadable entries are skipped.

@@ -2,6 +2,7 @@
 
 #include <materials/Managers/MaterialDownloaderDelegate.h>
 
+#include <core/Expected.h>
 #include <core/URL.h>
 
 #include <filesystem>
@@ -38,13 +39,16 @@ public:
     virtual bool isDownloading() const = 0;
 
     // The plain bytes of the first file (in sorted order) of the downloaded package at the resource path
-    // `path`; nothing when the package is missing, refused or empty. Leaves no unpacked files behind.
-    virtual std::optional<std::string> decryptPackage(std::string_view path) const = 0;
+    // `path`. Fails with "not-found" (not downloaded), "unknown-format" (not an archive), "refused" (a
+    // path out of the documents folder, a hostile entry) or "empty" (no file in it), the message naming
+    // the package. Leaves no unpacked files behind.
+    virtual core::Expected<std::string> decryptPackage(std::string_view path) const = 0;
     // Replaces `folder` with the template package's members, deciphered, at its top level, the JSON member
-    // as "default.json", and none of its folders. False when the package cannot be unpacked, or when two of
-    // its files would land under one name at the top level (nothing is left in `folder` then).
-    virtual bool unzipTemplate(const std::filesystem::path& package,
-                               const std::filesystem::path& folder) const = 0;
+    // as "default.json", and none of its folders. Fails as MaterialDownloader::unzip does, or with
+    // "refused" when two of its files would land under one name at the top level (nothing is left in
+    // `folder` then).
+    virtual core::Expected<void> unzipTemplate(const std::filesystem::path& package,
+                                               const std::filesystem::path& folder) const = 0;
 };
 
 } // namespace materials

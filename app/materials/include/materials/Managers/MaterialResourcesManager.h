@@ -23,7 +23,7 @@ public:
     // The same from `source` into `destination`. The copy is replaced, in one step, only by a reply that
     // decodes into at least one category: an error page, a damaged or an empty list keeps the previous
     // copy, and of overlapping downloads each leaves a whole list. `done` (optional) runs on the main
-    // queue with whether the copy was replaced; never without an address.
+    // queue with success when the copy was replaced, else why not; never without an address.
     void downloadTemplateList(const std::optional<core::URL>& source,
                               const std::filesystem::path& destination,
                               MaterialDownloader::Completion done = {});

@@ -2,6 +2,8 @@
 
 #include <materials/TitleMap.h>
 
+#include <core/Expected.h>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -44,9 +46,9 @@ struct StickerItemModel {
     // download; none without "resourceFolder".
     std::optional<std::string> itemPath(std::size_t index) const;
     // The plain bytes of a downloaded sticker file, deciphered from the stored copy, which stays
-    // enciphered. None when the file is not there, and when "resourceFolder" is absent, absolute or would
-    // lead out of the documents folder.
-    std::optional<std::string> decryptedItemData(std::size_t index) const;
+    // enciphered. Fails with "not-found" when the file is not there or "resourceFolder" is absent, and
+    // with "refused" when the path is absolute or would lead out of the documents folder.
+    core::Expected<std::string> decryptedItemData(std::size_t index) const;
 
     bool operator==(const StickerItemModel&) const = default;
 };

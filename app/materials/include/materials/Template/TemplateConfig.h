@@ -3,6 +3,8 @@
 #include <materials/Template/TemplateBackground.h>
 #include <materials/Template/TemplateItem.h>
 
+#include <core/Expected.h>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
@@ -21,9 +23,9 @@ struct TemplateConfig {
     std::optional<std::vector<TemplateItem>> items;
     std::optional<TemplateBackground> background;
 
-    // The whole document or nothing: any fault anywhere logs one error line and gives nothing. Sizes are
-    // not checked here; the editor judges them.
-    static std::optional<TemplateConfig> decode(std::string_view bytes);
+    // The whole document or nothing: any fault anywhere logs one error line and fails with "parse", the
+    // message saying what is wrong and where. Sizes are not checked here; the editor judges them.
+    static core::Expected<TemplateConfig> decode(std::string_view bytes);
 
     // Strict: throws core::json::DecodeError.
     static TemplateConfig fromJson(const nlohmann::json& value);

@@ -26,11 +26,11 @@ public:
     void cancelDownloads() override;
     const std::vector<core::URL>& taskList() const override { return m_taskList; }
     bool isDownloading() const override { return m_running.has_value(); }
-    // The first regular file (sorted) of the package fixture, as it is.
-    std::optional<std::string> decryptPackage(std::string_view path) const override;
-    // Replaces `folder` with a copy of the template fixture; false without one.
-    bool unzipTemplate(const std::filesystem::path& package,
-                       const std::filesystem::path& folder) const override;
+    // The first regular file (sorted) of the package fixture, as it is; "not-found" without one.
+    core::Expected<std::string> decryptPackage(std::string_view path) const override;
+    // Replaces `folder` with a copy of the template fixture; "not-found" without one.
+    core::Expected<void> unzipTemplate(const std::filesystem::path& package,
+                                       const std::filesystem::path& folder) const override;
 
     // --- script ---
     // The transfer now running, if any.
