@@ -118,14 +118,14 @@ void CartoonProgressViewController::request() {
                     self->imageView->setImage(std::move(face));
             },
             styleName,
-            [weak](Image cartoon, std::optional<foundation::KOServicesError> error) {
+            [weak](foundation::KOServicesOutcome<Image> cartoon) {
                 auto self = weak.lock();
                 if (!self)
                     return;
                 if (cartoon)
-                    self->cutOut(std::move(cartoon));
+                    self->cutOut(std::move(*cartoon));
                 else
-                    self->handleFailure(error);
+                    self->handleFailure(cartoon.error());
             });
     });
 }

@@ -104,11 +104,10 @@ void EnhancerViewController::startEnhance() {
             if (auto self = weak.lock())
                 self->closeFromStatus();
         });
-    m_service->enhance(
-        image, [weak](std::shared_ptr<gfx::Image> result, std::optional<foundation::KOServicesError> error) {
-            if (auto self = weak.lock())
-                self->handleEnhanceResult(std::move(result), error);
-        });
+    m_service->enhance(image, [weak](foundation::KOServicesOutcome<std::shared_ptr<gfx::Image>> result) {
+        if (auto self = weak.lock())
+            self->handleEnhanceResult(std::move(result));
+    });
     showLoading();
 }
 
@@ -135,21 +134,20 @@ void EnhancerViewController::retryEnhance() {
         auto service = weakService.lock();
         if (!service)
             return;
-        service->start(
-            [weak](std::shared_ptr<gfx::Image> result, std::optional<foundation::KOServicesError> error) {
-                if (auto self = weak.lock())
-                    self->handleEnhanceResult(std::move(result), error);
-            });
+        service->start([weak](foundation::KOServicesOutcome<std::shared_ptr<gfx::Image>> result) {
+            if (auto self = weak.lock())
+                self->handleEnhanceResult(std::move(result));
+        });
     });
 }
 
-void EnhancerViewController::handleEnhanceResult(std::shared_ptr<gfx::Image> result,
-                                                 std::optional<foundation::KOServicesError> error) {
+void EnhancerViewController::handleEnhanceResult(
+    foundation::KOServicesOutcome<std::shared_ptr<gfx::Image>> result) {
     auto page = m_networkStatus.lock();
     if (result) {
-        image = result;
+        image = *result;
         if (imagesView)
-            imagesView->setImages(EnhancerComparedView::Images{result, originalImage});
+            imagesView->setImages(EnhancerComparedView::Images{*result, originalImage});
         if (page)
             page->dismiss(false);
         const auto& indicator = comparedIndicatorView();
@@ -164,6 +162,7 @@ void EnhancerViewController::handleEnhanceResult(std::shared_ptr<gfx::Image> res
     }
     if (compareButton)
         compareButton->setHidden(true);
+    const auto& error = result.error();
     using Case = foundation::KOServicesError::Case;
     if (error && error->errorCase() == Case::cancel) {
         if (page)

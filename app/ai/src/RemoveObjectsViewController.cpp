@@ -208,31 +208,30 @@ void RemoveObjectsViewController::startJob(std::shared_ptr<gfx::Image> mask) {
     m_isCancelled = false;
     const auto job = ++m_job;
     if (m_recorderCurrentIndex >= int(m_recorders.size())) {
-        m_service->removeObjects(originalImage, std::move(mask),
-                                 [weak, job](std::optional<aiservices::RemoveServices::Result> result,
-                                             std::optional<foundation::KOServicesError> error) {
-                                     auto self = weak.lock();
-                                     if (!self || self->m_job != job)
-                                         return;
-                                     if (result && result->image && !self->m_isCancelled)
-                                         self->handleResult(result->image, result->imagePath,
-                                                            result->imageName);
-                                     else
-                                         self->handleFailure(error);
-                                 });
+        m_service->removeObjects(
+            originalImage, std::move(mask),
+            [weak, job](foundation::KOServicesOutcome<aiservices::RemoveServices::Result> result) {
+                auto self = weak.lock();
+                if (!self || self->m_job != job)
+                    return;
+                if (result && !self->m_isCancelled)
+                    self->handleResult(result->image, result->imagePath, result->imageName);
+                else
+                    self->handleFailure(result ? std::nullopt : result.error());
+            });
         return;
     }
     m_service->removeObjectsInUploadedImage(
         m_recorders[std::size_t(m_recorderCurrentIndex)], std::move(mask),
-        [weak, job](std::shared_ptr<gfx::Image> result, std::optional<std::string> resultPath,
-                    std::optional<foundation::KOServicesError> error) {
+        [weak, job](foundation::KOServicesOutcome<aiservices::RemoveServices::Result> result) {
             auto self = weak.lock();
             if (!self || self->m_job != job)
                 return;
-            if (result && resultPath && !self->m_isCancelled)
-                self->handleResult(std::move(result), *resultPath, std::nullopt);
+            // The source is an earlier step, kept already.
+            if (result && !self->m_isCancelled)
+                self->handleResult(result->image, result->imagePath, std::nullopt);
             else
-                self->handleFailure(error);
+                self->handleFailure(result ? std::nullopt : result.error());
         });
 }
 
@@ -313,18 +312,17 @@ void RemoveObjectsViewController::retryJob() {
         auto service = weakService.lock();
         if (!service)
             return;
-        service->start([weak, job](std::optional<aiservices::RemoveServices::Result> result,
-                                   std::optional<foundation::KOServicesError> error) {
+        service->start([weak, job](foundation::KOServicesOutcome<aiservices::RemoveServices::Result> result) {
             auto self = weak.lock();
             if (!self || self->m_job != job)
                 return;
             // A follow-up has no source path; the step it builds on is there already.
-            if (result && result->image && !self->m_isCancelled)
+            if (result && !self->m_isCancelled)
                 self->handleResult(result->image, result->imagePath,
                                    result->imageName.empty() ? std::nullopt
                                                              : std::optional(result->imageName));
             else
-                self->handleFailure(error);
+                self->handleFailure(result ? std::nullopt : result.error());
         });
     });
 }

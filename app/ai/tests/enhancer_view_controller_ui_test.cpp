@@ -221,13 +221,13 @@ TEST_F(EnhancerScreenTest, AnOutcomeWithNeitherResultNorErrorDoesNotLeaveThePage
     outcome->originalImage = photo;
     presentInNavigation(outcome);
     ASSERT_TRUE(outcome->networkStatus());
-    outcome->handleEnhanceResult(nullptr, std::nullopt);
+    outcome->handleEnhanceResult(core::Unexpected(std::optional<foundation::KOServicesError>()));
     auto page = outcome->networkStatus();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, foundation::NetworkStatus::Unavailable);
     EXPECT_TRUE(page->tryButton->isHidden());
     // A cancelled job takes the page away and leaves the photo alone.
-    outcome->handleEnhanceResult(nullptr, foundation::KOServicesError::cancel());
+    outcome->handleEnhanceResult(core::Unexpected(std::optional(foundation::KOServicesError::cancel())));
     EXPECT_FALSE(page->parent());
     EXPECT_EQ(outcome->image, photo);
     EXPECT_TRUE(outcome->comparedIndicatorView()->isHidden());

@@ -175,19 +175,19 @@ void AICutout::preciseAICutout() {
     }
 
     std::weak_ptr<AICutout> weak = weak_from_this();
-    ServerCutout::Completion complete = [weak, aspect](std::shared_ptr<gfx::Image> result,
-                                                       std::optional<foundation::KOServicesError> error) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (result) {
-            self->applyPreciseAIMask(result, aspect);
-            self->finishAILoading();
-        } else {
-            self->showPreciseFailure(error);
-            self->removeAILoadingView();
-        }
-    };
+    ServerCutout::Completion complete =
+        [weak, aspect](foundation::KOServicesOutcome<std::shared_ptr<gfx::Image>> result) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (result) {
+                self->applyPreciseAIMask(*result, aspect);
+                self->finishAILoading();
+            } else {
+                self->showPreciseFailure(result.error());
+                self->removeAILoadingView();
+            }
+        };
     if (auto previous = client->task())
         previous->cancel();
     client->setTask(core::Task::run([client, request = std::move(request), complete = std::move(complete)] {

@@ -30,10 +30,10 @@ void AIEnhancerServices::start(Completion complete) {
 }
 
 void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
-    auto finish = [&complete](std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
-        core::DispatchQueue::main().async([complete, image = std::move(image), error] {
+    auto finish = [&complete](KOServicesOutcome<std::shared_ptr<gfx::Image>> outcome) {
+        core::DispatchQueue::main().async([complete, outcome = std::move(outcome)] {
             if (complete)
-                complete(image, error);
+                complete(outcome);
         });
     };
     GenerationJob job(*this, m_jobs, ticket);
@@ -46,8 +46,10 @@ void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
         if (!progress.imageData) {
             job.check();
             auto data = makeUploadImageData(*progress.image);
-            if (!data || data->empty())
+            if (!data) {
+                core::Logger::error("no upload file: " + data.error().message);
                 throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+            }
             progress.imageData = std::string(data->begin(), data->end());
             m_jobs.writeBack(ticket, [&] { m_progress.imageData = progress.imageData; });
         }
@@ -73,12 +75,12 @@ void AIEnhancerServices::run(JobRunner::Ticket ticket, Completion complete) {
         auto result = job.downloadImage(progress.imageName, *progress.imagePath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::EnhanceProcess{"Download"});
         m_jobs.writeBack(ticket, [&] { m_progress = Progress{}; });
-        finish(std::move(result), std::nullopt);
+        finish(std::move(result));
     } catch (...) {
         auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
             foundation::EventAnalytics::track(foundation::EnhanceFail{std::move(content)});
         });
-        finish(nullptr, error);
+        finish(core::Unexpected(std::move(error)));
     }
 }
 

@@ -23,10 +23,10 @@ CartoonProfileServices::CartoonProfileServices(Configuration configuration)
 
 void CartoonProfileServices::start(std::shared_ptr<gfx::Image> photo, FaceCallback faceCallback,
                                    const std::string& styleName, Completion complete) {
-    auto finish = [&complete](std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
-        core::DispatchQueue::main().async([complete, image = std::move(image), error] {
+    auto finish = [&complete](KOServicesOutcome<std::shared_ptr<gfx::Image>> outcome) {
+        core::DispatchQueue::main().async([complete, outcome = std::move(outcome)] {
             if (complete)
-                complete(image, error);
+                complete(outcome);
         });
     };
     try {
@@ -42,8 +42,10 @@ void CartoonProfileServices::start(std::shared_ptr<gfx::Image> photo, FaceCallba
         });
 
         auto data = makeUploadImageData(*face);
-        if (!data || data->empty())
+        if (!data) {
+            core::Logger::error("no upload file: " + data.error().message);
             throw KOServicesError::inputEmpty(KOServicesError::InputEmpty::source);
+        }
         bool png = face->hasAlpha();
         auto name = upload(std::string(data->begin(), data->end()), png ? "image/png" : "image/jpeg",
                            core::UUID().uuidString() + (png ? ".png" : ".jpg"));
@@ -58,13 +60,13 @@ void CartoonProfileServices::start(std::shared_ptr<gfx::Image> photo, FaceCallba
 
         auto result = job.downloadImage(std::optional(name), resultPath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::CartoonProcess{"Download"});
-        finish(std::move(result), std::nullopt);
+        finish(std::move(result));
     } catch (const KOServicesError& error) {
         if (auto content = error.failureEventContent())
             foundation::EventAnalytics::track(foundation::CartoonFail{std::string(*content)});
-        finish(nullptr, error);
+        finish(core::Unexpected(std::optional(error)));
     } catch (...) {
-        finish(nullptr, std::nullopt);
+        finish(core::Unexpected(std::optional<KOServicesError>()));
     }
 }
 

@@ -19,11 +19,10 @@ CutoutServices::CutoutServices(Configuration configuration)
     : KOServices(kUploadDir, kFunctionName, kUploadTimeoutInterval, std::move(configuration)) {}
 
 void CutoutServices::start(std::shared_ptr<gfx::Image> image, Completion complete) {
-    auto finish = [complete = std::move(complete)](std::shared_ptr<gfx::Image> mask,
-                                                   std::optional<KOServicesError> error) {
-        core::DispatchQueue::main().async([complete, mask = std::move(mask), error] {
+    auto finish = [complete = std::move(complete)](KOServicesOutcome<std::shared_ptr<gfx::Image>> mask) {
+        core::DispatchQueue::main().async([complete, mask = std::move(mask)] {
             if (complete)
-                complete(mask, error);
+                complete(mask);
         });
     };
     try {
@@ -43,13 +42,13 @@ void CutoutServices::start(std::shared_ptr<gfx::Image> image, Completion complet
         auto mask = result ? cutout::toAlphaMaskImage(*result) : nullptr;
         if (!mask)
             throw KOServicesError::outputEmpty();
-        finish(std::move(mask), std::nullopt);
+        finish(std::move(mask));
     } catch (const KOServicesError& error) {
         if (auto content = error.failureEventContent())
             foundation::EventAnalytics::track(foundation::PreciseFail{std::string(*content)});
-        finish(nullptr, error);
+        finish(core::Unexpected(std::optional(error)));
     } catch (...) {
-        finish(nullptr, std::nullopt);
+        finish(core::Unexpected(std::optional<KOServicesError>()));
     }
 }
 

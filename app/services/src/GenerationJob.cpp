@@ -88,9 +88,11 @@ GenerationJob::generateResults(const KOServices::Dictionary& form,
                                const std::function<void(const std::vector<std::string>&)>& storePaths,
                                const Store& storeTaskID) {
     auto data = generate(form);
-    auto paths = data.empty() ? std::nullopt : resultPaths(data);
-    if (!paths)
+    auto paths = resultPaths(data);
+    if (!paths) {
+        core::Logger::error(paths.error().message);
         throw KOServicesError::invalidJSON();
+    }
     writeBack([&] { storePaths(*paths); });
     keepTaskID(data, storeTaskID);
     return *paths;

@@ -131,6 +131,10 @@ std::string describe(const net::HttpError& error) {
     return error.message.empty() ? std::string(net::toString(error.code)) : error.message;
 }
 
+core::Unexpected<KOServicesError> failed(KOServicesError error) {
+    return core::Unexpected(std::move(error));
+}
+
 // Results are decoded under this pixel count, whatever the image loader's own limit.
 constexpr std::uint64_t kMaxResultPixels = 40'000'000;
 constexpr double kDownloadRetryDelay = 3.0;
@@ -299,25 +303,25 @@ void KOServices::download(const std::string& path, int tryCount, DownloadComplet
 void KOServices::attemptDownload(const std::string& path, int tryCount, DownloadCompletion complete,
                                  std::uint64_t sequence) {
     if (!isReachable()) {
-        complete(nullptr, KOServicesError::networkError());
+        complete(failed(KOServicesError::networkError()));
         return;
     }
     core::Logger::debug("download try count " + std::to_string(tryCount));
     if (!m_cloudStorageManager->address(path)) {
         // A server path that forms no address is a result we cannot have, not the user's cancel.
         core::Logger::error("a result path forms no address");
-        complete(nullptr, KOServicesError::outputEmpty());
+        complete(failed(KOServicesError::outputEmpty()));
         return;
     }
     std::weak_ptr<KOServices> weakSelf = weak_from_this();
     m_cloudStorageManager->download(
         path, [weakSelf, path, tryCount, complete, sequence](CloudStorageFile file, CloudStorageState state) {
             if (state == CloudStorageState::failed) {
-                complete(nullptr, KOServicesError::networkError());
+                complete(failed(KOServicesError::networkError()));
                 return;
             }
             if (state == CloudStorageState::cancelled) {
-                complete(nullptr, KOServicesError::cancel());
+                complete(failed(KOServicesError::cancel()));
                 return;
             }
             auto read = readResult(file);
@@ -325,18 +329,18 @@ void KOServices::attemptDownload(const std::string& path, int tryCount, Download
                 core::Logger::debug("downloaded " + file.path->string());
                 mirror(*file.path, path);
                 removeFile(file);
-                complete(read.image, std::nullopt);
+                complete(read.image);
                 return;
             }
             removeFile(file);
             if (read.tooLarge) {
                 core::Logger::error("a result is too large");
-                complete(nullptr, KOServicesError::outputEmpty());
+                complete(failed(KOServicesError::outputEmpty()));
                 return;
             }
             auto self = weakSelf.lock();
             if (tryCount == 0 || !self) {
-                complete(nullptr, KOServicesError::timeout(KOServicesError::Timeout::download));
+                complete(failed(KOServicesError::timeout(KOServicesError::Timeout::download)));
                 return;
             }
             // The next attempt keeps the client alive through the wait.
@@ -344,10 +348,10 @@ void KOServices::attemptDownload(const std::string& path, int tryCount, Download
                 if (self->takeWait(sequence))
                     self->attemptDownload(path, tryCount - 1, complete, sequence);
             });
-            core::DispatchWorkItem cancelWait([complete] { complete(nullptr, KOServicesError::cancel()); });
+            core::DispatchWorkItem cancelWait([complete] { complete(failed(KOServicesError::cancel())); });
             core::Logger::debug("download will start after 3s");
             if (!self->scheduleWait(sequence, kDownloadRetryDelay, retry, cancelWait))
-                complete(nullptr, KOServicesError::cancel());
+                complete(failed(KOServicesError::cancel()));
         });
 }
 
@@ -355,7 +359,7 @@ void KOServices::downloadResults(std::vector<std::string> paths, double maxWaitT
                                  std::optional<double> expectedLeftTimeInterval,
                                  DownloadResultsCompletion complete) {
     if (!isReachable()) {
-        complete(std::nullopt, nullptr, KOServicesError::networkError());
+        complete(failed(KOServicesError::networkError()));
         return;
     }
     pollResults(paths, maxWaitTimeInterval, expectedLeftTimeInterval, std::move(complete),
@@ -366,7 +370,7 @@ void KOServices::pollResults(const std::vector<std::string>& paths, double maxWa
                              std::optional<double> expectedLeftTimeInterval,
                              DownloadResultsCompletion complete, std::uint64_t sequence) {
     if (!isReachable()) {
-        complete(std::nullopt, nullptr, KOServicesError::networkError());
+        complete(failed(KOServicesError::networkError()));
         return;
     }
     core::Logger::debug("left wait time interval " + seconds(maxWaitTimeInterval) + "s");
@@ -391,25 +395,25 @@ void KOServices::pollResults(const std::vector<std::string>& paths, double maxWa
         for (const auto& file : files)
             removeFile(file);
         if (wasCancelled) {
-            complete(std::nullopt, nullptr, KOServicesError::cancel());
+            complete(failed(KOServicesError::cancel()));
             return;
         }
         if (files.empty()) {
-            complete(std::nullopt, nullptr, KOServicesError::outputEmpty());
+            complete(failed(KOServicesError::outputEmpty()));
             return;
         }
         if (image) {
             std::swap(urlStrings[0], urlStrings[position]);
-            complete(std::move(urlStrings), image, std::nullopt);
+            complete(DownloadedResults{std::move(urlStrings), image});
             return;
         }
         if (tooLarge) {
             core::Logger::error("a result is too large");
-            complete(std::nullopt, nullptr, KOServicesError::outputEmpty());
+            complete(failed(KOServicesError::outputEmpty()));
             return;
         }
         if (maxWaitTimeInterval <= 0) {
-            complete(std::nullopt, nullptr, KOServicesError::timeout(KOServicesError::Timeout::download));
+            complete(failed(KOServicesError::timeout(KOServicesError::Timeout::download)));
             return;
         }
         double delay = kDownloadRetryDelay;
@@ -419,7 +423,7 @@ void KOServices::pollResults(const std::vector<std::string>& paths, double maxWa
         double next = std::max(0.0, maxWaitTimeInterval - delay);
         auto self = weakSelf.lock();
         if (!self) {
-            complete(std::nullopt, nullptr, KOServicesError::outputEmpty());
+            complete(failed(KOServicesError::outputEmpty()));
             return;
         }
         // The next poll holds the client weakly: a client released meanwhile polls no more.
@@ -428,10 +432,9 @@ void KOServices::pollResults(const std::vector<std::string>& paths, double maxWa
             if (client && client->takeWait(sequence))
                 client->pollResults(paths, next, expectedLeftTimeInterval, complete, sequence);
         });
-        core::DispatchWorkItem cancelWait(
-            [complete] { complete(std::nullopt, nullptr, KOServicesError::cancel()); });
+        core::DispatchWorkItem cancelWait([complete] { complete(failed(KOServicesError::cancel())); });
         if (!self->scheduleWait(sequence, delay, retry, cancelWait))
-            complete(std::nullopt, nullptr, KOServicesError::cancel());
+            complete(failed(KOServicesError::cancel()));
     });
 }
 
@@ -452,18 +455,18 @@ std::shared_ptr<gfx::Image> KOServices::download(const std::optional<std::string
     auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
         attemptDownload(
             withPath, canTry,
-            [continuation, weakSelf, originalImage, withPath](std::shared_ptr<gfx::Image> image,
-                                                              std::optional<KOServicesError> error) {
+            [continuation, weakSelf, originalImage,
+             withPath](core::Expected<std::shared_ptr<gfx::Image>, KOServicesError> image) {
                 if (image) {
-                    continuation.resume(std::move(image));
+                    continuation.resume(std::move(*image));
                     return;
                 }
-                auto failure = error.value_or(KOServicesError::timeout(KOServicesError::Timeout::download));
-                if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
+                const auto& error = image.error();
+                if (error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
                     if (auto client = weakSelf.lock())
-                        client->startReport(originalImage, withPath, std::string(error->description()));
+                        client->startReport(originalImage, withPath, std::string(error.description()));
                 }
-                continuation.resume(failure);
+                continuation.resume(error);
             },
             sequence);
     });
@@ -484,23 +487,21 @@ KOServices::DownloadedResults KOServices::download(const std::optional<std::stri
     using Outcome = std::variant<DownloadedResults, KOServicesError>;
     core::Task::CancellationHandler onCancel;
     auto outcome = core::Task::await<Outcome>([&](core::Continuation<Outcome> continuation) {
-        DownloadResultsCompletion complete = [continuation, weakSelf, originalImage,
-                                              firstPath](std::optional<std::vector<std::string>> urlStrings,
-                                                         std::shared_ptr<gfx::Image> image,
-                                                         std::optional<KOServicesError> error) {
-            if (urlStrings && image) {
-                continuation.resume(DownloadedResults{std::move(*urlStrings), std::move(image)});
+        DownloadResultsCompletion complete = [continuation, weakSelf, originalImage, firstPath](
+                                                 core::Expected<DownloadedResults, KOServicesError> results) {
+            if (results) {
+                continuation.resume(std::move(*results));
                 return;
             }
-            auto failure = error.value_or(KOServicesError::outputEmpty());
-            if (error && *error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
+            const auto& error = results.error();
+            if (error == KOServicesError::timeout(KOServicesError::Timeout::download)) {
                 if (auto client = weakSelf.lock())
-                    client->startReport(originalImage, firstPath, std::string(error->description()));
+                    client->startReport(originalImage, firstPath, std::string(error.description()));
             }
-            continuation.resume(failure);
+            continuation.resume(error);
         };
         if (!isReachable()) {
-            complete(std::nullopt, nullptr, KOServicesError::networkError());
+            complete(failed(KOServicesError::networkError()));
             return;
         }
         auto begun = beginDownloadSequence();
@@ -600,6 +601,8 @@ KOServices::Dictionary KOServices::requestKOService(const std::string& url, cons
     request.headers.set("uid", uid);
     if (auto token = makeRequestToken(uid, m_configuration.secrets))
         request.headers.set("token", *token);
+    else
+        core::Logger::error("the request goes without a token: " + token.error().message);
     request.headers.set("platform", "ios");
     request.setFormBody(formFields(parameters));
     request.timeoutSeconds = m_configuration.requestTimeoutSeconds;

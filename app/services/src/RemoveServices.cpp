@@ -26,19 +26,11 @@ void RemoveServices::removeObjects(std::shared_ptr<gfx::Image> image, std::share
 
 void RemoveServices::removeObjectsInUploadedImage(std::string imageName,
                                                   std::shared_ptr<gfx::Image> maskImage,
-                                                  UploadedCompletion complete) {
+                                                  Completion complete) {
     auto ticket = m_jobs.begin([&] {
         m_progress = Progress{nullptr, std::move(maskImage), std::move(imageName), {}, {}};
     });
-    launch(ticket, [complete = std::move(complete)](std::optional<Result> result,
-                                                    std::optional<KOServicesError> error) {
-        if (!complete)
-            return;
-        if (result)
-            complete(std::move(result->image), std::move(result->imagePath), std::nullopt);
-        else
-            complete(nullptr, std::nullopt, error);
-    });
+    launch(ticket, std::move(complete));
 }
 
 void RemoveServices::launch(JobRunner::Ticket ticket, Completion complete) {
@@ -51,10 +43,10 @@ void RemoveServices::start(Completion complete) {
 }
 
 void RemoveServices::run(JobRunner::Ticket ticket, Completion complete) {
-    auto finish = [&complete](std::optional<Result> result, std::optional<KOServicesError> error) {
-        core::DispatchQueue::main().async([complete, result = std::move(result), error] {
+    auto finish = [&complete](KOServicesOutcome<Result> outcome) {
+        core::DispatchQueue::main().async([complete, outcome = std::move(outcome)] {
             if (complete)
-                complete(result, error);
+                complete(outcome);
         });
     };
     GenerationJob job(*this, m_jobs, ticket);
@@ -90,12 +82,12 @@ void RemoveServices::run(JobRunner::Ticket ticket, Completion complete) {
 
         auto image = job.downloadImage(progress.imageName, *progress.imagePath, kDownloadTries);
         foundation::EventAnalytics::track(foundation::RemoveProcess{"Download"});
-        finish(Result{std::move(image), *progress.imagePath, progress.imageName.value_or("")}, std::nullopt);
+        finish(Result{std::move(image), *progress.imagePath, progress.imageName.value_or("")});
     } catch (...) {
         auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
             foundation::EventAnalytics::track(foundation::RemoveFail{std::move(content)});
         });
-        finish(std::nullopt, error);
+        finish(core::Unexpected(std::move(error)));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <core/Aes128.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,6 +18,8 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+constexpr std::size_t kSecretBytes = 16;
+
 } // namespace
 
 RequestTokenSecrets RequestTokenSecrets::current() {
@@ -24,18 +27,23 @@ RequestTokenSecrets RequestTokenSecrets::current() {
     return {settings.aiTokenSuffix, settings.aiTokenKey, settings.aiTokenIV};
 }
 
-std::optional<std::string> makeRequestToken(std::string_view uid, const RequestTokenSecrets& secrets) {
+core::Expected<std::string> makeRequestToken(std::string_view uid, const RequestTokenSecrets& secrets) {
+    // Checked here, not left to the cipher, which would take a longer key as AES-192 or AES-256.
+    if (secrets.key.size() != kSecretBytes)
+        return core::failure("invalid-secret", "the request-signing key is not 16 bytes");
+    if (secrets.iv.size() != kSecretBytes)
+        return core::failure("invalid-secret", "the request-signing IV is not 16 bytes");
     std::string signedText(uid);
     signedText += secrets.suffix;
     auto digest = md5(signedText);
     auto cipher = core::Aes128::encrypt(core::Aes128::Mode::CBC, core::Aes128::Padding::PKCS7,
                                         bytesOf(secrets.key), bytesOf(secrets.iv), bytesOf(digest));
     if (!cipher)
-        return std::nullopt;
+        return core::failure("encrypt-failed", "the request token cannot be encrypted");
     return md5HexString(*cipher);
 }
 
-std::optional<std::string> makeRequestToken(std::string_view uid) {
+core::Expected<std::string> makeRequestToken(std::string_view uid) {
     return makeRequestToken(uid, RequestTokenSecrets::current());
 }
 

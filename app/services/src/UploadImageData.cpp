@@ -19,26 +19,27 @@ constexpr double kJpegQuality = 0.8;
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> makeUploadImageData(const gfx::Image& image,
-                                                             const PngQuantizer& quantize) {
+core::Expected<std::vector<std::uint8_t>> makeUploadImageData(const gfx::Image& image,
+                                                              const PngQuantizer& quantize) {
     if (!image.hasAlpha()) {
         auto jpeg =
             foundation::ImageUtilities::compressedJPEG(image, kUploadSizeLimit, kJpegTries, kJpegQuality);
-        if (!jpeg.hasValue() || jpeg.value().empty())
-            return std::nullopt;
-        return std::move(jpeg.value());
+        if (jpeg && jpeg->empty())
+            return core::failure("encoding-failed", "the JPEG encoder wrote nothing");
+        return jpeg;
     }
     auto png = gfx::ImageEncoder::png(image);
     if (!png || png->empty())
-        return std::nullopt;
+        return core::failure("encoding-failed", "the image could not be encoded as PNG");
     if (png->size() < kUploadSizeLimit)
-        return png;
+        return std::move(*png);
     for (int quality : kQualities) {
         auto quantized = quantize ? quantize(*png, quality) : quantizePNG(*png, quality);
+        // A palette that cannot be made at this quality leaves the next, lower one to try.
         if (quantized && !quantized->empty() && quantized->size() < kUploadSizeLimit)
-            return quantized;
+            return std::move(*quantized);
     }
-    return png;
+    return std::move(*png);
 }
 
 } // namespace aiservices

@@ -45,14 +45,15 @@ protected:
         auto slot = std::make_shared<std::shared_ptr<CutoutServices>>(client);
         auto task = core::Task::run([slot, image, record] {
             auto running = std::exchange(*slot, nullptr);
-            running->start(image,
-                           [record](std::shared_ptr<gfx::Image> mask, std::optional<KOServicesError> error) {
-                               std::lock_guard lock(record->mutex);
-                               ++record->calls;
-                               record->onMainThread = core::RunLoop::isMainThread();
-                               record->mask = std::move(mask);
-                               record->error = error;
-                           });
+            running->start(image, [record](KOServicesOutcome<std::shared_ptr<gfx::Image>> mask) {
+                std::lock_guard lock(record->mutex);
+                ++record->calls;
+                record->onMainThread = core::RunLoop::isMainThread();
+                if (mask)
+                    record->mask = std::move(*mask);
+                else
+                    record->error = mask.error();
+            });
         });
         client->setTask(task);
         return {record, task};

@@ -2,6 +2,7 @@
 
 #include <core/LocaleIdentifier.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -173,6 +174,12 @@ TEST_F(KOServicesRequestTest, AKeyThatCannotEncryptSendsNoTokenAndTheServerRefus
     EXPECT_FALSE(requests[0].token);
     EXPECT_TRUE(requests[0].uid);
     EXPECT_EQ(requests[0].platform, "ios");
+    // The log says why the request went unsigned (the teardown checks it shows no secret).
+    auto errors = logLines("ERROR");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.find("without a token: the request-signing key is not 16 bytes") != std::string::npos;
+    })) << logText();
+    forbid(configuration.secrets.key);
 }
 
 TEST_F(KOServicesRequestTest, UnreachableSendsNothing) {

@@ -67,19 +67,14 @@ TEST_F(RemoveServicesTest, AFollowUpUploadsOnlyTheMaskAndNamesTheGivenPath) {
     auto client = makeService<Remove>();
     auto record = newRecord();
     client->removeObjectsInUploadedImage("corvane_inpaint/result/2024-01-01/first.png", mask(),
-                                         [record](std::shared_ptr<gfx::Image> image,
-                                                  std::optional<std::string> path,
-                                                  std::optional<KOServicesError> error) {
-                                             record->record(std::move(image), error);
-                                             std::lock_guard lock(record->mutex);
-                                             record->imagePath = std::move(path);
-                                         });
+                                         removeCompletion(record));
     ASSERT_TRUE(untilDone(*record));
     EXPECT_EQ(record->calls, 1);
     EXPECT_TRUE(record->onMainThread);
     EXPECT_FALSE(record->error);
     EXPECT_TRUE(record->image);
     EXPECT_EQ(record->imagePath, "i/second.png");
+    EXPECT_EQ(record->sourcePath, "corvane_inpaint/result/2024-01-01/first.png");
     auto uploads = server.uploadRequests();
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_TRUE(uploads[0].ends_with(".png"));

@@ -38,7 +38,9 @@ TEST(RequestTokenTest, KnownAnswerVectors) {
     for (const auto& vector : vectors) {
         SCOPED_TRACE(vector.uid);
         EXPECT_EQ(md5(std::string(vector.uid) + vector.secrets.suffix), vector.signedDigest);
-        EXPECT_EQ(makeRequestToken(vector.uid, vector.secrets), vector.token);
+        auto token = makeRequestToken(vector.uid, vector.secrets);
+        ASSERT_TRUE(token);
+        EXPECT_EQ(*token, vector.token);
     }
 }
 
@@ -52,8 +54,8 @@ TEST(RequestTokenTest, AgreesWithTheServersOwnComputationAndIsStablePerUid) {
         ASSERT_TRUE(token);
         EXPECT_EQ(token->size(), 96u);
         EXPECT_EQ(token->find_first_not_of("0123456789abcdef"), std::string::npos) << *token;
-        EXPECT_EQ(token, FakeAIServer::expectedToken(uid, serverSecrets));
-        EXPECT_EQ(makeRequestToken(uid, secrets), token);
+        EXPECT_EQ(*token, FakeAIServer::expectedToken(uid, serverSecrets));
+        EXPECT_EQ(makeRequestToken(uid, secrets).valueOr(""), *token);
         EXPECT_NE(*token, previous);
         previous = *token;
     }
@@ -61,15 +63,33 @@ TEST(RequestTokenTest, AgreesWithTheServersOwnComputationAndIsStablePerUid) {
 
 TEST(RequestTokenTest, NoTokenWhenTheKeyOrVectorCannotEncrypt) {
     const std::string uid = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
-    const RequestTokenSecrets unusable[] = {
-        {"corvane-origin-01", "CorvaneTokenKey", "CorvaneTokenIV01"},
-        {"corvane-origin-01", "CorvaneTokenKey1x", "CorvaneTokenIV01"},
-        {"corvane-origin-01", "", "CorvaneTokenIV01"},
-        {"corvane-origin-01", "CorvaneTokenKey1", "short"},
+    struct Case {
+        RequestTokenSecrets secrets;
+        // What the message names as the cause.
+        const char* cause;
     };
-    for (const auto& secrets : unusable) {
-        SCOPED_TRACE(secrets.key + " / " + secrets.iv);
-        EXPECT_FALSE(makeRequestToken(uid, secrets));
+    const Case unusable[] = {
+        {{"corvane-origin-01", "CorvaneTokenKey", "CorvaneTokenIV01"}, "key"},
+        {{"corvane-origin-01", "CorvaneTokenKey1x", "CorvaneTokenIV01"}, "key"},
+        {{"corvane-origin-01", "", "CorvaneTokenIV01"}, "key"},
+        // Long enough for AES-192: still not the 16 bytes the server signs with.
+        {{"corvane-origin-01", "CorvaneTokenKey1CorvaneT", "CorvaneTokenIV01"}, "key"},
+        {{"corvane-origin-01", "CorvaneTokenKey1", "short"}, "IV"},
+        {{"corvane-origin-01", "CorvaneTokenKey1", ""}, "IV"},
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.secrets.key + " / " + c.secrets.iv);
+        auto token = makeRequestToken(uid, c.secrets);
+        ASSERT_FALSE(token);
+        EXPECT_EQ(token.error().code, "invalid-secret");
+        EXPECT_NE(token.error().message.find(std::string("request-signing ") + c.cause), std::string::npos)
+            << token.error().message;
+        // The message goes to the log: it never holds a secret.
+        for (const auto& secret : {c.secrets.key, c.secrets.iv}) {
+            if (secret.size() > 2) {
+                EXPECT_EQ(token.error().message.find(secret), std::string::npos) << token.error().message;
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <random>
 
@@ -38,10 +39,12 @@ struct StubQuantizer {
     std::vector<int> qualities;
 
     PngQuantizer seam() {
-        return [this](std::span<const std::uint8_t>, int quality) -> std::optional<Bytes> {
+        return [this](std::span<const std::uint8_t>, int quality) -> core::Expected<Bytes> {
             qualities.push_back(quality);
             auto found = outputs.find(quality);
-            return found == outputs.end() ? std::nullopt : found->second;
+            if (found == outputs.end() || !found->second)
+                return core::failure("encoding-failed", "no palette at this quality");
+            return *found->second;
         };
     }
 };
@@ -122,8 +125,9 @@ TEST(UploadImageDataTest, TheLargeTransparentAstronautBecomesAPalettePNGUnderThe
     // The real quantiser, watched.
     std::vector<std::pair<int, std::optional<Bytes>>> calls;
     auto data = makeUploadImageData(*astronaut, [&](std::span<const std::uint8_t> input, int quality) {
-        calls.emplace_back(quality, quantizePNG(input, quality));
-        return calls.back().second;
+        auto made = quantizePNG(input, quality);
+        calls.emplace_back(quality, made ? std::optional(*made) : std::nullopt);
+        return made;
     });
     ASSERT_TRUE(data);
     EXPECT_LT(data->size(), kUploadSizeLimit);
@@ -153,6 +157,38 @@ TEST(UploadImageDataTest, QuantizePNGRefusesWhatItCannotDecode) {
     const Bytes garbage{1, 2, 3, 4, 5};
     EXPECT_FALSE(quantizePNG(garbage, 100));
     EXPECT_FALSE(quantizePNG({}, 100));
+}
+
+TEST(UploadImageDataTest, QuantizePNGSaysWhyItFailed) {
+    auto png = gfx::ImageEncoder::png(*translucent(16, 16));
+    ASSERT_TRUE(png);
+    Bytes truncated(png->begin(), png->begin() + static_cast<std::ptrdiff_t>(png->size() / 2));
+    Bytes notAPng = *png;
+    notAPng[1] = 'X';
+    struct Case {
+        const char* name;
+        Bytes input;
+        int maximumQuality;
+        const char* code;
+        // A word of the cause that the message must hold.
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"no data", {}, 100, "undecodable", "PNG does not decode"},
+        {"not a PNG signature", notAPng, 100, "undecodable", "PNG does not decode"},
+        {"truncated", truncated, 100, "undecodable", "PNG does not decode"},
+        {"a quality above 100", *png, 101, "encoding-failed", "maximum quality 101"},
+        {"a negative quality", *png, -1, "encoding-failed", "maximum quality -1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = quantizePNG(c.input, c.maximumQuality);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().code, c.code);
+        EXPECT_NE(made.error().message.find(c.cause), std::string::npos) << made.error().message;
+    }
+    // The same PNG at a quality in range is fine: the failures above are the input's.
+    EXPECT_TRUE(quantizePNG(*png, 100));
 }
 
 TEST(UploadImageDataTest, OpaquePhotosGoUpAsJPEGShrinkingFromEightTenthsAtMostFiveTimes) {

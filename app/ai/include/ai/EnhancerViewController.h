@@ -91,8 +91,7 @@ protected:
     virtual void startEnhance();
     // The status page's try again: runs the job again from where it failed.
     virtual void retryEnhance();
-    virtual void handleEnhanceResult(std::shared_ptr<gfx::Image> result,
-                                     std::optional<foundation::KOServicesError> error);
+    virtual void handleEnhanceResult(foundation::KOServicesOutcome<std::shared_ptr<gfx::Image>> result);
 
 private:
     void showLoading();

@@ -19,10 +19,8 @@ namespace cutout {
 // until then.
 class ServerCutout {
 public:
-    // The mask (alpha = the subject) and no error, or no mask and the error; neither for a failure that
-    // is not a server error. Runs on the main queue.
-    using Completion = std::function<void(std::shared_ptr<gfx::Image> mask,
-                                          std::optional<foundation::KOServicesError> error)>;
+    // The mask (alpha = the subject; never null), or the failure. Runs on the main queue.
+    using Completion = std::function<void(foundation::KOServicesOutcome<std::shared_ptr<gfx::Image>> mask)>;
     using Factory = std::function<std::shared_ptr<ServerCutout>()>;
 
     virtual ~ServerCutout() = default;

@@ -99,7 +99,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_requests.at(index);
     }
-    // Posts the answer to the oldest open request on the main queue; false when none is open.
+    // Posts the answer to the oldest open request on the main queue: the mask, else the error (none: a
+    // failure of another kind); false when none is open.
     bool answer(std::shared_ptr<gfx::Image> mask, std::optional<foundation::KOServicesError> error) {
         Completion complete;
         {
@@ -109,8 +110,12 @@ public:
             complete = std::move(m_pending.front());
             m_pending.erase(m_pending.begin());
         }
-        core::DispatchQueue::main().async(
-            [complete = std::move(complete), mask = std::move(mask), error] { complete(mask, error); });
+        core::DispatchQueue::main().async([complete = std::move(complete), mask = std::move(mask), error] {
+            if (mask)
+                complete(mask);
+            else
+                complete(core::Unexpected(error));
+        });
         return true;
     }
 

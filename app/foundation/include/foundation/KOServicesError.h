@@ -1,5 +1,7 @@
 #pragma once
 
+#include <core/Expected.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -73,6 +75,10 @@ private:
     // The InputEmpty or Timeout value of the two cases that carry one; 0 for the others.
     std::uint8_t m_reason;
 };
+
+// What an AI job hands to its completion: its product, or why there is none: the KOServicesError, or none
+// for a failure of another kind (screens tell the two apart: that one offers no try again).
+template <typename T> using KOServicesOutcome = core::Expected<T, std::optional<KOServicesError>>;
 
 } // namespace foundation
 

@@ -16,8 +16,8 @@ public:
     // Attempts after the first while the result is not there yet (3 s apart).
     static constexpr int kDownloadTries = 30;
 
-    // Main queue, once per job: the result, or none and the error (none for a failure of another kind).
-    using Completion = std::function<void(std::shared_ptr<gfx::Image>, std::optional<KOServicesError>)>;
+    // Main queue, once per job: the result (never null), or the failure.
+    using Completion = std::function<void(KOServicesOutcome<std::shared_ptr<gfx::Image>>)>;
 
     explicit AIEnhancerServices(Configuration configuration = Configuration::standard());
 

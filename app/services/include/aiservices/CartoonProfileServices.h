@@ -17,8 +17,8 @@ public:
 
     // Main queue, before the completion of the same job.
     using FaceCallback = std::function<void(std::shared_ptr<gfx::Image> face)>;
-    // Main queue, once per job: the cartoon, or none and the error (none for a failure of another kind).
-    using Completion = std::function<void(std::shared_ptr<gfx::Image>, std::optional<KOServicesError>)>;
+    // Main queue, once per job: the cartoon (never null), or the failure.
+    using Completion = std::function<void(KOServicesOutcome<std::shared_ptr<gfx::Image>>)>;
 
     explicit CartoonProfileServices(Configuration configuration = Configuration::standard());
 

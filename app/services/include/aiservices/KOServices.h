@@ -9,6 +9,7 @@
 #include <net/HttpTask.h>
 
 #include <core/DispatchWorkItem.h>
+#include <core/Expected.h>
 #include <core/Json.h>
 #include <core/Task.h>
 
@@ -33,6 +34,7 @@ class Reachability;
 namespace aiservices {
 
 using foundation::KOServicesError;
+using foundation::KOServicesOutcome;
 
 // The base of every AI feature's client: the source upload to cloud storage, the signed request to the AI
 // server and the judging of its reply, the result downloads, prompt translation and error reports. A
@@ -66,18 +68,16 @@ public:
         static Configuration standard();
     };
 
-    // One result: the image, or the error.
-    using DownloadCompletion =
-        std::function<void(std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
-    // Several results: the addresses (the shown image's first) and the image, or the error.
-    using DownloadResultsCompletion =
-        std::function<void(std::optional<std::vector<std::string>> urlStrings,
-                           std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
     struct DownloadedResults {
         // The full addresses of the results, the image's first.
         std::vector<std::string> urlStrings;
         std::shared_ptr<gfx::Image> image;
     };
+    // One result: the image (never null), or the error.
+    using DownloadCompletion =
+        std::function<void(core::Expected<std::shared_ptr<gfx::Image>, KOServicesError>)>;
+    // Several results: the addresses (the shown image's first) and the image, or the error.
+    using DownloadResultsCompletion = std::function<void(core::Expected<DownloadedResults, KOServicesError>)>;
 
     // `uploadDir`: the service's cloud-storage upload folder; `functionName`: its service path
     // ("ko/eraser/predict/"), sent with error reports; `uploadTimeoutInterval`: the upload time-out in

@@ -24,12 +24,8 @@ public:
         // The source's storage path (empty when none).
         std::string imageName;
     };
-    // Main queue, once per job: the result, or none and the error (none for a failure of another kind).
-    using Completion = std::function<void(std::optional<Result>, std::optional<KOServicesError>)>;
-    // The same without the source path.
-    using UploadedCompletion =
-        std::function<void(std::shared_ptr<gfx::Image> image, std::optional<std::string> imagePath,
-                           std::optional<KOServicesError> error)>;
+    // Main queue, once per job: the result (its image never null), or the failure.
+    using Completion = std::function<void(KOServicesOutcome<Result>)>;
 
     explicit RemoveServices(Configuration configuration = Configuration::standard());
 
@@ -39,7 +35,7 @@ public:
                        Completion complete);
     // A job on an image already in storage at `imageName`: uploads only the mask. As removeObjects.
     void removeObjectsInUploadedImage(std::string imageName, std::shared_ptr<gfx::Image> maskImage,
-                                      UploadedCompletion complete);
+                                      Completion complete);
     // The job on the stored fields, skipping every stage whose outcome is known; blocks the calling task
     // (run it with launchJob()). It supersedes the running job.
     void start(Completion complete);

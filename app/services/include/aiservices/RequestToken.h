@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include <core/Expected.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,9 @@ struct RequestTokenSecrets {
 };
 
 // The `token` header of a request with identifier `uid`: the MD5 hex digest of uid + suffix, encrypted
-// with AES-128-CBC (PKCS#7 padding) under the key and IV, as 96 lower-case hex digits. Nothing when it
-// cannot be made (a key or IV that is not 16 bytes).
-std::optional<std::string> makeRequestToken(std::string_view uid, const RequestTokenSecrets& secrets);
-std::optional<std::string> makeRequestToken(std::string_view uid);
+// with AES-128-CBC (PKCS#7 padding) under the key and IV, as 96 lower-case hex digits. An error
+// "invalid-secret" naming the key or the IV when one is not 16 bytes (the message never holds a secret).
+core::Expected<std::string> makeRequestToken(std::string_view uid, const RequestTokenSecrets& secrets);
+core::Expected<std::string> makeRequestToken(std::string_view uid);
 
 } // namespace aiservices

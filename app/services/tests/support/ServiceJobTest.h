@@ -49,18 +49,23 @@ protected:
         return made;
     }
     static AIEnhancerServices::Completion imageCompletion(std::shared_ptr<JobRecord> record) {
-        return [record](std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
-            record->record(std::move(image), error);
+        return [record](KOServicesOutcome<std::shared_ptr<gfx::Image>> outcome) {
+            if (outcome)
+                record->record(std::move(*outcome), std::nullopt);
+            else
+                record->record(nullptr, outcome.error());
         };
     }
     static RemoveServices::Completion removeCompletion(std::shared_ptr<JobRecord> record) {
-        return [record](std::optional<RemoveServices::Result> result, std::optional<KOServicesError> error) {
-            record->record(result ? result->image : nullptr, error);
-            if (result) {
-                std::lock_guard lock(record->mutex);
-                record->imagePath = result->imagePath;
-                record->sourcePath = result->imageName;
+        return [record](KOServicesOutcome<RemoveServices::Result> outcome) {
+            if (!outcome) {
+                record->record(nullptr, outcome.error());
+                return;
             }
+            record->record(outcome->image, std::nullopt);
+            std::lock_guard lock(record->mutex);
+            record->imagePath = outcome->imagePath;
+            record->sourcePath = outcome->imageName;
         };
     }
 

@@ -31,37 +31,36 @@ struct DownloadRecord : std::enable_shared_from_this<DownloadRecord> {
     std::thread::id thread;
 
     KOServices::DownloadCompletion single() {
-        return [self = shared_from_this()](std::shared_ptr<gfx::Image> delivered,
-                                           std::optional<KOServicesError> failure) {
-            auto& mutex = self->mutex;
-            auto& calls = self->calls;
-            auto& image = self->image;
-            auto& error = self->error;
-            auto& thread = self->thread;
-            std::lock_guard lock(mutex);
-            ++calls;
-            image = std::move(delivered);
-            error = failure;
-            thread = std::this_thread::get_id();
+        return [self = shared_from_this()](
+                   core::Expected<std::shared_ptr<gfx::Image>, KOServicesError> outcome) {
+            std::lock_guard lock(self->mutex);
+            self->recordCall();
+            if (outcome)
+                self->image = std::move(*outcome);
+            else
+                self->error = outcome.error();
         };
     }
     KOServices::DownloadResultsCompletion several() {
-        return [self = shared_from_this()](std::optional<std::vector<std::string>> addresses,
-                                           std::shared_ptr<gfx::Image> delivered,
-                                           std::optional<KOServicesError> failure) {
-            auto& mutex = self->mutex;
-            auto& calls = self->calls;
-            auto& urlStrings = self->urlStrings;
-            auto& image = self->image;
-            auto& error = self->error;
-            auto& thread = self->thread;
-            std::lock_guard lock(mutex);
-            ++calls;
-            urlStrings = std::move(addresses);
-            image = std::move(delivered);
-            error = failure;
-            thread = std::this_thread::get_id();
+        return [self = shared_from_this()](
+                   core::Expected<KOServices::DownloadedResults, KOServicesError> outcome) {
+            std::lock_guard lock(self->mutex);
+            self->recordCall();
+            if (outcome) {
+                self->urlStrings = std::move(outcome->urlStrings);
+                self->image = std::move(outcome->image);
+            } else {
+                self->error = outcome.error();
+            }
         };
+    }
+    // Under the lock: a new call replaces what the one before delivered.
+    void recordCall() {
+        ++calls;
+        image.reset();
+        urlStrings.reset();
+        error.reset();
+        thread = std::this_thread::get_id();
     }
     int callCount() const {
         std::lock_guard lock(mutex);
