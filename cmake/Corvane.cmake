@@ -44,8 +44,8 @@ endif()
 # the fixture); a target owns each, built from an empty file with the flags of its users. The libraries
 # have none: loading a precompiled header costs a unity batch more than parsing the standard library once.
 # (libFuzzer builds differ per library in their flags: no precompiled headers there.)
-# Off until every test program has been built with it: GCC 12 reports a false -Warray-bounds in
-# std::string's operator+ (platform/fuzz/seed_corpus_test.cpp) once the header is precompiled.
+# Off until a whole build has passed with it: a program may warn only with the header precompiled (GCC 12
+# reported a false -Warray-bounds in std::string's operator+ in one).
 option(CORVANE_PCH "Precompile the headers that the test programs share" OFF)
 set(corvane_pch ${CORVANE_PCH})
 if(CORVANE_FUZZ)
@@ -81,8 +81,18 @@ if(CORVANE_PCH_ENABLED)
         <testkit/ScreenTest.h> <testkit/Pixels.h> <testkit/TemporaryFolder.h>
         <host/HeadlessHost.h> <ui/Button.h> <ui/ImageView.h> <ui/Label.h> <ui/Layer.h> <ui/ViewController.h>
         <ui/Window.h> <gfx/Image.h> <core/RunLoop.h>)
+    # A precompiled header keeps the exact contents of its headers (#pragma once compares them), while
+    # ccache's preprocessor mode also matches a header whose comments alone changed: a header precompiled
+    # from the older text then makes its users include the changed header a second time (redefinitions),
+    # and the cache keeps answering with it. The two headers are looked up by their headers' whole contents
+    # only (depend mode), with a file of their own in the key, so no entry such a lookup made is ever used.
+    set(pch_launcher ${CORVANE_ENV} CCACHE_SLOPPINESS=pch_defines,time_macros ${CORVANE_CCACHE})
     foreach(owner corvane_test_headers corvane_ui_test_headers)
         corvane_pch_options(${owner})
+        if(CMAKE_CXX_COMPILER_LAUNCHER STREQUAL "${pch_launcher}")
+            set_target_properties(${owner} PROPERTIES CXX_COMPILER_LAUNCHER
+                "${CORVANE_ENV};CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_DEPEND=1;CCACHE_EXTRAFILES=${corvane_pch_owner};${CORVANE_CCACHE}")
+        endif()
     endforeach()
 endif()
 
@@ -176,9 +186,10 @@ endfunction()
 # Registers every tests/*_test.cpp of the current folder as the program <prefix>_<file name>, labelled
 # from its file name (corvane_test_labels; LABEL replaces unit for names without a marker, ALL_THREADED
 # adds tsan to every program). Each program links corvane_testing (corvane_testing_ui too for ui
-# programs), LIBS and the SOURCES, and sees the folder's tests/ as an include folder. Inside an app area
-# (after corvane_add_area) PREFIX defaults to the area's name, the area's library is linked, and the
-# app resources are copied beside the programs, whose main bundle that folder is.
+# programs), LIBS and the SOURCES (compiled once for all of them), and sees the folder's tests/ as an
+# include folder. Inside an app area (after corvane_add_area) PREFIX defaults to the area's name, the
+# area's library is linked, and the app resources are copied beside the programs, whose main bundle that
+# folder is.
 # Sets CORVANE_ADDED_TESTS in the caller to the names of the programs.
 function(corvane_add_tests)
     cmake_parse_arguments(T "ALL_THREADED" "PREFIX;LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
@@ -200,6 +211,27 @@ function(corvane_add_tests)
     endif()
 
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    # The support files are compiled once for all the folder's programs (an object library each links),
+    # with the screen fixture's headers when any of those programs is a screen test.
+    set(support)
+    if(T_SOURCES)
+        set(support ${T_PREFIX}_test_support_objects)
+        set(support_testing corvane_testing)
+        foreach(source ${sources})
+            get_filename_component(stem ${source} NAME_WE)
+            corvane_test_labels(labels ${stem} ${T_LABEL})
+            if("ui" IN_LIST labels OR area)
+                set(support_testing corvane_testing corvane_testing_ui)
+            endif()
+        endforeach()
+        add_library(${support} OBJECT ${T_SOURCES})
+        target_link_libraries(${support} PRIVATE corvane_warnings GTest::gtest GTest::gmock Threads::Threads
+                              ${support_testing} ${libs})
+        target_include_directories(${support} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+        if(area)
+            target_compile_definitions(${support} PRIVATE CORVANE_RESOURCES_DIR="${CORVANE_RESOURCES_DIR}")
+        endif()
+    endif()
     set(added)
     foreach(source ${sources})
         get_filename_component(stem ${source} NAME_WE)
@@ -212,7 +244,7 @@ function(corvane_add_tests)
             list(APPEND testing corvane_testing_ui)
         endif()
         set(name ${T_PREFIX}_${stem})
-        corvane_add_test(NAME ${name} SOURCES ${source} ${T_SOURCES} LIBS ${testing} ${libs}
+        corvane_add_test(NAME ${name} SOURCES ${source} LIBS ${testing} ${libs} ${support}
                          LABELS ${labels} ${timeout})
         target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
         if(area)

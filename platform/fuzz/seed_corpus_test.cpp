@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -18,7 +19,10 @@ struct Target {
 class FuzzSeedCorpus : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FuzzSeedCorpus, EverySeedRunsCleanly) {
-    testkit::replaySeedCorpus(std::string(PLATFORM_FUZZ_CORPUS) + "/" + GetParam().name, GetParam().run);
+    // Joined as a path: GCC 12 reports a false -Warray-bounds in std::string's operator+ here once the
+    // test headers are precompiled.
+    const std::filesystem::path folder = std::filesystem::path(PLATFORM_FUZZ_CORPUS) / GetParam().name;
+    testkit::replaySeedCorpus(folder.string(), GetParam().run);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,12 +14,6 @@
 #include <thread>
 
 TEST(CryptoDeathTest, WorkStillRunningAtExitFindsTheCryptoLibraryWhole) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the crypto library still frees its locks at this exit ("destroy of a locked
-    // mutex" in CRYPTO_THREAD_lock_free), which it does not in the plain and ASan builds, where this runs,
-    // nor in a ThreadSanitizer program doing the same outside GoogleTest.
-    GTEST_SKIP() << "the crypto library's exit differs under ThreadSanitizer";
-#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
