@@ -23,6 +23,7 @@
 #include <foundation/BaseNavigationController.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <foundation/FreedMemory.h>
 #include <foundation/ImageUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <help/CutoutDoneLoadingView.h>
@@ -109,7 +110,10 @@ void pushShapeCutout(CutoutController& screen, std::optional<CutoutShapeStyleMod
 
 CutoutController::CutoutController(core::UserDefaults& defaults) : m_defaults(&defaults) {}
 
-CutoutController::~CutoutController() = default;
+CutoutController::~CutoutController() {
+    // The photo, its masks and the tools' copies go with the screen.
+    foundation::FreedMemory::releaseSoon();
+}
 
 void CutoutController::initialize() {
     foundation::BaseController::initialize();

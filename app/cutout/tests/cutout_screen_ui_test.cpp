@@ -13,6 +13,7 @@
 #include <foundation/BaseLabel.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/FreedMemory.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <core/FileManager.h>
@@ -137,7 +138,8 @@ TEST_F(CutoutScreenOpenTest, WithoutAStepFolderTheHistoryStaysInMemory) {
     EXPECT_FALSE(std::filesystem::is_directory(StepHistory::stepFolder()));
 
     opened->undoAction();
-    EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()), std::vector<std::uint8_t>(512 * 384, 255));
+    EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()),
+              std::vector<std::uint8_t>(512 * 384, 255));
     opened->redoAction();
     EXPECT_EQ(alphaOf(opened->canvas().eraserUtil()->bitmapData()), alphaOf(*stroke));
     std::filesystem::remove(cutoutFolder);
@@ -320,6 +322,24 @@ TEST_F(CutoutScreenDrawingTest, AStyleChangeRepaintsTheBackdropUnlessTheUserChos
     EXPECT_EQ(opened->views().containerView().backgroundColor()->patternImage(),
               ui::ImageAssets::named("bg_alpha_white"));
     EXPECT_FALSE(opened->views().bgButton().isSelected());
+}
+
+// A closed screen lets go of its photo, and what it freed goes back to the system once it is gone.
+TEST_F(CutoutScreenOpenTest, AClosedScreenReleasesItsPhotoAndTheMemoryItFreed) {
+    std::weak_ptr<gfx::Image> photo;
+    std::weak_ptr<CutoutController> closed;
+    {
+        CutoutStyleModel made = model({1600, 1200});
+        photo = made.originalImage;
+        open(std::move(made));
+    }
+    ASSERT_TRUE(screen && screen->isViewLoaded());
+    closed = screen;
+    const auto releases = foundation::FreedMemory::releases();
+    close();
+    EXPECT_TRUE(closed.expired()) << "the closed screen is still held";
+    EXPECT_TRUE(photo.expired()) << "the closed screen's photo is still held";
+    EXPECT_TRUE(runUntil([&] { return foundation::FreedMemory::releases() > releases; }));
 }
 
 } // namespace

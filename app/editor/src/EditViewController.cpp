@@ -23,6 +23,7 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <foundation/FreedMemory.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 #include <foundation/ads/UnitID.h>
@@ -109,7 +110,10 @@ EditViewController::EditViewController()
       m_templateFlow(std::make_shared<TemplateDownloadFlow>(*this)),
       m_saveFlow(std::make_unique<SaveFlow>(*this)) {}
 
-EditViewController::~EditViewController() = default;
+EditViewController::~EditViewController() {
+    // The layers' photos, the render and the saved picture go with the editor.
+    foundation::FreedMemory::releaseSoon();
+}
 
 const std::shared_ptr<ui::GradientLayer>& EditViewController::gradientLayer() {
     if (!m_gradientLayer) {

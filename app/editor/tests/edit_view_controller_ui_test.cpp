@@ -22,6 +22,7 @@
 #include <foundation/AspectSettingItemView.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <foundation/FreedMemory.h>
 
 #include <help/CircleLoadingView.h>
 
@@ -567,6 +568,26 @@ TEST_F(EditViewControllerTest, CloseAsksBeforeLeaving) {
     ASSERT_EQ(alert->actions().size(), 2u);
     EXPECT_EQ(alert->actions()[0]->style(), ui::AlertAction::Style::Cancel);
     EXPECT_EQ(alert->actions()[1]->style(), ui::AlertAction::Style::Destructive);
+}
+
+// A closed editor lets go of its photo, and what it freed goes back to the system once it is gone.
+TEST_F(EditViewControllerTest, AClosedEditorReleasesItsPhotoAndTheMemoryItFreed) {
+    std::weak_ptr<gfx::Image> photo;
+    {
+        auto made = fixtures::solid(1600, 1200);
+        photo = made;
+        open(std::move(made));
+    }
+    ASSERT_FALSE(photo.expired());
+    std::weak_ptr<EditViewController> closed = screen;
+    ASSERT_TRUE(runUntil([&] { return screen->history().pendingWrites() == 0; }));
+    const auto releases = foundation::FreedMemory::releases();
+    screen.reset();
+    present(ui::make<ui::ViewController>());
+    settle();
+    EXPECT_TRUE(closed.expired()) << "the closed editor is still held";
+    EXPECT_TRUE(photo.expired()) << "the closed editor's photo is still held";
+    EXPECT_TRUE(runUntil([&] { return foundation::FreedMemory::releases() > releases; }));
 }
 
 } // namespace

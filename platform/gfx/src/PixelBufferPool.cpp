@@ -1,5 +1,7 @@
 #include "PixelBufferPool.h"
 
+#include <gfx/KeptPixelBuffers.h>
+
 #include <atomic>
 
 namespace gfx {
@@ -60,9 +62,22 @@ void PixelBufferPool::keep(std::unique_ptr<std::uint8_t[]> buffer, std::size_t s
     m_idleBytes += size;
 }
 
+std::size_t PixelBufferPool::releaseIdle() {
+    std::vector<Idle> dropped; // freed outside the lock
+    std::lock_guard lock(m_mutex);
+    dropped.swap(m_idle);
+    const std::size_t bytes = m_idleBytes;
+    m_idleBytes = 0;
+    return bytes;
+}
+
 std::uint64_t PixelBufferPool::reused() const {
     std::lock_guard lock(m_mutex);
     return m_reused;
+}
+
+std::size_t releaseKeptPixelBuffers() {
+    return PixelBufferPool::shared().releaseIdle();
 }
 
 } // namespace gfx

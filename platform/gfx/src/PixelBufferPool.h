@@ -24,6 +24,9 @@ public:
     // is full. Safe to call while the process exits.
     static void giveBack(std::unique_ptr<std::uint8_t[]> buffer, std::size_t size);
 
+    // Frees every kept buffer; returns their bytes.
+    std::size_t releaseIdle();
+
     // Buffers handed out by take() that were kept ones (for tests).
     std::uint64_t reused() const;
 

@@ -1,4 +1,5 @@
 #include <gfx/Image.h>
+#include <gfx/KeptPixelBuffers.h>
 
 #include "PixelBufferPool.h"
 
@@ -293,4 +294,20 @@ TEST(Image, WriterBuffersAreReusedOnlyOnceTheirImagesAreGone) {
     EXPECT_NE(third->pixels().data(), fourth->pixels().data());
     EXPECT_TRUE(allAre(*third, 3));
     EXPECT_TRUE(allAre(*fourth, 4));
+}
+
+// Once the work that made them is over, the kept buffers are freed: the next image of their size gets a
+// fresh one.
+TEST(Image, KeptWriterBuffersAreFreedOnRelease) {
+    const int w = 1024, h = 310; // 1.2 MB: large enough to be kept
+    auto fill = [](std::span<std::uint8_t> bytes) { std::fill(bytes.begin(), bytes.end(), 7); };
+    releaseKeptPixelBuffers();
+    Image::fromWriter(Format::RGBA8, w, h, fill).reset();
+    Image::fromWriter(Format::RGBA8, w, h, fill).reset();
+    EXPECT_EQ(releaseKeptPixelBuffers(), std::size_t(w) * h * 4);
+    EXPECT_EQ(releaseKeptPixelBuffers(), 0u);
+
+    const auto reusedBefore = PixelBufferPool::shared().reused();
+    auto next = Image::fromWriter(Format::RGBA8, w, h, fill);
+    EXPECT_EQ(PixelBufferPool::shared().reused(), reusedBefore);
 }

@@ -32,8 +32,16 @@ PeakMemory::PeakMemory() {
 }
 
 std::uint64_t PeakMemory::growth() const {
-    const std::uint64_t peak = statusBytes("VmHWM");
-    return peak > m_baseline ? peak - m_baseline : 0;
+    const std::uint64_t highest = peak();
+    return highest > m_baseline ? highest - m_baseline : 0;
+}
+
+std::uint64_t PeakMemory::peak() const {
+    return statusBytes("VmHWM");
+}
+
+std::uint64_t PeakMemory::resident() {
+    return statusBytes("VmRSS");
 }
 
 } // namespace testkit
