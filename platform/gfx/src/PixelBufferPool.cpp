@@ -13,19 +13,18 @@ constexpr std::size_t kMinKeptBytes = std::size_t(1) << 20;
 // Idle memory kept at most: a few stages of a filter chain over a large photo.
 constexpr std::size_t kMaxIdleBytes = std::size_t(128) << 20;
 
-// False once the pool is destroyed at exit: images freed after that free their buffers.
+// True once the pool exists: buffers given back before then are freed.
 std::atomic<bool> poolAlive{false};
 
 } // namespace
 
 PixelBufferPool& PixelBufferPool::shared() {
-    static PixelBufferPool pool;
+    // Never destroyed: work on other threads may still take, give back or release buffers while the
+    // process exits (a release a closed screen asked for, still on a global queue), after the static
+    // objects' destructors have run.
+    static auto* pool = new PixelBufferPool;
     poolAlive.store(true);
-    return pool;
-}
-
-PixelBufferPool::~PixelBufferPool() {
-    poolAlive.store(false);
+    return *pool;
 }
 
 std::unique_ptr<std::uint8_t[]> PixelBufferPool::take(std::size_t size) {

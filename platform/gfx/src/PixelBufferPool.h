@@ -12,11 +12,10 @@ namespace gfx {
 // result per call, and fresh memory costs a page fault per page on first write (on a virtual
 // machine, as much as the filter itself); a kept buffer is mapped already. Only buffers that
 // their next user overwrites whole come from here, so their old contents never show. One pool
-// per process, any thread.
+// per process, any thread, never destroyed.
 class PixelBufferPool {
 public:
     static PixelBufferPool& shared();
-    ~PixelBufferPool();
 
     // A buffer of exactly `size` bytes, contents unspecified: a kept one of that size when there is one.
     std::unique_ptr<std::uint8_t[]> take(std::size_t size);
