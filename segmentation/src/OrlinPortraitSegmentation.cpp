@@ -6,7 +6,6 @@
 #include <tesselo/resize.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +15,8 @@
 #include <thread>
 #include <utility>
 
-#include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -126,16 +126,15 @@ void OrlinPortraitSegmentation::initHandler() {
 }
 
 void OrlinPortraitSegmentation::loadModelsInBackground() {
-    // A thread of its own for the load, since a thread's nice value cannot be lowered again without
-    // privileges: the queue's thread, which later runs the requests, keeps its priority. The queue waits
-    // for the load, so requests still run after it.
+    // A thread of its own for the load, scheduled as batch work: the screens' threads preempt it when they
+    // wake, yet it keeps its fair share of the processor. A raised nice value starved it on a busy machine
+    // while a request waited for it, and cannot be lowered again without privileges. The queue's thread,
+    // which later runs the requests, keeps its own scheduling; the queue waits for the load, so requests
+    // still run after it.
     try {
         std::thread loader([this] {
-            const auto self = static_cast<id_t>(gettid());
-            errno = 0;
-            const int current = getpriority(PRIO_PROCESS, self);
-            if (errno == 0)
-                setpriority(PRIO_PROCESS, self, std::min(current + kBackgroundNice, 19));
+            const sched_param parameters{};
+            pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
             loadModels();
         });
         loader.join();

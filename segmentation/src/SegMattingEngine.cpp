@@ -1,5 +1,6 @@
 #include "SegMattingData.h"
 
+#include "LoadProgress.h"
 #include "ModelCipherSettings.h"
 #include "ModelDecryption.h"
 
@@ -12,8 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <malloc.h>
 
@@ -46,6 +50,15 @@ uint8_t toByte(float value) {
 
 std::atomic<bool> g_stopLoading{false};
 
+// What a load does at the end of its stream, and when it gives up early.
+struct StreamHooks {
+    // Runs on the streaming thread when the stream has ended (whether the whole model went into the
+    // reader), before the reader sees its end: waiting here holds the reader back from building the network.
+    std::function<void(bool streamed)> afterStreaming;
+    // Set: the stream stops at the next piece.
+    const std::atomic<bool>* abandon = nullptr;
+};
+
 // Deciphers one model and makes its interpreter and session; logs the stage's message on failure.
 //
 // Models are large (a 176 MB graph here), so no whole plaintext copy is kept beside the reader's own: the
@@ -53,15 +66,23 @@ std::atomic<bool> g_stopLoading{false};
 // outputs on the way. What the reader no longer needs goes back to the system once the session exists.
 bool loadModel(const char* path, const char* stage, const orlin::ScheduleConfig& config,
                const orlin::RuntimeInfo& runtime, std::unique_ptr<orlin::Interpreter>& interpreter,
-               orlin::Session*& session) {
+               orlin::Session*& session, const StreamHooks& hooks = {}) {
     if (path != nullptr && !g_stopLoading) {
         const ModelCipherSettings settings = ModelCipherSettings::current();
         interpreter = orlin::Interpreter::createStreaming([&](const orlin::ModelSink& sink) {
-            return decrypt_cbc_to(
-                path, settings.key.data(), static_cast<int>(settings.key.size()), settings.iv,
-                [&](std::span<const uint8_t> piece) { return !g_stopLoading && sink(piece); });
+            const bool streamed =
+                decrypt_cbc_to(path, settings.key.data(), static_cast<int>(settings.key.size()), settings.iv,
+                               [&](std::span<const uint8_t> piece) {
+                                   return !g_stopLoading && !(hooks.abandon && *hooks.abandon) && sink(piece);
+                               });
+            if (hooks.afterStreaming)
+                hooks.afterStreaming(streamed);
+            return streamed;
         });
     }
+    // Given up because the other model failed: that one's message says why.
+    if (hooks.abandon && *hooks.abandon)
+        return false;
     if (!interpreter) {
         TESSELO::log_print("%s create buffer error!\n", stage);
         return false;
@@ -129,6 +150,69 @@ void* seg_matting_init(const char* seg_model_path, const char* matting_model_pat
 
 namespace {
 
+// Loads the segmentation model and, with `use_matting`, the matting model. Reading a model parses the
+// stream, then builds the network from what was parsed. The matting model streams (on a thread of its
+// own) while the segmentation network is being built, and its stream's end is held back until that
+// network exists, so the two readers never build at once: what is held at any moment (two parsed models
+// and one network, or one parsed model and two networks) is no more than at the end of loading them one
+// after the other, which is also what happens when no thread can be had.
+bool loadBoth(const char* seg_model_path, const char* matting_model_path, bool use_matting,
+              const orlin::ScheduleConfig& config, const orlin::RuntimeInfo& runtime,
+              std::unique_ptr<orlin::Interpreter>& segInterpreter, orlin::Session*& segSession,
+              std::unique_ptr<orlin::Interpreter>& mattingInterpreter, orlin::Session*& mattingSession) {
+    using Stage = LoadProgress::Stage;
+    LoadProgress seg;
+    std::atomic<bool> abandonMatting{false};
+    bool mattingLoaded = false;
+    auto loadMatting = [&] {
+        try {
+            mattingLoaded =
+                loadModel(matting_model_path, "matting", config, runtime, mattingInterpreter, mattingSession,
+                          {[&](bool) { seg.waitFor(Stage::Loaded); }, &abandonMatting});
+        } catch (const std::bad_alloc&) {
+            TESSELO::log_print("init memory malloc error!\n");
+        }
+    };
+    // Whatever way this function is left, the matting thread is released and joined.
+    struct Joiner {
+        std::thread thread;
+        LoadProgress& seg;
+        std::atomic<bool>& abandon;
+        ~Joiner() {
+            if (!thread.joinable())
+                return;
+            abandon = true;
+            seg.reach(Stage::Loaded);
+            thread.join();
+        }
+    } matting{{}, seg, abandonMatting};
+    if (use_matting) {
+        try {
+            matting.thread = std::thread([&] {
+                seg.waitFor(Stage::Streamed);
+                if (!abandonMatting)
+                    loadMatting();
+            });
+        } catch (const std::system_error&) {
+            // No thread: the matting model loads after the segmentation model, below.
+        }
+    }
+    const bool segLoaded = loadModel(seg_model_path, "seg", config, runtime, segInterpreter, segSession,
+                                     {[&](bool streamed) {
+                                          if (streamed)
+                                              seg.reach(Stage::Streamed);
+                                      },
+                                      nullptr});
+    if (!segLoaded)
+        abandonMatting = true;
+    seg.reach(Stage::Loaded);
+    if (matting.thread.joinable())
+        matting.thread.join();
+    else if (use_matting && segLoaded)
+        loadMatting();
+    return segLoaded && (!use_matting || mattingLoaded);
+}
+
 void* init(const char* seg_model_path, const char* matting_model_path, int seg_size, int matting_size,
            bool use_matting, bool low_precision, int threads) {
     orlin::ScheduleConfig config;
@@ -146,10 +230,8 @@ void* init(const char* seg_model_path, const char* matting_model_path, int seg_s
     std::unique_ptr<orlin::Interpreter> segInterpreter, mattingInterpreter;
     orlin::Session* segSession = nullptr;
     orlin::Session* mattingSession = nullptr;
-    if (!loadModel(seg_model_path, "seg", config, runtime, segInterpreter, segSession))
-        return nullptr;
-    if (use_matting &&
-        !loadModel(matting_model_path, "matting", config, runtime, mattingInterpreter, mattingSession))
+    if (!loadBoth(seg_model_path, matting_model_path, use_matting, config, runtime, segInterpreter,
+                  segSession, mattingInterpreter, mattingSession))
         return nullptr;
 
     // The models come from outside: their tensors must hold what the engine copies.

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,10 +87,11 @@ private:
     mutable bool m_failNext = false; // only touched on the object's queue
 };
 
-// Records the nice value of the thread that reads the models' location (the loading thread).
+// Records the scheduling of the thread that reads the models' location (the loading thread).
 class NiceRecordingSegmentation : public TestModelSegmentation {
 public:
     mutable std::atomic<int> loadNice{-100};
+    mutable std::atomic<int> loadPolicy{-1};
 
 protected:
     fs::path modelsBundlePath() const override {
@@ -97,6 +99,7 @@ protected:
         const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         if (errno == 0)
             loadNice = nice;
+        loadPolicy = sched_getscheduler(0);
         return TestModelSegmentation::modelsBundlePath();
     }
 };
@@ -393,7 +396,7 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsThePhotoWithoutRe
     }
 }
 
-TEST_F(PortraitSegmentationTest, TheSharedObjectIsMadeOnceAndLoadsOnceAtALowPriority) {
+TEST_F(PortraitSegmentationTest, TheSharedObjectIsMadeOnceAndLoadsOnceAsBatchWork) {
     const int loadsBefore = SegMat::seg_matting_load_count();
     std::vector<std::future<std::shared_ptr<NiceRecordingSegmentation>>> askers;
     for (int i = 0; i < 4; ++i)
@@ -424,17 +427,19 @@ TEST_F(PortraitSegmentationTest, TheSharedObjectIsMadeOnceAndLoadsOnceAtALowPrio
     }
     EXPECT_EQ(SegMat::seg_matting_load_count(), loadsBefore + 1);
 
-    // The load ran with its nice value raised; an object of its own loads at its queue's priority.
+    // The load ran as batch work at the asker's nice value (a raised one starved it while requests
+    // waited); an object of its own loads with its queue's scheduling.
     errno = 0;
     const int ours = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     ASSERT_EQ(errno, 0);
-    EXPECT_EQ(shared.front()->loadNice.load(),
-              std::min(ours + OrlinPortraitSegmentation::kBackgroundNice, 19));
+    EXPECT_EQ(shared.front()->loadPolicy.load(), SCHED_BATCH);
+    EXPECT_EQ(shared.front()->loadNice.load(), ours);
     auto own = OrlinPortraitSegmentation::create<NiceRecordingSegmentation>();
     Completions ownDone;
     own->maskForImage(photo(60, 40, 40), ownDone.recorder(0));
     ASSERT_TRUE(ownDone.waitForCount(1));
     EXPECT_EQ(own->loadNice.load(), ours);
+    EXPECT_EQ(own->loadPolicy.load(), SCHED_OTHER);
     EXPECT_EQ(SegMat::seg_matting_load_count(), loadsBefore + 2);
     std::weak_ptr<OrlinPortraitSegmentation> weak = own;
     own.reset();

@@ -36,8 +36,9 @@ public:
 
     // The one process-wide object, made as a T (a subclass with a public default constructor) on the first
     // call, also when several threads call at once, and kept for the life of the process. Its models start
-    // loading at once, at a low priority (a background thread's nice value raised by kBackgroundNice), so
-    // the load never slows the screens; requests made meanwhile wait for that one load. Null when the
+    // loading at once, on a background thread scheduled as batch work (the screens' threads preempt it, yet
+    // it keeps its fair share of the processor, so a request never waits on a starved load); requests made
+    // meanwhile wait for that one load. Null when the
     // object was already made as a class that is not a T. When the process exits (exit(), or main
     // returning) while the object still works, its load is stopped, requests not started are dropped, and
     // the exit waits for the running one before static objects are torn down.
@@ -45,7 +46,6 @@ public:
         return std::dynamic_pointer_cast<T>(sharedInstance(
             +[]() -> std::shared_ptr<OrlinPortraitSegmentation> { return std::make_shared<T>(); }));
     }
-    static constexpr int kBackgroundNice = 10;
 
     OrlinPortraitSegmentation();
     virtual ~OrlinPortraitSegmentation();

@@ -31,7 +31,7 @@ public:
     explicit CoreMLManager(std::shared_ptr<KOPortraitSegmentation> portraitSegmentation);
     explicit CoreMLManager(std::shared_ptr<PortraitMaskSource> portraitSegmentation);
 
-    // Starts the shared segmentation's model load (at a low priority, on a thread of its own) unless it
+    // Starts the shared segmentation's model load (as batch work, on a thread of its own) unless it
     // has started. Any thread.
     static void preloadSegmentation();
 
