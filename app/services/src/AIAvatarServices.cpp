@@ -11,7 +11,6 @@
 #include <gfx/ImageEncoder.h>
 
 #include <core/Clock.h>
-#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
@@ -111,14 +110,9 @@ void AIAvatarServices::launch(JobRunner::Ticket ticket, Arguments arguments, Com
 
 void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments, Completion complete) {
     auto finish = [&](KOServicesOutcome<DownloadedResults> results) {
-        core::DispatchQueue::main().async(
-            [this, self = shared_from_this(), ticket, complete, results = std::move(results)] {
-                const bool succeeded = results && results->image;
-                if (complete)
-                    complete(results, imageName());
-                if (succeeded)
-                    m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
-            });
+        GenerationJob::deliver(
+            *this, m_jobs, ticket, m_progress.taskID, [this] { return imageName(); }, complete,
+            std::move(results));
     };
     GenerationJob job(*this, m_jobs, ticket);
     try {

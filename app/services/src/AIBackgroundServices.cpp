@@ -11,7 +11,6 @@
 #include <gfx/ImageEncoder.h>
 
 #include <core/Clock.h>
-#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
@@ -57,14 +56,9 @@ void AIBackgroundServices::start(bool isTryAgain, Completion complete) {
 
 void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Completion complete) {
     auto finish = [&](KOServicesOutcome<DownloadedResults> results) {
-        core::DispatchQueue::main().async(
-            [this, self = shared_from_this(), ticket, complete, results = std::move(results)] {
-                const bool succeeded = results && results->image;
-                if (complete)
-                    complete(results, imageName());
-                if (succeeded)
-                    m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
-            });
+        GenerationJob::deliver(
+            *this, m_jobs, ticket, m_progress.taskID, [this] { return imageName(); }, complete,
+            std::move(results));
     };
     GenerationJob job(*this, m_jobs, ticket);
     try {
