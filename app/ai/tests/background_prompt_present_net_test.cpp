@@ -106,7 +106,7 @@ TEST_F(BackgroundPromptPresentTest, GenerateSendsThePromptImageRatioPathAndFour)
 
 TEST_F(BackgroundPromptPresentTest, OutcomesReachThePageAndALateOneAfterCancelShowsNothing) {
     make(fake);
-    fake->scriptResult({Strings{"r0", "r1", "r2", "r3"}, "up/s.webp", nullptr, std::nullopt});
+    fake->scriptResult(GenerationOutcome::success(Strings{"r0", "r1", "r2", "r3"}, "up/s.webp"));
     presenter->generate("sea");
     ASSERT_TRUE(runUntil([&] { return !view->results.empty(); }));
     EXPECT_EQ(view->calls, (Strings{"showProgress", "result 4 sea up/s.webp"}));
@@ -118,7 +118,7 @@ TEST_F(BackgroundPromptPresentTest, OutcomesReachThePageAndALateOneAfterCancelSh
     presenter->cancel();
     EXPECT_EQ(fake->revokeCalls(), std::vector<std::optional<std::string>>{std::nullopt});
     EXPECT_EQ(view->calls, Strings{"showProgress"});
-    ASSERT_TRUE(fake->completePending({Strings{"late"}, "up/s.webp", nullptr, std::nullopt}));
+    ASSERT_TRUE(fake->completePending(GenerationOutcome::success(Strings{"late"}, "up/s.webp")));
     core::RunLoop::main().drainMain();
     EXPECT_EQ(view->calls, Strings{"showProgress"});
     EXPECT_EQ(view->results.size(), 1u);
@@ -130,14 +130,14 @@ TEST_F(BackgroundPromptPresentTest, ACompletionAfterThePresenterIsGoneChangesNot
     std::weak_ptr<AIBackgroundPromptEditPresent> weak = presenter;
     presenter.reset();
     ASSERT_TRUE(weak.expired()) << "the service's completion does not keep the presenter";
-    ASSERT_TRUE(fake->completePending({Strings{"r0"}, "up/s.webp", nullptr, std::nullopt}));
+    ASSERT_TRUE(fake->completePending(GenerationOutcome::success(Strings{"r0"}, "up/s.webp")));
     core::RunLoop::main().drainMain();
     EXPECT_EQ(view->calls, Strings{"showProgress"});
 }
 
 TEST_F(BackgroundPromptPresentTest, RetryRunsTheServiceAgainInTryAgainModeAsANewTask) {
     make(fake);
-    fake->scriptResult({std::nullopt, "up/s.webp", nullptr, KOServicesError::serviceError()});
+    fake->scriptResult(GenerationOutcome::failure(KOServicesError::serviceError(), "up/s.webp"));
     presenter->generate("sea");
     ASSERT_TRUE(runUntil([&] { return view->calls.size() >= 3; }));
     EXPECT_EQ(view->calls, (Strings{"showProgress", "error serviceError", "hideProgress"}));
@@ -149,8 +149,8 @@ TEST_F(BackgroundPromptPresentTest, RetryRunsTheServiceAgainInTryAgainModeAsANew
     ASSERT_TRUE(runUntil([&] { return fake->startCalls().size() == 2; }));
     EXPECT_EQ(fake->startCalls(), (std::vector<bool>{true, true}));
     EXPECT_EQ(fake->generateCalls().size(), 1u) << "not through generate";
-    ASSERT_TRUE(fake->completePending({Strings{"first"}, "up/s.webp", nullptr, std::nullopt}));
-    ASSERT_TRUE(fake->completePending({Strings{"r0", "r1"}, "up/s.webp", nullptr, std::nullopt}));
+    ASSERT_TRUE(fake->completePending(GenerationOutcome::success(Strings{"first"}, "up/s.webp")));
+    ASSERT_TRUE(fake->completePending(GenerationOutcome::success(Strings{"r0", "r1"}, "up/s.webp")));
     ASSERT_TRUE(runUntil([&] { return !view->results.empty(); }));
     core::RunLoop::main().drainMain();
     EXPECT_EQ(view->results, std::vector<Strings>{(Strings{"r0", "r1"})});

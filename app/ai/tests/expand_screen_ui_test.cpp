@@ -117,9 +117,8 @@ protected:
         runTurns(3);
     }
     void fail() {
-        aiservices::AIExpandResult result;
-        result.error = foundation::KOServicesError::serviceError();
-        ASSERT_TRUE(service->completePending(std::move(result)));
+        ASSERT_TRUE(service->completePending(
+            core::Unexpected(std::optional(foundation::KOServicesError::serviceError()))));
         runTurns(3);
     }
     // Expand, then the server's answer, then the flash.

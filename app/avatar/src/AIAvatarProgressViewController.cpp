@@ -1,6 +1,7 @@
 #include <avatar/AIAvatarProgressViewController.h>
 
 #include <ai/AIAvatarResultViewController.h>
+#include <ai/shared/GeneratedAddresses.h>
 
 #include <aiservices/AIAvatarServices.h>
 
@@ -11,8 +12,6 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/ToastUtil.h>
 #include <foundation/ads/GADManager.h>
-
-#include <net/ImageLoader.h>
 
 #include <ui/ImageView.h>
 #include <ui/Label.h>
@@ -25,6 +24,7 @@ namespace {
 
 using foundation::KOServicesError;
 using foundation::LanguageUtil;
+using Results = foundation::KOServicesOutcome<aiservices::AIAvatarServices::DownloadedResults>;
 
 } // namespace
 
@@ -129,29 +129,25 @@ void AIAvatarProgressViewController::startGeneration() {
         return;
     }
     auto weak = weakAs<AIAvatarProgressViewController>();
-    service()->request(
-        {image, originalImagePath}, promptWithGender(*prompt, gender), aspectRatioIndex, *avatarID,
-        isHairStyle, !originalImagePath.has_value(), count,
-        [weak](std::optional<std::vector<std::string>> urls, std::optional<std::string> imagePath,
-               Image resultImage, std::optional<KOServicesError> error) {
-            if (auto self = weak.lock())
-                self->handleResult(std::move(urls), std::move(imagePath), std::move(resultImage), error);
-        });
+    service()->request({image, originalImagePath}, promptWithGender(*prompt, gender), aspectRatioIndex,
+                       *avatarID, isHairStyle, !originalImagePath.has_value(), count,
+                       [weak](Results results, std::optional<std::string> imagePath) {
+                           if (auto self = weak.lock())
+                               self->handleResult(ai::generatedAddresses(std::move(results)),
+                                                  std::move(imagePath));
+                       });
 }
 
-void AIAvatarProgressViewController::handleResult(std::optional<std::vector<std::string>> urls,
-                                                  std::optional<std::string> imagePath, Image resultImage,
-                                                  std::optional<KOServicesError> error) {
+void AIAvatarProgressViewController::handleResult(
+    foundation::KOServicesOutcome<std::vector<std::string>> urls, std::optional<std::string> imagePath) {
     // A completion after the screen was closed changes nothing.
     if (m_closed)
         return;
     if (urls) {
-        if (!urls->empty() && resultImage)
-            net::ImageLoader::shared().storeImage(std::move(resultImage), urls->front());
         handleSuccess(std::move(*urls), std::move(imagePath));
         return;
     }
-    showFailure(error);
+    showFailure(urls.error());
 }
 
 void AIAvatarProgressViewController::handleSuccess(std::vector<std::string> urls,
@@ -203,13 +199,11 @@ void AIAvatarProgressViewController::showFailure(std::optional<KOServicesError> 
 
 void AIAvatarProgressViewController::tryAgain() {
     auto weak = weakAs<AIAvatarProgressViewController>();
-    service()->regenerateForProgress(service()->count(), [weak](std::optional<std::vector<std::string>> urls,
-                                                                std::optional<std::string> imagePath,
-                                                                Image resultImage,
-                                                                std::optional<KOServicesError> error) {
-        if (auto self = weak.lock())
-            self->handleResult(std::move(urls), std::move(imagePath), std::move(resultImage), error);
-    });
+    service()->regenerateForProgress(
+        service()->count(), [weak](Results results, std::optional<std::string> imagePath) {
+            if (auto self = weak.lock())
+                self->handleResult(ai::generatedAddresses(std::move(results)), std::move(imagePath));
+        });
 }
 
 void AIAvatarProgressViewController::back() {

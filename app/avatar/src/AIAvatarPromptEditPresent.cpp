@@ -1,12 +1,12 @@
 #include <avatar/AIAvatarPromptEditPresent.h>
 #include <avatar/AIAvatarResultPresent.h>
 
+#include <ai/shared/GeneratedAddresses.h>
+
 #include <aiservices/AIAvatarServices.h>
 
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
-
-#include <net/ImageLoader.h>
 
 #include <gfx/Image.h>
 
@@ -20,12 +20,11 @@ namespace {
 // even when the presenter has gone; the rest goes to the presenter while it exists.
 aiservices::AIAvatarServices::Completion completionFor(std::weak_ptr<ai::AIPromptEditPresent> weak,
                                                        ai::AIPromptEditPresent::Job job) {
-    return [weak, job](std::optional<std::vector<std::string>> urls, std::optional<std::string> imageName,
-                       std::shared_ptr<gfx::Image> image, std::optional<foundation::KOServicesError> error) {
-        if (urls && !urls->empty() && image)
-            net::ImageLoader::shared().storeImage(std::move(image), urls->front());
+    return [weak, job](foundation::KOServicesOutcome<aiservices::AIAvatarServices::DownloadedResults> results,
+                       std::optional<std::string> imageName) {
+        auto addresses = ai::generatedAddresses(std::move(results));
         if (auto self = weak.lock())
-            self->handleGenerateResult(job, std::move(urls), std::move(imageName), std::move(error));
+            self->handleGenerateOutcome(job, std::move(addresses), std::move(imageName));
     };
 }
 

@@ -3,6 +3,8 @@
 #include <avatar/AvatarGuideType.h>
 #include <avatar/AvatarListViewController.h>
 
+#include <ai/shared/GeneratedAddresses.h>
+
 #include <aiservices/AIAvatarServices.h>
 
 #include <materials/Template/TemplateListHandler.h>
@@ -14,8 +16,6 @@
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
-
-#include <net/ImageLoader.h>
 
 #include <core/UserDefaults.h>
 
@@ -30,12 +30,15 @@ using foundation::KOServicesError;
 
 namespace {
 
-// A completion's image goes into the shared cache under the first address, so the preview need not
-// download it again.
-void cacheFirstResult(const std::optional<std::vector<std::string>>& urls,
-                      std::shared_ptr<gfx::Image> image) {
-    if (urls && !urls->empty() && image)
-        net::ImageLoader::shared().storeImage(std::move(image), urls->front());
+using Results = foundation::KOServicesOutcome<aiservices::AIAvatarServices::DownloadedResults>;
+using Addresses = foundation::KOServicesOutcome<std::vector<std::string>>;
+
+// The addresses of a job's outcome with the one at `index` moved to the front, or its failure.
+Addresses movedToFront(Addresses addresses, int index) {
+    if (!addresses)
+        return addresses;
+    return ai::AIGenerateResultPresent::moveItemToFront(std::move(*addresses), index)
+        .value_or(std::vector<std::string>{});
 }
 
 // True when the list is meant for this app version and is an avatar or hairstyle list.
@@ -211,22 +214,20 @@ void AIAvatarResultPresent::requestStyle(const AvatarTask& task) {
     std::weak_ptr<AIGenerateResultPresent> weak = weak_from_this();
     const Job job = currentJob();
     const std::optional<std::string> path = originalImagePath();
-    m_service->request(
-        {originalImage(), path}, task.prompt, m_aspectRatioIndex, task.avatar.styleID,
-        task.avatar.isHairStyle, !path, kResultCount,
-        [weak, job, task](std::optional<std::vector<std::string>> urls, std::optional<std::string> imageName,
-                          std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
-            auto self = std::static_pointer_cast<AIAvatarResultPresent>(weak.lock());
-            if (!self)
-                return;
-            cacheFirstResult(urls, std::move(image));
-            urls = moveItemToFront(std::move(urls), task.selected);
-            // A style whose job was cancelled or replaced never became the current one.
-            if (job == self->currentJob())
-                self->m_selectedAvatar = task.avatar;
-            self->handleGenerateResult(job, std::move(urls), std::move(imageName), task.prompt, task.selected,
-                                       std::move(error));
-        });
+    m_service->request({originalImage(), path}, task.prompt, m_aspectRatioIndex, task.avatar.styleID,
+                       task.avatar.isHairStyle, !path, kResultCount,
+                       [weak, job, task](Results results, std::optional<std::string> imageName) {
+                           auto self = std::static_pointer_cast<AIAvatarResultPresent>(weak.lock());
+                           if (!self)
+                               return;
+                           auto urls =
+                               movedToFront(ai::generatedAddresses(std::move(results)), task.selected);
+                           // A style whose job was cancelled or replaced never became the current one.
+                           if (job == self->currentJob())
+                               self->m_selectedAvatar = task.avatar;
+                           self->handleGenerateOutcome(job, std::move(urls), std::move(imageName),
+                                                       task.prompt, task.selected);
+                       });
 }
 
 void AIAvatarResultPresent::generate(const std::string& prompt, int index) {
@@ -236,15 +237,12 @@ void AIAvatarResultPresent::generate(const std::string& prompt, int index) {
     const std::optional<std::string> path = originalImagePath();
     m_service->request(
         {originalImage(), path}, prompt, m_aspectRatioIndex, m_avatarID, isHairStyle(), !path, kResultCount,
-        [weak, job, prompt, index](std::optional<std::vector<std::string>> urls,
-                                   std::optional<std::string> imageName, std::shared_ptr<gfx::Image> image,
-                                   std::optional<KOServicesError> error) {
+        [weak, job, prompt, index](Results results, std::optional<std::string> imageName) {
             auto self = weak.lock();
             if (!self)
                 return;
-            cacheFirstResult(urls, std::move(image));
-            self->handleGenerateResult(job, moveItemToFront(std::move(urls), index), std::move(imageName),
-                                       prompt, index, std::move(error));
+            self->handleGenerateOutcome(job, movedToFront(ai::generatedAddresses(std::move(results)), index),
+                                        std::move(imageName), prompt, index);
         });
 }
 
@@ -259,15 +257,12 @@ void AIAvatarResultPresent::tryAgain() {
     }
     std::weak_ptr<AIGenerateResultPresent> weak = weak_from_this();
     m_service->regenerateForResult(
-        std::nullopt, [weak, job, prompt](
-                          std::optional<std::vector<std::string>> urls, std::optional<std::string> imageName,
-                          std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
+        std::nullopt, [weak, job, prompt](Results results, std::optional<std::string> imageName) {
             auto self = weak.lock();
             if (!self)
                 return;
-            cacheFirstResult(urls, std::move(image));
-            self->handleGenerateResult(job, std::move(urls), std::move(imageName), prompt, std::nullopt,
-                                       std::move(error));
+            self->handleGenerateOutcome(job, ai::generatedAddresses(std::move(results)), std::move(imageName),
+                                        prompt, std::nullopt);
         });
 }
 
@@ -279,28 +274,26 @@ void AIAvatarResultPresent::reloadResult(int index) {
     if (auto screen = view())
         screen->setResultStatus(photos::ResultImageStatus::loading, index);
     std::weak_ptr<AIGenerateResultPresent> weak = weak_from_this();
-    client->request({originalImage(), originalImagePath()}, *prompt(), m_aspectRatioIndex, m_avatarID,
-                    isHairStyle(), false, 1,
-                    [weak, clientID, index](std::optional<std::vector<std::string>> urls,
-                                            std::optional<std::string>, std::shared_ptr<gfx::Image> image,
-                                            std::optional<KOServicesError> error) {
-                        auto self = std::static_pointer_cast<AIAvatarResultPresent>(weak.lock());
-                        if (!self)
-                            return;
-                        cacheFirstResult(urls, std::move(image));
-                        std::erase_if(self->m_regenerateServices,
-                                      [&clientID](const auto& client) { return client->id() == clientID; });
-                        if (error && error->errorCase() == KOServicesError::Case::cancel)
-                            return;
-                        auto screen = self->view();
-                        if (!error && urls && !urls->empty()) {
-                            self->replaceImageURL(urls->front(), index);
-                            if (screen)
-                                screen->setResultURL(urls->front(), index);
-                        } else if (screen) {
-                            screen->setResultStatus(photos::ResultImageStatus::failed, index);
-                        }
-                    });
+    client->request(
+        {originalImage(), originalImagePath()}, *prompt(), m_aspectRatioIndex, m_avatarID, isHairStyle(),
+        false, 1, [weak, clientID, index](Results results, std::optional<std::string>) {
+            auto self = std::static_pointer_cast<AIAvatarResultPresent>(weak.lock());
+            if (!self)
+                return;
+            const auto urls = ai::generatedAddresses(std::move(results));
+            std::erase_if(self->m_regenerateServices,
+                          [&clientID](const auto& client) { return client->id() == clientID; });
+            if (!urls && urls.error() && urls.error()->errorCase() == KOServicesError::Case::cancel)
+                return;
+            auto screen = self->view();
+            if (urls && !urls->empty()) {
+                self->replaceImageURL(urls->front(), index);
+                if (screen)
+                    screen->setResultURL(urls->front(), index);
+            } else if (screen) {
+                screen->setResultStatus(photos::ResultImageStatus::failed, index);
+            }
+        });
     m_regenerateServices.push_back(std::move(client));
 }
 

@@ -104,8 +104,9 @@ TEST_F(AvatarPromptEditPresentTest, EveryGenerationSendsTheJobsStyleWhateverTheP
 
 TEST_F(AvatarPromptEditPresentTest, ASuccessIsCachedAndHandedToThePage) {
     presenter = make(std::nullopt);
-    client->scriptResult({Strings{"https://cdn.example/e0.png", "https://cdn.example/e1.png"},
-                          "uploads/fresh.webp", testing::solid(4, 4, 1, 1, 1), std::nullopt});
+    client->scriptResult(
+        GenerationOutcome::success(Strings{"https://cdn.example/e0.png", "https://cdn.example/e1.png"},
+                                   "uploads/fresh.webp", testing::solid(4, 4, 1, 1, 1)));
     presenter->generate("a clay portrait");
     settle();
     page->adFinished();
@@ -117,12 +118,12 @@ TEST_F(AvatarPromptEditPresentTest, ASuccessIsCachedAndHandedToThePage) {
 
 TEST_F(AvatarPromptEditPresentTest, TryAgainRepeatsTheClientsStoredRequest) {
     presenter = make("uploads/source.webp");
-    client->scriptResult({std::nullopt, "uploads/source.webp", nullptr, KOServicesError::serviceError()});
+    client->scriptResult(GenerationOutcome::failure(KOServicesError::serviceError(), "uploads/source.webp"));
     presenter->generate("a mosaic portrait");
     settle();
     page->adFinished();
     client->scriptResult(
-        {Strings{"https://cdn.example/t0.png"}, "uploads/source.webp", nullptr, std::nullopt});
+        GenerationOutcome::success(Strings{"https://cdn.example/t0.png"}, "uploads/source.webp"));
     presenter->retry();
     settle();
     const auto regenerates = client->regenerateCalls();
@@ -160,7 +161,7 @@ TEST_F(AvatarPromptEditPresentTest, CancelHidesTheProgressThenRevokes) {
         if (running) {
             // The job's late outcome is not shown.
             ASSERT_TRUE(client->completePending(
-                {Strings{"https://cdn.example/l0.png"}, "uploads/source.webp", nullptr, std::nullopt}));
+                GenerationOutcome::success(Strings{"https://cdn.example/l0.png"}, "uploads/source.webp")));
             settle();
             page->adFinished();
             EXPECT_EQ(page->calls, Strings{"hideProgress"});
@@ -197,9 +198,10 @@ TEST_F(AvatarPromptEditPresentTest, ThePromptPageRunsItsGenerationsThroughThePre
     runTurns(2);
     EXPECT_EQ(contents("AvatarPV"), Strings{"PromptPage"});
 
-    client->scriptResult({Strings{"https://cdn.example/p0.png", "https://cdn.example/p1.png",
-                                  "https://cdn.example/p2.png", "https://cdn.example/p3.png"},
-                          "uploads/source.webp", testing::solid(4, 4, 5, 5, 5), std::nullopt});
+    client->scriptResult(
+        GenerationOutcome::success(Strings{"https://cdn.example/p0.png", "https://cdn.example/p1.png",
+                                           "https://cdn.example/p2.png", "https://cdn.example/p3.png"},
+                                   "uploads/source.webp", testing::solid(4, 4, 5, 5, 5)));
     tap(*page->generateButton->generateButton);
     EXPECT_EQ(contents("AvatarPV"), (Strings{"PromptPage", "AvatarCreateMore"}));
     ASSERT_TRUE(page->loadingVC());

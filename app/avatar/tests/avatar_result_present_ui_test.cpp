@@ -137,7 +137,7 @@ protected:
         Strings urls;
         for (const auto& name : names)
             urls.push_back(url(name));
-        return {urls, "uploads/source.webp", testing::solid(4, 4, 9, 8, 7), std::nullopt};
+        return GenerationOutcome::success(urls, "uploads/source.webp", testing::solid(4, 4, 9, 8, 7));
     }
 
     // Sheet positions in the fixture's order (anime, hair, retro).
@@ -521,7 +521,7 @@ TEST_F(AvatarResultPresentTest, AStyleSuccessMakesItTheCurrentStyle) {
 TEST_F(AvatarResultPresentTest, AFailedStyleRequestKeepsTheSheetButNamesTheNewStyle) {
     presenter = make();
     mainClient().scriptResult(
-        {std::nullopt, "uploads/source.webp", nullptr, KOServicesError::serviceError()});
+        GenerationOutcome::failure(KOServicesError::serviceError(), "uploads/source.webp"));
     tap(kH2);
     settle();
     view->adFinished();
@@ -585,7 +585,7 @@ TEST_F(AvatarResultPresentTest, GenerateUsesTheCurrentStyleAndShowsTheChosenTile
 TEST_F(AvatarResultPresentTest, TryAgainRepeatsTheStoredRequestAndKeepsThePage) {
     presenter = make();
     mainClient().scriptResult(
-        {std::nullopt, "uploads/source.webp", nullptr, KOServicesError::serviceError()});
+        GenerationOutcome::failure(KOServicesError::serviceError(), "uploads/source.webp"));
     presenter->generateAgain(1);
     settle();
     view->adFinished();
@@ -616,7 +616,7 @@ TEST_F(AvatarResultPresentTest, TryAgainWithoutStoredInputsEndsInTheFailurePage)
     // An earlier request without a photo: the client answers at once that its inputs are missing.
     photo = nullptr;
     presenter = make();
-    mainClient().scriptResult({std::nullopt, std::nullopt, nullptr, KOServicesError::serviceError()});
+    mainClient().scriptResult(GenerationOutcome::failure(KOServicesError::serviceError()));
     presenter->generateAgain(0);
     settle();
     view->adFinished();
@@ -642,14 +642,15 @@ TEST_F(AvatarResultPresentTest, RegeneratingATileAsksANewClientForOneImage) {
     const std::vector<Case> cases{
         {"success", success({"n0", "n1"}), {"status loading @1", "url " + url("n0") + " @1"}, url("n0")},
         {"failure",
-         {std::nullopt, std::nullopt, nullptr, KOServicesError::timeout(KOServicesError::Timeout::download)},
+         GenerationOutcome::failure(KOServicesError::timeout(KOServicesError::Timeout::download)),
          {"status loading @1", "status failed @1"},
          url("r1")},
         {"empty output", success({}), {"status loading @1", "status failed @1"}, url("r1")},
-        {"cancel",
-         {std::nullopt, std::nullopt, nullptr, KOServicesError::cancel()},
-         {"status loading @1"},
+        {"failure of another kind",
+         GenerationOutcome::failure(std::nullopt),
+         {"status loading @1", "status failed @1"},
          url("r1")},
+        {"cancel", GenerationOutcome::failure(KOServicesError::cancel()), {"status loading @1"}, url("r1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

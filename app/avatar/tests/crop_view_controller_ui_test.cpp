@@ -44,6 +44,7 @@
 namespace avatar {
 namespace {
 
+using aiservices::testsupport::GenerationOutcome;
 using Strings = std::vector<std::string>;
 using Crop = AIAvatarCropViewController;
 using Rgb = std::array<int, 3>;
@@ -183,7 +184,8 @@ TEST_F(CropTest, WithoutNeedFaceTheCropGoesToTheProgressScreenAndTheCodeOfTheTap
     // The ratio changes while the generation runs: the completion still reports the code of the tap.
     selectRatio(1);
     EXPECT_EQ(screen->aspectRatioIndex, 2);
-    ASSERT_TRUE(service().completePending({Strings{"a", "b", "c", "d"}, "up/c.webp", nullptr, std::nullopt}));
+    ASSERT_TRUE(
+        service().completePending(GenerationOutcome::success(Strings{"a", "b", "c", "d"}, "up/c.webp")));
     runTurns(2);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].progress, shown.get());

@@ -515,7 +515,8 @@ TEST_F(ResultScreenTest, ChangePhotoGoesThroughCropAndProgressBackToTheScreenWit
     settle();
     ASSERT_EQ(clients.size(), 1u);
     const Strings fresh{url("r3"), url("r2"), url("r1"), url("r0")};
-    ASSERT_TRUE(service().completePending({fresh, std::string("uploads/new.webp"), nullptr, std::nullopt}));
+    ASSERT_TRUE(
+        service().completePending(GenerationOutcome::success(fresh, std::string("uploads/new.webp"))));
     settle();
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(navigation->viewControllers().back(), screen);
@@ -551,7 +552,7 @@ TEST_F(ResultScreenTest, FailuresOfferTryAgainOnlyWhereRetryingHelpsAndTheSheetC
         ASSERT_TRUE(screen->loadingVC());
         // The sheet was pulled up meanwhile.
         sheet->heightConstraint->setConstant(sheet->midHeight());
-        ASSERT_TRUE(mainClient().completePending({std::nullopt, std::nullopt, nullptr, c.error}));
+        ASSERT_TRUE(mainClient().completePending(GenerationOutcome::failure(c.error)));
         settle();
         EXPECT_FALSE(screen->loadingVC());
         auto failure = child<ai::AIAvatarResultViewController>();
@@ -568,7 +569,7 @@ TEST_F(ResultScreenTest, FailuresOfferTryAgainOnlyWhereRetryingHelpsAndTheSheetC
             // Its outcome shows as results.
             sheet->heightConstraint->setConstant(sheet->midHeight());
             ASSERT_TRUE(mainClient().completePending(
-                {Strings{url("r1"), url("r0")}, std::string("uploads/source.webp"), nullptr, std::nullopt}));
+                GenerationOutcome::success(Strings{url("r1"), url("r0")}, "uploads/source.webp")));
             settle();
             EXPECT_FALSE(screen->loadingVC());
             EXPECT_EQ(presenter->imageURLs(), (Strings{url("r1"), url("r0")}));

@@ -27,6 +27,7 @@
 namespace avatar {
 namespace {
 
+using aiservices::testsupport::GenerationOutcome;
 using foundation::KOServicesError;
 using Progress = AIAvatarProgressViewController;
 using Strings = std::vector<std::string>;
@@ -102,8 +103,7 @@ TEST_F(ProgressTest, TextsChangeAtZeroTwoAndFourSecondsAndTryAgainDoesNotRestart
     EXPECT_EQ(text(*screen), expected[2]);
     EXPECT_EQ(drawn(), std::vector<std::string>{});
 
-    ASSERT_TRUE(
-        service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::serviceError()}));
+    ASSERT_TRUE(service().completePending(GenerationOutcome::failure(KOServicesError::serviceError())));
     runTurns(2);
     auto page = failurePage(*screen);
     ASSERT_TRUE(page && page->showTryAgain);
@@ -149,7 +149,7 @@ TEST_F(ProgressTest, SuccessCachesTheImageUnderTheFirstURLAndCompletesOnce) {
     auto screen = open();
     auto result = testing::solid(8, 8, 250, 10, 10);
     const Strings urls{"https://store.test/r/cache-first.png", "https://store.test/r/second.png"};
-    ASSERT_TRUE(service().completePending({urls, "up/p.webp", result, std::nullopt}));
+    ASSERT_TRUE(service().completePending(GenerationOutcome::success(urls, "up/p.webp", result)));
     runTurns(2);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_EQ(completed[0].urls, urls);
@@ -174,8 +174,8 @@ TEST_F(ProgressTest, SuccessCachesTheImageUnderTheFirstURLAndCompletesOnce) {
 
 TEST_F(ProgressTest, AnEmptyListCachesNothingAndCompletesWithIt) {
     auto screen = open();
-    ASSERT_TRUE(
-        service().completePending({Strings{}, "up/e.webp", testing::solid(4, 4, 1, 2, 3), std::nullopt}));
+    ASSERT_TRUE(service().completePending(
+        GenerationOutcome::success(Strings{}, "up/e.webp", testing::solid(4, 4, 1, 2, 3))));
     runTurns(2);
     ASSERT_EQ(completed.size(), 1u);
     EXPECT_TRUE(completed[0].urls.empty());
@@ -186,7 +186,7 @@ TEST_F(ProgressTest, CompleteAnsweringTrueRemovesTheScreen) {
     closeOnComplete = true;
     std::weak_ptr<Progress> weak = open();
     ASSERT_TRUE(weak.lock());
-    ASSERT_TRUE(service().completePending({Strings{"u"}, "up/t.webp", nullptr, std::nullopt}));
+    ASSERT_TRUE(service().completePending(GenerationOutcome::success(Strings{"u"}, "up/t.webp")));
     runTurns(2);
     EXPECT_EQ(completed.size(), 1u);
     EXPECT_TRUE(root->children().empty());
@@ -220,7 +220,7 @@ TEST_F(ProgressTest, ErrorsWorthRepeatingOfferTryAgain) {
         const Case& c = cases[i];
         const std::string name = c.error ? std::string(c.error->description()) : "no error";
         auto screen = open();
-        ASSERT_TRUE(service(i).completePending({std::nullopt, std::nullopt, nullptr, c.error})) << name;
+        ASSERT_TRUE(service(i).completePending(GenerationOutcome::failure(c.error))) << name;
         runTurns(2);
         auto page = failurePage(*screen);
         ASSERT_TRUE(page) << name;
@@ -239,15 +239,13 @@ TEST_F(ProgressTest, ErrorsWorthRepeatingOfferTryAgain) {
 TEST_F(ProgressTest, ATryAgainWithoutStoredInputsShowsThePageWithoutTryAgain) {
     // The recording client keeps what request() was given, so take a fresh one for the retry.
     auto screen = open();
-    ASSERT_TRUE(
-        service().completePending({std::nullopt, std::nullopt, nullptr, KOServicesError::uploadFailed()}));
+    ASSERT_TRUE(service().completePending(GenerationOutcome::failure(KOServicesError::uploadFailed())));
     runTurns(2);
     failurePage(*screen)->tryAgain();
     runTurns(2);
     EXPECT_FALSE(failurePage(*screen)) << "waiting again";
-    ASSERT_TRUE(
-        service().completePending({std::nullopt, std::nullopt, nullptr,
-                                   KOServicesError::inputEmpty(KOServicesError::InputEmpty::source)}));
+    ASSERT_TRUE(service().completePending(
+        GenerationOutcome::failure(KOServicesError::inputEmpty(KOServicesError::InputEmpty::source))));
     runTurns(2);
     auto page = failurePage(*screen);
     ASSERT_TRUE(page);
@@ -293,7 +291,7 @@ TEST_F(ProgressTest, BackClosesFirstThenRevokesAndALateCompletionChangesNothing)
     EXPECT_TRUE(root->children().empty());
 
     // The late answer of the job finds the screen closed.
-    ASSERT_TRUE(recording->completePending({Strings{"late"}, "up/l.webp", nullptr, std::nullopt}));
+    ASSERT_TRUE(recording->completePending(GenerationOutcome::success(Strings{"late"}, "up/l.webp")));
     runTurns(2);
     EXPECT_TRUE(completed.empty());
     EXPECT_FALSE(failurePage(*screen));

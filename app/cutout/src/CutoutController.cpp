@@ -23,7 +23,6 @@
 #include <foundation/BaseNavigationController.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
-#include <foundation/FreedMemory.h>
 #include <foundation/ImageUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <help/CutoutDoneLoadingView.h>
@@ -41,6 +40,7 @@
 #include <ui/Touch.h>
 
 #include <gfx/Color.h>
+#include <gfx/FreedMemory.h>
 #include <gfx/Image.h>
 
 namespace cutout {
@@ -112,7 +112,7 @@ CutoutController::CutoutController(core::UserDefaults& defaults) : m_defaults(&d
 
 CutoutController::~CutoutController() {
     // The photo, its masks and the tools' copies go with the screen.
-    foundation::FreedMemory::releaseSoon();
+    gfx::FreedMemory::releaseSoon();
 }
 
 void CutoutController::initialize() {

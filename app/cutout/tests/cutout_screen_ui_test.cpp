@@ -13,10 +13,11 @@
 #include <foundation/BaseLabel.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/ColorUtilities.h>
-#include <foundation/FreedMemory.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <core/FileManager.h>
+
+#include <gfx/FreedMemory.h>
 
 #include <ui/GradientLayer.h>
 #include <ui/ImageAssets.h>
@@ -335,11 +336,11 @@ TEST_F(CutoutScreenOpenTest, AClosedScreenReleasesItsPhotoAndTheMemoryItFreed) {
     }
     ASSERT_TRUE(screen && screen->isViewLoaded());
     closed = screen;
-    const auto releases = foundation::FreedMemory::releases();
+    const auto releases = gfx::FreedMemory::releases();
     close();
     EXPECT_TRUE(closed.expired()) << "the closed screen is still held";
     EXPECT_TRUE(photo.expired()) << "the closed screen's photo is still held";
-    EXPECT_TRUE(runUntil([&] { return foundation::FreedMemory::releases() > releases; }));
+    EXPECT_TRUE(runUntil([&] { return gfx::FreedMemory::releases() > releases; }));
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
-#include <foundation/FreedMemory.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 #include <foundation/ads/UnitID.h>
@@ -32,6 +31,7 @@
 #include <core/Logger.h>
 #include <core/UserDefaults.h>
 #include <gfx/Font.h>
+#include <gfx/FreedMemory.h>
 #include <gfx/Image.h>
 #include <ui/AlertAction.h>
 #include <ui/AlertController.h>
@@ -112,7 +112,7 @@ EditViewController::EditViewController()
 
 EditViewController::~EditViewController() {
     // The layers' photos, the render and the saved picture go with the editor.
-    foundation::FreedMemory::releaseSoon();
+    gfx::FreedMemory::releaseSoon();
 }
 
 const std::shared_ptr<ui::GradientLayer>& EditViewController::gradientLayer() {

@@ -22,7 +22,6 @@
 #include <foundation/AspectSettingItemView.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
-#include <foundation/FreedMemory.h>
 
 #include <help/CircleLoadingView.h>
 
@@ -32,6 +31,7 @@
 
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
+#include <gfx/FreedMemory.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 #include <services/RecordingAds.h>
@@ -581,13 +581,13 @@ TEST_F(EditViewControllerTest, AClosedEditorReleasesItsPhotoAndTheMemoryItFreed)
     ASSERT_FALSE(photo.expired());
     std::weak_ptr<EditViewController> closed = screen;
     ASSERT_TRUE(runUntil([&] { return screen->history().pendingWrites() == 0; }));
-    const auto releases = foundation::FreedMemory::releases();
+    const auto releases = gfx::FreedMemory::releases();
     screen.reset();
     present(ui::make<ui::ViewController>());
     settle();
     EXPECT_TRUE(closed.expired()) << "the closed editor is still held";
     EXPECT_TRUE(photo.expired()) << "the closed editor's photo is still held";
-    EXPECT_TRUE(runUntil([&] { return foundation::FreedMemory::releases() > releases; }));
+    EXPECT_TRUE(runUntil([&] { return gfx::FreedMemory::releases() > releases; }));
 }
 
 } // namespace

@@ -17,12 +17,12 @@
 #include <cutout/StepHistory.h>
 
 #include <foundation/BaseButton.h>
-#include <foundation/FreedMemory.h>
 
 #include <OrlinSegmentation/SegMat.h>
 
 #include <media/PhotoLibrary.h>
 
+#include <gfx/FreedMemory.h>
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
@@ -180,7 +180,7 @@ protected:
         settle();
         ASSERT_TRUE(runUntil([&] { return editorScreen->history().pendingWrites() == 0; }));
         steps.saved = residentMiB();
-        const auto releases = foundation::FreedMemory::releases();
+        const auto releases = gfx::FreedMemory::releases();
         tap(*page->homeButton);
         page.reset();
         settle();
@@ -188,7 +188,7 @@ protected:
         settle();
         ASSERT_EQ(stack(), (std::vector<std::string>{"home"}));
         // What the closed screens freed goes back to the system off the main thread.
-        ASSERT_TRUE(runUntil([&] { return foundation::FreedMemory::releases() > releases; }));
+        ASSERT_TRUE(runUntil([&] { return gfx::FreedMemory::releases() > releases; }));
         steps.home = residentMiB();
     }
 };

@@ -11,7 +11,6 @@
 #include <gfx/ImageEncoder.h>
 
 #include <core/Clock.h>
-#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
@@ -94,8 +93,9 @@ void AIAvatarServices::regenerate(std::optional<std::int64_t> count, Completion 
     }
     if (!arguments) {
         if (complete)
-            complete(std::nullopt, storedName, nullptr,
-                     KOServicesError::inputEmpty(KOServicesError::InputEmpty::source));
+            complete(core::Unexpected(
+                         std::optional(KOServicesError::inputEmpty(KOServicesError::InputEmpty::source))),
+                     storedName);
         return;
     }
     launch(ticket, std::move(*arguments), std::move(complete));
@@ -109,16 +109,10 @@ void AIAvatarServices::launch(JobRunner::Ticket ticket, Arguments arguments, Com
 }
 
 void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments, Completion complete) {
-    auto finish = [&](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
-                      std::optional<KOServicesError> error) {
-        core::DispatchQueue::main().async([this, self = shared_from_this(), ticket, complete,
-                                           urlStrings = std::move(urlStrings), image = std::move(image),
-                                           error] {
-            if (complete)
-                complete(urlStrings, imageName(), image, error);
-            if (!error && image)
-                m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
-        });
+    auto finish = [&](KOServicesOutcome<DownloadedResults> results) {
+        GenerationJob::deliver(
+            *this, m_jobs, ticket, m_progress.taskID, [this] { return imageName(); }, complete,
+            std::move(results));
     };
     GenerationJob job(*this, m_jobs, ticket);
     try {
@@ -181,7 +175,7 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
         }
         foundation::EventAnalytics::track(
             foundation::AvatarLoadTime{foundation::EventAnalytics::loadTimeBucket(job.elapsedSeconds())});
-        finish(std::move(results.urlStrings), std::move(results.image), std::nullopt);
+        finish(std::move(results));
     } catch (...) {
         auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
             foundation::EventAnalytics::track(foundation::AvatarFail{std::move(content)});
@@ -191,7 +185,7 @@ void AIAvatarServices::run(JobRunner::Ticket ticket, const Arguments& arguments,
         } else {
             core::Logger::error("avatar job failed");
         }
-        finish(std::nullopt, nullptr, error);
+        finish(core::Unexpected(std::move(error)));
     }
 }
 

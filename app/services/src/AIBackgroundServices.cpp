@@ -11,7 +11,6 @@
 #include <gfx/ImageEncoder.h>
 
 #include <core/Clock.h>
-#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
@@ -56,16 +55,10 @@ void AIBackgroundServices::start(bool isTryAgain, Completion complete) {
 }
 
 void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Completion complete) {
-    auto finish = [&](std::optional<std::vector<std::string>> urlStrings, std::shared_ptr<gfx::Image> image,
-                      std::optional<KOServicesError> error) {
-        core::DispatchQueue::main().async([this, self = shared_from_this(), ticket, complete,
-                                           urlStrings = std::move(urlStrings), image = std::move(image),
-                                           error] {
-            if (complete)
-                complete(urlStrings, imageName(), image, error);
-            if (!error && image)
-                m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
-        });
+    auto finish = [&](KOServicesOutcome<DownloadedResults> results) {
+        GenerationJob::deliver(
+            *this, m_jobs, ticket, m_progress.taskID, [this] { return imageName(); }, complete,
+            std::move(results));
     };
     GenerationJob job(*this, m_jobs, ticket);
     try {
@@ -121,12 +114,12 @@ void AIBackgroundServices::run(JobRunner::Ticket ticket, bool isTryAgain, Comple
             foundation::EventAnalytics::track(
                 foundation::AIBGLoadTime{foundation::EventAnalytics::loadTimeBucket(job.elapsedSeconds())});
         }
-        finish(std::move(results.urlStrings), std::move(results.image), std::nullopt);
+        finish(std::move(results));
     } catch (...) {
         auto error = GenerationJob::failure(std::current_exception(), [](std::string content) {
             foundation::EventAnalytics::track(foundation::AIBGFail{std::move(content)});
         });
-        finish(std::nullopt, nullptr, error);
+        finish(core::Unexpected(std::move(error)));
     }
 }
 

@@ -91,14 +91,15 @@ JobRunner::Ticket AIExpandService::storeExpand(std::shared_ptr<gfx::Image> image
 }
 
 void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTryAgain, Completion complete) {
-    AIExpandResult outcome;
-    auto finish = [&] {
+    auto finish = [&](KOServicesOutcome<AIExpandResult> outcome) {
         core::DispatchQueue::main().async(
-            [this, self = shared_from_this(), ticket, complete, outcome]() mutable {
-                outcome.imageName = imageName();
+            [this, self = shared_from_this(), ticket, complete, outcome = std::move(outcome)]() mutable {
+                if (outcome)
+                    outcome->imageName = imageName();
+                const bool succeeded = outcome && outcome->resultImage;
                 if (complete)
-                    complete(outcome);
-                if (!outcome.error && outcome.resultImage)
+                    complete(std::move(outcome));
+                if (succeeded)
                     m_jobs.writeIfCurrent(ticket, [this] { m_progress.taskID.reset(); });
             });
     };
@@ -108,6 +109,7 @@ void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTr
     });
     try {
         auto progress = m_jobs.read(ticket, [this] { return m_progress; });
+        AIExpandResult outcome;
         outcome.image = progress.image;
         outcome.canvasSize = progress.canvasSize.value_or(gfx::Size{});
         outcome.imageOriginalPoint = progress.imageOriginalPoint.value_or(gfx::Point{});
@@ -139,17 +141,13 @@ void AIExpandService::run(JobRunner::Ticket ticket, bool hadImageName, bool isTr
             foundation::EventAnalytics::track(foundation::AIExpandProcess{"Download"});
         foundation::EventAnalytics::track(
             foundation::AIExpandLoadTime{foundation::EventAnalytics::loadTimeBucket(job.elapsedSeconds())});
-        outcome.imagePath = progress.imagePath;
+        outcome.imagePath = *progress.imagePath;
         outcome.resultImage = std::move(result);
-        finish();
+        finish(std::move(outcome));
     } catch (...) {
-        outcome.error = GenerationJob::failure(std::current_exception(), [](std::string content) {
+        finish(core::Unexpected(GenerationJob::failure(std::current_exception(), [](std::string content) {
             foundation::EventAnalytics::track(foundation::AIExpandFail{std::move(content)});
-        });
-        outcome.imagePath.reset();
-        outcome.resultImage.reset();
-        outcome.nsfw = false;
-        finish();
+        })));
     }
 }
 

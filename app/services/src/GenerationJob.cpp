@@ -7,6 +7,7 @@
 #include <gfx/ImageEncoder.h>
 
 #include <core/Clock.h>
+#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
 #include <core/UUID.h>
@@ -138,6 +139,21 @@ GenerationJob::failure(std::exception_ptr failure,
             trackFailure(std::string(*content));
     }
     return error;
+}
+
+void GenerationJob::deliver(KOServices& client, JobRunner& jobs, JobRunner::Ticket ticket,
+                            std::optional<std::string>& storedTaskID,
+                            std::function<std::optional<std::string>()> imageName, ResultsCompletion complete,
+                            KOServicesOutcome<KOServices::DownloadedResults> results) {
+    core::DispatchQueue::main().async([self = client.shared_from_this(), &jobs, ticket, &storedTaskID,
+                                       imageName = std::move(imageName), complete = std::move(complete),
+                                       results = std::move(results)] {
+        const bool succeeded = results && results->image;
+        if (complete)
+            complete(results, imageName());
+        if (succeeded)
+            jobs.writeIfCurrent(ticket, [&storedTaskID] { storedTaskID.reset(); });
+    });
 }
 
 void GenerationJob::revoke(KOServices& client, JobRunner& jobs, std::optional<std::string>& storedTaskID,

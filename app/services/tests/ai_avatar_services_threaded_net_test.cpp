@@ -8,6 +8,7 @@ namespace aiservices {
 namespace {
 
 using Avatar = AIAvatarServices;
+using testsupport::GenerationOutcome;
 using Form = std::map<std::string, std::string>;
 
 // One request's inputs.
@@ -262,7 +263,7 @@ TEST_F(AIAvatarServicesTest, TheRecordingFakeStoresInputsAndCompletesAsScripted)
     EXPECT_EQ(missing->last().error, KOServicesError::inputEmpty(KOServicesError::InputEmpty::source));
 
     auto photo = solid(2, 2, 1, 1, 1);
-    fake->scriptResult({std::vector<std::string>{"u/1.png"}, "n.webp", photo, std::nullopt});
+    fake->scriptResult(GenerationOutcome::success(std::vector<std::string>{"u/1.png"}, "n.webp", photo));
     auto first = request(*fake, photo, {.ratio = 2, .count = 3});
     ASSERT_TRUE(untilGenerated(*first));
     EXPECT_TRUE(first->onMainThread);
@@ -274,7 +275,7 @@ TEST_F(AIAvatarServicesTest, TheRecordingFakeStoresInputsAndCompletesAsScripted)
     fake->regenerateForResult(5, completion(again));
     core::RunLoop::main().drainMain();
     EXPECT_EQ(again->callCount(), 0);
-    EXPECT_TRUE(fake->completePending({std::nullopt, "n.webp", nullptr, KOServicesError::serviceError()}));
+    EXPECT_TRUE(fake->completePending(GenerationOutcome::failure(KOServicesError::serviceError(), "n.webp")));
     ASSERT_TRUE(untilGenerated(*again));
     EXPECT_EQ(again->last().error, KOServicesError::serviceError());
 

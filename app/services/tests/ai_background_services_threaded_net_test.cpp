@@ -10,6 +10,7 @@ namespace aiservices {
 namespace {
 
 using Background = AIBackgroundServices;
+using testsupport::GenerationOutcome;
 using Form = std::map<std::string, std::string>;
 
 class AIBackgroundServicesTest : public GenerationTest {
@@ -213,7 +214,7 @@ TEST_F(AIBackgroundServicesTest, RevokingDuringTheTranslationSendsNoRequest) {
 TEST_F(AIBackgroundServicesTest, TheRecordingFakeStoresInputsAndCompletesAsScripted) {
     auto fake = std::make_shared<testsupport::RecordingAIBackgroundServices>();
     auto image = solid(2, 2, 1, 1, 1);
-    fake->scriptResult({std::vector<std::string>{"u/1.png"}, "given.webp", image, std::nullopt});
+    fake->scriptResult(GenerationOutcome::success(std::vector<std::string>{"u/1.png"}, "given.webp", image));
     auto generated = generate(*fake, kPrompt, image, "1:1", "given.webp");
     ASSERT_TRUE(untilGenerated(*generated));
     EXPECT_TRUE(generated->onMainThread);
@@ -226,7 +227,8 @@ TEST_F(AIBackgroundServicesTest, TheRecordingFakeStoresInputsAndCompletesAsScrip
     ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return fake->startCalls().size() == 1; }, 20));
     core::RunLoop::main().drainMain();
     EXPECT_EQ(again->callCount(), 0);
-    EXPECT_TRUE(fake->completePending({std::nullopt, "given.webp", nullptr, KOServicesError::outputEmpty()}));
+    EXPECT_TRUE(
+        fake->completePending(GenerationOutcome::failure(KOServicesError::outputEmpty(), "given.webp")));
     ASSERT_TRUE(untilGenerated(*again));
     EXPECT_TRUE(again->onMainThread);
     EXPECT_EQ(again->last().error, KOServicesError::outputEmpty());

@@ -19,7 +19,9 @@ struct ExpandRecord {
     std::mutex mutex;
     int calls{0};
     bool onMainThread{true};
-    AIExpandResult result;
+    // What the job painted, or why it failed (none for a failure of another kind).
+    std::optional<AIExpandResult> result;
+    std::optional<KOServicesError> error;
     int count() {
         std::lock_guard lock(mutex);
         return calls;
@@ -44,11 +46,17 @@ protected:
         auto record = std::make_shared<ExpandRecord>();
         m_expandRecords.push_back(record);
         client.expand(std::move(image), std::move(imageName), isTryAgain, canvas, at,
-                      [record](AIExpandResult result) {
+                      [record](KOServicesOutcome<AIExpandResult> outcome) {
                           std::lock_guard lock(record->mutex);
                           ++record->calls;
                           record->onMainThread = record->onMainThread && core::RunLoop::isMainThread();
-                          record->result = std::move(result);
+                          if (outcome) {
+                              record->result = std::move(*outcome);
+                              record->error.reset();
+                          } else {
+                              record->result.reset();
+                              record->error = outcome.error();
+                          }
                       });
         return record;
     }
@@ -116,8 +124,9 @@ TEST_F(AIExpandServiceTest, AFreshExpandUploadsWebPAndTimesTheWait) {
 
     EXPECT_EQ(done->calls, 1);
     EXPECT_TRUE(done->onMainThread);
-    const auto& result = done->result;
-    EXPECT_FALSE(result.error);
+    EXPECT_FALSE(done->error);
+    ASSERT_TRUE(done->result);
+    const auto& result = *done->result;
     EXPECT_TRUE(result.resultImage);
     EXPECT_EQ(result.image, source);
     EXPECT_EQ(result.imagePath, "e/result.png");
@@ -145,7 +154,7 @@ TEST_F(AIExpandServiceTest, AGeometryThatCannotBeWrittenFailsBeforeAnythingIsSen
         analytics.take();
         auto done = expand(*client, solid(4, 4, 1, 2, 3), std::nullopt, false, {bad, 100}, {0, 0});
         ASSERT_TRUE(untilExpanded(*done));
-        EXPECT_EQ(done->result.error, KOServicesError::inputEmpty(KOServicesError::InputEmpty::params));
+        EXPECT_EQ(done->error, KOServicesError::inputEmpty(KOServicesError::InputEmpty::params));
         EXPECT_EQ(contents("AI_Expand_Fail"), std::vector<std::string>{"UploadError"});
         EXPECT_TRUE(contents("AI_ExpandProcess").empty());
     }
@@ -158,8 +167,8 @@ TEST_F(AIExpandServiceTest, AMissingTaskIdKeepsThePathAndATryAgainOnlyDownloadsI
     auto client = makeService<Expand>();
     auto first = expand(*client, solid(4, 4, 1, 2, 3));
     ASSERT_TRUE(untilExpanded(*first));
-    EXPECT_EQ(first->result.error, KOServicesError::serviceError());
-    EXPECT_FALSE(first->result.imagePath);
+    EXPECT_EQ(first->error, KOServicesError::serviceError());
+    EXPECT_FALSE(first->result);
     EXPECT_EQ(contents("AI_Expand_Fail"), std::vector<std::string>{"ServerError"});
     EXPECT_EQ(client->imagePath(), "e/later.png");
     EXPECT_TRUE(server.downloadRequests().empty());
@@ -171,8 +180,9 @@ TEST_F(AIExpandServiceTest, AMissingTaskIdKeepsThePathAndATryAgainOnlyDownloadsI
                         *client->imageOriginalPoint());
     passDownloadWaits(*client, Expand::kDownloadTries);
     ASSERT_TRUE(untilExpanded(*again));
-    EXPECT_FALSE(again->result.error);
-    EXPECT_TRUE(again->result.resultImage);
+    EXPECT_FALSE(again->error);
+    ASSERT_TRUE(again->result);
+    EXPECT_TRUE(again->result->resultImage);
     EXPECT_EQ(server.downloadCount("e/later.png"), 31u);
     EXPECT_EQ(server.uploadRequests().size(), 1u);
     EXPECT_EQ(server.requests(Expand::kFunctionName).size(), 1u);
@@ -188,7 +198,8 @@ TEST_F(AIExpandServiceTest, ATryAgainWithAStoragePathButNoResultPostsAgainWithou
     auto done = expand(*client, solid(4, 4, 1, 2, 3), "corvane_expand/upload/2024-01-01/A.webp", true,
                        {2048, 2048}, {0, 512});
     ASSERT_TRUE(untilExpanded(*done));
-    EXPECT_FALSE(done->result.error);
+    EXPECT_FALSE(done->error);
+    EXPECT_TRUE(done->result);
     EXPECT_TRUE(server.uploadRequests().empty());
     auto requests = server.requests(Expand::kFunctionName);
     ASSERT_EQ(requests.size(), 1u);
@@ -220,8 +231,9 @@ TEST_F(AIExpandServiceTest, UnsafeResultsByTheirUserCommentOrPath) {
         server.publish(c.path, c.body);
         auto done = expand(*makeService<Expand>(), solid(4, 4, 1, 2, 3));
         ASSERT_TRUE(untilExpanded(*done));
-        EXPECT_FALSE(done->result.error);
-        EXPECT_EQ(done->result.nsfw, c.nsfw);
+        EXPECT_FALSE(done->error);
+        ASSERT_TRUE(done->result);
+        EXPECT_EQ(done->result->nsfw, c.nsfw);
     }
 }
 
@@ -239,7 +251,7 @@ TEST_F(AIExpandServiceTest, RevokeSendsTheStoredTaskAndEndsTheRunningJob) {
     auto revoked = revoke(*client);
     ASSERT_TRUE(untilExpanded(*running));
     EXPECT_EQ(running->calls, 1);
-    EXPECT_EQ(running->result.error, KOServicesError::cancel());
+    EXPECT_EQ(running->error, KOServicesError::cancel());
     EXPECT_TRUE(contents("AI_Expand_Fail").empty());
     EXPECT_FALSE(client->taskID());
     ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return revoked->count() == 1; }, 20));
@@ -252,13 +264,11 @@ TEST_F(AIExpandServiceTest, RevokeSendsTheStoredTaskAndEndsTheRunningJob) {
 
 TEST_F(AIExpandServiceTest, TheRecordingFakeCompletesAsScriptedOnTheMainQueue) {
     auto fake = std::make_shared<testsupport::RecordingAIExpandService>();
-    AIExpandResult scripted;
-    scripted.error = KOServicesError::outputEmpty();
-    fake->scriptResult(scripted);
+    fake->scriptResult(core::Unexpected(std::optional(KOServicesError::outputEmpty())));
     auto failed = expand(*fake, solid(4, 4, 1, 2, 3), "given.webp", true, {10, 10}, {1, 2});
     ASSERT_TRUE(untilExpanded(*failed));
     EXPECT_TRUE(failed->onMainThread);
-    EXPECT_EQ(failed->result.error, KOServicesError::outputEmpty());
+    EXPECT_EQ(failed->error, KOServicesError::outputEmpty());
     // The inputs are stored for a try again, as the real client stores them.
     EXPECT_EQ(fake->imageName(), "given.webp");
     EXPECT_EQ(fake->imageOriginalPoint()->y, 2);
@@ -270,7 +280,8 @@ TEST_F(AIExpandServiceTest, TheRecordingFakeCompletesAsScriptedOnTheMainQueue) {
     success.imagePath = "r.png";
     EXPECT_TRUE(fake->completePending(success));
     ASSERT_TRUE(untilExpanded(*waiting));
-    EXPECT_EQ(waiting->result.imagePath, "r.png");
+    ASSERT_TRUE(waiting->result);
+    EXPECT_EQ(waiting->result->imagePath, "r.png");
 
     fake->scriptRevoke(true);
     auto revoked = revoke(*fake, "T-1");

@@ -16,12 +16,18 @@ namespace {
 // exists; the first image is not needed here.
 aiservices::AIBackgroundServices::Completion completionFor(std::weak_ptr<AIPromptEditPresent> weak,
                                                            AIPromptEditPresent::Job job) {
-    return
-        [weak, job](std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
-                    std::shared_ptr<gfx::Image>, std::optional<foundation::KOServicesError> error) {
-            if (auto self = weak.lock())
-                self->handleGenerateResult(job, std::move(urlStrings), std::move(imageName), error);
-        };
+    return [weak,
+            job](foundation::KOServicesOutcome<aiservices::AIBackgroundServices::DownloadedResults> results,
+                 std::optional<std::string> imageName) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (results)
+            self->handleGenerateOutcome(job, std::move(results->urlStrings), std::move(imageName));
+        else
+            self->handleGenerateOutcome(job, core::Unexpected(std::move(results).error()),
+                                        std::move(imageName));
+    };
 }
 
 } // namespace

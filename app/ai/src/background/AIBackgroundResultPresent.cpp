@@ -1,4 +1,5 @@
 #include <ai/background/AIBackgroundResultPresent.h>
+#include <ai/shared/GeneratedAddresses.h>
 
 #include <aiservices/AIBackgroundServices.h>
 
@@ -6,8 +7,6 @@
 #include <foundation/ContentEvent.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/LanguageUtil.h>
-
-#include <net/ImageLoader.h>
 
 #include <gfx/Image.h>
 
@@ -28,13 +27,12 @@ aiservices::AIBackgroundServices::Completion completionFor(std::weak_ptr<AIGener
                                                            AIGenerateResultPresent::Job job,
                                                            std::string prompt) {
     return [weak, job, prompt = std::move(prompt)](
-               std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
-               std::shared_ptr<gfx::Image> image, std::optional<foundation::KOServicesError> error) {
-        if (urlStrings && !urlStrings->empty() && image)
-            net::ImageLoader::shared().storeImage(std::move(image), urlStrings->front());
+               foundation::KOServicesOutcome<aiservices::AIBackgroundServices::DownloadedResults> results,
+               std::optional<std::string> imageName) {
+        auto addresses = generatedAddresses(std::move(results));
         if (auto self = weak.lock())
-            self->handleGenerateResult(job, std::move(urlStrings), std::move(imageName), prompt, std::nullopt,
-                                       std::move(error));
+            self->handleGenerateOutcome(job, std::move(addresses), std::move(imageName), prompt,
+                                        std::nullopt);
     };
 }
 

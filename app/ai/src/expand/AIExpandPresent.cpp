@@ -114,8 +114,8 @@ void AIExpandPresent::addOriginalStep(const std::shared_ptr<gfx::Image>& image) 
     m_stepIndex = static_cast<int>(m_history.size()) - 1;
 }
 
-std::function<void(aiservices::AIExpandResult)> AIExpandPresent::completion() {
-    return [weak = weak_from_this()](aiservices::AIExpandResult result) {
+aiservices::AIExpandService::Completion AIExpandPresent::completion() {
+    return [weak = weak_from_this()](foundation::KOServicesOutcome<aiservices::AIExpandResult> result) {
         if (auto self = weak.lock())
             self->handleExpandResult(result);
     };
@@ -171,26 +171,31 @@ void AIExpandPresent::retry() {
     m_service->expand(m_service->image(), m_service->imageName(), true, *canvasSize, *origin, completion());
 }
 
-void AIExpandPresent::handleExpandResult(const aiservices::AIExpandResult& result) {
+void AIExpandPresent::handleExpandResult(
+    const foundation::KOServicesOutcome<aiservices::AIExpandResult>& outcome) {
     auto fail = [weak = view] {
         if (auto shown = weak.lock())
             shown->finishProcessing(true);
     };
-    if (result.error) {
-        core::DispatchQueue::main().async(fail);
+    if (!outcome) {
+        // A failure of another kind (no services error) ends the waiting at once.
+        if (outcome.error())
+            core::DispatchQueue::main().async(fail);
+        else
+            fail();
         return;
     }
-    if (!result.image || !result.resultImage || !result.imagePath || !result.imageName) {
+    const auto& result = *outcome;
+    if (!result.image || !result.resultImage || !result.imageName) {
         fail();
         return;
     }
     // A step whose files are not there could be neither shown nor saved.
-    if (!writeImage(*result.resultImage, *result.imagePath) ||
-        !writeImage(*result.image, *result.imageName)) {
+    if (!writeImage(*result.resultImage, result.imagePath) || !writeImage(*result.image, *result.imageName)) {
         fail();
         return;
     }
-    AIExpandStep step{*result.imageName, *result.imagePath, result.nsfw,
+    AIExpandStep step{*result.imageName, result.imagePath, result.nsfw,
                       gfx::Rect(result.imageOriginalPoint, result.image->size()), result.canvasSize};
     if (m_stepIndex < static_cast<int>(m_history.size()) - 1)
         m_history.erase(m_history.begin() + m_stepIndex + 1, m_history.end());

@@ -129,6 +129,18 @@ void AIGenerateResultPresent::handleGenerateResult(Job job, std::optional<std::v
     showResultIfReady(selectedIndex);
 }
 
+void AIGenerateResultPresent::handleGenerateOutcome(
+    Job job, foundation::KOServicesOutcome<std::vector<std::string>> imageURLs,
+    std::optional<std::string> originalImagePath, std::optional<std::string> prompt,
+    std::optional<int> selectedIndex) {
+    if (imageURLs)
+        handleGenerateResult(job, std::move(*imageURLs), std::move(originalImagePath), std::move(prompt),
+                             selectedIndex, std::nullopt);
+    else
+        handleGenerateResult(job, std::nullopt, std::move(originalImagePath), std::move(prompt),
+                             selectedIndex, imageURLs.error());
+}
+
 void AIGenerateResultPresent::showResultIfReady(std::optional<int> selectedIndex) {
     if (!m_generateFinished || !m_adFinished)
         return;

@@ -120,6 +120,15 @@ void AIPromptEditPresent::handleGenerateResult(Job job, std::optional<std::vecto
     showResultIfReady();
 }
 
+void AIPromptEditPresent::handleGenerateOutcome(
+    Job job, foundation::KOServicesOutcome<std::vector<std::string>> imageURLs,
+    std::optional<std::string> originalImagePath) {
+    if (imageURLs)
+        handleGenerateResult(job, std::move(*imageURLs), std::move(originalImagePath), std::nullopt);
+    else
+        handleGenerateResult(job, std::nullopt, std::move(originalImagePath), imageURLs.error());
+}
+
 void AIPromptEditPresent::showResultIfReady() {
     if (!m_generateFinished || !m_adFinished)
         return;

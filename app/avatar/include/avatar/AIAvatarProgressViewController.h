@@ -109,8 +109,9 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    void handleResult(std::optional<std::vector<std::string>> urls, std::optional<std::string> imagePath,
-                      Image resultImage, std::optional<foundation::KOServicesError> error);
+    // A job's result addresses or failure, and the source's storage path.
+    void handleResult(foundation::KOServicesOutcome<std::vector<std::string>> urls,
+                      std::optional<std::string> imagePath);
     void showMessage(std::string text);
     // Closes, then revokes the server task.
     void closeAndRevoke();

@@ -18,11 +18,10 @@ public:
     static constexpr double kUploadTimeoutInterval = 60;
     static constexpr double kMaxWaitTimeInterval = 120;
 
-    // Main queue, once per job: the result addresses (the image's first), the source's storage path, the
-    // image, and the error (none on success, or for a failure of another kind).
-    using Completion = std::function<void(
-        std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
-        std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error)>;
+    // Main queue, once per job: the results (the addresses, the image's first, and that image) or the
+    // failure; and the source's storage path, known after a failure too (a try again reuses the upload).
+    using Completion = std::function<void(KOServicesOutcome<DownloadedResults> results,
+                                          std::optional<std::string> imageName)>;
     using RevokeCompletion = std::function<void(bool revoked)>;
 
     explicit AIBackgroundServices(Configuration configuration = Configuration::standard());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <foundation/KOServicesError.h>
-
 #include <gfx/Point.h>
 #include <gfx/Size.h>
 
@@ -15,20 +13,18 @@ class Image;
 
 namespace aiservices {
 
-// The outcome of one AI expand job.
+// What one AI expand job painted (a failed job hands its error instead, see AIExpandService::Completion).
 struct AIExpandResult {
-    // The job's source image, position and canvas, on success and failure alike.
+    // The job's source image, where it lies in the result, and the result's canvas.
     std::shared_ptr<gfx::Image> image;
     gfx::Point imageOriginalPoint;
     gfx::Size canvasSize;
     // The service's source storage path when the completion runs.
     std::optional<std::string> imageName;
-    // Success only: the result path and image, and whether the result is flagged as not safe for work.
-    std::optional<std::string> imagePath;
+    // The result's storage path and image (never null), and whether it is flagged as not safe for work.
+    std::string imagePath;
     std::shared_ptr<gfx::Image> resultImage;
     bool nsfw{false};
-    // Failure: the error, none for a failure of another kind.
-    std::optional<foundation::KOServicesError> error;
 };
 
 } // namespace aiservices

@@ -19,8 +19,8 @@ public:
     // Attempts after the first while the result is not there yet (3 s apart).
     static constexpr int kDownloadTries = 30;
 
-    // Main queue, once per job.
-    using Completion = std::function<void(AIExpandResult result)>;
+    // Main queue, once per job: what it painted, or the failure.
+    using Completion = std::function<void(KOServicesOutcome<AIExpandResult> result)>;
     // On the revoke request's own thread: whether the server answered.
     using RevokeCompletion = std::function<void(bool revoked)>;
 

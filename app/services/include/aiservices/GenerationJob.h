@@ -70,6 +70,17 @@ public:
     static std::optional<KOServicesError>
     failure(std::exception_ptr failure, const std::function<void(std::string content)>& trackFailure);
 
+    // What a job of several results hands over: the results or the failure, and the source's storage path.
+    using ResultsCompletion = std::function<void(KOServicesOutcome<KOServices::DownloadedResults> results,
+                                                 std::optional<std::string> imageName)>;
+    // Hands `results` and the storage path `imageName` reads (when it runs) to `complete` on the main
+    // queue; after a success, the task id the job stored in `storedTaskID` is dropped while the job is
+    // current. `client` (which owns `jobs` and `storedTaskID`) stays alive until then.
+    static void deliver(KOServices& client, JobRunner& jobs, JobRunner::Ticket ticket,
+                        std::optional<std::string>& storedTaskID,
+                        std::function<std::optional<std::string>()> imageName, ResultsCompletion complete,
+                        KOServicesOutcome<KOServices::DownloadedResults> results);
+
     // Cancels `client`'s job and revokes `taskID`, else the task id the job stored in `storedTaskID`
     // (read and cleared under the runner's lock); nothing to revoke: nothing sent. See startRevokeRequest.
     static void revoke(KOServices& client, JobRunner& jobs, std::optional<std::string>& storedTaskID,

@@ -46,7 +46,7 @@ std::size_t GenerationScript::pendingCount() const {
 void GenerationScript::deliver(Completion complete, GenerationOutcome outcome) {
     core::DispatchQueue::main().async([complete = std::move(complete), outcome = std::move(outcome)] {
         if (complete)
-            complete(outcome.urlStrings, outcome.imageName, outcome.image, outcome.error);
+            complete(outcome.results, outcome.imageName);
     });
 }
 

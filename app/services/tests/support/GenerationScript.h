@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/KOServicesError.h>
+#include <aiservices/KOServices.h>
 
 #include <deque>
 #include <functional>
@@ -10,28 +10,37 @@
 #include <string>
 #include <vector>
 
-namespace gfx {
-class Image;
-}
-
 namespace aiservices::testsupport {
 
-// What a generating client's completion receives: the result addresses, the source's storage path, the
-// first image and the error.
+// What a generating client's completion receives: the results or the failure, and the source's storage
+// path.
 struct GenerationOutcome {
-    std::optional<std::vector<std::string>> urlStrings;
+    using Results = KOServices::DownloadedResults;
+
+    // A job that delivered `urlStrings` (the shown image's first) and `image`.
+    static GenerationOutcome success(std::vector<std::string> urlStrings,
+                                     std::optional<std::string> imageName = std::nullopt,
+                                     std::shared_ptr<gfx::Image> image = nullptr) {
+        return {Results{std::move(urlStrings), std::move(image)}, std::move(imageName)};
+    }
+    // A job that failed with `error` (none: a failure of another kind).
+    static GenerationOutcome failure(std::optional<foundation::KOServicesError> error,
+                                     std::optional<std::string> imageName = std::nullopt) {
+        return {core::Unexpected(error), std::move(imageName)};
+    }
+
+    foundation::KOServicesOutcome<Results> results{
+        core::Unexpected(std::optional<foundation::KOServicesError>())};
     std::optional<std::string> imageName;
-    std::shared_ptr<gfx::Image> image;
-    std::optional<foundation::KOServicesError> error;
 };
 
 // The scripted answers of a recording fake of a generating client: each completion gets the next scripted
 // outcome on the main queue, or waits for completePending() when none is scripted. Any thread.
 class GenerationScript {
 public:
-    using Completion = std::function<void(
-        std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
-        std::shared_ptr<gfx::Image> image, std::optional<foundation::KOServicesError> error)>;
+    using Completion =
+        std::function<void(foundation::KOServicesOutcome<KOServices::DownloadedResults> results,
+                           std::optional<std::string> imageName)>;
 
     // The next completion's outcome (they queue up).
     void script(GenerationOutcome outcome);

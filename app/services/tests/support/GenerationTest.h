@@ -8,18 +8,27 @@ namespace aiservices {
 
 // What a generating client's completions delivered, and where.
 struct GenerationRecord {
+    // The last completion's outcome, spread out for the checks: addresses and image on success, the error
+    // on failure (none for a failure of another kind), and the source's storage path either way.
+    struct Delivered {
+        std::optional<std::vector<std::string>> urlStrings;
+        std::optional<std::string> imageName;
+        std::shared_ptr<gfx::Image> image;
+        std::optional<KOServicesError> error;
+    };
+
     mutable std::mutex mutex;
     int calls{0};
     bool onMainThread{true};
-    testsupport::GenerationOutcome outcome;
+    Delivered delivered;
 
     int callCount() const {
         std::lock_guard lock(mutex);
         return calls;
     }
-    testsupport::GenerationOutcome last() const {
+    Delivered last() const {
         std::lock_guard lock(mutex);
-        return outcome;
+        return delivered;
     }
 };
 
@@ -42,14 +51,20 @@ protected:
         return made;
     }
     static testsupport::GenerationScript::Completion completion(std::shared_ptr<GenerationRecord> record) {
-        return
-            [record](std::optional<std::vector<std::string>> urlStrings, std::optional<std::string> imageName,
-                     std::shared_ptr<gfx::Image> image, std::optional<KOServicesError> error) {
-                std::lock_guard lock(record->mutex);
-                ++record->calls;
-                record->onMainThread = record->onMainThread && core::RunLoop::isMainThread();
-                record->outcome = {std::move(urlStrings), std::move(imageName), std::move(image), error};
-            };
+        return [record](KOServicesOutcome<KOServices::DownloadedResults> results,
+                        std::optional<std::string> imageName) {
+            GenerationRecord::Delivered delivered{std::nullopt, std::move(imageName), nullptr, std::nullopt};
+            if (results) {
+                delivered.urlStrings = std::move(results->urlStrings);
+                delivered.image = std::move(results->image);
+            } else {
+                delivered.error = results.error();
+            }
+            std::lock_guard lock(record->mutex);
+            ++record->calls;
+            record->onMainThread = record->onMainThread && core::RunLoop::isMainThread();
+            record->delivered = std::move(delivered);
+        };
     }
     // Waits for the completion, then lets a second one that must not come show itself.
     bool untilGenerated(const GenerationRecord& record, int calls = 1) {

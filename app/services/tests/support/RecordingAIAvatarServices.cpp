@@ -39,8 +39,9 @@ void RecordingAIAvatarServices::regenerate(Entry entry, std::optional<std::int64
             m_regenerateCalls.push_back({entry, count});
         }
         if (complete)
-            complete(std::nullopt, imageName(), nullptr,
-                     KOServicesError::inputEmpty(KOServicesError::InputEmpty::source));
+            complete(core::Unexpected(
+                         std::optional(KOServicesError::inputEmpty(KOServicesError::InputEmpty::source))),
+                     imageName());
         return;
     }
     // A call shows only with its answer waiting (or on its way): a test that sees it may complete it.

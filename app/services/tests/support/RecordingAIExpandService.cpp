@@ -10,7 +10,7 @@ void RecordingAIExpandService::expand(std::shared_ptr<gfx::Image> image, std::op
                                       bool isTryAgain, gfx::Size canvasSize, gfx::Point imageOriginalPoint,
                                       Completion complete) {
     storeExpand(image, imageName, canvasSize, imageOriginalPoint);
-    std::optional<AIExpandResult> scripted;
+    std::optional<KOServicesOutcome<AIExpandResult>> scripted;
     {
         std::lock_guard lock(m_mutex);
         m_expandCalls.push_back(
@@ -43,7 +43,7 @@ void RecordingAIExpandService::revokeTask(std::optional<std::string> taskID, Rev
             [complete = std::move(complete), revoked = *answer] { complete(revoked); });
 }
 
-void RecordingAIExpandService::scriptResult(AIExpandResult result) {
+void RecordingAIExpandService::scriptResult(KOServicesOutcome<AIExpandResult> result) {
     std::lock_guard lock(m_mutex);
     m_results.push_back(std::move(result));
 }
@@ -53,7 +53,7 @@ void RecordingAIExpandService::scriptRevoke(bool revoked) {
     m_revokes.push_back(revoked);
 }
 
-bool RecordingAIExpandService::completePending(AIExpandResult result) {
+bool RecordingAIExpandService::completePending(KOServicesOutcome<AIExpandResult> result) {
     Completion complete;
     {
         std::lock_guard lock(m_mutex);

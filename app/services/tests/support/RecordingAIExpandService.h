@@ -29,11 +29,11 @@ public:
     void revokeTask(std::optional<std::string> taskID, RevokeCompletion complete) override;
 
     // The next expand's outcome (they queue up).
-    void scriptResult(AIExpandResult result);
+    void scriptResult(KOServicesOutcome<AIExpandResult> result);
     // The next revoke's answer (they queue up).
     void scriptRevoke(bool revoked);
     // Completes the oldest expand still waiting with `result`; false when none waits.
-    bool completePending(AIExpandResult result);
+    bool completePending(KOServicesOutcome<AIExpandResult> result);
 
     std::vector<ExpandCall> expandCalls() const;
     std::vector<std::optional<std::string>> revokeCalls() const;
@@ -42,7 +42,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<ExpandCall> m_expandCalls;
     std::vector<std::optional<std::string>> m_revokeCalls;
-    std::deque<AIExpandResult> m_results;
+    std::deque<KOServicesOutcome<AIExpandResult>> m_results;
     std::deque<bool> m_revokes;
     std::deque<Completion> m_pending;
 };

@@ -2,6 +2,8 @@
 
 #include <ai/expand/AIExpandStep.h>
 
+#include <foundation/KOServicesError.h>
+
 #include <gfx/Rect.h>
 #include <gfx/Size.h>
 
@@ -65,11 +67,11 @@ public:
     const std::filesystem::path& workspace();
 
 private:
-    void handleExpandResult(const aiservices::AIExpandResult& result);
+    void handleExpandResult(const foundation::KOServicesOutcome<aiservices::AIExpandResult>& outcome);
     std::shared_ptr<gfx::Image> loadImage(const std::string& name);
     std::optional<std::filesystem::path> workspaceFile(std::string_view name);
     // The service's completion: holds the presenter weakly.
-    std::function<void(aiservices::AIExpandResult)> completion();
+    std::function<void(foundation::KOServicesOutcome<aiservices::AIExpandResult>)> completion();
 
     std::shared_ptr<aiservices::AIExpandService> m_service;
     std::optional<std::filesystem::path> m_workspace;

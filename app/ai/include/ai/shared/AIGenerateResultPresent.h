@@ -92,6 +92,10 @@ public:
                                       std::optional<std::string> originalImagePath,
                                       std::optional<std::string> prompt, std::optional<int> selectedIndex,
                                       std::optional<foundation::KOServicesError> error);
+    // The same for a job's outcome: its addresses, or its failure.
+    void handleGenerateOutcome(Job job, foundation::KOServicesOutcome<std::vector<std::string>> imageURLs,
+                               std::optional<std::string> originalImagePath,
+                               std::optional<std::string> prompt, std::optional<int> selectedIndex);
     void showResultIfReady(std::optional<int> selectedIndex);
     // Replaces the address of tile `index`; past the end nothing changes.
     void replaceImageURL(std::string url, int index);

@@ -69,6 +69,9 @@ public:
     void handleGenerateResult(Job job, std::optional<std::vector<std::string>> imageURLs,
                               std::optional<std::string> originalImagePath,
                               std::optional<foundation::KOServicesError> error);
+    // The same for a job's outcome: its addresses, or its failure.
+    void handleGenerateOutcome(Job job, foundation::KOServicesOutcome<std::vector<std::string>> imageURLs,
+                               std::optional<std::string> originalImagePath);
     void showResultIfReady();
 
 protected:

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-namespace foundation {
+namespace gfx {
 
 // Memory the program has freed but the allocator still holds. A screen that works on whole photos frees
 // tens of megabytes of buffers when it closes; the allocator keeps them in its per-thread pools, which
-// hand pages back to the system only from their ends, so the resident size climbed with every photo a
-// user cut out although the memory was free. Giving the free pages back after such a screen closes keeps
+// hand pages back to the system only from their ends, so the resident size climbed with every photo
+// worked on although the memory was free. Giving the free pages back after such a screen closes keeps
 // the resident size where the live memory is; the photo-sized buffers kept for the next image of the same
 // size go too, as the screen that would reuse them is gone. The process keeps two allocator pools rather
 // than one per thread, so memory freed by one thread is reused by the next (set as the program starts).
@@ -23,4 +23,4 @@ public:
     static std::uint64_t releases();
 };
 
-} // namespace foundation
+} // namespace gfx

@@ -1,6 +1,6 @@
 // Freed memory the allocator kept goes back to the system: pages freed between blocks still in use stay
 // resident until released, and a release asked for after a screen closes runs once, off the main thread.
-#include <foundation/FreedMemory.h>
+#include <gfx/FreedMemory.h>
 
 #include <testkit/ManualClockTest.h>
 #include <testkit/PeakMemory.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace foundation {
+namespace gfx {
 namespace {
 
 constexpr std::size_t kBlock = 96 << 10; // below the allocator's own threshold for mapping a block apart
@@ -63,4 +63,4 @@ TEST_F(FreedMemoryTest, ReleasesAskedForInOneTurnRunOnceAfterIt) {
 }
 
 } // namespace
-} // namespace foundation
+} // namespace gfx

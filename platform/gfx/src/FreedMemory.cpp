@@ -1,4 +1,4 @@
-#include <foundation/FreedMemory.h>
+#include <gfx/FreedMemory.h>
 
 #include <core/DispatchQueue.h>
 
@@ -10,14 +10,15 @@
 #include <malloc.h>
 #endif
 
-namespace foundation {
+namespace gfx {
 
 namespace {
 
 // Two allocator pools for the whole process instead of the allocator's default of eight per core. Every
 // thread that allocates (the networks' workers, the row threads, the decoders) otherwise gets a pool of its
-// own, and photo-sized buffers freed into one pool are not reused by another: ten cutouts in one run grew
-// the pools by half a gigabyte of free memory. Set while the program starts, before its threads exist.
+// own, and photo-sized buffers freed into one pool are not reused by another: ten photos worked on in one
+// run grew the pools by half a gigabyte of free memory. Set while the program starts, before its threads
+// exist.
 [[maybe_unused]] const bool s_fewPools = [] {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
@@ -53,4 +54,4 @@ std::uint64_t FreedMemory::releases() {
     return s_releases.load();
 }
 
-} // namespace foundation
+} // namespace gfx
