@@ -199,10 +199,11 @@ TEST_F(CartoonFlowTest, NoFaceShowsTheDetectFailureWhoseButtonGoesBackToThePicke
 
 TEST_F(CartoonFlowTest, ATimeOutOffersTryAgainWhichRestartsTheTextsAndTheRequest) {
     server.script(CartoonProfileServices::kFunctionName, {200, reply(R"({"image_url":"c/late.png"})")});
+    // Counted before the page starts the job: its first attempt may come before the page is open.
+    const auto before = server.downloadRequests().size();
     openPage();
     advance(1.5);
     advance(1.5);
-    const auto before = server.downloadRequests().size();
     for (int attempt = 1; attempt <= CartoonProfileServices::kDownloadTries; ++attempt) {
         ASSERT_TRUE(runUntil([&] { return server.downloadRequests().size() >= before + attempt; }, 20));
         ASSERT_TRUE(runUntil([&] { return service->isWaitingToDownload(); }, 20));

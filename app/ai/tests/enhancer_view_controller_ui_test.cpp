@@ -54,10 +54,11 @@ protected:
     bool untilHeld() {
         return runUntil([&] { return server.heldCount() == 1; }, 20);
     }
-    // Lets `tries` waits between download attempts pass, counting from the downloads the server saw
-    // before.
-    void passDownloadWaits(int tries) {
-        const auto before = server.downloadRequests().size();
+    // Lets `tries` waits between download attempts pass, counting from `downloadsBefore`, the downloads
+    // the server had seen before the job started (read once it runs, the count may already hold its first
+    // attempt, and the wait for one more would never end).
+    void passDownloadWaits(int tries, std::size_t downloadsBefore) {
+        const auto before = downloadsBefore;
         for (int attempt = 1; attempt <= tries; ++attempt) {
             ASSERT_TRUE(runUntil([&] { return server.downloadRequests().size() >= before + attempt; }, 20))
                 << attempt;
@@ -171,8 +172,9 @@ TEST_F(EnhancerScreenTest, HoldingCompareShowsThePhotoAndTheHandleMovesTheSplit)
 }
 
 TEST_F(EnhancerScreenTest, ADownloadTimeOutOffersTryAgainWhichOnlyDownloads) {
+    const auto downloadsBefore = server.downloadRequests().size();
     open(false, "r/late.png");
-    passDownloadWaits(AIEnhancerServices::kDownloadTries);
+    passDownloadWaits(AIEnhancerServices::kDownloadTries, downloadsBefore);
     ASSERT_TRUE(untilStatus(foundation::NetworkStatus::Timeout));
     auto page = screen->networkStatus();
     EXPECT_EQ(page->message, foundation::LanguageUtil::stringWithKey("network_timeout"));

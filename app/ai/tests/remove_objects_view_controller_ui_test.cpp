@@ -226,8 +226,9 @@ TEST_F(RemoveObjectsTest, UndoAndRedoMoveOnlyToStepsThatRead) {
 TEST_F(RemoveObjectsTest, ATimeOutThenTryAgainRunsOnlyTheDownloadAndAddsTheStep) {
     server.script(RemoveServices::kFunctionName, {200, reply(R"({"image_url":"i/late.png"})")});
     open();
-    stroke();
+    // Counted before the stroke starts the job: its first attempt may come before stroke() returns.
     const auto before = server.downloadRequests().size();
+    stroke();
     for (int attempt = 1; attempt <= RemoveServices::kDownloadTries; ++attempt) {
         ASSERT_TRUE(runUntil([&] { return server.downloadRequests().size() >= before + attempt; }, 20));
         ASSERT_TRUE(runUntil([&] { return service->isWaitingToDownload(); }, 20));

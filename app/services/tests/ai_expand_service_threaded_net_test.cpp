@@ -176,9 +176,10 @@ TEST_F(AIExpandServiceTest, AMissingTaskIdKeepsThePathAndATryAgainOnlyDownloadsI
     // The try again, as the presenter makes it: the stored inputs, 31 attempts at most.
     analytics.take();
     server.publish("e/later.png", pngOf(2, 2, 2), "image/png", {30, 0});
+    const auto downloads = server.downloadRequests().size();
     auto again = expand(*client, client->image(), client->imageName(), true, *client->canvasSize(),
                         *client->imageOriginalPoint());
-    passDownloadWaits(*client, Expand::kDownloadTries);
+    passDownloadWaits(*client, Expand::kDownloadTries, downloads);
     ASSERT_TRUE(untilExpanded(*again));
     EXPECT_FALSE(again->error);
     ASSERT_TRUE(again->result);

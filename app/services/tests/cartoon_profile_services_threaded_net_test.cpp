@@ -109,8 +109,9 @@ TEST_F(CartoonServicesTest, ACartoonThatNeverComesTimesOutAfterSixteenTries) {
     detector->setFaces({gfx::Rect{80, 30, 20, 20}});
     server.script(Cartoon::kFunctionName, {200, reply(R"({"image_url":"c/never.png"})")});
     auto client = makeService<Cartoon>();
+    const auto downloads = server.downloadRequests().size();
     auto done = start(client, portrait());
-    passDownloadWaits(*client, Cartoon::kDownloadTries);
+    passDownloadWaits(*client, Cartoon::kDownloadTries, downloads);
     ASSERT_TRUE(untilDone(*done));
     EXPECT_EQ(done->calls, 1);
     EXPECT_EQ(done->error, KOServicesError::timeout(KOServicesError::Timeout::download));

@@ -78,8 +78,9 @@ TEST_F(EnhancerServicesTest, TransparentPhotosGoUpAsPNGAndOpaqueOnesAsJPEG) {
 TEST_F(EnhancerServicesTest, ADownloadOutOfTriesResumesWithOnlyTheDownload) {
     server.script(Enhancer::kFunctionName, {200, reply(R"({"image_url":"r/late.png"})")});
     auto client = makeService<Enhancer>();
+    const auto downloads = server.downloadRequests().size();
     auto first = enhance(*client, solid(8, 8, 1, 2, 3));
-    passDownloadWaits(*client, Enhancer::kDownloadTries);
+    passDownloadWaits(*client, Enhancer::kDownloadTries, downloads);
     ASSERT_TRUE(untilDone(*first));
     EXPECT_EQ(first->error, KOServicesError::timeout(KOServicesError::Timeout::download));
     EXPECT_EQ(server.downloadCount("r/late.png"), 31u);
@@ -92,8 +93,9 @@ TEST_F(EnhancerServicesTest, ADownloadOutOfTriesResumesWithOnlyTheDownload) {
     // Again: no upload, no request, 31 fresh attempts; the result is there at the last one.
     analytics.take();
     server.publish("r/late.png", pngOf(9, 9, 9), "image/png", {30, 0});
+    const auto downloadsBefore = server.downloadRequests().size();
     auto again = tryAgain(client);
-    passDownloadWaits(*client, Enhancer::kDownloadTries);
+    passDownloadWaits(*client, Enhancer::kDownloadTries, downloadsBefore);
     ASSERT_TRUE(untilDone(*again));
     EXPECT_FALSE(again->error);
     EXPECT_TRUE(again->image);

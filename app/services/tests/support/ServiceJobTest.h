@@ -75,10 +75,11 @@ protected:
         core::RunLoop::main().drainMain();
         return done;
     }
-    // Lets `tries` waits between download attempts pass on the clock, counting from the downloads the
-    // server saw before.
-    void passDownloadWaits(const KOServices& client, int tries) {
-        auto before = server.downloadRequests().size();
+    // Lets `tries` waits between download attempts pass on the clock, counting from `downloadsBefore`, the
+    // downloads the server had seen before the job started. (Read once the job runs, it may already hold
+    // the job's first attempt, and the wait for one more would never end.)
+    void passDownloadWaits(const KOServices& client, int tries, std::size_t downloadsBefore) {
+        const auto before = downloadsBefore;
         for (int attempt = 1; attempt <= tries; ++attempt) {
             ASSERT_TRUE(untilDownloads(before + attempt));
             ASSERT_TRUE(untilWaiting(client));
