@@ -12,7 +12,6 @@
 
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutStyleModel.h>
-#include <cutout/StepHistory.h>
 
 #include <foundation/BaseButton.h>
 
@@ -125,15 +124,7 @@ TEST_F(CreateRoadByTaps, FromTheCreateButtonToAPictureInTheAlbum) {
     EXPECT_EQ(photo->pixelHeight(), 1024);
     EXPECT_FALSE(cutoutScreen->data()->isSample);
     // The automatic cut-out runs first, as the user waits for it.
-    auto cutOut = [&] {
-        return !cutoutScreen->aiCutout().aiLoadingView() &&
-               cutoutScreen->canvas().history().pendingWrites() == 0;
-    };
-    for (int i = 0; i < 400 && !cutOut(); ++i) {
-        runUntil(cutOut, 0.05);
-        advance(0.05);
-    }
-    ASSERT_TRUE(cutOut());
+    ASSERT_TRUE(untilCutOut(*cutoutScreen));
 
     // Done: the editor takes the cutout screen's place over the stack popped to home.
     tap(cutoutScreen->views().saveButton());

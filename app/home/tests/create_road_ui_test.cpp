@@ -4,7 +4,6 @@
 
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutStyleModel.h>
-#include <cutout/StepHistory.h>
 
 #include <gtest/gtest.h>
 
@@ -42,15 +41,7 @@ TEST_F(CreateRoad, TheCreatePickerOpensTheCutoutAndItsDoneTheEditorInItsPlace) {
     EXPECT_FALSE(cutoutScreen->data()->isSample);
 
     // The automatic cut-out finishes first, as the user waits for it.
-    auto finished = [&] {
-        return !cutoutScreen->aiCutout().aiLoadingView() &&
-               cutoutScreen->canvas().history().pendingWrites() == 0;
-    };
-    for (int i = 0; i < 400 && !finished(); ++i) {
-        runUntil(finished, 0.05);
-        advance(0.05);
-    }
-    ASSERT_TRUE(finished());
+    ASSERT_TRUE(untilCutOut(*cutoutScreen));
 
     // Done: the editor takes the cutout screen's place, and the stack behind it goes back to home.
     cutoutScreen->saveAction();

@@ -14,7 +14,6 @@
 
 #include <cutout/AICutout.h>
 #include <cutout/CutoutController.h>
-#include <cutout/StepHistory.h>
 
 #include <foundation/BaseButton.h>
 
@@ -144,15 +143,7 @@ protected:
         // The mask of the app's own models; the loading view goes on the screen's clock.
         ASSERT_TRUE(runUntil([&] { return cutoutScreen->aiCutout().quickAIImage() != nullptr; }, 600))
             << "no mask came from the segmentation (are the models built? run scripts/setup)";
-        auto cutOut = [&] {
-            return !cutoutScreen->aiCutout().aiLoadingView() &&
-                   cutoutScreen->canvas().history().pendingWrites() == 0;
-        };
-        for (int i = 0; i < 400 && !cutOut(); ++i) {
-            runUntil(cutOut, 0.05);
-            advance(0.05);
-        }
-        ASSERT_TRUE(cutOut());
+        ASSERT_TRUE(untilCutOut(*cutoutScreen));
         steps.cutOut = residentMiB();
         steps.cutoutScreen = cutoutScreen->weakAs<ui::ViewController>();
 

@@ -20,6 +20,7 @@
 #include <cutout/CoreMLManager.h>
 #include <cutout/CutoutController.h>
 #include <cutout/PortraitMaskSource.h>
+#include <cutout/StepHistory.h>
 #include <editor/Interfaces.h>
 #include <text/Interfaces.h>
 
@@ -169,6 +170,19 @@ protected:
     }
 
     ui::NavigationController& root() { return *delegate->navigationController(); }
+
+    // Moves the clock until the screen's automatic cut-out is drawn and its step written (the loading
+    // view goes on the screen's clock); false when it does not finish within 20 clock seconds.
+    bool untilCutOut(cutout::CutoutController& screen) {
+        auto cutOut = [&] {
+            return !screen.aiCutout().aiLoadingView() && screen.canvas().history().pendingWrites() == 0;
+        };
+        for (int i = 0; i < 400 && !cutOut(); ++i) {
+            runUntil(cutOut, 0.05);
+            advance(0.05);
+        }
+        return cutOut();
+    }
 
     // The root stack by names: "home", "picker", a test screen's name, else the class name.
     std::vector<std::string> stack() {
