@@ -1,0 +1,177 @@
+#include <testkit/CallCost.h>
+
+#include <malloc.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESTKIT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESTKIT_SANITIZED 1
+#endif
+
+namespace testkit {
+
+namespace {
+
+// A "Name:   1234 kB" line of /proc/self/status, in bytes (0 when missing).
+std::uint64_t statusBytes(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoull(line.substr(prefix.size())) * 1024;
+    }
+    return 0;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote <= 0)
+            return;
+        done += std::size_t(wrote);
+    }
+}
+
+[[noreturn]] void runChild(int fd, const std::function<void()>& prepare, const std::function<std::string()>& call,
+                           const CallLimits& limits) {
+    mallopt(M_ARENA_MAX, 1);
+    std::string answer;
+    double cpu = 0;
+    std::uint64_t growth = 0;
+    try {
+        if (prepare)
+            prepare();
+        if (callLimitsApply()) {
+            const std::uint64_t mapped = statusBytes("VmSize");
+            const rlimit limit{rlim_t(mapped + limits.addressSpace), rlim_t(mapped + limits.addressSpace)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5"; // the peak resident size starts again from here
+        }
+        const std::uint64_t baseline = statusBytes("VmRSS");
+        const double before = cpuSeconds();
+        answer = call();
+        cpu = cpuSeconds() - before;
+        const std::uint64_t peak = statusBytes("VmHWM");
+        growth = peak > baseline ? peak - baseline : 0;
+    } catch (const std::bad_alloc&) {
+        answer = "exception: bad_alloc";
+    } catch (const std::exception& error) {
+        answer = std::string("exception: ") + error.what();
+    }
+    std::ostringstream out;
+    out << cpu << '\n' << growth << '\n' << answer;
+    writeAll(fd, out.str());
+    ::close(fd);
+    ::_exit(0);
+}
+
+} // namespace
+
+bool callLimitsApply() {
+#if defined(TESTKIT_SANITIZED)
+    return false;
+#else
+    return true;
+#endif
+}
+
+CallCost measureCall(const std::function<void()>& prepare, const std::function<std::string()>& call,
+                     CallLimits limits) {
+    CallCost cost;
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        cost.ending = std::string("pipe: ") + std::strerror(errno);
+        return cost;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        cost.ending = std::string("fork: ") + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return cost;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        runChild(fds[1], prepare, call, limits);
+    }
+    ::close(fds[1]);
+
+    std::string report;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.wallSeconds);
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(left.count()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0) {
+            timedOut = polled == 0;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        report.append(buffer, std::size_t(got));
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut) {
+        cost.ending = "killed after the wall-time limit";
+        return cost;
+    }
+    if (WIFSIGNALED(status)) {
+        cost.ending = std::string("signal ") + strsignal(WTERMSIG(status));
+        return cost;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) {
+        cost.ending = "exited with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return cost;
+    }
+    std::istringstream in(report);
+    in >> cost.cpuSeconds >> cost.residentGrowth;
+    in.ignore(1);
+    std::getline(in, cost.answer, '\0');
+    cost.returned = true;
+    return cost;
+}
+
+} // namespace testkit

@@ -1,0 +1,78 @@
+// The measure that the hostile-input tests rely on: it must see CPU time, memory and a refused
+// allocation for what they are, and survive a call that hangs or crashes.
+#include <testkit/CallCost.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(CallCostTest, CountsTheCpuTimeOfEveryThreadOfTheCall) {
+    const testkit::CallCost cost = testkit::measureCall({}, [] {
+        auto spin = [] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            volatile unsigned sink = 0;
+            while (std::chrono::steady_clock::now() < end)
+                sink = sink + 1;
+        };
+        std::thread other(spin);
+        spin();
+        other.join();
+        return std::string("spun");
+    });
+    ASSERT_TRUE(cost.returned) << cost.ending;
+    EXPECT_EQ(cost.answer, "spun");
+    EXPECT_GE(cost.cpuSeconds, 0.45);
+    EXPECT_LT(cost.cpuSeconds, 5.0);
+}
+
+TEST(CallCostTest, SeesResidentGrowthButNotWhatPrepareHeld) {
+    std::vector<char> prepared;
+    const testkit::CallCost cost = testkit::measureCall(
+        [&] { prepared.assign(200u << 20, 1); },
+        [] {
+            std::vector<char> touched(100u << 20, 1);
+            return std::to_string(touched[12345]);
+        });
+    ASSERT_TRUE(cost.returned) << cost.ending;
+    EXPECT_EQ(cost.answer, "1");
+    EXPECT_GE(cost.residentGrowth, 90u << 20);
+    EXPECT_LT(cost.residentGrowth, 180u << 20);
+}
+
+TEST(CallCostTest, AnAllocationPastTheLimitFails) {
+    if (!testkit::callLimitsApply())
+        GTEST_SKIP() << "sanitizer builds run without the address-space limit";
+    const testkit::CallCost cost = testkit::measureCall({}, [] {
+        void* block = std::malloc(std::size_t(3) << 30);
+        const bool refused = block == nullptr;
+        std::free(block);
+        return std::string(refused ? "refused" : "granted");
+    });
+    ASSERT_TRUE(cost.returned) << cost.ending;
+    EXPECT_EQ(cost.answer, "refused");
+}
+
+TEST(CallCostTest, AHangingOrCrashingCallIsReportedAsNotReturned) {
+    const testkit::CallCost hung = testkit::measureCall(
+        {}, [] {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            return std::string("woke");
+        },
+        testkit::CallLimits{1ull << 30, 0.3});
+    EXPECT_FALSE(hung.returned);
+    EXPECT_NE(hung.ending.find("wall-time"), std::string::npos) << hung.ending;
+
+    const testkit::CallCost crashed = testkit::measureCall({}, []() -> std::string { std::abort(); });
+    EXPECT_FALSE(crashed.returned);
+    EXPECT_NE(crashed.ending.find("signal"), std::string::npos) << crashed.ending;
+}
+
+} // namespace
