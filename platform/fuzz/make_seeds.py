@@ -77,6 +77,65 @@ fixture("svg_decode", "width-1e20.svg")
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 
+
+# EXIF blocks (little-endian TIFF structures) for the EXIF reader, and the hostile ones carried by a JPEG.
+EXIF_POINTER, GPS_POINTER, INTEROP_POINTER = 0x8769, 0x8825, 0xA005
+ORIENTATION_6 = (0x0112, 3, 1, 6)
+
+
+def tiff(directories_bytes):
+    return b"II*\x00" + struct.pack("<I", 8) + directories_bytes
+
+
+def directory(entries, next_offset=0):
+    return (struct.pack("<H", len(entries)) + b"".join(struct.pack("<HHII", *e) for e in entries)
+            + struct.pack("<I", next_offset))
+
+
+def pointers_to_first_directory(count):
+    # The first directory: orientation 6, then Exif and GPS pointers in turn, all aiming at itself.
+    return tiff(directory([ORIENTATION_6] + [(GPS_POINTER if i % 2 else EXIF_POINTER, 4, 1, 8)
+                                             for i in range(count)]))
+
+
+def self_pointing_directory():
+    return tiff(directory([ORIENTATION_6, (EXIF_POINTER, 4, 1, 8)], 8))
+
+
+def nested_directories(depth):
+    # Each directory points at the next with an Exif, GPS or Interop pointer in turn.
+    kinds = (EXIF_POINTER, GPS_POINTER, INTEROP_POINTER)
+    at = 8 + 2 + 2 * 12 + 4
+    out = directory([ORIENTATION_6, (kinds[0], 4, 1, at)])
+    for level in range(1, depth):
+        at += 2 + 12 + 4
+        out += directory([(kinds[level % 3], 4, 1, at)])
+    return tiff(out + directory([]))
+
+
+def jpeg_with_exif(jpeg, block):
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(block)) + b"Exif\x00\x00" + block + jpeg[2:]
+
+
+def exif_body(jpeg):
+    # The block of the first APP1 segment of an encoder-written JPEG, after "Exif\0\0".
+    at = jpeg.index(b"\xff\xe1")
+    length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    return jpeg[at + 10:at + 2 + length]
+
+
+with open(os.path.join("corpus", "jpeg_decode", "rgb_6x5"), "rb") as source:
+    plain_jpeg = source.read()
+with open(os.path.join("corpus", "jpeg_decode", "exif_orientation"), "rb") as source:
+    write("exif", "encoder_orientation", exif_body(source.read()))
+hostile_exif = [("pointers_3000", pointers_to_first_directory(3000)), ("pointers_160", pointers_to_first_directory(160)),
+                ("self_pointing", self_pointing_directory()), ("nested_1000", nested_directories(1000))]
+for name, block in hostile_exif:
+    write("exif", name, block)
+    write("jpeg_decode", "exif_" + name, jpeg_with_exif(plain_jpeg, block))
+write("exif", "big_endian", b"MM\x00*\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+      b"\x00\x00\x00\x00")
+
 write("json", "object", '{"id": "a", "items": [1, 2.5, null, {"x": [true, false]}], "s": "\\u00e9\\n"}')
 write("json", "deep", "[" * 300 + "]" * 300)
 write("json", "numbers", "[1e308, -0, 18446744073709551615, -9223372036854775808, 0.1]")

@@ -1,4 +1,5 @@
 #include "Codecs.h"
+#include "ExifDirectories.h"
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
@@ -24,8 +25,10 @@ struct ExifDataDeleter {
 };
 using ExifDataPtr = std::unique_ptr<ExifData, ExifDataDeleter>;
 
-std::string asciiValue(const ExifEntry* entry) {
-    std::string value(reinterpret_cast<const char*>(entry->data), entry->size);
+using Directory = ExifDirectories::Directory;
+
+std::string asciiValue(const ExifDirectories::Entry& entry) {
+    std::string value(entry.value.begin(), entry.value.end());
     while (!value.empty() && value.back() == '\0')
         value.pop_back();
     return value;
@@ -80,18 +83,18 @@ std::u16string utf16FromUtf8(std::string_view s) {
     return out;
 }
 
-// UserComment: an 8-byte character code, then the text (ASCII, or UCS-2 in the file's byte order).
-std::string userCommentValue(const ExifEntry* entry, ExifByteOrder order) {
-    if (entry->size < 8)
+// UserComment: an 8-byte character code, then the text (ASCII, or UCS-2 in the block's byte order).
+std::string userCommentValue(const ExifDirectories::Entry& entry, const ExifDirectories& block) {
+    if (entry.value.size() < 8)
         return {};
-    const auto* body = entry->data + 8;
-    const std::size_t length = entry->size - 8;
+    const auto* body = entry.value.data() + 8;
+    const std::size_t length = entry.value.size() - 8;
     std::string value;
-    if (std::memcmp(entry->data, kUnicodeCode, 8) == 0) {
+    if (std::memcmp(entry.value.data(), kUnicodeCode, 8) == 0) {
         for (std::size_t i = 0; i + 1 < length; i += 2) {
-            char32_t unit = exif_get_short(body + i, order);
+            char32_t unit = block.short16(body + i);
             if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < length) {
-                char32_t low = exif_get_short(body + i + 2, order);
+                char32_t low = block.short16(body + i + 2);
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 i += 2;
             }
@@ -161,35 +164,37 @@ std::optional<core::Date> dateFromExif(const std::string& text, const std::optio
 } // namespace
 
 void readExif(Data exif, ImageMetadata& metadata) {
-    Bytes withHeader;
-    if (exif.size() < 6 || std::memcmp(exif.data(), kExifHeader, 6) != 0) {
-        withHeader.assign(std::begin(kExifHeader), std::end(kExifHeader));
-        withHeader.insert(withHeader.end(), exif.begin(), exif.end());
-        exif = withHeader;
-    }
-    ExifDataPtr data(exif_data_new());
-    if (!data)
+    if (exif.size() >= 6 && std::memcmp(exif.data(), kExifHeader, 6) == 0)
+        exif = exif.subspan(6);
+    // Our own bounded walk rather than libexif's loader, which follows every pointer again and again and
+    // parses maker notes we never use. A block that breaks the walk's rules gives nothing; the picture is
+    // decoded all the same.
+    const auto block = ExifDirectories::read(exif);
+    if (!block)
         return;
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_load_data(data.get(), exif.data(), unsigned(exif.size()));
-    const ExifByteOrder order = exif_data_get_byte_order(data.get());
-    if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_ORIENTATION); e && e->size >= 2)
-        metadata.exifOrientation = exif_get_short(e->data, order);
-    if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_SOFTWARE);
-        e && e->format == EXIF_FORMAT_ASCII)
-        metadata.software = asciiValue(e);
-    if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_IMAGE_DESCRIPTION);
-        e && e->format == EXIF_FORMAT_ASCII)
-        metadata.description = asciiValue(e);
-    if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_USER_COMMENT))
-        metadata.userComment = userCommentValue(e, order);
-    if (ExifEntry* e = exif_data_get_entry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
-        e && e->format == EXIF_FORMAT_ASCII) {
+    // A tag missing from the first directory is taken from the thumbnail's, which may hold it too.
+    auto primary = [&](ExifTag tag) {
+        const auto* entry = block->find(Directory::Primary, std::uint16_t(tag));
+        return entry ? entry : block->find(Directory::Thumbnail, std::uint16_t(tag));
+    };
+    auto inExif = [&](ExifTag tag) { return block->find(Directory::Exif, std::uint16_t(tag)); };
+    auto isAscii = [](const ExifDirectories::Entry* entry) {
+        return entry && entry->type == EXIF_FORMAT_ASCII;
+    };
+
+    if (const auto* e = primary(EXIF_TAG_ORIENTATION); e && e->value.size() >= 2)
+        metadata.exifOrientation = block->short16(e->value.data());
+    if (const auto* e = primary(EXIF_TAG_SOFTWARE); isAscii(e))
+        metadata.software = asciiValue(*e);
+    if (const auto* e = primary(EXIF_TAG_IMAGE_DESCRIPTION); isAscii(e))
+        metadata.description = asciiValue(*e);
+    if (const auto* e = inExif(EXIF_TAG_USER_COMMENT))
+        metadata.userComment = userCommentValue(*e, *block);
+    if (const auto* e = inExif(EXIF_TAG_DATE_TIME_ORIGINAL); isAscii(e)) {
         std::optional<std::string> offset;
-        if (ExifEntry* o = exif_data_get_entry(data.get(), EXIF_TAG_OFFSET_TIME_ORIGINAL);
-            o && o->format == EXIF_FORMAT_ASCII)
-            offset = asciiValue(o);
-        metadata.dateTimeOriginal = dateFromExif(asciiValue(e), offset);
+        if (const auto* o = inExif(EXIF_TAG_OFFSET_TIME_ORIGINAL); isAscii(o))
+            offset = asciiValue(*o);
+        metadata.dateTimeOriginal = dateFromExif(asciiValue(*e), offset);
     }
 }
 

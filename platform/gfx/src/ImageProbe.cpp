@@ -66,6 +66,7 @@ core::Expected<ImageDecoder::Probe> probeJpeg(std::ifstream& file, const std::fi
     ImageDecoder::Probe probe;
     probe.type = ImageDecoder::Type::Jpeg;
     std::uint64_t offset = 2;
+    bool exifRead = false; // the first EXIF block counts, as for the decoder
     for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
         Bytes head = readAt(file, offset, 4);
         if (head.size() < 4 || head[0] != 0xFF)
@@ -80,10 +81,12 @@ core::Expected<ImageDecoder::Probe> probeJpeg(std::ifstream& file, const std::fi
         const unsigned length = be16(head.data() + 2);
         if (length < 2 || offset + 2 + length > fileSize)
             return undecodable(path, "has a broken JPEG header");
-        if (marker == 0xE1 && length > 8) {
+        if (marker == 0xE1 && length > 8 && !exifRead) {
             Bytes body = readAt(file, offset + 4, length - 2);
-            if (body.size() == length - 2 && std::memcmp(body.data(), "Exif\0\0", 6) == 0)
+            if (body.size() == length - 2 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
                 codec::readExif(body, probe.metadata);
+                exifRead = true;
+            }
         } else if (isFrameHeader(marker)) {
             Bytes body = readAt(file, offset + 4, 5);
             if (body.size() < 5)

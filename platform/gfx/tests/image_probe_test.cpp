@@ -2,6 +2,7 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <testkit/HostileExif.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
@@ -130,4 +131,25 @@ TEST(ImageProbe, EachFormatGivesItsSizeAndBrokenFilesFail) {
               "unknown-format");
     EXPECT_EQ(ImageDecoder::probeFile(folder / "missing.jpg").error().code, "unreadable-file");
     EXPECT_FALSE(ImageDecoder::probeFile(folder.write("header.jpg", std::string("\xff\xd8\xff\xe0\x00", 5))));
+}
+
+TEST(ImageProbe, TheFirstExifBlockCountsAsTheDecoderReadsIt) {
+    // Two EXIF segments that disagree: the probe's upright size and orientation are the decoder's.
+    testkit::TemporaryFolder folder;
+    auto plain = ImageEncoder::jpeg(*pattern(40, 20), 0.9);
+    ASSERT_TRUE(plain);
+    auto block = [](int orientation) {
+        auto tiff = testkit::exif::tiffHeader();
+        testkit::exif::appendDirectory(tiff, {testkit::exif::orientation(orientation)});
+        return tiff;
+    };
+    const Bytes jpeg = testkit::exif::jpegWithExif(testkit::exif::jpegWithExif(*plain, block(1)), block(6));
+    auto decoded = ImageDecoder::decode(jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded.value()->pixelWidth(), 20);
+    auto probe = ImageDecoder::probeFile(folder.write("two-blocks.jpg", text(jpeg)));
+    ASSERT_TRUE(probe) << probe.error().message;
+    EXPECT_EQ(probe->pixelSize, (Size{20, 40}));
+    EXPECT_EQ(probe->metadata.exifOrientation, 6);
+    EXPECT_EQ(ImageDecoder::readMetadata(jpeg)->exifOrientation, 6);
 }
