@@ -57,6 +57,9 @@ public:
         // the other formats shrink after decoding. The pixel limit applies to what is allocated.
         std::optional<Size> targetPixelSize{};
         TargetFit targetFit{TargetFit::Fit};
+        // When set, data that ends before the picture does (a truncated JPEG, PNG, GIF or WebP)
+        // fails with "truncated" instead of giving a partly grey or blank picture.
+        bool requireComplete{false};
         Report* report{nullptr};
     };
 
