@@ -52,6 +52,17 @@ core::Unexpected<core::Error> tooLarge(ImageDecoder::Type type, const ImageDecod
                                           " pixels");
 }
 
+core::Unexpected<core::Error> truncated(ImageDecoder::Type type) {
+    return core::failure("truncated",
+                         std::string("the ") + typeName(type) + " data ends before the picture does");
+}
+
+core::Unexpected<core::Error> overScanBudget(const ImageDecoder::Report& report) {
+    return core::failure("too-large", "the JPEG image is too costly to decode: scan " +
+                                          std::to_string(report.refusedScan) +
+                                          " goes past the budget of its progressive scans");
+}
+
 // The options with a report to read the refusal from, the caller's own when it gave one.
 struct ReportedOptions {
     ImageDecoder::Report local;
@@ -67,6 +78,10 @@ struct ReportedOptions {
     core::Unexpected<core::Error> failure(ImageDecoder::Type type) const {
         if (options.report->refusedWidth > 0)
             return tooLarge(type, *options.report, options.maxPixelCount);
+        if (options.report->refusedScan > 0)
+            return overScanBudget(*options.report);
+        if (options.report->truncated && options.requireComplete)
+            return truncated(type);
         return undecodable(type);
     }
 };
@@ -122,9 +137,10 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
         image = toTarget(codec::decodeWebp(data, options, nullptr), options);
         break;
     case Type::Gif: {
+        // The first frame comes at the target size.
         auto frames = codec::decodeGif(data, options, true);
         if (!frames.empty())
-            image = toTarget(frames.front().image, options);
+            image = frames.front().image;
         break;
     }
     case Type::Svg:
@@ -139,10 +155,25 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
 }
 
 ImageDecoder::Result ImageDecoder::decodeFile(const std::filesystem::path& path, const Options& options) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto unreadable = [&] {
         return core::failure("unreadable-file", "the file " + path.string() + " cannot be read");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return unreadable();
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        return unreadable();
+    constexpr std::uint64_t kLargestPixelCount = std::uint64_t(1) << 40; // keeps the product in range
+    const std::uint64_t limit = std::min(options.maxPixelCount, kLargestPixelCount) * kMaxFileBytesPerPixel;
+    if (std::uint64_t(size) > limit)
+        return core::failure("too-large-file", "the file " + path.string() + " holds " +
+                                                   std::to_string(size) + " bytes, beyond the limit of " +
+                                                   std::to_string(limit) + " bytes for a picture");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        return unreadable();
     return decode(bytes, options);
 }
 
