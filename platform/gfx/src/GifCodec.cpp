@@ -137,8 +137,11 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
     Reader reader{data};
     int error = 0;
     GifFile gif(DGifOpen(&reader, readFromMemory, &error));
-    if (!gif)
+    if (!gif) {
+        if (reader.ended)
+            noteTruncated(options);
         return frames;
+    }
     // The screen is cut to what the frames paint, and is allocated only when their image data can fill
     // it: a header naming a huge screen over a one-pixel frame costs nothing.
     const PaintedExtent extent = paintedExtent(data, gif->SWidth, gif->SHeight);

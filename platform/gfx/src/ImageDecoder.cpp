@@ -45,11 +45,15 @@ core::Unexpected<core::Error> undecodable(ImageDecoder::Type type) {
 
 core::Unexpected<core::Error> tooLarge(ImageDecoder::Type type, const ImageDecoder::Report& report,
                                        std::uint64_t limit) {
-    return core::failure("too-large", std::string("the ") + typeName(type) +
-                                          " image is too large: " + std::to_string(report.refusedWidth) +
-                                          " × " + std::to_string(report.refusedHeight) +
-                                          " pixels, beyond the limit of " + std::to_string(limit) +
-                                          " pixels");
+    const std::string size =
+        std::to_string(report.refusedWidth) + " × " + std::to_string(report.refusedHeight);
+    // Within the pixel limit, the size was refused for what decoding it would hold (a progressive
+    // JPEG's coefficients).
+    const std::string beyond = report.refusedWidth * report.refusedHeight > limit
+                                   ? "beyond the limit of " + std::to_string(limit) + " pixels"
+                                   : "more than its decoder may hold in memory";
+    return core::failure("too-large", std::string("the ") + typeName(type) + " image is too large: " + size +
+                                          " pixels, " + beyond);
 }
 
 core::Unexpected<core::Error> truncated(ImageDecoder::Type type) {
