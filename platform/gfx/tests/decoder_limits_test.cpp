@@ -10,6 +10,9 @@
 
 #include <testkit/TemporaryFolder.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,6 +25,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The largest single allocation through operator new since the last reset, to see what a decode
 // set aside for pixels (the decoders keep their pixels in vectors).
@@ -279,6 +283,66 @@ TEST(JpegLimits, ScansStopAtThirtyTwoPassesOverTheBlocks) {
             EXPECT_NE(decoded.error().message.find("scan 33"), std::string::npos) << decoded.error().message;
         }
     }
+}
+
+// `picture` (RGBA) as a progressive 4:2:0 JPEG in libjpeg's own progression (ten scans).
+Bytes progressiveJpeg(const Image& picture) {
+    auto rgba = picture.converted(Image::Format::RGBA8);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(rgba->pixelWidth());
+    info.image_height = JDIMENSION(rgba->pixelHeight());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_RGBA;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgba->row(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+TEST(JpegLimits, ProgressivePhotosDecodeWholeAndAtATarget) {
+    // A smooth picture, so that the decode can be compared with what was encoded.
+    Bytes pixels(std::size_t(640) * 480 * 4);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            std::uint8_t* p = pixels.data() + (std::size_t(y) * 640 + x) * 4;
+            p[0] = std::uint8_t(x * 255 / 639);
+            p[1] = std::uint8_t(y * 255 / 479);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    auto picture = Image::fromBuffer(Image::Format::RGBA8, 640, 480, std::move(pixels), true);
+    const Bytes jpeg = progressiveJpeg(*picture);
+    ImageDecoder::Report report;
+    ImageDecoder::Options options;
+    options.report = &report;
+    options.requireComplete = true;
+    auto whole = ImageDecoder::decode(jpeg, options);
+    ASSERT_EQ(answerOf(whole), "640x480");
+    EXPECT_FALSE(report.truncated);
+    EXPECT_EQ(report.refusedScan, 0);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}}) {
+        const auto expected = rgbaAt(*picture, x, y);
+        const auto decoded = rgbaAt(**whole, x, y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(decoded[std::size_t(c)], expected[std::size_t(c)], 6) << x << "," << y;
+    }
+    options.targetPixelSize = Size{160, 160};
+    EXPECT_EQ(answerOf(ImageDecoder::decode(jpeg, options)), "160x120");
 }
 
 TEST(JpegLimits, MultiScanFilesAreHeldToTheLimitAtTheirStoredSize) {
