@@ -231,8 +231,6 @@ void readAnyOffMain(std::vector<CloudStorageFile> files, KOServices::ResultDecod
                 if (!found.read.refusal)
                     found.read.refusal = std::move(read.refusal);
             }
-            if (found.read.image)
-                found.read.refusal.reset();
             for (const auto& file : files)
                 removeFile(file);
             core::DispatchQueue::main().async([then, found = std::move(found)] { then(found); });
