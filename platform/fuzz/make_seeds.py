@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the platform fuzz targets into corpus/ (run from this folder). JPEG and
-WebP seeds come from the codec tests' encoder output and are kept as committed files."""
+WebP seeds of real pictures come from the codec tests' encoder output and are kept as committed files."""
 import io
 import os
 import shutil
@@ -76,6 +76,62 @@ write("svg_decode", "viewbox_only", '<svg xmlns="http://www.w3.org/2000/svg" vie
 fixture("svg_decode", "width-1e20.svg")
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
+
+
+# Reproducers of pictures whose headers promise far more than their data holds (decoder_limits_test and
+# hostile_decode_test build the same in memory).
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg_without_data(width, height, components, progressive, scans, ended):
+    """One all-ones quantisation table, one-code Huffman tables, the frame, then scan headers without
+    entropy data: a DC scan of every component, then AC scans of one component each."""
+    out = b"\xff\xd8" + jpeg_segment(0xDB, b"\x00" + b"\x01" * 64)
+    out += jpeg_segment(0xC2 if progressive else 0xC0, struct.pack(">BHHB", 8, height, width, components) +
+                        b"".join(bytes([c, 0x11, 0]) for c in range(1, components + 1)))
+    for table in (0x00, 0x10):
+        out += jpeg_segment(0xC4, bytes([table, 1]) + bytes(15) + b"\x00")
+    for scan in range(scans):
+        if scan == 0:
+            header = bytes([components]) + b"".join(bytes([c, 0]) for c in range(1, components + 1))
+            header += bytes([0, 0 if progressive else 63, 0])
+        else:
+            header = bytes([1, 1 + scan % components, 0, 1, 63, 0])
+        out += jpeg_segment(0xDA, header)
+    return out + (b"\xff\xd9" if ended else b"")
+
+
+write("jpeg_decode", "progressive-1000-scans-8000x8000.jpg", jpeg_without_data(8000, 8000, 1, True, 1000, True))
+write("jpeg_decode", "progressive-colour-8000x8000.jpg", jpeg_without_data(8000, 8000, 3, True, 10, True))
+write("jpeg_decode", "progressive-header-60000x60000.jpg", jpeg_without_data(60000, 60000, 1, True, 1, False))
+write("jpeg_decode", "baseline-header-60000x60000.jpg", jpeg_without_data(60000, 60000, 1, False, 1, False))
+write("jpeg_decode", "baseline-cut-before-data-7000x5700.jpg", jpeg_without_data(7000, 5700, 3, False, 1, False))
+
+rows_16_bytes = zlib.compress(bytes(16), 9)
+write("png_decode", "image-data-short-of-7999x7999.png",
+      b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 7999, 7999, 8, 0, 0, 0, 0)) +
+      chunk(b"IDAT", rows_16_bytes) + chunk(b"IEND", b""))
+
+write("gif_decode", "one-pixel-frame-on-7999x7999-screen.gif", gif(7999, 7999, [(0, 0, 1, 1, 1)]))
+write("gif_decode", "frames-at-opposite-corners-of-7999x7999.gif",
+      gif(7999, 7999, [(0, 0, 1, 1, 1), (7998, 7998, 1, 1, 1)]))
+two_frames = gif(8, 8, [(0, 0, 8, 8, 1), (0, 0, 8, 8, 1)])
+write("gif_decode", "cut-in-second-frame.gif", two_frames[:len(two_frames) * 3 // 4])
+
+
+def webp_chunk(fourcc, payload):
+    return fourcc + struct.pack("<I", len(payload)) + payload + (b"\x00" if len(payload) % 2 else b"")
+
+
+# A 1 × 1 lossless pixel, as libwebp's encoder writes it.
+ONE_PIXEL_VP8L = bytes.fromhex("2f000000000750b22257a6ff8188e87f00")
+animation = webp_chunk(b"VP8X", b"\x12\x00\x00\x00" + (7998).to_bytes(3, "little") * 2)
+animation += webp_chunk(b"ANIM", bytes(6))
+animation += webp_chunk(b"ANMF", bytes(6) + bytes(6) + (100).to_bytes(3, "little") + b"\x00" +
+                        webp_chunk(b"VP8L", ONE_PIXEL_VP8L))
+write("webp_decode", "one-pixel-frame-on-7999x7999-canvas.webp",
+      b"RIFF" + struct.pack("<I", len(animation) + 4) + b"WEBP" + animation)
 
 write("json", "object", '{"id": "a", "items": [1, 2.5, null, {"x": [true, false]}], "s": "\\u00e9\\n"}')
 write("json", "deep", "[" * 300 + "]" * 300)

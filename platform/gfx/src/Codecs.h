@@ -5,6 +5,7 @@
 #include <gfx/ImageMetadata.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,23 +21,42 @@ inline bool withinLimit(std::uint64_t width, std::uint64_t height, std::uint64_t
     return width > 0 && height > 0 && width <= (1u << 30) && height <= (1u << 30) && width * height <= limit;
 }
 
-// Whether a `width` × `height` buffer may be allocated; a real size beyond the limit is noted in the
-// options' report, so the caller can say the image was too large rather than broken.
-inline bool allowedSize(const ImageDecoder::Options& options, std::uint64_t width, std::uint64_t height) {
-    if (withinLimit(width, height, options.maxPixelCount))
-        return true;
+// Notes in the options' report that a real `width` × `height` picture was refused for its size, so the
+// caller can say the image was too large rather than broken.
+inline void noteRefused(const ImageDecoder::Options& options, std::uint64_t width, std::uint64_t height) {
     if (options.report && width > 0 && height > 0) {
         options.report->refusedWidth = width;
         options.report->refusedHeight = height;
     }
+}
+
+// Whether a `width` × `height` buffer may be allocated; a size beyond the limit is noted.
+inline bool allowedSize(const ImageDecoder::Options& options, std::uint64_t width, std::uint64_t height) {
+    if (withinLimit(width, height, options.maxPixelCount))
+        return true;
+    noteRefused(options, width, height);
     return false;
 }
 
+// Notes in the options' report that the data ended before the picture did.
+inline void noteTruncated(const ImageDecoder::Options& options) {
+    if (options.report)
+        options.report->truncated = true;
+}
+
+// How far a Fill target's long side may pass the box's: a 65535 × 976 picture filling a square box
+// stops at four times the box across.
+constexpr double kMaxFillOvershoot = 4;
 // The factor (at most 1, unless `enlarge`) that brings a displayed `width` × `height` to the
 // options' target; 1 without a target.
 double targetFactor(double width, double height, const ImageDecoder::Options& options, bool enlarge = false);
-// `image` (any format) shrunk to `width` × `height` pixels with a box filter over the covered
-// source pixels, as premultiplied BGRA; scale and orientation kept.
+// A `width` × `height` premultiplied BGRA picture shrunk to `targetWidth` × `targetHeight` (no larger),
+// each pixel the average of the source area under it. `row` writes source row `y` into the span, asked in
+// order from the top, once each, so the source is never held whole; null when it fails (returns false).
+std::shared_ptr<Image> shrinkRows(int width, int height, int targetWidth, int targetHeight, bool opaque,
+                                  const std::function<bool(int y, std::span<std::uint8_t> row)>& row);
+// `image` (any format) shrunk to `width` × `height` pixels the same way, as premultiplied BGRA; scale
+// and orientation kept.
 std::shared_ptr<Image> shrink(const Image& image, int width, int height);
 // Notes an allocation of `pixels` in the options' report.
 inline void noteAllocation(const ImageDecoder::Options& options, std::uint64_t pixels) {
@@ -61,6 +81,8 @@ std::shared_ptr<Image> decodeWebp(Data data, const ImageDecoder::Options& option
 std::optional<Bytes> encodeWebp(const Image& upright, double quality, const ImageMetadata& metadata);
 std::optional<ImageMetadata> readWebpMetadata(Data data);
 
+// Every frame at the size of the part of the screen they paint, or with `firstFrameOnly` the first
+// one brought to the options' target.
 std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Options& options,
                                            bool firstFrameOnly);
 

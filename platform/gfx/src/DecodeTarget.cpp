@@ -1,9 +1,9 @@
 #include "Codecs.h"
-
-#include <cairo.h>
+#include "PixelConversion.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gfx::codec {
 
@@ -15,42 +15,118 @@ double targetFactor(double width, double height, const ImageDecoder::Options& op
         return 1;
     const double sx = target.width / width;
     const double sy = target.height / height;
-    const double factor =
-        options.targetFit == ImageDecoder::TargetFit::Fill ? std::max(sx, sy) : std::min(sx, sy);
+    // A picture far longer than the box would cover it only at a size far larger than the box: the
+    // long side stops at kMaxFillOvershoot times the box's.
+    const double factor = options.targetFit == ImageDecoder::TargetFit::Fill
+                              ? std::min(std::max(sx, sy), kMaxFillOvershoot * std::min(sx, sy))
+                              : std::min(sx, sy);
     return enlarge ? factor : std::min(factor, 1.0);
 }
 
-std::shared_ptr<Image> shrink(const Image& image, int width, int height) {
-    auto source = image.drawable();
-    if (width <= 0 || height <= 0)
+namespace {
+
+// Where one target pixel lies along an axis: source pixels `first` to `last` (inclusive), all counted
+// whole but the two at the ends, counted for the part the target pixel covers.
+struct Footprint {
+    int first{0};
+    int last{0};
+    float firstWeight{1};
+    float lastWeight{1};
+};
+
+std::vector<Footprint> footprints(int sourceLength, int targetLength) {
+    std::vector<Footprint> result(static_cast<std::size_t>(targetLength));
+    const double step = double(sourceLength) / targetLength;
+    for (int t = 0; t < targetLength; ++t) {
+        const double from = t * step;
+        const double to = t + 1 == targetLength ? sourceLength : (t + 1) * step;
+        Footprint& f = result[std::size_t(t)];
+        f.first = std::min(int(from), sourceLength - 1);
+        f.last = std::clamp(int(std::ceil(to)) - 1, f.first, sourceLength - 1);
+        if (f.first == f.last) {
+            f.firstWeight = f.lastWeight = float(to - from);
+        } else {
+            f.firstWeight = float(f.first + 1 - from);
+            f.lastWeight = float(to - f.last);
+        }
+    }
+    return result;
+}
+
+float weightAt(const Footprint& f, int i) {
+    return i == f.first ? f.firstWeight : i == f.last ? f.lastWeight : 1.0f;
+}
+
+} // namespace
+
+std::shared_ptr<Image> shrinkRows(int width, int height, int targetWidth, int targetHeight, bool opaque,
+                                  const std::function<bool(int, std::span<std::uint8_t>)>& row) {
+    if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0 || targetWidth > width ||
+        targetHeight > height)
         return nullptr;
-    // Halving first keeps the final box filter's footprint small (and the result close to a
-    // straight area average).
-    int level = 0;
-    while (level < source->maxLevel() && source->pixelWidth() >> (level + 1) >= width &&
-           source->pixelHeight() >> (level + 1) >= height)
-        ++level;
-    auto from = level > 0 ? source->level(level) : source;
-    Bytes pixels(std::size_t(width) * height * 4, 0);
-    cairo_surface_t* target =
-        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(const_cast<unsigned char*>(from->pixels().data()),
-                                            from->isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                            from->pixelWidth(), from->pixelHeight(), from->bytesPerRow());
-    cairo_t* cr = cairo_create(target);
-    cairo_scale(cr, double(width) / from->pixelWidth(), double(height) / from->pixelHeight());
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    cairo_surface_finish(target);
-    cairo_surface_destroy(target);
-    auto result = Image::fromBuffer(Image::Format::BGRA8Premultiplied, width, height, std::move(pixels),
-                                    image.isOpaque());
+    const std::vector<Footprint> columns = footprints(width, targetWidth);
+    const std::vector<Footprint> rows = footprints(height, targetHeight);
+    const float area = float(double(width) / targetWidth * (double(height) / targetHeight));
+
+    Bytes source(std::size_t(width) * 4);
+    // The current source row reduced across: one sum of weighted channels per target column.
+    std::vector<float> across(std::size_t(targetWidth) * 4);
+    std::vector<float> sum(across.size());
+    Bytes pixels(std::size_t(targetWidth) * targetHeight * 4);
+    int read = -1;
+    for (int ty = 0; ty < targetHeight; ++ty) {
+        const Footprint& down = rows[std::size_t(ty)];
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (int y = down.first; y <= down.last; ++y) {
+            // Source rows come in order, each once; the row shared by two target rows is kept.
+            if (y > read) {
+                if (!row(y, source))
+                    return nullptr;
+                read = y;
+                for (int tx = 0; tx < targetWidth; ++tx) {
+                    const Footprint& f = columns[std::size_t(tx)];
+                    float b = 0, g = 0, r = 0, a = 0;
+                    for (int x = f.first; x <= f.last; ++x) {
+                        const float w = weightAt(f, x);
+                        const std::uint8_t* p = source.data() + std::size_t(x) * 4;
+                        b += w * p[0];
+                        g += w * p[1];
+                        r += w * p[2];
+                        a += w * p[3];
+                    }
+                    float* out = across.data() + std::size_t(tx) * 4;
+                    out[0] = b;
+                    out[1] = g;
+                    out[2] = r;
+                    out[3] = a;
+                }
+            }
+            const float w = weightAt(down, y);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += w * across[i];
+        }
+        std::uint8_t* out = pixels.data() + std::size_t(ty) * targetWidth * 4;
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            out[i] = std::uint8_t(std::min(255.0f, sum[i] / area + 0.5f));
+    }
+    return Image::fromBuffer(Image::Format::BGRA8Premultiplied, targetWidth, targetHeight, std::move(pixels),
+                             opaque);
+}
+
+std::shared_ptr<Image> shrink(const Image& image, int width, int height) {
+    const int sourceWidth = image.pixelWidth();
+    const Image::Format format = image.format();
+    auto result = shrinkRows(sourceWidth, image.pixelHeight(), width, height, image.isOpaque(),
+                             [&](int y, std::span<std::uint8_t> row) {
+                                 const std::span<const std::uint8_t> stored(image.row(y),
+                                                                            std::size_t(image.bytesPerRow()));
+                                 if (format == Image::Format::BGRA8Premultiplied)
+                                     std::memcpy(row.data(), stored.data(), row.size());
+                                 else
+                                     pixel::convert(stored, format, Image::Format::BGRA8Premultiplied,
+                                                    std::size_t(sourceWidth), row);
+                                 return true;
+                             });
     return result ? result->withScale(image.scale(), image.orientation()) : nullptr;
 }
 

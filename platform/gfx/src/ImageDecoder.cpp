@@ -45,11 +45,26 @@ core::Unexpected<core::Error> undecodable(ImageDecoder::Type type) {
 
 core::Unexpected<core::Error> tooLarge(ImageDecoder::Type type, const ImageDecoder::Report& report,
                                        std::uint64_t limit) {
-    return core::failure("too-large", std::string("the ") + typeName(type) +
-                                          " image is too large: " + std::to_string(report.refusedWidth) +
-                                          " × " + std::to_string(report.refusedHeight) +
-                                          " pixels, beyond the limit of " + std::to_string(limit) +
-                                          " pixels");
+    const std::string size =
+        std::to_string(report.refusedWidth) + " × " + std::to_string(report.refusedHeight);
+    // Within the pixel limit, the size was refused for what decoding it would hold (a progressive
+    // JPEG's coefficients).
+    const std::string beyond = report.refusedWidth * report.refusedHeight > limit
+                                   ? "beyond the limit of " + std::to_string(limit) + " pixels"
+                                   : "more than its decoder may hold in memory";
+    return core::failure("too-large", std::string("the ") + typeName(type) + " image is too large: " + size +
+                                          " pixels, " + beyond);
+}
+
+core::Unexpected<core::Error> truncated(ImageDecoder::Type type) {
+    return core::failure("truncated",
+                         std::string("the ") + typeName(type) + " data ends before the picture does");
+}
+
+core::Unexpected<core::Error> overScanBudget(const ImageDecoder::Report& report) {
+    return core::failure("too-large", "the JPEG image is too costly to decode: scan " +
+                                          std::to_string(report.refusedScan) +
+                                          " goes past the budget of its progressive scans");
 }
 
 // The options with a report to read the refusal from, the caller's own when it gave one.
@@ -67,6 +82,10 @@ struct ReportedOptions {
     core::Unexpected<core::Error> failure(ImageDecoder::Type type) const {
         if (options.report->refusedWidth > 0)
             return tooLarge(type, *options.report, options.maxPixelCount);
+        if (options.report->refusedScan > 0)
+            return overScanBudget(*options.report);
+        if (options.report->truncated && options.requireComplete)
+            return truncated(type);
         return undecodable(type);
     }
 };
@@ -122,9 +141,10 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
         image = toTarget(codec::decodeWebp(data, options, nullptr), options);
         break;
     case Type::Gif: {
+        // The first frame comes at the target size.
         auto frames = codec::decodeGif(data, options, true);
         if (!frames.empty())
-            image = toTarget(frames.front().image, options);
+            image = frames.front().image;
         break;
     }
     case Type::Svg:
@@ -139,10 +159,25 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
 }
 
 ImageDecoder::Result ImageDecoder::decodeFile(const std::filesystem::path& path, const Options& options) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto unreadable = [&] {
         return core::failure("unreadable-file", "the file " + path.string() + " cannot be read");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return unreadable();
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        return unreadable();
+    constexpr std::uint64_t kLargestPixelCount = std::uint64_t(1) << 40; // keeps the product in range
+    const std::uint64_t limit = std::min(options.maxPixelCount, kLargestPixelCount) * kMaxFileBytesPerPixel;
+    if (std::uint64_t(size) > limit)
+        return core::failure("too-large-file", "the file " + path.string() + " holds " +
+                                                   std::to_string(size) + " bytes, beyond the limit of " +
+                                                   std::to_string(limit) + " bytes for a picture");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        return unreadable();
     return decode(bytes, options);
 }
 

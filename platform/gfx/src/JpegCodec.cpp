@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -16,14 +19,150 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    // The data ended before the picture did (libjpeg then fills the rest with grey); with
+    // `stopAtDataEnd` the decode stops there instead.
+    bool dataEnded{false};
+    bool stopAtDataEnd{false};
+    // The coefficients of a multi-scan picture would need more than the memory budget.
+    bool overMemoryBudget{false};
 };
 
 void onError(j_common_ptr info) {
     auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    manager->overMemoryBudget = info->err->msg_code == JERR_NO_BACKING_STORE;
     std::longjmp(manager->jump, 1);
 }
 
 void onMessage(j_common_ptr) {}
+
+// Warnings are counted as libjpeg counts them, not printed; the end of the data is noted.
+void onDecodeMessage(j_common_ptr info, int level) {
+    if (level >= 0)
+        return; // trace messages
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    ++manager->base.num_warnings;
+    if (manager->base.msg_code != JWRN_JPEG_EOF)
+        return;
+    manager->dataEnded = true;
+    if (manager->stopAtDataEnd)
+        std::longjmp(manager->jump, 1);
+}
+
+// A multi-scan (progressive) file is read scan by scan over the whole stored picture, each scan costing
+// its blocks whether or not it carries data, so a few bytes a scan can make a small file take seconds.
+// libjpeg-turbo's advice is a progress monitor that stops past a scan budget; here the budget is in
+// blocks: at most kScanPasses passes over every block of the picture (libjpeg's own progression takes
+// between four and six).
+constexpr std::uint64_t kScanPasses = 32;
+
+struct ScanBudget {
+    jpeg_progress_mgr base; // first, so that libjpeg's pointer is this object's
+    std::jmp_buf* jump{nullptr};
+    std::uint64_t blocksLeft{0};
+    int scan{0};
+    bool exceeded{false};
+};
+
+// Called before each row of blocks is read; a new scan is charged its blocks when it starts.
+void onProgress(j_common_ptr common) {
+    auto* budget = reinterpret_cast<ScanBudget*>(common->progress);
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number == budget->scan)
+        return;
+    budget->scan = info->input_scan_number;
+    const std::uint64_t blocks =
+        std::uint64_t(info->MCUs_per_row) * info->MCU_rows_in_scan * std::uint64_t(info->blocks_in_MCU);
+    if (blocks > budget->blocksLeft) {
+        budget->exceeded = true;
+        std::longjmp(*budget->jump, 1);
+    }
+    budget->blocksLeft -= blocks;
+}
+
+// The blocks a scan covers: one component's, or the MCUs' of an interleaved scan.
+std::uint64_t blocksOfScan(const jpeg_decompress_struct& info, std::span<const int> components) {
+    if (components.size() == 1) {
+        const jpeg_component_info& c = info.comp_info[components[0]];
+        return std::uint64_t(c.width_in_blocks) * c.height_in_blocks;
+    }
+    std::uint64_t perMcu = 0;
+    for (int index : components)
+        perMcu += std::uint64_t(info.comp_info[index].h_samp_factor) * info.comp_info[index].v_samp_factor;
+    const std::uint64_t mcuWidth = std::uint64_t(info.max_h_samp_factor) * DCTSIZE;
+    const std::uint64_t mcuHeight = std::uint64_t(info.max_v_samp_factor) * DCTSIZE;
+    return (info.image_width + mcuWidth - 1) / mcuWidth * ((info.image_height + mcuHeight - 1) / mcuHeight) *
+           perMcu;
+}
+
+// The scan (counted from 1) at which the scans of a multi-scan file go past `budget` blocks, read from
+// their markers without decoding: the first scan's header has been read into `info`, `rest` is the data
+// after it. 0 when they stay within the budget (or the markers stop making sense, which is then left to
+// libjpeg and the progress monitor).
+int scanPastBudget(const jpeg_decompress_struct& info, Data rest, std::uint64_t budget) {
+    std::vector<int> components;
+    for (int i = 0; i < info.comps_in_scan; ++i)
+        components.push_back(int(info.cur_comp_info[i] - info.comp_info));
+    std::uint64_t blocks = blocksOfScan(info, components);
+    int scan = 1;
+    if (blocks > budget)
+        return scan;
+    std::size_t i = 0;
+    while (i + 1 < rest.size()) {
+        if (rest[i] != 0xff) {
+            ++i; // entropy-coded data
+            continue;
+        }
+        const std::uint8_t marker = rest[i + 1];
+        if (marker == 0xff) {
+            ++i; // fill byte
+            continue;
+        }
+        if (marker == 0x00 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)) {
+            i += 2; // a stuffed 0xff, or a restart marker
+            continue;
+        }
+        if (marker == JPEG_EOI || i + 4 > rest.size())
+            break;
+        const std::size_t length = std::size_t(rest[i + 2]) << 8 | rest[i + 3];
+        if (length < 2 || i + 2 + length > rest.size())
+            break;
+        if (marker == 0xda) { // SOS: component count, then two bytes a component starting with its id
+            const std::size_t count = rest[i + 4];
+            if (count == 0 || length < 3 + 2 * count)
+                break;
+            components.clear();
+            for (std::size_t k = 0; k < count; ++k) {
+                const int id = rest[i + 5 + 2 * k];
+                int index = 0;
+                while (index < info.num_components && info.comp_info[index].component_id != id)
+                    ++index;
+                if (index == info.num_components)
+                    return 0;
+                components.push_back(index);
+            }
+            ++scan;
+            blocks += blocksOfScan(info, components);
+            if (blocks > budget)
+                return scan;
+        }
+        i += 2 + length;
+    }
+    return 0;
+}
+
+// libjpeg's memory for the coefficients of a multi-scan picture (the only large buffers it makes; beyond
+// this it would need a backing store, which it has not, and fails): what a 4:2:0 colour picture at the
+// pixel limit needs (2 bytes for each of 1.5 samples a pixel), and room for its tables.
+constexpr std::uint64_t kCoefficientBytesPerPixel = 3;
+constexpr std::uint64_t kLibjpegTableBytes = 16u << 20;
+
+// Decoded at a scale, a single-scan file is read a band of blocks at a time, so its stored picture may
+// pass the pixel limit of what is allocated, by this much.
+constexpr std::uint64_t kScaledStoredMargin = 4;
+
+std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > ~std::uint64_t(0) / b ? ~std::uint64_t(0) : a * b;
+}
 
 constexpr unsigned kExifMarker = JPEG_APP0 + 1;
 
@@ -31,6 +170,7 @@ struct DecodeState {
     const ImageDecoder::Options* options{nullptr};
     jpeg_decompress_struct info{};
     ErrorManager error{};
+    ScanBudget scans{};
     Bytes pixels;
     Bytes exif;
     int width{0};
@@ -73,11 +213,16 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     s->info.err = jpeg_std_error(&s->error.base);
     s->error.base.error_exit = onError;
     s->error.base.output_message = onMessage;
+    s->error.base.emit_message = onDecodeMessage;
+    s->error.stopAtDataEnd = s->options && s->options->requireComplete;
     if (setjmp(s->error.jump)) {
         jpeg_destroy_decompress(&s->info);
         return false;
     }
     jpeg_create_decompress(&s->info);
+    const std::uint64_t coefficientBytes = std::min<std::uint64_t>(
+        saturatingProduct(limit, kCoefficientBytesPerPixel), std::uint64_t(LONG_MAX) - kLibjpegTableBytes);
+    s->info.mem->max_memory_to_use = long(coefficientBytes + kLibjpegTableBytes);
     jpeg_mem_src(&s->info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&s->info, kExifMarker, 0xFFFF);
     jpeg_read_header(&s->info, TRUE);
@@ -116,21 +261,51 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
         }
     }
     // The limit holds for what is allocated: the output size, smaller than the stored one when the
-    // decode scales down.
+    // decode scales down; and for the stored picture when every scan of it is kept until the last one
+    // (multi-scan files), or within its margin when a single scan is read a band at a time.
     jpeg_calc_output_dimensions(&s->info);
-    const bool allowed = s->options ? allowedSize(*s->options, s->info.output_width, s->info.output_height)
-                                    : withinLimit(s->info.output_width, s->info.output_height, limit);
+    const bool scaled = s->info.scale_num < s->info.scale_denom;
+    const std::uint64_t storedLimit =
+        jpeg_has_multiple_scans(&s->info) || !scaled ? limit : saturatingProduct(limit, kScaledStoredMargin);
+    bool allowed = withinLimit(s->info.image_width, s->info.image_height, storedLimit);
+    if (!allowed && s->options)
+        noteRefused(*s->options, s->info.image_width, s->info.image_height);
+    else if (allowed)
+        allowed = s->options ? allowedSize(*s->options, s->info.output_width, s->info.output_height)
+                             : withinLimit(s->info.output_width, s->info.output_height, limit);
     if (!allowed) {
         jpeg_destroy_decompress(&s->info);
         return false;
     }
+    std::uint64_t pictureBlocks = 0;
+    for (int c = 0; c < s->info.num_components; ++c)
+        pictureBlocks +=
+            std::uint64_t(s->info.comp_info[c].width_in_blocks) * s->info.comp_info[c].height_in_blocks;
+    s->scans.base.progress_monitor = onProgress;
+    s->scans.jump = &s->error.jump;
+    s->scans.blocksLeft = pictureBlocks * kScanPasses;
+    // libjpeg reads every scan of a multi-scan file before giving its first row, starting with the
+    // coefficients of the whole stored picture: a file with more scans than its budget is refused first.
+    if (jpeg_has_multiple_scans(&s->info)) {
+        const std::size_t consumed = data.size() - s->info.src->bytes_in_buffer;
+        if (const int scan = scanPastBudget(s->info, data.subspan(consumed), s->scans.blocksLeft)) {
+            s->scans.exceeded = true;
+            s->scans.scan = scan;
+            jpeg_destroy_decompress(&s->info);
+            return false;
+        }
+    }
+    s->info.progress = &s->scans.base;
     jpeg_start_decompress(&s->info);
     s->width = int(s->info.output_width);
     s->height = int(s->info.output_height);
-    const int bpp = s->gray ? 1 : 4;
-    s->pixels.resize(std::size_t(s->width) * s->height * bpp);
+    const std::size_t rowBytes = std::size_t(s->width) * (s->gray ? 1 : 4);
+    // Reserved, not touched: a row's pages are written when it arrives, so data that ends early costs
+    // only the rows it reached.
+    s->pixels.reserve(rowBytes * s->height);
     while (s->info.output_scanline < s->info.output_height) {
-        JSAMPROW row = s->pixels.data() + std::size_t(s->info.output_scanline) * s->width * bpp;
+        s->pixels.resize(s->pixels.size() + rowBytes);
+        JSAMPROW row = s->pixels.data() + s->pixels.size() - rowBytes;
         jpeg_read_scanlines(&s->info, &row, 1);
         if (cmyk)
             cmykToBgra(row, s->width, s->info.saw_Adobe_marker);
@@ -239,7 +414,14 @@ bool encodeInto(EncodeState* s, const EncoderRows* rows, J_COLOR_SPACE space, in
 std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
     auto state = std::make_unique<DecodeState>();
     state->options = &options;
-    if (!decodeInto(state.get(), data, options.maxPixelCount, true))
+    const bool decoded = decodeInto(state.get(), data, options.maxPixelCount, true);
+    if (state->error.dataEnded)
+        noteTruncated(options);
+    if (state->error.overMemoryBudget)
+        noteRefused(options, state->info.image_width, state->info.image_height);
+    if (state->scans.exceeded && options.report)
+        options.report->refusedScan = state->scans.scan;
+    if (!decoded)
         return nullptr;
     noteAllocation(options, std::uint64_t(state->width) * state->height);
     ImageMetadata found;

@@ -17,12 +17,16 @@ namespace {
 struct Reader {
     Data data;
     std::size_t offset{0};
+    // The data ended before the picture did.
+    bool ended{false};
 };
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
     auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
-    if (length > reader->data.size() - reader->offset)
+    if (length > reader->data.size() - reader->offset) {
+        reader->ended = true;
         png_error(png, "truncated");
+    }
     std::memcpy(out, reader->data.data() + reader->offset, length);
     reader->offset += length;
 }
@@ -34,8 +38,13 @@ void writeToMemory(png_structp png, png_bytep in, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-// libpng reports errors by longjmp; silence its stderr output, failures come back as null.
-void onError(png_structp png, png_const_charp) {
+// libpng reports errors by longjmp; silence its stderr output, failures come back as null. Image data
+// that stops short of the picture (the last IDAT chunk read, or the compressed stream ended) is data
+// ending before the picture does.
+void onError(png_structp png, png_const_charp message) {
+    if (auto* reader = static_cast<Reader*>(png_get_error_ptr(png));
+        reader && std::strstr(message, "Not enough image data"))
+        reader->ended = true;
     png_longjmp(png, 1);
 }
 void onWarning(png_structp, png_const_charp) {}
@@ -46,25 +55,45 @@ void onWarning(png_structp, png_const_charp) {}
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 constexpr png_uint_32 kMaxCachedAncillaryChunks = 64;
 
-// Every chunk's declared length has to fit in what is left of the data (the walk stops at IEND),
-// so a length field claiming gigabytes costs nothing before the decode is refused.
-bool declaredChunksFit(Data data) {
+// The chunks as declared, walked up to IEND: every chunk's length has to fit in what is left of the
+// data, so a length field claiming gigabytes costs nothing before the decode is refused.
+struct ChunkWalk {
+    bool fits{false};
+    // A chunk runs past the end of the data.
+    bool cutShort{false};
+    // What the IDAT chunks hold: deflate makes at most kMaxInflation bytes of each.
+    std::uint64_t imageDataBytes{0};
+};
+
+ChunkWalk walkChunks(Data data) {
     constexpr std::size_t signatureSize = 8;
+    ChunkWalk walk;
     if (data.size() < signatureSize)
-        return false;
+        return walk;
     std::size_t offset = signatureSize;
     while (data.size() - offset >= 8) {
         const std::uint8_t* p = data.data() + offset;
         const std::uint32_t length = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
                                      std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
-        if (length > 0x7fffffffu || std::uint64_t(length) + 12 > data.size() - offset)
-            return false;
+        if (length > 0x7fffffffu)
+            return walk;
+        if (std::uint64_t(length) + 12 > data.size() - offset) {
+            walk.cutShort = true;
+            return walk;
+        }
+        if (std::memcmp(p + 4, "IDAT", 4) == 0)
+            walk.imageDataBytes += length;
         if (std::memcmp(p + 4, "IEND", 4) == 0)
-            return true;
+            break;
         offset += std::size_t(length) + 12;
     }
-    return true; // a truncated tail is left to libpng, which refuses it when it reads that far
+    walk.fits = true; // a truncated tail is left to libpng, which refuses it when it reads that far
+    return walk;
 }
+
+// Deflate codes a run of 258 bytes in two bits at best: each byte of image data inflates to at most
+// about 1032.
+constexpr std::uint64_t kMaxInflation = 1032;
 
 // libpng's own allocations, counted so that what a decode costs beyond its pixels is known, and
 // held to a cap per allocation (a refused allocation fails the decode). The cap grows to fit the
@@ -95,6 +124,7 @@ struct DecodeState {
     std::vector<png_bytep> rows;
     png_uint_32 width{0};
     png_uint_32 height{0};
+    std::uint64_t imageDataBytes{0};
     bool hasAlpha{false};
     // Whether the caller takes the text chunks; a plain pixel decode skips them unread.
     bool textWanted{true};
@@ -116,9 +146,12 @@ void fillNamedFields(ImageMetadata& metadata) {
 
 // Only heap state is touched after setjmp, so a longjmp back here leaves nothing indeterminate.
 bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
-    if (!declaredChunksFit(state->reader.data))
+    const ChunkWalk chunks = walkChunks(state->reader.data);
+    state->reader.ended = chunks.cutShort;
+    state->imageDataBytes = chunks.imageDataBytes;
+    if (!chunks.fits)
         return false;
-    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning,
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state->reader, onError, onWarning,
                                                &state->allocations, countedMalloc, countedFree);
     if (!png)
         return false;
@@ -145,6 +178,15 @@ bool decodeInto(DecodeState* state, std::uint64_t limit, bool pixelsWanted) {
         state->metadata.text = std::move(state->text.texts());
         fillNamedFields(state->metadata);
         return true;
+    }
+
+    // The picture is allocated only when the image data can fill it: its rows as stored (filter bytes
+    // left out) cannot be more than the IDAT bytes inflate to.
+    const std::uint64_t storedRowBytes =
+        (std::uint64_t(state->width) * png_get_channels(png, info) * std::uint64_t(bitDepth) + 7) / 8;
+    if (storedRowBytes * state->height > state->imageDataBytes * kMaxInflation) {
+        state->reader.ended = true;
+        png_error(png, "not enough image data for the picture");
     }
 
     // Rows are at most 8 bytes a pixel (16-bit RGBA) before the transforms below narrow them.
@@ -233,6 +275,8 @@ std::shared_ptr<Image> decodePng(Data data, const ImageDecoder::Options& options
     state->reader.data = data;
     state->textWanted = metadata != nullptr;
     const bool decoded = decodeInto(state.get(), options.maxPixelCount, true);
+    if (state->reader.ended)
+        noteTruncated(options);
     if (libpngBytes)
         *libpngBytes = state->allocations.bytes;
     if (!decoded)

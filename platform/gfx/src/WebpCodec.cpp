@@ -16,9 +16,6 @@ namespace {
 struct DemuxDeleter {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-struct AnimDecoderDeleter {
-    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
-};
 struct MuxDeleter {
     void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
 };
@@ -35,75 +32,138 @@ void readChunks(Data data, ImageMetadata& metadata) {
     }
 }
 
-std::shared_ptr<Image> decodeAnimatedFirstFrame(Data data) {
+// The first frame of an animation, decoded on its own (the animation decoder keeps two whole canvases)
+// onto the part of the canvas that the frames paint, as straight RGBA: a header naming a huge canvas over
+// a one-pixel frame costs nothing. The first frame is drawn over a transparent canvas, so blending leaves
+// its pixels as they are.
+std::shared_ptr<Image> decodeFirstFrame(Data data, const ImageDecoder::Options& options) {
     WebPData webp{data.data(), data.size()};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_RGBA;
-    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&webp, &options));
-    WebPAnimInfo info;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
+    std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&webp));
+    if (!demux)
         return nullptr;
-    std::uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
+    const int canvasWidth = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
+    const int canvasHeight = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
+    int left = canvasWidth, top = canvasHeight, right = 0, bottom = 0;
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
         return nullptr;
-    return Image::fromPixels(Image::Format::RGBA8, int(info.canvas_width), int(info.canvas_height),
-                             Data(frame, std::size_t(info.canvas_width) * info.canvas_height * 4));
+    do {
+        left = std::min(left, std::max(frame.x_offset, 0));
+        top = std::min(top, std::max(frame.y_offset, 0));
+        right = std::max(right, std::min(frame.x_offset + frame.width, canvasWidth));
+        bottom = std::max(bottom, std::min(frame.y_offset + frame.height, canvasHeight));
+    } while (WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
+    if (right <= left || bottom <= top ||
+        !allowedSize(options, std::uint64_t(right - left), std::uint64_t(bottom - top)))
+        return nullptr;
+    const int width = right - left;
+    const int height = bottom - top;
+
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+        return nullptr;
+    WebPDecoderConfig config;
+    WebPInitDecoderConfig(&config);
+    const bool fits =
+        WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &config.input) == VP8_STATUS_OK &&
+        config.input.width == frame.width && config.input.height == frame.height && frame.x_offset >= left &&
+        frame.y_offset >= top && frame.x_offset + frame.width <= right &&
+        frame.y_offset + frame.height <= bottom;
+    Bytes pixels;
+    if (fits) {
+        const std::size_t stride = std::size_t(width) * 4;
+        pixels.assign(stride * height, 0);
+        const std::size_t start =
+            std::size_t(frame.y_offset - top) * stride + std::size_t(frame.x_offset - left) * 4;
+        config.output.colorspace = MODE_RGBA;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = pixels.data() + start;
+        config.output.u.RGBA.stride = int(stride);
+        config.output.u.RGBA.size = pixels.size() - start;
+    }
+    const bool decoded =
+        fits && WebPDecode(frame.fragment.bytes, frame.fragment.size, &config) == VP8_STATUS_OK;
+    WebPDemuxReleaseIterator(&frame);
+    if (!decoded)
+        return nullptr;
+    return Image::fromBuffer(Image::Format::RGBA8, width, height, std::move(pixels));
 }
 
 // Every chunk after the RIFF header ("RIFF", size, "WEBP") has to fit in the data, and an image
 // chunk (VP8, VP8L, or an animation frame) has to be among them, before the canvas is allocated:
 // the header alone can name a 16383 × 16383 canvas.
-bool imageChunksFit(Data data) {
+struct RiffWalk {
+    bool fits{false};
+    // The data ends before the RIFF header or a chunk says it does.
+    bool cutShort{false};
+};
+
+RiffWalk walkRiff(Data data) {
     constexpr std::size_t riffHeader = 12;
     constexpr std::size_t chunkHeader = 8;
+    RiffWalk walk;
     if (data.size() < riffHeader)
-        return false;
+        return walk;
+    const std::uint32_t riffSize = std::uint32_t(data[4]) | std::uint32_t(data[5]) << 8 |
+                                   std::uint32_t(data[6]) << 16 | std::uint32_t(data[7]) << 24;
+    walk.cutShort = std::uint64_t(riffSize) + 8 > data.size();
     bool sawImage = false;
     std::size_t offset = riffHeader;
     while (data.size() - offset >= chunkHeader) {
         const std::uint8_t* p = data.data() + offset;
         const std::uint32_t size = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
                                    std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;
-        if (size > data.size() - offset - chunkHeader)
-            return false;
+        if (size > data.size() - offset - chunkHeader) {
+            walk.cutShort = true;
+            return walk;
+        }
         sawImage = sawImage || std::memcmp(p, "VP8 ", 4) == 0 || std::memcmp(p, "VP8L", 4) == 0 ||
                    std::memcmp(p, "ANMF", 4) == 0;
         offset += chunkHeader + size + (size & 1);
         if (offset >= data.size())
             break;
     }
-    return sawImage;
+    walk.fits = sawImage;
+    return walk;
 }
 
 } // namespace
 
 std::shared_ptr<Image> decodeWebp(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
+    const RiffWalk chunks = walkRiff(data);
+    if (chunks.cutShort) {
+        noteTruncated(options);
+        if (options.requireComplete)
+            return nullptr;
+    }
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
-        return nullptr;
-    if (!allowedSize(options, std::uint64_t(std::max(features.width, 0)),
-                     std::uint64_t(std::max(features.height, 0))) ||
-        !imageChunksFit(data))
+    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK || !chunks.fits)
         return nullptr;
     std::shared_ptr<Image> image;
     if (features.has_animation) {
-        image = decodeAnimatedFirstFrame(data);
+        image = decodeFirstFrame(data, options);
     } else {
+        if (!allowedSize(options, std::uint64_t(std::max(features.width, 0)),
+                         std::uint64_t(std::max(features.height, 0))))
+            return nullptr;
         const std::size_t stride = std::size_t(features.width) * 4;
         Bytes pixels(stride * features.height);
-        if (features.has_alpha) {
-            if (!WebPDecodeRGBAInto(data.data(), data.size(), pixels.data(), pixels.size(), int(stride)))
-                return nullptr;
-            image =
-                Image::fromBuffer(Image::Format::RGBA8, features.width, features.height, std::move(pixels));
-        } else {
-            if (!WebPDecodeBGRAInto(data.data(), data.size(), pixels.data(), pixels.size(), int(stride)))
-                return nullptr;
-            image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, features.width, features.height,
-                                      std::move(pixels), true);
-        }
+        WebPDecoderConfig config;
+        WebPInitDecoderConfig(&config);
+        config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_BGRA;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = pixels.data();
+        config.output.u.RGBA.stride = int(stride);
+        config.output.u.RGBA.size = pixels.size();
+        const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
+        if (status == VP8_STATUS_NOT_ENOUGH_DATA)
+            noteTruncated(options);
+        if (status != VP8_STATUS_OK)
+            return nullptr;
+        image = features.has_alpha ? Image::fromBuffer(Image::Format::RGBA8, features.width, features.height,
+                                                       std::move(pixels))
+                                   : Image::fromBuffer(Image::Format::BGRA8Premultiplied, features.width,
+                                                       features.height, std::move(pixels), true);
     }
     if (!image)
         return nullptr;

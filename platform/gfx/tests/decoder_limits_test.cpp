@@ -1,13 +1,21 @@
-// Hostile files: each is refused quickly, having cost little memory.
+// Hostile files: each is refused quickly, having cost little memory; the limits leave real pictures
+// whole.
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
 #include "Codecs.h"
+#include "support/HostilePictures.h"
 #include "support/TextChunkPng.h"
+
+#include <testkit/TemporaryFolder.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +25,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The largest single allocation through operator new since the last reset, to see what a decode
 // set aside for pixels (the decoders keep their pixels in vectors).
@@ -233,6 +242,247 @@ TEST(DecoderBudgets, HeadersNamingAHugeCanvasCostNothingWithoutTheDataToFillIt) 
         EXPECT_FALSE(ImageDecoder::decode(data));
         EXPECT_FALSE(ImageDecoder::decodeGifFrames(data, {}));
         EXPECT_LT(g_largestAllocation.load(), std::size_t(1) << 20);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace gfx::hostile;
+
+std::string answerOf(const ImageDecoder::Result& result) {
+    if (!result)
+        return result.error().code;
+    return std::to_string((*result)->pixelWidth()) + "x" + std::to_string((*result)->pixelHeight());
+}
+
+// Straight RGBA of one pixel.
+std::array<int, 4> rgbaAt(const Image& image, int x, int y) {
+    auto rgba = image.converted(Image::Format::RGBA8);
+    const std::uint8_t* p = rgba->row(y) + std::size_t(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(JpegLimits, ScansStopAtThirtyTwoPassesOverTheBlocks) {
+    // A grey picture whose DC scan is one pass over its blocks and each AC scan another.
+    struct Case {
+        int scans;
+        const char* answer;
+        int refusedScan;
+    };
+    for (const Case& c : {Case{32, "64x64", 0}, Case{33, "too-large", 33}}) {
+        SCOPED_TRACE(c.scans);
+        ImageDecoder::Report report;
+        ImageDecoder::Options options;
+        options.report = &report;
+        const auto decoded = ImageDecoder::decode(jpegWithoutData(64, 64, 1, true, c.scans, true), options);
+        EXPECT_EQ(answerOf(decoded), c.answer);
+        EXPECT_EQ(report.refusedScan, c.refusedScan);
+        if (!decoded) {
+            EXPECT_NE(decoded.error().message.find("scan 33"), std::string::npos) << decoded.error().message;
+        }
+    }
+}
+
+// `picture` (RGBA) as a progressive 4:2:0 JPEG in libjpeg's own progression (ten scans).
+Bytes progressiveJpeg(const Image& picture) {
+    auto rgba = picture.converted(Image::Format::RGBA8);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(rgba->pixelWidth());
+    info.image_height = JDIMENSION(rgba->pixelHeight());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_RGBA;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgba->row(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+TEST(JpegLimits, ProgressivePhotosDecodeWholeAndAtATarget) {
+    // A smooth picture, so that the decode can be compared with what was encoded.
+    Bytes pixels(std::size_t(640) * 480 * 4);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            std::uint8_t* p = pixels.data() + (std::size_t(y) * 640 + x) * 4;
+            p[0] = std::uint8_t(x * 255 / 639);
+            p[1] = std::uint8_t(y * 255 / 479);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    auto picture = Image::fromBuffer(Image::Format::RGBA8, 640, 480, std::move(pixels), true);
+    const Bytes jpeg = progressiveJpeg(*picture);
+    ImageDecoder::Report report;
+    ImageDecoder::Options options;
+    options.report = &report;
+    options.requireComplete = true;
+    auto whole = ImageDecoder::decode(jpeg, options);
+    ASSERT_EQ(answerOf(whole), "640x480");
+    EXPECT_FALSE(report.truncated);
+    EXPECT_EQ(report.refusedScan, 0);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}}) {
+        const auto expected = rgbaAt(*picture, x, y);
+        const auto decoded = rgbaAt(**whole, x, y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(decoded[std::size_t(c)], expected[std::size_t(c)], 6) << x << "," << y;
+    }
+    options.targetPixelSize = Size{160, 160};
+    EXPECT_EQ(answerOf(ImageDecoder::decode(jpeg, options)), "160x120");
+}
+
+TEST(JpegLimits, MultiScanFilesAreHeldToTheLimitAtTheirStoredSize) {
+    // A scaled decode reads a single-scan file a band at a time, but keeps every coefficient of a
+    // multi-scan one.
+    ImageDecoder::Options options;
+    options.maxPixelCount = 9999;
+    options.targetPixelSize = Size{25, 25};
+    EXPECT_EQ(answerOf(ImageDecoder::decode(jpegWithoutData(100, 100, 1, false, 1, true), options)), "25x25");
+    EXPECT_EQ(answerOf(ImageDecoder::decode(jpegWithoutData(100, 100, 1, true, 2, true), options)),
+              "too-large");
+    options.maxPixelCount = 10000;
+    EXPECT_EQ(answerOf(ImageDecoder::decode(jpegWithoutData(100, 100, 1, true, 2, true), options)), "25x25");
+}
+
+TEST(JpegLimits, DataEndingEarlyIsNotedAndRefusedWhenTheWholePictureIsRequired) {
+    const Bytes whole = *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"without its end marker", cut(whole, whole.size() - 2), true},
+        {"cut in half", cut(whole, whole.size() / 2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDecoder::Report report;
+        ImageDecoder::Options options;
+        options.report = &report;
+        EXPECT_EQ(answerOf(ImageDecoder::decode(c.data, options)), "64x64");
+        EXPECT_EQ(report.truncated, c.truncated);
+        options.requireComplete = true;
+        EXPECT_EQ(answerOf(ImageDecoder::decode(c.data, options)), c.truncated ? "truncated" : "64x64");
+    }
+}
+
+TEST(PngLimits, APictureIsAllocatedOnlyWhenItsImageDataCanFillIt) {
+    // 4000 × 4000 black rows deflate at better than 1000:1, close to deflate's limit, and still decode;
+    // three quarters of them cannot fill the picture, which is refused before it is allocated.
+    const std::size_t rowsBytes = std::size_t(4000) * 4001;
+    const Bytes whole = greyPng(4000, 4000, rowsBytes);
+    ASSERT_LT(whole.size() * 1000, rowsBytes);
+    EXPECT_EQ(answerOf(ImageDecoder::decode(whole)), "4000x4000");
+    const Bytes short3of4 = greyPng(4000, 4000, rowsBytes * 3 / 4);
+    g_largestAllocation = 0;
+    EXPECT_EQ(answerOf(ImageDecoder::decode(short3of4)), "undecodable");
+    EXPECT_LT(g_largestAllocation.load(), std::size_t(1) << 20);
+    ImageDecoder::Options complete;
+    complete.requireComplete = true;
+    EXPECT_EQ(answerOf(ImageDecoder::decode(short3of4, complete)), "truncated");
+}
+
+TEST(GifLimits, TheScreenIsCutToWhatTheFramesPaint) {
+    // A 100 × 100 screen whose frames cover (5, 5)–(22, 32).
+    const Bytes data = gif(100, 100, {{5, 5, 3, 2}, {20, 30, 2, 2}});
+    auto frames = ImageDecoder::decodeGifFrames(data, {});
+    ASSERT_TRUE(frames);
+    ASSERT_EQ(frames->size(), 2u);
+    const GifColorType colour = gifColour(7);
+    const std::array<int, 4> painted{colour.Red, colour.Green, colour.Blue, 255};
+    const std::array<int, 4> clear{0, 0, 0, 0};
+    const Image& first = *(*frames)[0].image;
+    const Image& second = *(*frames)[1].image;
+    EXPECT_EQ(first.pixelWidth(), 17);
+    EXPECT_EQ(first.pixelHeight(), 27);
+    EXPECT_EQ(rgbaAt(first, 0, 0), painted);
+    EXPECT_EQ(rgbaAt(first, 2, 1), painted);
+    EXPECT_EQ(rgbaAt(first, 16, 26), clear);
+    EXPECT_EQ(rgbaAt(second, 0, 0), painted);
+    EXPECT_EQ(rgbaAt(second, 16, 26), painted);
+    EXPECT_EQ(answerOf(ImageDecoder::decode(data)), "17x27");
+}
+
+TEST(GifLimits, AScreenTheirDataCannotFillIsRefusedBeforeItIsAllocated) {
+    // Two one-pixel frames at opposite corners of a 7999 × 7999 screen paint all of it, in under a
+    // kilobyte (most of it the colour table).
+    const Bytes data = gif(7999, 7999, {{0, 0, 1, 1}, {7998, 7998, 1, 1}});
+    ASSERT_LT(data.size(), 1024u);
+    g_largestAllocation = 0;
+    EXPECT_EQ(answerOf(ImageDecoder::decode(data)), "undecodable");
+    EXPECT_FALSE(ImageDecoder::decodeGifFrames(data, {}));
+    EXPECT_LT(g_largestAllocation.load(), std::size_t(1) << 20);
+}
+
+TEST(GifLimits, AFirstFrameShrunkAsItsRowsArriveMatchesOneShrunkWhole) {
+    // Plain rows are shrunk as they arrive; interlaced ones are decoded whole first.
+    const Bytes plain = gif(300, 200, {{0, 0, 300, 200, true}});
+    const Bytes interlaced = gif(300, 200, {{0, 0, 300, 200, true, true}});
+    auto whole = ImageDecoder::decode(plain);
+    ASSERT_TRUE(whole);
+    ImageDecoder::Options options;
+    options.targetPixelSize = Size{100, 100};
+    ImageDecoder::Report report;
+    options.report = &report;
+    auto streamed = ImageDecoder::decode(plain, options);
+    ASSERT_EQ(answerOf(streamed), "100x67");
+    EXPECT_EQ(report.peakPixelCount, 100u * 67u);
+    auto fromInterlaced = ImageDecoder::decode(interlaced, options);
+    ASSERT_EQ(answerOf(fromInterlaced), "100x67");
+    auto reference = codec::shrink(**whole, 100, 67);
+    ASSERT_TRUE(reference);
+    const auto bytes = [](const ImageDecoder::Result& r) {
+        return Bytes((*r)->pixels().begin(), (*r)->pixels().end());
+    };
+    EXPECT_EQ(bytes(streamed), Bytes(reference->pixels().begin(), reference->pixels().end()));
+    EXPECT_EQ(bytes(fromInterlaced), bytes(streamed));
+}
+
+TEST(WebpLimits, AnAnimationsFirstFrameIsDecodedOnThePartItsFramesPaint) {
+    // A 50 × 40 canvas whose frames cover (4, 6)–(36, 26); the second frame is not part of the first.
+    const Bytes data = animatedWebp(50, 40, {{4, 6, 10, 10, 250, 0, 0, 255}, {30, 20, 6, 6, 0, 0, 250, 255}});
+    auto decoded = ImageDecoder::decode(data);
+    ASSERT_EQ(answerOf(decoded), "32x20");
+    EXPECT_EQ(rgbaAt(**decoded, 0, 0), (std::array<int, 4>{250, 0, 0, 255}));
+    EXPECT_EQ(rgbaAt(**decoded, 9, 9), (std::array<int, 4>{250, 0, 0, 255}));
+    EXPECT_EQ(rgbaAt(**decoded, 10, 10)[3], 0);
+    EXPECT_EQ(rgbaAt(**decoded, 31, 19)[3], 0);
+}
+
+TEST(DecodeFileLimits, TheFileSizeLimitFollowsThePixelLimit) {
+    // Three bytes a pixel: 12 288 bytes for 4096 pixels.
+    const Bytes jpeg = *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
+    ASSERT_LT(jpeg.size(), 12288u);
+    const testkit::TemporaryFolder folder;
+    ImageDecoder::Options options;
+    options.maxPixelCount = 4096;
+    for (const std::size_t size : {std::size_t(12288), std::size_t(12289)}) {
+        SCOPED_TRACE(size);
+        Bytes padded = jpeg;
+        padded.resize(size, 0); // after the end marker, where readers stop
+        const auto file = folder.write("photo.jpg", std::string(padded.begin(), padded.end()));
+        const auto decoded = ImageDecoder::decodeFile(file, options);
+        EXPECT_EQ(answerOf(decoded), size == 12288 ? "64x64" : "too-large-file");
+        if (!decoded) {
+            EXPECT_NE(decoded.error().message.find("12289 bytes"), std::string::npos)
+                << decoded.error().message;
+        }
     }
 }
 

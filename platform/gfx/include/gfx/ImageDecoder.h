@@ -17,11 +17,18 @@ namespace gfx {
 class Image;
 
 // Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count, at the
-// size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths are checked
-// against the data first, so a small file cannot make a decoder allocate much. A failure comes back as
-// an error saying why ("unknown-format", "unreadable-file", "undecodable", "too-large", "empty-size"); a
-// result that holds a value holds an image (never null). EXIF orientation is applied to the pixels, so
-// decoded images are always oriented Up.
+// size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths and sizes are
+// checked against the data first: a PNG's picture is allocated only when its image data can inflate to
+// it, a GIF's screen is cut to what its frames paint and allocated only when their data can fill it, an
+// animated WebP's first frame is decoded on its own (without the animation's canvases), and a JPEG's rows
+// are allocated as they are decoded. What a few bytes can still fill, up to the limit: a lossless WebP
+// (its coding spends no bits on a plain picture) and a JPEG whose data ends early (grey from there,
+// unless `requireComplete`). For JPEG the limit also holds for the stored picture of a multi-scan
+// (progressive) file, whose coefficients are all kept, and within 4 times for one decoded at a scale;
+// the scans of a multi-scan file are held to 32 passes over its blocks. A failure comes back as an error
+// saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
+// "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
+// is applied to the pixels, so decoded images are always oriented Up.
 class ImageDecoder {
 public:
     enum class Type {
@@ -36,6 +43,11 @@ public:
     // 64 megapixels: a full-size decode of anything larger fails ("too-large").
     static constexpr std::uint64_t defaultMaxPixelCount = 64'000'000;
 
+    // The largest picture file read, per pixel of the pixel limit: a photo's file is never larger than
+    // its pixels as raw 8-bit RGB (JPEG and WebP compress them, a PNG photo is deflated RGB, GIF keeps at
+    // most 12 bits a pixel), so 192 MB at the default limit.
+    static constexpr std::uint64_t kMaxFileBytesPerPixel = 3;
+
     // How a decode target is met: the whole image inside it, or covering it (no cropping).
     enum class TargetFit { Fit, Fill };
 
@@ -46,15 +58,21 @@ public:
         // The size the pixel limit refused, in pixels (0 × 0 when nothing was refused).
         std::uint64_t refusedWidth{0};
         std::uint64_t refusedHeight{0};
+        // The data ended before the picture did (the rest is left blank unless `requireComplete`).
+        bool truncated{false};
+        // The scan a progressive JPEG was stopped at for going past its scan budget (0 when none was).
+        int refusedScan{0};
     };
 
     struct Options {
         double scale{1};
         std::uint64_t maxPixelCount{defaultMaxPixelCount};
         // Decodes no larger than needed: the displayed (upright) image comes back shrunk, aspect
-        // kept, to fit inside or cover this many pixels; never enlarged, except SVG, which renders
-        // at that size. JPEG shrinks while decoding (DCT scaling), so no full-size buffer is made;
-        // the other formats shrink after decoding. The pixel limit applies to what is allocated.
+        // kept, to fit inside or cover this many pixels (covering stops at 4 times the box along
+        // the long side); never enlarged, except SVG, which renders at that size. JPEG shrinks while
+        // decoding (DCT scaling) and a GIF's first frame as its rows arrive (unless interlaced), so
+        // no full-size buffer is made; the other formats shrink after decoding. The pixel limit
+        // applies to what is allocated.
         std::optional<Size> targetPixelSize{};
         TargetFit targetFit{TargetFit::Fit};
         // When set, data that ends before the picture does (a truncated JPEG, PNG, GIF or WebP)
@@ -77,6 +95,8 @@ public:
     // straight RGBA; GIF its first frame; SVG its intrinsic size at `scale`.
     static Result decode(std::span<const std::uint8_t> data, const Options& options);
     static Result decode(std::span<const std::uint8_t> data) { return decode(data, Options{}); }
+    // Reads the file in one go, up to kMaxFileBytesPerPixel bytes per pixel of the options' limit; a
+    // larger file is refused ("too-large-file") without being read.
     static Result decodeFile(const std::filesystem::path& path, const Options& options);
     static Result decodeFile(const std::filesystem::path& path) { return decodeFile(path, Options{}); }
 
@@ -95,7 +115,9 @@ public:
     static core::Expected<Probe> probeFile(const std::filesystem::path& path);
 
     // Every frame of a GIF composed onto the logical screen (disposal modes applied), as
-    // premultiplied BGRA images of the screen size; at least one.
+    // premultiplied BGRA images of the size of the part of the screen that the frames paint; at
+    // least one. With `requireComplete`, data that ends before the GIF's trailer fails ("truncated").
+    // The target size does not apply.
     static core::Expected<std::vector<Frame>> decodeGifFrames(std::span<const std::uint8_t> data,
                                                               const Options& options);
 

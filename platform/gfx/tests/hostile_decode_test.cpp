@@ -1,0 +1,266 @@
+// Hostile pictures, each built here in memory: whatever the file, one call of a decoder entry point costs
+// at most a second of CPU and 256 MiB of resident growth, returns under a 1 GiB address-space limit (a
+// refused multi-gigabyte request does not pass for cheap) and answers with a picture of bounded size or a
+// clear error code. Each call runs in a child process of its own (testkit::measureCall); the figures are
+// printed for every row.
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+
+#include <testkit/CallCost.h>
+#include <testkit/TemporaryFolder.h>
+
+#include "support/HostilePictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+using namespace gfx;
+using namespace gfx::hostile;
+
+namespace {
+
+constexpr double kMaxCpuSeconds = 1.0;
+constexpr std::uint64_t kMaxResidentGrowth = std::uint64_t(256) << 20;
+// Thumbnails in the app are asked at this size.
+constexpr double kThumbnailSide = 512;
+
+// The pictures of the rows.
+
+Bytes progressiveScans8000Gray() {
+    return jpegWithoutData(8000, 8000, 1, true, 1000, true);
+}
+
+Bytes progressiveScans12000Colour() {
+    return jpegWithoutData(12000, 12000, 3, true, 1000, true);
+}
+
+// Within the scan budget, but its coefficients (2 bytes for each of 3 samples a pixel) are more than
+// libjpeg may hold.
+Bytes progressive8000Colour() {
+    return jpegWithoutData(8000, 8000, 3, true, 10, true);
+}
+
+Bytes progressiveHeader12000() {
+    return jpegWithoutData(12000, 12000, 1, true, 1, false);
+}
+
+Bytes progressiveHeader60000() {
+    return jpegWithoutData(60000, 60000, 1, true, 1, false);
+}
+
+Bytes baselineHeader60000() {
+    return jpegWithoutData(60000, 60000, 1, false, 1, false);
+}
+
+// Four times the pixel limit: the most a scaled decode reads, so a thumbnail is still made of it.
+Bytes baseline16000Colour() {
+    return jpegWithoutData(16000, 16000, 3, false, 1, true);
+}
+
+Bytes baseline16001x16000Colour() {
+    return jpegWithoutData(16001, 16000, 3, false, 1, true);
+}
+
+Bytes baselineHeader7000x5700() {
+    return jpegWithoutData(7000, 5700, 3, false, 1, false);
+}
+
+Bytes photoJpeg() {
+    return *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
+}
+
+Bytes cutPhotoJpeg() {
+    const Bytes jpeg = photoJpeg();
+    return cut(jpeg, jpeg.size() / 2);
+}
+
+Bytes gifScreen7999WithOnePixel() {
+    return gif(7999, 7999, {{0, 0, 1, 1}});
+}
+
+Bytes gif65535x976() {
+    return gif(65535, 976, {{0, 0, 65535, 976}});
+}
+
+Bytes twoFrameNoiseGif() {
+    return gif(64, 64, {{0, 0, 64, 64, true}, {0, 0, 64, 64, true}});
+}
+
+// Cut halfway through the second frame's data: the first frame is whole.
+Bytes gifCutInSecondFrame() {
+    const Bytes whole = twoFrameNoiseGif();
+    return cut(whole, whole.size() * 3 / 4);
+}
+
+// Cut halfway through the first frame's data.
+Bytes gifCutInFirstFrame() {
+    const Bytes whole = twoFrameNoiseGif();
+    return cut(whole, whole.size() / 4);
+}
+
+// Image data that inflates to 16 bytes, far short of the picture's 64 million.
+Bytes png7999WithoutData() {
+    return greyPng(7999, 7999, 16);
+}
+
+Bytes cutPhotoPng() {
+    const Bytes png = *ImageEncoder::png(*noisePicture(64, 64));
+    return cut(png, png.size() / 2);
+}
+
+// A strip far longer than a thumbnail's box.
+Bytes photoPng4000x40() {
+    return *ImageEncoder::png(*noisePicture(4000, 40));
+}
+
+Bytes animatedWebpOnePixelOn7999() {
+    return animatedWebp(7999, 7999, {{0, 0, 1, 1, 200, 100, 50, 255}});
+}
+
+Bytes cutPhotoWebp() {
+    const Bytes webp = *ImageEncoder::webp(*noisePicture(64, 64), 0.9);
+    return cut(webp, webp.size() / 2);
+}
+
+// The calls -------------------------------------------------------------------------------------------
+
+enum class Entry { Decode, TargetFit, TargetFill, File, GifFrames };
+
+struct Row {
+    const char* name;
+    Bytes (*build)();
+    // An error code, or what was decoded: "W×H" ("N frames W×H" for GIF frames).
+    const char* expected;
+    bool requireComplete{false};
+    // For decodeFile: this many zero bytes follow the data, as a hole in the file.
+    std::uint64_t sparseTail{0};
+};
+
+std::string sizeOf(const Image& image) {
+    return std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight());
+}
+
+std::string call(Entry entry, const Row& row, std::span<const std::uint8_t> data,
+                 const std::filesystem::path& file) {
+    ImageDecoder::Options options;
+    options.requireComplete = row.requireComplete;
+    if (entry == Entry::TargetFit || entry == Entry::TargetFill) {
+        options.targetPixelSize = Size{kThumbnailSide, kThumbnailSide};
+        options.targetFit =
+            entry == Entry::TargetFill ? ImageDecoder::TargetFit::Fill : ImageDecoder::TargetFit::Fit;
+    }
+    if (entry == Entry::GifFrames) {
+        auto frames = ImageDecoder::decodeGifFrames(data, options);
+        if (!frames)
+            return frames.error().code;
+        return std::to_string(frames->size()) + " frames " + sizeOf(*frames->front().image);
+    }
+    auto image =
+        entry == Entry::File ? ImageDecoder::decodeFile(file, options) : ImageDecoder::decode(data, options);
+    return image ? sizeOf(**image) : image.error().code;
+}
+
+void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
+    const testkit::TemporaryFolder folder;
+    const std::filesystem::path file = folder / "picture";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes data;
+        // Built in the child, outside the measure.
+        auto prepare = [&] {
+            data = row.build();
+            if (entry != Entry::File)
+                return;
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+            std::filesystem::resize_file(file, data.size() + row.sparseTail);
+        };
+        const testkit::CallCost cost =
+            testkit::measureCall(prepare, [&] { return call(entry, row, data, file); });
+        std::printf("[ cost     ] %-58s %s cpu %.2f s, +%llu MB: %s\n", row.name,
+                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds,
+                    static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
+        ASSERT_TRUE(cost.returned) << cost.ending;
+        EXPECT_EQ(cost.answer, row.expected);
+        EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+        if (testkit::callLimitsApply()) {
+            EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+        }
+    }
+}
+
+TEST(HostileDecode, Decode) {
+    expectEachWithinBudget(
+        Entry::Decode,
+        {
+            {"progressive JPEG 8000x8000, 1000 scans", progressiveScans8000Gray, "too-large"},
+            {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
+            {"animated WebP, 1x1 frame on a 7999x7999 canvas", animatedWebpOnePixelOn7999, "1x1"},
+            {"GIF, 1x1 frame on a 7999x7999 screen", gifScreen7999WithOnePixel, "1x1"},
+            {"PNG 7999x7999 with 16 bytes of image data", png7999WithoutData, "undecodable"},
+            {"JPEG 7000x5700 cut before its data, complete required", baselineHeader7000x5700, "truncated",
+             true},
+            {"photo JPEG cut in half, complete required", cutPhotoJpeg, "truncated", true},
+            {"photo JPEG cut in half", cutPhotoJpeg, "64x64"},
+            {"photo PNG cut in half, complete required", cutPhotoPng, "truncated", true},
+            {"GIF cut in its first frame, complete required", gifCutInFirstFrame, "truncated", true},
+            {"photo WebP cut in half, complete required", cutPhotoWebp, "truncated", true},
+        });
+}
+
+TEST(HostileDecode, TargetFit) {
+    expectEachWithinBudget(
+        Entry::TargetFit,
+        {
+            {"progressive JPEG 8000x8000, 1000 scans", progressiveScans8000Gray, "too-large"},
+            {"progressive JPEG 12000x12000 colour, 1000 scans", progressiveScans12000Colour, "too-large"},
+            {"progressive JPEG 8000x8000 colour, 10 scans", progressive8000Colour, "too-large"},
+            {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
+            {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
+            {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
+            {"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"},
+            {"baseline JPEG 16001x16000 colour", baseline16001x16000Colour, "too-large"},
+            {"animated WebP, 1x1 frame on a 7999x7999 canvas", animatedWebpOnePixelOn7999, "1x1"},
+            {"GIF, 1x1 frame on a 7999x7999 screen", gifScreen7999WithOnePixel, "1x1"},
+            {"PNG 7999x7999 with 16 bytes of image data", png7999WithoutData, "undecodable"},
+        });
+}
+
+TEST(HostileDecode, TargetFill) {
+    expectEachWithinBudget(Entry::TargetFill,
+                           {
+                               {"GIF 65535x976", gif65535x976, "2048x31"},
+                               {"PNG 4000x40", photoPng4000x40, "2048x20"},
+                               {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
+                           });
+}
+
+TEST(HostileDecode, DecodeFile) {
+    expectEachWithinBudget(Entry::File, {
+                                            {"JPEG 64x64 followed by 1 GiB", photoJpeg, "too-large-file",
+                                             false, std::uint64_t(1) << 30},
+                                            {"JPEG 64x64", photoJpeg, "64x64"},
+                                        });
+}
+
+TEST(HostileDecode, GifFrames) {
+    expectEachWithinBudget(
+        Entry::GifFrames,
+        {
+            {"GIF, 1x1 frame on a 7999x7999 screen", gifScreen7999WithOnePixel, "1 frames 1x1"},
+
+            {"GIF cut in its second frame, complete required", gifCutInSecondFrame, "truncated", true},
+            {"GIF cut in its second frame", gifCutInSecondFrame, "1 frames 64x64"},
+        });
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#pragma once
+
+// Pictures whose headers promise more than their data holds, built byte by byte (or with the format
+// libraries' own encoders) for the decoders' limit tests, independently of the code under test.
+#include <gfx/Image.h>
+#include <gfx/ImageEncoder.h>
+
+#include <gif_lib.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <vector>
+
+namespace gfx::hostile {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void append(Bytes& out, std::initializer_list<int> bytes) {
+    for (int byte : bytes)
+        out.push_back(std::uint8_t(byte));
+}
+
+inline void append(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
+
+inline void appendText(Bytes& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+inline void put16BigEndian(Bytes& out, unsigned value) {
+    append(out, {int(value >> 8 & 0xff), int(value & 0xff)});
+}
+
+inline void put32BigEndian(Bytes& out, std::uint32_t value) {
+    put16BigEndian(out, value >> 16);
+    put16BigEndian(out, value & 0xffff);
+}
+
+inline void put24LittleEndian(Bytes& out, unsigned value) {
+    append(out, {int(value & 0xff), int(value >> 8 & 0xff), int(value >> 16 & 0xff)});
+}
+
+inline void put32LittleEndian(Bytes& out, std::uint32_t value) {
+    put24LittleEndian(out, value & 0xffffff);
+    out.push_back(std::uint8_t(value >> 24));
+}
+
+inline Bytes cut(const Bytes& data, std::size_t size) {
+    return Bytes(data.begin(), data.begin() + std::ptrdiff_t(size));
+}
+
+// A noisy opaque colour picture standing in for a photo.
+inline std::shared_ptr<Image> noisePicture(int width, int height) {
+    Bytes pixels(std::size_t(width) * height * 4);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = (i % 4 == 3) ? 255 : std::uint8_t(seed >> 24);
+    }
+    return Image::fromBuffer(Image::Format::RGBA8, width, height, std::move(pixels), true);
+}
+
+// JPEG ---------------------------------------------------------------------------------------------------
+
+inline void jpegSegment(Bytes& out, int marker, const Bytes& body) {
+    append(out, {0xff, marker});
+    put16BigEndian(out, unsigned(body.size() + 2));
+    append(out, body);
+}
+
+// A JPEG whose scans carry no entropy data: one quantisation table, one-code Huffman tables (every
+// coefficient zero), the frame (components not subsampled), then `scans` scan headers — for a progressive
+// frame the first is the DC scan of every component and the others are AC scans of one component each,
+// all alike. `ended`: an EOI follows; otherwise the file stops where its data should begin (a truncated
+// file).
+inline Bytes jpegWithoutData(int width, int height, int components, bool progressive, int scans, bool ended) {
+    Bytes out;
+    append(out, {0xff, 0xd8});
+    Bytes quantisation{0};
+    quantisation.resize(65, 1);
+    jpegSegment(out, 0xdb, quantisation);
+    Bytes frame;
+    frame.push_back(8);
+    put16BigEndian(frame, unsigned(height));
+    put16BigEndian(frame, unsigned(width));
+    frame.push_back(std::uint8_t(components));
+    for (int c = 1; c <= components; ++c)
+        append(frame, {c, 0x11, 0});
+    jpegSegment(out, progressive ? 0xc2 : 0xc0, frame);
+    for (int table : {0x00, 0x10}) {
+        Bytes huffman{std::uint8_t(table), 1};
+        huffman.resize(17, 0);
+        huffman.push_back(0);
+        jpegSegment(out, 0xc4, huffman);
+    }
+    for (int scan = 0; scan < scans; ++scan) {
+        Bytes header;
+        if (scan == 0) {
+            header.push_back(std::uint8_t(components));
+            for (int c = 1; c <= components; ++c)
+                append(header, {c, 0x00});
+            append(header, {0, progressive ? 0 : 63, 0});
+        } else {
+            append(header, {1, 1 + scan % components, 0x00, 1, 63, 0});
+        }
+        jpegSegment(out, 0xda, header);
+    }
+    if (ended)
+        append(out, {0xff, 0xd9});
+    return out;
+}
+
+// GIF ----------------------------------------------------------------------------------------------------
+
+inline int appendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+struct GifFrame {
+    int left, top, width, height;
+    // Pseudo-random indices (incompressible); index 7 everywhere otherwise.
+    bool noise{false};
+    bool interlaced{false};
+};
+
+// Colour `index` of the GIFs' 256-colour table, as red, green, blue.
+inline GifColorType gifColour(int index) {
+    return {GifByteType(index), GifByteType(255 - index), GifByteType(index / 2)};
+}
+
+// Written with giflib's own encoder: a 256-colour screen and its frames, drawn over each other.
+inline Bytes gif(int screenWidth, int screenHeight, std::initializer_list<GifFrame> frames) {
+    Bytes out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, appendGifBytes, &error);
+    if (!file)
+        throw std::runtime_error("EGifOpen failed");
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = gifColour(i);
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifPutScreenDesc(file, screenWidth, screenHeight, 8, 0, map);
+    for (const GifFrame& frame : frames) {
+        GraphicsControlBlock control{DISPOSE_DO_NOT, false, 10, NO_TRANSPARENT_COLOR};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
+        // Row y's indices depend on y alone, so interlaced and plain frames show the same picture.
+        auto rowOf = [&](int y, std::vector<GifPixelType>& row) {
+            std::uint32_t seed = 99 + std::uint32_t(y) * 7919u;
+            for (auto& index : row) {
+                seed = seed * 1664525u + 1013904223u;
+                index = frame.noise ? GifPixelType(seed >> 24) : 7;
+            }
+        };
+        std::vector<GifPixelType> row(std::size_t(frame.width));
+        std::vector<int> order;
+        if (frame.interlaced) {
+            constexpr int start[] = {0, 4, 2, 1};
+            constexpr int step[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = start[pass]; y < frame.height; y += step[pass])
+                    order.push_back(y);
+        } else {
+            for (int y = 0; y < frame.height; ++y)
+                order.push_back(y);
+        }
+        for (int y : order) {
+            rowOf(y, row);
+            EGifPutLine(file, row.data(), frame.width);
+        }
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// PNG ----------------------------------------------------------------------------------------------------
+
+inline void pngChunk(Bytes& out, const char* type, const Bytes& body) {
+    put32BigEndian(out, std::uint32_t(body.size()));
+    const std::size_t start = out.size();
+    appendText(out, type);
+    append(out, body);
+    put32BigEndian(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// An 8-bit grey PNG whose image data is `dataBytes` zero bytes deflated at zlib's best: black rows of
+// "None" filter while they last (the whole picture takes height × (width + 1)).
+inline Bytes greyPng(std::uint32_t width, std::uint32_t height, std::size_t dataBytes) {
+    Bytes out;
+    append(out, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+    Bytes header;
+    put32BigEndian(header, width);
+    put32BigEndian(header, height);
+    append(header, {8, 0, 0, 0, 0});
+    pngChunk(out, "IHDR", header);
+    const Bytes zeros(dataBytes, 0);
+    Bytes packed(compressBound(uLong(zeros.size())));
+    uLongf packedSize = uLongf(packed.size());
+    if (compress2(packed.data(), &packedSize, zeros.data(), uLong(zeros.size()), 9) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    packed.resize(packedSize);
+    pngChunk(out, "IDAT", packed);
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+// WebP ---------------------------------------------------------------------------------------------------
+
+inline void webpChunk(Bytes& out, const char* fourcc, const Bytes& payload) {
+    appendText(out, fourcc);
+    put32LittleEndian(out, std::uint32_t(payload.size()));
+    append(out, payload);
+    if (payload.size() % 2)
+        out.push_back(0);
+}
+
+struct WebpFrame {
+    int x, y, width, height; // x and y even, as the format stores them halved
+    std::uint8_t red, green, blue, alpha;
+};
+
+// A lossless bitstream (the VP8L chunk's payload) of a plain `frame`, from libwebp's encoder.
+inline Bytes losslessPayload(const WebpFrame& frame) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < frame.width * frame.height; ++i)
+        pixels.insert(pixels.end(), {frame.red, frame.green, frame.blue, frame.alpha});
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size =
+        WebPEncodeLosslessRGBA(pixels.data(), frame.width, frame.height, frame.width * 4, &encoded);
+    // "RIFF", size, "WEBP", then the one chunk: "VP8L", size, payload.
+    if (size < 20 || std::memcmp(encoded + 12, "VP8L", 4) != 0) {
+        WebPFree(encoded);
+        throw std::runtime_error("the lossless encoder wrote something else");
+    }
+    const std::uint32_t payloadSize = std::uint32_t(encoded[16]) | std::uint32_t(encoded[17]) << 8 |
+                                      std::uint32_t(encoded[18]) << 16 | std::uint32_t(encoded[19]) << 24;
+    Bytes payload(encoded + 20, encoded + 20 + payloadSize);
+    WebPFree(encoded);
+    return payload;
+}
+
+// An animation on a `canvasWidth` × `canvasHeight` canvas whose frames are plain lossless pictures.
+inline Bytes animatedWebp(int canvasWidth, int canvasHeight, std::initializer_list<WebpFrame> frames) {
+    Bytes chunks;
+    Bytes header{0x12, 0, 0, 0}; // animation, alpha
+    put24LittleEndian(header, unsigned(canvasWidth - 1));
+    put24LittleEndian(header, unsigned(canvasHeight - 1));
+    webpChunk(chunks, "VP8X", header);
+    webpChunk(chunks, "ANIM", Bytes{0, 0, 0, 0, 0, 0});
+    for (const WebpFrame& f : frames) {
+        Bytes frame;
+        put24LittleEndian(frame, unsigned(f.x / 2));
+        put24LittleEndian(frame, unsigned(f.y / 2));
+        put24LittleEndian(frame, unsigned(f.width - 1));
+        put24LittleEndian(frame, unsigned(f.height - 1));
+        put24LittleEndian(frame, 100); // milliseconds
+        frame.push_back(0);            // blended, not disposed
+        webpChunk(frame, "VP8L", losslessPayload(f));
+        webpChunk(chunks, "ANMF", frame);
+    }
+    Bytes out;
+    appendText(out, "RIFF");
+    put32LittleEndian(out, std::uint32_t(chunks.size() + 4));
+    appendText(out, "WEBP");
+    append(out, chunks);
+    return out;
+}
+
+} // namespace gfx::hostile
