@@ -143,26 +143,33 @@ constexpr double kCloseToExpectedDelay = 1.0;
 // What a downloaded result file holds.
 struct ReadResult {
     std::shared_ptr<gfx::Image> image;
-    // Too large to accept: never worth another try.
-    bool tooLarge{false};
+    // Why the result is refused for good (too large, or it ends before its picture does): never worth
+    // another try. Neither an image nor a refusal: not a result yet.
+    std::optional<std::string> refusal;
 };
 
 // Decodes a downloaded result; the temporary file is left to the caller.
-ReadResult readResult(const CloudStorageFile& file) {
+ReadResult readResult(const CloudStorageFile& file, const KOServices::ResultDecoder& decode) {
     if (file.tooLarge)
-        return {nullptr, true};
+        return {nullptr, "a result is too large"};
     if (!file.path)
         return {};
     std::error_code error;
     auto size = std::filesystem::file_size(*file.path, error);
     if (!error && size > CloudStorageManager::maxDownloadBytes)
-        return {nullptr, true};
-    gfx::ImageDecoder::Options options;
-    options.maxPixelCount = kMaxResultPixels;
-    auto decoded = gfx::ImageDecoder::decodeFile(*file.path, options);
+        return {nullptr, "a result is too large"};
+    auto decoded = decode ? decode(*file.path) : KOServices::standardResultDecoding(*file.path);
+    if (decoded.hasValue() && decoded.value())
+        return {decoded.value(), std::nullopt};
     if (decoded.hasValue())
-        return {decoded.value(), false};
-    return {nullptr, decoded.error().code == "too-large"};
+        return {};
+    const auto& why = decoded.error();
+    if (why.code == "too-large")
+        return {nullptr, "a result is too large"};
+    // A broken result stays broken: the storage holds whole objects only.
+    if (why.code == "truncated")
+        return {nullptr, "a result does not decode whole: " + why.message};
+    return {};
 }
 
 void removeFile(const CloudStorageFile& file) {
@@ -186,6 +193,50 @@ void mirror(const std::filesystem::path& file, const std::string& path) {
     std::filesystem::copy_file(file, *target, std::filesystem::copy_options::none, ignored);
 }
 
+// Decoding a result may take long, so it never runs on the main queue: `file` is read, mirrored under
+// `path` when it reads, and removed on a background queue, and `then` gets what it read on the main queue.
+void readOffMain(CloudStorageFile file, KOServices::ResultDecoder decode, std::string path,
+                 std::function<void(ReadResult)> then) {
+    core::DispatchQueue::global().async(
+        [file = std::move(file), decode = std::move(decode), path = std::move(path), then = std::move(then)] {
+            auto read = readResult(file, decode);
+            if (read.image) {
+                core::Logger::debug("downloaded " + file.path->string());
+                mirror(*file.path, path);
+            }
+            removeFile(file);
+            core::DispatchQueue::main().async([then, read = std::move(read)] { then(read); });
+        });
+}
+
+// What a poll of several results read: the last file that reads (the one shown) and its position.
+struct PollRead {
+    ReadResult read;
+    std::size_t position{0};
+};
+
+// As readOffMain, for the files of one poll: read from the last to the first until one reads, all removed,
+// none mirrored. A refusal is kept only when no file reads.
+void readAnyOffMain(std::vector<CloudStorageFile> files, KOServices::ResultDecoder decode,
+                    std::function<void(PollRead)> then) {
+    core::DispatchQueue::global().async(
+        [files = std::move(files), decode = std::move(decode), then = std::move(then)] {
+            PollRead found;
+            for (std::size_t i = files.size(); i-- > 0;) {
+                auto read = readResult(files[i], decode);
+                if (read.image) {
+                    found = {std::move(read), i};
+                    break;
+                }
+                if (!found.read.refusal)
+                    found.read.refusal = std::move(read.refusal);
+            }
+            for (const auto& file : files)
+                removeFile(file);
+            core::DispatchQueue::main().async([then, found = std::move(found)] { then(found); });
+        });
+}
+
 // A wait budget as the log shows it: "9.0", "2.5".
 std::string seconds(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
@@ -196,6 +247,14 @@ std::string seconds(double value) {
 }
 
 } // namespace
+
+core::Expected<std::shared_ptr<gfx::Image>>
+KOServices::standardResultDecoding(const std::filesystem::path& file) {
+    gfx::ImageDecoder::Options options;
+    options.maxPixelCount = kMaxResultPixels;
+    options.requireComplete = true;
+    return gfx::ImageDecoder::decodeFile(file, options);
+}
 
 KOServices::Configuration KOServices::Configuration::standard() {
     const auto& settings = foundation::AppSettings::current();
@@ -314,45 +373,51 @@ void KOServices::attemptDownload(const std::string& path, int tryCount, Download
         return;
     }
     std::weak_ptr<KOServices> weakSelf = weak_from_this();
-    m_cloudStorageManager->download(
-        path, [weakSelf, path, tryCount, complete, sequence](CloudStorageFile file, CloudStorageState state) {
-            if (state == CloudStorageState::failed) {
-                complete(failed(KOServicesError::networkError()));
-                return;
-            }
-            if (state == CloudStorageState::cancelled) {
-                complete(failed(KOServicesError::cancel()));
-                return;
-            }
-            auto read = readResult(file);
-            if (read.image) {
-                core::Logger::debug("downloaded " + file.path->string());
-                mirror(*file.path, path);
-                removeFile(file);
-                complete(read.image);
-                return;
-            }
-            removeFile(file);
-            if (read.tooLarge) {
-                core::Logger::error("a result is too large");
-                complete(failed(KOServicesError::outputEmpty()));
-                return;
-            }
-            auto self = weakSelf.lock();
-            if (tryCount == 0 || !self) {
-                complete(failed(KOServicesError::timeout(KOServicesError::Timeout::download)));
-                return;
-            }
-            // The next attempt keeps the client alive through the wait.
-            core::DispatchWorkItem retry([self, path, tryCount, complete, sequence] {
-                if (self->takeWait(sequence))
-                    self->attemptDownload(path, tryCount - 1, complete, sequence);
-            });
-            core::DispatchWorkItem cancelWait([complete] { complete(failed(KOServicesError::cancel())); });
-            core::Logger::debug("download will start after 3s");
-            if (!self->scheduleWait(sequence, kDownloadRetryDelay, retry, cancelWait))
-                complete(failed(KOServicesError::cancel()));
-        });
+    // A cancel() from here on ends this attempt with `cancel`, even once its file is in.
+    const auto cancelsBefore = cancelCount();
+    m_cloudStorageManager->download(path, [weakSelf, path, tryCount, complete, sequence, cancelsBefore,
+                                           decode = m_configuration.resultDecoder](CloudStorageFile file,
+                                                                                   CloudStorageState state) {
+        if (state == CloudStorageState::failed) {
+            complete(failed(KOServicesError::networkError()));
+            return;
+        }
+        if (state == CloudStorageState::cancelled) {
+            complete(failed(KOServicesError::cancel()));
+            return;
+        }
+        readOffMain(std::move(file), decode, path,
+                    [weakSelf, path, tryCount, complete, sequence, cancelsBefore](ReadResult read) {
+                        auto self = weakSelf.lock();
+                        if (self && self->cancelCount() != cancelsBefore) {
+                            complete(failed(KOServicesError::cancel()));
+                            return;
+                        }
+                        if (read.image) {
+                            complete(read.image);
+                            return;
+                        }
+                        if (read.refusal) {
+                            core::Logger::error(*read.refusal);
+                            complete(failed(KOServicesError::outputEmpty()));
+                            return;
+                        }
+                        if (tryCount == 0 || !self) {
+                            complete(failed(KOServicesError::timeout(KOServicesError::Timeout::download)));
+                            return;
+                        }
+                        // The next attempt keeps the client alive through the wait.
+                        core::DispatchWorkItem retry([self, path, tryCount, complete, sequence] {
+                            if (self->takeWait(sequence))
+                                self->attemptDownload(path, tryCount - 1, complete, sequence);
+                        });
+                        core::DispatchWorkItem cancelWait(
+                            [complete] { complete(failed(KOServicesError::cancel())); });
+                        core::Logger::debug("download will start after 3s");
+                        if (!self->scheduleWait(sequence, kDownloadRetryDelay, retry, cancelWait))
+                            complete(failed(KOServicesError::cancel()));
+                    });
+    });
 }
 
 void KOServices::downloadResults(std::vector<std::string> paths, double maxWaitTimeInterval,
@@ -375,67 +440,69 @@ void KOServices::pollResults(const std::vector<std::string>& paths, double maxWa
     }
     core::Logger::debug("left wait time interval " + seconds(maxWaitTimeInterval) + "s");
     std::weak_ptr<KOServices> weakSelf = weak_from_this();
-    m_cloudStorageManager->downloadAll(paths, [weakSelf, paths, maxWaitTimeInterval, expectedLeftTimeInterval,
-                                               complete, sequence](std::vector<std::string> urlStrings,
-                                                                   std::vector<CloudStorageFile> files,
-                                                                   bool wasCancelled) {
-        std::shared_ptr<gfx::Image> image;
-        std::size_t position = 0;
-        bool tooLarge = false;
-        // The last result that reads is the one shown.
-        for (std::size_t i = files.size(); !wasCancelled && i-- > 0;) {
-            auto read = readResult(files[i]);
-            tooLarge = tooLarge || read.tooLarge;
-            if (read.image) {
-                image = read.image;
-                position = i;
-                break;
+    // A cancel() from here on ends this poll with `cancel`, even once its files are in.
+    const auto cancelsBefore = cancelCount();
+    m_cloudStorageManager->downloadAll(
+        paths,
+        [weakSelf, paths, maxWaitTimeInterval, expectedLeftTimeInterval, complete, sequence, cancelsBefore,
+         decode = m_configuration.resultDecoder](std::vector<std::string> urlStrings,
+                                                 std::vector<CloudStorageFile> files, bool wasCancelled) {
+            if (wasCancelled) {
+                for (const auto& file : files)
+                    removeFile(file);
+                complete(failed(KOServicesError::cancel()));
+                return;
             }
-        }
-        for (const auto& file : files)
-            removeFile(file);
-        if (wasCancelled) {
-            complete(failed(KOServicesError::cancel()));
-            return;
-        }
-        if (files.empty()) {
-            complete(failed(KOServicesError::outputEmpty()));
-            return;
-        }
-        if (image) {
-            std::swap(urlStrings[0], urlStrings[position]);
-            complete(DownloadedResults{std::move(urlStrings), image});
-            return;
-        }
-        if (tooLarge) {
-            core::Logger::error("a result is too large");
-            complete(failed(KOServicesError::outputEmpty()));
-            return;
-        }
-        if (maxWaitTimeInterval <= 0) {
-            complete(failed(KOServicesError::timeout(KOServicesError::Timeout::download)));
-            return;
-        }
-        double delay = kDownloadRetryDelay;
-        if (expectedLeftTimeInterval && *expectedLeftTimeInterval > 0 &&
-            std::fabs(*expectedLeftTimeInterval - maxWaitTimeInterval) <= 3)
-            delay = kCloseToExpectedDelay;
-        double next = std::max(0.0, maxWaitTimeInterval - delay);
-        auto self = weakSelf.lock();
-        if (!self) {
-            complete(failed(KOServicesError::outputEmpty()));
-            return;
-        }
-        // The next poll holds the client weakly: a client released meanwhile polls no more.
-        core::DispatchWorkItem retry([weakSelf, paths, next, expectedLeftTimeInterval, complete, sequence] {
-            auto client = weakSelf.lock();
-            if (client && client->takeWait(sequence))
-                client->pollResults(paths, next, expectedLeftTimeInterval, complete, sequence);
+            if (files.empty()) {
+                complete(failed(KOServicesError::outputEmpty()));
+                return;
+            }
+            readAnyOffMain(
+                std::move(files), decode,
+                [weakSelf, paths, maxWaitTimeInterval, expectedLeftTimeInterval, complete, sequence,
+                 cancelsBefore, urlStrings = std::move(urlStrings)](PollRead found) mutable {
+                    auto self = weakSelf.lock();
+                    if (self && self->cancelCount() != cancelsBefore) {
+                        complete(failed(KOServicesError::cancel()));
+                        return;
+                    }
+                    if (found.read.image) {
+                        std::swap(urlStrings[0], urlStrings[found.position]);
+                        complete(DownloadedResults{std::move(urlStrings), found.read.image});
+                        return;
+                    }
+                    if (found.read.refusal) {
+                        core::Logger::error(*found.read.refusal);
+                        complete(failed(KOServicesError::outputEmpty()));
+                        return;
+                    }
+                    if (maxWaitTimeInterval <= 0) {
+                        complete(failed(KOServicesError::timeout(KOServicesError::Timeout::download)));
+                        return;
+                    }
+                    double delay = kDownloadRetryDelay;
+                    if (expectedLeftTimeInterval && *expectedLeftTimeInterval > 0 &&
+                        std::fabs(*expectedLeftTimeInterval - maxWaitTimeInterval) <= 3)
+                        delay = kCloseToExpectedDelay;
+                    double next = std::max(0.0, maxWaitTimeInterval - delay);
+                    if (!self) {
+                        complete(failed(KOServicesError::outputEmpty()));
+                        return;
+                    }
+                    // The next poll holds the client weakly: a client released meanwhile polls no
+                    // more.
+                    core::DispatchWorkItem retry([weakSelf, paths, next, expectedLeftTimeInterval, complete,
+                                                  sequence] {
+                        auto client = weakSelf.lock();
+                        if (client && client->takeWait(sequence))
+                            client->pollResults(paths, next, expectedLeftTimeInterval, complete, sequence);
+                    });
+                    core::DispatchWorkItem cancelWait(
+                        [complete] { complete(failed(KOServicesError::cancel())); });
+                    if (!self->scheduleWait(sequence, delay, retry, cancelWait))
+                        complete(failed(KOServicesError::cancel()));
+                });
         });
-        core::DispatchWorkItem cancelWait([complete] { complete(failed(KOServicesError::cancel())); });
-        if (!self->scheduleWait(sequence, delay, retry, cancelWait))
-            complete(failed(KOServicesError::cancel()));
-    });
 }
 
 std::shared_ptr<gfx::Image> KOServices::download(const std::optional<std::string>& originalImage,

@@ -14,6 +14,7 @@
 #include <core/Task.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,10 @@ class KOServices : public std::enable_shared_from_this<KOServices> {
 public:
     // A JSON object: request parameters (string or number values) and reply data.
     using Dictionary = core::json::Json;
+    // Decodes a downloaded result file: the image, or why not (the code "too-large" or "truncated"
+    // refuses the result for good; any other failure counts as no result yet).
+    using ResultDecoder =
+        std::function<core::Expected<std::shared_ptr<gfx::Image>>(const std::filesystem::path& file)>;
 
     // What a client talks to.
     struct Configuration {
@@ -62,6 +67,8 @@ public:
         net::HttpClient* httpClient{nullptr};
         // The bucket of sources and results. Null: net::CloudStorage::shared(). Must outlive the client.
         net::CloudStorage* storage{nullptr};
+        // Empty: standardResultDecoding. Runs on a background queue, never the main one.
+        ResultDecoder resultDecoder;
 
         // The app's own: foundation::AppSettings::current(), the app version of
         // foundation::AppConfig::shared(). Main thread.
@@ -106,17 +113,19 @@ public:
                                std::optional<std::string> filename = std::nullopt);
 
     // Downloads the result at `path`, trying again 3 s (of the run loop's clock) after each answer that is
-    // not an image while tries are left: at most tryCount + 1 attempts, then timeout(download). The image
-    // is mirrored to the documents folder when the path is a safe relative one. A transport failure:
-    // networkError, no retry; a result too large to accept or a path without an address: outputEmpty.
+    // not an image while tries are left: at most tryCount + 1 attempts, then timeout(download). Results
+    // are decoded on a background queue. The image is mirrored to the documents folder when the path is a
+    // safe relative one. A transport failure: networkError, no retry; a result too large to accept, one
+    // that ends before its picture does, or a path without an address: outputEmpty, nothing mirrored.
     // `complete` runs once: on the main queue for storage outcomes, on the calling thread when the
-    // network is unreachable, on cancel()'s thread when that ends a wait. Starting another download on
-    // this client ends this one's wait with `cancel`. The wait keeps the client alive.
+    // network is unreachable, on cancel()'s thread when that ends a wait; a cancel() after the download
+    // began ends it with `cancel` even when its file is in. Starting another download on this client
+    // ends this one's wait with `cancel`. The wait keeps the client alive.
     virtual void download(const std::string& path, int tryCount, DownloadCompletion complete);
     // Polls `paths` until one decodes, waiting 3 s between polls (1 s while the expected time left is
     // within 3 s of the budget) until the budget `maxWaitTimeInterval` is spent, then timeout(download).
-    // Nothing answered at all: outputEmpty. A client released during a wait completes nothing. Threads as
-    // download().
+    // Nothing answered at all, or none decodes and one is refused as download() refuses it: outputEmpty. A
+    // client released during a wait completes nothing. Threads and cancel() as download().
     virtual void downloadResults(std::vector<std::string> paths, double maxWaitTimeInterval,
                                  std::optional<double> expectedLeftTimeInterval,
                                  DownloadResultsCompletion complete);
@@ -130,6 +139,11 @@ public:
     DownloadedResults download(const std::optional<std::string>& originalImage,
                                const std::vector<std::string>& paths, double maxWaitTimeInterval,
                                std::optional<double> expectedUseTimeInterval);
+
+    // How results are decoded unless the configuration says otherwise: whole (data that ends before its
+    // picture does fails with "truncated") and at most 40 megapixels ("too-large"). Any thread.
+    static core::Expected<std::shared_ptr<gfx::Image>>
+    standardResultDecoding(const std::filesystem::path& file);
 
     // POSTs `parameters` form-encoded to `url` (the host followed by a path) with fresh `uid`, `token` and
     // `platform` headers and returns the reply's `data` object. The reply is judged by its JSON `status`:

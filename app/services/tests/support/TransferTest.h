@@ -110,8 +110,12 @@ protected:
         given.storage = &storage;
         return given;
     }
-    std::shared_ptr<KOServices> makeTransferClient() {
-        auto client = makeClient(transferConfiguration());
+    // With the fake server's storage; `given` for the rest, when given.
+    std::shared_ptr<KOServices>
+    makeTransferClient(std::optional<KOServices::Configuration> given = std::nullopt) {
+        if (given)
+            given->storage = &storage;
+        auto client = makeClient(given ? *given : transferConfiguration());
         m_clients.push_back(client);
         return client;
     }
