@@ -58,6 +58,12 @@ public:
         std::optional<Size> targetPixelSize{};
         TargetFit targetFit{TargetFit::Fit};
         Report* report{nullptr};
+        // Whether SVG data is drawn; otherwise it fails as "unknown-format". Only callers that expect a
+        // vector picture (the app's own resources, shape icons) set it, so text that merely looks like
+        // SVG never reaches the SVG library from a photo, a download or a package. Where it is drawn, a
+        // document that could cost much (entities, embedded data: images, references drawn many times,
+        // long text or paths) fails as "undecodable", saying why, before the SVG library reads it.
+        bool allowSvg{false};
     };
 
     struct Frame {
@@ -97,7 +103,7 @@ public:
                                                               const Options& options);
 
     // Renders an SVG document scaled to fit `size` points at `scale`. External references (files,
-    // URLs) are never loaded.
+    // URLs) are never loaded; the document is checked as for `allowSvg` first.
     static Result renderSvg(std::span<const std::uint8_t> data, Size size, const Options& options);
 };
 
