@@ -1,6 +1,7 @@
 #include <gfx/ImageDecoder.h>
 
 #include "Codecs.h"
+#include "SvgDocumentCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,12 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
         break;
     }
     case Type::Svg:
+        if (!options.allowSvg)
+            return core::failure("unknown-format",
+                                 "the data looks like SVG, which is read only where a vector "
+                                 "picture is expected");
+        if (auto refused = codec::SvgDocumentCheck::refusal(data))
+            return core::failure("undecodable", "the SVG document is refused: " + *refused);
         image = codec::renderSvg(data, std::nullopt, options);
         break;
     case Type::Unknown:
@@ -185,6 +192,8 @@ ImageDecoder::Result ImageDecoder::renderSvg(std::span<const std::uint8_t> data,
                                              const Options& options) {
     if (size.isEmpty())
         return core::failure("empty-size", "an SVG document cannot be drawn at an empty size");
+    if (auto refused = codec::SvgDocumentCheck::refusal(data))
+        return core::failure("undecodable", "the SVG document is refused: " + *refused);
     const ReportedOptions reported(options);
     if (auto image = codec::renderSvg(data, size, reported.options))
         return image;
