@@ -558,7 +558,7 @@ Refusal Reader::read() {
     // Other byte-order marks, UTF-16 and UTF-32 (which hold NUL bytes), EBCDIC and compressed data are
     // read by the XML parser in ways this reader does not follow.
     if (m_text.find('\0') != std::string_view::npos || startsWith("\x4c\x6f\xa7\x94"))
-        return std::string("it is not UTF-8 text");
+        return std::string("it is not UTF-8 XML text");
     if (startsWith("<?xml") && m_position + 5 < m_text.size() &&
         (isSpace(m_text[m_position + 5]) || m_text[m_position + 5] == '?')) {
         if (auto refused = readDeclaration())
@@ -566,7 +566,7 @@ Refusal Reader::read() {
     }
     skipSpaces();
     if (!startsWith("<"))
-        return std::string("it is not XML text");
+        return std::string("it is not UTF-8 XML text");
     while (m_position < m_text.size()) {
         Refusal refused;
         if (m_text[m_position] != '<') {

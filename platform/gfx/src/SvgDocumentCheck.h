@@ -31,7 +31,7 @@ class SvgDocumentCheck {
 public:
     static constexpr std::size_t kMaxBytes = std::size_t(1) << 20;
     static constexpr std::uint64_t kMaxDrawnElements = 1'000;
-    static constexpr std::uint64_t kMaxDrawnPathPoints = 8'000;
+    static constexpr std::uint64_t kMaxDrawnPathPoints = 3'000;
     static constexpr std::uint64_t kMaxDrawnTextBytes = 1'000;
     static constexpr std::uint64_t kMaxDrawnLayers = 32;
 
