@@ -1,7 +1,6 @@
 #include <gfx/ImageDecoder.h>
 
 #include "Codecs.h"
-#include "SvgDocumentCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +110,7 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
     const ReportedOptions reported(given);
     const Options& options = reported.options;
     std::shared_ptr<Image> image;
+    std::string svgRefusal;
     Type type = sniff(data);
     switch (type) {
     case Type::Png:
@@ -133,13 +133,13 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
             return core::failure("unknown-format",
                                  "the data looks like SVG, which is read only where a vector "
                                  "picture is expected");
-        if (auto refused = codec::SvgDocumentCheck::refusal(data))
-            return core::failure("undecodable", "the SVG document is refused: " + *refused);
-        image = codec::renderSvg(data, std::nullopt, options);
+        image = codec::renderSvg(data, std::nullopt, options, &svgRefusal);
         break;
     case Type::Unknown:
         return unknownFormat();
     }
+    if (!svgRefusal.empty())
+        return core::failure("undecodable", "the SVG document is refused: " + svgRefusal);
     if (!image)
         return reported.failure(type);
     return image;
@@ -192,11 +192,12 @@ ImageDecoder::Result ImageDecoder::renderSvg(std::span<const std::uint8_t> data,
                                              const Options& options) {
     if (size.isEmpty())
         return core::failure("empty-size", "an SVG document cannot be drawn at an empty size");
-    if (auto refused = codec::SvgDocumentCheck::refusal(data))
-        return core::failure("undecodable", "the SVG document is refused: " + *refused);
     const ReportedOptions reported(options);
-    if (auto image = codec::renderSvg(data, size, reported.options))
+    std::string refusal;
+    if (auto image = codec::renderSvg(data, size, reported.options, &refusal))
         return image;
+    if (!refusal.empty())
+        return core::failure("undecodable", "the SVG document is refused: " + refusal);
     return reported.failure(Type::Svg);
 }
 

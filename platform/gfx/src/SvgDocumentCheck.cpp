@@ -324,9 +324,9 @@ struct Node {
     std::vector<std::string> markers;
     std::uint64_t pathPoints{0};
     std::uint64_t textBytes{0};
-    // Drawn through a layer of the picture's size, or painted per pixel at a like cost: a mask, a
-    // pattern tile, a radial gradient, group opacity or blending.
-    bool layer{false};
+    // Layers of the picture's size it is drawn through, or the like cost per pixel: a mask (two, its
+    // own and the masked content), a pattern tile, a radial gradient, group opacity or blending.
+    std::uint64_t layers{0};
 };
 
 // What one element draws, its references followed.
@@ -350,7 +350,8 @@ public:
     explicit Reader(std::string_view text) : m_text(text) {}
 
     Refusal read();
-    Refusal measure() const;
+    // What the root draws once every reference is followed, into `root`.
+    Refusal measure(Drawn& root) const;
 
 private:
     struct Open {
@@ -457,7 +458,7 @@ Refusal Reader::readStartTag() {
         return std::string("it has a <filter> element (filters are not drawn here)");
     const auto node = std::uint32_t(m_nodes.size());
     m_nodes.emplace_back();
-    m_nodes.back().layer = local == "mask" || local == "pattern" || local == "radialGradient";
+    m_nodes.back().layers = local == "mask" ? 2 : local == "pattern" || local == "radialGradient" ? 1 : 0;
     if (!m_open.empty())
         m_nodes[m_open.back().node].children.push_back(node);
     const bool insideText = local == "text" || (!m_open.empty() && m_open.back().insideText);
@@ -518,9 +519,11 @@ Refusal Reader::readAttribute(std::uint32_t node, std::string_view name, std::st
     if (local == "style") {
         StyleAttribute style = readStyleAttribute(value);
         element.markers.insert(element.markers.end(), style.markers.begin(), style.markers.end());
-        element.layer = element.layer || style.makesLayer;
+        if (style.makesLayer)
+            element.layers = std::max<std::uint64_t>(element.layers, 1);
     }
-    element.layer = element.layer || makesLayer(local);
+    if (makesLayer(local))
+        element.layers = std::max<std::uint64_t>(element.layers, 1);
     if (local == "d" || local == "points")
         element.pathPoints = saturatedSum(element.pathPoints, pathPoints(value));
     return std::nullopt;
@@ -603,9 +606,8 @@ Refusal Reader::read() {
     return std::nullopt;
 }
 
-// What the root draws once every reference is followed; a reference that leads back to an element
-// being drawn is refused.
-Refusal Reader::measure() const {
+// A reference that leads back to an element being drawn is refused.
+Refusal Reader::measure(Drawn& root) const {
     auto targets = [&](const std::vector<std::string>& ids, std::uint64_t weight,
                        std::vector<std::pair<std::uint32_t, std::uint64_t>>& out) {
         for (const std::string& id : ids) {
@@ -654,14 +656,16 @@ Refusal Reader::measure() const {
             continue;
         }
         const Node& own = m_nodes[node];
-        Drawn total{1, own.pathPoints, own.textBytes, own.layer || m_everyElementALayer ? 1u : 0u};
+        const std::uint64_t layers =
+            m_everyElementALayer ? std::max<std::uint64_t>(own.layers, 1) : own.layers;
+        Drawn total{1, own.pathPoints, own.textBytes, layers};
         for (const auto& [target, weight] : edges[node])
             total.add(drawn[target], weight);
         drawn[node] = total;
         states[node] = State::Done;
         stack.pop_back();
     }
-    const Drawn& root = drawn[0];
+    root = drawn[0];
     if (root.elements > SvgDocumentCheck::kMaxDrawnElements)
         return "it draws more than " + std::to_string(SvgDocumentCheck::kMaxDrawnElements) +
                " elements once every <use> and other reference is followed";
@@ -681,13 +685,26 @@ Refusal Reader::measure() const {
 
 } // namespace
 
-std::optional<std::string> SvgDocumentCheck::refusal(std::span<const std::uint8_t> data) {
-    if (data.size() > kMaxBytes)
-        return "it is larger than " + std::to_string(kMaxBytes) + " bytes";
+SvgDocumentCheck::SvgDocumentCheck(std::span<const std::uint8_t> data) {
+    if (data.size() > kMaxBytes) {
+        m_refusal = "it is larger than " + std::to_string(kMaxBytes) + " bytes";
+        return;
+    }
     Reader reader(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    if (auto refused = reader.read())
-        return refused;
-    return reader.measure();
+    m_refusal = reader.read();
+    if (m_refusal)
+        return;
+    Drawn root;
+    m_refusal = reader.measure(root);
+    m_fills = saturatedSum(root.elements, saturatedProduct(root.layers, kLayerFills));
+}
+
+std::optional<std::string> SvgDocumentCheck::refusalAt(std::uint64_t width, std::uint64_t height) const {
+    if (saturatedProduct(saturatedProduct(width, height), m_fills) <= kMaxPixelFills)
+        return std::nullopt;
+    return "drawn at " + std::to_string(width) + " × " + std::to_string(height) +
+           " pixels it would fill that area " + std::to_string(m_fills) + " times, beyond the budget of " +
+           std::to_string(kMaxPixelFills) + " pixels";
 }
 
 } // namespace gfx::codec

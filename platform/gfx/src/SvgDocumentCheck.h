@@ -27,6 +27,11 @@ namespace gfx::codec {
 //   blending, every element counts as one).
 // A reference that leads back to itself is refused too. What is left grows with the size drawn at:
 // these limits keep a picture to a few hundred fills of its area.
+//
+// What it then costs grows with the size it is drawn at: an element that fills the picture, or a
+// layer, costs about that many pixels. So a document is drawn only at sizes where its elements and
+// layers (a layer counting as kLayerFills fills) would fill the picture at most kMaxPixelFills pixels
+// in all; the layers it holds open at once then take a few tens of megabytes at most.
 class SvgDocumentCheck {
 public:
     static constexpr std::size_t kMaxBytes = std::size_t(1) << 20;
@@ -34,9 +39,23 @@ public:
     static constexpr std::uint64_t kMaxDrawnPathPoints = 3'000;
     static constexpr std::uint64_t kMaxDrawnTextBytes = 1'000;
     static constexpr std::uint64_t kMaxDrawnLayers = 32;
+    // Measured at 2000 × 2000 pixels: group opacity costs about 50 fills, a mask (two layers) 100; at
+    // 512 × 512, a third of that.
+    static constexpr std::uint64_t kLayerFills = 50;
+    // 2,000 fills of a 512 × 512 picture: about half a second.
+    static constexpr std::uint64_t kMaxPixelFills = std::uint64_t(512) * 512 * 2'000;
 
-    // Why `data` must not reach the SVG library, in a few words; nothing when it may.
-    static std::optional<std::string> refusal(std::span<const std::uint8_t> data);
+    explicit SvgDocumentCheck(std::span<const std::uint8_t> data);
+
+    // Why the document must not reach the SVG library, in a few words; nothing when it may.
+    const std::optional<std::string>& refusal() const { return m_refusal; }
+    // Why it must not be drawn at `width` × `height` pixels; nothing when it may.
+    std::optional<std::string> refusalAt(std::uint64_t width, std::uint64_t height) const;
+
+private:
+    std::optional<std::string> m_refusal;
+    // Whole-picture fills its drawing costs.
+    std::uint64_t m_fills{0};
 };
 
 } // namespace gfx::codec

@@ -394,8 +394,8 @@ TEST(SvgRenderer, RendersAtTheRequestedSize) {
     EXPECT_EQ(intrinsic->pixelWidth(), 10);
 }
 
-// Neither the checks before the SVG library nor the library itself (given no base file) read a file
-// that a document points at, however it points.
+// No file that a document points at is read, however it points: the SVG library is given no base file,
+// and what the checks before it refuse never reaches it.
 TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
     const testkit::TemporaryFolder dir;
     Bytes red(8 * 8 * 4);
@@ -432,7 +432,7 @@ TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes data(c.svg.begin(), c.svg.end());
-        // Through the decoder (a document with a DOCTYPE is refused outright) and straight to the library.
+        // Through the decoder (a document with a DOCTYPE is refused outright) and the renderer.
         for (const auto& drawn : {ImageDecoder::decode(data, svgAllowed).valueOr(nullptr),
                                   codec::renderSvg(data, Size{8, 8}, ImageDecoder::Options{})}) {
             if (!drawn)

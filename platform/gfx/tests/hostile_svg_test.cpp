@@ -52,12 +52,12 @@ std::string base64(const Bytes& data) {
     return out;
 }
 
-// `body` in a 64 × 64 picture, after `prolog`.
-std::string svgDocument(std::string_view body, std::string_view prolog = {}) {
+// `body` in a `side` × `side` picture whose content spans 64 × 64, after `prolog`.
+std::string svgDocument(std::string_view body, std::string_view prolog = {}, int side = 64) {
     return std::string(prolog) +
-           R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-           R"(width="64" height="64">)" +
-           std::string(body) + "</svg>";
+           R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width=")" +
+           std::to_string(side) + "\" height=\"" + std::to_string(side) + "\"" +
+           (side != 64 ? " viewBox=\"0 0 64 64\">" : ">") + std::string(body) + "</svg>";
 }
 
 // One internal entity of `entityBytes` characters, referred to `uses` times in a text element. The
@@ -203,12 +203,12 @@ Bytes blurredRectangles(int count) {
     return bytesOf(svgDocument(body));
 }
 
-// `count` copies of `element`, after `before`.
-Bytes repeated(const std::string& element, int count, const std::string& before = {}) {
+// `count` copies of `element`, after `before`, in a `side` × `side` picture.
+Bytes repeated(const std::string& element, int count, const std::string& before = {}, int side = 64) {
     std::string body = before;
     for (int i = 0; i < count; ++i)
         body += element;
-    return bytesOf(svgDocument(body));
+    return bytesOf(svgDocument(body, {}, side));
 }
 
 std::string answerOf(const ImageDecoder::Result& result) {
@@ -229,10 +229,12 @@ struct Entry {
     std::function<ImageDecoder::Result(const Bytes&)> call;
     // What every document gives here: "image" when drawn, else the failure's code (nullptr: see the row).
     const char* answer;
+    // Drawn at the size the document declares.
+    bool declaredSize{false};
 };
 
 const Entry kEntries[] = {
-    {"decode", [](const Bytes& data) { return ImageDecoder::decode(data, svgAllowed()); }, nullptr},
+    {"decode", [](const Bytes& data) { return ImageDecoder::decode(data, svgAllowed()); }, nullptr, true},
     {"thumbnail",
      [](const Bytes& data) {
          auto options = svgAllowed();
@@ -263,6 +265,9 @@ struct Row {
     // "image" when the document is drawn, else the failure's code, whose message names `reason`.
     const char* answer;
     const char* reason;
+    // The same at the size the document declares, when that differs.
+    const char* declaredSizeAnswer{nullptr};
+    const char* declaredSizeReason{nullptr};
 };
 
 TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
@@ -288,13 +293,32 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
         {"998 translucent circles",
          [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 998); }, "image",
          nullptr},
-        {"31 masked rectangles",
+        {"15 masked rectangles",
          [] {
-             return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 31,
+             return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 15,
                              R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)");
          },
          "image", nullptr},
         {"a text of 1,000 characters", [] { return longText(1000); }, "image", nullptr},
+        {"130 translucent circles on a 2000 x 2000 canvas",
+         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 130, {}, 2000); },
+         "image", nullptr},
+        {"a masked rectangle on a 1400 x 1400 canvas",
+         [] {
+             return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 1,
+                             R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)", 1400);
+         },
+         "image", nullptr},
+        // Drawn at a thumbnail's size, but not at the size the document declares.
+        {"998 translucent circles on a 7999 x 7999 canvas",
+         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 998, {}, 7999); },
+         "image", nullptr, "undecodable", "drawn at 7999"},
+        {"15 masked rectangles on a 4000 x 4000 canvas",
+         [] {
+             return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 15,
+                             R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)", 4000);
+         },
+         "image", nullptr, "undecodable", "drawn at 4000"},
         {"a path of 990 crossing lines", [] { return crossingPath(990); }, "image", nullptr},
         {"a path of 370 crossing arcs", [] { return crossingPath(370, true); }, "image", nullptr},
         {"a plain icon",
@@ -314,10 +338,14 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
             EXPECT_TRUE(cost.returned) << cost.ending;
             if (!cost.returned)
                 continue;
-            const std::string expected = entry.answer ? entry.answer : row.answer;
+            const bool declared = entry.declaredSize && row.declaredSizeAnswer;
+            const std::string expected = entry.answer ? entry.answer
+                                         : declared   ? row.declaredSizeAnswer
+                                                      : row.answer;
+            const char* reason = entry.answer ? nullptr : declared ? row.declaredSizeReason : row.reason;
             EXPECT_TRUE(cost.answer.starts_with(expected)) << cost.answer;
-            if (!entry.answer && row.reason) {
-                EXPECT_NE(cost.answer.find(row.reason), std::string::npos) << cost.answer;
+            if (reason) {
+                EXPECT_NE(cost.answer.find(reason), std::string::npos) << cost.answer;
             }
             if (testkit::callLimitsApply()) {
                 EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
