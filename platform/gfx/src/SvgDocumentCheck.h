@@ -25,8 +25,7 @@ namespace gfx::codec {
 //   kMaxDrawnLayers layers (masks, pattern tiles, radial gradients, group opacity and blending, each
 //   of which costs about as much as filling the whole picture; when a style sheet sets opacity or
 //   blending, every element counts as one).
-// A reference that leads back to itself is refused too. What is left grows with the size drawn at:
-// these limits keep a picture to a few hundred fills of its area.
+// A reference that leads back to itself is refused too.
 //
 // What it then costs grows with the size it is drawn at: an element that fills the picture, or a
 // layer, costs about that many pixels. So a document is drawn only at sizes where its elements and

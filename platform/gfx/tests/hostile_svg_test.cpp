@@ -10,11 +10,9 @@
 #include <zlib.h>
 
 #include <testkit/CallCost.h>
-#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

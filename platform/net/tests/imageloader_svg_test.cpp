@@ -95,7 +95,9 @@ TEST(ImageLoaderSvg, OnlyShapeIconsDrawSvgAndWithinTheChecks) {
         std::printf("[cost] %-52s | %zu bytes | %s | cpu %.2f s | +%.0f MB | %s\n", row.name,
                     row.document.size(), cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
                     double(cost.residentGrowth) / (1 << 20), cost.answer.c_str());
-        ASSERT_TRUE(cost.returned) << cost.ending;
+        EXPECT_TRUE(cost.returned) << cost.ending;
+        if (!cost.returned)
+            continue;
         EXPECT_EQ(cost.answer, row.answer);
         if (testkit::callLimitsApply()) {
             EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);

@@ -62,7 +62,8 @@ public:
         // vector picture (the app's own resources, shape icons) set it, so text that merely looks like
         // SVG never reaches the SVG library from a photo, a download or a package. Where it is drawn, a
         // document that could cost much (entities, embedded data: images, references drawn many times,
-        // long text or paths) fails as "undecodable", saying why, before the SVG library reads it.
+        // long text or paths, or too much drawing for the size asked) fails as "undecodable", saying
+        // why, before the SVG library reads it (or, for the size, draws it).
         bool allowSvg{false};
     };
 
