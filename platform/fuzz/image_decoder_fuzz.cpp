@@ -39,8 +39,11 @@ int fuzz_gif_decode(const uint8_t* data, size_t size) {
 
 int fuzz_svg_decode(const uint8_t* data, size_t size) {
     decodeAll(data, size);
+    // As where a vector picture is expected: the checks before the SVG library, then the library.
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = 1 << 16;
+    options.allowSvg = true;
+    gfx::ImageDecoder::decode(std::span<const std::uint8_t>(data, size), options);
     gfx::ImageDecoder::renderSvg(std::span<const std::uint8_t>(data, size), {64, 48}, options);
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the platform fuzz targets into corpus/ (run from this folder). JPEG and
 WebP seeds of real pictures come from the codec tests' encoder output and are kept as committed files."""
+import base64
+import gzip
 import io
 import os
 import shutil
@@ -74,6 +76,55 @@ write("svg_decode", "shapes", '<svg xmlns="http://www.w3.org/2000/svg" width="20
       '<rect width="10" height="10" fill="#0f0"/><circle cx="15" cy="5" r="4" fill="red"/></svg>')
 write("svg_decode", "viewbox_only", '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 2"/>')
 fixture("svg_decode", "width-1e20.svg")
+
+
+# Hostile SVG documents (refused before the SVG library reads them) and the spellings that hide them.
+def svg(body, prolog="", side=64):
+    return (prolog + '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="%d" height="%d">' % (side, side) + body + "</svg>")
+
+
+def data_png(width, height, rows=b""):
+    ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    file = b"\x89PNG\r\n\x1a\n" + ihdr + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+    return "data:image/png;base64," + base64.b64encode(file).decode()
+
+
+def fan_out(levels):
+    defs = '<rect id="u0" width="1" height="1"/>'
+    for i in range(1, levels + 1):
+        defs += '<g id="u%d">' % i + ('<use xlink:href="#u%d"/>' % (i - 1)) * 2 + "</g>"
+    return svg("<defs>" + defs + '</defs><use xlink:href="#u%d"/>' % levels)
+
+
+def nested_masks(levels):
+    defs = '<mask id="m0"><rect width="64" height="64" fill="white"/></mask>'
+    for i in range(1, levels + 1):
+        defs += ('<mask id="m%d">' % i + ('<rect width="64" height="64" fill="white" mask="url(#m%d)"/>' % (i - 1)) * 2
+                 + "</mask>")
+    return svg("<defs>" + defs + '</defs><rect width="64" height="64" mask="url(#m%d)"/>' % levels)
+
+
+write("svg_decode", "entity_10k_used_10k_times",
+      svg("<text>" + "&e;" * 10000 + "</text>", '<!-- <svg> --><!DOCTYPE svg [<!ENTITY e "' + "x" * 10000 + '">]>'))
+write("svg_decode", "data_png_30000x30000", svg('<image width="64" height="64" xlink:href="%s"/>' % data_png(30000, 30000)))
+write("svg_decode", "data_png_charref", svg('<image width="64" height="64" xlink:href="&#100;ata:%s"/>'
+                                            % data_png(4, 4, b"\x00" + b"\xff" * 16)[5:]))
+write("svg_decode", "use_fan_out_2_29", fan_out(29))
+write("svg_decode", "masks_nested_12", nested_masks(12))
+write("svg_decode", "text_16000", svg('<text y="20">' + "x " * 8000 + "</text>"))
+
+def gzipped(name, data):
+    out = io.BytesIO()
+    with gzip.GzipFile(filename=name, mode="wb", fileobj=out, mtime=0) as packed:
+        packed.write(data.encode())
+    return out.getvalue()
+
+
+# The header names it "<svg>.svgz", where a look for SVG text sees it.
+write("svg_decode", "gzip", gzipped("<svg>.svgz", svg('<rect width="64" height="64"/>')))
+write("svg_decode", "style_sheet_pi", '<?xml-stylesheet href="data:text/css,rect%7Bfill:red%7D"?>' + svg(""))
+write("svg_decode", "use_cycle", svg('<g id="g"><use xlink:href="#g"/></g>'))
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 

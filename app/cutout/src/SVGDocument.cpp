@@ -38,7 +38,10 @@ std::optional<SVGDocument> SVGDocument::fromData(std::string bytes) {
     const auto data = bytesOf(bytes);
     if (gfx::ImageDecoder::sniff(data) != gfx::ImageDecoder::Type::Svg)
         return std::nullopt;
-    auto decoded = gfx::ImageDecoder::decode(data);
+    gfx::ImageDecoder::Options options;
+    options.allowSvg = true;
+    options.maxPixelCount = maxNaturalPixels;
+    auto decoded = gfx::ImageDecoder::decode(data, options);
     if (!decoded)
         return std::nullopt;
     const gfx::Size natural = (*decoded)->size();

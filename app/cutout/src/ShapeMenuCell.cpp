@@ -149,6 +149,8 @@ void ShapeMenuCell::fetch(const materials::CutoutShapeItemModel& item,
         return;
     net::ImageLoader::LoadOptions options;
     options.maxPixelSize = thumbnailPixels;
+    // The icon address names the shape's SVG source.
+    options.allowSvg = true;
     // The path alone: a change of resource host, or a query, keeps the cached picture.
     options.cacheKey = address->path();
     const std::string key = *options.cacheKey;

@@ -101,6 +101,11 @@ TEST(ShapeGeometryTest, DocumentsAreRefusedWhenTooLargeNotSvgOrUnreadable) {
     EXPECT_FALSE(SVGDocument::fromData(""));
     EXPECT_FALSE(SVGDocument::fromData("\x89PNG\r\n\x1a\n not really"));
     EXPECT_FALSE(SVGDocument::fromData("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"));
+    // Drawn at its natural size in the menu: a larger declared picture is refused, as is what the SVG
+    // checks refuse.
+    EXPECT_TRUE(SVGDocument::fromData(rectangleSvg(4000, 4000)));
+    EXPECT_FALSE(SVGDocument::fromData(rectangleSvg(4001, 4000)));
+    EXPECT_FALSE(SVGDocument::fromData("<!DOCTYPE svg>" + rectangleSvg(24, 24)));
 
     testkit::TemporaryFolder folder;
     const auto written = folder / "shape.svg";

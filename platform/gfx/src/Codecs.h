@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // Per-format codecs behind ImageDecoder and ImageEncoder. Decoders fill `metadata` when given.
@@ -86,7 +87,10 @@ std::optional<ImageMetadata> readWebpMetadata(Data data);
 std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Options& options,
                                            bool firstFrameOnly);
 
-std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options);
+// A document that SvgDocumentCheck refuses, as it is or at the size asked, is not drawn; `refusal`, when
+// given, says why.
+std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
+                                 std::string* refusal = nullptr);
 
 // An EXIF block (starting with the TIFF header or with "Exif\0\0") read into `metadata`.
 void readExif(Data exif, ImageMetadata& metadata);

@@ -129,6 +129,7 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
     const ReportedOptions reported(given);
     const Options& options = reported.options;
     std::shared_ptr<Image> image;
+    std::string svgRefusal;
     Type type = sniff(data);
     switch (type) {
     case Type::Png:
@@ -148,11 +149,17 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
         break;
     }
     case Type::Svg:
-        image = codec::renderSvg(data, std::nullopt, options);
+        if (!options.allowSvg)
+            return core::failure("unknown-format",
+                                 "the data looks like SVG, which is read only where a vector "
+                                 "picture is expected");
+        image = codec::renderSvg(data, std::nullopt, options, &svgRefusal);
         break;
     case Type::Unknown:
         return unknownFormat();
     }
+    if (!svgRefusal.empty())
+        return core::failure("undecodable", "the SVG document is refused: " + svgRefusal);
     if (!image)
         return reported.failure(type);
     return image;
@@ -221,8 +228,11 @@ ImageDecoder::Result ImageDecoder::renderSvg(std::span<const std::uint8_t> data,
     if (size.isEmpty())
         return core::failure("empty-size", "an SVG document cannot be drawn at an empty size");
     const ReportedOptions reported(options);
-    if (auto image = codec::renderSvg(data, size, reported.options))
+    std::string refusal;
+    if (auto image = codec::renderSvg(data, size, reported.options, &refusal))
         return image;
+    if (!refusal.empty())
+        return core::failure("undecodable", "the SVG document is refused: " + refusal);
     return reported.failure(Type::Svg);
 }
 

@@ -1,4 +1,5 @@
 #include "Codecs.h"
+#include "SvgDocumentCheck.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -17,7 +18,17 @@ struct ObjectUnref {
 
 } // namespace
 
-std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options) {
+std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
+                                 std::string* refusal) {
+    // The SVG library reads only what the check lets through, and draws it only at a size it affords.
+    const SvgDocumentCheck check(data);
+    auto refuse = [&](const std::string& why) -> std::shared_ptr<Image> {
+        if (refusal)
+            *refusal = why;
+        return nullptr;
+    };
+    if (check.refusal())
+        return refuse(*check.refusal());
     // A handle made from memory has no base file, so librsvg resolves no external reference.
     GError* error = nullptr;
     std::unique_ptr<GInputStream, ObjectUnref> stream(
@@ -61,6 +72,8 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
         !allowedSize(options, std::uint64_t(pw), std::uint64_t(ph)))
         return nullptr;
 
+    if (auto tooCostly = check.refusalAt(std::uint64_t(pw), std::uint64_t(ph)))
+        return refuse(*tooCostly);
     const int width = int(pw);
     const int height = int(ph);
     noteAllocation(options, std::uint64_t(width) * height);

@@ -3,6 +3,8 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include "Codecs.h"
+
 #include <testkit/TemporaryFolder.h>
 
 #include <gif_lib.h>
@@ -385,11 +387,15 @@ TEST(SvgRenderer, RendersAtTheRequestedSize) {
     EXPECT_EQ(rgba->row(20)[10 * 4 + 1], 255); // left half green
     EXPECT_EQ(rgba->row(20)[30 * 4 + 3], 0);   // right half empty
 
-    auto intrinsic = ImageDecoder::decode(data).valueOr(nullptr);
+    ImageDecoder::Options svgAllowed;
+    svgAllowed.allowSvg = true;
+    auto intrinsic = ImageDecoder::decode(data, svgAllowed).valueOr(nullptr);
     ASSERT_TRUE(intrinsic);
     EXPECT_EQ(intrinsic->pixelWidth(), 10);
 }
 
+// No file that a document points at is read, however it points: the SVG library is given no base file,
+// and what the checks before it refuse never reaches it.
 TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
     const testkit::TemporaryFolder dir;
     Bytes red(8 * 8 * 4);
@@ -399,14 +405,43 @@ TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
     }
     auto png = ImageEncoder::png(*Image::fromBuffer(Image::Format::RGBA8, 8, 8, red));
     dir.write("red.png", std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
-    std::string svg =
+    dir.write("red.xml", R"(<rect xmlns="http://www.w3.org/2000/svg" width="8" height="8" fill="red"/>)");
+    const std::string folder = dir.path().string();
+    const std::string open =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-        "width=\"8\" height=\"8\"><image width=\"8\" height=\"8\" xlink:href=\"file://" +
-        (dir / "red.png").string() + "\"/></svg>";
-    auto image = ImageDecoder::decode(Bytes(svg.begin(), svg.end())).valueOr(nullptr);
-    ASSERT_TRUE(image);
-    auto rgba = image->converted(Image::Format::RGBA8);
-    EXPECT_EQ(rgba->row(4)[4 * 4 + 3], 0);
+        "xmlns:xi=\"http://www.w3.org/2001/XInclude\" width=\"8\" height=\"8\"";
+    const std::string image = R"(<image width="8" height="8" xlink:href=")";
+    struct Case {
+        const char* what;
+        std::string svg;
+        // Whether the decoder draws the document, without what it points at (else it refuses it).
+        bool drawn{true};
+    };
+    const Case cases[] = {
+        {"file URL", open + ">" + image + "file://" + folder + "/red.png\"/></svg>"},
+        {"relative path", open + ">" + image + "red.png\"/></svg>"},
+        {"base given in the document",
+         open + " xml:base=\"file://" + folder + "/\">" + image + "red.png\"/></svg>"},
+        {"XInclude", open + "><xi:include href=\"file://" + folder + "/red.xml\" parse=\"xml\"/></svg>"},
+        {"SYSTEM entity",
+         "<!DOCTYPE svg [<!ENTITY red SYSTEM \"file://" + folder + "/red.xml\">]>" + open + ">&red;</svg>",
+         false},
+    };
+    ImageDecoder::Options svgAllowed;
+    svgAllowed.allowSvg = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes data(c.svg.begin(), c.svg.end());
+        // Through the decoder (a document with a DOCTYPE is refused outright) and the renderer.
+        for (const auto& drawn : {ImageDecoder::decode(data, svgAllowed).valueOr(nullptr),
+                                  codec::renderSvg(data, Size{8, 8}, ImageDecoder::Options{})}) {
+            if (!drawn)
+                continue;
+            auto rgba = drawn->converted(Image::Format::RGBA8);
+            EXPECT_EQ(rgba->row(4)[4 * 4 + 3], 0);
+        }
+        EXPECT_EQ(bool(ImageDecoder::decode(data, svgAllowed)), c.drawn);
+    }
 }
 
 // A refusal by the pixel limit says so, with the size, unlike a broken file; the limit applies to what
@@ -427,6 +462,7 @@ TEST(ImageDecoder, RefusesImagesBeyondThePixelLimit) {
         ImageDecoder::Report report;
         ImageDecoder::Options tight;
         tight.maxPixelCount = 9999;
+        tight.allowSvg = true;
         auto refused = ImageDecoder::decode(c.data, tight);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().code, "too-large");
@@ -439,6 +475,7 @@ TEST(ImageDecoder, RefusesImagesBeyondThePixelLimit) {
 
         ImageDecoder::Options exact;
         exact.maxPixelCount = 10000;
+        exact.allowSvg = true;
         EXPECT_TRUE(ImageDecoder::decode(c.data, exact));
     }
     ImageDecoder::Options tiny;
@@ -480,6 +517,9 @@ TEST(ImageDecoder, FailuresSayWhy) {
     Bytes cutPng(png.begin(), png.begin() + png.size() / 2);
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
     Bytes svgData(svg.begin(), svg.end());
+    const std::string withDoctype = "<!DOCTYPE svg>" + svg;
+    ImageDecoder::Options svgAllowed;
+    svgAllowed.allowSvg = true;
     struct Case {
         const char* what;
         ImageDecoder::Result result;
@@ -490,7 +530,11 @@ TEST(ImageDecoder, FailuresSayWhy) {
           Case{"nothing", ImageDecoder::decode(Bytes{}), "unknown-format"},
           Case{"cut PNG", ImageDecoder::decode(cutPng), "undecodable"},
           Case{"missing file", ImageDecoder::decodeFile("/nonexistent/file.png"), "unreadable-file"},
-          Case{"empty size", ImageDecoder::renderSvg(svgData, {0, 10}, {}), "empty-size"}}) {
+          Case{"empty size", ImageDecoder::renderSvg(svgData, {0, 10}, {}), "empty-size"},
+          Case{"SVG where none is expected", ImageDecoder::decode(svgData), "unknown-format"},
+          Case{"SVG refused before drawing",
+               ImageDecoder::decode(Bytes(withDoctype.begin(), withDoctype.end()), svgAllowed),
+               "undecodable"}}) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.result);
         EXPECT_EQ(c.result.error().code, c.code);
@@ -616,6 +660,7 @@ TEST(DecodeTarget, SvgRendersAtTheTargetSize) {
 </svg>)";
     Bytes data(svg.begin(), svg.end());
     ImageDecoder::Options options;
+    options.allowSvg = true;
     options.targetPixelSize = Size{100, 100};
     ImageDecoder::Report report;
     options.report = &report;

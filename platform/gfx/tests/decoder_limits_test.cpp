@@ -210,17 +210,24 @@ TEST(PngLimits, CompressedTextInflatesWithinOneBudgetPerFile) {
 }
 
 TEST(SvgLimits, NaturalSizesOutsideASaneRangeAreRefused) {
-    EXPECT_FALSE(ImageDecoder::decode(fixture("width-1e20.svg")));
+    ImageDecoder::Options svg;
+    svg.allowSvg = true;
+    // Refused for the size, where SVG is read.
+    auto refusedForSize = [&](const Bytes& data) {
+        auto decoded = ImageDecoder::decode(data, svg);
+        return !decoded && decoded.error().code != "unknown-format";
+    };
+    EXPECT_TRUE(refusedForSize(fixture("width-1e20.svg")));
     for (const char* size :
          {R"(width="1" height="1e20")", R"(width="-5" height="10")", R"(width="0" height="10")",
           R"(viewBox="0 0 1e300 1")", R"(width="20000" height="20000")"}) {
         SCOPED_TRACE(size);
-        const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + size + "/>";
-        EXPECT_FALSE(ImageDecoder::decode(Bytes(svg.begin(), svg.end())));
+        const std::string text = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + size + "/>";
+        EXPECT_TRUE(refusedForSize(Bytes(text.begin(), text.end())));
     }
     const std::string small = R"(<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2"/>)";
     const Bytes data(small.begin(), small.end());
-    EXPECT_TRUE(ImageDecoder::decode(data));
+    EXPECT_TRUE(ImageDecoder::decode(data, svg));
     EXPECT_FALSE(ImageDecoder::renderSvg(data, {1e20, 1}, {}));
     EXPECT_FALSE(ImageDecoder::renderSvg(data, {std::nan(""), 1}, {}));
     ImageDecoder::Options hugeScale;

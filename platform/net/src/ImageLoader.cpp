@@ -21,12 +21,22 @@ namespace net {
 
 namespace {
 
+// What a load asks of the decoder: its size, and whether the address names an SVG picture.
+struct Decoding {
+    int maxPixelSize{0};
+    bool allowSvg{false};
+
+    explicit Decoding(const ImageLoader::LoadOptions& options)
+        : maxPixelSize(options.maxPixelSize), allowSvg(options.allowSvg) {}
+};
+
 gfx::ImageDecoder::Result decodeImage(const std::string& bytes, std::uint64_t maxPixelCount,
-                                      int maxPixelSize = 0) {
+                                      const Decoding& decoding) {
     gfx::ImageDecoder::Options options;
     options.maxPixelCount = maxPixelCount;
-    if (maxPixelSize > 0)
-        options.targetPixelSize = gfx::Size{double(maxPixelSize), double(maxPixelSize)};
+    options.allowSvg = decoding.allowSvg;
+    if (decoding.maxPixelSize > 0)
+        options.targetPixelSize = gfx::Size{double(decoding.maxPixelSize), double(decoding.maxPixelSize)};
     auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return gfx::ImageDecoder::decode(data, options);
 }
@@ -157,7 +167,7 @@ ImageLoadHandle ImageLoader::load(std::string_view text, const LoadOptions& opti
         return {};
     }
     if (auto bytes = m_loader->disk.data(keys.disk)) {
-        if (auto decoded = decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize)) {
+        if (auto decoded = decodeImage(*bytes, m_loader->configuration.maxPixelCount, Decoding(options))) {
             auto image = *decoded;
             m_loader->memory.store(keys.memory, image);
             if (completion)
@@ -173,11 +183,11 @@ ImageLoadHandle ImageLoader::load(std::string_view text, const LoadOptions& opti
     bool started = m_loader->downloads.count(keys.memory) > 0;
     m_loader->downloads[keys.memory].waiters.push_back({id, std::move(completion)});
     if (!started)
-        startDownload(*url, keys, options.maxPixelSize);
+        startDownload(*url, keys, options);
     return ImageLoadHandle(m_loader, id);
 }
 
-void ImageLoader::startDownload(const std::string& url, const Keys& keys, int maxPixelSize) {
+void ImageLoader::startDownload(const std::string& url, const Keys& keys, const LoadOptions& loadOptions) {
     auto request = HttpRequest::get(url);
     request.maxResponseBytes = m_loader->configuration.maxDownloadBytes;
     request.timeoutSeconds = m_loader->configuration.timeoutSeconds;
@@ -186,7 +196,8 @@ void ImageLoader::startDownload(const std::string& url, const Keys& keys, int ma
     HttpClient::CallOptions options{core::DispatchQueue::global(), m_httpOwner, {}};
     m_loader->downloads[keys.memory].task = m_client.send(
         std::move(request),
-        [weak, work = m_loader->backgroundWork, url, keys, maxPixelSize](HttpResponse response) {
+        [weak, work = m_loader->backgroundWork, url, keys,
+         decoding = Decoding(loadOptions)](HttpResponse response) {
             if (response.isCancelled())
                 return;
             // Declared before `loader`, so the loader is let go before the work counts as ended.
@@ -202,14 +213,16 @@ void ImageLoader::startDownload(const std::string& url, const Keys& keys, int ma
                 error = HttpError{HttpError::Code::HttpStatus,
                                   "the server answered with status " + std::to_string(response.status)};
             if (!error) {
-                auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
+                auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, decoding);
                 if (decoded) {
                     image = *decoded;
                     loader->disk.store(keys.disk, std::move(response.body), cacheHeadersOf(response));
                 } else if (decoded.error().code == "too-large") {
                     error = HttpError{HttpError::Code::BadContent, decoded.error().message};
                 } else {
-                    error = HttpError{HttpError::Code::BadContent, "the reply is not an image"};
+                    // Why, too: a refused SVG picture says what it holds that is not drawn.
+                    error = HttpError{HttpError::Code::BadContent,
+                                      "the reply is not an image: " + decoded.error().message};
                 }
             }
             core::DispatchQueue::main().async(
@@ -258,11 +271,11 @@ void ImageLoader::setImage(const Target& target, std::optional<std::string_view>
         m_targets[target.owner] = TargetEntry{generation, handle};
     else if (options.refreshCached && *cachedHit)
         if (auto address = httpURLFromString(*url))
-            revalidate(*address, Keys(*address, options), options.maxPixelSize, target, generation);
+            revalidate(*address, Keys(*address, options), options, target, generation);
 }
 
-void ImageLoader::revalidate(const std::string& url, const Keys& keys, int maxPixelSize, const Target& target,
-                             std::uint64_t generation) {
+void ImageLoader::revalidate(const std::string& url, const Keys& keys, const LoadOptions& loadOptions,
+                             const Target& target, std::uint64_t generation) {
     auto stored = m_loader->disk.cacheHeaders(keys.disk);
     if (stored && isFresh(*stored))
         return;
@@ -278,7 +291,7 @@ void ImageLoader::revalidate(const std::string& url, const Keys& keys, int maxPi
     HttpClient::CallOptions options{core::DispatchQueue::global(), m_httpOwner, {}};
     m_client.send(
         std::move(request),
-        [weak, shown, work = m_loader->backgroundWork, keys, maxPixelSize, target,
+        [weak, shown, work = m_loader->backgroundWork, keys, decoding = Decoding(loadOptions), target,
          generation](HttpResponse response) {
             if (response.isCancelled())
                 return;
@@ -304,7 +317,7 @@ void ImageLoader::revalidate(const std::string& url, const Keys& keys, int maxPi
             // A failure keeps the cached picture.
             if (!response.isSuccess())
                 return;
-            auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, maxPixelSize);
+            auto decoded = decodeImage(response.body, loader->configuration.maxPixelCount, decoding);
             if (!decoded)
                 return;
             std::shared_ptr<gfx::Image> image = *decoded;
@@ -348,7 +361,7 @@ std::shared_ptr<gfx::Image> ImageLoader::cachedImage(std::string_view text, cons
     if (!bytes)
         return nullptr;
     auto image =
-        decodeImage(*bytes, m_loader->configuration.maxPixelCount, options.maxPixelSize).valueOr(nullptr);
+        decodeImage(*bytes, m_loader->configuration.maxPixelCount, Decoding(options)).valueOr(nullptr);
     if (image)
         m_loader->memory.store(keys.memory, image);
     return image;

@@ -343,6 +343,7 @@ TEST_F(ImageLoaderTest, ADecodeSizeBoundsTheImageAndIsPartOfItsCacheName) {
     auto loader = makeLoader();
     ImageLoader::LoadOptions thumbnail;
     thumbnail.maxPixelSize = 100;
+    thumbnail.allowSvg = true;
     auto small = load(*loader, server.url("/images/big.svg"), nullptr, thumbnail);
     ASSERT_FALSE(small.error);
     ASSERT_TRUE(small.image);
@@ -352,7 +353,9 @@ TEST_F(ImageLoaderTest, ADecodeSizeBoundsTheImageAndIsPartOfItsCacheName) {
 
     // The full-size image is another entry, made from the file already on disk.
     loader->diskCache().waitForPendingWrites();
-    auto full = load(*loader, server.url("/images/big.svg"));
+    ImageLoader::LoadOptions fullSize;
+    fullSize.allowSvg = true;
+    auto full = load(*loader, server.url("/images/big.svg"), nullptr, fullSize);
     ASSERT_TRUE(full.image);
     EXPECT_EQ(full.cacheType, CacheType::Disk);
     EXPECT_EQ(full.image->pixelWidth(), 2000);
@@ -361,4 +364,39 @@ TEST_F(ImageLoaderTest, ADecodeSizeBoundsTheImageAndIsPartOfItsCacheName) {
     EXPECT_EQ(again.cacheType, CacheType::Memory);
     EXPECT_EQ(again.image, small.image);
     EXPECT_EQ(loader->cachedImage(server.url("/images/big.svg"), thumbnail), small.image);
+}
+
+// An SVG picture is drawn only for a load that names one (a shape icon); to any other load it is no image,
+// and so is one that the SVG checks refuse, saying why.
+TEST_F(ImageLoaderTest, OnlyLoadsThatNameAnSvgPictureDrawIt) {
+    {
+        std::lock_guard lock(mutex);
+        files["doctype.svg"] = "<!DOCTYPE svg>" + files["big.svg"];
+    }
+    auto loader = makeLoader();
+    ImageLoader::LoadOptions shapeIcon;
+    shapeIcon.maxPixelSize = 100;
+    shapeIcon.allowSvg = true;
+    struct Case {
+        const char* file;
+        bool allowSvg;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"big.svg", false, "SVG, which is read only where"}, Case{"doctype.svg", true, "DOCTYPE"}}) {
+        SCOPED_TRACE(c.file);
+        ImageLoader::LoadOptions options;
+        options.maxPixelSize = 100;
+        options.allowSvg = c.allowSvg;
+        auto result = load(*loader, server.url(std::string("/images/") + c.file), nullptr, options);
+        EXPECT_FALSE(result.image);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, HttpError::Code::BadContent);
+        EXPECT_NE(result.error->message.find(c.reason), std::string::npos) << result.error->message;
+    }
+    // Nothing of the refused replies was kept: the shape icon's load downloads the picture again.
+    auto icon = load(*loader, server.url("/images/big.svg"), nullptr, shapeIcon);
+    ASSERT_TRUE(icon.image);
+    EXPECT_EQ(icon.cacheType, CacheType::None);
+    EXPECT_EQ(hitCount("big.svg"), 2);
 }

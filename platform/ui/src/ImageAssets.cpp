@@ -100,6 +100,8 @@ std::shared_ptr<gfx::Image> load(std::string_view name, const core::Bundle& bund
         return nullptr;
     gfx::ImageDecoder::Options options;
     options.scale = variant->scale;
+    // The asset catalogue's own vector pictures are drawn; SVG text in a raster file is not.
+    options.allowSvg = variant->path.extension() == ".svg";
     auto decoded = gfx::ImageDecoder::decodeFile(variant->path, options);
     if (!decoded) {
         core::Logger::error("image asset " + variant->path.string() +

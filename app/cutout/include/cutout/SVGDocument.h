@@ -3,6 +3,7 @@
 #include <gfx/Size.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,8 +22,12 @@ class SVGDocument {
 public:
     // Shapes are small outlines: anything larger is refused rather than rendered.
     static constexpr std::size_t maxBytes = std::size_t(1) << 20;
+    // A shape is drawn at its natural size (in the shape menu), which costs the document nothing to
+    // declare: one declaring more pixels than this is refused.
+    static constexpr std::uint64_t maxNaturalPixels = 16'000'000;
 
-    // The file's document; none when it is missing, larger than maxBytes, not SVG or renders nothing.
+    // The file's document; none when it is missing, larger than maxBytes, not SVG, larger than
+    // maxNaturalPixels, refused by the SVG checks or renders nothing.
     static std::optional<SVGDocument> open(const std::filesystem::path& path);
     // The same for bytes in memory.
     static std::optional<SVGDocument> fromData(std::string bytes);

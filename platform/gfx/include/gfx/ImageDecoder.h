@@ -79,6 +79,13 @@ public:
         // fails with "truncated" instead of giving a partly grey or blank picture.
         bool requireComplete{false};
         Report* report{nullptr};
+        // Whether SVG data is drawn; otherwise it fails as "unknown-format". Only callers that expect a
+        // vector picture (the app's own resources, shape icons) set it, so text that merely looks like
+        // SVG never reaches the SVG library from a photo, a download or a package. Where it is drawn, a
+        // document that could cost much (entities, embedded data: images, references drawn many times,
+        // long text or paths, or too much drawing for the size asked) fails as "undecodable", saying
+        // why, before the SVG library reads it (or, for the size, draws it).
+        bool allowSvg{false};
     };
 
     struct Frame {
@@ -122,7 +129,7 @@ public:
                                                               const Options& options);
 
     // Renders an SVG document scaled to fit `size` points at `scale`. External references (files,
-    // URLs) are never loaded.
+    // URLs) are never loaded; the document is checked as for `allowSvg` first.
     static Result renderSvg(std::span<const std::uint8_t> data, Size size, const Options& options);
 };
 

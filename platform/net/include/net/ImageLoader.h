@@ -50,6 +50,9 @@ public:
         // Decodes no larger than this many pixels across and down (an SVG renders at that size);
         // 0 keeps the full size.
         int maxPixelSize{0};
+        // The address names an SVG picture (a shape icon), which is drawn; any other reply that looks
+        // like SVG is no image (BadContent).
+        bool allowSvg{false};
         // Names the cached image in place of the address (a shape catalogue passes the address's
         // path, so that hosts and queries that vary share one entry). Cached images are told apart
         // by this name and the decode size.
@@ -123,11 +126,11 @@ private:
     };
 
     struct Keys;
-    void startDownload(const std::string& url, const Keys& keys, int maxPixelSize);
+    void startDownload(const std::string& url, const Keys& keys, const LoadOptions& options);
     // Asks again about the cached picture unless it is still fresh; `target` gets the new picture
     // when there is one and it still waits for this load (`generation`).
-    void revalidate(const std::string& url, const Keys& keys, int maxPixelSize, const Target& target,
-                    std::uint64_t generation);
+    void revalidate(const std::string& url, const Keys& keys, const LoadOptions& options,
+                    const Target& target, std::uint64_t generation);
 
     std::shared_ptr<ImageLoadHandle::Loader> m_loader;
     HttpClient& m_client;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace gfx::codec {
+
+// What an SVG document must be before the SVG library reads it. That library expands entities
+// without bound, decodes embedded images and documents outside the pixel limit, and draws whatever
+// a reference multiplies; its text layout and path filling grow with the square of their size. So
+// the document must be
+// - plain UTF-8 (or ASCII) XML text of at most kMaxBytes: no compressed or other-encoded input;
+// - free of DOCTYPE and other markup declarations (so no entities) and of processing instructions
+//   but the XML declaration (style sheets are loaded through those);
+// - free of data: addresses in any spelling the XML and CSS parsers would resolve (character
+//   references, CSS escapes, tabs and line feeds inside the address): nothing embedded is decoded;
+// - free of filters (their cost is per pixel, from a few bytes) and of url() in style sheets,
+//   which could attach references to every element unseen;
+// - small once every reference is followed: counting the elements that <use>, url(#…) and href
+//   references draw again (a marker once per vertex), at most kMaxDrawnElements elements,
+//   kMaxDrawnPathPoints path coordinates and commands, kMaxDrawnTextBytes bytes of text and
+//   kMaxDrawnLayers layers (masks, pattern tiles, radial gradients, group opacity and blending, each
+//   of which costs about as much as filling the whole picture; when a style sheet sets opacity or
+//   blending, every element counts as one).
+// A reference that leads back to itself is refused too.
+//
+// What it then costs grows with the size it is drawn at: an element that fills the picture, or a
+// layer, costs about that many pixels. So a document is drawn only at sizes where its elements and
+// layers (a layer counting as kLayerFills fills) would fill the picture at most kMaxPixelFills pixels
+// in all; the layers it holds open at once then take a few tens of megabytes at most.
+class SvgDocumentCheck {
+public:
+    static constexpr std::size_t kMaxBytes = std::size_t(1) << 20;
+    static constexpr std::uint64_t kMaxDrawnElements = 1'000;
+    static constexpr std::uint64_t kMaxDrawnPathPoints = 3'000;
+    static constexpr std::uint64_t kMaxDrawnTextBytes = 1'000;
+    static constexpr std::uint64_t kMaxDrawnLayers = 32;
+    // Measured at 2000 × 2000 pixels: group opacity costs about 50 fills, a mask (two layers) 100; at
+    // 512 × 512, a third of that.
+    static constexpr std::uint64_t kLayerFills = 50;
+    // 2,000 fills of a 512 × 512 picture: about half a second.
+    static constexpr std::uint64_t kMaxPixelFills = std::uint64_t(512) * 512 * 2'000;
+
+    explicit SvgDocumentCheck(std::span<const std::uint8_t> data);
+
+    // Why the document must not reach the SVG library, in a few words; nothing when it may.
+    const std::optional<std::string>& refusal() const { return m_refusal; }
+    // Why it must not be drawn at `width` × `height` pixels; nothing when it may.
+    std::optional<std::string> refusalAt(std::uint64_t width, std::uint64_t height) const;
+
+private:
+    std::optional<std::string> m_refusal;
+    // Whole-picture fills its drawing costs.
+    std::uint64_t m_fills{0};
+};
+
+} // namespace gfx::codec
