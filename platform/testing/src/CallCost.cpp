@@ -57,8 +57,8 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-[[noreturn]] void runChild(int fd, const std::function<void()>& prepare, const std::function<std::string()>& call,
-                           const CallLimits& limits) {
+[[noreturn]] void runChild(int fd, const std::function<void()>& prepare,
+                           const std::function<std::string()>& call, const CallLimits& limits) {
     mallopt(M_ARENA_MAX, 1);
     std::string answer;
     double cpu = 0;
@@ -125,11 +125,12 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
     ::close(fds[1]);
 
     std::string report;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.wallSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.wallSeconds);
     bool timedOut = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;

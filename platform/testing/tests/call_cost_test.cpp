@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <thread>
@@ -14,12 +15,18 @@
 
 namespace {
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 TEST(CallCostTest, CountsTheCpuTimeOfEveryThreadOfTheCall) {
     const testkit::CallCost cost = testkit::measureCall({}, [] {
+        // Each thread spins until it has had 300 ms of CPU itself, however busy the machine is.
         auto spin = [] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
             volatile unsigned sink = 0;
-            while (std::chrono::steady_clock::now() < end)
+            while (threadCpuSeconds() < 0.3)
                 sink = sink + 1;
         };
         std::thread other(spin);
@@ -29,18 +36,17 @@ TEST(CallCostTest, CountsTheCpuTimeOfEveryThreadOfTheCall) {
     });
     ASSERT_TRUE(cost.returned) << cost.ending;
     EXPECT_EQ(cost.answer, "spun");
-    EXPECT_GE(cost.cpuSeconds, 0.45);
+    EXPECT_GE(cost.cpuSeconds, 0.55);
     EXPECT_LT(cost.cpuSeconds, 5.0);
 }
 
 TEST(CallCostTest, SeesResidentGrowthButNotWhatPrepareHeld) {
     std::vector<char> prepared;
-    const testkit::CallCost cost = testkit::measureCall(
-        [&] { prepared.assign(200u << 20, 1); },
-        [] {
-            std::vector<char> touched(100u << 20, 1);
-            return std::to_string(touched[12345]);
-        });
+    const testkit::CallCost cost = testkit::measureCall([&] { prepared.assign(200u << 20, 1); },
+                                                        [] {
+                                                            std::vector<char> touched(100u << 20, 1);
+                                                            return std::to_string(touched[12345]);
+                                                        });
     ASSERT_TRUE(cost.returned) << cost.ending;
     EXPECT_EQ(cost.answer, "1");
     EXPECT_GE(cost.residentGrowth, 90u << 20);
@@ -62,7 +68,8 @@ TEST(CallCostTest, AnAllocationPastTheLimitFails) {
 
 TEST(CallCostTest, AHangingOrCrashingCallIsReportedAsNotReturned) {
     const testkit::CallCost hung = testkit::measureCall(
-        {}, [] {
+        {},
+        [] {
             std::this_thread::sleep_for(std::chrono::seconds(30));
             return std::string("woke");
         },
