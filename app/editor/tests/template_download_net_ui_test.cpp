@@ -15,6 +15,7 @@
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImagePlaceholder.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/testing/ProgramConfig.h>
 
 #include <media/AnimationView.h>
 
@@ -138,6 +139,12 @@ public:
 
 class TemplateDownloadTest : public fixtures::EditorScreenTest {
 protected:
+    static void SetUpTestSuite() {
+        // The editor reads the program's configuration, whose refused remote fetch points the resource
+        // host at the fallback: let that land before the tests point it at hosts of their own.
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
+    }
+
     TemplateDownloadTest() {
         core::UserDefaults::standard().setString("kResourceHost", resources.url("/res/"));
         resources.serve("t/sun.png",
@@ -319,12 +326,12 @@ TEST_F(TemplateDownloadTest, AFailedOpeningSaysSoOnceTheEditorIsInPlaceAndStopsT
     const Case cases[] = {
         {"the host answers 404", resources.url("/res/")},
         {"the connection is refused", "http://127.0.0.1:9/res/"},
-        // Refused before any transfer starts, while the editor is still opening.
+        // Not a usable resource host: the app's own stands in, which this machine cannot reach either.
         {"the host is not a usable address", "ftp://127.0.0.1:9/res/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool transfers = std::string(c.name) != "the host is not a usable address";
+        const bool ownHost = std::string(c.name) != "the host is not a usable address";
         core::UserDefaults::standard().setString("kResourceHost", c.host);
         auto item = entry();
         item.resourcePath = "t/none/assets_none.zip";
@@ -345,9 +352,7 @@ TEST_F(TemplateDownloadTest, AFailedOpeningSaysSoOnceTheEditorIsInPlaceAndStopsT
         };
         auto& bar = *screen->downloadProgress->progress();
         // The failure arrives while the editor still slides in: the half-second toast waits for it.
-        if (transfers) {
-            ASSERT_TRUE(runUntil([&] { return bar.isHalted(); }));
-        }
+        ASSERT_TRUE(runUntil([&] { return bar.isHalted(); }));
         EXPECT_NE(screen->appearanceState(), ui::ViewController::AppearanceState::Appeared);
         EXPECT_FALSE(toastOnTop()) << "a toast over a sliding page goes unread";
         // The slide ends: a toast shown then is still up a moment later.
@@ -365,7 +370,7 @@ TEST_F(TemplateDownloadTest, AFailedOpeningSaysSoOnceTheEditorIsInPlaceAndStopsT
         // The bar that can no longer finish has stopped and gone; the cover waits for the user's Cancel.
         settle();
         advance(2);
-        if (transfers) {
+        if (ownHost) {
             EXPECT_TRUE(coverShown());
             EXPECT_TRUE(bar.isHidden());
             const double stoppedAt = bar.timerProgress();
@@ -382,7 +387,7 @@ TEST_F(TemplateDownloadTest, AFailedOpeningSaysSoOnceTheEditorIsInPlaceAndStopsT
             screen->downloadCancelButton->sendActions(ui::ControlEvent::TouchUpInside);
             settle();
         } else {
-            // Nothing was queued: the editor keeps its empty canvas.
+            // Nothing is left queued or running: the editor keeps its empty canvas.
             EXPECT_TRUE(screen->templateFlow().templateDownloader()->taskList().empty());
             EXPECT_FALSE(screen->templateFlow().templateDownloader()->isDownloading());
             screen->dismiss(false);
