@@ -264,7 +264,8 @@ def growing_frame():
 
 
 def settling_rings():
-    """Soft rings closing in and fading while one sharp square appears in their middle."""
+    """Soft rings closing in and fading while the sharp picture (an image asset, the landscape) settles in
+    their middle."""
     frames = FRAME_RATE * 2
     half = frames // 2
     layers = []
@@ -276,13 +277,15 @@ def settling_rings():
                                      opacity=keyframes((0, [55]), (half, [0]), (frames, [0]))),
                            [ellipse([0, 0], diameter), stroke(PINK, 10)])
         layers.append(ring)
-    square = shape_layer(1, frames,
-                         transform([50, 50],
-                                   scale=keyframes((0, [70, 70, 100]), (half, [100, 100, 100]),
-                                                   (frames, [100, 100, 100])),
-                                   opacity=keyframes((0, [0]), (half, [100]), (frames, [100]))),
-                         [rect([44, 44], radius=4), fill(PINK)])
-    return document(100, 100, frames, [square] + layers)
+    side = 64
+    asset = {"id": "image_0", "w": side, "h": side, "u": "images/", "p": "img_0.png", "e": 0}
+    ks = transform([50, 50],
+                   scale=keyframes((0, [70, 70, 100]), (half, [100, 100, 100]), (frames, [100, 100, 100])),
+                   opacity=keyframes((0, [0]), (half, [100]), (frames, [100])))
+    # Scaled about its middle.
+    ks["a"] = still([side / 2, side / 2, 0])
+    picture = {"ty": 2, "ind": 1, "refId": "image_0", "ip": 0, "op": frames, "st": 0, "ks": ks}
+    return document(100, 100, frames, [picture] + layers, [asset])
 
 
 # The AI expand help demos: 5 : 3.
@@ -425,7 +428,8 @@ def png(width, height, pixel):
 
 
 def landscape(x, y):
-    """Sky over a green hill, with a sun: the picture the remove-objects brush paints over."""
+    """Sky over a green hill, with a sun: the picture the remove-objects brush paints over and the one the
+    enhance intro brings into focus."""
     if (x - 112) ** 2 + (y - 40) ** 2 <= 18 ** 2:
         return (255, 204, 51, 255)
     if y > 100 + ((x - 80) ** 2) // 200:
@@ -449,6 +453,7 @@ def round_face(x, y):
 
 IMAGES = {
     ("Remove/images", "img_0.png"): lambda: png(160, 160, landscape),
+    ("Enhancer/images", "img_0.png"): lambda: png(160, 160, landscape),
     ("CartoonGuide/images", "img_0.png"): lambda: png(160, 160, round_face),
 }
 

@@ -1,10 +1,12 @@
 #include <ai/CartoonProgressViewController.h>
 #include <ai/CartoonResultViewController.h>
+#include <ai/shared/FailureMessage.h>
 
 #include <aiservices/CartoonProfileServices.h>
 
 #include <cutout/CoreMLManager.h>
 
+#include <foundation/AppConfig.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/ImageUtilities.h>
@@ -177,7 +179,10 @@ void CartoonProgressViewController::handleFailure(std::optional<foundation::KOSe
                                           });
         return;
     }
-    CartoonResultViewController::show(*this, CartoonHandleStatus::networkUnavailable, {});
+    auto page = CartoonResultViewController::show(*this, CartoonHandleStatus::networkUnavailable, {});
+    // That page says "no network"; with a network, what failed is the service.
+    if (page && page->messageLabel && foundation::AppConfig::shared().isReachable())
+        page->messageLabel->setText(failureMessage(error, true));
 }
 
 } // namespace ai

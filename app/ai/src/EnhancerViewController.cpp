@@ -2,8 +2,11 @@
 #include <ai/EnhancerComparedView.h>
 #include <ai/EnhancerViewController.h>
 #include <ai/MakeGradientLayer.h>
+#include <ai/shared/FailureMessage.h>
 
 #include <aiservices/AIEnhancerServices.h>
+
+#include <foundation/AppConfig.h>
 
 #include <foundation/ComparedIndicatorView.h>
 #include <foundation/DiscardAlert.h>
@@ -173,13 +176,10 @@ void EnhancerViewController::handleEnhanceResult(
         return;
     // A failure of another kind (neither result nor error) cannot be retried either: the page must
     // not stay loading for ever.
-    if (error && error->errorCase() == Case::timeout) {
-        page->status = foundation::NetworkStatus::Timeout;
-        page->message = foundation::LanguageUtil::stringWithKey("network_timeout");
-    } else {
-        page->status = foundation::NetworkStatus::Unavailable;
-        page->message = foundation::LanguageUtil::stringWithKey("network_unavailable_topic");
-    }
+    // Only a time-out offers to try again; the words say what failed.
+    page->status = error && error->errorCase() == Case::timeout ? foundation::NetworkStatus::Timeout
+                                                                : foundation::NetworkStatus::Unavailable;
+    page->message = failureMessage(error, foundation::AppConfig::shared().isReachable());
     page->animation.reset();
     page->updateStatus();
 }

@@ -3,8 +3,11 @@
 #include <ai/MakeGradientLayer.h>
 #include <ai/RemoveObjectsMaskGuideViewController.h>
 #include <ai/RemoveObjectsViewController.h>
+#include <ai/shared/FailureMessage.h>
 
 #include <aiservices/RemoveServices.h>
+
+#include <foundation/AppConfig.h>
 
 #include <help/RemoveObjectsHelpViewController.h>
 
@@ -196,7 +199,7 @@ void RemoveObjectsViewController::didFinishDrawing(std::shared_ptr<gfx::Image> m
         });
     if (!gray) {
         // Without a mask the server cannot do anything: no upload is started.
-        showUnavailable();
+        showUnavailable(std::nullopt);
         return;
     }
     startJob(std::move(gray));
@@ -245,12 +248,12 @@ void RemoveObjectsViewController::showLoading() {
     page->updateStatus();
 }
 
-void RemoveObjectsViewController::showUnavailable() {
+void RemoveObjectsViewController::showUnavailable(const std::optional<foundation::KOServicesError>& error) {
     auto page = m_networkStatus.lock();
     if (!page)
         return;
     page->status = foundation::NetworkStatus::Unavailable;
-    page->message = foundation::LanguageUtil::stringWithKey("network_unavailable_topic");
+    page->message = failureMessage(error, foundation::AppConfig::shared().isReachable());
     page->animation.reset();
     page->updateStatus();
 }
@@ -263,7 +266,7 @@ void RemoveObjectsViewController::handleResult(std::shared_ptr<gfx::Image> resul
     bool written = !firstResult || writeStep(*originalImage, *sourcePath);
     written = written && writeStep(*result, resultPath);
     if (!written) {
-        showUnavailable();
+        showUnavailable(std::nullopt);
         return;
     }
     image = result;
@@ -294,12 +297,12 @@ void RemoveObjectsViewController::handleFailure(std::optional<foundation::KOServ
         if (!page)
             return;
         page->status = foundation::NetworkStatus::Timeout;
-        page->message = foundation::LanguageUtil::stringWithKey("network_timeout");
+        page->message = failureMessage(error, foundation::AppConfig::shared().isReachable());
         page->animation.reset();
         page->updateStatus();
         return;
     }
-    showUnavailable();
+    showUnavailable(error);
 }
 
 void RemoveObjectsViewController::retryJob() {

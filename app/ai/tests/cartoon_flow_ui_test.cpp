@@ -241,8 +241,9 @@ TEST_F(CartoonFlowTest, AnInvalidTokenShowsUnavailableWithoutAButton) {
     auto failure = failurePage();
     runTurns(2);
     EXPECT_EQ(failure->type, CartoonHandleStatus::networkUnavailable);
-    EXPECT_EQ(failure->messageLabel->text(),
-              foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
+    // The network answered: what failed is the service, not the network.
+    EXPECT_EQ(failure->messageLabel->text(), foundation::LanguageUtil::stringWithKey("went_wrong") + "\n" +
+                                                 foundation::LanguageUtil::stringWithKey("please_try_again"));
     EXPECT_TRUE(failure->button->isHidden());
     ASSERT_TRUE(snapshot(testing::snapshotFile("cartoon_failure_unavailable")));
     // Its close takes the waiting page away.
@@ -349,6 +350,8 @@ TEST_F(CartoonPickerTest, APickWhileOfflineShowsTheUnavailablePageInstead) {
     auto* failure = dynamic_cast<CartoonResultViewController*>(presented());
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->type, CartoonHandleStatus::networkUnavailable);
+    EXPECT_EQ(failure->messageLabel->text(),
+              foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
     EXPECT_EQ(failure->showType, CartoonResultViewController::ShowType::present);
     EXPECT_EQ(failure->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
     EXPECT_TRUE(failure->button->isHidden());

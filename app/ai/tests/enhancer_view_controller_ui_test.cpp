@@ -203,7 +203,9 @@ TEST_F(EnhancerScreenTest, AnInvalidTokenShowsUnavailableWithoutTryAgain) {
     open(false);
     ASSERT_TRUE(untilStatus(foundation::NetworkStatus::Unavailable));
     auto page = screen->networkStatus();
-    EXPECT_EQ(page->message, foundation::LanguageUtil::stringWithKey("network_unavailable_topic"));
+    // The network answered: what failed is the service, not the network.
+    EXPECT_EQ(page->message, foundation::LanguageUtil::stringWithKey("went_wrong") + "\n" +
+                                 foundation::LanguageUtil::stringWithKey("please_try_again"));
     EXPECT_TRUE(page->tryButton->isHidden());
     EXPECT_FALSE(page->animation);
     EXPECT_TRUE(screen->compareButton->isHidden());

@@ -55,7 +55,10 @@ public:
     };
 
     void showProcessing() override { calls.push_back("showProcessing"); }
-    void finishProcessing(bool failed) override { calls.push_back(failed ? "failed" : "finished"); }
+    void finishProcessing(bool failed, const std::optional<foundation::KOServicesError>& error) override {
+        calls.push_back(failed ? "failed" : "finished");
+        errors.push_back(error);
+    }
     void showStep(std::shared_ptr<gfx::Image> result, bool nsfw, std::shared_ptr<gfx::Image> input,
                   bool animated, gfx::Rect frame, gfx::Size canvasSize) override {
         calls.push_back("showStep");
@@ -68,6 +71,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    // The error of each finishProcessing, in order.
+    std::vector<std::optional<foundation::KOServicesError>> errors;
     std::vector<Shown> shown;
     std::shared_ptr<gfx::Image> saved;
 };

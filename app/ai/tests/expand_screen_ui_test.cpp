@@ -116,9 +116,9 @@ protected:
         ASSERT_TRUE(service->completePending(std::move(result)));
         runTurns(3);
     }
-    void fail() {
-        ASSERT_TRUE(service->completePending(
-            core::Unexpected(std::optional(foundation::KOServicesError::serviceError()))));
+    void
+    fail(std::optional<foundation::KOServicesError> error = foundation::KOServicesError::serviceError()) {
+        ASSERT_TRUE(service->completePending(core::Unexpected(error)));
         runTurns(3);
     }
     // Expand, then the server's answer, then the flash.
@@ -394,7 +394,7 @@ TEST_F(ExpandScreenTest, AFailureKeepsThePageUntilClosed) {
     auto failed = page();
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, foundation::NetworkStatus::Timeout);
-    EXPECT_EQ(failed->message, english("network_timeout"));
+    EXPECT_EQ(failed->message, english("went_wrong") + "\n" + english("please_try_again"));
     EXPECT_FALSE(failed->animation);
     EXPECT_FALSE(screen->backButton->isHidden());
 
@@ -428,6 +428,52 @@ TEST_F(ExpandScreenTest, AFailureKeepsThePageUntilClosed) {
     EXPECT_FALSE(page());
     EXPECT_FALSE(screen->backButton->isHidden());
     EXPECT_EQ(screen->presenter()->history().size(), 1u);
+}
+
+TEST_F(ExpandScreenTest, AFailureIsWordedForItsCause) {
+    using Error = foundation::KOServicesError;
+    const std::string serviceFailed = english("went_wrong") + "\n" + english("please_try_again");
+    struct Case {
+        const char* name;
+        std::optional<Error> error;
+        bool reachable;
+        foundation::NetworkStatus status;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        // The upload's host name did not resolve: instant, and no time-out.
+        {"the storage could not be reached", Error::uploadFailed(), true, foundation::NetworkStatus::Timeout,
+         serviceFailed},
+        {"the service could not be reached", Error::serviceError(), true, foundation::NetworkStatus::Timeout,
+         serviceFailed},
+        {"a result download broke off", Error::networkError(), true, foundation::NetworkStatus::Timeout,
+         serviceFailed},
+        {"no usable answer", std::nullopt, true, foundation::NetworkStatus::Timeout, serviceFailed},
+        {"the service timed out", Error::timeout(Error::Timeout::service), true,
+         foundation::NetworkStatus::Timeout, english("network_timeout")},
+        {"the upload timed out", Error::timeout(Error::Timeout::upload), true,
+         foundation::NetworkStatus::Timeout, english("network_timeout")},
+        {"the network went away", Error::networkError(), false, foundation::NetworkStatus::Unavailable,
+         english("network_unavailable_topic")},
+        {"the network went away during the upload", Error::uploadFailed(), false,
+         foundation::NetworkStatus::Unavailable, english("network_unavailable_topic")},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tap(*screen->expandButton);
+        ASSERT_TRUE(page());
+        testing::setReachable(c.reachable);
+        fail(c.error);
+        auto failed = page();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, c.status);
+        EXPECT_EQ(failed->message, c.message);
+        testing::setReachable(true);
+        failed->close();
+        settle();
+        ASSERT_FALSE(page());
+    }
 }
 
 TEST_F(ExpandScreenTest, UndoAndRedoWalkTheSteps) {

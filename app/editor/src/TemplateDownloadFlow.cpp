@@ -148,12 +148,15 @@ void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& 
         });
         return;
     }
-    if (!materials::MaterialDownloader::resolve(*package)) {
+    auto packageRequest = materials::MaterialDownloader::resolve(*package);
+    if (!packageRequest) {
         // Refused address: nothing will arrive, so the empty canvas is the first document.
         m_editor.record(EditRecordType::init);
-        foundation::ToastUtil::showDownloadFailed();
+        downloadProgress->progress()->halt();
+        showDownloadFailed();
         return;
     }
+    m_packageAddress = packageRequest->url.absoluteString();
     downloader.download(*package);
     // Everything queued counts, so the figure runs from 0 to 1.
     downloadProgress->progress()->setStep(queued + 1);
@@ -182,7 +185,7 @@ void TemplateDownloadFlow::applyTemplatePackage(const std::filesystem::path& pac
         std::error_code ignored;
         std::filesystem::remove(package, ignored);
         m_editor.record(EditRecordType::init);
-        foundation::ToastUtil::showDownloadFailed();
+        showDownloadFailed();
         return;
     }
     loadTemplateConfig(*config);
@@ -236,9 +239,25 @@ void TemplateDownloadFlow::didAddDownload(const core::URL&) {
     editor.bottomInsertView->setBackgroundColor(gfx::Color::clear());
 }
 
+void TemplateDownloadFlow::showDownloadFailed() {
+    if (m_failureToastWaiting)
+        return;
+    m_failureToastWaiting = true;
+    // The editor may still be sliding in: the toast lasts half a second and would go unread.
+    std::weak_ptr<TemplateDownloadFlow> weak = weak_from_this();
+    m_editor.whenAppeared([weak] {
+        if (auto self = weak.lock())
+            self->m_failureToastWaiting = false;
+        foundation::ToastUtil::showDownloadFailed();
+    });
+}
+
 void TemplateDownloadFlow::didFailDownload(const core::URL& url) {
     core::Logger::error("template: download failed: " + url.absoluteString());
-    foundation::ToastUtil::showDownloadFailed();
+    // Without its package the bar could never finish: it stops, and the cover waits for Cancel.
+    if (url.absoluteString() == m_packageAddress)
+        m_editor.downloadProgress->progress()->halt();
+    showDownloadFailed();
 }
 
 void TemplateDownloadFlow::didFinishDownload(const core::URL& url, const std::filesystem::path& file,

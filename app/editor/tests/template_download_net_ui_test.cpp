@@ -13,7 +13,11 @@
 #include <materials/testing/EncipheredMaterial.h>
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/NetworkImagePlaceholder.h>
 #include <foundation/NetworkImageView.h>
+#include <foundation/testing/ProgramConfig.h>
+
+#include <media/AnimationView.h>
 
 #include <core/FileManager.h>
 #include <core/URL.h>
@@ -135,6 +139,12 @@ public:
 
 class TemplateDownloadTest : public fixtures::EditorScreenTest {
 protected:
+    static void SetUpTestSuite() {
+        // The editor reads the program's configuration, whose refused remote fetch points the resource
+        // host at the fallback: let that land before the tests point it at hosts of their own.
+        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
+    }
+
     TemplateDownloadTest() {
         core::UserDefaults::standard().setString("kResourceHost", resources.url("/res/"));
         resources.serve("t/sun.png",
@@ -308,7 +318,7 @@ TEST_F(TemplateDownloadTest, CancelEndsOnlyThisEditorsDownloadsAndAnotherDownloa
     EXPECT_TRUE(kinds().empty());
 }
 
-TEST_F(TemplateDownloadTest, AFailedOpeningShowsTheToastOverTheEditorAndHoldsTheBarUntilCancel) {
+TEST_F(TemplateDownloadTest, AFailedOpeningSaysSoOnceTheEditorIsInPlaceAndStopsTheBarUntilCancel) {
     struct Case {
         const char* name;
         std::string host;
@@ -316,11 +326,12 @@ TEST_F(TemplateDownloadTest, AFailedOpeningShowsTheToastOverTheEditorAndHoldsThe
     const Case cases[] = {
         {"the host answers 404", resources.url("/res/")},
         {"the connection is refused", "http://127.0.0.1:9/res/"},
-        // Refused before any transfer starts: the toast comes while the editor is still opening.
+        // Not a usable resource host: the app's own stands in, which this machine cannot reach either.
         {"the host is not a usable address", "ftp://127.0.0.1:9/res/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool ownHost = std::string(c.name) != "the host is not a usable address";
         core::UserDefaults::standard().setString("kResourceHost", c.host);
         auto item = entry();
         item.resourcePath = "t/none/assets_none.zip";
@@ -339,28 +350,44 @@ TEST_F(TemplateDownloadTest, AFailedOpeningShowsTheToastOverTheEditorAndHoldsThe
             return ui::ProgressHUD::isVisible() && hud && hud->status() == failed && hud->window() &&
                    hud->window()->subviews().back().get() == hud.get();
         };
-        ASSERT_TRUE(runUntil(toastOnTop)) << "the toast shows, above the editor";
-        runTurns(2);
-        EXPECT_TRUE(toastOnTop());
-        // It stays readable above the editor while the opening runs, for the toast's time (half a second).
+        auto& bar = *screen->downloadProgress->progress();
+        // The failure arrives while the editor still slides in: the half-second toast waits for it.
+        ASSERT_TRUE(runUntil([&] { return bar.isHalted(); }));
+        EXPECT_NE(screen->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+        EXPECT_FALSE(toastOnTop()) << "a toast over a sliding page goes unread";
+        // The slide ends: a toast shown then is still up a moment later.
+        for (int step = 0;
+             step < 40 && screen->appearanceState() != ui::ViewController::AppearanceState::Appeared; ++step)
+            advance(0.02);
+        ASSERT_EQ(screen->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+        EXPECT_TRUE(toastOnTop()) << "the toast shows once the editor is in place";
+        // It stays readable above the editor for the toast's time (half a second).
         for (double shown = 0.1; shown < 0.45; shown += 0.1) {
             advance(0.1);
             EXPECT_TRUE(toastOnTop()) << "after " << shown << " s";
         }
 
-        // The bar creeps to 90 % and waits there for the user's Cancel.
+        // The bar that can no longer finish has stopped and gone; the cover waits for the user's Cancel.
         settle();
         advance(2);
-        auto& bar = *screen->downloadProgress->progress();
-        if (std::string(c.name) != "the host is not a usable address") {
+        if (ownHost) {
             EXPECT_TRUE(coverShown());
-            EXPECT_GT(bar.timerProgress(), materials::DownloadProgressView::holdProgress);
-            EXPECT_NEAR(bar.progressLayer()->frame().size.width,
-                        bar.bounds().size.width * materials::DownloadProgressView::holdProgress, 0.5);
+            EXPECT_TRUE(bar.isHidden());
+            const double stoppedAt = bar.timerProgress();
+            EXPECT_LT(stoppedAt, 1);
+            advance(2);
+            EXPECT_EQ(bar.timerProgress(), stoppedAt) << "the bar still creeps";
+            const auto& cover = *screen->downloadProgress->imageView();
+            EXPECT_TRUE(runUntil([] { return net::HttpClient::shared().activeRequestCount() == 0; }));
+            runTurns(2);
+            if (!cover.image()) {
+                EXPECT_FALSE(cover.placeholderView()->animationView()->isAnimationPlaying())
+                    << "the cover that could not be had still shimmers";
+            }
             screen->downloadCancelButton->sendActions(ui::ControlEvent::TouchUpInside);
             settle();
         } else {
-            // Nothing was queued: the editor keeps its empty canvas.
+            // Nothing is left queued or running: the editor keeps its empty canvas.
             EXPECT_TRUE(screen->templateFlow().templateDownloader()->taskList().empty());
             EXPECT_FALSE(screen->templateFlow().templateDownloader()->isDownloading());
             screen->dismiss(false);

@@ -40,6 +40,9 @@ void NetworkImageView::setCornerRadius(double radius) {
 
 void NetworkImageView::loadCompletion() {
     m_placeholderView->setHidden(image() != nullptr);
+    // Nothing more will arrive: a placeholder still moving would promise a picture.
+    if (!image())
+        m_placeholderView->stop();
 }
 
 void NetworkImageView::didSetImage() {

@@ -93,6 +93,11 @@ protected:
         return !view->placeholderView()->isHidden() &&
                view->placeholderView()->animationView()->isAnimationPlaying();
     }
+    // Shown over the empty view, not moving.
+    bool placeholderStill() const {
+        return !view->placeholderView()->isHidden() &&
+               !view->placeholderView()->animationView()->isAnimationPlaying();
+    }
     bool served(const std::string& path) {
         std::lock_guard lock(mutex);
         return paths.count(path) > 0;
@@ -152,11 +157,36 @@ TEST_F(NetworkImageViewTest, NoAddressEmptiesTheViewAndShowsThePlaceholder) {
     EXPECT_EQ(view->image(), nullptr);
     EXPECT_TRUE(placeholderPlaying());
 
+    // Through the view's own address nothing is on its way: the placeholder shows, standing still.
     view->setImage(
         gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 1, 1, std::vector<std::uint8_t>(4, 255)));
     view->setImageURL(std::nullopt);
     EXPECT_EQ(view->image(), nullptr);
-    EXPECT_TRUE(placeholderPlaying());
+    EXPECT_TRUE(placeholderStill());
+}
+
+TEST_F(NetworkImageViewTest, ALoadThatEndsWithoutAPictureLeavesThePlaceholderStill) {
+    struct Case {
+        const char* name;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"the host answers 404", server.url("/missing.png")},
+        {"nothing listens at the address", "http://127.0.0.1:9/gone.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setImageURL(c.address);
+        EXPECT_TRUE(placeholderPlaying()) << "it moves while the load runs";
+        ASSERT_TRUE(runUntil([this] { return placeholderStill(); }));
+        advance(1);
+        EXPECT_TRUE(placeholderStill()) << "no frame is drawn for a picture that will not come";
+        EXPECT_FALSE(view->placeholderView()->animationView()->isDrawingFrames());
+        // Asking again moves it again, and a picture takes its place.
+        view->setImageURL(server.url("/picture.png"));
+        ASSERT_TRUE(runUntil([this] { return view->image() != nullptr; }));
+        EXPECT_TRUE(view->placeholderView()->isHidden());
+    }
 }
 
 TEST_F(NetworkImageViewTest, ASecondAddressIsNeverOvertakenByTheFirstPicture) {

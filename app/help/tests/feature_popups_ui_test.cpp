@@ -149,6 +149,36 @@ TEST_F(FeaturePopupTest, TheCardCarriesItsClassTextsAndAnimation) {
     }
 }
 
+TEST_F(FeaturePopupTest, ACardWhoseFeatureWorksOnAPhotoShowsThePhoto) {
+    // The landscape both cards show: its sky and its hill.
+    const testkit::Pixel sky{100, 181, 246, 255};
+    const testkit::Pixel hill{76, 175, 80, 255};
+    for (const Popup& kind : kPopups) {
+        if (std::string(kind.folder) == "Expand/Help")
+            continue;
+        SCOPED_TRACE(kind.className);
+        auto popup = show(kind).lock();
+        ASSERT_TRUE(popup);
+        // Past the half-way point, where the enhance picture has settled.
+        settle();
+        advance(0.2);
+        auto shot = snapshot();
+        const auto& player = *popup->animationView->animationView();
+        const gfx::Rect area = player.convert(player.bounds(), nullptr);
+        int skyPixels = 0, hillPixels = 0, all = 0;
+        for (double y = area.minY() + 0.5; y < area.maxY(); y += 2)
+            for (double x = area.minX() + 0.5; x < area.maxX(); x += 2) {
+                ++all;
+                skyPixels += bool(pixelNear(*shot, x, y, sky, 6));
+                hillPixels += bool(pixelNear(*shot, x, y, hill, 6));
+            }
+        EXPECT_GT(skyPixels, all / 20) << "no sky in the card's picture";
+        EXPECT_GT(hillPixels, all / 40) << "no hill in the card's picture";
+        popup->close();
+        settle();
+    }
+}
+
 TEST_F(FeaturePopupTest, ThePopupCoversTheHostViewAsItWasWhenShown) {
     auto popup = show(kPopups[0]).lock();
     ASSERT_TRUE(popup);

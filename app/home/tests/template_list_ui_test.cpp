@@ -13,6 +13,7 @@
 #include <editor/EditRenderView.h>
 #include <editor/EditViewController.h>
 
+#include <materials/Template/DownloadProgressView.h>
 #include <materials/Template/TemplateDownloadView.h>
 
 #include <panels/Interfaces.h>
@@ -693,8 +694,8 @@ TEST_F(TemplateGallery, CoversAndPackagesTheHostFailsKeepThePlaceholderAskAgainA
         auto gallery = open(categories);
         auto* shown = cell<home::HomeTemplateCell>(*gallery, 0, 0);
         ASSERT_NE(shown, nullptr);
-        // The cover's picture and animation both fail: the empty cover keeps its shimmer, the animation
-        // stays hidden.
+        // The cover's picture and animation both fail: the empty cover stands still, the animation stays
+        // hidden.
         ASSERT_TRUE(runUntil([&] {
             return net::HttpClient::shared().activeRequestCount() == 0 &&
                    (c.closedPort || (asked(thumbnail) >= 1 && asked(animation) == 1));
@@ -710,7 +711,7 @@ TEST_F(TemplateGallery, CoversAndPackagesTheHostFailsKeepThePlaceholderAskAgainA
         const auto& placeholder = *shown->imageView()->placeholderView();
         EXPECT_EQ(shown->imageView()->image(), nullptr);
         EXPECT_FALSE(placeholder.isHidden());
-        EXPECT_TRUE(placeholder.animationView()->isAnimationPlaying());
+        EXPECT_FALSE(placeholder.animationView()->isAnimationPlaying());
         EXPECT_TRUE(shown->animationView()->isHidden());
 
         // The next reload of the pages asks again; the host serves the picture now.
@@ -725,16 +726,20 @@ TEST_F(TemplateGallery, CoversAndPackagesTheHostFailsKeepThePlaceholderAskAgainA
         EXPECT_EQ(asked(thumbnail), before + 1);
         EXPECT_TRUE(shown->imageView()->placeholderView()->isHidden());
 
-        // A tap opens the template; its package fails: the toast shows over the editor, whose bar waits
-        // for Cancel.
+        // A tap opens the template; its package fails while the editor slides in: the toast shows once
+        // the editor is in place, and the cover waits for Cancel.
         if (c.closedPort)
             standard().setString("kResourceHost", "http://127.0.0.1:9/");
         tap(*shown);
-        // No clock moves until the toast is seen: it is up for half a second only.
         runTurns(1);
         auto* editor = dynamic_cast<editor::EditViewController*>(presented());
         ASSERT_NE(editor, nullptr) << presentedName();
-        ASSERT_TRUE(runUntil([&] { return toast() == failed; }));
+        ASSERT_TRUE(runUntil([&] { return editor->downloadProgress->progress()->isHalted(); }));
+        // The toast is up for half a second only: the clock moves in small steps.
+        for (int step = 0;
+             step < 40 && editor->appearanceState() != ui::ViewController::AppearanceState::Appeared; ++step)
+            advance(0.02);
+        EXPECT_EQ(toast(), failed);
         EXPECT_EQ(asked(package), c.closedPort ? 0 : 1);
         settle();
         EXPECT_FALSE(editor->downloadProgress->isHidden());

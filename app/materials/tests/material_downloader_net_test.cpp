@@ -377,7 +377,7 @@ TEST_F(MaterialDownloaderNetTest, DownloadFileReplacesTheListOnlyWithAGoodWholeB
         {server.url("/lists/error.json"), "network", "HTTP status 500"},
         {server.url("/lists/missing.json"), "network", "HTTP status 404"},
         {server.url("/lists/page.json"), "refused", "is not what was asked for"},
-        {closed, "network", "failed"},
+        {closed, "unreachable", "failed"},
         {"http://example.com/lists/good.json", "refused", "only https"},
     };
     int generation = 0;

@@ -500,6 +500,8 @@ void BackgroundSettingsView::markForRetry(const ui::IndexPath& indexPath) {
         cell->shouldTryAgain = true;
         cell->updateStatus();
     }
+    // The retry mark alone does not say what happened to the tap.
+    foundation::ToastUtil::showDownloadFailed();
 }
 
 std::shared_ptr<gfx::Image> BackgroundSettingsView::networkImage(const ui::IndexPath& indexPath) {

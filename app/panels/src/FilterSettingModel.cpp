@@ -211,7 +211,11 @@ void FilterSettingModel::didUpdateDownloadProgress(const core::URL& url, const n
 }
 
 void FilterSettingModel::didFailDownload(const core::URL& url) {
+    if (!indexPathForURL(url.absoluteString()))
+        return;
     setDownload(url, DownloadStatus::downloadFailed, 0);
+    // The tile's retry mark alone does not say what happened to the tap.
+    foundation::ToastUtil::showDownloadFailed();
 }
 
 void FilterSettingModel::didFinishDownload(const core::URL& url, const std::filesystem::path& file,

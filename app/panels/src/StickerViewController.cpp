@@ -117,9 +117,21 @@ void StickerViewController::viewDidAppear(bool animated) {
 
 void StickerViewController::loadStickerList() {
     const std::filesystem::path local = foundation::FilePath::configurePath() + kListFileName;
+    // A host that cannot be reached holds the stickers' pictures too: say so once the picker is on show.
+    std::weak_ptr<StickerViewController> weak = weakAs<StickerViewController>();
+    auto unreachable = [weak](const core::Expected<void>& result) {
+        auto self = weak.lock();
+        if (!self || result || result.error().code != "unreachable")
+            return;
+        self->whenAppeared([] {
+            // Offline, the network toast of the appearance has said it.
+            if (foundation::AppConfig::shared().isReachable())
+                foundation::ToastUtil::showDownloadFailed();
+        });
+    };
     // Only a list replaces the local copy: an error page or a damaged reply would hide every pack.
     materials::MaterialDownloader::downloadFile(
-        foundation::AppConfig::shared().stickerPacksURL(), local, {},
+        foundation::AppConfig::shared().stickerPacksURL(), local, std::move(unreachable),
         [](const std::string& body) { return decodeList(body).has_value(); });
     m_stickerData = readList(local);
     if (!m_stickerData) {

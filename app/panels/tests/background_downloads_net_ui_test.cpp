@@ -580,6 +580,11 @@ TEST_F(BackgroundDownloadsTest, ARefusedOrDamagedPackageIsMarkedForAnotherTryAnd
         EXPECT_FALSE(ringShown(*shown));
         EXPECT_TRUE(shown->settingImageView()->isHidden()) << "drawn unselected";
         EXPECT_TRUE(tryAgainShown(*shown));
+        auto hud = ui::ProgressHUD::current();
+        EXPECT_TRUE(ui::ProgressHUD::isVisible() && hud &&
+                    hud->status() == foundation::LanguageUtil::stringWithKey("download_failed"))
+            << "the tap ends with only a small mark";
+        ui::ProgressHUD::dismiss();
 
         // The next tap downloads it again, clears the mark and applies it.
         pointAtHost();

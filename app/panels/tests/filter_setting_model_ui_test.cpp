@@ -331,8 +331,14 @@ TEST_F(FilterSettingModelTest, DownloadReportsMarkTheEntryAndReachTheStrip) {
     expectLast(DownloadStatus::downloading, 0.5);
     // One search, then the cached position.
     EXPECT_EQ(model->map(), (std::map<std::string, ui::IndexPath>{{packageURL("warm"), {0, kWarm}}}));
+    EXPECT_FALSE(ui::ProgressHUD::isVisible());
     downloader->fail();
     expectLast(DownloadStatus::downloadFailed, 0);
+    auto hud = ui::ProgressHUD::current();
+    EXPECT_TRUE(ui::ProgressHUD::isVisible() && hud &&
+                hud->status() == foundation::LanguageUtil::stringWithKey("download_failed"))
+        << "the tile's retry mark alone says nothing";
+    ui::ProgressHUD::dismiss();
     EXPECT_EQ(panel->downloads.size(), 3u);
     EXPECT_EQ(model->filterSelectedIndexPath().row(), 0);
     EXPECT_EQ(sentCount(), 0u);
@@ -392,6 +398,7 @@ TEST_F(FilterSettingModelTest, ReportsForAddressesOfNoEntryChangeNothing) {
         model->didFinishDownload(url, packageFile("warm"), 0);
     }
     EXPECT_TRUE(panel->downloads.empty());
+    EXPECT_FALSE(ui::ProgressHUD::isVisible()) << "a download of no entry is not the user's";
     EXPECT_TRUE(model->map().empty());
     EXPECT_EQ(model->filterSelectedIndexPath().row(), 0);
     EXPECT_EQ(sentCount(), 0u);

@@ -14,6 +14,7 @@
 
 #include <foundation/FilePath.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/NetworkImagePlaceholder.h>
 #include <foundation/NetworkImageView.h>
 #include <foundation/testing/ProgramConfig.h>
 #include <foundation/testing/ResourceHost.h>
@@ -22,6 +23,7 @@
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
 
+#include <media/AnimationView.h>
 #include <net/HttpClient.h>
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
@@ -554,6 +556,53 @@ TEST_F(StickerPickerTest, OfflineTheToastShowsOnAppearingAndInsteadOfADownload) 
     storeSticker("s/foxes/res_2", stickerFile(2));
     tapItem(*screen, {1, 1});
     EXPECT_EQ(picked.size(), 1u);
+}
+
+TEST_F(StickerPickerTest, AHostThatCannotBeReachedIsSaidOnceThePickerIsInPlaceAndNothingShimmers) {
+    writeLocalList(fourPacks());
+    struct Case {
+        const char* name;
+        bool hostReachable;
+    };
+    const Case cases[] = {{"nothing listens at the host", false}, {"the host answers 404", true}};
+    const std::string failed = foundation::LanguageUtil::stringWithKey("download_failed");
+    auto toastShown = [&] {
+        auto hud = ui::ProgressHUD::current();
+        return ui::ProgressHUD::isVisible() && hud && hud->status() == failed;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.hostReachable)
+            core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
+        // Opened as the editor opens it: sliding up.
+        auto screen = ui::make<StickerViewController>();
+        root->present(screen, true);
+        screen->reloadStickerData();
+        // The list's fetch and the covers' loads end while the picker still slides in.
+        waitForTransfers();
+        EXPECT_NE(screen->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+        EXPECT_FALSE(toastShown()) << "a toast over a sliding page goes unread";
+        // The slide ends: a toast shown then is still up a moment later.
+        for (int step = 0;
+             step < 40 && screen->appearanceState() != ui::ViewController::AppearanceState::Appeared; ++step)
+            advance(0.02);
+        ASSERT_EQ(screen->appearanceState(), ui::ViewController::AppearanceState::Appeared);
+        EXPECT_EQ(toastShown(), !c.hostReachable);
+        // Covers that will not come stand still.
+        for (int item = 0; item < 4; ++item) {
+            SCOPED_TRACE(item);
+            auto* cover =
+                dynamic_cast<StickerCollectionCell*>(screen->collectionView->cellForItem({0, item}));
+            ASSERT_NE(cover, nullptr);
+            EXPECT_EQ(cover->imageView->image(), nullptr);
+            EXPECT_FALSE(cover->imageView->placeholderView()->isHidden());
+            EXPECT_FALSE(cover->imageView->placeholderView()->animationView()->isAnimationPlaying());
+        }
+        ui::ProgressHUD::dismiss();
+        screen->close();
+        settle();
+        pointAtHost();
+    }
 }
 
 TEST_F(StickerPickerTest, AListTheHostPublishesShowsOnTheNextOpeningOnly) {

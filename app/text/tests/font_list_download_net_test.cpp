@@ -1,16 +1,20 @@
 #include "support/FontListTest.h"
 
+#include <text/Font/FontDisplayName.h>
 #include <text/Render/TextRenderData.h>
 
 #include <core/Bundle.h>
 
 #include <gfx/Font.h>
+#include <gfx/TextLayout.h>
 
 #include <ui/Label.h>
 
 #include <testkit/TemporaryFolder.h>
 
 #include <nlohmann/json.hpp>
+
+#include <sstream>
 
 namespace text {
 namespace {
@@ -171,11 +175,79 @@ TEST_F(FontDownloadTest, TilesWhosePreviewCannotBeHadShowTheFontsName) {
             auto name = shown->nameLabel.lock();
             ASSERT_TRUE(name);
             EXPECT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
-            EXPECT_EQ(name->text(), list->fonts()[std::size_t(item)].fontName.value());
+            EXPECT_EQ(name->text(), fontDisplayName(list->fonts()[std::size_t(item)]));
             EXPECT_FALSE(shown->imageView.lock()->image());
         }
         list->removeFromSuperview();
         pointResourceHostAtServer();
+    }
+}
+
+TEST_F(FontDownloadTest, ATileWithoutPreviewNamesTheFamilyWholeAndClearOfTheDownloadIcon) {
+    using nlohmann::json;
+    struct Case {
+        json entry;
+        const char* shown;
+    };
+    // The entries of the app's own list, and what a person reads for them.
+    const std::vector<Case> cases{
+        {{{"activeType", -1}, {"packageID", "SFUIText-Semibold"}, {"fontName", "SFUIText-Semibold"}},
+         "Inter Semibold"},
+        {{{"activeType", -1}, {"packageID", "SFUIText-Heavy"}, {"fontName", "SFUIText-Heavy"}},
+         "Inter Heavy"},
+        {{{"fontName", "DejaVuSerif"}, {"packageID", "dejavu_serif"}, {"packageURL", "f/DejaVuSerif.ttf"}},
+         "DejaVu Serif"},
+        {{{"fontName", "DejaVuSansMono"},
+          {"packageID", "dejavu_sans_mono"},
+          {"packageURL", "f/DejaVuSansMono.ttf"}},
+         "DejaVu Sans Mono"},
+        {{{"fontName", "DejaVuSerif-Bold"},
+          {"packageID", "dejavu_serif_bold"},
+          {"packageURL", "f/DejaVuSerif-Bold.ttf"}},
+         "DejaVu Serif Bold"},
+        // Without an identifier that spells it, the name splits at its capitals.
+        {{{"fontName", "CormorantGaramond-SemiBold"}, {"packageURL", "f/Cormorant.ttf"}},
+         "Cormorant Garamond Semi Bold"},
+    };
+    json entries = json::array();
+    for (const auto& c : cases)
+        entries.push_back(c.entry);
+    ASSERT_TRUE(core::FileManager::writeAtomically(listFile(), entries.dump()));
+    auto list = makeList();
+    settleTransfers();
+    for (std::size_t item = 0; item < cases.size(); ++item) {
+        SCOPED_TRACE(cases[item].shown);
+        auto* shown = cell(*list, int(item));
+        ASSERT_NE(shown, nullptr);
+        auto name = shown->nameLabel.lock();
+        ASSERT_TRUE(name);
+        ASSERT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
+        EXPECT_EQ(name->text(), cases[item].shown);
+        shown->layoutIfNeeded();
+        // Whole, as the label draws it: no line left out, shrunk at most to its smallest scale, and no
+        // word broken over two lines.
+        const gfx::Rect room = name->bounds();
+        gfx::TextLayout layout(name->effectiveText(), room.size, name->numberOfLines());
+        double scale = 1;
+        if (layout.isTruncated()) {
+            scale = layout.shrinkToFitScale(name->minimumScaleFactor());
+            layout = layout.scaled(scale);
+        }
+        EXPECT_FALSE(layout.isTruncated()) << "lines are cut";
+        auto probe = ui::make<ui::Label>();
+        probe->setFont(name->font().withSize(name->font().pointSize() * scale));
+        std::string word;
+        std::istringstream words(name->text());
+        while (words >> word) {
+            probe->setText(word);
+            EXPECT_LE(probe->sizeThatFits({0, 0}).width, room.width()) << word << " is broken";
+        }
+        // Clear of the download icon, which a font still to download shows in its corner.
+        auto icon = shown->downloadImageView.lock();
+        ASSERT_TRUE(icon);
+        const gfx::Rect label = name->convert(name->bounds(), shown);
+        const gfx::Rect mark = icon->convert(icon->bounds(), shown);
+        EXPECT_FALSE(label.intersects(mark)) << "the download icon covers the name";
     }
 }
 

@@ -358,7 +358,12 @@ TEST_F(FontListViewTest, AFailedDownloadBringsTheIconBackAndReportsNothing) {
     auto list = makeList();
     tapItem(*list, kSerif);
     downloader->progress(0.5);
+    EXPECT_FALSE(ui::ProgressHUD::isVisible());
     downloader->fail();
+    // Said when it happens, not left to the icon alone.
+    auto hud = ui::ProgressHUD::current();
+    EXPECT_TRUE(ui::ProgressHUD::isVisible() && hud &&
+                hud->status() == foundation::LanguageUtil::stringWithKey("download_failed"));
     runTurns();
     auto* shown = cell(*list, kSerif);
     EXPECT_FALSE(ringShown(*shown));

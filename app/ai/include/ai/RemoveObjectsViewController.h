@@ -138,7 +138,8 @@ protected:
 private:
     core::UserDefaults& defaults() const;
     void showLoading();
-    void showUnavailable();
+    // The failed job's page, in words for `error` (none: a failure of the app's own).
+    void showUnavailable(const std::optional<foundation::KOServicesError>& error);
     void showOnBoard(const std::shared_ptr<gfx::Image>& picture);
     void clearTrace();
     // Writes the step's file; false (logged) when its path is refused or it cannot be written.

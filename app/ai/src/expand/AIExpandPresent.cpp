@@ -163,7 +163,7 @@ void AIExpandPresent::retry() {
     // Without an earlier request there is nothing to send again: the page must not stay loading.
     if (!canvasSize || !origin) {
         if (auto shown = view.lock())
-            shown->finishProcessing(true);
+            shown->finishProcessing(true, std::nullopt);
         return;
     }
     if (auto shown = view.lock())
@@ -173,9 +173,12 @@ void AIExpandPresent::retry() {
 
 void AIExpandPresent::handleExpandResult(
     const foundation::KOServicesOutcome<aiservices::AIExpandResult>& outcome) {
-    auto fail = [weak = view] {
+    std::optional<foundation::KOServicesError> error;
+    if (!outcome)
+        error = outcome.error();
+    auto fail = [weak = view, error] {
         if (auto shown = weak.lock())
-            shown->finishProcessing(true);
+            shown->finishProcessing(true, error);
     };
     if (!outcome) {
         // A failure of another kind (no services error) ends the waiting at once.
@@ -207,7 +210,7 @@ void AIExpandPresent::handleExpandResult(
             return;
         self->showCurrentStep(true);
         if (auto shown = self->view.lock())
-            shown->finishProcessing(false);
+            shown->finishProcessing(false, std::nullopt);
     });
 }
 

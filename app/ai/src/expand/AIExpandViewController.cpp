@@ -7,6 +7,7 @@
 #include <ai/expand/AIExpandViewController.h>
 #include <ai/expand/ExpandGeometry.h>
 #include <ai/expand/ExpandResultCompareView.h>
+#include <ai/shared/FailureMessage.h>
 
 #include <aiservices/AIExpandService.h>
 
@@ -523,7 +524,8 @@ void AIExpandViewController::showProcessing() {
         foundation::AIExpandPV{isFromAIBackground ? "ProcessPage_BG" : "ProcessPage"});
 }
 
-void AIExpandViewController::finishProcessing(bool failed) {
+void AIExpandViewController::finishProcessing(bool failed,
+                                              const std::optional<foundation::KOServicesError>& error) {
     backButton->setHidden(false);
     auto page = m_networkStatus.lock();
     if (!page)
@@ -533,13 +535,10 @@ void AIExpandViewController::finishProcessing(bool failed) {
         m_networkStatus.reset();
         return;
     }
-    if (foundation::AppConfig::shared().isReachable()) {
-        page->status = foundation::NetworkStatus::Timeout;
-        page->message = localized("network_timeout");
-    } else {
-        page->status = foundation::NetworkStatus::Unavailable;
-        page->message = localized("network_unavailable_topic");
-    }
+    // With a network the page offers to try again; its words say what failed.
+    const bool reachable = foundation::AppConfig::shared().isReachable();
+    page->status = reachable ? foundation::NetworkStatus::Timeout : foundation::NetworkStatus::Unavailable;
+    page->message = failureMessage(error, reachable);
     page->animation.reset();
     if (page->isViewLoaded())
         page->updateStatus();

@@ -55,11 +55,16 @@ public:
 private:
     // The cover goes and the bars come back.
     void hideDownloadProgress();
+    // The download-failed toast, once the editor is on show; one at a time while it waits.
+    void showDownloadFailed();
 
     EditViewController& m_editor;
     std::shared_ptr<materials::MaterialDownloading> m_templateDownloader;
     // The addresses of the template's fonts that were queued: only these are registered as fonts.
     std::vector<std::string> m_queuedFonts;
+    // The address of the template's package while it downloads: its failure ends the bar.
+    std::string m_packageAddress;
+    bool m_failureToastWaiting{false};
 };
 
 } // namespace editor

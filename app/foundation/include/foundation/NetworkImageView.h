@@ -11,9 +11,10 @@
 namespace foundation {
 
 // An image view for a remote picture: assigning imageURL loads it (through setImage() of
-// ImageViewLoading.h), and the animated placeholder covers the view exactly while it has no image, from
-// the first image assignment on (a load empties the view at its start). Made with ui::make<T>(), with a
-// frame or without. Main thread only.
+// ImageViewLoading.h), and the placeholder covers the view exactly while it has no image, from the first
+// image assignment on (a load empties the view at its start). It moves while a load runs and stands still
+// once a load has ended without a picture. Made with ui::make<T>(), with a frame or without. Main thread
+// only.
 class NetworkImageView : public ui::ImageView {
 public:
     using ui::ImageView::ImageView;
@@ -36,7 +37,7 @@ protected:
     virtual void setupPlaceholder();
     void layoutSubviews() override;
     void didSetImage() override;
-    // Shows the placeholder when the load ended without a picture.
+    // Shows the placeholder, still, when the load ended without a picture.
     void loadCompletion();
 
 private:

@@ -139,8 +139,12 @@ core::Expected<void> listReplaced(const net::HttpResponse& response, const fs::p
         return core::failure("network", failed + "HTTP status " + std::to_string(response.status));
     if (response.error) {
         const auto& error = *response.error;
-        return core::failure("network", failed + toString(error.code) +
-                                            (error.message.empty() ? "" : " (" + error.message + ")"));
+        // No reply at all: the host cannot be reached, which its other files will meet too.
+        const bool unreachable =
+            error.code == net::HttpError::Code::Transport || error.code == net::HttpError::Code::TimedOut;
+        return core::failure(unreachable ? "unreachable" : "network",
+                             failed + toString(error.code) +
+                                 (error.message.empty() ? "" : " (" + error.message + ")"));
     }
     if (!response.isSuccess())
         return core::failure("network", failed + "HTTP status " + std::to_string(response.status));

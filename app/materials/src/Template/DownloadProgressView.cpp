@@ -53,6 +53,16 @@ void DownloadProgressView::setProgress(double fraction) {
     }
 }
 
+void DownloadProgressView::halt() {
+    m_halted = true;
+    if (m_timer) {
+        m_timer->invalidate();
+        m_timer.reset();
+    }
+    m_completion = nullptr;
+    setHidden(true);
+}
+
 void DownloadProgressView::layoutSubviews() {
     View::layoutSubviews();
     const auto size = bounds().size;

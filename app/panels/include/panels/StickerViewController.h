@@ -37,7 +37,8 @@ class StickerMenuView;
 // on the device goes to `complete` at once and the picker closes; one that is not is downloaded with a
 // ring on its cell and handed over as soon as it arrives; a failed download drops the ring and says so
 // in the "download_failed" toast. The list is read from its local copy (else the app's own) when the
-// picker opens, while a fresh copy is fetched for the next opening. Its views come from the interface
+// picker opens, while a fresh copy is fetched for the next opening; when that fetch finds the host
+// unreachable, the same toast says so once the picker is on show. Its views come from the interface
 // "StickerViewController". Main thread only.
 class StickerViewController : public foundation::BaseController,
                               public foundation::BottomAdBanner,

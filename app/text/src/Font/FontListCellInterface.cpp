@@ -20,7 +20,11 @@ constexpr const char* kDownloadImage = "edit_text_font_download";
 constexpr double kIconSide = 14;
 constexpr double kIconMargin = 3;
 constexpr double kNameFontSize = 12;
-constexpr double kNameMargin = 4;
+constexpr double kNameSmallestScale = 0.75;
+constexpr int kNameLines = 3;
+// The name keeps clear of the download icon, on both sides so that it stays centred.
+constexpr double kNameMargin = kIconSide + 2 * kIconMargin;
+constexpr double kNameVerticalMargin = 2;
 
 } // namespace
 
@@ -37,7 +41,11 @@ std::vector<std::shared_ptr<ui::Object>> fontListCellInterface(ui::Object*) {
     name->setFont(gfx::Font::systemFont(kNameFontSize));
     name->setTextColor(foundation::ColorUtilities::text1());
     name->setTextAlignment(gfx::TextAlignment::Center);
-    name->setNumberOfLines(2);
+    // Whole words on up to three lines, shrunk rather than cut.
+    name->setNumberOfLines(kNameLines);
+    name->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setMinimumScaleFactor(kNameSmallestScale);
     name->setHidden(true);
     name->setTranslatesAutoresizingMaskIntoConstraints(false);
     content->addSubview(name);
@@ -54,7 +62,9 @@ std::vector<std::shared_ptr<ui::Object>> fontListCellInterface(ui::Object*) {
          preview->bottomAnchor().constraintEqualTo(content->bottomAnchor()),
          name->leadingAnchor().constraintEqualTo(content->leadingAnchor(), kNameMargin),
          name->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -kNameMargin),
-         name->centerYAnchor().constraintEqualTo(content->centerYAnchor()),
+         // The whole height, so that a second line has room; the text centres itself in it.
+         name->topAnchor().constraintEqualTo(content->topAnchor(), kNameVerticalMargin),
+         name->bottomAnchor().constraintEqualTo(content->bottomAnchor(), -kNameVerticalMargin),
          download->topAnchor().constraintEqualTo(content->topAnchor(), kIconMargin),
          download->trailingAnchor().constraintEqualTo(content->trailingAnchor(), -kIconMargin),
          download->widthAnchor().constraintEqualToConstant(kIconSide),

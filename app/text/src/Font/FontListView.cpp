@@ -1,5 +1,6 @@
 #include <text/Font/FontListView.h>
 
+#include <text/Font/FontDisplayName.h>
 #include <text/Font/FontListCell.h>
 
 #include <materials/ListLimits.h>
@@ -52,11 +53,6 @@ std::optional<std::filesystem::path> localFile(const std::optional<std::string>&
     if (!packageURL)
         return std::nullopt;
     return materials::MaterialDownloader::localFileURL(*packageURL);
-}
-
-// What a tile says while its preview cannot be had.
-std::string displayName(const FontModel& font) {
-    return font.fontName.value_or(font.packageID.value_or(std::string()));
 }
 
 bool isDownloaded(const FontModel& font) {
@@ -227,7 +223,7 @@ std::shared_ptr<ui::CollectionViewCell> FontListView::cellForItem(ui::Collection
 
     auto name = fontCell->nameLabel.lock();
     if (name) {
-        name->setText(displayName(*font));
+        name->setText(fontDisplayName(*font));
         name->setHidden(true);
     }
     if (auto preview = fontCell->imageView.lock()) {
@@ -332,6 +328,8 @@ void FontListView::didFailDownload(const core::URL& url) {
         if (auto icon = cell->downloadImageView.lock())
             icon->setHidden(false);
     }
+    // The icon coming back is easy to miss: the tap was for this font.
+    foundation::ToastUtil::showDownloadFailed();
 }
 
 void FontListView::didFinishDownload(const core::URL& url, const std::filesystem::path&, std::size_t) {

@@ -105,7 +105,7 @@ public:
 
     // AIExpandView.
     void showProcessing() override;
-    void finishProcessing(bool failed) override;
+    void finishProcessing(bool failed, const std::optional<foundation::KOServicesError>& error) override;
     void showStep(std::shared_ptr<gfx::Image> result, bool nsfw, std::shared_ptr<gfx::Image> input,
                   bool isNewResult, gfx::Rect frame, gfx::Size canvasSize) override;
     void shakeExpandButton() override;

@@ -47,9 +47,10 @@ public:
         core::URL url;
         std::filesystem::path file;
     };
-    // Success, or why the list was not replaced: "network" (the transfer failed or the reply was not
-    // 2xx; the message gives the HTTP status), "refused" (the address, or a body `accept` turned down),
-    // "io" (the copy could not be put in place).
+    // Success, or why the list was not replaced: "unreachable" (no reply: the host's name did not
+    // resolve, the connection or the transfer failed or timed out), "network" (the reply was not 2xx or
+    // broke off otherwise; the message gives the HTTP status), "refused" (the address, or a body `accept`
+    // turned down), "io" (the copy could not be put in place).
     using Completion = std::function<void(const core::Expected<void>& result)>;
     // Judges a downloaded body before it replaces the local copy.
     using Acceptance = std::function<bool(const std::string& body)>;

@@ -41,6 +41,10 @@ public:
     const std::shared_ptr<ui::Layer>& progressLayer() const { return m_progressLayer; }
     // Draws the bar at `fraction` of its width; at 1 or more it hides and finishes.
     void setProgress(double fraction);
+    // For a download that failed: the bar could never finish, so it stops creeping and hides for good,
+    // and its completion is dropped.
+    void halt();
+    bool isHalted() const { return m_halted; }
 
 protected:
     void initialize() override;
@@ -54,6 +58,7 @@ private:
     std::function<void()> m_completion;
     // Whole ticks, so that 90 ticks are exactly 0.9.
     int m_ticks{0};
+    bool m_halted{false};
     std::shared_ptr<core::Timer> m_timer;
     std::shared_ptr<ui::Layer> m_progressLayer;
 };
