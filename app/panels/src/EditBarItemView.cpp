@@ -12,6 +12,7 @@
 #include <ui/Label.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace panels {
@@ -19,6 +20,8 @@ namespace panels {
 namespace {
 
 constexpr double kTitleFontSize = 10;
+// How far a title may shrink to stay on one line.
+constexpr double kMinimumTitleScale = 0.8;
 constexpr double kTitleGap = 4;
 constexpr double kPressedAlpha = 0.5;
 constexpr double kBadgeWidth = 28;
@@ -77,6 +80,7 @@ void EditBarItemView::layoutSubviews() {
     ui::View::layoutSubviews();
     const auto size = bounds().size;
     imageView->setFrame({0, contentInsert.top, size.width, std::min(imageHeight, size.height)});
+    fitTitle(size.width);
     const auto title = titleLabel->sizeThatFits({size.width, std::numeric_limits<double>::infinity()});
     titleLabel->setBounds({0, 0, title.width, title.height});
     titleLabel->setCenter({size.width / 2, imageView->frame().maxY() + kTitleGap + title.height / 2});
@@ -84,6 +88,17 @@ void EditBarItemView::layoutSubviews() {
     const auto icon = imageView->frame();
     newIconImageView->setFrame(
         {icon.midX() + kBadgeOffsetX, icon.minY() - kBadgeOffsetY, kBadgeWidth, kBadgeHeight});
+}
+
+void EditBarItemView::fitTitle(double width) {
+    // A title a little wider than the tile ("Move Down") is set smaller rather than broken after its
+    // first word; one that would have to shrink further keeps the size and takes its second line.
+    const gfx::Font font = foundation::ScreenFonts::medium(kTitleFontSize);
+    titleLabel->setFont(font);
+    constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+    const double oneLine = titleLabel->sizeThatFits({kUnlimited, kUnlimited}).width;
+    if (width > 0 && oneLine > width && oneLine * kMinimumTitleScale <= width)
+        titleLabel->setFont(font.withSize(std::floor(kTitleFontSize * width / oneLine * 10) / 10));
 }
 
 void EditBarItemView::setIsSelected(bool selected) {

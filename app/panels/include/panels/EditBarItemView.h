@@ -61,6 +61,9 @@ protected:
     void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;
 
 private:
+    // The title's font for a tile `width` points wide.
+    void fitTitle(double width);
+
     std::optional<EditBarItem> m_item;
     bool m_isSelected{false};
     gfx::Color m_defaultTitleColor;
