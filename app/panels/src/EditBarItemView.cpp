@@ -2,7 +2,10 @@
 
 #include <core/Capitalized.h>
 #include <foundation/ScreenFonts.h>
+#include <gfx/AttributedString.h>
 #include <gfx/Font.h>
+#include <gfx/TextAttributes.h>
+#include <gfx/TextLayout.h>
 
 #include <ui/Button.h>
 #include <ui/ContentMode.h>
@@ -50,7 +53,8 @@ void EditBarItemView::setupUI() {
     titleLabel = ui::make<ui::Label>();
     titleLabel->setNumberOfLines(2);
     titleLabel->setAdjustsFontSizeToFitWidth(true);
-    titleLabel->setFont(foundation::ScreenFonts::medium(kTitleFontSize));
+    m_titleFont = foundation::ScreenFonts::medium(kTitleFontSize);
+    titleLabel->setFont(*m_titleFont);
     m_defaultTitleColor = titleLabel->textColor();
     if (m_item && m_item->normalColor)
         titleLabel->setTextColor(*m_item->normalColor);
@@ -93,12 +97,23 @@ void EditBarItemView::layoutSubviews() {
 void EditBarItemView::fitTitle(double width) {
     // A title a little wider than the tile ("Move Down") is set smaller rather than broken after its
     // first word; one that would have to shrink further keeps the size and takes its second line.
-    const gfx::Font font = foundation::ScreenFonts::medium(kTitleFontSize);
-    titleLabel->setFont(font);
-    constexpr double kUnlimited = std::numeric_limits<double>::infinity();
-    const double oneLine = titleLabel->sizeThatFits({kUnlimited, kUnlimited}).width;
-    if (width > 0 && oneLine > width && oneLine * kMinimumTitleScale <= width)
-        titleLabel->setFont(font.withSize(std::floor(kTitleFontSize * width / oneLine * 10) / 10));
+    if (!m_titleFont)
+        return;
+    const gfx::Font& base = *m_titleFont;
+    gfx::Font font = base;
+    if (width > 0 && !titleLabel->text().empty()) {
+        gfx::TextAttributes attributes;
+        attributes.font = base;
+        constexpr double kUnlimited = gfx::TextLayout::unlimited;
+        const double oneLine = gfx::TextLayout::measure(gfx::AttributedString(titleLabel->text(), attributes),
+                                                        {kUnlimited, kUnlimited}, 1)
+                                   .width;
+        if (oneLine > width && oneLine * kMinimumTitleScale <= width)
+            font = base.withSize(std::floor(kTitleFontSize * width / oneLine * 10) / 10);
+    }
+    // Setting a font lays the tile out again: only a new one is set.
+    if (!(titleLabel->font() == font))
+        titleLabel->setFont(font);
 }
 
 void EditBarItemView::setIsSelected(bool selected) {

@@ -238,6 +238,11 @@ TEST_F(EditBarsTest, TitlesOfTheLayerBarStayOnOneLineWhileAShorterFontFitsThem) 
             EXPECT_LT(frame.height(), line * 2.5);
         }
     }
+    // Laid out, the bar stays laid out: fitting a title does not ask for another pass.
+    runTurns(2);
+    EXPECT_FALSE(bar->needsLayout());
+    for (const auto& tile : bar->editBarItems)
+        EXPECT_FALSE(tile->needsLayout());
     // A tile that is wide enough keeps the full size.
     auto wide = ui::make<EditBarItemView>(tool("move down"), gfx::EdgeInsets{8, 0, 8, 0});
     place(wide, {0, 100, 120, 80});

@@ -3,6 +3,7 @@
 #include <panels/EditBarItem.h>
 
 #include <gfx/EdgeInsets.h>
+#include <gfx/Font.h>
 #include <ui/View.h>
 
 #include <functional>
@@ -67,6 +68,8 @@ private:
     std::optional<EditBarItem> m_item;
     bool m_isSelected{false};
     gfx::Color m_defaultTitleColor;
+    // The title's font at its full size.
+    std::optional<gfx::Font> m_titleFont;
 };
 
 } // namespace panels
