@@ -317,6 +317,12 @@ void EditImageRenderView::beginFilterPreview(ui::View*) {
     m_filterPreviewSource = copy ? copy->converted(gfx::Image::Format::RGBA8) : source;
 }
 
+std::shared_ptr<gfx::Image> EditImageRenderView::filterInputImage(ui::View*) const {
+    if (m_filterPreviewSource)
+        return m_filterPreviewSource;
+    return m_editRenderModel ? m_editRenderModel->gpuImage() : nullptr;
+}
+
 void EditImageRenderView::endFilterPreview() {
     m_filterPreviewSource = nullptr;
     if (!m_filterPreviewImage)

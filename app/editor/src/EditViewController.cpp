@@ -39,6 +39,7 @@
 #include <ui/Constraint.h>
 #include <ui/ControlState.h>
 #include <ui/GradientLayer.h>
+#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
 #include <ui/Transaction.h>
@@ -81,6 +82,9 @@ void logPageViews(std::optional<foundation::OperationEntry> from, const EditorIn
         break;
     }
 }
+
+// The undo and redo icons while they have no step to take.
+constexpr double kStepDisabledGrey = 0.6;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -256,8 +260,17 @@ void EditViewController::logAppearanceEvent() {
 }
 
 void EditViewController::updateUndoButtons() {
-    undoButton->setEnabled(m_document.history().canUndo());
-    redoButton->setEnabled(m_document.history().canRedo());
+    // A disabled button draws its icon as it is, so the tint is what shows that a step has no effect.
+    const auto show = [](ui::Button& button, const char* image, bool enabled) {
+        button.setEnabled(enabled);
+        if (auto icon = ui::ImageAssets::named(image))
+            button.setImage(icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
+                            ui::ControlState::Normal);
+        button.setTintColor(enabled ? foundation::ColorUtilities::text1()
+                                    : gfx::Color::grey(kStepDisabledGrey));
+    };
+    show(*undoButton, "edit_undo", m_document.history().canUndo());
+    show(*redoButton, "edit_redo", m_document.history().canRedo());
     undoStepLabel->setHidden(true);
     redoStepLabel->setHidden(true);
     undoStepLabel->setText(m_document.history().undoLabel());

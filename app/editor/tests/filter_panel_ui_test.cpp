@@ -3,20 +3,26 @@
 #include <editor/EditImageRenderView.h>
 #include <editor/TextRenderModel.h>
 
+#include <panels/CustomFilter.h>
+#include <panels/FilterCollectionDelegate.h>
+#include <panels/FilterSettingCell.h>
 #include <panels/FilterSettingModel.h>
 #include <panels/FilterSettingView.h>
 #include <panels/ImageFilter.h>
 
+#include <foundation/NetworkImageView.h>
 #include <foundation/SliderWithValueView.h>
 
 #include <gfx/Image.h>
 #include <ui/Button.h>
+#include <ui/CollectionView.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
 #include <ui/Touch.h>
 #include <ui/Window.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace editor::fixtures {
@@ -246,6 +252,46 @@ TEST_F(FilterPanelTest, SelectingAnotherImageLayerWhileOpenEditsThatLayer) {
     settle();
     EXPECT_DOUBLE_EQ(screen->editModel().renderData[1]->filter->filterIntensity, 0.8);
     EXPECT_EQ(screen->history().records().back().type, EditRecordType::filter);
+}
+
+TEST_F(FilterPanelTest, FilterTilesDrawnHereShowTheSelectedLayerThroughTheirFilter) {
+    auto panel = openFor(photoView);
+    ASSERT_TRUE(panel && panel->filterCollectionViewDelegate);
+    auto& model = *panel->filterModel();
+    auto& strip = *panel->filterCollectionViewDelegate->collectionView();
+    // The middle of a tile as the window shows it, the tile first brought into view.
+    const auto tileCentre = [&](const std::string& id) -> std::optional<testkit::Pixel> {
+        const auto indexPath = ui::IndexPath::forItem(filterRow(model, id), 0);
+        strip.scrollToItem(indexPath, ui::CollectionView::CenteredHorizontally, false);
+        strip.layoutIfNeeded();
+        auto* cell = dynamic_cast<panels::FilterSettingCell*>(strip.cellForItem(indexPath));
+        if (!cell)
+            return std::nullopt;
+        return pixelAt(cell->imageView->convert(cell->imageView->bounds().center(), nullptr));
+    };
+    const auto effectOf = [](const char* name, testkit::Pixel colour) {
+        auto out = panels::CustomFilter{name, 1.0}.outputImage(*solid(1, 1, colour));
+        return out ? testkit::pixelAt(*out, 0, 0) : testkit::Pixel{};
+    };
+    struct Case {
+        const char* id;
+        const char* effect;
+    };
+    const Case cases[] = {{"sepia", "sepia"}, {"grayscale", "grayscale"}, {"monochrome", "monochrome"}};
+    for (const auto& [layer, colour] :
+         {std::pair{photoView, testkit::green}, std::pair{stickerView, testkit::blue}}) {
+        if (layer == stickerView) {
+            tap(fromCenter(80, 0));
+            settle();
+            ASSERT_EQ(selected(), stickerView);
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            const auto shown = tileCentre(c.id);
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(testkit::near(*shown, effectOf(c.effect, colour), 6)) << *shown;
+        }
+    }
 }
 
 } // namespace

@@ -6,11 +6,19 @@
 
 #include <panels/EditBackgroundView.h>
 
+#include <foundation/ColorUtilities.h>
+
+#include <testkit/Pixels.h>
+
 #include <core/FileManager.h>
 #include <gfx/Image.h>
+#include <gfx/UserInterfaceStyle.h>
 #include <ui/Button.h>
 #include <ui/Constraint.h>
 #include <ui/ImageView.h>
+#include <ui/Window.h>
+
+#include <cstdlib>
 
 namespace editor {
 namespace {
@@ -37,6 +45,57 @@ protected:
         ASSERT_TRUE(runUntil([&] { return screen->history().pendingWrites() == 0; }, 20));
     }
 };
+
+// The colour of a button's icon on screen: of the pixels inside the button, the one that stands out most
+// from the top bar beside it.
+testkit::Pixel inkOf(const gfx::Image& frame, const ui::Button& button) {
+    const gfx::Rect area = button.convert(button.bounds(), nullptr);
+    const testkit::Pixel bar = testkit::pixelAt(frame, area.minX() - 2, area.midY());
+    const auto distance = [&](testkit::Pixel p) {
+        return std::abs(p.r - bar.r) + std::abs(p.g - bar.g) + std::abs(p.b - bar.b);
+    };
+    testkit::Pixel ink = bar;
+    for (double y = area.minY(); y < area.maxY(); y += 1.0 / 3)
+        for (double x = area.minX(); x < area.maxX(); x += 1.0 / 3)
+            if (const auto p = testkit::pixelAt(frame, x, y); distance(p) > distance(ink))
+                ink = p;
+    return ink;
+}
+
+TEST_F(UndoReplayTest, UndoAndRedoLookDisabledUntilTheyHaveAStepToTake) {
+    for (const auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+        SCOPED_TRACE(style == gfx::UserInterfaceStyle::Dark ? "dark" : "light");
+        window().setOverrideUserInterfaceStyle(style);
+        open();
+        const testkit::Pixel grey{153, 153, 153, 255};
+        const auto c = foundation::ColorUtilities::text1().resolved(style).components();
+        const testkit::Pixel text{int(c.red * 255 + 0.5), int(c.green * 255 + 0.5), int(c.blue * 255 + 0.5),
+                                  255};
+        struct Case {
+            const char* what;
+            bool undo, redo;
+        };
+        // A fresh editor has only its first step: neither button does anything.
+        const auto check = [&](const Case& step) {
+            SCOPED_TRACE(step.what);
+            settle();
+            const auto frame = snapshot();
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(screen->undoButton->isEnabled(), step.undo);
+            EXPECT_EQ(screen->redoButton->isEnabled(), step.redo);
+            EXPECT_TRUE(testkit::near(inkOf(*frame, *screen->undoButton), step.undo ? text : grey, 12))
+                << inkOf(*frame, *screen->undoButton);
+            EXPECT_TRUE(testkit::near(inkOf(*frame, *screen->redoButton), step.redo ? text : grey, 12))
+                << inkOf(*frame, *screen->redoButton);
+        };
+        check({"fresh", false, false});
+        const auto added = addLayer(sticker(200, gfx::AffineTransform::translation(30, 0)));
+        screen->record(EditRecordType::addItem, std::vector<std::string>{added->editRenderModel()->id});
+        check({"after a step", true, false});
+        pressUndo();
+        check({"after undo", false, true});
+    }
+}
 
 TEST_F(UndoReplayTest, TheButtonsWalkFramesAndAnAddedLayerBackAndForth) {
     open();

@@ -1,10 +1,10 @@
 #include <home/CoreNetworkAnimationView.h>
 #include <home/HomeTemplateCell.h>
+#include <home/TryBadge.h>
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/NetworkImageView.h>
 
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/Layer.h>
 
@@ -39,7 +39,7 @@ void HomeTemplateCell::setupUI() {
     m_typeIcon = ui::make<ui::ImageView>();
     addSubview(m_typeIcon);
     addTitleLabel();
-    m_tryIcon = ui::make<ui::ImageView>(ui::ImageAssets::named("home_try"));
+    m_tryIcon = ui::make<ui::ImageView>(TryBadge::image());
     m_tryIcon->setHidden(true);
     addSubview(m_tryIcon);
 }

@@ -7,6 +7,7 @@
 #include <home/HomeTemplateSectionHeader.h>
 #include <home/HomeTemplateWithTitleCell.h>
 #include <home/HomeViewController.h>
+#include <home/TryBadge.h>
 
 #include <foundation/AppConfig.h>
 #include <foundation/ColorUtilities.h>
@@ -359,7 +360,7 @@ void HomeViewController::configureItemBadges(ui::ImageView& typeBadge, ui::Image
     }
     if (!tryBadge)
         return;
-    tryBadge->setImage(ui::ImageAssets::named("home_try"));
+    tryBadge->setImage(TryBadge::image());
     bool unused = store.integerForKey(item.id + "_usageCount").value_or(0) <= 0;
     tryBadge->setHidden(!(item.showTryIcon.value_or(false) && unused));
 }

@@ -5,6 +5,7 @@
 #include <home/HomeTemplateWithTitleCell.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImageView.h>
 
 #include <ui/Button.h>
@@ -13,7 +14,11 @@
 #include <ui/Label.h>
 #include <ui/Layer.h>
 
+#include <core/Bundle.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -94,6 +99,41 @@ TEST_F(HomeCells, TheNewBadgeShowsAfterAnUpdateUntilTheFirstClickAndTryUntilTheF
         auto alone = ui::make<ui::ImageView>();
         screen->configureItemBadges(*alone, nullptr, item);
         EXPECT_TRUE(alone->isHidden()) << c.what;
+    }
+}
+
+TEST_F(HomeCells, TheTryBadgeIsWrittenInTheDisplayLanguage) {
+    struct Restore {
+        ~Restore() {
+            foundation::LanguageUtil::setSelectedLanguage("en");
+            foundation::LanguageUtil::applyLanguage();
+        }
+    } restore;
+    const auto english = ui::ImageAssets::named("home_try");
+    ASSERT_TRUE(english);
+    // Each language's badge is the picture in its own folder, with its word; English is the app's own.
+    for (const char* language : {"de", "zh-Hant", "en"}) {
+        SCOPED_TRACE(language);
+        const core::Bundle folder(core::Bundle::main().bundlePath() / (std::string(language) + ".lproj"));
+        const auto own = std::string(language) == "en" ? english : ui::ImageAssets::named("home_try", folder);
+        ASSERT_TRUE(own);
+        if (own != english) {
+            EXPECT_EQ(own->size(), english->size()) << "the badge keeps its place";
+        }
+        foundation::LanguageUtil::setSelectedLanguage(language);
+        foundation::LanguageUtil::applyLanguage();
+
+        auto screen = makeHome();
+        auto item = entry("feature");
+        item.showTryIcon = true;
+        auto typeBadge = ui::make<ui::ImageView>();
+        auto tryBadge = ui::make<ui::ImageView>();
+        screen->configureItemBadges(*typeBadge, tryBadge.get(), item);
+        EXPECT_FALSE(tryBadge->isHidden());
+        EXPECT_EQ(tryBadge->image(), own);
+        // A template tile made now wears it too.
+        auto cell = ui::make<home::HomeTemplateCell>(gfx::Rect{0, 0, 80, 80});
+        EXPECT_EQ(cell->tryIcon()->image(), own);
     }
 }
 

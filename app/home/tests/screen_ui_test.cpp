@@ -197,6 +197,27 @@ TEST_F(HomeScreen, LightShowsTheGradientAndTopBarDarkAFlatGreyAndASwitchReloads)
     EXPECT_NE(cell->imageView()->imageURL()->find("t_dark.png"), std::string::npos);
 }
 
+TEST_F(HomeScreen, TheCreateBannersCirclesStayInsideItsRoundedEdgeInDark) {
+    window().setOverrideUserInterfaceStyle(gfx::UserInterfaceStyle::Dark);
+    auto screen = makeHome();
+    present(screen);
+    settle();
+    const auto frame = snapshot();
+    ASSERT_NE(frame, nullptr);
+    const ui::Button& banner = *screen->createButton();
+    const gfx::Rect area = banner.convert(banner.bounds(), nullptr);
+    // The banner's picture is 375 × 128 with the rounded card at (16, 10, 343, 108), corner 22; its
+    // circles sit at (330, 30) r 38 and (40, 110) r 30, each reaching over the card's edge.
+    const auto at = [&](double x, double y) {
+        return gfx::Point{area.minX() + x * area.width() / 375, area.minY() + y * area.height() / 128};
+    };
+    const gfx::Point beside = at(6, 64);
+    const testkit::Pixel background = pixelAt(*frame, beside.x, beside.y);
+    EXPECT_TRUE(testkit::near(background, {18, 18, 18, 255}, 3)) << background;
+    for (const gfx::Point outside : {at(330, 5), at(364, 30), at(40, 123), at(12, 110), at(18, 116)})
+        EXPECT_TRUE(pixelNear(*frame, outside.x, outside.y, background, 3)) << outside.x << "," << outside.y;
+}
+
 // WCAG relative luminance of an opaque pixel.
 double luminance(testkit::Pixel pixel) {
     const auto linear = [](int component) {

@@ -2,7 +2,10 @@
 
 #include <core/Capitalized.h>
 #include <foundation/ScreenFonts.h>
+#include <gfx/AttributedString.h>
 #include <gfx/Font.h>
+#include <gfx/TextAttributes.h>
+#include <gfx/TextLayout.h>
 
 #include <ui/Button.h>
 #include <ui/ContentMode.h>
@@ -12,6 +15,7 @@
 #include <ui/Label.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace panels {
@@ -19,6 +23,8 @@ namespace panels {
 namespace {
 
 constexpr double kTitleFontSize = 10;
+// How far a title may shrink to stay on one line.
+constexpr double kMinimumTitleScale = 0.8;
 constexpr double kTitleGap = 4;
 constexpr double kPressedAlpha = 0.5;
 constexpr double kBadgeWidth = 28;
@@ -47,7 +53,8 @@ void EditBarItemView::setupUI() {
     titleLabel = ui::make<ui::Label>();
     titleLabel->setNumberOfLines(2);
     titleLabel->setAdjustsFontSizeToFitWidth(true);
-    titleLabel->setFont(foundation::ScreenFonts::medium(kTitleFontSize));
+    m_titleFont = foundation::ScreenFonts::medium(kTitleFontSize);
+    titleLabel->setFont(*m_titleFont);
     m_defaultTitleColor = titleLabel->textColor();
     if (m_item && m_item->normalColor)
         titleLabel->setTextColor(*m_item->normalColor);
@@ -77,6 +84,7 @@ void EditBarItemView::layoutSubviews() {
     ui::View::layoutSubviews();
     const auto size = bounds().size;
     imageView->setFrame({0, contentInsert.top, size.width, std::min(imageHeight, size.height)});
+    fitTitle(size.width);
     const auto title = titleLabel->sizeThatFits({size.width, std::numeric_limits<double>::infinity()});
     titleLabel->setBounds({0, 0, title.width, title.height});
     titleLabel->setCenter({size.width / 2, imageView->frame().maxY() + kTitleGap + title.height / 2});
@@ -84,6 +92,28 @@ void EditBarItemView::layoutSubviews() {
     const auto icon = imageView->frame();
     newIconImageView->setFrame(
         {icon.midX() + kBadgeOffsetX, icon.minY() - kBadgeOffsetY, kBadgeWidth, kBadgeHeight});
+}
+
+void EditBarItemView::fitTitle(double width) {
+    // A title a little wider than the tile ("Move Down") is set smaller rather than broken after its
+    // first word; one that would have to shrink further keeps the size and takes its second line.
+    if (!m_titleFont)
+        return;
+    const gfx::Font& base = *m_titleFont;
+    gfx::Font font = base;
+    if (width > 0 && !titleLabel->text().empty()) {
+        gfx::TextAttributes attributes;
+        attributes.font = base;
+        constexpr double kUnlimited = gfx::TextLayout::unlimited;
+        const double oneLine = gfx::TextLayout::measure(gfx::AttributedString(titleLabel->text(), attributes),
+                                                        {kUnlimited, kUnlimited}, 1)
+                                   .width;
+        if (oneLine > width && oneLine * kMinimumTitleScale <= width)
+            font = base.withSize(std::floor(kTitleFontSize * width / oneLine * 10) / 10);
+    }
+    // Setting a font lays the tile out again: only a new one is set.
+    if (!(titleLabel->font() == font))
+        titleLabel->setFont(font);
 }
 
 void EditBarItemView::setIsSelected(bool selected) {

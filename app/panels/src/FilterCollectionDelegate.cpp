@@ -1,10 +1,13 @@
 #include <panels/FilterCollectionDelegate.h>
 
 #include <panels/FilterSettingCell.h>
+#include <panels/FilterSettingDelegate.h>
 #include <panels/FilterSettingModel.h>
+#include <panels/FilterSettingPanel.h>
 #include <panels/LocalizedTitle.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ImageUtilities.h>
 #include <foundation/ImageViewLoading.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkImageView.h>
@@ -21,6 +24,8 @@
 #include <core/FileManager.h>
 
 #include <gfx/Image.h>
+
+#include <cmath>
 
 namespace panels {
 
@@ -181,6 +186,11 @@ FilterCollectionDelegate::cellForItem(ui::CollectionView& view, const ui::IndexP
         cell->titleLabel->setText(foundation::LanguageUtil::stringWithKey("fit_original"));
     } else {
         cell->imageView->setImageURL(entry.fullIconURL());
+        // A cached icon is in place at once. Until one arrives, and for good without a network, the tile
+        // shows the filter on the layer's own picture, or just its background where the filter cannot
+        // be drawn here (a package not on the device): never a placeholder that may wait forever.
+        if (!cell->imageView->image())
+            cell->imageView->setImage(tilePicture(entry));
         cell->imageView->setContentMode(ui::ContentMode::ScaleAspectFill);
         auto title = localizedTitle(foundation::LanguageUtil::currentLanguage(), entry.titleMap);
         if (!title)
@@ -197,6 +207,27 @@ FilterCollectionDelegate::cellForItem(ui::CollectionView& view, const ui::IndexP
     const bool hasPackage = entry.packageURL && !entry.packageURL->empty();
     cell->downloadStatus->setHidden(!hasPackage || isPackageOnDevice(entry));
     return cell;
+}
+
+std::shared_ptr<gfx::Image> FilterCollectionDelegate::tilePicture(const materials::FilterModel& entry) {
+    std::shared_ptr<gfx::Image> source;
+    if (auto sheet = m_model->view())
+        if (auto layer = sheet->filterSettingDelegate())
+            source = layer->filterInputImage(sheet->panelView());
+    if (source)
+        if (auto filter = m_model->filterFor(entry, 1.0))
+            if (auto preview = previews().preview(source, *filter))
+                return preview;
+    static const auto blank = foundation::ImageUtilities::fromColor(gfx::Color::clear(), false, {1, 1}, 1);
+    return blank;
+}
+
+FilterTilePreviews& FilterCollectionDelegate::previews() {
+    if (!m_previews) {
+        const double scale = m_collectionView->traitCollection().displayScale;
+        m_previews.emplace(int(std::ceil(kTileWidth * (scale > 0 ? scale : 1))));
+    }
+    return *m_previews;
 }
 
 void FilterCollectionDelegate::didSelectItem(ui::CollectionView&, const ui::IndexPath& indexPath) {

@@ -121,16 +121,21 @@ std::optional<EditFilter> FilterSettingModel::currentFilter() const {
     auto entry = selectedFilter();
     if (!entry)
         return std::nullopt;
+    return filterFor(*entry, m_filterIntensity);
+}
+
+std::optional<EditFilter> FilterSettingModel::filterFor(const materials::FilterModel& entry,
+                                                        double intensity) const {
     EditFilter filter;
-    filter.id = entry->packageID;
-    filter.title = localizedTitle("en", entry->titleMap);
-    filter.filterIntensity = m_filterIntensity;
-    if (auto package = entry->fullPackageURL()) {
+    filter.id = entry.packageID;
+    filter.title = localizedTitle("en", entry.titleMap);
+    filter.filterIntensity = intensity;
+    if (auto package = entry.fullPackageURL()) {
         filter.filterTableURL = lookupTableURL(*package);
         return filter;
     }
-    if (entry->effectClassName) {
-        filter.filterName = materials::effectFilterName(*entry->effectClassName);
+    if (entry.effectClassName) {
+        filter.filterName = materials::effectFilterName(*entry.effectClassName);
         return filter;
     }
     return std::nullopt;

@@ -146,6 +146,9 @@ bool FilterSettingView::setDelegateView(const std::shared_ptr<ui::View>& layerVi
         return false;
     delegate = std::shared_ptr<FilterSettingDelegate>(layerView, layer);
     layer->beginFilterPreview(this);
+    // The filter tiles show this layer's picture.
+    if (filterCollectionView)
+        filterCollectionView->reloadData();
     return true;
 }
 

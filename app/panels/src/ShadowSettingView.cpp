@@ -71,8 +71,9 @@ void ShadowSettingView::setupUI() {
         titleLabel->setText(localized("shadow"));
     colorSettingItem =
         makeItem("color", "edit_shadow_color", false, [](auto& self) { self.showColorSetting(); });
+    // The degree is the shadow's opacity; "degree" itself reads as the eraser's edge softness.
     degreeSettingItem =
-        makeItem("degree", "edit_shadow_degree", false, [](auto& self) { self.showDegreeSetting(); });
+        makeItem("shadow_opacity", "edit_shadow_degree", false, [](auto& self) { self.showDegreeSetting(); });
     blurSettingItem =
         makeItem("text_blur", "edit_shadow_blur", false, [](auto& self) { self.showBlurSetting(); });
     moveSettingItem = makeItem("text_move", "edit_shadow_move", false, [](auto& self) {

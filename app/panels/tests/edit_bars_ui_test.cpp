@@ -201,6 +201,54 @@ TEST_F(EditBarsTest, TheLayerBarShowsFiveToolsAtATimeAndScrollsTheRest) {
     EXPECT_EQ(six->editBarItems.size(), 2u);
 }
 
+TEST_F(EditBarsTest, TitlesOfTheLayerBarStayOnOneLineWhileAShorterFontFitsThem) {
+    struct Case {
+        const char* title;
+        bool oneLine;
+    };
+    // The cut-out's tools in the three languages, and a name no tile can hold on one line.
+    const std::vector<Case> cases{
+        {"move down", true}, {"move up", true},   {"nach unten", true},
+        {"nach oben", true}, {"duplicate", true}, {"下移", true},
+        {"Kontur", true},    {"opacity", true},   {"a tool name far too long for one line", false},
+    };
+    std::vector<EditBarItem> tools;
+    for (const auto& c : cases)
+        tools.push_back(tool(c.title));
+    auto bar = ui::make<DynamicEditBarView>();
+    bar->editItems = tools;
+    bar->reloadItems();
+    place(bar, {0, 700, 390, 64});
+    bar->scrollView->layoutIfNeeded();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        auto& tile = *bar->editBarItems.at(i);
+        tile.layoutIfNeeded();
+        const auto& title = *tile.titleLabel;
+        const double line = title.font().lineHeight();
+        const gfx::Rect frame = title.frame();
+        EXPECT_LE(frame.width(), tile.bounds().width());
+        if (cases[i].oneLine) {
+            EXPECT_LT(frame.height(), line * 1.5);
+            EXPECT_GE(title.font().pointSize(), 8);
+            EXPECT_LE(frame.maxY(), tile.bounds().height()) << "the title stays inside the bar";
+        } else {
+            EXPECT_DOUBLE_EQ(title.font().pointSize(), 10) << "no shrinking past the limit";
+            EXPECT_GT(frame.height(), line * 1.5);
+            EXPECT_LT(frame.height(), line * 2.5);
+        }
+    }
+    // Laid out, the bar stays laid out: fitting a title does not ask for another pass.
+    runTurns(2);
+    EXPECT_FALSE(bar->needsLayout());
+    for (const auto& tile : bar->editBarItems)
+        EXPECT_FALSE(tile->needsLayout());
+    // A tile that is wide enough keeps the full size.
+    auto wide = ui::make<EditBarItemView>(tool("move down"), gfx::EdgeInsets{8, 0, 8, 0});
+    place(wide, {0, 100, 120, 80});
+    EXPECT_DOUBLE_EQ(wide->titleLabel->font().pointSize(), 10);
+}
+
 TEST_F(EditBarsTest, WithoutToolsNothingIsLaidOutNotEvenTheCloseButton) {
     auto bar = ui::make<DynamicEditBarView>();
     bar->reloadItems();

@@ -1,9 +1,11 @@
 // The filter and adjust strips of the filter sheet, headless: tile layout, badges and download rings, the
 // selection looks, the changed dot, taps reaching the model and the deferred first scroll.
+#include "support/FilterFixtures.h"
 #include "support/FilterSettingRecorder.h"
 
 #include <panels/AdjustCollectionDelegate.h>
 #include <panels/AdjustSettingCell.h>
+#include <panels/CustomFilter.h>
 #include <panels/FilterCollectionDelegate.h>
 #include <panels/FilterSettingCell.h>
 #include <panels/FilterSettingModel.h>
@@ -13,7 +15,10 @@
 #include <materials/testing/FakeMaterialDownloader.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/NetworkImagePlaceholder.h>
 #include <foundation/NetworkImageView.h>
+
+#include <net/ImageLoader.h>
 
 #include <testkit/Pixels.h>
 #include <testkit/ScreenTest.h>
@@ -287,6 +292,98 @@ TEST_F(FilterStripsTest, TilesShowTitlesPreviewsAndBadgesOfTheirEntries) {
     auto* effect = filterCell(*strip, kEffect);
     EXPECT_EQ(effect->imageView->imageURL(), std::string(kHost) + "i/effect.png");
     EXPECT_EQ(effect->imageView->contentMode(), ui::ContentMode::ScaleAspectFill);
+}
+
+// A picture with a clear margin round an opaque block of `colour`, as a cut-out is.
+std::shared_ptr<gfx::Image> cutOut(filterfixtures::Rgba colour) {
+    auto picture = filterfixtures::solid(40, 30, {0, 0, 0, 0});
+    std::vector<std::uint8_t> px(picture->pixels().begin(), picture->pixels().end());
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 30; ++x)
+            std::copy(colour.begin(), colour.end(), px.begin() + (std::ptrdiff_t(y) * 40 + x) * 4);
+    return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 40, 30, std::move(px));
+}
+
+// What an effect makes of one opaque pixel of `colour`, at full strength.
+testkit::Pixel effectOf(const char* name, filterfixtures::Rgba colour) {
+    auto out = CustomFilter{name, 1.0}.outputImage(*filterfixtures::solid(1, 1, colour));
+    EXPECT_TRUE(out);
+    if (!out)
+        return {};
+    const auto p = filterfixtures::pixel(*out, 0, 0);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(FilterStripsTest, TilesOfFiltersDrawnHereShowTheLayerFilteredAndNoTileWaitsOnAPlaceholder) {
+    constexpr filterfixtures::Rgba kRed{230, 40, 30, 255};
+    constexpr filterfixtures::Rgba kGreen{40, 200, 60, 255};
+    sheet->layer->picture = cutOut(kRed);
+    // An icon the host sent before: it shows instead of the drawn preview.
+    const std::string cachedIcon = std::string(kHost) + "i/f.png";
+    net::ImageLoader::shared().storeImage(filterfixtures::solid(8, 8, {0, 0, 255, 255}), cachedIcon);
+    struct Case {
+        int row;
+        const char* effect; // the drawn filter; none: the tile's own background
+    };
+    const std::vector<Case> cases{
+        {kEffect, "sepia"},           // an effect, its icon not loadable
+        {kEmptyPackage, "grayscale"}, // an empty package address: the effect draws it
+        {kGroupStart, nullptr},       // a package not on the device cannot be drawn
+        {kFailed, nullptr},
+    };
+    // Each tile brought to the middle of the strip and looked at in the window.
+    const auto shown = [&](int row) -> std::pair<FilterSettingCell*, std::shared_ptr<gfx::Image>> {
+        auto strip = sheet->filter.lock();
+        const auto indexPath = ui::IndexPath::forItem(row, 0);
+        strip->collectionView()->scrollToItem(indexPath, ui::CollectionView::CenteredHorizontally, false);
+        root->layoutIfNeeded();
+        strip->collectionView()->layoutIfNeeded();
+        return {filterCell(*strip, row), snapshot()};
+    };
+    const auto check = [&](filterfixtures::Rgba colour) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("row " + std::to_string(c.row));
+            auto [cell, shot] = shown(c.row);
+            ASSERT_TRUE(cell);
+            EXPECT_TRUE(cell->imageView->placeholderView()->isHidden());
+            const gfx::Rect tile = cell->imageView->convert(cell->imageView->bounds(), nullptr);
+            // The picture's block fills the tile, corners included: its clear margin is cut away.
+            const testkit::Pixel want =
+                c.effect ? effectOf(c.effect, colour) : pixelOf(foundation::ColorUtilities::gray92());
+            for (const gfx::Point at : {tile.center(), gfx::Point{tile.minX() + 6, tile.minY() + 6},
+                                        gfx::Point{tile.maxX() - 6, tile.minY() + 6}})
+                EXPECT_TRUE(pixelNear(*shot, at.x, at.y, want, 6)) << at.x << "," << at.y;
+        }
+        auto [iconTile, shot] = shown(kFirstFiller);
+        ASSERT_TRUE(iconTile);
+        const gfx::Rect tile = iconTile->imageView->convert(iconTile->imageView->bounds(), nullptr);
+        EXPECT_TRUE(pixelNear(*shot, tile.midX(), tile.midY(), testkit::blue, 6));
+    };
+
+    auto strip = makeFilterStrip();
+    check(kRed);
+    // The host refuses the other icons; the tiles' loads share these downloads, so once these end theirs
+    // have ended too. The refusals change nothing, and nothing is left playing.
+    int ended = 0;
+    std::vector<net::ImageLoadHandle> loads;
+    for (const char* icon : {"i/effect.png", "i/empty.png", "i/group.png", "i/failed.png"})
+        loads.push_back(net::ImageLoader::shared().load(std::string(kHost) + icon,
+                                                        [&](const net::ImageLoader::Result&) { ++ended; }));
+    ASSERT_TRUE(runUntil([&] { return ended == 4; }));
+    runTurns(1);
+    check(kRed);
+    for (auto* shown : strip->collectionView()->visibleCells()) {
+        if (auto* tile = dynamic_cast<FilterSettingCell*>(shown)) {
+            EXPECT_TRUE(tile->imageView->placeholderView()->isHidden()) << tile->titleLabel->text();
+        }
+    }
+
+    // Another layer's picture: the next reload draws the tiles from it.
+    sheet->layer->picture = cutOut(kGreen);
+    strip->collectionView()->reloadData();
+    check(kGreen);
+    net::ImageLoader::shared().memoryCache().clear();
+    net::ImageLoader::shared().diskCache().clear();
 }
 
 TEST_F(FilterStripsTest, DownloadReportsMoveTheRingAndBadgeImageOfAVisibleTileOnly) {

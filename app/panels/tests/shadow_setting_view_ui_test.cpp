@@ -21,6 +21,8 @@
 #include <ui/CollectionViewCell.h>
 #include <ui/Label.h>
 
+#include <core/Capitalized.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +132,31 @@ TEST_F(ShadowSheetTest, ALayerWithoutAShadowGetsABlackOneAndTheDegreeTab) {
     blur->sliderView()->setValue(0.8f);
     blur->handleValueChange(*blur->sliderView());
     EXPECT_NEAR(layer->blur, 0.8, 1e-6);
+}
+
+TEST_F(ShadowSheetTest, TheDegreeTabSaysItSetsTheShadowsOpacityNotTheErasersSoftness) {
+    struct Language {
+        const char* code;
+        const char* title;
+    };
+    struct Restore {
+        ~Restore() {
+            foundation::LanguageUtil::setSelectedLanguage("en");
+            foundation::LanguageUtil::applyLanguage();
+        }
+    } restore;
+    for (const Language& language :
+         {Language{"en", "Opacity"}, Language{"de", "Deckkraft"}, Language{"zh-Hant", "不透明度"}}) {
+        SCOPED_TRACE(language.code);
+        foundation::LanguageUtil::setSelectedLanguage(language.code);
+        foundation::LanguageUtil::applyLanguage();
+        open();
+        EXPECT_EQ(tab(1)->titleLabel->text(), language.title);
+        // The eraser's softness slider keeps its own word.
+        EXPECT_NE(tab(1)->titleLabel->text(),
+                  core::capitalized(foundation::LanguageUtil::stringWithKey("degree")));
+        sheet->removeFromSuperview();
+    }
 }
 
 TEST_F(ShadowSheetTest, TheDegreeAndBlurSlidersFollowTheFinger) {

@@ -74,6 +74,8 @@ public:
     // From now on the panel's changes render from a copy of the filter input reduced to the layer's
     // size on screen in pixels (never larger than the picture); the model takes the settings at once.
     void beginFilterPreview(ui::View* panel) override;
+    // The reduced copy while a preview runs, else the model's filter input.
+    std::shared_ptr<gfx::Image> filterInputImage(ui::View* panel) const override;
     // Whether the picture shown is such a preview.
     bool showsFilterPreview() const { return bool(m_filterPreviewImage); }
     // Ends the preview; a layer that shows one renders its full picture once.

@@ -1,11 +1,11 @@
 #include <home/MoreTools/MoreToolsView.h>
 
 #include <home/MoreTools/MoreToolsItemView.h>
+#include <home/TryBadge.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
 #include <ui/ScrollView.h>
@@ -16,10 +16,8 @@ namespace home {
 
 namespace {
 
-constexpr const char* kTryBadge = "home_try";
-
 void showBadge(MoreToolsItemView& tile, foundation::MoreActionType tool) {
-    tile.typeIcon()->setImage(foundation::isNeverUsed(tool) ? ui::ImageAssets::named(kTryBadge) : nullptr);
+    tile.typeIcon()->setImage(foundation::isNeverUsed(tool) ? TryBadge::image() : nullptr);
     tile.setNeedsLayout();
 }
 

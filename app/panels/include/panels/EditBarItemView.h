@@ -3,6 +3,7 @@
 #include <panels/EditBarItem.h>
 
 #include <gfx/EdgeInsets.h>
+#include <gfx/Font.h>
 #include <ui/View.h>
 
 #include <functional>
@@ -61,9 +62,14 @@ protected:
     void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;
 
 private:
+    // The title's font for a tile `width` points wide.
+    void fitTitle(double width);
+
     std::optional<EditBarItem> m_item;
     bool m_isSelected{false};
     gfx::Color m_defaultTitleColor;
+    // The title's font at its full size.
+    std::optional<gfx::Font> m_titleFont;
 };
 
 } // namespace panels

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <panels/FilterTilePreviews.h>
+
 #include <materials/Filter/DownloadStatus.h>
 #include <materials/Filter/FilterModel.h>
 
@@ -11,6 +13,7 @@
 #include <gfx/Rect.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -65,8 +68,15 @@ protected:
     void initialize() override;
 
 private:
+    // What a filter tile shows until its icon arrives: the filter on the layer's picture, else nothing
+    // (a clear picture, so no placeholder plays).
+    std::shared_ptr<gfx::Image> tilePicture(const materials::FilterModel& entry);
+    // Made at the first tile, at the strip's display scale.
+    FilterTilePreviews& previews();
+
     std::shared_ptr<FilterSettingModel> m_model;
     std::shared_ptr<ui::CollectionView> m_collectionView;
+    std::optional<FilterTilePreviews> m_previews;
 };
 
 } // namespace panels

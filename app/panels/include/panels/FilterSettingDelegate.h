@@ -5,6 +5,9 @@
 
 #include <ui/Forward.h>
 
+#include <gfx/Forward.h>
+
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,6 +25,9 @@ public:
     // The panel now works on this layer: the layer may keep a cheaper picture to show the changes to
     // come, until its owner asks for the full one.
     virtual void beginFilterPreview(ui::View* /*panel*/) {}
+    // The layer's picture as the filters take it (straight-alpha RGBA), which the sheet's tiles show
+    // filtered; none when the layer has no picture.
+    virtual std::shared_ptr<gfx::Image> filterInputImage(ui::View* /*panel*/) const { return nullptr; }
 };
 
 } // namespace panels

@@ -77,6 +77,8 @@ public:
     // --- the filter list and its packages ---
     // The filter the selection and intensity stand for; none for "none". Built anew at every call.
     std::optional<EditFilter> currentFilter() const;
+    // The filter `entry` stands for at `intensity`; none for "none" and dividers.
+    std::optional<EditFilter> filterFor(const materials::FilterModel& entry, double intensity) const;
     // Starts fetching the entry's package; without network only the toast shows.
     void downloadFilter(ui::IndexPath indexPath);
     // The list position of the entry whose package has the download address `url`.

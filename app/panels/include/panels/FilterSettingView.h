@@ -81,7 +81,8 @@ public:
     virtual void selectTab(bool isFilter, bool animated);
     // Reads the layer's values through the delegate; the model takes them on the next main-queue turn.
     void loadDefaultSetting() override;
-    // The delegate becomes `layerView` when that view takes filter changes; the layer is told.
+    // The delegate becomes `layerView` when that view takes filter changes; the layer is told and the
+    // filter tiles are drawn again from its picture.
     bool setDelegateView(const std::shared_ptr<ui::View>& layerView) override;
 
     // Actions of the interface's controls.

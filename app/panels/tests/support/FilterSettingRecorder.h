@@ -34,7 +34,11 @@ public:
         return {sent.back().filter, sent.back().adjust};
     }
 
+    std::shared_ptr<gfx::Image> filterInputImage(ui::View*) const override { return picture; }
+
     std::vector<Sent> sent;
+    // The layer's picture; none by default.
+    std::shared_ptr<gfx::Image> picture;
 };
 
 class RecordingPanel final : public FilterSettingPanel {
