@@ -258,6 +258,80 @@ TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns
     }
 }
 
+TEST_F(AutoCutout, AMaskThatKeepsNothingVisibleIsNoMaskAndTheUserIsTold) {
+    // Below alpha 11 nothing counts as visible; one faint patch at 11 is a subject.
+    const auto filled = [](std::uint8_t alpha, std::uint8_t patch) {
+        std::vector<std::uint8_t> bytes(30 * 40, alpha);
+        for (int y = 10; y < 20; ++y)
+            for (int x = 5; x < 15; ++x)
+                bytes[std::size_t(y) * 30 + std::size_t(x)] = patch;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<gfx::Image> mask;
+        bool subject;
+    } cases[] = {
+        {"clear", gfx::Image::fromMask(filled(0, 0), 30, 40), false},
+        {"a ghost at alpha 10", gfx::Image::fromMask(filled(10, 10), 30, 40), false},
+        {"a ghost as colour pixels",
+         gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 10)), false},
+        {"a faint patch at alpha 11", gfx::Image::fromMask(filled(0, 11), 30, 40), true},
+    };
+    const std::string told = foundation::LanguageUtil::stringWithKey("cutout_no_subject");
+    ASSERT_NE(told, "cutout_no_subject");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.mask);
+        results.clear();
+        events();
+        const std::size_t maskRequests = heldSource->requests();
+        openNow(model({300, 400}, true));
+        const auto whole = bitmapAlpha();
+        ASSERT_TRUE(waitForMaskRequest(maskRequests + 1));
+        answerMask(c.mask);
+
+        const auto tracked = events();
+        const auto failures = std::count(tracked.begin(), tracked.end(),
+                                         std::pair<std::string, std::string>{"AICutOut_Fail", "Empty"});
+        const bool toldNoSubject =
+            ui::ProgressHUD::isVisible() && ui::ProgressHUD::current()->status() == told;
+        if (c.subject) {
+            EXPECT_NE(bitmapAlpha(), whole);
+            EXPECT_TRUE(screen->aiCutout().quickAIImage());
+            EXPECT_EQ(steps(), 2u);
+            EXPECT_FALSE(toldNoSubject);
+            EXPECT_EQ(failures, 0);
+        } else {
+            // As with no mask at all: the whole photo stays, nothing is cached or saved as a step.
+            EXPECT_EQ(bitmapAlpha(), whole);
+            EXPECT_FALSE(screen->aiCutout().quickAIImage());
+            ASSERT_TRUE(screen->views().maskView().image());
+            EXPECT_EQ(alphaOf(*screen->views().maskView().image()), whole);
+            EXPECT_EQ(steps(), 1u);
+            EXPECT_TRUE(toldNoSubject);
+            EXPECT_EQ(failures, 1);
+        }
+        EXPECT_TRUE(tipsOver(*screen));
+        finishEndAnimation();
+        EXPECT_FALSE(loading());
+
+        // ✓ hands over what the bitmap keeps: without a subject, the whole photo.
+        screen->saveAction();
+        ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
+        const auto& saved = results.front().saveImage;
+        ASSERT_TRUE(saved);
+        if (!c.subject) {
+            EXPECT_EQ(saved->pixelWidth(), results.front().originalImage->pixelWidth());
+            EXPECT_EQ(saved->pixelHeight(), results.front().originalImage->pixelHeight());
+            EXPECT_TRUE(testkit::pixelNear(*saved, 10, 10, {255, 0, 0, 255}, 2));
+        }
+        settle();
+        close();
+        defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
+    }
+}
+
 TEST_F(AutoCutout, TheServerGetsThePhotoFittedIn512AndOnlyItsPartOfTheReplyReachesTheBitmap) {
     defaults->setInteger(CutoutController::kAICoutOutType, 1);
     const struct {
