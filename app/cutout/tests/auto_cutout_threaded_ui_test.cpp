@@ -501,6 +501,86 @@ TEST_F(AutoCutout, WithoutNetworkThePreciseToolToastsAndRestoresTheTool) {
     settle();
 }
 
+TEST_F(AutoCutout, APreciseCutoutThatDidNotHappenLeavesTheMaskAndTheStepsAsTheyWere) {
+    // A mask already on the screen, the precise tool chosen once, and the server cutout not made: the
+    // server unreachable (its page, closed with ✕) or the network down (the toast).
+    const auto given = maskWhere(75, 100, [](int x, int y) { return x > 20 && y < 70; });
+    const struct {
+        const char* name;
+        bool deviceCutout; // else the screen opens with `given`
+        bool reachable;
+        CutoutMenuType previous;
+    } cases[] = {
+        {"device cutout, server unreachable", true, true, CutoutMenuType::ai},
+        {"given mask, server unreachable", false, true, CutoutMenuType::eraser},
+        {"device cutout, network down", true, false, CutoutMenuType::ai},
+        {"given mask, network down", false, false, CutoutMenuType::eraser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setReachable(true);
+        defaults->setInteger(CutoutController::kAICoutOutType, 0);
+        if (c.deviceCutout) {
+            const std::size_t maskRequests = heldSource->requests();
+            openNow(model({300, 400}, true));
+            ASSERT_TRUE(waitForMaskRequest(maskRequests + 1));
+            answerMask(maskWhere(30, 40, [](int x, int) { return x < 15; }));
+            finishEndAnimation();
+            if (auto* tips = tipsOver(*screen)) {
+                tips->shouldShowNext();
+                tips->shouldShowNext();
+                settle();
+            }
+        } else {
+            CutoutStyleModel made = model({300, 400});
+            made.maskImage = given;
+            open(std::move(made));
+        }
+        ASSERT_FALSE(tipsOver(*screen));
+        ASSERT_EQ(screen->views().mainMenuView().selectType(), c.previous);
+        const auto mask = bitmapAlpha();
+        ASSERT_NE(mask, alphaOf(*screen->canvas().initMaskImage()));
+        ASSERT_TRUE(screen->views().maskView().image());
+        const auto shown = alphaOf(*screen->views().maskView().image());
+        const std::size_t stepsBefore = steps();
+        ASSERT_EQ(stepsBefore, 2u);
+
+        setReachable(c.reachable);
+        choose(CutoutMenuType::precise);
+        if (c.reachable) {
+            ASSERT_TRUE(waitForServerRequest());
+            answerServer(nullptr, KOServicesError::networkError());
+            auto* page = statusPageOver(*screen);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->status, foundation::NetworkStatus::Unavailable);
+            ASSERT_TRUE(page->closeButton);
+            tap(*page->closeButton);
+            runTurns(2);
+            EXPECT_FALSE(statusPageOver(*screen));
+        } else {
+            EXPECT_TRUE(ui::ProgressHUD::isVisible());
+            EXPECT_TRUE(servers.empty() || server().requests() == 0);
+        }
+
+        EXPECT_EQ(screen->views().mainMenuView().selectType(), c.previous);
+        EXPECT_EQ(screen->views().mainMenuView().preSelectType(), CutoutMenuType::precise);
+        EXPECT_EQ(bitmapAlpha(), mask);
+        ASSERT_TRUE(screen->views().maskView().image());
+        EXPECT_EQ(alphaOf(*screen->views().maskView().image()), shown);
+        EXPECT_EQ(steps(), stepsBefore);
+        EXPECT_TRUE(screen->canvas().history().buttons().undo);
+        EXPECT_FALSE(loading());
+        // No second device cutout either: the choice stays remembered for the next photo.
+        EXPECT_EQ(heldSource->requests(), c.deviceCutout ? 1u : 0u);
+        EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
+        settle();
+        close();
+        servers.clear();
+        heldSource = std::make_shared<HeldMaskSource>();
+        segmentation = heldSource;
+    }
+}
+
 TEST_F(AutoCutout, AScreenClosedWhileARequestRunsIsReleasedAndIgnoresTheLateAnswer) {
     for (const bool precise : {false, true}) {
         SCOPED_TRACE(precise ? "server" : "device");
