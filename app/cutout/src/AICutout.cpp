@@ -41,8 +41,10 @@ namespace {
 
 // The server works on the photo fitted into this square.
 constexpr double kPreciseSide = 512;
-// What the user reads when the device's cutout found nothing to keep.
+// What the user reads when the device's cutout found nothing to keep, and for how long at most: the
+// shared toasts' half second would be gone before the end animation that comes with it.
 constexpr const char* kNoSubjectKey = "cutout_no_subject";
+constexpr double kNoSubjectDisplayTime = 3;
 
 AICutout::CoreMLManagerFactory& coreMLManagerFactory() {
     static AICutout::CoreMLManagerFactory factory;
@@ -161,7 +163,7 @@ void AICutout::applyQuickAIMask(std::shared_ptr<gfx::Image> mask) {
 
 void AICutout::showNoSubject() {
     ui::ProgressHUD::setDefaultStyle(ui::ProgressHUD::Style::Dark);
-    ui::ProgressHUD::setMaximumDismissTimeInterval(foundation::ToastUtil::kMaximumDisplayTime);
+    ui::ProgressHUD::setMaximumDismissTimeInterval(kNoSubjectDisplayTime);
     ui::ProgressHUD::setDefaultMaskType(ui::ProgressHUD::MaskType::None);
     ui::ProgressHUD::showInfo(foundation::LanguageUtil::stringWithKey(kNoSubjectKey));
 }

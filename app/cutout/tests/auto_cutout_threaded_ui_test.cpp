@@ -294,8 +294,10 @@ TEST_F(AutoCutout, AMaskThatKeepsNothingVisibleIsNoMaskAndTheUserIsTold) {
         const auto tracked = events();
         const auto failures = std::count(tracked.begin(), tracked.end(),
                                          std::pair<std::string, std::string>{"AICutOut_Fail", "Empty"});
-        const bool toldNoSubject =
-            ui::ProgressHUD::isVisible() && ui::ProgressHUD::current()->status() == told;
+        const auto telling = [&] {
+            return ui::ProgressHUD::isVisible() && ui::ProgressHUD::current()->status() == told;
+        };
+        const bool toldNoSubject = telling();
         if (c.subject) {
             EXPECT_NE(bitmapAlpha(), whole);
             EXPECT_TRUE(screen->aiCutout().quickAIImage());
@@ -311,6 +313,9 @@ TEST_F(AutoCutout, AMaskThatKeepsNothingVisibleIsNoMaskAndTheUserIsTold) {
             EXPECT_EQ(steps(), 1u);
             EXPECT_TRUE(toldNoSubject);
             EXPECT_EQ(failures, 1);
+            // Long enough to be read.
+            advance(2);
+            EXPECT_TRUE(telling());
         }
         EXPECT_TRUE(tipsOver(*screen));
         finishEndAnimation();
@@ -326,7 +331,9 @@ TEST_F(AutoCutout, AMaskThatKeepsNothingVisibleIsNoMaskAndTheUserIsTold) {
             EXPECT_EQ(saved->pixelHeight(), results.front().originalImage->pixelHeight());
             EXPECT_TRUE(testkit::pixelNear(*saved, 10, 10, {255, 0, 0, 255}, 2));
         }
-        settle();
+        // The toast is gone before the next photo.
+        advance(3);
+        EXPECT_FALSE(ui::ProgressHUD::isVisible());
         close();
         defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
     }
