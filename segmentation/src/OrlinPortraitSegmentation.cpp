@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -87,8 +88,7 @@ OrlinPortraitSegmentation::sharedInstance(std::shared_ptr<OrlinPortraitSegmentat
         (void)modelURL();
         auto object = make();
         object->m_lowPriorityLoad = true;
-        if (std::atexit(&OrlinPortraitSegmentation::finishSharedWorkAtExit) != 0)
-            TESSELO::log_print("no exit handler: a load still running at exit is not waited for\n");
+        armExitHandler();
         slot.object = object;
         slot.process = getpid();
         object->initHandler();
@@ -96,17 +96,27 @@ OrlinPortraitSegmentation::sharedInstance(std::shared_ptr<OrlinPortraitSegmentat
     return slot.object;
 }
 
-void OrlinPortraitSegmentation::finishSharedWorkAtExit() {
+void OrlinPortraitSegmentation::armExitHandler() {
+    if (on_exit(&OrlinPortraitSegmentation::finishSharedWorkAtExit, nullptr) != 0)
+        TESSELO::log_print("no exit handler: work still running at exit is not ended\n");
+}
+
+void OrlinPortraitSegmentation::finishSharedWorkAtExit(int status, void*) {
     Shared& slot = sharedSlot();
     // A child forked from this process has none of its threads: nothing of the object's runs there.
     if (!slot.object || slot.process != getpid() || slot.object->m_queue.isCurrent())
         return;
-    // The load (or a request) runs inside the networks' library on the queue's thread; the static objects
-    // torn down after this handler must not go while it does. Requests not started are dropped, a load
-    // stops reading its model, and whatever is running ends before the process goes on ending.
+    // Requests not started are dropped and a load stops reading its model.
     slot.object->m_queue.cancelAllOperations();
     SegMat::seg_matting_stop_loading();
-    slot.object->m_queue.waitUntilAllOperationsAreFinished();
+    if (slot.object->m_queue.operationCount() == 0)
+        return;
+    // Still running inside the networks' library: a mask run cannot be stopped there and may take
+    // seconds, and a load may still be building what it read. Its result has no one left to go to, and
+    // the static objects torn down after this handler must not go while it runs: the process ends here,
+    // with what it wrote flushed.
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 OrlinPortraitSegmentation::OrlinPortraitSegmentation() = default;
@@ -168,6 +178,12 @@ void OrlinPortraitSegmentation::loadModels() {
 void OrlinPortraitSegmentation::maskForImage(std::shared_ptr<const gfx::Image> image, Completion complete) {
     m_queue.addOperation(
         [self = shared_from_this(), image = std::move(image), complete = std::move(complete)] {
+            // An exit runs its handlers newest first, so what was made after the handler was registered
+            // (the networks' layer registry, made by the load) would be torn down under this run before
+            // the handler ends the process. Registered again now, it comes before all of that.
+            const Shared& slot = sharedSlot();
+            if (slot.object.get() == self.get() && slot.process == getpid())
+                armExitHandler();
             std::shared_ptr<gfx::Image> mask;
             if (image) {
                 try {

@@ -453,8 +453,8 @@ protected:
 };
 
 // A program may end (the window closed, main returning) in its first seconds, while the shared object
-// still loads its models on a thread of its own, inside the networks' library: the exit must wait for that
-// thread to leave before static objects are torn down, and end cleanly (under the sanitizers, too).
+// still loads its models on a thread of its own, inside the networks' library: no static object may be
+// torn down under that thread, and the process ends cleanly (under the sanitizers, too).
 TEST(SharedSegmentationDeathTest, AProcessEndingWhileTheSharedLoadRunsEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -482,6 +482,62 @@ TEST_F(PortraitSegmentationTest, AMissingPhotoCompletesWithNull) {
     ASSERT_TRUE(done.waitForCount(1));
     std::lock_guard lock(done.mutex);
     EXPECT_FALSE(done.entries[0].mask);
+}
+
+// Set once something the load made has been torn down.
+std::atomic<bool> g_loadMadeTornDown{false};
+
+// Stands in for what a load makes on its way, as the networks' layer registry: a static object, so the
+// exit tears it down, slowly enough for a run still using it to notice.
+struct MadeByTheLoad {
+    ~MadeByTheLoad() {
+        g_loadMadeTornDown = true;
+        std::this_thread::sleep_for(300ms);
+    }
+};
+
+// Stands in for a mask run that takes long inside the networks and uses what the load made.
+class EndlessRequestSegmentation : public OrlinPortraitSegmentation {
+public:
+    static inline std::atomic<bool> s_running{false};
+
+protected:
+    fs::path modelsBundlePath() const override {
+        static MadeByTheLoad made;
+        return {};
+    }
+    SegMat::ImageBuffer CGImageToImageData(const gfx::Image&, gfx::Size) const override {
+        s_running = true;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (g_loadMadeTornDown)
+                std::_Exit(8);
+            std::this_thread::sleep_for(1ms);
+        }
+        // Reached only when the exit waits for the run.
+        std::_Exit(9);
+    }
+};
+
+// The window closed while a cut-out runs: the run is abandoned and the process ends at once, with the
+// status it exits with, before anything the run uses is torn down under it.
+TEST(SharedSegmentationDeathTest, AProcessEndingWhileARequestRunsEndsAtOnceWithItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto shared = OrlinPortraitSegmentation::share<EndlessRequestSegmentation>();
+            if (!shared)
+                std::_Exit(3);
+            shared->maskForImage(photo(60, 40, 40), {});
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            while (!EndlessRequestSegmentation::s_running) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    std::_Exit(4);
+                std::this_thread::yield();
+            }
+            std::exit(5);
+        },
+        testing::ExitedWithCode(5), "");
 }
 
 } // namespace

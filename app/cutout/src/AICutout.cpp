@@ -8,10 +8,14 @@
 #include <cutout/MaskCanvas.h>
 #include <cutout/ServerCutout.h>
 
+#include "EmptyMask.h"
+
 #include <foundation/AppConfig.h>
 #include <foundation/BaseButton.h>
 #include <foundation/BubbleMessageView.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/EventAnalytics.h>
+#include <foundation/EventCatalogue.h>
 #include <foundation/ImageUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkStatusViewController.h>
@@ -25,6 +29,7 @@
 
 #include <ui/CollectionView.h>
 #include <ui/ImageView.h>
+#include <ui/ProgressHUD.h>
 #include <ui/ViewController.h>
 
 #include <gfx/Color.h>
@@ -36,6 +41,10 @@ namespace {
 
 // The server works on the photo fitted into this square.
 constexpr double kPreciseSide = 512;
+// What the user reads when the device's cutout found nothing to keep, and for how long at most: the
+// shared toasts' half second would be gone before the end animation that comes with it.
+constexpr const char* kNoSubjectKey = "cutout_no_subject";
+constexpr double kNoSubjectDisplayTime = 3;
 
 AICutout::CoreMLManagerFactory& coreMLManagerFactory() {
     static AICutout::CoreMLManagerFactory factory;
@@ -119,6 +128,12 @@ void AICutout::runQuickAICutout() {
     enterAILoading();
     std::weak_ptr<AICutout> weak = weak_from_this();
     coreMLManager().requestMask(photo(), false, [weak](std::shared_ptr<gfx::Image> mask) {
+        // A mask that keeps nothing visible found no subject: it is no mask, and the failure it is. Read
+        // here, on the segmentation's thread, as the photo-sized mask is large.
+        if (mask && EmptyMask::test(*mask)) {
+            foundation::EventAnalytics::track(foundation::AICutOutFail{"Empty"});
+            mask.reset();
+        }
         core::DispatchQueue::main().async([weak, mask = std::move(mask)] {
             if (auto self = weak.lock())
                 self->applyQuickAIMask(mask);
@@ -141,7 +156,16 @@ void AICutout::applyQuickAIMask(std::shared_ptr<gfx::Image> mask) {
         m_views->maskView().setImage(m_quickAIImage);
     else if (m_canvas->eraserUtil())
         m_views->maskView().setImage(m_canvas->image());
+    if (!mask)
+        showNoSubject();
     finishAILoading();
+}
+
+void AICutout::showNoSubject() {
+    ui::ProgressHUD::setDefaultStyle(ui::ProgressHUD::Style::Dark);
+    ui::ProgressHUD::setMaximumDismissTimeInterval(kNoSubjectDisplayTime);
+    ui::ProgressHUD::setDefaultMaskType(ui::ProgressHUD::MaskType::None);
+    ui::ProgressHUD::showInfo(foundation::LanguageUtil::stringWithKey(kNoSubjectKey));
 }
 
 void AICutout::preciseAICutout() {

@@ -258,6 +258,87 @@ TEST_F(AutoCutout, NoDeviceMaskLeavesTheBitmapShownAndSavesNoStepButTheGuideRuns
     }
 }
 
+TEST_F(AutoCutout, AMaskThatKeepsNothingVisibleIsNoMaskAndTheUserIsTold) {
+    // Below alpha 11 nothing counts as visible; one faint patch at 11 is a subject.
+    const auto filled = [](std::uint8_t alpha, std::uint8_t patch) {
+        std::vector<std::uint8_t> bytes(30 * 40, alpha);
+        for (int y = 10; y < 20; ++y)
+            for (int x = 5; x < 15; ++x)
+                bytes[std::size_t(y) * 30 + std::size_t(x)] = patch;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<gfx::Image> mask;
+        bool subject;
+    } cases[] = {
+        {"clear", gfx::Image::fromMask(filled(0, 0), 30, 40), false},
+        {"a ghost at alpha 10", gfx::Image::fromMask(filled(10, 10), 30, 40), false},
+        {"a ghost as colour pixels",
+         gfx::Image::fromPixels(gfx::Image::Format::RGBA8, 2, 2, std::vector<std::uint8_t>(16, 10)), false},
+        {"a faint patch at alpha 11", gfx::Image::fromMask(filled(0, 11), 30, 40), true},
+    };
+    const std::string told = foundation::LanguageUtil::stringWithKey("cutout_no_subject");
+    ASSERT_NE(told, "cutout_no_subject");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.mask);
+        results.clear();
+        events();
+        const std::size_t maskRequests = heldSource->requests();
+        openNow(model({300, 400}, true));
+        const auto whole = bitmapAlpha();
+        ASSERT_TRUE(waitForMaskRequest(maskRequests + 1));
+        answerMask(c.mask);
+
+        const auto tracked = events();
+        const auto failures = std::count(tracked.begin(), tracked.end(),
+                                         std::pair<std::string, std::string>{"AICutOut_Fail", "Empty"});
+        const auto telling = [&] {
+            return ui::ProgressHUD::isVisible() && ui::ProgressHUD::current()->status() == told;
+        };
+        const bool toldNoSubject = telling();
+        if (c.subject) {
+            EXPECT_NE(bitmapAlpha(), whole);
+            EXPECT_TRUE(screen->aiCutout().quickAIImage());
+            EXPECT_EQ(steps(), 2u);
+            EXPECT_FALSE(toldNoSubject);
+            EXPECT_EQ(failures, 0);
+        } else {
+            // As with no mask at all: the whole photo stays, nothing is cached or saved as a step.
+            EXPECT_EQ(bitmapAlpha(), whole);
+            EXPECT_FALSE(screen->aiCutout().quickAIImage());
+            ASSERT_TRUE(screen->views().maskView().image());
+            EXPECT_EQ(alphaOf(*screen->views().maskView().image()), whole);
+            EXPECT_EQ(steps(), 1u);
+            EXPECT_TRUE(toldNoSubject);
+            EXPECT_EQ(failures, 1);
+            // Long enough to be read.
+            advance(2);
+            EXPECT_TRUE(telling());
+        }
+        EXPECT_TRUE(tipsOver(*screen));
+        finishEndAnimation();
+        EXPECT_FALSE(loading());
+
+        // ✓ hands over what the bitmap keeps: without a subject, the whole photo.
+        screen->saveAction();
+        ASSERT_TRUE(runUntil([&] { return !results.empty(); }));
+        const auto& saved = results.front().saveImage;
+        ASSERT_TRUE(saved);
+        if (!c.subject) {
+            EXPECT_EQ(saved->pixelWidth(), results.front().originalImage->pixelWidth());
+            EXPECT_EQ(saved->pixelHeight(), results.front().originalImage->pixelHeight());
+            EXPECT_TRUE(testkit::pixelNear(*saved, 10, 10, {255, 0, 0, 255}, 2));
+        }
+        // The toast is gone before the next photo.
+        advance(3);
+        EXPECT_FALSE(ui::ProgressHUD::isVisible());
+        close();
+        defaults->removeObject(CutoutController::kHasShowCutoutGuide1);
+    }
+}
+
 TEST_F(AutoCutout, TheServerGetsThePhotoFittedIn512AndOnlyItsPartOfTheReplyReachesTheBitmap) {
     defaults->setInteger(CutoutController::kAICoutOutType, 1);
     const struct {
@@ -425,6 +506,86 @@ TEST_F(AutoCutout, WithoutNetworkThePreciseToolToastsAndRestoresTheTool) {
     EXPECT_FALSE(loading());
     EXPECT_TRUE(servers.empty() || server().requests() == 0);
     settle();
+}
+
+TEST_F(AutoCutout, APreciseCutoutThatDidNotHappenLeavesTheMaskAndTheStepsAsTheyWere) {
+    // A mask already on the screen, the precise tool chosen once, and the server cutout not made: the
+    // server unreachable (its page, closed with ✕) or the network down (the toast).
+    const auto given = maskWhere(75, 100, [](int x, int y) { return x > 20 && y < 70; });
+    const struct {
+        const char* name;
+        bool deviceCutout; // else the screen opens with `given`
+        bool reachable;
+        CutoutMenuType previous;
+    } cases[] = {
+        {"device cutout, server unreachable", true, true, CutoutMenuType::ai},
+        {"given mask, server unreachable", false, true, CutoutMenuType::eraser},
+        {"device cutout, network down", true, false, CutoutMenuType::ai},
+        {"given mask, network down", false, false, CutoutMenuType::eraser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setReachable(true);
+        defaults->setInteger(CutoutController::kAICoutOutType, 0);
+        if (c.deviceCutout) {
+            const std::size_t maskRequests = heldSource->requests();
+            openNow(model({300, 400}, true));
+            ASSERT_TRUE(waitForMaskRequest(maskRequests + 1));
+            answerMask(maskWhere(30, 40, [](int x, int) { return x < 15; }));
+            finishEndAnimation();
+            if (auto* tips = tipsOver(*screen)) {
+                tips->shouldShowNext();
+                tips->shouldShowNext();
+                settle();
+            }
+        } else {
+            CutoutStyleModel made = model({300, 400});
+            made.maskImage = given;
+            open(std::move(made));
+        }
+        ASSERT_FALSE(tipsOver(*screen));
+        ASSERT_EQ(screen->views().mainMenuView().selectType(), c.previous);
+        const auto mask = bitmapAlpha();
+        ASSERT_NE(mask, alphaOf(*screen->canvas().initMaskImage()));
+        ASSERT_TRUE(screen->views().maskView().image());
+        const auto shown = alphaOf(*screen->views().maskView().image());
+        const std::size_t stepsBefore = steps();
+        ASSERT_EQ(stepsBefore, 2u);
+
+        setReachable(c.reachable);
+        choose(CutoutMenuType::precise);
+        if (c.reachable) {
+            ASSERT_TRUE(waitForServerRequest());
+            answerServer(nullptr, KOServicesError::networkError());
+            auto* page = statusPageOver(*screen);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->status, foundation::NetworkStatus::Unavailable);
+            ASSERT_TRUE(page->closeButton);
+            tap(*page->closeButton);
+            runTurns(2);
+            EXPECT_FALSE(statusPageOver(*screen));
+        } else {
+            EXPECT_TRUE(ui::ProgressHUD::isVisible());
+            EXPECT_TRUE(servers.empty() || server().requests() == 0);
+        }
+
+        EXPECT_EQ(screen->views().mainMenuView().selectType(), c.previous);
+        EXPECT_EQ(screen->views().mainMenuView().preSelectType(), CutoutMenuType::precise);
+        EXPECT_EQ(bitmapAlpha(), mask);
+        ASSERT_TRUE(screen->views().maskView().image());
+        EXPECT_EQ(alphaOf(*screen->views().maskView().image()), shown);
+        EXPECT_EQ(steps(), stepsBefore);
+        EXPECT_TRUE(screen->canvas().history().buttons().undo);
+        EXPECT_FALSE(loading());
+        // No second device cutout either: the choice stays remembered for the next photo.
+        EXPECT_EQ(heldSource->requests(), c.deviceCutout ? 1u : 0u);
+        EXPECT_EQ(defaults->integerForKey(CutoutController::kAICoutOutType), 1);
+        settle();
+        close();
+        servers.clear();
+        heldSource = std::make_shared<HeldMaskSource>();
+        segmentation = heldSource;
+    }
 }
 
 TEST_F(AutoCutout, AScreenClosedWhileARequestRunsIsReleasedAndIgnoresTheLateAnswer) {

@@ -1,20 +1,48 @@
 #include "support/ProgramRun.h"
+#include "support/ProgramWindow.h"
 #include "support/Xvfb.h"
 
 #include <testkit/Pixels.h>
 #include <testkit/TemporaryFolder.h>
 
+#include <gfx/Color.h>
+#include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
+#include <gfx/ImageRenderer.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace {
 
 using hometest::runProgram;
+using namespace std::chrono_literals;
+
+// Each test gets a private X server; without one it is skipped (a failure on CI).
+class CorvaneWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        xvfb = Xvfb::start(why);
+        if (!xvfb) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::strcmp(ci, "true") == 0)
+                FAIL() << "no display for the window test: " << why;
+            GTEST_SKIP() << "no display for the window test: " << why;
+        }
+    }
+
+    std::unique_ptr<Xvfb> xvfb;
+};
 
 std::shared_ptr<gfx::Image> decode(const std::filesystem::path& file) {
     auto decoded = gfx::ImageDecoder::decodeFile(file);
@@ -23,15 +51,7 @@ std::shared_ptr<gfx::Image> decode(const std::filesystem::path& file) {
 
 // The program in its SDL window on a private X server shows the first screen as the headless form
 // renders it.
-TEST(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
-    std::string why;
-    auto xvfb = Xvfb::start(why);
-    if (!xvfb) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::strcmp(ci, "true") == 0)
-            FAIL() << "no display for the window test: " << why;
-        GTEST_SKIP() << "no display for the window test: " << why;
-    }
+TEST_F(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
     testkit::TemporaryFolder folder;
     std::map<std::string, std::string> environment{{"CORVANE_HOME", (folder / "home").string()},
                                                    {"CORVANE_PHOTOS", (folder / "photos").string()}};
@@ -80,6 +100,129 @@ TEST(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
         }
     }
     EXPECT_GE(close, samples * 95 / 100) << close << " of " << samples << " samples match";
+}
+
+// The program started in its window, ended (killed) when this goes should it still run.
+class WindowedProgram {
+public:
+    WindowedProgram(const std::map<std::string, std::string>& environment, std::filesystem::path scratch)
+        : m_scratch(std::move(scratch)),
+          m_pid(hometest::startProgram({CORVANE_PROGRAM}, environment, {"WAYLAND_DISPLAY"}, m_scratch)) {}
+    ~WindowedProgram() {
+        if (m_pid <= 0 || m_status)
+            return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    WindowedProgram(const WindowedProgram&) = delete;
+    WindowedProgram& operator=(const WindowedProgram&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // What the program has logged so far (its log goes to the standard error).
+    std::string log() const {
+        std::ifstream in(m_scratch / "program.err");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The last lines of the log, for a failure's message.
+    std::string logEnd() const {
+        const std::string all = log();
+        constexpr std::size_t kShown = 3000;
+        return all.size() > kShown ? all.substr(all.size() - kShown) : all;
+    }
+    // Waits up to `timeout` for `line` to appear in the log.
+    bool waitForLog(std::string_view line, std::chrono::duration<double> timeout) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (log().find(line) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || ended())
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    // Waits up to `timeout` for the process to end; its wait status, or none while it still runs.
+    std::optional<int> waitForEnd(std::chrono::duration<double> timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!ended() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        return m_status;
+    }
+
+private:
+    bool ended() const {
+        int status = 0;
+        if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_status = status;
+        return m_status.has_value();
+    }
+
+    std::filesystem::path m_scratch;
+    pid_t m_pid;
+    mutable std::optional<int> m_status;
+};
+
+// Taps `at` until `line` appears in the log (a tap may come before the screen takes touches).
+bool tapUntilLogged(hometest::ProgramWindow& window, gfx::Point at, const WindowedProgram& program,
+                    std::string_view line) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        window.tap(at.x, at.y);
+        if (program.waitForLog(line, 3s))
+            return true;
+    }
+    return false;
+}
+
+// Closing the window while the automatic cut-out runs ends the program at once and cleanly: the run is
+// abandoned (the networks cannot be stopped inside a layer, and nothing is being saved).
+TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
+    testkit::TemporaryFolder folder;
+    std::map<std::string, std::string> environment{{"CORVANE_HOME", (folder / "home").string()},
+                                                   {"CORVANE_PHOTOS", (folder / "photos").string()}};
+    // Past the guide of the first launch.
+    auto firstRun =
+        runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", (folder / "guide.png").string()},
+                   environment, {}, folder.path());
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.errors;
+    // The library's one photo: a dark figure on a light ground.
+    std::filesystem::create_directories(folder / "photos");
+    auto photo = gfx::ImageRenderer({600, 800}, 1, true).image([](gfx::Context& context) {
+        context.setFillColor(gfx::Color::rgb(0.85, 0.9, 0.95));
+        context.fillRect({0, 0, 600, 800});
+        context.setFillColor(gfx::Color::rgb(0.3, 0.2, 0.15));
+        context.fillEllipse({220, 120, 160, 180});
+        context.fillRect({170, 300, 260, 500});
+    });
+    ASSERT_TRUE(photo);
+    auto png = gfx::ImageEncoder::png(*photo);
+    ASSERT_TRUE(png);
+    std::ofstream(folder / "photos" / "figure.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+
+    environment["DISPLAY"] = xvfb->display();
+    environment["SDL_VIDEODRIVER"] = "x11";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    WindowedProgram program(environment, folder.path());
+    ASSERT_TRUE(program.started());
+    auto window = hometest::ProgramWindow::find(xvfb->display(), "Corvane", 30s);
+    ASSERT_TRUE(window) << program.logEnd();
+    ASSERT_TRUE(program.waitForLog("\"MainPage\"", 60s)) << program.logEnd();
+    // The create button, then the photo: after the camera cell and the four samples, the sixth cell.
+    ASSERT_TRUE(tapUntilLogged(*window, {195, 110}, program, "\"SelectPage\"")) << program.logEnd();
+    ASSERT_TRUE(tapUntilLogged(*window, {147, 197}, program, "\"CutoutPage\"")) << program.logEnd();
+    // The screen asked for its mask as it opened; the request runs once the models are loaded, which the
+    // program started right after its first frame. Closed while it runs (or, should the load take
+    // longer than this, while the request waits for it).
+    program.waitForLog("init done!", 60s);
+
+    window->requestClose();
+    const auto status = program.waitForEnd(1s);
+    ASSERT_TRUE(status) << "still running 1 s after the close";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "; the log's end:\n"
+                                    << program.logEnd();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 } // namespace

@@ -40,8 +40,9 @@ public:
     // it keeps its fair share of the processor, so a request never waits on a starved load); requests made
     // meanwhile wait for that one load. Null when the
     // object was already made as a class that is not a T. When the process exits (exit(), or main
-    // returning) while the object still works, its load is stopped, requests not started are dropped, and
-    // the exit waits for the running one before static objects are torn down.
+    // returning) while the object still works, requests not started are dropped and the process ends at
+    // once with the exit's status, abandoning the load or request that runs (standard streams flushed,
+    // no static objects torn down under it).
     template <typename T = OrlinPortraitSegmentation> static std::shared_ptr<T> share() {
         return std::dynamic_pointer_cast<T>(sharedInstance(
             +[]() -> std::shared_ptr<OrlinPortraitSegmentation> { return std::make_shared<T>(); }));
@@ -98,7 +99,9 @@ private:
     static Shared& sharedSlot();
     static std::shared_ptr<OrlinPortraitSegmentation>
         sharedInstance(std::shared_ptr<OrlinPortraitSegmentation> (*make)());
-    static void finishSharedWorkAtExit();
+    // Registers finishSharedWorkAtExit to run at exit (again: it does nothing once the work has ended).
+    static void armExitHandler();
+    static void finishSharedWorkAtExit(int status, void*);
     void initHandler();
     void loadModels();
     void loadModelsInBackground();

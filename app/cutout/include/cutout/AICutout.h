@@ -62,7 +62,8 @@ public:
     void startAICutout();
     void quickAICutout();
     void preciseAICutout();
-    // Draws the device's mask (none: the bitmap keeps what it has), runs the first guide, saves a step.
+    // Draws the device's mask, runs the first guide, saves a step. None (also what a mask that keeps
+    // nothing visible becomes): the bitmap keeps what it has, the user is told no subject was found.
     void applyQuickAIMask(std::shared_ptr<gfx::Image> mask);
     // Draws the part of a 512 × 512 server mask that the photo of `aspect` (width ÷ height) covered.
     void applyPreciseAIMask(const std::shared_ptr<gfx::Image>& result, double aspect);
@@ -90,6 +91,8 @@ private:
     // The device's cutout without changing the remembered kind.
     void runQuickAICutout();
     void fallBackToDeviceCutout();
+    // The toast of a device cutout that gave no mask: the photo stays for the hand tools.
+    void showNoSubject();
     // Shows a mask and loads it into the bitmap.
     void showStepMask(const std::shared_ptr<gfx::Image>& mask);
     // The loading veil over the canvas, with the save, undo and redo buttons and the strip disabled.
