@@ -2,6 +2,7 @@
 
 #include <foundation/ads/ADBannerView.h>
 #include <foundation/ads/ADBannerViewDelegate.h>
+#include <foundation/ads/BannerBackOff.h>
 #include <foundation/ads/BottomAdBanner.h>
 #include <foundation/ads/GADManager.h>
 #include <foundation/ads/UnitID.h>
@@ -67,10 +68,18 @@ TEST_F(AdBannerTest, TheBuiltInUnitRetriesItsIdWithGrowingDelaysEachAfterAConfig
     for (const auto& id : requested("requestBanner"))
         EXPECT_EQ(id, r);
 
+    // The same failure again and again (the last at 190 s): written at 0 s, then in the first step at
+    // least a minute later (62 s), and in each later one (126 and 190 s); the repeats held back meanwhile
+    // are counted.
+    runTurns(2);
+    const std::string failure = "didFailToReceiveAdWithError " + AdError::noFill().localizedDescription;
     auto errors = logLines("bannerView(_:didFailToReceiveAdWithError:)");
-    ASSERT_GE(errors.size(), 7u);
+    ASSERT_EQ(errors.size(), 4u);
     EXPECT_EQ(errors[0].level, "ERROR");
-    EXPECT_EQ(errors[0].message, "didFailToReceiveAdWithError " + AdError::noFill().localizedDescription);
+    EXPECT_EQ(errors[0].message, failure);
+    EXPECT_EQ(errors[1].message, failure + " (4 more since its last line)");
+    EXPECT_EQ(errors[2].message, failure);
+    EXPECT_EQ(errors[3].message, failure);
 
     // A filled request logs its success and changes nothing else.
     ads->script(Format::Banner, Outcome::filled());
@@ -112,7 +121,9 @@ TEST_F(AdBannerTest, FailuresStepAlongTheChainAtOnceThenWaitBeforeRetryingTheLas
         SCOPED_TRACE(c.name);
         ads->clearCalls();
         setIsTest(c.testMode);
-        auto delegate = std::make_shared<ADBannerViewDelegate>(c.unit);
+        // A back-off of its own: each case starts at the first delay.
+        auto delegate = std::make_shared<ADBannerViewDelegate>(
+            c.unit, std::make_shared<BannerBackOff>([] { GADManager::shared().loadRemoteConfig({}); }));
         auto banner = ui::make<services::BannerView>();
         container->addSubview(banner);
         banner->setAdUnitID(delegate->startChain().value_or(""));
@@ -195,7 +206,8 @@ TEST_F(AdBannerTest, RequestsMadeWhileARetryWaitsStartNoRetriesOrReloadsOfTheirO
     }
     EXPECT_EQ(bannerRequests(), 4u);
     EXPECT_EQ(banner->bannerDelegate()->retryAttempt(), 1);
-    EXPECT_EQ(logLines("bannerView(_:didFailToReceiveAdWithError:)").size(), 4u) << "every failure is logged";
+    EXPECT_EQ(logLines("bannerView(_:didFailToReceiveAdWithError:)").size(), 1u)
+        << "the repeats of the step's failure are held back";
     EXPECT_TRUE(waitForConfigRequests(1)) << "only the counted failure reloads the configuration";
 
     // The one retry comes 2 seconds after the first failure; the next waits 4.
@@ -207,6 +219,70 @@ TEST_F(AdBannerTest, RequestsMadeWhileARetryWaitsStartNoRetriesOrReloadsOfTheirO
     EXPECT_EQ(banner->bannerDelegate()->retryAttempt(), 2);
     ASSERT_TRUE(waitForConfigRequests(2));
     expectRetryAfter(4);
+}
+
+// Screens come and go, each with a banner of its own, while neither an ad nor the configuration can be
+// had: every banner waits for the same back-off (a new screen's banner neither starts the delays again
+// nor reloads the configuration), a configuration that failed is not asked for again within a minute,
+// and the repeated failure is written once per step at most and at most once a minute.
+TEST_F(AdBannerTest, ScreensComingAndGoingShareOneBackOffAndARepeatedFailureIsLoggedOncePerStep) {
+    server.serve(503, "{\"error\": \"unavailable\"}");
+    const std::string failure = "didFailToReceiveAdWithError " + AdError::noFill().localizedDescription;
+    auto errorLines = [&] { return logLines("bannerView(_:didFailToReceiveAdWithError:)"); };
+
+    auto first = GADManager::addBanner(addContainer(), root);
+    ASSERT_TRUE(waitForConfigRequests(1));
+    ASSERT_EQ(errorLines().size(), 1u);
+    EXPECT_EQ(errorLines()[0].message, failure);
+
+    // A second screen appears a second later with a banner of its own.
+    advance(1);
+    auto secondContainer = addContainer();
+    auto second = GADManager::addBanner(secondContainer, root);
+    runTurns(2);
+    EXPECT_EQ(second->bannerDelegate()->backOff(), first->bannerDelegate()->backOff());
+    EXPECT_EQ(second->bannerDelegate()->retryAttempt(), 1);
+    EXPECT_TRUE(waitForConfigRequests(1)) << "the new screen's failure reloads nothing";
+    EXPECT_EQ(errorLines().size(), 1u) << "the same failure in the same step is not written again";
+
+    struct Due {
+        double at;
+        std::size_t banners; // asking again at that time
+        int configRequests;  // so far, after that retry's failures
+        std::size_t lines;   // error lines so far
+    };
+    // The third screen takes the second one's place at 40 s.
+    const Due dues[] = {{2, 2, 1, 1},  {6, 2, 1, 1},   {14, 2, 1, 1}, {30, 2, 1, 1},
+                        {62, 2, 2, 2}, {126, 2, 3, 3}, {190, 2, 4, 4}};
+    double now = 1;
+    std::shared_ptr<ADBannerView> third;
+    for (const Due& due : dues) {
+        SCOPED_TRACE(due.at);
+        if (due.at == 62) {
+            advance(40 - now);
+            now = 40;
+            GADManager::removeBanners(secondContainer);
+            second.reset();
+            third = GADManager::addBanner(addContainer(), root);
+            runTurns(2);
+            EXPECT_EQ(third->bannerDelegate()->retryAttempt(), 5);
+        }
+        const auto before = bannerRequests();
+        advance(due.at - now - 0.25);
+        EXPECT_EQ(bannerRequests(), before) << "asked again early";
+        advance(0.25);
+        now = due.at;
+        EXPECT_EQ(bannerRequests(), before + due.banners);
+        runTurns(2);
+        EXPECT_TRUE(waitForConfigRequests(due.configRequests));
+        EXPECT_EQ(errorLines().size(), due.lines);
+    }
+    EXPECT_EQ(first->bannerDelegate()->retryAttempt(), 8);
+    auto lines = errorLines();
+    ASSERT_EQ(lines.size(), 4u);
+    // Held back before 62 s: 1 (second screen) + 4 × 2 (retries) + 1 (third screen) repeats.
+    EXPECT_EQ(lines[1].message, failure + " (10 more since its last line)");
+    EXPECT_EQ(lines[2].message, failure + " (1 more since its last line)");
 }
 
 TEST_F(AdBannerTest, RemoveBannersTakesOutEveryBannerViewAndKeepsTheRest) {

@@ -2,6 +2,7 @@
 
 #include <foundation/ads/ADBannerView.h>
 #include <foundation/ads/AdTestMode.h>
+#include <foundation/ads/BannerBackOff.h>
 #include <foundation/ads/InterstitialAdManager.h>
 #include <foundation/ads/RemoteAdConfig.h>
 
@@ -15,6 +16,7 @@
 #include <ui/ViewController.h>
 
 #include <core/Logger.h>
+#include <core/RunLoop.h>
 
 #include <nlohmann/json.hpp>
 
@@ -66,24 +68,58 @@ void GADManager::start(bool isTest) {
 }
 
 void GADManager::loadRemoteConfig(std::function<void()> complete) {
-    std::weak_ptr<GADManager> weak = weak_from_this();
-    auto finish = [complete = std::move(complete)] {
+    if (m_reloadWaiters) {
+        m_reloadWaiters->push_back(std::move(complete));
+        return;
+    }
+    // Every banner retry and every interstitial that ran out of ids asks; while the configuration cannot
+    // be had, asking again at once only fails again.
+    if (m_lastFailedReload && core::RunLoop::main().now() - *m_lastFailedReload < kFailedReloadPause) {
         if (complete)
             complete();
+        return;
+    }
+    auto waiters = std::make_shared<std::vector<std::function<void()>>>();
+    waiters->push_back(std::move(complete));
+    m_reloadWaiters = waiters;
+    std::weak_ptr<GADManager> weak = weak_from_this();
+    // Runs every completion once; the manager may be gone by then. The pause counts from the request.
+    auto finish = [weak, waiters, askedAt = core::RunLoop::main().now()](bool failed) {
+        if (auto self = weak.lock()) {
+            self->m_reloadWaiters.reset();
+            if (failed)
+                self->m_lastFailedReload = askedAt;
+            else
+                self->m_lastFailedReload.reset();
+        }
+        for (const auto& complete : *waiters) {
+            if (complete)
+                complete();
+        }
     };
     remoteConfig().fetch(
         [weak, finish](net::RemoteConfig::FetchStatus status, std::optional<net::HttpError>) {
             auto self = weak.lock();
             if (!self || status != net::RemoteConfig::FetchStatus::Success) {
-                finish();
+                finish(status != net::RemoteConfig::FetchStatus::Success);
                 return;
             }
             self->remoteConfig().activate([weak, finish](bool) {
                 if (auto self = weak.lock())
                     self->applyRemoteConfig();
-                finish();
+                finish(false);
             });
         });
+}
+
+const std::shared_ptr<BannerBackOff>& GADManager::bannerBackOff() {
+    if (!m_bannerBackOff) {
+        m_bannerBackOff = std::make_shared<BannerBackOff>([weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->loadRemoteConfig({});
+        });
+    }
+    return m_bannerBackOff;
 }
 
 void GADManager::applyRemoteConfig() {

@@ -95,10 +95,12 @@ protected:
         services::Consent::setShared(nullptr);
     }
 
-    // Waits (in real time; the clock stands still) until the server was asked `count` times; false when
-    // it was asked more often. The replies may reach the main queue later.
+    // Waits (in real time; the clock stands still) until the server was asked `count` times and the
+    // manager has no reload on its way; false when it was asked more often.
     bool waitForConfigRequests(int count) {
-        bool reached = runUntil([&] { return server.requests() >= count; }, 10);
+        bool reached = runUntil(
+            [&] { return server.requests() >= count && !GADManager::shared().isReloadingRemoteConfig(); },
+            10);
         runTurns(3);
         return reached && server.requests() == count;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <foundation/ads/BannerBackOff.h>
 #include <foundation/ads/UnitID.h>
 
 #include <services/BannerView.h>
@@ -12,19 +13,22 @@ namespace foundation {
 
 // Logs how each banner request went and, after a failure, steps the banner along its unit's chain
 // (h → m → r by position, skipping empty ids) at once; after the last id (or any failure in test mode)
-// it reloads the remote ad configuration and requests again on the main queue after 2, 4, 8, 16, 32,
-// then 64 seconds for every later retry. The retry count is never reset. A banner has at most one retry
-// waiting: a request made meanwhile (a screen asking its banner again) that fails only logs its error.
-// A pending retry does not keep the banner alive. Main thread only.
+// the banner waits for the program's one banner back-off (BannerBackOff: a configuration reload, then a
+// retry after 2, 4, 8, 16, 32, then 64 seconds for every later one, counted across all banners and never
+// reset). A request made meanwhile (a screen asking its banner again, another screen's banner) that fails
+// joins the retry that waits. A pending retry does not keep the banner alive. Main thread only.
 class ADBannerViewDelegate final : public services::BannerViewDelegate,
                                    public std::enable_shared_from_this<ADBannerViewDelegate> {
 public:
     // Serves a copy of UnitID::editingBanner() (remote configuration does not reach it).
     ADBannerViewDelegate() : ADBannerViewDelegate(UnitID::editingBanner()) {}
-    explicit ADBannerViewDelegate(UnitID unitID) : m_unitID(std::move(unitID)) {}
+    // `backOff` null: the one of GADManager::shared().
+    explicit ADBannerViewDelegate(UnitID unitID, std::shared_ptr<BannerBackOff> backOff = nullptr);
 
     const UnitID& unitID() const { return m_unitID; }
-    double retryAttempt() const { return m_retryAttempt; }
+    const std::shared_ptr<BannerBackOff>& backOff() const { return m_backOff; }
+    // The back-off's retries so far, of every banner that shares it.
+    double retryAttempt() const { return m_backOff->retryAttempt(); }
     std::optional<std::string> preferredID() const { return m_unitID.preferredID(); }
 
     // The id a newly attached banner requests first (the chain starts there); nothing when there is none.
@@ -35,8 +39,7 @@ public:
 
 private:
     const UnitID m_unitID;
-    double m_retryAttempt{0};
-    bool m_retryPending{false};
+    const std::shared_ptr<BannerBackOff> m_backOff;
     std::optional<UnitID::Step> m_step;
 };
 

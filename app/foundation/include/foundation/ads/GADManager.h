@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@ class ViewController;
 namespace foundation {
 
 class ADBannerView;
+class BannerBackOff;
 
 // The screens' one way into advertising: the ad units and their remote ids, one manager per interstitial
 // unit, bottom banners and the consent form. Ads never wait for consent or read it. Main thread only.
@@ -37,8 +39,16 @@ public:
     static void start(bool isTest);
 
     // Fetches and activates the remote configuration, then applies "ios_ad_config" to unitIDs() when
-    // the fetch succeeded. `complete` runs exactly once, whatever happens.
+    // the fetch succeeded. `complete` runs exactly once, whatever happens. One fetch at a time: a reload
+    // asked while one is on its way completes with it. Within kFailedReloadPause seconds (run-loop clock)
+    // of asking for a fetch that failed, nothing is asked and `complete` runs at once.
     void loadRemoteConfig(std::function<void()> complete);
+    static constexpr double kFailedReloadPause = 60;
+    // True while a reload is on its way.
+    bool isReloadingRemoteConfig() const { return m_reloadWaiters != nullptr; }
+
+    // The one back-off of every bottom banner; its retries reload the configuration first.
+    const std::shared_ptr<BannerBackOff>& bannerBackOff();
 
     // The cached manager of `unit`; before the preload, for an interstitial unit, a throw-away one
     // (which starts its own load); none for other formats.
@@ -79,6 +89,10 @@ private:
     void preload();
 
     net::RemoteConfig* m_remoteConfig;
+    // The completions of the reload on its way; null while none is.
+    std::shared_ptr<std::vector<std::function<void()>>> m_reloadWaiters;
+    std::optional<double> m_lastFailedReload;
+    std::shared_ptr<BannerBackOff> m_bannerBackOff;
     std::vector<UnitID> m_unitIDs;
     std::unordered_map<UnitID, std::shared_ptr<AdManager>> m_cacheMap;
 };
