@@ -1,5 +1,7 @@
 #include "SvgDocumentCheck.h"
 
+#include <core/Hex.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -36,16 +38,6 @@ bool isDigit(char c) {
 
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 char lowered(char c) {
@@ -112,7 +104,7 @@ std::optional<std::string> xmlDecoded(std::string_view raw) {
                 return std::nullopt;
             std::uint32_t code = 0;
             for (const char c : digits) {
-                const int digit = hex ? hexValue(c) : (isDigit(c) ? c - '0' : -1);
+                const int digit = hex ? core::hex::digitValue(c) : (isDigit(c) ? c - '0' : -1);
                 if (digit < 0)
                     return std::nullopt;
                 code = code * (hex ? 16 : 10) + std::uint32_t(digit);
@@ -160,11 +152,11 @@ std::string cssResolved(std::string_view text, bool lower) {
         if (i + 1 == text.size())
             break;
         const char next = text[i + 1];
-        if (hexValue(next) >= 0) {
+        if (core::hex::digitValue(next) >= 0) {
             std::uint32_t code = 0;
             std::size_t j = i + 1;
-            for (; j < text.size() && j - i <= 6 && hexValue(text[j]) >= 0; ++j)
-                code = code * 16 + std::uint32_t(hexValue(text[j]));
+            for (; j < text.size() && j - i <= 6 && core::hex::digitValue(text[j]) >= 0; ++j)
+                code = code * 16 + std::uint32_t(core::hex::digitValue(text[j]));
             if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n')
                 j += 2;
             else if (j < text.size() && (isSpace(text[j]) || text[j] == '\f'))
