@@ -37,8 +37,9 @@ TEST(CallCostTest, CountsTheCpuTimeOfEveryThreadOfTheCall) {
     ASSERT_TRUE(cost.returned) << cost.ending;
     EXPECT_EQ(cost.answer, "spun");
     // Sanitizer builds do not promise comparable CPU figures (the harness's contract).
-    if (testkit::callLimitsApply())
+    if (testkit::callLimitsApply()) {
         EXPECT_GE(cost.cpuSeconds, 0.55);
+    }
     EXPECT_LT(cost.cpuSeconds, 5.0);
 }
 
