@@ -1,8 +1,9 @@
 // What the program costs while nothing happens: the Corvane program in its window on a private X server,
 // on the home screen, with no host reachable (the resource hosts and the remote configuration point at a
 // closed loopback port, and no ad network exists). After ten seconds of start-up and first failures, its
-// CPU time (user + system, from /proc/<pid>/stat) is read over ten seconds of real time and given as a
-// share of one core ("core_percent"). Target: under 3 %.
+// CPU time (user + system, from /proc/<pid>/stat) is read over sixty seconds of real time and given as a
+// share of one core ("core_percent"). Target: under 2 %. CORVANE_BENCH_PROGRAM, when set, names another
+// build of the program to measure (one made before a change, kept beside this one for its resources).
 #include "../tests/support/ProgramRun.h"
 #include "support/Xvfb.h"
 
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,7 +29,8 @@
 namespace {
 
 constexpr auto kStartUp = std::chrono::seconds(10);
-constexpr auto kMeasured = std::chrono::seconds(10);
+// Long enough to take in the banner's retries (every 64 seconds at most) and a cover's loops.
+constexpr auto kMeasured = std::chrono::seconds(60);
 constexpr const char* kNoHost = "http://127.0.0.1:9/";
 
 // The program in its window, ended when this goes.
@@ -73,7 +76,13 @@ private:
     pid_t m_pid{0};
 };
 
+std::string programPath() {
+    const char* other = std::getenv("CORVANE_BENCH_PROGRAM");
+    return other && *other ? other : CORVANE_PROGRAM;
+}
+
 void BM_IdleHomeWithoutHosts(benchmark::State& state) {
+    const std::string program = programPath();
     std::string why;
     auto xvfb = Xvfb::start(why);
     if (!xvfb) {
@@ -91,8 +100,7 @@ void BM_IdleHomeWithoutHosts(benchmark::State& state) {
         {"CORVANE_REMOTE_CONFIG_URL", std::string(kNoHost) + "config"}};
     // The first launch shows the guide; the home screen is what later launches show.
     auto first = hometest::runProgram(
-        {CORVANE_PROGRAM, "--headless", "--screenshot", (scratch / "guide.png").string()}, environment, {},
-        scratch);
+        {program, "--headless", "--screenshot", (scratch / "guide.png").string()}, environment, {}, scratch);
     if (first.exitCode != 0) {
         state.SkipWithError("the program failed on its first launch");
         return;
@@ -101,18 +109,18 @@ void BM_IdleHomeWithoutHosts(benchmark::State& state) {
     environment["SDL_VIDEODRIVER"] = "x11";
     benchkit::IterationTimes times(state, "IdleHomeWithoutHosts");
     for (auto _ : state) {
-        RunningProgram program({CORVANE_PROGRAM}, environment, scratch);
-        if (!program.started()) {
+        RunningProgram running({program}, environment, scratch);
+        if (!running.started()) {
             state.SkipWithError("the program did not start");
             break;
         }
         std::this_thread::sleep_for(kStartUp);
-        auto before = program.cpuSeconds();
+        auto before = running.cpuSeconds();
         auto from = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(kMeasured);
-        auto after = program.cpuSeconds();
+        auto after = running.cpuSeconds();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-        if (!program.running() || !before || !after) {
+        if (!running.running() || !before || !after) {
             state.SkipWithError("the program ended before it was measured");
             break;
         }
