@@ -16,9 +16,11 @@ MaskCanvas::MaskCanvas() : m_history(std::make_unique<StepHistory>()) {}
 MaskCanvas::~MaskCanvas() = default;
 
 std::shared_ptr<gfx::Image> MaskCanvas::reset(std::optional<gfx::Size> photoSize) {
-    // A new model starts a new history: the old steps' files are gone with the folder.
+    // A new model starts a new history: the old steps' files are gone with the folder. A history without
+    // steps is as good as new (the screen's first model): replacing it would only free it.
     StepHistory::clearStepFolder();
-    m_history = std::make_unique<StepHistory>();
+    if (m_history->stepUtil().head)
+        m_history = std::make_unique<StepHistory>();
     historyChanged();
 
     const std::optional<gfx::Size> size = photoSize ? EraserUtil::bitmapSize(*photoSize) : std::nullopt;

@@ -2,6 +2,7 @@
 #include <cutout/MaskCanvas.h>
 #include <cutout/StepHistory.h>
 
+#include <core/Logger.h>
 #include <core/RunLoop.h>
 
 #include <gfx/Image.h>
@@ -13,7 +14,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace cutout {
@@ -123,6 +126,42 @@ TEST_F(MaskCanvasTest, ANewResetDropsTheEarlierHistoryAndItsFiles) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(StepHistory::stepFolder()))
         ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// Each node and list freed writes a debug line; a reset frees what it replaces and nothing more: the first
+// only the starting node that the first step takes over from, a later one the earlier list as well.
+TEST_F(MaskCanvasTest, AResetFreesOnlyWhatItReplaces) {
+    const testkit::TemporaryFolder folder;
+    const struct {
+        const char* name;
+        int stepsBefore;
+        int nodeLines, listLines;
+    } cases[] = {{"first reset", 0, 1, 0},
+                 // Three steps in the list (the first reset's and two more), and the new starting node.
+                 {"reset after two more steps", 2, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.stepsBefore; ++i)
+            canvas.saveStep(columnsMask(512, 384, 0, 100 + i));
+        ASSERT_TRUE(
+            core::RunLoop::main().runUntil([this] { return canvas.history().pendingWrites() == 0; }, 20));
+        const auto log = folder / (std::string(c.name) + ".log");
+        core::Logger::setStandardErrorEnabled(false);
+        ASSERT_TRUE(core::Logger::setLogFile(log));
+        canvas.reset(gfx::Size{400, 300});
+        core::Logger::closeLogFile();
+        core::Logger::setStandardErrorEnabled(true);
+        EXPECT_EQ(steps(), 1u);
+
+        std::ifstream in(log);
+        int nodeLines = 0, listLines = 0;
+        for (std::string line; std::getline(in, line);) {
+            nodeLines += line.find("ListNode deinit") != std::string::npos;
+            listLines += line.find("LinkList deinit") != std::string::npos;
+        }
+        EXPECT_EQ(nodeLines, c.nodeLines);
+        EXPECT_EQ(listLines, c.listLines);
+    }
 }
 
 TEST_F(MaskCanvasTest, UndoAndRedoLoadTheStepsMaskIntoTheBitmap) {

@@ -512,9 +512,13 @@ void HttpClient::Impl::complete(std::unique_ptr<Transfer> transfer, std::optiona
 
     bool cancelled = error && error->code == HttpError::Code::Cancelled;
     if (error && !cancelled) {
-        core::Logger::debug(std::string("HTTP ") + methodName(transfer->request.method) + " to " +
-                            hostOf(transfer->request.url) + " failed: " + toString(error->code) + " (" +
-                            error->message + ")");
+        // The line names the host and the cause, not the request: offline, the pictures of a list all fail
+        // the same way at once, and each time the list shows again.
+        const auto where = core::SourceLocation::current();
+        m_failureLog.report(std::string("HTTP ") + methodName(transfer->request.method) + " to " +
+                                hostOf(transfer->request.url) + " failed: " + toString(error->code) + " (" +
+                                error->message + ")",
+                            ++m_failures, {where.file_name(), where.function_name(), where.line()});
     }
     response.error = std::move(error);
     transfer->task->state = cancelled ? HttpTask::Shared::Cancelled : HttpTask::Shared::Completed;

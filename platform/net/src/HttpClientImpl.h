@@ -2,6 +2,8 @@
 
 #include <net/HttpClient.h>
 
+#include <core/RepeatedFailureLog.h>
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -121,6 +123,10 @@ private:
 
     // Worker only.
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
+    // Failed requests, as debug lines: each failure is a round of its own, so a message repeats at most
+    // once a minute.
+    core::RepeatedFailureLog m_failureLog{core::LogLevel::Debug};
+    std::uint64_t m_failures{0};
 };
 
 } // namespace net

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace net {
 
@@ -60,6 +61,8 @@ struct RemoteConfig::State {
     nlohmann::json active = nlohmann::json::object();
     double fetchTime{0};
     FetchStatus status{FetchStatus::NoFetchYet};
+    // The callers of the fetch running now; null while none runs. A fetch asked for meanwhile joins it.
+    std::shared_ptr<std::vector<FetchCompletion>> waiting;
 
     void load() {
         auto text = core::FileManager::readFile(storeFile);
@@ -143,12 +146,25 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
         return;
     }
 
+    // The app's configuration and the ads both ask at start-up: a reply still on its way is newer than
+    // either asks for, so a second request would only be a second failure while offline.
+    auto waiting = std::make_shared<std::vector<FetchCompletion>>();
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->waiting) {
+            m_state->waiting->push_back(std::move(completion));
+            return;
+        }
+        waiting->push_back(std::move(completion));
+        m_state->waiting = waiting;
+    }
+
     auto request = HttpRequest::get(m_state->url);
     request.maxResponseBytes = kDocumentLimit;
     std::weak_ptr<State> weak = m_state;
     m_client.send(
         std::move(request),
-        [weak, completion = std::move(completion)](HttpResponse response) {
+        [weak, waiting](HttpResponse response) {
             auto state = weak.lock();
             std::optional<HttpError> error = response.error;
             nlohmann::json document;
@@ -181,12 +197,17 @@ void RemoteConfig::fetch(double expirationSeconds, FetchCompletion completion) {
                     state->fetchTime = wallClockSeconds();
                     state->save();
                 }
+                // From here on a fetch asks again; none joins this one any more.
+                if (state->waiting == waiting)
+                    state->waiting.reset();
             }
             if (error)
                 core::Logger::info(std::string("remote configuration: fetch failed: ") +
                                    toString(error->code));
-            if (completion)
-                completion(status, std::move(error));
+            for (const auto& completion : *waiting) {
+                if (completion)
+                    completion(status, error);
+            }
         },
         m_owner);
 }

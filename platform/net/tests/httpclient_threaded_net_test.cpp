@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -580,6 +582,57 @@ TEST_F(HttpClientTest, NothingOfARequestReachesTheLog) {
         if (outcome.response->file)
             std::filesystem::remove(*outcome.response->file);
     }
+}
+
+// Offline, every picture of a list fails the same way at once: each cause is written once, not once per
+// request.
+TEST_F(HttpClientTest, AFailureRepeatedWithinAMinuteIsLoggedOnce) {
+    testkit::TemporaryFolder folder;
+    auto log = folder / "APP.log";
+    core::Logger::setStandardErrorEnabled(false);
+    ASSERT_TRUE(core::Logger::setLogFile(log));
+
+    std::vector<Outcome> outcomes(6);
+    for (std::size_t i = 0; i < 4; ++i)
+        client.send(HttpRequest::get("http://127.0.0.1:1/picture-" + std::to_string(i) + ".png"),
+                    outcomes[i].handler());
+    for (std::size_t i = 4; i < outcomes.size(); ++i) {
+        auto held = HttpRequest::get(server.url("/held"));
+        held.timeoutSeconds = 0.2;
+        client.send(held, outcomes[i].handler());
+    }
+    ASSERT_TRUE(core::RunLoop::main().runUntil(
+        [&] {
+            return std::all_of(outcomes.begin(), outcomes.end(),
+                               [](const Outcome& o) { return o.arrived(); });
+        },
+        waitLimit));
+    core::Logger::closeLogFile();
+    core::Logger::setStandardErrorEnabled(true);
+
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        ASSERT_TRUE(outcomes[i].response->error) << i;
+        EXPECT_EQ(outcomes[i].response->error->code,
+                  i < 4 ? HttpError::Code::Transport : HttpError::Code::TimedOut)
+            << i;
+    }
+    std::vector<std::string> lines;
+    std::istringstream text(readFile(log));
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("HTTP GET to 127.0.0.1 failed: ") != std::string::npos)
+            lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u) << readFile(log);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("failed: transport failure") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("failed: timed out") != std::string::npos;
+                            }),
+              1);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,55 @@ TEST_F(RemoteConfigTest, FailedFetchesFallBackToDefaults) {
     auto unreachable =
         std::make_unique<RemoteConfig>("http://127.0.0.1:1/config.json", 0, folder / "other.json", client);
     EXPECT_EQ(fetch(*unreachable), RemoteConfig::FetchStatus::Failure);
+}
+
+// At start-up the app's configuration and the ads each ask for the document before either has an answer:
+// one request serves both, a failure is logged once, and a fetch asked for after the answer (here from a
+// completion) asks the server again.
+TEST_F(RemoteConfigTest, AFetchAskedForWhileOneRunsJoinsIt) {
+    struct Case {
+        std::string name;
+        int status;
+        RemoteConfig::FetchStatus expected;
+        std::size_t failureLines;
+    };
+    for (const auto& item : {Case{"failure", 503, RemoteConfig::FetchStatus::Failure, 2},
+                             Case{"success", 200, RemoteConfig::FetchStatus::Success, 0}}) {
+        SCOPED_TRACE(item.name);
+        serve(item.status, R"({"country":"FR"})");
+        hits = 0;
+        auto log = folder / (item.name + ".log");
+        core::Logger::setStandardErrorEnabled(false);
+        ASSERT_TRUE(core::Logger::setLogFile(log));
+        RemoteConfig config(server.url("/config.json"), 3600, folder / (item.name + ".json"), client);
+
+        std::vector<std::string> order;
+        std::vector<RemoteConfig::FetchStatus> statuses;
+        auto answered = [&](std::string caller) {
+            return [&, caller](RemoteConfig::FetchStatus status, std::optional<net::HttpError> error) {
+                EXPECT_EQ(status == RemoteConfig::FetchStatus::Failure, error.has_value()) << caller;
+                order.push_back(caller);
+                statuses.push_back(status);
+            };
+        };
+        config.fetch(0, answered("app configuration"));
+        config.fetch(3600, [&, then = answered("ads")](auto status, auto error) {
+            then(status, std::move(error));
+            config.fetch(0, answered("after the answer"));
+        });
+        EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return order.size() == 3; }, 20));
+        core::Logger::closeLogFile();
+        core::Logger::setStandardErrorEnabled(true);
+
+        EXPECT_EQ(order, (std::vector<std::string>{"app configuration", "ads", "after the answer"}));
+        EXPECT_EQ(statuses, std::vector<RemoteConfig::FetchStatus>(3, item.expected));
+        EXPECT_EQ(hits, 2);
+        std::ifstream file(log);
+        std::size_t failureLines = 0;
+        for (std::string line; std::getline(file, line);)
+            failureLines += line.find("remote configuration: fetch failed") != std::string::npos;
+        EXPECT_EQ(failureLines, item.failureLines);
+    }
 }
 
 TEST_F(RemoteConfigTest, ActivationReportsAChangeOnlyWhenAValueChanged) {

@@ -21,7 +21,7 @@ double BannerBackOff::delay(double attempt) {
     return std::pow(2.0, std::min(attempt, kMaxRetryExponent));
 }
 
-void BannerBackOff::logFailure(std::string_view message, const RepeatedFailureLog::Place& place) {
+void BannerBackOff::logFailure(std::string_view message, const core::RepeatedFailureLog::Place& place) {
     // A failure while a retry waits belongs to that retry's step; any other one starts the next step.
     const double step = m_retryPending ? m_retryAttempt : m_retryAttempt + 1;
     m_log.report(message, static_cast<std::uint64_t>(step), place);

@@ -42,7 +42,8 @@ public:
 
     // Fetches unless the last successful fetch is younger than `expirationSeconds` (then it reports
     // Success at once without asking the server). A reply that is not 2xx or not a JSON object is a
-    // Failure and keeps what was fetched before.
+    // Failure and keeps what was fetched before. A fetch asked for while one is running joins it: one
+    // request, one log line on failure, and every caller gets its outcome, in the order they asked.
     void fetch(double expirationSeconds, FetchCompletion completion);
     // With the configured minimum interval.
     void fetch(FetchCompletion completion);

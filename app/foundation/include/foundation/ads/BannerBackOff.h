@@ -1,6 +1,6 @@
 #pragma once
 
-#include <foundation/ads/RepeatedFailureLog.h>
+#include <core/RepeatedFailureLog.h>
 
 #include <functional>
 #include <memory>
@@ -36,7 +36,7 @@ public:
     bool isRetryPending() const { return m_retryPending; }
 
     // Logs a failed request (an error line unless it repeats one of this step or of the last minute).
-    void logFailure(std::string_view message, const RepeatedFailureLog::Place& place);
+    void logFailure(std::string_view message, const core::RepeatedFailureLog::Place& place);
     // `banner` ran out of ids: it requests again at the next retry.
     void waitForRetry(services::BannerView& banner);
     // A filled banner waits no longer.
@@ -49,7 +49,7 @@ private:
     double m_retryAttempt{0};
     bool m_retryPending{false};
     std::vector<std::weak_ptr<services::BannerView>> m_waiting;
-    RepeatedFailureLog m_log;
+    core::RepeatedFailureLog m_log;
 };
 
 } // namespace foundation
