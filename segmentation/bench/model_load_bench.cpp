@@ -27,6 +27,7 @@ struct ChildLoad {
     bool ok = false;
     double seconds = 0;
     double cpuSeconds = 0; // every thread of the child, user and system
+    double switches = 0;   // context switches of every thread of the child, voluntary or not
     double peakMiB = 0;
 };
 
@@ -58,6 +59,7 @@ ChildLoad inChild(const std::function<bool()>& load) {
         result.seconds = seconds;
         result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        result.switches = static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
         result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     }
     return result;
@@ -118,7 +120,8 @@ double median(std::vector<double> values) {
 // The two loads in alternating pairs (plain first in one pair, the engine first in the next), so a
 // machine whose speed drifts during the run weighs on both alike: the median of the pairs' ratios.
 void BM_LoadRatioInPairs(benchmark::State& state) {
-    std::vector<double> timeRatios, cpuRatios, peakRatios, engineMs, plainMs, engineCpuMs, plainCpuMs;
+    std::vector<double> timeRatios, cpuRatios, peakRatios, engineMs, plainMs, engineCpuMs, plainCpuMs,
+        engineSwitches, plainSwitches;
     for (auto _ : state) {
         for (int pair = 0; pair < state.range(0); ++pair) {
             ChildLoad plain, engine;
@@ -137,6 +140,8 @@ void BM_LoadRatioInPairs(benchmark::State& state) {
             cpuRatios.push_back(engine.cpuSeconds / plain.cpuSeconds);
             engineCpuMs.push_back(engine.cpuSeconds * 1e3);
             plainCpuMs.push_back(plain.cpuSeconds * 1e3);
+            engineSwitches.push_back(engine.switches);
+            plainSwitches.push_back(plain.switches);
             peakRatios.push_back(engine.peakMiB / plain.peakMiB);
             engineMs.push_back(engine.seconds * 1e3);
             plainMs.push_back(plain.seconds * 1e3);
@@ -148,6 +153,8 @@ void BM_LoadRatioInPairs(benchmark::State& state) {
     state.counters["engine_cpu_median_ms"] = median(engineCpuMs);
     state.counters["plain_cpu_median_ms"] = median(plainCpuMs);
     state.counters["cpu_ratio_median"] = median(cpuRatios);
+    state.counters["engine_switches_median"] = median(engineSwitches);
+    state.counters["plain_switches_median"] = median(plainSwitches);
     state.counters["peak_ratio_median"] = median(peakRatios);
 }
 
