@@ -26,6 +26,8 @@ namespace {
 struct ChildLoad {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0; // every thread of the child, user and system
+    double switches = 0;   // context switches of every thread of the child, voluntary or not
     double peakMiB = 0;
 };
 
@@ -55,15 +57,19 @@ ChildLoad inChild(const std::function<bool()>& load) {
         WEXITSTATUS(status) == 0 && reported && seconds >= 0) {
         result.ok = true;
         result.seconds = seconds;
+        result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        result.switches = static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
         result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     }
     return result;
 }
 
-// One child per iteration; the counter is the largest peak of them (one iteration per repetition, so the
-// repetitions' aggregates give its median).
+// One child per iteration; the counters are the largest peak of them and the last one's CPU time (one
+// iteration per repetition, so the repetitions' aggregates give their medians).
 void run(benchmark::State& state, const std::function<bool()>& load) {
     double peak = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         ChildLoad loaded = inChild(load);
         if (!loaded.ok) {
@@ -72,8 +78,10 @@ void run(benchmark::State& state, const std::function<bool()>& load) {
         }
         state.SetIterationTime(loaded.seconds);
         peak = std::max(peak, loaded.peakMiB);
+        cpuMs = loaded.cpuSeconds * 1e3;
     }
     state.counters["peak_rss_MiB"] = peak;
+    state.counters["cpu_ms"] = cpuMs;
 }
 
 // The engine: both enciphered models deciphered, read and given their sessions, with 8 threads.
@@ -112,7 +120,8 @@ double median(std::vector<double> values) {
 // The two loads in alternating pairs (plain first in one pair, the engine first in the next), so a
 // machine whose speed drifts during the run weighs on both alike: the median of the pairs' ratios.
 void BM_LoadRatioInPairs(benchmark::State& state) {
-    std::vector<double> timeRatios, peakRatios, engineMs, plainMs;
+    std::vector<double> timeRatios, cpuRatios, peakRatios, engineMs, plainMs, engineCpuMs, plainCpuMs,
+        engineSwitches, plainSwitches;
     for (auto _ : state) {
         for (int pair = 0; pair < state.range(0); ++pair) {
             ChildLoad plain, engine;
@@ -128,6 +137,11 @@ void BM_LoadRatioInPairs(benchmark::State& state) {
                 return;
             }
             timeRatios.push_back(engine.seconds / plain.seconds);
+            cpuRatios.push_back(engine.cpuSeconds / plain.cpuSeconds);
+            engineCpuMs.push_back(engine.cpuSeconds * 1e3);
+            plainCpuMs.push_back(plain.cpuSeconds * 1e3);
+            engineSwitches.push_back(engine.switches);
+            plainSwitches.push_back(plain.switches);
             peakRatios.push_back(engine.peakMiB / plain.peakMiB);
             engineMs.push_back(engine.seconds * 1e3);
             plainMs.push_back(plain.seconds * 1e3);
@@ -136,6 +150,11 @@ void BM_LoadRatioInPairs(benchmark::State& state) {
     state.counters["engine_median_ms"] = median(engineMs);
     state.counters["plain_median_ms"] = median(plainMs);
     state.counters["time_ratio_median"] = median(timeRatios);
+    state.counters["engine_cpu_median_ms"] = median(engineCpuMs);
+    state.counters["plain_cpu_median_ms"] = median(plainCpuMs);
+    state.counters["cpu_ratio_median"] = median(cpuRatios);
+    state.counters["engine_switches_median"] = median(engineSwitches);
+    state.counters["plain_switches_median"] = median(plainSwitches);
     state.counters["peak_ratio_median"] = median(peakRatios);
 }
 

@@ -5,6 +5,7 @@
 #include "inference/Interpreter.h"
 #include "inference/OnnxModelInfo.h"
 #include "inference/OnnxModelInfoReader.h"
+#include "inference/PipeFeeder.h"
 #include "inference/Tensor.h"
 
 #include <tesselo/log.h>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <functional>
@@ -19,7 +22,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -372,6 +380,95 @@ TEST_F(SessionTest, RuntimeThreadCountIsAtLeastOne) {
         }
         EXPECT_EQ(orlin::Interpreter::createRuntime(configs)->threads(), c.expected);
     }
+}
+
+// A pipe read 8 KiB at a time, as the model reader reads it, with `pause` between reads, until the writer
+// closes its end or `stopAfter` bytes have been read (its end is then closed early).
+struct PipeReading {
+    Bytes got;
+    size_t reads = 0;
+};
+
+PipeReading readPipe(int fd, std::chrono::microseconds pause, size_t stopAfter) {
+    PipeReading reading;
+    uint8_t piece[8192];
+    while (reading.got.size() < stopAfter) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n <= 0)
+            break;
+        ++reading.reads;
+        reading.got.insert(reading.got.end(), piece, piece + n);
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
+    }
+    ::close(fd);
+    return reading;
+}
+
+// The writer's side of a feeder test: SIGPIPE held back, as on the stream's own thread.
+bool feed(int fd, const Bytes& bytes, size_t piece, size_t& waits) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    orlin::PipeFeeder feeder(fd);
+    bool ok = true;
+    for (size_t at = 0; ok && at < bytes.size(); at += piece)
+        ok = feeder.write(std::span<const uint8_t>(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    waits = feeder.waits();
+    ::close(fd);
+    return ok;
+}
+
+Bytes patterned(size_t length) {
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 7919 + i / 4096) % 253);
+    return bytes;
+}
+
+TEST(PipeFeederTest, EveryByteArrivesInOrderWhateverTheReadersPace) {
+    struct Case {
+        const char* what;
+        size_t length;
+        size_t piece;
+        std::chrono::microseconds pause;
+    };
+    const Case cases[] = {
+        {"less than the pipe holds", 5000, 1 << 20, {}},
+        {"many pipes, a reader that never waits", (size_t{16} << 20) + 3, 1 << 20, {}},
+        {"a slow reader", (size_t{3} << 20) + 17, 1 << 20, std::chrono::microseconds(200)},
+        {"small pieces", (size_t{2} << 20) + 1, 4096 + 5, std::chrono::microseconds(20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        const Bytes bytes = patterned(c.length);
+        bool ok = false;
+        size_t waits = 0;
+        std::thread writer([&] { ok = feed(ends[1], bytes, c.piece, waits); });
+        const PipeReading reading = readPipe(ends[0], c.pause, SIZE_MAX);
+        writer.join();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(reading.got, bytes);
+        // A writer blocked on the full pipe would be woken by nearly every read; this one waits for half a
+        // pipe to drain (the bound leaves room for a reader the machine holds up).
+        EXPECT_LE(waits * 4, reading.reads + 4);
+    }
+}
+
+TEST(PipeFeederTest, AReaderThatGoesAwayStopsTheWriterInsteadOfLeavingItWaiting) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const Bytes bytes = patterned(size_t{8} << 20);
+    bool ok = true;
+    size_t waits = 0;
+    std::thread writer([&] { ok = feed(ends[1], bytes, 1 << 20, waits); });
+    const PipeReading reading = readPipe(ends[0], std::chrono::microseconds(100), 100000);
+    writer.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reading.got, Bytes(bytes.begin(), bytes.begin() + reading.got.size()));
 }
 
 } // namespace

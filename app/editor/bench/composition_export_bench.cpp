@@ -1,8 +1,9 @@
 // The save's export as the editor runs it: a snapshot of the document taken on the main thread, the
 // picture drawn from it on the global queue. Five layers (two with a single outline, one with a shadow,
 // one at opacity 0.8) on a 3:4 canvas with a two-colour gradient, made from 1000 × 1000 pictures or cut
-// from 4000 × 3000 (12-megapixel) photos; beside them a plain composite of the same five pictures (each
-// drawn once at its place, nothing derived), and the main loop's longest turn during a save.
+// from 4000 × 3000 (12-megapixel) photos; beside them two anchors, the same five pictures (each drawn once
+// at its place, nothing derived) into a buffer made ready as the export's is: through the drawing context,
+// and by Cairo alone; and the main loop's longest turn during a save.
 //
 // Each case also reports `first_ms`, its first iteration: run a case alone (--benchmark_filter) for the
 // first export of a fresh process. As in the editor, each export draws into a buffer made ready before it
@@ -26,6 +27,7 @@
 #include <gfx/Image.h>
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,28 +150,115 @@ void prepareBuffer(editor::ExportBufferPool& buffers, const editor::EditModel& d
                     [](std::function<void()> job) { job(); });
 }
 
-// The same pictures drawn once each at their places over the gradient: what compositing alone costs.
-std::shared_ptr<gfx::Image> plainComposite(const Scene& scene, double height) {
-    const double width = height * kCanvasWidth / kCanvasHeight;
-    gfx::BitmapContext bitmap(int(width), int(height), gfx::BitmapContext::ByteLayout::RGBAPremultipliedLast);
-    auto& context = bitmap.context();
-    context.drawLinearGradient(gfx::Gradient({gfx::Color::rgb(1, 0.8, 0.6), gfx::Color::rgb(0.3, 0.4, 0.9)}),
-                               {width / 2, 0}, {width / 2, height});
-    const double k = width / kCanvasWidth;
-    for (const auto& each : scene.document.renderData) {
-        const auto& layer = *each;
-        const auto& image = *layer.hdImage();
-        const double w = image.pixelWidth() / editor::editorScale() / layer.imageScale();
-        const double h = image.pixelHeight() / editor::editorScale() / layer.imageScale();
-        context.save();
-        context.scale(k, k);
-        context.translate(kCanvasWidth / 2, kCanvasHeight / 2);
-        context.concat(layer.transform);
-        context.setAlpha(layer.opacity);
-        context.drawImage(image, {-w / 2, -h / 2, w, h});
-        context.restore();
+// The anchors' picture size: the export's at `height` points of resolution.
+double widthFor(double height) {
+    return height * kCanvasWidth / kCanvasHeight;
+}
+
+// A buffer of the export's size made ready as the export's is (outside the timed part).
+void prepareBuffer(editor::ExportBufferPool& buffers, double height) {
+    buffers.prepare(editor::ExportBufferPool::bytesFor(widthFor(height), height),
+                    [](std::function<void()> job) { job(); });
+}
+
+// The same pictures drawn once each at their places over the gradient, through the drawing context into a
+// ready buffer in place, as the export draws: what compositing alone costs, with nothing derived.
+std::shared_ptr<gfx::Image> plainComposite(const Scene& scene, double height,
+                                           editor::ExportBufferPool& buffers) {
+    const double width = widthFor(height);
+    auto pixels = buffers.take(editor::ExportBufferPool::bytesFor(width, height));
+    {
+        gfx::BitmapContext bitmap(pixels, int(width), int(height), 0,
+                                  gfx::BitmapContext::ByteLayout::BGRAPremultipliedFirst);
+        auto& context = bitmap.context();
+        context.drawLinearGradient(
+            gfx::Gradient({gfx::Color::rgb(1, 0.8, 0.6), gfx::Color::rgb(0.3, 0.4, 0.9)}), {width / 2, 0},
+            {width / 2, height});
+        const double k = width / kCanvasWidth;
+        for (const auto& each : scene.document.renderData) {
+            const auto& layer = *each;
+            const auto& image = *layer.hdImage();
+            const double w = image.pixelWidth() / editor::editorScale() / layer.imageScale();
+            const double h = image.pixelHeight() / editor::editorScale() / layer.imageScale();
+            context.save();
+            context.scale(k, k);
+            context.translate(kCanvasWidth / 2, kCanvasHeight / 2);
+            context.concat(layer.transform);
+            context.setAlpha(layer.opacity);
+            context.drawImage(image, {-w / 2, -h / 2, w, h});
+            context.restore();
+        }
+        bitmap.flush();
     }
-    return bitmap.makeImage();
+    return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, int(width), int(height),
+                                  std::move(pixels));
+}
+
+struct CairoDeleter {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+template <typename T> using CairoPtr = std::unique_ptr<T, CairoDeleter>;
+
+// The same drawing by Cairo alone into a ready buffer: the gradient, then each picture bilinearly sampled
+// (pixman) from the smaller copy the drawing context would pick, at its place and opacity.
+std::shared_ptr<gfx::Image> cairoComposite(const Scene& scene, double height,
+                                           editor::ExportBufferPool& buffers) {
+    const double width = widthFor(height);
+    const int pixelWidth = int(width);
+    const int pixelHeight = int(height);
+    auto pixels = buffers.take(editor::ExportBufferPool::bytesFor(width, height));
+    {
+        CairoPtr<cairo_surface_t> target(cairo_image_surface_create_for_data(
+            pixels.data(), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4));
+        CairoPtr<cairo_t> cr(cairo_create(target.get()));
+        CairoPtr<cairo_pattern_t> gradient(cairo_pattern_create_linear(width / 2, 0, width / 2, height));
+        cairo_pattern_add_color_stop_rgb(gradient.get(), 0, 1, 0.8, 0.6);
+        cairo_pattern_add_color_stop_rgb(gradient.get(), 1, 0.3, 0.4, 0.9);
+        cairo_pattern_set_extend(gradient.get(), CAIRO_EXTEND_PAD);
+        cairo_set_source(cr.get(), gradient.get());
+        cairo_paint(cr.get());
+        const double k = width / kCanvasWidth;
+        for (const auto& each : scene.document.renderData) {
+            const auto& layer = *each;
+            const auto& image = *layer.hdImage();
+            const double w = image.pixelWidth() / editor::editorScale() / layer.imageScale();
+            const double h = image.pixelHeight() / editor::editorScale() / layer.imageScale();
+            const auto& t = layer.transform;
+            cairo_matrix_t place;
+            cairo_matrix_init(&place, t.a, t.b, t.c, t.d, t.tx, t.ty);
+            cairo_save(cr.get());
+            cairo_scale(cr.get(), k, k);
+            cairo_translate(cr.get(), kCanvasWidth / 2, kCanvasHeight / 2);
+            cairo_transform(cr.get(), &place);
+            cairo_translate(cr.get(), -w / 2, -h / 2);
+            cairo_scale(cr.get(), w / image.pixelWidth(), h / image.pixelHeight());
+            // Device pixels per stored pixel: each halving the picture allows, as the context does.
+            cairo_matrix_t device;
+            cairo_get_matrix(cr.get(), &device);
+            const double f = std::max(std::hypot(device.xx, device.yx), std::hypot(device.xy, device.yy));
+            const int wanted =
+                f > 0 && f <= 0.5 ? std::min(image.maxLevel(), int(std::floor(std::log2(1 / f)))) : 0;
+            const auto source = image.level(wanted);
+            cairo_rectangle(cr.get(), 0, 0, image.pixelWidth(), image.pixelHeight());
+            cairo_scale(cr.get(), double(image.pixelWidth()) / source->pixelWidth(),
+                        double(image.pixelHeight()) / source->pixelHeight());
+            // Read only: Cairo takes a mutable pointer for any image surface.
+            CairoPtr<cairo_surface_t> picture(cairo_image_surface_create_for_data(
+                const_cast<std::uint8_t*>(source->pixels().data()), CAIRO_FORMAT_ARGB32, source->pixelWidth(),
+                source->pixelHeight(), source->bytesPerRow()));
+            cairo_set_source_surface(cr.get(), picture.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+            cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+            cairo_clip(cr.get());
+            cairo_paint_with_alpha(cr.get(), layer.opacity);
+            cairo_restore(cr.get());
+        }
+        cairo_surface_flush(target.get());
+    }
+    return gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, pixelWidth, pixelHeight,
+                                  std::move(pixels));
 }
 
 // Times each iteration (after `before`, untimed); the first one of the process's run of this case goes
@@ -211,8 +301,19 @@ void BM_ExportFiveCutoutsOf12MP(benchmark::State& state) {
 void BM_PlainCompositeOf12MP(benchmark::State& state) {
     auto& s = scene("photos");
     const double height = double(state.range(0));
+    auto buffers = std::make_shared<editor::ExportBufferPool>();
     timed(
-        state, "plain" + std::to_string(state.range(0)), [] {}, [&] { return plainComposite(s, height); });
+        state, "plain" + std::to_string(state.range(0)), [&] { prepareBuffer(*buffers, height); },
+        [&] { return plainComposite(s, height, *buffers); });
+}
+
+void BM_CairoCompositeOf12MP(benchmark::State& state) {
+    auto& s = scene("photos");
+    const double height = double(state.range(0));
+    auto buffers = std::make_shared<editor::ExportBufferPool>();
+    timed(
+        state, "cairo" + std::to_string(state.range(0)), [&] { prepareBuffer(*buffers, height); },
+        [&] { return cairoComposite(s, height, *buffers); });
 }
 
 // A save as the screen runs it: the snapshot in one main-loop turn, the drawing on the global queue, the
@@ -255,6 +356,12 @@ BENCHMARK(BM_ExportFiveCutoutsOf12MP)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK(BM_PlainCompositeOf12MP)
+    ->Arg(1920)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_CairoCompositeOf12MP)
     ->Arg(1920)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "OnnxModelInfoReader.h"
+#include "PipeFeeder.h"
 
 #include <tesselo/log.h>
 
@@ -8,7 +9,6 @@
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -63,19 +63,6 @@ void useThreads(int threads) {
         cv::setNumThreads(threads);
         current = threads;
     }
-}
-
-// Writes all of `bytes` to `fd`; false when it stops taking them.
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -160,9 +147,9 @@ std::unique_ptr<Session> Session::createStreamed(const ModelWriter& writer,
             sigaddset(&pipeSignal, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
             // Bytes that are no model stop the stream at once; the back end then fails on its short read.
-            written = writer([&](std::span<const uint8_t> piece) {
-                return infoReader.feed(piece) && writeAll(fd, piece);
-            });
+            PipeFeeder pipe(fd);
+            written = writer(
+                [&](std::span<const uint8_t> piece) { return infoReader.feed(piece) && pipe.write(piece); });
             ::close(fd);
         });
     } catch (const std::system_error&) {
