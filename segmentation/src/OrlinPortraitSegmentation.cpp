@@ -52,23 +52,38 @@ int mirrored(int index, int length) {
     return index < length ? index : period - index;
 }
 
-// Fills the square around the photo's rectangle with the photo mirrored at its edges, so the networks see
-// the photo continue instead of bars. Repeating only the edge pixels would smear the last row into
-// stripes: a dark visor at the frame's edge became a dark backdrop, and the networks dropped it.
-void mirrorEdges(SegMat::ImageBuffer& square, int left, int top, int width, int height) {
+// The networks read a byte as byte / 255 - 0.5, so mid-grey is their zero: what their own padding
+// shows beyond a frame's edge.
+constexpr uint8_t kNeutralGrey = 128;
+// Around the photo (in pixels of the square): its mirror in full, then fading to plain grey.
+constexpr int kMirroredBand = 4;
+constexpr int kFadeBand = 12;
+
+// Fills the square around the photo's rectangle with the photo mirrored at its edges, fading to neutral
+// grey after kMirroredBand pixels. Near the edge the networks see the photo continue, so no seam runs along
+// the frame (repeating only the edge pixels smeared a dark visor at the bottom of a crop into a backdrop
+// the networks dropped). Farther out the mirror is not kept: beside a tall photo it put a twin of an
+// object at the frame's edge (a held helmet) next to it, and the networks took the pair for background.
+void fillAroundPhoto(SegMat::ImageBuffer& square, int left, int top, int width, int height) {
     const int side = square.width();
-    for (int y = top; y < top + height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(square.row(y));
-        for (int x = 0; x < left; ++x)
-            row[x] = row[left + mirrored(x - left, width)];
-        for (int x = left + width; x < side; ++x)
-            row[x] = row[left + mirrored(x - left, width)];
+    for (int y = 0; y < side; ++y) {
+        const int sourceY = top + mirrored(y - top, height);
+        const int outsideY = std::max({top - y, y - (top + height - 1), 0});
+        const uint8_t* source = square.row(sourceY);
+        uint8_t* row = square.row(y);
+        for (int x = 0; x < side; ++x) {
+            const int outside = std::max({outsideY, left - x, x - (left + width - 1)});
+            if (outside == 0)
+                continue;
+            uint8_t* pixel = row + static_cast<size_t>(x) * 4;
+            const int kept = std::clamp(kMirroredBand + kFadeBand - outside, 0, kFadeBand);
+            const uint8_t* mirror = source + static_cast<size_t>(left + mirrored(x - left, width)) * 4;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<uint8_t>(
+                    (mirror[c] * kept + kNeutralGrey * (kFadeBand - kept) + kFadeBand / 2) / kFadeBand);
+            pixel[3] = 255;
+        }
     }
-    const size_t rowBytes = static_cast<size_t>(side) * 4;
-    for (int y = 0; y < top; ++y)
-        std::memcpy(square.row(y), square.row(top + mirrored(y - top, height)), rowBytes);
-    for (int y = top + height; y < side; ++y)
-        std::memcpy(square.row(y), square.row(top + mirrored(y - top, height)), rowBytes);
 }
 
 } // namespace
@@ -244,7 +259,7 @@ OrlinPortraitSegmentation::resizeImageTo512x512(const gfx::Image& image) const {
     for (int y = 0; y < height; ++y)
         std::memcpy(square.pixels.row(square.top + y) + static_cast<size_t>(square.left) * 4, photo.row(y),
                     static_cast<size_t>(width) * 4);
-    mirrorEdges(square.pixels, square.left, square.top, width, height);
+    fillAroundPhoto(square.pixels, square.left, square.top, width, height);
     return square;
 }
 

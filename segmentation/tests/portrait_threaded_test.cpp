@@ -339,7 +339,7 @@ TEST_F(PortraitSegmentationTest, CancelledRequestsNeverComplete) {
     EXPECT_EQ(done.entries[0].index, 3);
 }
 
-TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsThePhotoWithoutRepeatingItsEdges) {
+TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFadesToNeutralGrey) {
     // Every pixel of the photo differs: red and green carry the column, blue and alpha the row.
     auto gradient = [](int width, int height) {
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
@@ -354,23 +354,21 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsThePhotoWithoutRe
         }
         return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(pixels));
     };
+    // The photo's mirror is kept in full this far out, and is plain grey from this far out.
+    constexpr int kMirrored = 4, kGrey = 16;
+    constexpr uint8_t kNeutral = 128;
     struct Case {
         int width, height;
     };
-    // Wide and tall photos, and ones whose margin is several times the fitted side (mirrored again and
-    // again).
-    const Case cases[] = {{1000, 500}, {500, 1000}, {512, 60}, {40, 512}, {3000, 100}};
+    // Wide and tall photos, a margin of a few pixels, and margins several times the fitted side.
+    const Case cases[] = {{1000, 500}, {500, 1000}, {512, 500}, {512, 60}, {40, 512}, {3000, 100}};
     SquareSegmentation segmentation;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         auto square = segmentation.resizeImageTo512x512(*gradient(c.width, c.height));
         ASSERT_TRUE(square);
         const int side = OrlinPortraitSegmentation::kSide;
-        auto pixel = [&](int x, int y) {
-            uint32_t value;
-            std::memcpy(&value, square->pixels.row(y) + static_cast<size_t>(x) * 4, 4);
-            return value;
-        };
+        auto pixel = [&](int x, int y) { return square->pixels.row(y) + static_cast<size_t>(x) * 4; };
         // Where a square coordinate lands in the photo: mirrored at the photo's first and last pixel.
         auto inside = [](int index, int first, int length) {
             int offset = index - first;
@@ -380,18 +378,44 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsThePhotoWithoutRe
                 offset += period;
             return first + (offset < length ? offset : period - offset);
         };
-        int mismatches = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                mismatches += pixel(x, y) != pixel(inside(x, square->left, square->width),
-                                                   inside(y, square->top, square->height));
-        EXPECT_EQ(mismatches, 0);
+        int mirroredWrong = 0, greyWrong = 0, fadeWrong = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const int outside = std::max({square->top - y, y - (square->top + square->height - 1),
+                                              square->left - x, x - (square->left + square->width - 1), 0});
+                if (outside == 0)
+                    continue;
+                const uint8_t* got = pixel(x, y);
+                const uint8_t* mirror =
+                    pixel(inside(x, square->left, square->width), inside(y, square->top, square->height));
+                if (outside <= kMirrored) {
+                    mirroredWrong += std::memcmp(got, mirror, 4) != 0;
+                } else if (outside >= kGrey) {
+                    greyWrong +=
+                        got[0] != kNeutral || got[1] != kNeutral || got[2] != kNeutral || got[3] != 255;
+                } else {
+                    // Between the mirror and grey, and opaque.
+                    for (int channel = 0; channel < 3; ++channel)
+                        fadeWrong += got[channel] < std::min(mirror[channel], kNeutral) ||
+                                     got[channel] > std::max(mirror[channel], kNeutral);
+                    fadeWrong += got[3] != 255;
+                }
+            }
+        }
+        EXPECT_EQ(mirroredWrong, 0);
+        EXPECT_EQ(greyWrong, 0);
+        EXPECT_EQ(fadeWrong, 0);
         // Not the edge repeated: just outside the photo is its second row or column, not its first.
         if (square->top > 0) {
-            EXPECT_EQ(pixel(side / 2, square->top - 1), pixel(side / 2, square->top + 1));
+            EXPECT_EQ(std::memcmp(pixel(side / 2, square->top - 1), pixel(side / 2, square->top + 1), 4), 0);
         }
         if (square->left > 0) {
-            EXPECT_EQ(pixel(square->left - 1, side / 2), pixel(square->left + 1, side / 2));
+            EXPECT_EQ(std::memcmp(pixel(square->left - 1, side / 2), pixel(square->left + 1, side / 2), 4),
+                      0);
+        }
+        // Far out in a wide margin, neither the photo nor its twin: plain grey.
+        if (square->top >= kGrey) {
+            EXPECT_EQ(pixel(side / 2, 0)[0], kNeutral);
         }
     }
 }

@@ -1,8 +1,9 @@
 // The default models on real photographs that Debian ships (people, and a cat), through the class as the
-// app uses it. Each mask is measured against the plain network at the size it was trained at (1024), run
-// here straight through OpenCV on the photo fitted the same way: the foreground the wrapped models keep
-// must overlap the reference's (IoU at least the photo's bound), no 8 × 8 block where the reference is
-// solid may turn see-through (a hole), and no seam may run along the frame's edges.
+// app uses it, square and at portrait and landscape aspects. Each mask is measured against the plain
+// network at the size it was trained at (1024), run here straight through OpenCV on the photo fitted the
+// same way: the foreground the wrapped models keep must overlap the reference's (IoU at least the photo's
+// bound), no 8 × 8 block where the reference is solid may turn see-through (a hole), no seam may run along
+// the frame's edges, and an object the subject holds (the astronaut's helmet) must stay in the cut-out.
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 
 #include <gfx/Image.h>
@@ -31,6 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kReferenceSide = 1024;
+// Around the fitted photo, the square holds the photo mirrored at its edges, in full for the first band,
+// then fading to mid-grey over the second (the class's fill at 512, scaled to the reference's side).
+constexpr int kReferenceMirroredBand = 8;
+constexpr int kReferenceFadeBand = 24;
+constexpr uint8_t kNeutralGrey = 128;
+
+// The helmet the astronaut holds, in the pixels of the uncut 512 × 512 photo.
+const cv::Rect kHeldHelmet(285, 350, 215, 162);
 
 struct Photo {
     std::string name;
@@ -40,6 +49,11 @@ struct Photo {
     double minimumIoU = 0.95;
     // The subject fills the right and bottom edges, so those edges must not fade.
     bool subjectAtFrameEdges = false;
+    // Not empty: the (cropped) photo is resized to this size, as a phone's camera would give it.
+    cv::Size resizedTo = {};
+    // Not empty: an object held by the subject, in the pixels of the uncut photo; where it is in the
+    // picture, the mask's mean alpha over it must be at least one half.
+    cv::Rect held = {};
 };
 
 bool inCi() {
@@ -65,7 +79,8 @@ std::shared_ptr<gfx::Image> imageOf(const cv::Mat& rgb) {
 }
 
 // The plain network's foreground probability (0..1) at the photo's size: the photo fitted into the
-// network's square at whole pixels, the rest of the square mirroring the photo, the result cut back.
+// network's square at whole pixels, the rest of the square mirroring the photo and fading to grey, the
+// result cut back.
 cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
     const int longest = std::max(rgb.cols, rgb.rows);
     const int width = static_cast<int>(std::lround(double(kReferenceSide) * rgb.cols / longest));
@@ -75,6 +90,21 @@ cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
     const int left = (kReferenceSide - width) / 2, top = (kReferenceSide - height) / 2;
     cv::copyMakeBorder(fitted, square, top, kReferenceSide - height - top, left,
                        kReferenceSide - width - left, cv::BORDER_REFLECT_101);
+    for (int y = 0; y < kReferenceSide; ++y) {
+        for (int x = 0; x < kReferenceSide; ++x) {
+            const int outside =
+                std::max({top - y, y - (top + height - 1), left - x, x - (left + width - 1), 0});
+            if (outside == 0)
+                continue;
+            const int kept =
+                std::clamp(kReferenceMirroredBand + kReferenceFadeBand - outside, 0, kReferenceFadeBand);
+            auto& pixel = square.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = static_cast<uint8_t>(
+                    (pixel[c] * kept + kNeutralGrey * (kReferenceFadeBand - kept) + kReferenceFadeBand / 2) /
+                    kReferenceFadeBand);
+        }
+    }
     net.setInput(cv::dnn::blobFromImage(square, 1.0, {}, {}, false, false, CV_32F));
     cv::Mat out = net.forward();
     cv::Mat probability(kReferenceSide, kReferenceSide, CV_32F, out.ptr<float>());
@@ -94,6 +124,22 @@ double intersectionOverUnion(const gfx::Image& mask, const cv::Mat& reference) {
         }
     }
     return either == 0 ? 1.0 : double(both) / double(either);
+}
+
+// The mask's mean alpha (0..1) over `held` (in the uncut photo's pixels) as it lands in the picture made
+// from the photo by `crop` and a resize to `picture`; negative when none of it is in the picture.
+double meanAlphaOver(const gfx::Image& mask, cv::Rect held, cv::Rect crop, cv::Size picture) {
+    const cv::Rect inCrop = (held - crop.tl()) & cv::Rect({}, crop.size());
+    if (inCrop.empty())
+        return -1;
+    const double sx = double(picture.width) / crop.width, sy = double(picture.height) / crop.height;
+    const int x0 = int(std::lround(inCrop.x * sx)), y0 = int(std::lround(inCrop.y * sy));
+    const int x1 = int(std::lround(inCrop.br().x * sx)), y1 = int(std::lround(inCrop.br().y * sy));
+    long sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += mask.row(y)[x];
+    return double(sum) / (255.0 * double(x1 - x0) * double(y1 - y0));
 }
 
 // Holes: the 8 × 8 blocks (on a grid from the top-left corner) whose 16 × 16 neighbourhood (the block
@@ -166,7 +212,7 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
     }
     const fs::path skimage = "/usr/lib/python3/dist-packages/skimage/data";
     const Photo photos[] = {
-        {"astronaut", skimage / "astronaut.png", "python3-skimage", {}},
+        {"astronaut", skimage / "astronaut.png", "python3-skimage", {}, 0.95, false, {}, kHeldHelmet},
         {"camera", skimage / "camera.png", "python3-skimage", {}},
         {"grace_hopper",
          "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg",
@@ -177,9 +223,42 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
         {"grace_hopper 440x420", "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg",
          "python-matplotlib-data", cv::Rect(0, 180, 440, 420), 0.95, true},
         // The held helmet's dark visor meets the bottom edge of this crop.
-        {"astronaut rows 96-415", skimage / "astronaut.png", "python3-skimage", cv::Rect(0, 96, 512, 320)},
+        {"astronaut rows 96-415",
+         skimage / "astronaut.png",
+         "python3-skimage",
+         cv::Rect(0, 96, 512, 320),
+         0.95,
+         false,
+         {},
+         kHeldHelmet},
         // Not a person: the coarse stage misses much of the face, which the fine stage must keep whole.
         {"chelsea", skimage / "chelsea.png", "python3-skimage", {}, 0.90},
+        // Portrait and landscape aspects, with the held helmet at the frame's right or bottom edge (a
+        // mirror of the photo beside it made the networks drop it).
+        {"astronaut 3024x4032 (3:4)",
+         skimage / "astronaut.png",
+         "python3-skimage",
+         {},
+         0.95,
+         false,
+         cv::Size(3024, 4032),
+         kHeldHelmet},
+        {"astronaut 1000x3000 (1:3)",
+         skimage / "astronaut.png",
+         "python3-skimage",
+         {},
+         0.95,
+         false,
+         cv::Size(1000, 3000),
+         kHeldHelmet},
+        {"astronaut rows 342-511 (3:1)",
+         skimage / "astronaut.png",
+         "python3-skimage",
+         cv::Rect(0, 342, 512, 170),
+         0.95,
+         false,
+         {},
+         kHeldHelmet},
     };
     for (const Photo& photo : photos) {
         if (!fs::exists(photo.path))
@@ -207,13 +286,17 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
 
     // All requests are queued first; the reference masks are computed while the object works.
     std::vector<cv::Mat> inputs;
+    std::vector<cv::Rect> crops; // of the uncut photo
     std::vector<std::future<std::shared_ptr<gfx::Image>>> results;
     for (const Photo& photo : photos) {
         auto decoded = gfx::ImageDecoder::decodeFile(photo.path).valueOr(nullptr);
         ASSERT_TRUE(decoded) << photo.path;
         cv::Mat rgb = rgbOf(*decoded);
+        crops.push_back(photo.crop.empty() ? cv::Rect({}, rgb.size()) : photo.crop);
         if (!photo.crop.empty())
             rgb = rgb(photo.crop).clone();
+        if (!photo.resizedTo.empty())
+            cv::resize(rgb, rgb, photo.resizedTo, 0, 0, cv::INTER_LINEAR);
         inputs.push_back(rgb);
         auto promise = std::make_shared<std::promise<std::shared_ptr<gfx::Image>>>();
         results.push_back(promise->get_future());
@@ -240,6 +323,13 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
         EXPECT_GE(iou, photos[i].minimumIoU);
         EXPECT_GT(holes.solidBlocks, 0);
         EXPECT_EQ(holes.dropped, 0);
+        if (!photos[i].held.empty()) {
+            const double held = meanAlphaOver(*mask, photos[i].held, crops[i], inputs[i].size());
+            std::printf("%s: mean alpha %.3f over the held object\n", photos[i].name.c_str(), held);
+            if (held >= 0) {
+                EXPECT_GE(held, 0.5) << "the held object";
+            }
+        }
         if (photos[i].subjectAtFrameEdges) {
             Seams seams = straying(*mask);
             EXPECT_LE(seams.right, 0.02) << "last column";

@@ -71,7 +71,7 @@ protected:
 
     // The photo fitted into the kSide × kSide square, centred at whole-pixel offsets.
     struct Square {
-        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, the photo mirrored at its edges
+        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, its mirror fading to mid-grey
         int left = 0, top = 0, width = 0, height = 0;
     };
 
