@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace TESSELO {
@@ -100,9 +101,9 @@ inline void lab_from_linear(const ForwardTables& t, int32_t r, int32_t g, int32_
 
 #if defined(__x86_64__)
 // Eight pixels per step on AVX2 machines: the integer steps of lab_from_linear on eight lanes, the table
-// lookups as gathers. L's division by 100 becomes a multiply and shift, exact for numerators below 43690;
-// a negative numerator gives 0 and one of 25500 or more gives 255 either way, so clamping the numerator to
-// 0..43600 first keeps every byte equal to the scalar one.
+// lookups as gathers or as eight scalar loads (use_gathers() decides). L's division by 100 becomes a multiply
+// and shift, exact for numerators below 43690; a negative numerator gives 0 and one of 25500 or more gives
+// 255 either way, so clamping the numerator to 0..43600 first keeps every byte equal to the scalar one.
 
 TESSELO_AVX2 inline __m256i clamp_bytes8(__m256i v) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
@@ -147,12 +148,10 @@ struct ScalarGather {
 };
 
 // Eight pixels given as their R, G and B bytes (one per 32-bit lane) to 24 contiguous Lab bytes.
+// The same from the eight pixels' linear R, G and B (gamma table entries).
 template <typename Gather>
-TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i green, __m256i blue,
-                                   uint8_t* d) {
-    const __m256i r = Gather::load(t.gamma, red);
-    const __m256i g = Gather::load(t.gamma, green);
-    const __m256i b = Gather::load(t.gamma, blue);
+TESSELO_AVX2 inline void lab8_from_linear_avx2(const ForwardTables& t, __m256i r, __m256i g, __m256i b,
+                                               uint8_t* d) {
     const __m256i fx = Gather::load(t.cube_root, weighted_sum8(r, g, b, 432488, 374949, 189187));
     const __m256i fy = Gather::load(t.cube_root, weighted_sum8(r, g, b, 223001, 749899, 75674));
     const __m256i fz = Gather::load(t.cube_root, weighted_sum8(r, g, b, 20273, 124982, 996385));
@@ -178,6 +177,19 @@ TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i 
     std::memcpy(d + 12, bytes + 16, 12);
 }
 
+template <typename Gather>
+TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i green, __m256i blue,
+                                   uint8_t* d) {
+    lab8_from_linear_avx2<Gather>(t, Gather::load(t.gamma, red), Gather::load(t.gamma, green),
+                                  Gather::load(t.gamma, blue), d);
+}
+
+// Gamma entries of the bytes q[0], q[step], ..., q[7 * step], loaded one by one straight from the pixels.
+TESSELO_AVX2 inline __m256i gamma8(const int32_t* gamma, const uint8_t* q, int step) {
+    return _mm256_setr_epi32(gamma[q[0]], gamma[q[step]], gamma[q[2 * step]], gamma[q[3 * step]],
+                             gamma[q[4 * step]], gamma[q[5 * step]], gamma[q[6 * step]], gamma[q[7 * step]]);
+}
+
 // Eight bytes picked from two 16-byte registers, widened to one per 32-bit lane.
 TESSELO_AVX2 inline __m256i pick_bytes8(__m128i low, __m128i high, __m128i low_mask, __m128i high_mask) {
     return _mm256_cvtepu8_epi32(
@@ -196,6 +208,14 @@ TESSELO_AVX2 int32_t rgb_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const For
     const __m128i blue_low = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i blue_high = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
     int32_t x = 0;
+    if constexpr (std::is_same_v<Gather, ScalarGather>) {
+        for (; x + 8 <= count; x += 8) {
+            const uint8_t* p = s + 3 * static_cast<size_t>(x);
+            lab8_from_linear_avx2<Gather>(t, gamma8(t.gamma, p, 3), gamma8(t.gamma, p + 1, 3),
+                                          gamma8(t.gamma, p + 2, 3), d + 3 * static_cast<size_t>(x));
+        }
+        return x;
+    }
     for (; x + 8 <= count; x += 8) {
         const uint8_t* p = s + 3 * static_cast<size_t>(x);
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -213,6 +233,14 @@ TESSELO_AVX2 int32_t rgba_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const Fo
                                           int red) {
     const __m256i low_byte = _mm256_set1_epi32(0xFF);
     int32_t x = 0;
+    if constexpr (std::is_same_v<Gather, ScalarGather>) {
+        for (; x + 8 <= count; x += 8) {
+            const uint8_t* p = s + 4 * static_cast<size_t>(x);
+            lab8_from_linear_avx2<Gather>(t, gamma8(t.gamma, p + red, 4), gamma8(t.gamma, p + 1, 4),
+                                          gamma8(t.gamma, p + 2 - red, 4), d + 3 * static_cast<size_t>(x));
+        }
+        return x;
+    }
     for (; x + 8 <= count; x += 8) {
         const __m256i pixels =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * static_cast<size_t>(x)));
