@@ -2,12 +2,19 @@
 // OpenCV's main modules): per channel, float box filters with a replicated border for the window means, the
 // element-wise coefficient steps, and linear resizing for the subsampled form. RGB pictures, radius 8,
 // eps 0.01, one thread each.
+//
+// Both sides allocate their planes in every call. The process keeps freed memory (no trimming, and blocks up
+// to 32 MB from the heap rather than fresh mappings), so that at 512 x 512 neither side is timed faulting in
+// new pages on every call, which on a virtual machine costs more than the filtering; at 4000 x 3000 the
+// planes are larger than any heap block and both sides still map and fault them in each call.
 #include <tesselo/guided_filter.h>
 
 #include "ratio_report.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +100,9 @@ void register_case(const Size& size, float scale) {
 }
 
 const bool registered = [] {
+    constexpr int kLargestHeapBlock = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (const Size& size : kSizes) {
         for (const float scale : {1.0f, 0.5f}) {
             register_case(size, scale);

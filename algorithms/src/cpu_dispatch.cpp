@@ -36,4 +36,20 @@ bool use_avx512() {
     return allowed;
 }
 
+bool use_gathers() {
+    static const bool allowed = [] {
+        const char* forced = std::getenv("TESSELO_GATHERS");
+        if (forced != nullptr && forced[0] != '\0') {
+            return forced[0] != '0';
+        }
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        return __builtin_cpu_is("amd") == 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
 } // namespace TESSELO

@@ -28,4 +28,10 @@ bool use_avx2();
 // is unset or empty (it leaves the AVX2 kernels on, so an AVX-512 machine can test those too).
 bool use_avx512();
 
+// Whether table lookups on eight lanes should use the processor's gather instruction rather than eight scalar
+// loads. Gathers are the default except on AMD processors, where measured (family 26) eight scalar loads
+// and inserts were faster, and where earlier families run gathers as microcode. TESSELO_GATHERS=1 or 0 in
+// the environment, when first asked, forces one way (the tests run both). Meaningful only with use_avx2().
+bool use_gathers();
+
 } // namespace TESSELO

@@ -9,6 +9,7 @@
 #endif
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -81,21 +82,28 @@ const RowKernels kScalarKernels = {
 #if defined(__x86_64__)
 // Eight pixels per step on AVX2 machines, the same operations in the same order as the scalar code.
 
-// Scaled, clamped and offset by one half; truncation then gives the rounded byte.
-TESSELO_AVX2 inline __m256 clamped_half_up(__m256 acc, __m256 scale) {
+// Scaled, clamped and offset by one half; truncation then gives the rounded byte. Without kClamp the
+// clamps are left out: only for kernels whose scaled sums provably stay in [0, 255.5) (see
+// clamps_needed()), where they change nothing.
+template <bool kClamp> TESSELO_AVX2 inline __m256 clamped_half_up(__m256 acc, __m256 scale) {
     __m256 v = _mm256_mul_ps(acc, scale);
-    v = _mm256_max_ps(v, _mm256_setzero_ps()); // NaN gives 0, as in the scalar form
-    v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+    if constexpr (kClamp) {
+        v = _mm256_max_ps(v, _mm256_setzero_ps()); // NaN gives 0, as in the scalar form
+        v = _mm256_min_ps(v, _mm256_set1_ps(255.0f));
+    }
     return _mm256_add_ps(v, _mm256_set1_ps(0.5f));
 }
 
-TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
-    return _mm256_round_ps(clamped_half_up(acc, scale), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+template <bool kClamp> TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+    return _mm256_round_ps(clamped_half_up<kClamp>(acc, scale), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 // Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
-TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, int32_t kernel_size,
+template <bool kClamp, int32_t kTaps>
+TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, int32_t taps_at_run,
                                      float scale, float* out, int32_t width) {
+    // A fixed size lets the compiler keep every tap in a register.
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
@@ -112,10 +120,10 @@ TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, 
             a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 16)));
             a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 24)));
         }
-        _mm256_storeu_ps(out + x, rounded_bytes8(a0, scale8));
-        _mm256_storeu_ps(out + x + 8, rounded_bytes8(a1, scale8));
-        _mm256_storeu_ps(out + x + 16, rounded_bytes8(a2, scale8));
-        _mm256_storeu_ps(out + x + 24, rounded_bytes8(a3, scale8));
+        _mm256_storeu_ps(out + x, rounded_bytes8<kClamp>(a0, scale8));
+        _mm256_storeu_ps(out + x + 8, rounded_bytes8<kClamp>(a1, scale8));
+        _mm256_storeu_ps(out + x + 16, rounded_bytes8<kClamp>(a2, scale8));
+        _mm256_storeu_ps(out + x + 24, rounded_bytes8<kClamp>(a3, scale8));
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(samples + x));
@@ -123,14 +131,14 @@ TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, 
             acc = _mm256_add_ps(acc,
                                 _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(samples + x + t)));
         }
-        _mm256_storeu_ps(out + x, rounded_bytes8(acc, scale8));
+        _mm256_storeu_ps(out + x, rounded_bytes8<kClamp>(acc, scale8));
     }
     correlate_row_scalar(samples, kernel, kernel_size, scale, out, x, width);
 }
 
 // Truncated to 32-bit integers (the values are 0.5 to 255.5).
-TESSELO_AVX2 inline __m256i byte_values8(__m256 acc, __m256 scale) {
-    return _mm256_cvttps_epi32(clamped_half_up(acc, scale));
+template <bool kClamp> TESSELO_AVX2 inline __m256i byte_values8(__m256 acc, __m256 scale) {
+    return _mm256_cvttps_epi32(clamped_half_up<kClamp>(acc, scale));
 }
 
 TESSELO_AVX2 inline void store_bytes8(__m256i values, uint8_t* out) {
@@ -147,8 +155,11 @@ TESSELO_AVX2 inline void store_bytes32(__m256i v0, __m256i v1, __m256i v2, __m25
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), ordered);
 }
 
-TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t kernel_size,
+template <bool kClamp, int32_t kTaps>
+TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t taps_at_run,
                                         float scale, uint8_t* out, int32_t width) {
+    // A fixed size lets the compiler keep every tap in a register.
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
@@ -166,15 +177,15 @@ TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* k
             a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 16)));
             a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 24)));
         }
-        store_bytes32(byte_values8(a0, scale8), byte_values8(a1, scale8), byte_values8(a2, scale8),
-                      byte_values8(a3, scale8), out + x);
+        store_bytes32(byte_values8<kClamp>(a0, scale8), byte_values8<kClamp>(a1, scale8),
+                      byte_values8<kClamp>(a2, scale8), byte_values8<kClamp>(a3, scale8), out + x);
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
             acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x)));
         }
-        store_bytes8(byte_values8(acc, scale8), out + x);
+        store_bytes8(byte_values8<kClamp>(acc, scale8), out + x);
     }
     correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
 }
@@ -188,7 +199,9 @@ TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
     widen_scalar(src, out, x, width);
 }
 
-[[maybe_unused]] const RowKernels kAvx2Kernels = {correlate_row_avx2, correlate_column_avx2, widen_avx2};
+template <bool kClamp, int32_t kTaps>
+constexpr RowKernels kAvx2Kernels = {correlate_row_avx2<kClamp, kTaps>, correlate_column_avx2<kClamp, kTaps>,
+                                     widen_avx2};
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -202,15 +215,20 @@ constexpr int32_t kMaxTaps = 63;
 
 // Sixteen pixels per vector where AVX-512 is available: the same operations again, twice as wide. Each pass
 // is bound by its additions, which must stay separate and in tap order, so the width is what speeds it up.
-TESSELO_AVX512 inline __m512 clamped_half_up16(__m512 acc, __m512 scale) {
+template <bool kClamp> TESSELO_AVX512 inline __m512 clamped_half_up16(__m512 acc, __m512 scale) {
     __m512 v = _mm512_mul_ps(acc, scale);
-    v = _mm512_max_ps(v, _mm512_setzero_ps()); // NaN gives 0, as in the scalar form
-    v = _mm512_min_ps(v, _mm512_set1_ps(255.0f));
+    if constexpr (kClamp) {
+        v = _mm512_max_ps(v, _mm512_setzero_ps()); // NaN gives 0, as in the scalar form
+        v = _mm512_min_ps(v, _mm512_set1_ps(255.0f));
+    }
     return _mm512_add_ps(v, _mm512_set1_ps(0.5f));
 }
 
-TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kernel, int32_t kernel_size,
+template <bool kClamp, int32_t kTaps>
+TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kernel, int32_t taps_at_run,
                                          float scale, float* out, int32_t width) {
+    // A fixed size lets the compiler keep every tap in a register.
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m512 scale16 = _mm512_set1_ps(scale);
     constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
     int32_t x = 0;
@@ -228,10 +246,13 @@ TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kern
             a2 = _mm512_add_ps(a2, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 32)));
             a3 = _mm512_add_ps(a3, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 48)));
         }
-        _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16(a0, scale16), kTruncate));
-        _mm512_storeu_ps(out + x + 16, _mm512_roundscale_ps(clamped_half_up16(a1, scale16), kTruncate));
-        _mm512_storeu_ps(out + x + 32, _mm512_roundscale_ps(clamped_half_up16(a2, scale16), kTruncate));
-        _mm512_storeu_ps(out + x + 48, _mm512_roundscale_ps(clamped_half_up16(a3, scale16), kTruncate));
+        _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16<kClamp>(a0, scale16), kTruncate));
+        _mm512_storeu_ps(out + x + 16,
+                         _mm512_roundscale_ps(clamped_half_up16<kClamp>(a1, scale16), kTruncate));
+        _mm512_storeu_ps(out + x + 32,
+                         _mm512_roundscale_ps(clamped_half_up16<kClamp>(a2, scale16), kTruncate));
+        _mm512_storeu_ps(out + x + 48,
+                         _mm512_roundscale_ps(clamped_half_up16<kClamp>(a3, scale16), kTruncate));
     }
     for (; x + 16 <= width; x += 16) {
         __m512 acc = _mm512_mul_ps(_mm512_set1_ps(kernel[0]), _mm512_loadu_ps(samples + x));
@@ -239,19 +260,22 @@ TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kern
             acc = _mm512_add_ps(acc,
                                 _mm512_mul_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(samples + x + t)));
         }
-        _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16(acc, scale16), kTruncate));
+        _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16<kClamp>(acc, scale16), kTruncate));
     }
-    correlate_row_avx2(samples + x, kernel, kernel_size, scale, out + x, width - x);
+    correlate_row_avx2<kClamp, kTaps>(samples + x, kernel, kernel_size, scale, out + x, width - x);
 }
 
 // Sixteen bytes from sixteen rounded values (0 to 255, so the saturating narrowing is exact).
-TESSELO_AVX512 inline void store_bytes16(__m512 acc, __m512 scale, uint8_t* out) {
-    const __m512i values = _mm512_cvttps_epi32(clamped_half_up16(acc, scale));
+template <bool kClamp> TESSELO_AVX512 inline void store_bytes16(__m512 acc, __m512 scale, uint8_t* out) {
+    const __m512i values = _mm512_cvttps_epi32(clamped_half_up16<kClamp>(acc, scale));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtusepi32_epi8(values));
 }
 
+template <bool kClamp, int32_t kTaps>
 TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const float* kernel,
-                                            int32_t kernel_size, float scale, uint8_t* out, int32_t width) {
+                                            int32_t taps_at_run, float scale, uint8_t* out, int32_t width) {
+    // A fixed size lets the compiler keep every tap in a register.
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m512 scale16 = _mm512_set1_ps(scale);
     int32_t x = 0;
     for (; x + 64 <= width; x += 64) {
@@ -269,28 +293,30 @@ TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const floa
             a2 = _mm512_add_ps(a2, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 32)));
             a3 = _mm512_add_ps(a3, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 48)));
         }
-        store_bytes16(a0, scale16, out + x);
-        store_bytes16(a1, scale16, out + x + 16);
-        store_bytes16(a2, scale16, out + x + 32);
-        store_bytes16(a3, scale16, out + x + 48);
+        store_bytes16<kClamp>(a0, scale16, out + x);
+        store_bytes16<kClamp>(a1, scale16, out + x + 16);
+        store_bytes16<kClamp>(a2, scale16, out + x + 32);
+        store_bytes16<kClamp>(a3, scale16, out + x + 48);
     }
     for (; x + 16 <= width; x += 16) {
         __m512 acc = _mm512_mul_ps(_mm512_set1_ps(kernel[0]), _mm512_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
             acc = _mm512_add_ps(acc, _mm512_mul_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(rows[t] + x)));
         }
-        store_bytes16(acc, scale16, out + x);
+        store_bytes16<kClamp>(acc, scale16, out + x);
     }
     if (x < width) {
         const float* rest[kMaxTaps];
         for (int32_t t = 0; t < kernel_size; ++t) {
             rest[t] = rows[t] + x;
         }
-        correlate_column_avx2(rest, kernel, kernel_size, scale, out + x, width - x);
+        correlate_column_avx2<kClamp, kTaps>(rest, kernel, kernel_size, scale, out + x, width - x);
     }
 }
 
-const RowKernels kAvx512Kernels = {correlate_row_avx512, correlate_column_avx512, widen_avx2};
+template <bool kClamp, int32_t kTaps>
+constexpr RowKernels kAvx512Kernels = {correlate_row_avx512<kClamp, kTaps>,
+                                       correlate_column_avx512<kClamp, kTaps>, widen_avx2};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -298,16 +324,42 @@ const RowKernels kAvx512Kernels = {correlate_row_avx512, correlate_column_avx512
 constexpr int32_t kMaxTaps = 0;
 #endif
 
-const RowKernels& row_kernels(int32_t kernel_size) {
+#if defined(__x86_64__)
+// The kernels of one instruction set for this kernel: the common small sizes get passes of their own.
+template <template <bool, int32_t> class Table>
+const RowKernels& sized_kernels(int32_t kernel_size, bool clamps) {
+    switch (kernel_size) {
+    case 3:
+        return clamps ? Table<true, 3>::kKernels : Table<false, 3>::kKernels;
+    case 5:
+        return clamps ? Table<true, 5>::kKernels : Table<false, 5>::kKernels;
+    case 7:
+        return clamps ? Table<true, 7>::kKernels : Table<false, 7>::kKernels;
+    default:
+        return clamps ? Table<true, 0>::kKernels : Table<false, 0>::kKernels;
+    }
+}
+
+template <bool kClamp, int32_t kTaps> struct Avx2Table {
+    static constexpr RowKernels kKernels = kAvx2Kernels<kClamp, kTaps>;
+};
+
+template <bool kClamp, int32_t kTaps> struct Avx512Table {
+    static constexpr RowKernels kKernels = kAvx512Kernels<kClamp, kTaps>;
+};
+#endif
+
+const RowKernels& row_kernels(int32_t kernel_size, bool clamps) {
 #if defined(__x86_64__)
     if (use_avx512() && kernel_size <= kMaxTaps) {
-        return kAvx512Kernels;
+        return sized_kernels<Avx512Table>(kernel_size, clamps);
     }
     if (use_avx2()) {
-        return kAvx2Kernels;
+        return sized_kernels<Avx2Table>(kernel_size, clamps);
     }
 #else
     (void)kernel_size;
+    (void)clamps;
 #endif
     return kScalarKernels;
 }
@@ -318,6 +370,21 @@ float tap_sum(int32_t kernel_size, const float* kernel) {
         sum += kernel[k];
     }
     return sum;
+}
+
+// Whether the clamps of the rounding can matter. With finite non-negative taps, a positive tap sum below
+// FLT_MAX / 512 and at most kUnclampedTaps of them, every product, partial sum and scaled sum of bytes is
+// finite and non-negative, and the scaled sum exceeds 255 by at most 255 * (3k + 2) * 2^-24 (rounding of the
+// sum, of the tap sum, of its reciprocal and of the product), far below the half that would change the
+// truncated result. So the clamps change no byte and the passes may leave them out.
+constexpr int32_t kUnclampedTaps = 1023;
+
+bool clamps_needed(int32_t kernel_size, const float* kernel, float sum) {
+    if (kernel_size > kUnclampedTaps || !(sum > 0.0f) || !(sum < std::numeric_limits<float>::max() / 512)) {
+        return true;
+    }
+    return !std::all_of(kernel, kernel + kernel_size,
+                        [](float tap) { return tap >= 0.0f && std::isfinite(tap); });
 }
 
 // The checks of one pass; the row and the column pass make the same two, each logging its own line.
@@ -337,8 +404,9 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
 // kernel-size in both dimensions.
 void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
                       const float* kernel) {
-    const RowKernels& kernels = row_kernels(kernel_size);
-    const float scale = 1.0f / tap_sum(kernel_size, kernel);
+    const float sum = tap_sum(kernel_size, kernel);
+    const RowKernels& kernels = row_kernels(kernel_size, clamps_needed(kernel_size, kernel, sum));
+    const float scale = 1.0f / sum;
     const int32_t radius = (kernel_size - 1) / 2;
     const size_t w = static_cast<size_t>(width);
     std::vector<float> padded(w + 2 * radius);

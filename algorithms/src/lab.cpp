@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace TESSELO {
@@ -100,9 +101,9 @@ inline void lab_from_linear(const ForwardTables& t, int32_t r, int32_t g, int32_
 
 #if defined(__x86_64__)
 // Eight pixels per step on AVX2 machines: the integer steps of lab_from_linear on eight lanes, the table
-// lookups as gathers. L's division by 100 becomes a multiply and shift, exact for numerators below 43690;
-// a negative numerator gives 0 and one of 25500 or more gives 255 either way, so clamping the numerator to
-// 0..43600 first keeps every byte equal to the scalar one.
+// lookups as gathers or as eight scalar loads (use_gathers() decides). L's division by 100 becomes a multiply
+// and shift, exact for numerators below 43690; a negative numerator gives 0 and one of 25500 or more gives
+// 255 either way, so clamping the numerator to 0..43600 first keeps every byte equal to the scalar one.
 
 TESSELO_AVX2 inline __m256i clamp_bytes8(__m256i v) {
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
@@ -122,15 +123,38 @@ TESSELO_AVX2 inline __m256i opponent8(__m256i first, __m256i second, int32_t k) 
     return clamp_bytes8(_mm256_add_epi32(shifted, _mm256_set1_epi32(128)));
 }
 
+// Eight table entries, one per 32-bit index lane: the processor's gather instruction.
+struct HardwareGather {
+    TESSELO_AVX2 static __m256i load(const int32_t* table, __m256i index) {
+        return _mm256_i32gather_epi32(table, index, 4);
+    }
+};
+
+// The same with eight scalar loads: the indices leave the register as four 64-bit pairs.
+struct ScalarGather {
+    TESSELO_AVX2 static __m256i load(const int32_t* table, __m256i index) {
+        const __m128i low = _mm256_castsi256_si128(index);
+        const __m128i high = _mm256_extracti128_si256(index, 1);
+        const auto p0 = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+        const auto p1 = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+        const auto p2 = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+        const auto p3 = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+        const auto at = [table](uint64_t pair, int half) {
+            return table[static_cast<uint32_t>(pair >> (32 * half))];
+        };
+        return _mm256_setr_epi32(at(p0, 0), at(p0, 1), at(p1, 0), at(p1, 1), at(p2, 0), at(p2, 1), at(p3, 0),
+                                 at(p3, 1));
+    }
+};
+
 // Eight pixels given as their R, G and B bytes (one per 32-bit lane) to 24 contiguous Lab bytes.
-TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i green, __m256i blue,
-                                   uint8_t* d) {
-    const __m256i r = _mm256_i32gather_epi32(t.gamma, red, 4);
-    const __m256i g = _mm256_i32gather_epi32(t.gamma, green, 4);
-    const __m256i b = _mm256_i32gather_epi32(t.gamma, blue, 4);
-    const __m256i fx = _mm256_i32gather_epi32(t.cube_root, weighted_sum8(r, g, b, 432488, 374949, 189187), 4);
-    const __m256i fy = _mm256_i32gather_epi32(t.cube_root, weighted_sum8(r, g, b, 223001, 749899, 75674), 4);
-    const __m256i fz = _mm256_i32gather_epi32(t.cube_root, weighted_sum8(r, g, b, 20273, 124982, 996385), 4);
+// The same from the eight pixels' linear R, G and B (gamma table entries).
+template <typename Gather>
+TESSELO_AVX2 inline void lab8_from_linear_avx2(const ForwardTables& t, __m256i r, __m256i g, __m256i b,
+                                               uint8_t* d) {
+    const __m256i fx = Gather::load(t.cube_root, weighted_sum8(r, g, b, 432488, 374949, 189187));
+    const __m256i fy = Gather::load(t.cube_root, weighted_sum8(r, g, b, 223001, 749899, 75674));
+    const __m256i fz = Gather::load(t.cube_root, weighted_sum8(r, g, b, 20273, 124982, 996385));
     const __m256i lightness = _mm256_srai_epi32(
         _mm256_add_epi32(_mm256_mullo_epi32(fy, _mm256_set1_epi32(116)), _mm256_set1_epi32(512)), 20);
     __m256i numerator =
@@ -153,6 +177,19 @@ TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i 
     std::memcpy(d + 12, bytes + 16, 12);
 }
 
+template <typename Gather>
+TESSELO_AVX2 inline void lab8_avx2(const ForwardTables& t, __m256i red, __m256i green, __m256i blue,
+                                   uint8_t* d) {
+    lab8_from_linear_avx2<Gather>(t, Gather::load(t.gamma, red), Gather::load(t.gamma, green),
+                                  Gather::load(t.gamma, blue), d);
+}
+
+// Gamma entries of the bytes q[0], q[step], ..., q[7 * step], loaded one by one straight from the pixels.
+TESSELO_AVX2 inline __m256i gamma8(const int32_t* gamma, const uint8_t* q, int step) {
+    return _mm256_setr_epi32(gamma[q[0]], gamma[q[step]], gamma[q[2 * step]], gamma[q[3 * step]],
+                             gamma[q[4 * step]], gamma[q[5 * step]], gamma[q[6 * step]], gamma[q[7 * step]]);
+}
+
 // Eight bytes picked from two 16-byte registers, widened to one per 32-bit lane.
 TESSELO_AVX2 inline __m256i pick_bytes8(__m128i low, __m128i high, __m128i low_mask, __m128i high_mask) {
     return _mm256_cvtepu8_epi32(
@@ -160,6 +197,7 @@ TESSELO_AVX2 inline __m256i pick_bytes8(__m128i low, __m128i high, __m128i low_m
 }
 
 // Pixels [0, count) of a row of three-byte pixels; returns how many it converted (a multiple of eight).
+template <typename Gather>
 TESSELO_AVX2 int32_t rgb_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const ForwardTables& t,
                                          int32_t count) {
     // Bytes 0..15 and 16..23 of eight pixels, picked apart into eight R, eight G and eight B bytes.
@@ -170,44 +208,74 @@ TESSELO_AVX2 int32_t rgb_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const For
     const __m128i blue_low = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m128i blue_high = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
     int32_t x = 0;
+    if constexpr (std::is_same_v<Gather, ScalarGather>) {
+        for (; x + 8 <= count; x += 8) {
+            const uint8_t* p = s + 3 * static_cast<size_t>(x);
+            lab8_from_linear_avx2<Gather>(t, gamma8(t.gamma, p, 3), gamma8(t.gamma, p + 1, 3),
+                                          gamma8(t.gamma, p + 2, 3), d + 3 * static_cast<size_t>(x));
+        }
+        return x;
+    }
     for (; x + 8 <= count; x += 8) {
         const uint8_t* p = s + 3 * static_cast<size_t>(x);
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-        lab8_avx2(t, pick_bytes8(low, high, red_low, red_high), pick_bytes8(low, high, green_low, green_high),
-                  pick_bytes8(low, high, blue_low, blue_high), d + 3 * static_cast<size_t>(x));
+        lab8_avx2<Gather>(t, pick_bytes8(low, high, red_low, red_high),
+                          pick_bytes8(low, high, green_low, green_high),
+                          pick_bytes8(low, high, blue_low, blue_high), d + 3 * static_cast<size_t>(x));
     }
     return x;
 }
 
 // The same for four-byte pixels, R in byte `red` and B in byte 2 - red.
+template <typename Gather>
 TESSELO_AVX2 int32_t rgba_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const ForwardTables& t, int32_t count,
                                           int red) {
     const __m256i low_byte = _mm256_set1_epi32(0xFF);
     int32_t x = 0;
+    if constexpr (std::is_same_v<Gather, ScalarGather>) {
+        for (; x + 8 <= count; x += 8) {
+            const uint8_t* p = s + 4 * static_cast<size_t>(x);
+            lab8_from_linear_avx2<Gather>(t, gamma8(t.gamma, p + red, 4), gamma8(t.gamma, p + 1, 4),
+                                          gamma8(t.gamma, p + 2 - red, 4), d + 3 * static_cast<size_t>(x));
+        }
+        return x;
+    }
     for (; x + 8 <= count; x += 8) {
         const __m256i pixels =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * static_cast<size_t>(x)));
         const __m256i first = _mm256_and_si256(pixels, low_byte);
         const __m256i green = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), low_byte);
         const __m256i third = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), low_byte);
-        lab8_avx2(t, red == 0 ? first : third, green, red == 0 ? third : first,
-                  d + 3 * static_cast<size_t>(x));
+        lab8_avx2<Gather>(t, red == 0 ? first : third, green, red == 0 ? third : first,
+                          d + 3 * static_cast<size_t>(x));
     }
     return x;
 }
 #endif
 
+// How a band converts: portable code only, or eight pixels at a time with either kind of table lookup.
+enum class ForwardPath { kPortable, kGathers, kScalarLoads };
+
+ForwardPath forward_path() {
+    if (!use_avx2()) {
+        return ForwardPath::kPortable;
+    }
+    return use_gathers() ? ForwardPath::kGathers : ForwardPath::kScalarLoads;
+}
+
 void rgb_to_lab_fast_block(const uint8_t* src, uint8_t* dst, const ForwardTables& t, int32_t first,
-                           int32_t end, int32_t width, bool avx2) {
+                           int32_t end, int32_t width, ForwardPath path) {
     for (int32_t row = first; row < end; ++row) {
         const size_t offset = static_cast<size_t>(row) * width * 3;
         const uint8_t* s = src + offset;
         uint8_t* d = dst + offset;
         int32_t col = 0;
 #if defined(__x86_64__)
-        if (avx2) {
-            col = rgb_row_to_lab_avx2(s, d, t, width);
+        if (path == ForwardPath::kGathers) {
+            col = rgb_row_to_lab_avx2<HardwareGather>(s, d, t, width);
+        } else if (path == ForwardPath::kScalarLoads) {
+            col = rgb_row_to_lab_avx2<ScalarGather>(s, d, t, width);
         }
 #endif
         for (s += 3 * col, d += 3 * col; col < width; ++col, s += 3, d += 3) {
@@ -217,7 +285,7 @@ void rgb_to_lab_fast_block(const uint8_t* src, uint8_t* dst, const ForwardTables
 }
 
 void rgb_to_lab_c4_c3_block(const uint8_t* src, uint8_t* dst, const ForwardTables& t, int32_t first,
-                            int32_t end, int32_t width, int32_t src_stride, int32_t order, bool avx2) {
+                            int32_t end, int32_t width, int32_t src_stride, int32_t order, ForwardPath path) {
     const int red = order == 1 ? 2 : 0;
     const int blue = 2 - red;
     for (int32_t row = first; row < end; ++row) {
@@ -225,8 +293,10 @@ void rgb_to_lab_c4_c3_block(const uint8_t* src, uint8_t* dst, const ForwardTable
         uint8_t* d = dst + static_cast<size_t>(row) * width * 3;
         int32_t col = 0;
 #if defined(__x86_64__)
-        if (avx2) {
-            col = rgba_row_to_lab_avx2(s, d, t, width, red);
+        if (path == ForwardPath::kGathers) {
+            col = rgba_row_to_lab_avx2<HardwareGather>(s, d, t, width, red);
+        } else if (path == ForwardPath::kScalarLoads) {
+            col = rgba_row_to_lab_avx2<ScalarGather>(s, d, t, width, red);
         }
 #endif
         for (s += 4 * col, d += 3 * col; col < width; ++col, s += 4, d += 3) {
@@ -366,9 +436,9 @@ void rgb_to_lab_fast(const uint8_t* src, uint8_t* dst, int32_t width, int32_t he
         return;
     }
     const auto tables = forward_tables(gamma, cube_root);
-    const bool avx2 = use_avx2();
+    const ForwardPath path = forward_path();
     run_in_bands(height, threads, [&](int32_t first, int32_t end) {
-        rgb_to_lab_fast_block(src, dst, *tables, first, end, width, avx2);
+        rgb_to_lab_fast_block(src, dst, *tables, first, end, width, path);
     });
 }
 
@@ -378,9 +448,9 @@ void rgb_to_lab_c4_c3(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
         return;
     }
     const auto tables = forward_tables(gamma, cube_root);
-    const bool avx2 = use_avx2();
+    const ForwardPath path = forward_path();
     run_in_bands(height, threads, [&](int32_t first, int32_t end) {
-        rgb_to_lab_c4_c3_block(src, dst, *tables, first, end, width, src_stride, order, avx2);
+        rgb_to_lab_c4_c3_block(src, dst, *tables, first, end, width, src_stride, order, path);
     });
 }
 

@@ -1,12 +1,16 @@
 #include <tesselo/mask_ops.h>
 
+#include "cpu_dispatch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -263,6 +267,37 @@ void filter_extreme(const uint8_t* src, uint8_t* dst, int width, int height, int
     filter_vert<TakeMin>(across.data(), dst, width, height, radius);
 }
 
+#if defined(__x86_64__)
+// Bytes of whole blocks of this many bytes in the AVX2 threshold loop: four vectors are loaded before any
+// is stored.
+constexpr std::size_t kThresholdBlock = 128;
+
+// The bytes [0, blocks * kThresholdBlock) of src thresholded into dst; src is read a block ahead of any write
+// to it.
+// A byte above the level leaves a non-zero saturating difference.
+TESSELO_AVX2 inline __m256i threshold32(__m256i v, __m256i levels, __m256i ons) {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_subs_epu8(v, levels), _mm256_setzero_si256()), ons);
+}
+
+TESSELO_AVX2 void threshold_blocks_avx2(const uint8_t* src, uint8_t* dst, std::size_t blocks, uint8_t level,
+                                        uint8_t on) {
+    const __m256i levels = _mm256_set1_epi8(static_cast<char>(level));
+    const __m256i ons = _mm256_set1_epi8(static_cast<char>(on));
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const auto* in = reinterpret_cast<const __m256i*>(src + b * kThresholdBlock);
+        auto* out = reinterpret_cast<__m256i*>(dst + b * kThresholdBlock);
+        const __m256i v0 = _mm256_loadu_si256(in);
+        const __m256i v1 = _mm256_loadu_si256(in + 1);
+        const __m256i v2 = _mm256_loadu_si256(in + 2);
+        const __m256i v3 = _mm256_loadu_si256(in + 3);
+        _mm256_storeu_si256(out, threshold32(v0, levels, ons));
+        _mm256_storeu_si256(out + 1, threshold32(v1, levels, ons));
+        _mm256_storeu_si256(out + 2, threshold32(v2, levels, ons));
+        _mm256_storeu_si256(out + 3, threshold32(v3, levels, ons));
+    }
+}
+#endif
+
 } // namespace
 
 void threshold(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t thresh,
@@ -284,6 +319,13 @@ void threshold(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, 
     const auto from = reinterpret_cast<std::uintptr_t>(src);
     const auto to = reinterpret_cast<std::uintptr_t>(dst);
     const bool blocks_safe = to <= from || to >= from + kBlock;
+#if defined(__x86_64__)
+    if (use_avx2() && (to <= from || to >= from + kThresholdBlock)) {
+        const std::size_t blocks = count / kThresholdBlock;
+        threshold_blocks_avx2(src, dst, blocks, level, on);
+        i = blocks * kThresholdBlock;
+    }
+#endif
     if (blocks_safe) {
         for (; i + kBlock <= count; i += kBlock) {
             uint8_t block[kBlock];

@@ -138,12 +138,15 @@ template <bool Swap> constexpr int input_channel(int c) {
 
 template <int Cin, int Cout, bool Swap>
 void hline_linear_scalar(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
-                         int from, int to) {
+                         int from, int to, const uint8_t* ahead) {
     const int32_t* ofs0 = xt.ofs0.data();
     const int32_t* ofs1 = xt.ofs1.data();
     const int32_t* w0 = xt.w0.data();
     const int32_t* w1 = xt.w1.data();
     for (int x = from; x < to; ++x) {
+        if (ahead != nullptr) {
+            __builtin_prefetch(ahead + ofs0[x]);
+        }
         const uint8_t* a = row + ofs0[x];
         const uint8_t* b = row + ofs1[x];
         for (int c = 0; c < Cout; ++c) {
@@ -159,7 +162,7 @@ void hline_linear_scalar(const uint8_t* __restrict row, int16_t* __restrict out,
 
 // One channel, eight destination pixels per step.
 int hline_linear_c1_sse2(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
-                         int dst_width) {
+                         int dst_width, const uint8_t* ahead) {
     const int32_t* ofs = xt.ofs0.data();
     const __m128i zero = _mm_setzero_si128();
     auto taps = [&](int x) {
@@ -169,6 +172,9 @@ int hline_linear_c1_sse2(const uint8_t* __restrict row, int16_t* __restrict out,
     };
     int x = 0;
     for (; x + 8 <= dst_width; x += 8) {
+        if (ahead != nullptr) {
+            __builtin_prefetch(ahead + ofs[x]);
+        }
         __m128i pairs = _mm_cvtsi32_si128(taps(x));
         pairs = _mm_insert_epi16(pairs, taps(x + 1), 1);
         pairs = _mm_insert_epi16(pairs, taps(x + 2), 2);
@@ -192,7 +198,7 @@ int hline_linear_c1_sse2(const uint8_t* __restrict row, int16_t* __restrict out,
 // value past its end.
 template <int Cout, bool Swap>
 int hline_linear_c4_sse2(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
-                         int dst_width) {
+                         int dst_width, const uint8_t* ahead) {
     const int32_t* ofs = xt.ofs0.data();
     const __m128i zero = _mm_setzero_si128();
     auto pixel = [&](int x) {
@@ -206,6 +212,9 @@ int hline_linear_c4_sse2(const uint8_t* __restrict row, int16_t* __restrict out,
     };
     int x = 0;
     for (; x + 2 <= dst_width; x += 2) {
+        if (ahead != nullptr) {
+            __builtin_prefetch(ahead + ofs[x]);
+        }
         const __m128i both = _mm_packs_epi32(pixel(x), pixel(x + 1));
         if constexpr (Cout == 4) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), both);
@@ -218,22 +227,23 @@ int hline_linear_c4_sse2(const uint8_t* __restrict row, int16_t* __restrict out,
 }
 #endif
 
+// ahead: a source row a later call will read (or null), fetched into the cache at the columns this row reads.
 template <int Cin, int Cout, bool Swap>
 void hline_linear(const uint8_t* __restrict row, int16_t* __restrict out, const LinearTable& xt,
-                  int src_width, int dst_width) {
+                  int src_width, int dst_width, const uint8_t* ahead = nullptr) {
     int done = 0;
 #if defined(__SSE2__)
     if (src_width >= 2) {
         if constexpr (Cin == 1) {
-            done = hline_linear_c1_sse2(row, out, xt, dst_width);
+            done = hline_linear_c1_sse2(row, out, xt, dst_width, ahead);
         } else if constexpr (Cin == 4) {
-            done = hline_linear_c4_sse2<Cout, Swap>(row, out, xt, dst_width);
+            done = hline_linear_c4_sse2<Cout, Swap>(row, out, xt, dst_width, ahead);
         }
     }
 #else
     (void)src_width;
 #endif
-    hline_linear_scalar<Cin, Cout, Swap>(row, out, xt, done, dst_width);
+    hline_linear_scalar<Cin, Cout, Swap>(row, out, xt, done, dst_width, ahead);
 }
 
 // Sixteen bytes per step. With SSE2 each (top, bottom) pair of 16-bit values meets its (wy0, wy1) pair in
@@ -290,12 +300,16 @@ void resize_bilinear(const uint8_t* src, uint8_t* dst, int src_width, int src_he
     for (int y = 0; y < dst_height; ++y) {
         const int base = yt.ofs0[y];
         const int next = yt.ofs1[y];
+        // When shrinking, the next destination row starts on a source row further down that the hardware
+        // would only begin to fetch once it is read; it is fetched while this row's second one is read.
+        const int coming = y + 1 < dst_height ? yt.ofs0[y + 1] : next;
+        const uint8_t* ahead = coming > next + 1 ? source_row(coming) : nullptr;
         if (base == previous + 1) {
             std::swap(rows[0], rows[1]);
-            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, src_width, dst_width);
+            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, src_width, dst_width, ahead);
         } else if (base != previous) {
             hline_linear<Cin, Cout, Swap>(source_row(base), rows[0], xt, src_width, dst_width);
-            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, src_width, dst_width);
+            hline_linear<Cin, Cout, Swap>(source_row(next), rows[1], xt, src_width, dst_width, ahead);
         }
         previous = base;
         vline_linear(rows[0], rows[1], yt.w0[y], yt.w1[y], dst + static_cast<std::ptrdiff_t>(y) * dst_stride,

@@ -101,8 +101,18 @@ struct BlurCase {
 };
 
 const BlurCase kBlurCases[] = {
-    {{3, 3}, 3, 0.0f},   {{8, 5}, 5, 1.3f},     {{31, 17}, 3, 0.8f},   {{64, 48}, 7, 2.0f},
-    {{65, 40}, 9, 0.0f}, {{100, 23}, 15, 4.5f}, {{23, 100}, 21, 0.0f}, {{40, 40}, 1, 0.0f},
+    {{3, 3}, 3, 0.0f},
+    {{8, 5}, 5, 1.3f},
+    {{31, 17}, 3, 0.8f},
+    {{64, 48}, 7, 2.0f},
+    {{65, 40}, 9, 0.0f},
+    {{100, 23}, 15, 4.5f},
+    {{23, 100}, 21, 0.0f},
+    {{40, 40}, 1, 0.0f},
+    // Wide enough for every vector width and its tails; huge sigmas give flat kernels of tiny taps.
+    {{70, 9}, 5, 1e30f},
+    {{131, 11}, 9, 3e18f},
+    {{97, 7}, 7, 0.3f},
 };
 
 TEST_F(Gaussian, BlurMatchesItsDefinitionExactly) {

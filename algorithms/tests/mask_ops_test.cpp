@@ -69,6 +69,30 @@ TEST(Threshold, MatchesPlainLoopOnLongAndShortRows) {
     }
 }
 
+// Wide blocks, their tails and unaligned starts, and planes overlapping by less or more than a block: the
+// result is always that of a forward loop over the bytes.
+TEST(Threshold, WideBlocksTailsAndOverlapsMatchForwardLoop) {
+    constexpr int kLength = 1000; // room for the largest start, shift and count
+    uint32_t seed = 40;
+    for (const int count : {127, 128, 129, 255, 256, 383, 512}) {
+        for (const int start : {0, 1, 13, 31}) {
+            for (const int shift : {-129, -128, -33, -1, 0, 1, 31, 32, 33, 127, 128, 129}) {
+                SCOPED_TRACE("count " + std::to_string(count) + " start " + std::to_string(start) +
+                             " shift " + std::to_string(shift));
+                const TestImage noise = TestImage::random(kLength, 1, 1, seed++);
+                std::vector<uint8_t> expected(noise.packed());
+                const int from = 200 + start;
+                for (int i = 0; i < count; ++i) {
+                    expected[from + shift + i] = expected[from + i] > 90 ? 7 : 0;
+                }
+                std::vector<uint8_t> buffer(noise.packed());
+                TESSELO::threshold(buffer.data() + from, buffer.data() + from + shift, count, 1, 90, 7);
+                EXPECT_EQ(buffer, expected);
+            }
+        }
+    }
+}
+
 TEST(Threshold, EmptyPlaneWritesNothing) {
     for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{-1, 5}, std::pair{5, -3}}) {
         SCOPED_TRACE(size_name(w, h));
