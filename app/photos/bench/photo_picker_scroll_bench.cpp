@@ -132,6 +132,8 @@ void BM_PickerScrollFrame(benchmark::State& state) {
         double y = 0;
         long frames = 0;
         long requests = 0;
+        long contentsDrawn = 0;
+        long picturesMade = 0;
         benchkit::IterationTimes times(state, "PickerScrollFrame");
         for (auto _ : state) {
             auto lap = times.lap();
@@ -140,12 +142,18 @@ void BM_PickerScrollFrame(benchmark::State& state) {
             grid.setContentOffset({-6, y});
             host.runTurns(1);
             benchmark::DoNotOptimize(host.snapshot());
+            const auto& drawn = host.window().lastRenderStats();
+            contentsDrawn += drawn.contentsDrawn;
+            picturesMade += drawn.layersRasterized;
             requests += counting->requests - start;
             ++frames;
         }
         times.report();
         state.counters["thumbnail_requests_per_frame"] = double(requests) / double(std::max(1L, frames));
         state.counters["visible_cells"] = double(grid.visibleCells().size());
+        // Photos scaled into the frame and kept cell pictures made, per frame.
+        state.counters["images_drawn_per_frame"] = double(contentsDrawn) / double(std::max(1L, frames));
+        state.counters["pictures_made_per_frame"] = double(picturesMade) / double(std::max(1L, frames));
         state.counters["cells_per_row_step"] = 4.0 * kStep / (91.5 + 4);
         state.counters["warm_up_requests"] = double(before);
         media::ImageManager::setDefaultManager(nullptr);

@@ -408,21 +408,28 @@ struct LayerRenderer::Pass {
             return;
         const gfx::AffineTransform parent = context.ctm();
         const gfx::AffineTransform toPixels = parent.concatenating(gfx::AffineTransform::scale(scale, scale));
-        gfx::Rect pixels = toPixels.apply(s.toSuperlayer().apply(ink)).integral();
-        if (deviceClip)
-            pixels = pixels.intersection(*deviceClip);
-        if (pixels.isNull() || pixels.isEmpty())
+        const gfx::Rect whole = toPixels.apply(s.toSuperlayer().apply(ink)).integral();
+        const gfx::Rect shown = deviceClip ? whole.intersection(*deviceClip) : whole;
+        if (shown.isNull() || shown.isEmpty())
             return;
-        if (cull && !pixels.intersects(toPixels.apply(context.clipBoundingBox())))
+        if (cull && !shown.intersects(toPixels.apply(context.clipBoundingBox())))
             return;
+        const gfx::Rect pixels = plannedPixels(whole);
         const gfx::UserInterfaceStyle style = context.userInterfaceStyle();
         auto& cache = layer.m_rasterCache;
-        const bool valid = cache && cache->pixels == pixels && cache->parent == parent &&
-                           cache->scale == scale && cache->treeVersion == layer.m_treeVersion &&
-                           cache->changeCount == layer.m_changeCount && cache->generation == generation &&
-                           cache->style == style;
-        // A picture made again for a new generation (a full frame) is no change of the layer's own.
-        const bool changed = !valid && cache && cache->generation == generation;
+        const bool sameLook = cache && cache->scale == scale && cache->treeVersion == layer.m_treeVersion &&
+                              cache->changeCount == layer.m_changeCount && cache->generation == generation &&
+                              cache->style == style;
+        // Moved only by a superlayer's move of whole device pixels (a scrolled grid), a layer looks the
+        // same: its picture moves with it when it holds every pixel needed there.
+        const bool shifted = sameLook && shiftedByWholePixels(cache->parent, parent);
+        if (shifted && !cache->direct && cache->parent != parent)
+            movePicture(*cache, parent, pixels);
+        const bool valid = sameLook && cache->pixels == pixels && cache->parent == parent;
+        // A picture made again for a new generation (a full frame) is no change of the layer's own, nor
+        // is a shift of one drawn directly in the last frame, when its picture can hold all of it.
+        const bool changed = !valid && cache && cache->generation == generation &&
+                             !(shifted && cache->direct && pixels == whole);
         // What a picture, or a direct drawing, is made from.
         const auto madeFrom = [&] {
             auto made = std::make_shared<Layer::RasterCache>();
@@ -481,12 +488,59 @@ struct LayerRenderer::Pass {
             context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
     }
 
+    // The device pixels a picture of a layer covering `whole` is made over: all of them when they are
+    // few (a cell partly off the screen then moves on whole), else those on the screen.
+    gfx::Rect plannedPixels(const gfx::Rect& whole) const {
+        if (!deviceClip)
+            return whole;
+        constexpr double kWholeShare = 0.25;
+        const double screen = deviceClip->width() * deviceClip->height();
+        return whole.width() * whole.height() <= screen * kWholeShare ? whole
+                                                                      : whole.intersection(*deviceClip);
+    }
+
+    // The move from `from` to `to` (superlayer spaces to the base space), in device pixels, when it is a
+    // translation by whole pixels.
+    std::optional<gfx::Point> wholePixelShift(const gfx::AffineTransform& from,
+                                              const gfx::AffineTransform& to) const {
+        if (from.a != to.a || from.b != to.b || from.c != to.c || from.d != to.d)
+            return std::nullopt;
+        const gfx::Point shift{(to.tx - from.tx) * scale, (to.ty - from.ty) * scale};
+        const gfx::Point rounded{std::round(shift.x), std::round(shift.y)};
+        constexpr double kWhole = 1e-6;
+        if (!(std::abs(shift.x - rounded.x) < kWhole && std::abs(shift.y - rounded.y) < kWhole))
+            return std::nullopt;
+        return rounded;
+    }
+
+    bool shiftedByWholePixels(const gfx::AffineTransform& from, const gfx::AffineTransform& to) const {
+        return wholePixelShift(from, to).has_value();
+    }
+
+    // Moves a kept picture with its superlayer's move by whole device pixels, when it holds every pixel
+    // the layer covers there. Every sample moves by whole pixels, so the moved picture holds the pixels
+    // one made there would.
+    void movePicture(Layer::RasterCache& picture, const gfx::AffineTransform& parent,
+                     const gfx::Rect& pixels) const {
+        const auto shift = wholePixelShift(picture.parent, parent);
+        if (!shift)
+            return;
+        if (picture.image) {
+            const gfx::Rect held{picture.origin.x + shift->x, picture.origin.y + shift->y,
+                                 double(picture.image->pixelWidth()), double(picture.image->pixelHeight())};
+            if (pixels.intersection(held) != pixels)
+                return;
+            picture.origin = held.origin;
+        }
+        picture.parent = parent;
+        picture.pixels = pixels;
+    }
+
     // The device pixels a layer just drawn may hold ink in, or `planned` when none.
     gfx::Rect drawnPixels(const Layer& layer, const LayerState& s, const gfx::AffineTransform& toPixels,
                           const gfx::Rect& planned) const {
-        gfx::Rect drawn = toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral();
-        if (deviceClip)
-            drawn = drawn.intersection(*deviceClip);
+        const gfx::Rect drawn =
+            plannedPixels(toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral());
         return drawn.isNull() ? planned : drawn;
     }
 

@@ -194,16 +194,27 @@ TEST_F(RasterizedLayerTest, PicturesAreKeptUntilWhatTheyShowChanges) {
          1},
         {"the layer turns", [](Scene& s) { s.kept->setTransform(gfx::AffineTransform::rotation(0.05)); }, 1},
         {"its opacity changes", [](Scene& s) { s.top->setOpacity(0.4); }, 1},
-        {"the clipping superlayer moves",
+        // A superlayer's move by whole device pixels moves the pictures with it; any other makes them anew.
+        {"the clipping superlayer moves by whole pixels",
          [](Scene& s) {
-             s.canvas->setPosition(s.canvas->position() + gfx::Point{6, 0});
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{6, -1.5});
+         },
+         0},
+        {"the clipping superlayer moves by half a pixel",
+         [](Scene& s) {
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{0.25, 0});
          },
          2},
-        {"the clip narrows",
+        {"the clipping superlayer moves back by half a pixel",
+         [](Scene& s) {
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{-0.25, 0});
+         },
+         2},
+        {"the clip narrows, moving what it holds by whole pixels",
          [](Scene& s) {
              s.canvas->setBounds({0, 0, 120, 180});
          },
-         2},
+         0},
         {"the scale changes", [](Scene& s) { s.window->setScale(3); }, 2},
         {"nothing changes", [](Scene&) {}, 0},
     };
