@@ -5,6 +5,7 @@
 // The fingers are first spread, untimed, to just short of where the pinch begins, so the first timed
 // iteration (`first_ms`) is the pinch's first frame; `first_frame_pinches` says whether it was.
 // `process_cpu_ms` is the CPU time of all the process's threads (the row threads') per iteration.
+// The window's own counts say what a frame drew: `images_drawn_per_frame`, `pictures_moved_per_frame`.
 #include <editor/EditOperationView.h>
 #include <editor/EditorScale.h>
 #include <editor/StickerRenderModel.h>
@@ -125,6 +126,8 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     const gfx::AffineTransform before = layers[2]->trans();
     bool firstFramePinches = false;
     int step = 0;
+    long contentsDrawn = 0;
+    long picturesMoved = 0;
     benchkit::IterationTimes times(state, "PinchFrameFiveLayers");
     const double cpuStart = processCpuMs();
     for (auto _ : state) {
@@ -134,14 +137,19 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
         host.sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
                           {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
         benchmark::DoNotOptimize(host.snapshot());
+        contentsDrawn += host.window().lastRenderStats().contentsDrawn;
+        picturesMoved += host.window().lastRenderStats().picturesMoved;
         if (step == 1)
             firstFramePinches = layers[2]->trans() != before;
     }
     const double cpu = processCpuMs() - cpuStart;
     times.report();
     state.counters["first_frame_pinches"] = firstFramePinches ? 1 : 0;
-    state.counters["process_cpu_ms"] =
-        cpu / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double frames = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["process_cpu_ms"] = cpu / frames;
+    // Pictures (layer images, shadows) drawn, and kept layer pictures shown moved, per frame.
+    state.counters["images_drawn_per_frame"] = double(contentsDrawn) / frames;
+    state.counters["pictures_moved_per_frame"] = double(picturesMoved) / frames;
     host.sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
                       {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
     host.runTurns(2);

@@ -58,6 +58,12 @@ struct Layer::RasterCache {
     // The last frame drew the layer directly (no image); the first frame without a change makes the
     // picture again.
     bool direct{false};
+    // Where the layer sat in its superlayer and how opaque it was when the picture was made, and whether
+    // the picture holds all of its ink: a layer that only moves, turns or scales frame after frame (a
+    // pinch) shows its picture through the change of place until it stops.
+    gfx::AffineTransform placement;
+    double opacity{1};
+    bool whole{false};
 };
 
 namespace {
@@ -440,6 +446,29 @@ struct LayerRenderer::Pass {
             made->changing = changed;
             return made;
         };
+        if (changed && cache->changedBefore && movesOnly(layer, s, *cache, parent, style)) {
+            // Shown from the picture made at the start of the run, moved to where the layer is now: one
+            // resampling of a picture in window pixels instead of drawing everything in it again.
+            auto record = std::make_shared<Layer::RasterCache>(*cache);
+            record->direct = true;
+            record->changing = changed;
+            record->changeCount = layer.m_changeCount;
+            record->pixels = drawnPixels(layer, s, toPixels, pixels);
+            const gfx::AffineTransform pictureToSuperlayer =
+                gfx::AffineTransform::translation(record->origin.x, record->origin.y)
+                    .concatenating(gfx::AffineTransform::scale(1 / scale, 1 / scale))
+                    .concatenating(record->placement.concatenating(parent).inverted())
+                    .concatenating(s.toSuperlayer());
+            context.save();
+            context.concat(pictureToSuperlayer);
+            const gfx::Image& image = *record->image;
+            context.drawImage(image, {0, 0, double(image.pixelWidth()), double(image.pixelHeight())});
+            context.restore();
+            cache = std::move(record);
+            if (counters)
+                ++counters->picturesMoved;
+            return;
+        }
         if (changed && cache->changedBefore) {
             auto record = madeFrom();
             record->direct = true;
@@ -477,6 +506,9 @@ struct LayerRenderer::Pass {
             fresh->changeCount = layer.m_changeCount;
             fresh->origin = pixels.origin;
             fresh->pixels = drawnPixels(layer, s, toPixels, pixels);
+            fresh->placement = s.toSuperlayer();
+            fresh->opacity = s.opacity;
+            fresh->whole = pixels == whole;
             fresh->image =
                 gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
             keepInk(*fresh);
@@ -486,6 +518,16 @@ struct LayerRenderer::Pass {
         }
         if (cache->image)
             context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
+    }
+
+    // Whether what changed since `picture` was made is only the layer's own place (its position,
+    // transform or bounds origin), so that the picture, holding all of the layer, can be moved there.
+    bool movesOnly(const Layer& layer, const LayerState& s, const Layer::RasterCache& picture,
+                   const gfx::AffineTransform& parent, gfx::UserInterfaceStyle style) const {
+        return picture.image && picture.whole && picture.treeVersion == layer.m_treeVersion &&
+               picture.parent == parent && picture.scale == scale && picture.generation == generation &&
+               picture.style == style && picture.opacity == s.opacity &&
+               picture.placement.determinant() != 0 && s.toSuperlayer().determinant() != 0;
     }
 
     // The device pixels a picture of a layer covering `whole` is made over: all of them when they are
