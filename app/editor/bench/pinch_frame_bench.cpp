@@ -2,6 +2,10 @@
 // a shadow, one at opacity 0.8) under the selection frame in a 390 × 844 window at scale 3. Each iteration
 // moves the two fingers one step (the touch event and the frame's gesture), then lays out and renders the
 // window. Target: ≤ 8 ms. Whether a pinch re-renders layer images is checked by a test, not here.
+// The fingers are first spread, untimed, to just short of where the pinch begins, so the first timed
+// iteration (`first_ms`) is the pinch's first frame; `first_frame_pinches` says whether it was.
+// `process_cpu_ms` is the CPU time of all the process's threads (the row threads') per iteration.
+// The window's own counts say what a frame drew: `images_drawn_per_frame`, `pictures_moved_per_frame`.
 #include <editor/EditOperationView.h>
 #include <editor/EditorScale.h>
 #include <editor/StickerRenderModel.h>
@@ -12,6 +16,7 @@
 #include <core/ManualClock.h>
 #include <gfx/Image.h>
 #include <host/HeadlessHost.h>
+#include <ui/PinchGestureRecognizer.h>
 #include <ui/Touch.h>
 
 #include <benchkit/IterationTimes.h>
@@ -23,7 +28,15 @@
 #include <cstdint>
 #include <vector>
 
+#include <time.h>
+
 namespace {
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 constexpr gfx::Rect kCanvas{16, 150, 358, 477};
 
@@ -103,8 +116,20 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     double half = 50;
     host.sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
                       {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    // The pinch begins once the fingers' distance has changed by more than the recognizer's hysteresis:
+    // up to it, untimed, so the first step below starts the pinch.
+    half += ui::PinchGestureRecognizer::hysteresis / 2;
+    host.clock().advance(1.0 / 120);
+    host.sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
+                      {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
+    benchmark::DoNotOptimize(host.snapshot());
+    const gfx::AffineTransform before = layers[2]->trans();
+    bool firstFramePinches = false;
     int step = 0;
+    long contentsDrawn = 0;
+    long picturesMoved = 0;
     benchkit::IterationTimes times(state, "PinchFrameFiveLayers");
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         auto lap = times.lap();
         half += (step++ / 40) % 2 == 0 ? 1 : -1;
@@ -112,8 +137,19 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
         host.sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
                           {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
         benchmark::DoNotOptimize(host.snapshot());
+        contentsDrawn += host.window().lastRenderStats().contentsDrawn;
+        picturesMoved += host.window().lastRenderStats().picturesMoved;
+        if (step == 1)
+            firstFramePinches = layers[2]->trans() != before;
     }
+    const double cpu = processCpuMs() - cpuStart;
     times.report();
+    state.counters["first_frame_pinches"] = firstFramePinches ? 1 : 0;
+    const double frames = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["process_cpu_ms"] = cpu / frames;
+    // Pictures (layer images, shadows) drawn, and kept layer pictures shown moved, per frame.
+    state.counters["images_drawn_per_frame"] = double(contentsDrawn) / frames;
+    state.counters["pictures_moved_per_frame"] = double(picturesMoved) / frames;
     host.sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
                       {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
     host.runTurns(2);

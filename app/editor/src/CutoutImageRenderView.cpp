@@ -32,7 +32,9 @@ void CutoutImageRenderView::updateRenderFrame() {
         const auto viewBounds = bounds();
         indicator->setCenter(
             {viewBounds.x() + viewBounds.width() / 2, viewBounds.y() + viewBounds.height() / 2});
-        indicator->setTransform(gfx::AffineTransform::translation(m_trans.tx, m_trans.ty));
+        // Beside the pictures, which keep their place while a live transform runs (this view moves them).
+        const gfx::AffineTransform& placed = m_liveBase ? *m_liveBase : m_trans;
+        indicator->setTransform(gfx::AffineTransform::translation(placed.tx, placed.ty));
     }
 }
 

@@ -27,8 +27,8 @@ gfx::Size pointSize(const gfx::Image& image) {
     return {image.pixelWidth() / scale, image.pixelHeight() / scale};
 }
 
-gfx::AffineTransform shadowPlacement(const EditRenderModel& model) {
-    return model.bevelTransform.concatenating(model.translationTransform).concatenating(model.transform);
+gfx::AffineTransform shadowPlacement(const EditRenderModel& model, const gfx::AffineTransform& trans) {
+    return model.bevelTransform.concatenating(model.translationTransform).concatenating(trans);
 }
 
 } // namespace
@@ -117,16 +117,23 @@ void EditImageRenderView::updateRenderFrame() {
     const auto extended =
         layer.thumbnailImageWithExtension() ? layer.thumbnailImageWithExtension() : layer.thumbnailImage();
     const auto extendedSize = pointSize(*extended);
+    // The pictures stay where a live transform found them; this view turns and scales them about the
+    // same centre: a picture under P shown through this view's V sits under P then V, so V = P⁻¹ then T.
+    const gfx::AffineTransform placed = m_liveBase ? *m_liveBase : m_trans;
+    setTransform(m_liveBase ? m_liveBase->inverted().concatenating(m_trans)
+                            : gfx::AffineTransform::identity());
     for (const auto* view : {&m_imageView, &m_imageMaskView}) {
         (*view)->setBounds({{0, 0}, imageSize});
         (*view)->setCenter(centre);
-        (*view)->setTransform(m_trans);
+        (*view)->setTransform(placed);
     }
     for (const auto* view : {&m_borderImageView, &m_borderMaskView, &m_shadowImageView}) {
         (*view)->setBounds({{0, 0}, extendedSize});
         (*view)->setCenter(centre);
-        (*view)->setTransform(m_trans);
     }
+    m_borderImageView->setTransform(placed);
+    m_borderMaskView->setTransform(placed);
+    // The shadow's own placement only: set to the pictures' first, it would change in every call.
     updateShadowTransform();
     const double sx = std::hypot(m_trans.a, m_trans.c);
     const double sy = std::hypot(m_trans.b, m_trans.d);
@@ -136,7 +143,8 @@ void EditImageRenderView::updateRenderFrame() {
 
 void EditImageRenderView::updateShadowTransform() {
     if (m_editRenderModel)
-        m_shadowImageView->setTransform(shadowPlacement(*m_editRenderModel));
+        m_shadowImageView->setTransform(
+            shadowPlacement(*m_editRenderModel, m_liveBase ? *m_liveBase : m_trans));
 }
 
 void EditImageRenderView::drawIn(gfx::Context& context) const {

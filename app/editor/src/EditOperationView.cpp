@@ -187,6 +187,8 @@ void EditOperationView::setTargetView(const std::shared_ptr<EditRenderView>& vie
     if (options && !options->bottomRight)
         options->bottomRight = zoomButton();
     setActionViewOptions(std::move(options));
+    if (view != targetView())
+        endLiveTransform();
     if (view) {
         takeFactors(view->trans());
         const double inset = view->editOperationInsert();
@@ -424,7 +426,11 @@ void EditOperationView::transformViewHandlePin(ui::GestureRecognizer& recognizer
     m_responseGestureRecognizers.push_back(&recognizer);
     const State state = recognizer.state();
     if (state == State::Began || state == State::Changed) {
-        if (targetView()) {
+        if (auto target = targetView()) {
+            if (state == State::Began) {
+                target->beginLiveTransform();
+                m_liveTarget = target;
+            }
             m_scaleTrans = m_scaleTrans.scaledBy(pinch.scale(), pinch.scale());
             applyTransform();
             layoutFrame();
@@ -525,7 +531,14 @@ void EditOperationView::gestureDidFinish(ui::GestureRecognizer& recognizer) {
         endTransform();
 }
 
+void EditOperationView::endLiveTransform() {
+    if (auto live = m_liveTarget.lock())
+        live->endLiveTransform();
+    m_liveTarget.reset();
+}
+
 void EditOperationView::endTransform() {
+    endLiveTransform();
     auto target = targetView();
     referenceLineLayer()->setPath({});
     showButtons();

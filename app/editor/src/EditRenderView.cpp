@@ -17,6 +17,19 @@ void EditRenderView::setTrans(const gfx::AffineTransform& trans) {
     m_trans = trans;
 }
 
+void EditRenderView::beginLiveTransform() {
+    if (!m_liveBase)
+        m_liveBase = m_trans;
+}
+
+void EditRenderView::endLiveTransform() {
+    if (!m_liveBase)
+        return;
+    m_liveBase.reset();
+    setTransform(gfx::AffineTransform::identity());
+    setTrans(m_trans);
+}
+
 double EditRenderView::fitScale(double, double) const {
     return 1.0;
 }

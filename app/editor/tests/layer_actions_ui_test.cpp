@@ -18,11 +18,15 @@
 #include <gfx/Image.h>
 #include <ui/Button.h>
 #include <ui/Label.h>
+#include <ui/Touch.h>
 #include <ui/ViewController.h>
 #include <ui/Window.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <numbers>
+#include <vector>
 
 namespace editor {
 namespace {
@@ -283,6 +287,83 @@ TEST_F(LayerActionsTest, APinchReRendersNoLayerImage) {
         EXPECT_EQ(after[i].border, before[i].border);
         EXPECT_EQ(after[i].shadow, before[i].shadow);
     }
+}
+
+// While two fingers pinch a layer, its pictures keep their transform and the layer's view takes the
+// change: the window shows the layer's kept picture moved (none of its pictures is drawn again) where a
+// full drawing puts the layer. When the fingers lift, the pictures sit under the layer's transform again
+// and the view's own transform is none.
+TEST_F(LayerActionsTest, APinchMovesTheLayersKeptPictureUntilTheFingersLift) {
+    open();
+    setLayers({sticker(240, gfx::AffineTransform::translation(-40, -30)),
+               sticker(240, gfx::AffineTransform::rotation(0.3))});
+    auto pinched = std::dynamic_pointer_cast<EditImageRenderView>(layerView(1));
+    pinched->setShadowColor(nullptr, gfx::Color::black());
+    settle();
+    tap(fromCenter(0, 0));
+    settle();
+    ASSERT_EQ(selected(), pinched);
+    auto& window = host().window();
+    window.layoutIfNeeded();
+    window.renderFrame();
+    const gfx::AffineTransform placed = pinched->imageView()->transform();
+    const double scale = std::hypot(pinched->trans().a, pinched->trans().c);
+
+    const auto frame = [&] {
+        return std::vector<std::uint8_t>(window.frameBuffer().begin(), window.frameBuffer().end());
+    };
+    const auto meanDifference = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            sum += std::abs(int(a[i]) - int(b[i]));
+        return a.size() == b.size() && !a.empty() ? sum / double(a.size()) : 256.0;
+    };
+    const gfx::Point centre = fromCenter(0, 0);
+    double half = 40;
+    host().sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
+                        {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    int moved = 0;
+    for (int step = 1; step <= 10; ++step) {
+        SCOPED_TRACE(step);
+        half += 4;
+        advance(1.0 / 60);
+        host().sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
+                            {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
+        window.layoutIfNeeded();
+        window.renderFrame();
+        moved += window.lastRenderStats().picturesMoved;
+        if (!pinched->isTransformLive())
+            continue;
+        // The pictures stay put; the view carries the pinch. Past the first frames nothing is drawn anew.
+        EXPECT_EQ(pinched->imageView()->transform(), placed);
+        EXPECT_FALSE(pinched->transform().isIdentity());
+        if (moved > 0) {
+            EXPECT_EQ(window.lastRenderStats().layersRasterized, 0);
+        }
+    }
+    // The last frame shows the picture moved where the layer drawn whole is.
+    ASSERT_TRUE(pinched->isTransformLive());
+    EXPECT_EQ(window.lastRenderStats().picturesMoved, 1);
+    const auto shown = frame();
+    window.setNeedsFullRedraw();
+    window.renderFrame();
+    EXPECT_LE(meanDifference(shown, frame()), 1.0) << "the moved picture is not where the layer is";
+    EXPECT_GE(moved, 5);
+    EXPECT_GT(std::hypot(pinched->trans().a, pinched->trans().c), 1.2 * scale);
+
+    host().sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
+                        {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
+    advance(1.0 / 60);
+    EXPECT_FALSE(pinched->isTransformLive());
+    EXPECT_TRUE(pinched->transform().isIdentity());
+    EXPECT_EQ(pinched->imageView()->transform(), pinched->trans());
+    // The frames of the lift, and any the window asks for after it, show no moved picture.
+    for (int frames = 0; frames < 3 && (frames == 0 || window.needsRender()); ++frames) {
+        window.layoutIfNeeded();
+        window.renderFrame();
+        EXPECT_EQ(window.lastRenderStats().picturesMoved, 0);
+    }
+    EXPECT_FALSE(window.needsRender());
 }
 
 TEST_F(LayerActionsTest, TheGridShowsAndTheBubbleHidesOnlyWhileALayerIsDragged) {

@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +65,13 @@ private:
     std::shared_ptr<media::ImageManager> m_inner;
 };
 
+// The CPU time of all the process's threads, in milliseconds.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // A folder of small photos with distinct file dates.
 fs::path makeFolder() {
     fs::path root = fs::temp_directory_path() / ("corvane-picker-bench-" + std::to_string(getpid()));
@@ -90,7 +98,8 @@ fs::path makeFolder() {
 
 // One scroll frame of the picker over 10,000 photos whose thumbnails are cached: the grid moves by a
 // step, the layout pass places the cells (asking for the thumbnails of the cells coming into view) and
-// the window is rendered at scale 3.
+// the window is rendered at scale 3. `process_cpu_ms` is the CPU time of all the process's threads per
+// frame.
 void BM_PickerScrollFrame(benchmark::State& state) {
     const fs::path root = makeFolder();
     const fs::path defaultsFile = root.parent_path() / (root.filename().string() + "-defaults.json");
@@ -132,7 +141,10 @@ void BM_PickerScrollFrame(benchmark::State& state) {
         double y = 0;
         long frames = 0;
         long requests = 0;
+        long contentsDrawn = 0;
+        long picturesMade = 0;
         benchkit::IterationTimes times(state, "PickerScrollFrame");
+        const double cpuStart = processCpuMs();
         for (auto _ : state) {
             auto lap = times.lap();
             y = y + kStep > kRange ? 0 : y + kStep;
@@ -140,12 +152,20 @@ void BM_PickerScrollFrame(benchmark::State& state) {
             grid.setContentOffset({-6, y});
             host.runTurns(1);
             benchmark::DoNotOptimize(host.snapshot());
+            const auto& drawn = host.window().lastRenderStats();
+            contentsDrawn += drawn.contentsDrawn;
+            picturesMade += drawn.layersRasterized;
             requests += counting->requests - start;
             ++frames;
         }
+        const double cpu = processCpuMs() - cpuStart;
         times.report();
+        state.counters["process_cpu_ms"] = cpu / double(std::max(1L, frames));
         state.counters["thumbnail_requests_per_frame"] = double(requests) / double(std::max(1L, frames));
         state.counters["visible_cells"] = double(grid.visibleCells().size());
+        // Photos scaled into the frame and kept cell pictures made, per frame.
+        state.counters["images_drawn_per_frame"] = double(contentsDrawn) / double(std::max(1L, frames));
+        state.counters["pictures_made_per_frame"] = double(picturesMade) / double(std::max(1L, frames));
         state.counters["cells_per_row_step"] = 4.0 * kStep / (91.5 + 4);
         state.counters["warm_up_requests"] = double(before);
         media::ImageManager::setDefaultManager(nullptr);

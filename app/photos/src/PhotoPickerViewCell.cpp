@@ -21,6 +21,8 @@ constexpr double kTagInset = 4;
 void PhotoPickerViewCell::awakeFromInterface() {
     layer()->setCornerRadius(kCornerRadius);
     layer()->setMasksToBounds(true);
+    // A scroll moves the cell's kept picture instead of scaling its photo and clipping its corners again.
+    layer()->setShouldRasterize(true);
     if (sampleLabel)
         sampleLabel->setText(foundation::LanguageUtil::stringWithKey("ratio_sample"));
 }

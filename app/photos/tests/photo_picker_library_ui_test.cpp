@@ -128,6 +128,73 @@ TEST_F(PickerTest, ATransparentPictureShowsOnTheGridOnceItsThumbnailArrives) {
     EXPECT_TRUE(testkit::near(pixelAt({frame.midX(), frame.midY()}), testkit::green, 3));
 }
 
+// A scroll by whole device pixels moves the cells' kept pictures: a cell that stays on the screen is not
+// drawn again (its photo is not scaled anew), only the cells coming into view draw theirs, and every frame
+// equals the same grid drawn whole.
+TEST_F(PickerTest, AScrollDrawsOnlyTheCellsComingIntoView) {
+    constexpr int kPhotos = 60;
+    for (int i = 0; i < kPhotos; ++i)
+        testkit::writePhoto(
+            root() / ("grid" + std::to_string(i) + ".jpg"),
+            {24 + i % 5, 18 + i % 3, std::nullopt, testkit::year(2030).addingTimeInterval(i * 60.0)});
+    start();
+    // Every thumbnail of the scrolled range cached first, as after a first pass.
+    constexpr double kStep = 24; // 72 device pixels at scale 3
+    constexpr double kRange = 900;
+    const double left = grid().contentOffset().x;
+    const auto loaded = [&] {
+        const auto cells = grid().visibleCells();
+        return std::all_of(cells.begin(), cells.end(), [](auto* shown) {
+            auto* c = dynamic_cast<PhotoPickerViewCell*>(shown);
+            return !c || !c->localIdentifier || c->imageView->image() != nullptr;
+        });
+    };
+    for (double y = 0; y <= kRange; y += kStep) {
+        grid().setContentOffset({left, y});
+        runTurns(1);
+        ASSERT_TRUE(runUntil(loaded));
+    }
+    grid().setContentOffset({left, 0});
+    runTurns(2);
+    ASSERT_TRUE(runUntil(loaded));
+    snapshot();
+
+    const auto shownItems = [&] {
+        std::vector<ui::IndexPath> items = grid().indexPathsForVisibleItems();
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    int entered = 0;
+    int kept = 0;
+    for (double y = kStep; y <= kRange; y += kStep) {
+        SCOPED_TRACE(y);
+        const auto before = shownItems();
+        grid().setContentOffset({left, y});
+        runTurns(1);
+        snapshot();
+        const auto after = shownItems();
+        std::vector<ui::IndexPath> coming;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(coming));
+        const auto& drawn = window().lastRenderStats();
+        // The scroll handle beside the grid moves with it and draws its icon in every frame.
+        constexpr int kHandleImages = 1;
+        EXPECT_EQ(drawn.contentsDrawn, int(coming.size()) + kHandleImages);
+        EXPECT_EQ(drawn.layersRasterized, int(coming.size()));
+        entered += int(coming.size());
+        kept += int(after.size() - coming.size());
+        const std::vector<std::uint8_t> partial(window().frameBuffer().begin(), window().frameBuffer().end());
+        window().setNeedsFullRedraw();
+        snapshot();
+        EXPECT_TRUE(std::equal(partial.begin(), partial.end(), window().frameBuffer().begin(),
+                               window().frameBuffer().end()))
+            << "a scrolled frame differs from the grid drawn whole";
+    }
+    // The scroll went past whole rows, and most cells stayed from frame to frame.
+    EXPECT_GT(entered, 8);
+    EXPECT_GT(kept, 10 * entered);
+}
+
 TEST_F(PickerTest, APhotoWrittenWhileOpenAppearsFirst) {
     start();
     const int newest = 1 + int(picker->builtInImages().size());

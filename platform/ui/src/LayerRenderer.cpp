@@ -58,6 +58,12 @@ struct Layer::RasterCache {
     // The last frame drew the layer directly (no image); the first frame without a change makes the
     // picture again.
     bool direct{false};
+    // Where the layer sat in its superlayer and how opaque it was when the picture was made, and whether
+    // the picture holds all of its ink: a layer that only moves, turns or scales frame after frame (a
+    // pinch) shows its picture through the change of place until it stops.
+    gfx::AffineTransform placement;
+    double opacity{1};
+    bool whole{false};
 };
 
 namespace {
@@ -408,21 +414,28 @@ struct LayerRenderer::Pass {
             return;
         const gfx::AffineTransform parent = context.ctm();
         const gfx::AffineTransform toPixels = parent.concatenating(gfx::AffineTransform::scale(scale, scale));
-        gfx::Rect pixels = toPixels.apply(s.toSuperlayer().apply(ink)).integral();
-        if (deviceClip)
-            pixels = pixels.intersection(*deviceClip);
-        if (pixels.isNull() || pixels.isEmpty())
+        const gfx::Rect whole = toPixels.apply(s.toSuperlayer().apply(ink)).integral();
+        const gfx::Rect shown = deviceClip ? whole.intersection(*deviceClip) : whole;
+        if (shown.isNull() || shown.isEmpty())
             return;
-        if (cull && !pixels.intersects(toPixels.apply(context.clipBoundingBox())))
+        if (cull && !shown.intersects(toPixels.apply(context.clipBoundingBox())))
             return;
+        const gfx::Rect pixels = plannedPixels(whole);
         const gfx::UserInterfaceStyle style = context.userInterfaceStyle();
         auto& cache = layer.m_rasterCache;
-        const bool valid = cache && cache->pixels == pixels && cache->parent == parent &&
-                           cache->scale == scale && cache->treeVersion == layer.m_treeVersion &&
-                           cache->changeCount == layer.m_changeCount && cache->generation == generation &&
-                           cache->style == style;
-        // A picture made again for a new generation (a full frame) is no change of the layer's own.
-        const bool changed = !valid && cache && cache->generation == generation;
+        const bool sameLook = cache && cache->scale == scale && cache->treeVersion == layer.m_treeVersion &&
+                              cache->changeCount == layer.m_changeCount && cache->generation == generation &&
+                              cache->style == style;
+        // Moved only by a superlayer's move of whole device pixels (a scrolled grid), a layer looks the
+        // same: its picture moves with it when it holds every pixel needed there.
+        const bool shifted = sameLook && shiftedByWholePixels(cache->parent, parent);
+        if (shifted && !cache->direct && cache->parent != parent)
+            movePicture(*cache, parent, pixels);
+        const bool valid = sameLook && cache->pixels == pixels && cache->parent == parent;
+        // A picture made again for a new generation (a full frame) is no change of the layer's own, nor
+        // is a shift of one drawn directly in the last frame, when its picture can hold all of it.
+        const bool changed = !valid && cache && cache->generation == generation &&
+                             !(shifted && cache->direct && pixels == whole);
         // What a picture, or a direct drawing, is made from.
         const auto madeFrom = [&] {
             auto made = std::make_shared<Layer::RasterCache>();
@@ -433,6 +446,29 @@ struct LayerRenderer::Pass {
             made->changing = changed;
             return made;
         };
+        if (changed && cache->changedBefore && movesOnly(layer, s, *cache, parent, style)) {
+            // Shown from the picture made at the start of the run, moved to where the layer is now: one
+            // resampling of a picture in window pixels instead of drawing everything in it again.
+            auto record = std::make_shared<Layer::RasterCache>(*cache);
+            record->direct = true;
+            record->changing = changed;
+            record->changeCount = layer.m_changeCount;
+            record->pixels = drawnPixels(layer, s, toPixels, pixels);
+            const gfx::AffineTransform pictureToSuperlayer =
+                gfx::AffineTransform::translation(record->origin.x, record->origin.y)
+                    .concatenating(gfx::AffineTransform::scale(1 / scale, 1 / scale))
+                    .concatenating(record->placement.concatenating(parent).inverted())
+                    .concatenating(s.toSuperlayer());
+            context.save();
+            context.concat(pictureToSuperlayer);
+            const gfx::Image& image = *record->image;
+            context.drawImage(image, {0, 0, double(image.pixelWidth()), double(image.pixelHeight())});
+            context.restore();
+            cache = std::move(record);
+            if (counters)
+                ++counters->picturesMoved;
+            return;
+        }
         if (changed && cache->changedBefore) {
             auto record = madeFrom();
             record->direct = true;
@@ -470,6 +506,9 @@ struct LayerRenderer::Pass {
             fresh->changeCount = layer.m_changeCount;
             fresh->origin = pixels.origin;
             fresh->pixels = drawnPixels(layer, s, toPixels, pixels);
+            fresh->placement = s.toSuperlayer();
+            fresh->opacity = s.opacity;
+            fresh->whole = pixels == whole;
             fresh->image =
                 gfx::Image::fromBuffer(gfx::Image::Format::BGRA8Premultiplied, w, h, std::move(bytes));
             keepInk(*fresh);
@@ -481,12 +520,69 @@ struct LayerRenderer::Pass {
             context.drawImagePixels(*cache->image, int(cache->origin.x), int(cache->origin.y));
     }
 
+    // Whether what changed since `picture` was made is only the layer's own place (its position,
+    // transform or bounds origin), so that the picture, holding all of the layer, can be moved there.
+    bool movesOnly(const Layer& layer, const LayerState& s, const Layer::RasterCache& picture,
+                   const gfx::AffineTransform& parent, gfx::UserInterfaceStyle style) const {
+        return picture.image && picture.whole && picture.treeVersion == layer.m_treeVersion &&
+               picture.parent == parent && picture.scale == scale && picture.generation == generation &&
+               picture.style == style && picture.opacity == s.opacity &&
+               picture.placement.determinant() != 0 && s.toSuperlayer().determinant() != 0;
+    }
+
+    // The device pixels a picture of a layer covering `whole` is made over: all of them when they are
+    // few (a cell partly off the screen then moves on whole), else those on the screen.
+    gfx::Rect plannedPixels(const gfx::Rect& whole) const {
+        if (!deviceClip)
+            return whole;
+        constexpr double kWholeShare = 0.25;
+        const double screen = deviceClip->width() * deviceClip->height();
+        return whole.width() * whole.height() <= screen * kWholeShare ? whole
+                                                                      : whole.intersection(*deviceClip);
+    }
+
+    // The move from `from` to `to` (superlayer spaces to the base space), in device pixels, when it is a
+    // translation by whole pixels.
+    std::optional<gfx::Point> wholePixelShift(const gfx::AffineTransform& from,
+                                              const gfx::AffineTransform& to) const {
+        if (from.a != to.a || from.b != to.b || from.c != to.c || from.d != to.d)
+            return std::nullopt;
+        const gfx::Point shift{(to.tx - from.tx) * scale, (to.ty - from.ty) * scale};
+        const gfx::Point rounded{std::round(shift.x), std::round(shift.y)};
+        constexpr double kWhole = 1e-6;
+        if (!(std::abs(shift.x - rounded.x) < kWhole && std::abs(shift.y - rounded.y) < kWhole))
+            return std::nullopt;
+        return rounded;
+    }
+
+    bool shiftedByWholePixels(const gfx::AffineTransform& from, const gfx::AffineTransform& to) const {
+        return wholePixelShift(from, to).has_value();
+    }
+
+    // Moves a kept picture with its superlayer's move by whole device pixels, when it holds every pixel
+    // the layer covers there. Every sample moves by whole pixels, so the moved picture holds the pixels
+    // one made there would.
+    void movePicture(Layer::RasterCache& picture, const gfx::AffineTransform& parent,
+                     const gfx::Rect& pixels) const {
+        const auto shift = wholePixelShift(picture.parent, parent);
+        if (!shift)
+            return;
+        if (picture.image) {
+            const gfx::Rect held{picture.origin.x + shift->x, picture.origin.y + shift->y,
+                                 double(picture.image->pixelWidth()), double(picture.image->pixelHeight())};
+            if (pixels.intersection(held) != pixels)
+                return;
+            picture.origin = held.origin;
+        }
+        picture.parent = parent;
+        picture.pixels = pixels;
+    }
+
     // The device pixels a layer just drawn may hold ink in, or `planned` when none.
     gfx::Rect drawnPixels(const Layer& layer, const LayerState& s, const gfx::AffineTransform& toPixels,
                           const gfx::Rect& planned) const {
-        gfx::Rect drawn = toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral();
-        if (deviceClip)
-            drawn = drawn.intersection(*deviceClip);
+        const gfx::Rect drawn =
+            plannedPixels(toPixels.apply(s.toSuperlayer().apply(inkExtent(layer, s))).integral());
         return drawn.isNull() ? planned : drawn;
     }
 

@@ -45,6 +45,9 @@ public:
         int rasterized{0};
         // Shadows made at a reduced resolution (a layer changing frame after frame).
         int shadowsReduced{0};
+        // Rasterized layers shown from a picture moved to their new place (a layer that only moves, turns
+        // or scales frame after frame).
+        int picturesMoved{0};
     };
 
     // Renders the tree of `root` as the window shows it (presentation values at `time`, the root's

@@ -420,8 +420,10 @@ std::vector<gfx::Rect> Window::renderFrame() {
     m_renderStats.contentsDrawn = counters.contentsDrawn;
     m_renderStats.layersRasterized = counters.rasterized;
     m_renderStats.shadowsReduced = counters.shadowsReduced;
-    // A shadow made at a reduced resolution is made whole in the next frame, if its layer stops changing.
-    if (counters.shadowsReduced > 0)
+    m_renderStats.picturesMoved = counters.picturesMoved;
+    // A shadow made at a reduced resolution, or a picture shown moved, is made whole in the next frame,
+    // if its layer stops changing.
+    if (counters.shadowsReduced > 0 || counters.picturesMoved > 0)
         m_needsRender = true;
     return region.rects();
 }

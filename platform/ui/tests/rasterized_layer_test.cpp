@@ -194,16 +194,27 @@ TEST_F(RasterizedLayerTest, PicturesAreKeptUntilWhatTheyShowChanges) {
          1},
         {"the layer turns", [](Scene& s) { s.kept->setTransform(gfx::AffineTransform::rotation(0.05)); }, 1},
         {"its opacity changes", [](Scene& s) { s.top->setOpacity(0.4); }, 1},
-        {"the clipping superlayer moves",
+        // A superlayer's move by whole device pixels moves the pictures with it; any other makes them anew.
+        {"the clipping superlayer moves by whole pixels",
          [](Scene& s) {
-             s.canvas->setPosition(s.canvas->position() + gfx::Point{6, 0});
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{6, -1.5});
+         },
+         0},
+        {"the clipping superlayer moves by half a pixel",
+         [](Scene& s) {
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{0.25, 0});
          },
          2},
-        {"the clip narrows",
+        {"the clipping superlayer moves back by half a pixel",
+         [](Scene& s) {
+             s.canvas->setPosition(s.canvas->position() + gfx::Point{-0.25, 0});
+         },
+         2},
+        {"the clip narrows, moving what it holds by whole pixels",
          [](Scene& s) {
              s.canvas->setBounds({0, 0, 120, 180});
          },
-         2},
+         0},
         {"the scale changes", [](Scene& s) { s.window->setScale(3); }, 2},
         {"nothing changes", [](Scene&) {}, 0},
     };
@@ -312,12 +323,27 @@ TEST_F(RasterizedLayerTest, APictureKeepsOnlyThePartThatHoldsInk) {
     }
 }
 
-// A kept layer whose picture would be made anew frame after frame (pinched, dragged, or something in it
-// moving) is drawn directly from the second such frame on: no picture is made while it changes, and the
-// frames stay within the tolerance of drawing it directly. The first frame without a change makes its
-// picture again and shows it whole, so that frame equals a full one byte for byte; later still frames
-// make nothing.
-TEST_F(RasterizedLayerTest, ALayerChangingFrameAfterFrameIsDrawnDirectlyUntilItStops) {
+// The mean difference of two frames' bytes.
+double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty())
+        return 256;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
+// A picture resampled once more where its layer now sits blurs its finest detail a little: the frame's
+// bytes differ from drawing the layer there by at most 0.3 levels on average on this noisy scene
+// (measured), though single pixels of the noise differ by up to about a third.
+constexpr double kMovedPictureMeanTolerance = 1;
+
+// A kept layer that only moves, turns or scales frame after frame (pinched or dragged) shows the picture
+// made in the first frame of the run, moved to its new place, from the second frame on: no picture is
+// made and nothing in it is drawn again while it moves, and the frames stay close to drawing it there.
+// The window asks for one more frame after the last such one; it makes the picture at the final place
+// and shows it whole, so that frame equals a full one byte for byte.
+TEST_F(RasterizedLayerTest, ALayerThatOnlyMovesShowsItsPictureMovedUntilItStops) {
     struct Motion {
         std::string name;
         std::function<void(Scene&, int)> step;
@@ -331,8 +357,61 @@ TEST_F(RasterizedLayerTest, ALayerChangingFrameAfterFrameIsDrawnDirectlyUntilItS
          }},
         {"the layer is dragged",
          [](Scene& s, int) {
-             s.kept->setPosition(s.kept->position() + gfx::Point{1.5, -1});
+             s.kept->setPosition(s.kept->position() + gfx::Point{1.25, -1});
          }},
+    };
+    for (const auto& motion : motions) {
+        SCOPED_TRACE(motion.name);
+        Scene subject(true);
+        Scene reference(false);
+        subject.window->renderFrame();
+        ASSERT_EQ(subject.window->lastRenderStats().layersRasterized, 2);
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(i);
+            motion.step(subject, i);
+            motion.step(reference, i);
+            subject.window->renderFrame();
+            const auto& drawn = subject.window->lastRenderStats();
+            // Only the first frame of the run makes a picture (whether it goes on is not known yet).
+            EXPECT_EQ(drawn.layersRasterized, i == 1 ? 1 : 0);
+            EXPECT_EQ(drawn.picturesMoved, i == 1 ? 0 : 1);
+            // The photo inside is drawn for the first frame's picture only; the other layer's picture, under
+            // the changed area, in every frame.
+            EXPECT_EQ(drawn.contentsDrawn, i == 1 ? 2 : 1);
+            reference.window->setNeedsFullRedraw();
+            reference.window->renderFrame();
+            EXPECT_LE(meanDifference(subject.frame(), reference.frame()), kMovedPictureMeanTolerance);
+        }
+
+        // It stops: one more frame makes the picture at the final place and shows it whole.
+        EXPECT_TRUE(subject.window->needsRender());
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().layersRasterized, 1);
+        EXPECT_EQ(subject.window->lastRenderStats().picturesMoved, 0);
+        const auto settled = subject.frame();
+        reference.window->setNeedsFullRedraw();
+        reference.window->renderFrame();
+        EXPECT_LE(worstDifference(settled, reference.frame()), kTolerance);
+        EXPECT_FALSE(subject.window->needsRender());
+        subject.window->setNeedsFullRedraw();
+        subject.window->renderFrame();
+        EXPECT_TRUE(subject.frame() == settled) << "the first still frame differs from a full one";
+    }
+}
+
+// A kept layer whose picture would be made anew frame after frame because something in it changes (a
+// sublayer moving) is drawn directly from the second such frame on: no picture is made while it changes,
+// and the frames stay within the tolerance of drawing it directly. The first frame without a change makes
+// its picture again and shows it whole, so that frame equals a full one byte for byte; later still frames
+// make nothing.
+TEST_F(RasterizedLayerTest, ALayerChangingFrameAfterFrameIsDrawnDirectlyUntilItStops) {
+    struct Motion {
+        std::string name;
+        std::function<void(Scene&, int)> step;
+    };
+    const std::vector<Motion> motions{
+        {"a sublayer turns in it",
+         [](Scene& s, int i) { s.photo->setTransform(gfx::AffineTransform::rotation(0.3 + 0.04 * i)); }},
         {"a sublayer moves in it",
          [](Scene& s, int) {
              s.badge->setPosition(s.badge->position() + gfx::Point{-2, 1.5});

@@ -114,6 +114,7 @@ private:
     void drawReferenceLines(bool vertical, bool horizontal);
     void gestureDidFinish(ui::GestureRecognizer& recognizer);
     void endTransform();
+    void endLiveTransform();
     void playSelectAnimation();
     void playHaptic();
     void forEachCorner(const std::function<void(const std::shared_ptr<ui::View>&)>& body) const;
@@ -122,6 +123,8 @@ private:
 
     std::shared_ptr<ui::Button> m_zoomButton;
     std::weak_ptr<EditRenderView> m_targetView;
+    // The layer whose transform a pinch changes live (see EditRenderView::beginLiveTransform).
+    std::weak_ptr<EditRenderView> m_liveTarget;
     std::optional<ActionViewOptions> m_actionViewOptions;
     gfx::EdgeInsets m_boarderInsert;
     std::shared_ptr<ui::ShapeLayer> m_boardLayer;

@@ -7,6 +7,7 @@
 #include <ui/View.h>
 
 #include <memory>
+#include <optional>
 
 namespace editor {
 
@@ -25,6 +26,13 @@ public:
 
     const gfx::AffineTransform& trans() const { return m_trans; }
     virtual void setTrans(const gfx::AffineTransform& trans);
+
+    // While a pinch changes `trans` frame after frame, the layer's pictures keep the transform they had
+    // when it began and this view takes the change as its own transform, so the window moves the view's
+    // kept picture instead of drawing every picture in it again. Ending places the pictures under `trans`.
+    void beginLiveTransform();
+    void endLiveTransform();
+    bool isTransformLive() const { return m_liveBase.has_value(); }
     const std::shared_ptr<EditRenderModel>& editRenderModel() const { return m_editRenderModel; }
 
     virtual double fitScale(double width, double height) const;
@@ -43,6 +51,8 @@ protected:
     gfx::Rect m_renderBounds;
     gfx::Rect m_renderFrame;
     gfx::AffineTransform m_trans;
+    // The transform the pictures keep while a live transform runs.
+    std::optional<gfx::AffineTransform> m_liveBase;
     double m_editOperationInsert{0};
     std::shared_ptr<EditRenderModel> m_editRenderModel;
 };

@@ -123,6 +123,8 @@ public:
         int layersRasterized{0};
         // Shadows made at a reduced resolution while their layer changes frame after frame.
         int shadowsReduced{0};
+        // Kept pictures moved to their layer's new place while it moves, turns or scales frame after frame.
+        int picturesMoved{0};
     };
     const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render or animations run.
