@@ -138,11 +138,15 @@ void seg_matting_stop_loading() {
     g_stopLoading = true;
 }
 
+int seg_matting_default_threads() {
+    // RULE_PLACEHOLDER
+    const int usable = TESSELO::get_cpu_core_num();
+    return usable >= 3 ? usable - 1 : usable;
+}
+
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,
                        int matting_size, bool use_matting, bool low_precision) {
-    int threads = TESSELO::get_cpu_core_num();
-    if (threads < 1)
-        threads = 4;
+    const int threads = seg_matting_default_threads();
     TESSELO::log_print("thread num: %d\n", threads);
     return seg_matting_init_with_threads(seg_model_path, matting_model_path, seg_size, matting_size,
                                          use_matting, low_precision, threads);

@@ -11,6 +11,9 @@
 #include <tesselo/resize.h>
 #include <tesselo/utilities.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
@@ -384,7 +387,7 @@ TEST_F(EngineInitTest, LoadFailuresLogTheirStageAndGiveNull) {
         {"single-score seg with matting", modelPath("test_seg_single.model"), matting, true,
          "seg create session error!\n", ""},
     };
-    const std::string threads = "thread num: " + std::to_string(TESSELO::get_cpu_core_num()) + "\n";
+    const std::string threads = "thread num: " + std::to_string(SegMat::seg_matting_default_threads()) + "\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_log.clear();
@@ -418,6 +421,75 @@ TEST_F(EngineInitTest, InferenceFailureIsLoggedAndTheRunFailsWithTheOutputUntouc
     EXPECT_TRUE(g_log.ends_with("seg inference error!\n")) << g_log;
     EXPECT_TRUE(std::all_of(output.pixels.begin(), output.pixels.end(), [](uint8_t v) { return v == 0x33; }));
     SegMat::seg_matting_release(handle);
+}
+
+// The first two CPUs this process may run on; fewer when it may not use two.
+std::vector<int> twoAllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    return cpus;
+}
+
+// Holds the process to `cpus`, loads the engine and runs it once with the standard error captured: 0 when
+// the engine asked for `threads` threads and nothing was written there, else what went wrong (also written
+// to the standard error).
+int runHeldTo(const std::vector<int>& cpus, int threads) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+        return 2;
+    std::FILE* captured = std::tmpfile();
+    const int terminal = dup(STDERR_FILENO);
+    if (captured == nullptr || terminal < 0 || dup2(fileno(captured), STDERR_FILENO) < 0)
+        return 3;
+    TESSELO::log_set_callback(captureLog);
+    void* handle = SegMat::seg_matting_init(modelPath("test_seg.model").c_str(),
+                                            modelPath("test_matting.model").c_str(), 320, 512, true, true);
+    Image input = uniform(64, 48, 200, 150, 100);
+    Image output(64, 48, 1);
+    auto in = input.data();
+    auto out = output.data();
+    const int run = handle != nullptr ? SegMat::seg_matting_run(handle, in, out) : 1;
+    SegMat::seg_matting_release(handle);
+    std::fflush(stderr);
+    dup2(terminal, STDERR_FILENO);
+    std::string written;
+    std::rewind(captured);
+    char chunk[256];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, captured)) > 0;)
+        written.append(chunk, got);
+    if (run != 0) {
+        std::fprintf(stderr, "the run failed: %s", g_log.c_str());
+        return 4;
+    }
+    if (!g_log.starts_with("thread num: " + std::to_string(threads) + "\n")) {
+        std::fprintf(stderr, "the engine's log: %s", g_log.c_str());
+        return 5;
+    }
+    if (!written.empty()) {
+        std::fprintf(stderr, "written to the standard error: %s", written.c_str());
+        return 6;
+    }
+    return 0;
+}
+
+// Held to two CPUs, a fresh process's engine asks for two threads, and its load and run write nothing to
+// the standard error: the networks' thread pool complains there when asked for more threads than the
+// process may use.
+TEST(EngineThreadsDeathTest, TwoCpusGiveTwoThreadsAndNothingOnTheStandardError) {
+    const std::vector<int> cpus = twoAllowedCpus();
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "this process may use only one CPU";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(runHeldTo(cpus, 2)), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
