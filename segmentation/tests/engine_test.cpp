@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -434,6 +435,42 @@ std::vector<int> twoAllowedCpus() {
         if (CPU_ISSET(cpu, &set))
             cpus.push_back(cpu);
     return cpus;
+}
+
+// The engine leaves one CPU to other work from three CPUs up; read from a thread held to the first
+// `cpus` CPUs this process may use (the count follows the calling thread's mask).
+TEST(EngineThreadsTest, OneCpuIsLeftFromThreeCpusUp) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    struct Case {
+        int cpus, threads;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 3}}) {
+        if (c.cpus > CPU_COUNT(&allowed))
+            break;
+        SCOPED_TRACE(c.cpus);
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < c.cpus; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &held);
+                ++taken;
+            }
+        int usable = -1, threads = -1;
+        std::thread([&] {
+            if (sched_setaffinity(0, sizeof held, &held) == 0) {
+                usable = TESSELO::get_cpu_core_num();
+                threads = SegMat::seg_matting_default_threads();
+            }
+        }).join();
+        // A control group's quota below the mask is another case, not this one.
+        if (usable != c.cpus) {
+            std::printf("%d CPUs held, %d usable: the case is left out\n", c.cpus, usable);
+            continue;
+        }
+        EXPECT_EQ(threads, c.threads);
+    }
 }
 
 // Holds the process to `cpus`, loads the engine and runs it once with the standard error captured: 0 when

@@ -104,7 +104,7 @@ struct PhotoFolder {
         std::ofstream(root / "astronaut.jpg", std::ios::binary)
             .write(reinterpret_cast<const char*>(jpeg->data()), std::streamsize(jpeg->size()));
         auto authorizer = std::make_shared<media::FakePhotoAuthorizer>();
-        authorizer->setAnswer(media::PhotoAuthorizationStatus::Authorized);
+        authorizer->answer(media::PhotoAuthorizationStatus::Authorized);
         library = media::PhotoLibrary::create(root, authorizer);
         asset = library->fetchAssets(media::FetchOptions{media::MediaType::Image}).firstObject();
     }
