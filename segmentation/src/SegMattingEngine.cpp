@@ -141,10 +141,8 @@ void seg_matting_stop_loading() {
 int seg_matting_default_threads() {
     // One CPU is left to whatever else runs: the network splits each layer into as many equal parts as it
     // has threads, so with every CPU asked for, one busy CPU holds every layer up for the part that shares
-    // it. Two CPUs keep both: one thread is no faster than two when one of them is busy. Measured in
-    // segmentation/bench/README.md.
-    const int usable = TESSELO::get_cpu_core_num();
-    return usable >= 3 ? usable - 1 : usable;
+    // it. Measured in segmentation/bench/README.md.
+    return std::max(1, TESSELO::get_cpu_core_num() - 1);
 }
 
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,

@@ -437,16 +437,16 @@ std::vector<int> twoAllowedCpus() {
     return cpus;
 }
 
-// The engine leaves one CPU to other work from three CPUs up; read from a thread held to the first
+// The engine leaves one CPU to other work (one thread on one CPU); read from a thread held to the first
 // `cpus` CPUs this process may use (the count follows the calling thread's mask).
-TEST(EngineThreadsTest, OneCpuIsLeftFromThreeCpusUp) {
+TEST(EngineThreadsTest, OneCpuIsLeftToOtherWork) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     struct Case {
         int cpus, threads;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 3}}) {
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 3}}) {
         if (c.cpus > CPU_COUNT(&allowed))
             break;
         SCOPED_TRACE(c.cpus);
@@ -518,15 +518,15 @@ int runHeldTo(const std::vector<int>& cpus, int threads) {
     return 0;
 }
 
-// Held to two CPUs, a fresh process's engine asks for two threads, and its load and run write nothing to
+// Held to two CPUs, a fresh process's engine asks for one thread, and its load and run write nothing to
 // the standard error: the networks' thread pool complains there when asked for more threads than the
 // process may use.
-TEST(EngineThreadsDeathTest, TwoCpusGiveTwoThreadsAndNothingOnTheStandardError) {
+TEST(EngineThreadsDeathTest, TwoCpusGiveOneThreadAndNothingOnTheStandardError) {
     const std::vector<int> cpus = twoAllowedCpus();
     if (cpus.size() < 2)
         GTEST_SKIP() << "this process may use only one CPU";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(runHeldTo(cpus, 2)), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(runHeldTo(cpus, 1)), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
