@@ -1,15 +1,18 @@
 #include <tesselo/log.h>
 #include <tesselo/utilities.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace TESSELO {
@@ -37,6 +40,53 @@ float parse_number(std::string_view token) {
     return result.ec == std::errc{} ? static_cast<float>(value) : 0.0f;
 }
 
+// The first line of a small control file, without its line end.
+std::optional<std::string> first_line(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        return std::nullopt;
+    }
+    return line;
+}
+
+std::optional<int64_t> whole_number(std::string_view text) {
+    int64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// CPUs a quota of `quota` microseconds per `period` allows, rounded up; none for no positive quota.
+std::optional<int64_t> quota_cpus(std::optional<int64_t> quota, std::optional<int64_t> period) {
+    if (!quota || !period || *quota <= 0 || *period <= 0) {
+        return std::nullopt;
+    }
+    return *quota / *period + (*quota % *period != 0 ? 1 : 0);
+}
+
+// cgroup v2 "<quota> <period>" ("max" for none), then cgroup v1's quota (-1 for none) over its period.
+std::optional<int64_t> cgroup_quota_cpus() {
+    std::optional<int64_t> cpus;
+    if (const auto line = first_line("/sys/fs/cgroup/cpu.max")) {
+        const std::string_view text(*line);
+        const std::size_t space = text.find(' ');
+        if (space != std::string_view::npos) {
+            cpus = quota_cpus(whole_number(text.substr(0, space)), whole_number(text.substr(space + 1)));
+        }
+    }
+    const auto quota = first_line("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    const auto period = first_line("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (quota && period) {
+        if (const auto legacy = quota_cpus(whole_number(*quota), whole_number(*period))) {
+            cpus = std::min(cpus.value_or(*legacy), *legacy);
+        }
+    }
+    return cpus;
+}
+
 } // namespace
 
 const char* get_version() {
@@ -44,7 +94,19 @@ const char* get_version() {
 }
 
 int32_t get_cpu_core_num() {
-    return static_cast<int32_t>(sysconf(_SC_NPROCESSORS_ONLN));
+    int64_t cpus = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        cpus = CPU_COUNT(&set);
+    } else {
+        // A mask wider than the set can hold: the processors online are the best known.
+        cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    }
+    if (const auto quota = cgroup_quota_cpus()) {
+        cpus = std::min(cpus, *quota);
+    }
+    return static_cast<int32_t>(std::max<int64_t>(cpus, 1));
 }
 
 unsigned char* read_file_into_buffer(const char* path, int32_t& size) {

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,46 @@ struct ArrayDelete {
 TEST(Utilities, VersionAndCores) {
     EXPECT_STREQ(TESSELO::get_version(), "v1.6.5");
     EXPECT_GE(TESSELO::get_cpu_core_num(), 1);
+}
+
+// The count seen from a thread of its own held to the first `wanted` CPUs this process may use (the call
+// reads the calling thread's mask); -1 when the process may use fewer.
+int32_t cores_on_first_cpus(int wanted) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return -1;
+    }
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && count < wanted; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++count;
+        }
+    }
+    if (count < wanted) {
+        return -1;
+    }
+    int32_t cores = -1;
+    std::thread([&] {
+        if (sched_setaffinity(0, sizeof chosen, &chosen) == 0) {
+            cores = TESSELO::get_cpu_core_num();
+        }
+    }).join();
+    return cores;
+}
+
+TEST(Utilities, CoresFollowTheAffinityMask) {
+    EXPECT_EQ(cores_on_first_cpus(1), 1);
+    const int32_t on_two = cores_on_first_cpus(2);
+    if (on_two == -1) {
+        GTEST_SKIP() << "this process may use only one CPU";
+    }
+    // Two unless the control group's quota allows less than two CPUs.
+    EXPECT_GE(on_two, 1);
+    EXPECT_LE(on_two, 2);
 }
 
 TEST(Utilities, BytesToInt) {

@@ -52,8 +52,11 @@ struct Seg_matting_data {
     bool seg_class_scores = false;
 };
 
-// Initialisation with an explicit worker-thread count (at least 1); seg_matting_init passes the number of
-// processors online.
+// The worker-thread count seg_matting_init asks for, from the CPUs the process may use.
+int seg_matting_default_threads();
+
+// Initialisation with an explicit worker-thread count (at least 1); seg_matting_init passes
+// seg_matting_default_threads().
 void* seg_matting_init_with_threads(const char* seg_model_path, const char* matting_model_path, int seg_size,
                                     int matting_size, bool use_matting, bool low_precision, int threads);
 

@@ -138,11 +138,16 @@ void seg_matting_stop_loading() {
     g_stopLoading = true;
 }
 
+int seg_matting_default_threads() {
+    // One CPU is left to whatever else runs: the network splits each layer into as many equal parts as it
+    // has threads, so with every CPU asked for, one busy CPU holds every layer up for the part that shares
+    // it. Measured in segmentation/bench/README.md.
+    return std::max(1, TESSELO::get_cpu_core_num() - 1);
+}
+
 void* seg_matting_init(const char* seg_model_path, const char* matting_model_path, int seg_size,
                        int matting_size, bool use_matting, bool low_precision) {
-    int threads = TESSELO::get_cpu_core_num();
-    if (threads < 1)
-        threads = 4;
+    const int threads = seg_matting_default_threads();
     TESSELO::log_print("thread num: %d\n", threads);
     return seg_matting_init_with_threads(seg_model_path, matting_model_path, seg_size, matting_size,
                                          use_matting, low_precision, threads);

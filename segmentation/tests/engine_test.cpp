@@ -11,6 +11,9 @@
 #include <tesselo/resize.h>
 #include <tesselo/utilities.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -384,7 +388,7 @@ TEST_F(EngineInitTest, LoadFailuresLogTheirStageAndGiveNull) {
         {"single-score seg with matting", modelPath("test_seg_single.model"), matting, true,
          "seg create session error!\n", ""},
     };
-    const std::string threads = "thread num: " + std::to_string(TESSELO::get_cpu_core_num()) + "\n";
+    const std::string threads = "thread num: " + std::to_string(SegMat::seg_matting_default_threads()) + "\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_log.clear();
@@ -418,6 +422,111 @@ TEST_F(EngineInitTest, InferenceFailureIsLoggedAndTheRunFailsWithTheOutputUntouc
     EXPECT_TRUE(g_log.ends_with("seg inference error!\n")) << g_log;
     EXPECT_TRUE(std::all_of(output.pixels.begin(), output.pixels.end(), [](uint8_t v) { return v == 0x33; }));
     SegMat::seg_matting_release(handle);
+}
+
+// The first two CPUs this process may run on; fewer when it may not use two.
+std::vector<int> twoAllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    return cpus;
+}
+
+// The engine leaves one CPU to other work (one thread on one CPU); read from a thread held to the first
+// `cpus` CPUs this process may use (the count follows the calling thread's mask).
+TEST(EngineThreadsTest, OneCpuIsLeftToOtherWork) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    struct Case {
+        int cpus, threads;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 3}}) {
+        if (c.cpus > CPU_COUNT(&allowed))
+            break;
+        SCOPED_TRACE(c.cpus);
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < c.cpus; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &held);
+                ++taken;
+            }
+        int usable = -1, threads = -1;
+        std::thread([&] {
+            if (sched_setaffinity(0, sizeof held, &held) == 0) {
+                usable = TESSELO::get_cpu_core_num();
+                threads = SegMat::seg_matting_default_threads();
+            }
+        }).join();
+        // A control group's quota below the mask is another case, not this one.
+        if (usable != c.cpus) {
+            std::printf("%d CPUs held, %d usable: the case is left out\n", c.cpus, usable);
+            continue;
+        }
+        EXPECT_EQ(threads, c.threads);
+    }
+}
+
+// Holds the process to `cpus`, loads the engine and runs it once with the standard error captured: 0 when
+// the engine asked for `threads` threads and nothing was written there, else what went wrong (also written
+// to the standard error).
+int runHeldTo(const std::vector<int>& cpus, int threads) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+        return 2;
+    std::FILE* captured = std::tmpfile();
+    const int terminal = dup(STDERR_FILENO);
+    if (captured == nullptr || terminal < 0 || dup2(fileno(captured), STDERR_FILENO) < 0)
+        return 3;
+    TESSELO::log_set_callback(captureLog);
+    void* handle = SegMat::seg_matting_init(modelPath("test_seg.model").c_str(),
+                                            modelPath("test_matting.model").c_str(), 320, 512, true, true);
+    Image input = uniform(64, 48, 200, 150, 100);
+    Image output(64, 48, 1);
+    auto in = input.data();
+    auto out = output.data();
+    const int run = handle != nullptr ? SegMat::seg_matting_run(handle, in, out) : 1;
+    SegMat::seg_matting_release(handle);
+    std::fflush(stderr);
+    dup2(terminal, STDERR_FILENO);
+    std::string written;
+    std::rewind(captured);
+    char chunk[256];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, captured)) > 0;)
+        written.append(chunk, got);
+    if (run != 0) {
+        std::fprintf(stderr, "the run failed: %s", g_log.c_str());
+        return 4;
+    }
+    if (!g_log.starts_with("thread num: " + std::to_string(threads) + "\n")) {
+        std::fprintf(stderr, "the engine's log: %s", g_log.c_str());
+        return 5;
+    }
+    if (!written.empty()) {
+        std::fprintf(stderr, "written to the standard error: %s", written.c_str());
+        return 6;
+    }
+    return 0;
+}
+
+// Held to two CPUs, a fresh process's engine asks for one thread, and its load and run write nothing to
+// the standard error: the networks' thread pool complains there when asked for more threads than the
+// process may use.
+TEST(EngineThreadsDeathTest, TwoCpusGiveOneThreadAndNothingOnTheStandardError) {
+    const std::vector<int> cpus = twoAllowedCpus();
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "this process may use only one CPU";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(runHeldTo(cpus, 1)), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

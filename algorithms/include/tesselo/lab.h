@@ -22,7 +22,7 @@ TESSELO_API void rgb_to_lab(const uint8_t* src, uint8_t* dst, int32_t width, int
 // tables itself.
 //
 // Threads: each driver splits the rows into `threads` bands of ceil(height / threads) rows (threads < 1:
-// the smaller of the processor count and 4), converts each band on a thread of its own and returns when all
+// the smaller of get_cpu_core_num() and 4), converts each band on a thread of its own and returns when all
 // have finished. Bands write disjoint rows; the result does not depend on the thread count.
 
 // gamma: 256 entries (linear value of a byte, scaled by 1024); cube_root: 1500 entries (scaled by 2^20).

@@ -11,7 +11,9 @@ namespace TESSELO {
 // The library's version text, "v1.6.5".
 TESSELO_API const char* get_version();
 
-// Processors currently online.
+// How many CPUs the process may keep busy at once: those the calling thread's affinity mask allows, capped
+// by the control group's CPU quota (cgroup v2 cpu.max, or v1 cpu.cfs_quota_us over cpu.cfs_period_us, under
+// /sys/fs/cgroup), rounded up; at least 1.
 TESSELO_API int32_t get_cpu_core_num();
 
 // Reads a whole file into a new byte array that the caller releases with delete[]; size receives its

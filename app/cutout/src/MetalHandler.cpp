@@ -1,6 +1,7 @@
 #include <cutout/MetalHandler.h>
 
 #include <core/Logger.h>
+#include <core/UsableCpuCount.h>
 #include <gfx/GaussianBlur.h>
 #include <gfx/Image.h>
 
@@ -164,7 +165,8 @@ const std::vector<std::uint8_t>& unpremultiplyTable() {
 // Runs body(firstRow, endRow) over slices of the rows, on up to maxThreads threads with at least
 // kMinPixelsPerThread pixels each.
 template <typename Body> void overRows(int width, int height, int maxThreads, const Body& body) {
-    const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // Asked once: it is read from the system's files.
+    static const int hardware = core::usableCpuCount();
     const std::size_t byWork = std::size_t(width) * height / kMinPixelsPerThread;
     const int threads = static_cast<int>(
         std::clamp<std::size_t>(byWork, 1, std::size_t(std::min({hardware, maxThreads, height}))));

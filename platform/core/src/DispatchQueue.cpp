@@ -4,6 +4,7 @@
 #include <core/DispatchWorkItem.h>
 #include <core/Logger.h>
 #include <core/RunLoop.h>
+#include <core/UsableCpuCount.h>
 
 #include "QueueImpl.h"
 
@@ -65,8 +66,8 @@ public:
 class GlobalQueue final : public QueueImpl {
 public:
     GlobalQueue() : QueueImpl("global"), m_list(std::make_shared<WorkList>()) {
-        unsigned workers = std::max(4u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < workers; ++i)
+        const int workers = std::max(4, usableCpuCount());
+        for (int i = 0; i < workers; ++i)
             std::thread([list = m_list, identity = m_list.get()] { serve(list, identity); }).detach();
     }
 

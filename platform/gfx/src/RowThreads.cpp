@@ -3,9 +3,10 @@
 
 #include "RowThreadPool.h"
 
+#include <core/UsableCpuCount.h>
+
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 namespace gfx {
 
@@ -24,8 +25,8 @@ int RowThreadLimit::get() {
 void forEachRowRange(int count, const std::function<void(int, int)>& work, int minimumPerThread) {
     if (count <= 0)
         return;
-    // Asked once: the library reads it from the system's files at every call.
-    static const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Asked once: it is read from the system's files.
+    static const int cores = core::usableCpuCount();
     int hardware = cores;
     if (const int limit = RowThreadLimit::get(); limit > 0)
         hardware = std::min(hardware, limit);

@@ -1,6 +1,7 @@
 #include "LibraryState.h"
 
 #include <core/Logger.h>
+#include <core/UsableCpuCount.h>
 
 #include <gfx/ImageDecoder.h>
 
@@ -135,8 +136,7 @@ std::shared_ptr<const LibraryIndex> indexFolder(const fs::path& root, const Libr
         toProbe.push_back(&candidate);
     }
     const unsigned threads = unsigned(std::clamp<std::size_t>(
-        toProbe.size() / kFilesPerThread, 1,
-        std::min(kMaxIndexThreads, std::max(1u, std::thread::hardware_concurrency()))));
+        toProbe.size() / kFilesPerThread, 1, std::min(kMaxIndexThreads, unsigned(core::usableCpuCount()))));
     if (threads == 1) {
         for (auto* candidate : toProbe)
             probe(root, *candidate);
