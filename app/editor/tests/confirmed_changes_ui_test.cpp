@@ -54,14 +54,9 @@ public:
 protected:
     void openWithThreeLayers() {
         open();
-        auto text = std::make_shared<TextRenderModel>();
-        text::TextModel words;
-        words.title = "Hi";
-        text->renderData.emplace(words);
-        text->renderImage();
-        text->transform = gfx::AffineTransform::translation(0, -120);
         setLayers({photoLayer(200, gfx::AffineTransform::translation(-80, 0)),
-                   sticker(120, gfx::AffineTransform::translation(80, 0)), text});
+                   sticker(120, gfx::AffineTransform::translation(80, 0)),
+                   textLayer("Hi", gfx::AffineTransform::translation(0, -120))});
     }
 
     // The document as it stands, its layers copied so that later changes to them do not reach it.
