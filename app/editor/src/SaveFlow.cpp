@@ -165,7 +165,7 @@ void SaveFlow::exportFinished(std::shared_ptr<gfx::Image> image) {
     }
     route(m_uses.screen.presenter(),
           EditorRoutes::SaveRequest{std::move(image), m_uses.screen.entry(),
-                                    isCartoonTemplate(m_uses.screen.input()), toAny(m_uses.screen.input())});
+                                    isCartoonTemplate(m_uses.screen.input()), m_uses.screen.input()});
     m_uses.document.markSaved();
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
