@@ -238,6 +238,35 @@ TEST_F(EditRenderModelTest, CopyAppearanceKeepsTheReceiversIdAndCopyRenderModelM
     EXPECT_TRUE(*duplicate == *source);
 }
 
+// Both copies put a shadow without colour back to its defaults at their own point of the copy: the
+// settings copy before taking blur, strength, offset and lean, the appearance copy after taking the blur.
+TEST_F(EditRenderModelTest, TheCopiesResetAColourlessShadowAtTheirOwnPoint) {
+    auto source = modelWith(solid(1440, 360));
+    source->shadowBlur = 0.9;
+    source->shadowDegree = 0.8;
+    source->translationTransform = gfx::AffineTransform::translation(3, 4);
+    source->bevelTransform = gfx::AffineTransform::scale(1, 0.5);
+
+    const auto settings = source->copy();
+    EXPECT_EQ(settings->id, source->id);
+    EXPECT_EQ(settings->imageScale(), 2);
+    EXPECT_FALSE(settings->hdImage());
+    EXPECT_EQ(settings->shadowBlur, 0.9);
+    EXPECT_EQ(settings->shadowDegree, 0.8);
+    EXPECT_EQ(settings->translationTransform, source->translationTransform);
+    EXPECT_EQ(settings->bevelTransform, source->bevelTransform);
+    EXPECT_TRUE(*settings == *source);
+
+    EditRenderModel appearance;
+    appearance.copyAppearance(*source);
+    EXPECT_EQ(appearance.shadowBlur, 0.5);
+    EXPECT_EQ(appearance.shadowDegree, 0.8);
+    EXPECT_EQ(appearance.translationTransform, source->translationTransform);
+    EXPECT_EQ(appearance.bevelTransform, source->bevelTransform);
+    EXPECT_EQ(appearance.imageScale(), 2);
+    EXPECT_EQ(appearance.hdImage(), source->hdImage());
+}
+
 TEST_F(EditRenderModelTest, ResetShadowIfNeededRestoresTheDefaultsWithoutAColour) {
     for (std::optional<gfx::Color> colour :
          {std::optional<gfx::Color>{}, std::optional{gfx::Color::clear()}}) {
