@@ -407,9 +407,8 @@ TEST_F(ResultScreenTest, SavePushesTheSavePageForTheLoadedTileOnly) {
         ASSERT_TRUE(page);
         EXPECT_EQ(page->from(), c.from);
         EXPECT_EQ(page->image(), tileImage(2));
-        const auto* item = std::any_cast<materials::TemplateListItemModel>(&page->data);
-        ASSERT_TRUE(item);
-        EXPECT_EQ(item->styleID, std::optional<std::string>(c.style));
+        ASSERT_TRUE(page->data);
+        EXPECT_EQ(page->data->styleID, std::optional<std::string>(c.style));
         root->dismiss(false);
         settle();
     }

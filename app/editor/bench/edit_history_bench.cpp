@@ -96,8 +96,8 @@ void BM_RecordFiveCutoutLayers(benchmark::State& state) {
             auto layer = std::dynamic_pointer_cast<editor::CutoutEditRenderModel>(model);
             shared += layer && layer->cutoutModel && layer->cutoutModel->originalImage == photo &&
                       layer->cutoutModel->saveImage == cut;
-            derived += model->thumbnailImage() || model->hdImage() || model->borderBuilder() ||
-                       model->shadowImage() || model->basePaths();
+            derived += model->thumbnailImage() || model->hdImage() || model->pictures().borderBuilder() ||
+                       model->pictures().shadowImage() || model->pictures().basePaths();
         }
         loop.runUntil([&] { return history.pendingWrites() == 0; }, 600);
         state.ResumeTiming();

@@ -3,11 +3,13 @@
 // undo step while cancel puts the document's background, aspect and layers back.
 #include <editor/BackgroundSheet.h>
 
-#include <editor/ColorPicking.h>
-#include <editor/EditCanvas.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerActions.h>
-#include <editor/LayerOrder.h>
+#include <editor/CanvasLayers.h>
+#include <editor/EditDocument.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/Eyedropper.h>
+#include <editor/LayerList.h>
+#include <editor/LayerSelection.h>
 
 #include <editor/EditRenderModel.h>
 #include <editor/EditRenderView.h>
@@ -39,28 +41,25 @@ constexpr double kListTopInset = 12;
 } // namespace
 
 void BackgroundSheet::showBackgroundSettings() {
-    auto& editor = m_editor;
-    if (const auto& sortView = editor.layerOrder().sortView)
-        sortView->collapseMenu();
+    m_uses.layerList.collapseLayerList();
     auto panel = makeBackgroundSettingsView(kBackgroundSheetHeight);
     backgroundSettingsView = panel;
-    editor.enterPanelMode();
-    editor.modelReplaceButtonView->setHidden(true);
-    editor.view()->addSubview(panel);
+    m_uses.screen.enterPanelMode();
+    m_uses.views.modelReplaceButtonView()->setHidden(true);
+    m_uses.views.rootView()->addSubview(panel);
 
-    const gfx::Rect screen = editor.view()->bounds();
-    std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
+    const gfx::Rect screen = m_uses.views.rootView()->bounds();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<panels::BackgroundSettingsView> weakPanel = panel;
     ui::View::animate(kBackgroundSheetSlide, 0, {ui::View::AnimationCurve::EaseOut},
-                      [weak, weakPanel, screen] {
-                          auto self = weak.lock();
+                      [alive, this, weakPanel, screen] {
+                          auto keep = alive.lock();
                           auto panel = weakPanel.lock();
-                          if (!self || !panel)
+                          if (!keep || !panel)
                               return;
                           panel->setFrame({0, screen.height() - kBackgroundSheetHeight,
                                            panel->frame().width(), kBackgroundSheetHeight});
-                          ui::View::performWithoutAnimation(
-                              [&] { self->backgroundSheet().applyBackgroundPanelDefaults(*panel); });
+                          ui::View::performWithoutAnimation([&] { applyBackgroundPanelDefaults(*panel); });
                       });
 }
 
@@ -69,66 +68,65 @@ BackgroundSheet::makeBackgroundSettingsView(double minHeight) {
     auto panel = ui::make<panels::BackgroundSettingsView>();
     if (panel->collectionView)
         panel->collectionView->setContentInset(
-            {kListTopInset, 0, m_editor.view()->safeAreaInsets().bottom, 0});
+            {kListTopInset, 0, m_uses.views.rootView()->safeAreaInsets().bottom, 0});
     panel->minHeight = minHeight;
-    const gfx::Rect screen = m_editor.view()->bounds();
+    const gfx::Rect screen = m_uses.views.rootView()->bounds();
     panel->setFrame({0, screen.height(), screen.width(), minHeight});
 
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-    panel->cancel = [weak](panels::BackgroundSettingsView& sheet) {
-        if (auto self = weak.lock())
-            self->backgroundSheet().cancelBackgroundSettings(
-                sheet.sharedAs<panels::BackgroundSettingsView>());
+    auto alive = m_uses.screen.lifetime();
+    panel->cancel = [alive, this](panels::BackgroundSettingsView& sheet) {
+        if (auto keep = alive.lock())
+            cancelBackgroundSettings(sheet.sharedAs<panels::BackgroundSettingsView>());
     };
-    panel->confirm = [weak](panels::BackgroundSettingsView& sheet, std::shared_ptr<gfx::Image>,
-                            std::optional<panels::ColorModel>, std::optional<ui::IndexPath> indexPath) {
-        auto self = weak.lock();
-        if (!self)
+    panel->confirm = [alive, this](panels::BackgroundSettingsView& sheet, std::shared_ptr<gfx::Image>,
+                                   std::optional<panels::ColorModel>,
+                                   std::optional<ui::IndexPath> indexPath) {
+        auto keep = alive.lock();
+        if (!keep)
             return;
-        self->backgroundSheet().commitBackground(indexPath, sheet.imageCropAspect);
-        self->backgroundSheet().closeBackgroundSettings(sheet.sharedAs<panels::BackgroundSettingsView>());
+        commitBackground(indexPath, sheet.imageCropAspect);
+        closeBackgroundSettings(sheet.sharedAs<panels::BackgroundSettingsView>());
     };
-    panel->backgroundChanged = [weak](panels::BackgroundSettingsView&, std::shared_ptr<gfx::Image> image,
-                                      std::optional<panels::ColorModel> color) {
-        if (auto self = weak.lock())
-            self->backgroundSheet().previewBackground(std::move(image), color);
+    panel->backgroundChanged = [alive, this](panels::BackgroundSettingsView&,
+                                             std::shared_ptr<gfx::Image> image,
+                                             std::optional<panels::ColorModel> color) {
+        if (auto keep = alive.lock())
+            previewBackground(std::move(image), color);
     };
-    panel->selectPhoto = [weak](panels::BackgroundSettingsView& sheet) {
-        if (auto self = weak.lock())
-            self->backgroundSheet().openBackgroundPhotoPicker(
-                sheet.sharedAs<panels::BackgroundSettingsView>());
+    panel->selectPhoto = [alive, this](panels::BackgroundSettingsView& sheet) {
+        if (auto keep = alive.lock())
+            openBackgroundPhotoPicker(sheet.sharedAs<panels::BackgroundSettingsView>());
     };
-    panel->showColorPicker = [weak](panels::BackgroundSettingsView& sheet) {
-        if (auto self = weak.lock())
-            self->colorPicking().startColorPicking(
-                sheet.sharedAs<panels::BackgroundSettingsView>(), [weak](const gfx::Color& color) {
-                    if (auto self = weak.lock())
-                        self->backgroundSheet().applyPickedBackgroundColor(color);
-                });
+    panel->showColorPicker = [alive, this](panels::BackgroundSettingsView& sheet) {
+        if (auto keep = alive.lock())
+            m_uses.eyedropper.startColorPicking(sheet.sharedAs<panels::BackgroundSettingsView>(),
+                                                [alive, this](const gfx::Color& color) {
+                                                    if (auto keep = alive.lock())
+                                                        applyPickedBackgroundColor(color);
+                                                });
     };
-    panel->removeColorPicker = [weak](panels::BackgroundSettingsView&) {
-        if (auto self = weak.lock())
-            self->colorPicking().endColorPicking();
+    panel->removeColorPicker = [alive, this](panels::BackgroundSettingsView&) {
+        if (auto keep = alive.lock())
+            m_uses.eyedropper.endColorPicking();
     };
-    panel->shouldEditImage = [weak](panels::BackgroundSettingsView& sheet,
-                                    std::shared_ptr<gfx::Image> image) {
-        auto self = weak.lock();
-        if (!self)
+    panel->shouldEditImage = [alive, this](panels::BackgroundSettingsView& sheet,
+                                           std::shared_ptr<gfx::Image> image) {
+        auto keep = alive.lock();
+        if (!keep)
             return;
         std::weak_ptr<panels::BackgroundSettingsView> weakSheet =
             sheet.weakAs<panels::BackgroundSettingsView>();
-        self->backgroundSheet().openBackgroundImageCrop(std::move(image),
-                                                        sheet.sharedAs<panels::BackgroundSettingsView>(),
-                                                        [weakSheet](std::shared_ptr<gfx::Image> crop) {
-                                                            if (auto sheet = weakSheet.lock())
-                                                                sheet->selectedImage = std::move(crop);
-                                                        });
+        openBackgroundImageCrop(std::move(image), sheet.sharedAs<panels::BackgroundSettingsView>(),
+                                [weakSheet](std::shared_ptr<gfx::Image> crop) {
+                                    if (auto sheet = weakSheet.lock())
+                                        sheet->selectedImage = std::move(crop);
+                                });
     };
     return panel;
 }
 
 void BackgroundSheet::applyBackgroundPanelDefaults(panels::BackgroundSettingsView& panel) {
-    const auto& background = m_editor.editModel().background;
+    const auto& background = m_uses.document.model().background;
     panel.setDefaultSelectedIndexPath(background.selectedIndexPath);
     if (background.isPalette && background.colors && !background.colors->empty())
         panel.setDefaultPickerColor(foundation::ColorUtilities::fromHex(background.colors->front()));
@@ -138,11 +136,12 @@ void BackgroundSheet::previewBackground(std::shared_ptr<gfx::Image> image,
                                         const std::optional<panels::ColorModel>& colorModel) {
     ui::Transaction::withoutActions([&] {
         if (image) {
-            m_editor.backgroundView->setBackground(std::move(image), std::nullopt, std::nullopt);
+            m_uses.views.backgroundView()->setBackground(std::move(image), std::nullopt, std::nullopt);
         } else if (colorModel) {
             if (colorModel->hexs)
                 isPaletteBackgroundColor = false;
-            m_editor.backgroundView->setBackground(nullptr, colorModel->hexs, colorModel->gradientPoints());
+            m_uses.views.backgroundView()->setBackground(nullptr, colorModel->hexs,
+                                                         colorModel->gradientPoints());
         }
     });
 }
@@ -155,21 +154,20 @@ void BackgroundSheet::openBackgroundPhotoPicker(
         return;
     }
     EditorRoutes::PhotoPickerRequest request;
-    request.from = m_editor.from;
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
+    request.from = m_uses.screen.entry();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<panels::BackgroundSettingsView> weakPanel = panel;
-    route(m_editor.sharedAs<EditViewController>(), request,
-          [weak, weakPanel](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
-                            std::shared_ptr<gfx::Image>, bool) {
-              auto self = weak.lock();
+    route(m_uses.screen.presenter(), request,
+          [alive, this, weakPanel](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
+                                   std::shared_ptr<gfx::Image>, bool) {
+              auto keep = alive.lock();
               auto panel = weakPanel.lock();
-              if (!self || !panel || !image)
+              if (!keep || !panel || !image)
                   return;
-              self->backgroundSheet().openBackgroundImageCrop(std::move(image), panel,
-                                                              [weakPanel](std::shared_ptr<gfx::Image> crop) {
-                                                                  if (auto panel = weakPanel.lock())
-                                                                      panel->markPhotoSelected(crop);
-                                                              });
+              openBackgroundImageCrop(std::move(image), panel, [weakPanel](std::shared_ptr<gfx::Image> crop) {
+                  if (auto panel = weakPanel.lock())
+                      panel->markPhotoSelected(crop);
+              });
           });
 }
 
@@ -183,40 +181,39 @@ void BackgroundSheet::openBackgroundImageCrop(std::shared_ptr<gfx::Image> image,
     }
     EditorRoutes::ImageCropRequest request;
     request.image = std::move(image);
-    const auto& resize = m_editor.editModel().resize;
+    const auto& resize = m_uses.document.model().resize;
     request.originalAspect = resize.originalAspect;
     request.selectedAspectSetting =
         panel && panel->imageCropAspect ? *panel->imageCropAspect : resize.aspectSetting;
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<panels::BackgroundSettingsView> weakPanel = panel;
-    route(m_editor.sharedAs<EditViewController>(), std::move(request),
-          [weak, weakPanel, onCropped = std::move(onCropped)](
+    route(m_uses.screen.presenter(), std::move(request),
+          [alive, this, weakPanel, onCropped = std::move(onCropped)](
               std::shared_ptr<gfx::Image> crop, std::optional<foundation::CanvasSetting> setting) {
-              auto self = weak.lock();
+              auto keep = alive.lock();
               // A crop without pixels is no crop: the sheet and the canvas stay as they are.
-              if (!self || !crop)
+              if (!keep || !crop)
                   return;
               if (onCropped)
                   onCropped(crop);
               ui::Transaction::withoutActions(
-                  [&] { self->backgroundView->setBackground(crop, std::nullopt, std::nullopt); });
+                  [&] { m_uses.views.backgroundView()->setBackground(crop, std::nullopt, std::nullopt); });
               if (auto panel = weakPanel.lock())
                   panel->imageCropAspect = setting;
               if (setting) {
                   const double aspect = setting->type == foundation::CanvasSettingType::value
                                             ? setting->layoutAspect
                                             : crop->size().width / crop->size().height;
-                  self->canvas().updateCanvasAspect(true, aspect);
+                  m_uses.canvas.updateCanvasAspect(true, aspect);
               }
-              if (auto* navigation = self->navigationController())
-                  navigation->popToViewController(*self, true);
+              m_uses.screen.popToEditor();
           });
 }
 
 void BackgroundSheet::applyPickedBackgroundColor(const gfx::Color& color) {
     ui::Transaction::withoutActions([&] {
         isPaletteBackgroundColor = true;
-        m_editor.backgroundView->setBackground(
+        m_uses.views.backgroundView()->setBackground(
             nullptr, std::vector<std::string>{foundation::ColorUtilities::toHexString(color, true)},
             std::nullopt);
     });
@@ -225,9 +222,9 @@ void BackgroundSheet::applyPickedBackgroundColor(const gfx::Color& color) {
 void BackgroundSheet::commitBackground(std::optional<ui::IndexPath> selectedIndexPath,
                                        std::optional<foundation::CanvasSetting> cropAspect) {
     // The document takes what the canvas shows, not the sheet's idea of the choice.
-    auto& document = m_editor.document();
-    const auto& gradient = *m_editor.backgroundView->gradientLayer();
-    const auto& shown = m_editor.backgroundView->imageView()->image();
+    auto& document = m_uses.document;
+    const auto& gradient = *m_uses.views.backgroundView()->gradientLayer();
+    const auto& shown = m_uses.views.backgroundView()->imageView()->image();
     EditBackgroundSetting setting;
     if (!gradient.colors().empty()) {
         std::vector<std::string> hexes;
@@ -245,7 +242,7 @@ void BackgroundSheet::commitBackground(std::optional<ui::IndexPath> selectedInde
     }
     if (document.commitBackground(std::move(setting), cropAspect)) {
         // The canvas took the new aspect when the crop finished; the layers stay where the document has them.
-        for (const auto& layerView : m_editor.renderViews()) {
+        for (const auto& layerView : m_uses.views.renderViews()) {
             const auto& model = layerView->editRenderModel();
             layerView->setTrans(model ? model->transform : gfx::AffineTransform{});
         }
@@ -256,25 +253,25 @@ void BackgroundSheet::cancelBackgroundSettings(const std::shared_ptr<panels::Bac
     closeBackgroundSettings(panel);
     if (panel)
         panel->backgroundChanged = nullptr;
-    m_editor.canvas().updateCanvasAspect(true, m_editor.editModel().resize.aspect());
+    m_uses.canvas.updateCanvasAspect(true, m_uses.document.model().resize.aspect());
     applyDocumentBackground();
-    m_editor.canvas().restoreCurrentRecord();
+    m_uses.canvas.restoreCurrentRecord();
 }
 
 void BackgroundSheet::applyDocumentBackground() {
-    const auto& background = m_editor.editModel().background;
+    const auto& background = m_uses.document.model().background;
     ui::Transaction::withoutActions([&] {
         if (background.colors)
             isPaletteBackgroundColor = background.isPalette;
-        m_editor.backgroundView->setBackground(background.image, background.colors, background.locations);
+        m_uses.views.backgroundView()->setBackground(background.image, background.colors,
+                                                     background.locations);
     });
 }
 
 void BackgroundSheet::closeBackgroundSettings(const std::shared_ptr<panels::BackgroundSettingsView>& panel) {
-    auto& editor = m_editor;
-    editor.exitPanelMode();
-    editor.modelReplaceButtonView->setHidden(false);
-    editor.colorPicking().endColorPicking();
+    m_uses.screen.exitPanelMode();
+    m_uses.views.modelReplaceButtonView()->setHidden(false);
+    m_uses.eyedropper.endColorPicking();
     if (panel) {
         std::weak_ptr<panels::BackgroundSettingsView> weakPanel = panel;
         gfx::Rect below = panel->frame();
@@ -290,7 +287,7 @@ void BackgroundSheet::closeBackgroundSettings(const std::shared_ptr<panels::Back
                     panel->removeFromSuperview();
             });
     }
-    editor.layerActions().panelDidClose();
+    m_uses.selection.panelDidClose();
 }
 
 } // namespace editor

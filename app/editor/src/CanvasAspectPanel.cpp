@@ -1,12 +1,13 @@
 #include <editor/CanvasAspectPanel.h>
 
 #include <editor/AspectSettingsView.h>
-#include <editor/EditCanvas.h>
-#include <editor/EditSortView.h>
-#include <editor/EditViewController.h>
+#include <editor/CanvasLayers.h>
+#include <editor/EditDocument.h>
 #include <editor/EditorRoutes.h>
-#include <editor/LayerActions.h>
-#include <editor/LayerOrder.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerList.h>
+#include <editor/LayerSelection.h>
 
 #include <foundation/AspectOptionsView.h>
 #include <foundation/CanvasSetting.h>
@@ -26,38 +27,37 @@ constexpr double kPanelSlideDuration = 0.25;
 } // namespace
 
 void CanvasAspectPanel::showCanvasSettings() {
-    auto& editor = m_editor;
-    if (const auto& sortView = editor.layerOrder().sortView)
-        sortView->collapseMenu();
-    editor.enterPanelMode();
-    editor.modelReplaceButtonView->setHidden(true);
+    m_uses.layerList.collapseLayerList();
+    m_uses.screen.enterPanelMode();
+    m_uses.views.modelReplaceButtonView()->setHidden(true);
 
     auto panel = makeAspectSettingsView(kAspectPanelHeight);
-    const auto& root = editor.view();
-    root->insertSubview(panel, *editor.adBannerView, false);
+    const auto& root = m_uses.views.rootView();
+    root->insertSubview(panel, *m_uses.views.adBannerView(), false);
     panel->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto bottom =
-        panel->bottomAnchor().constraintEqualTo(editor.bottomView->bottomAnchor(), kAspectPanelHeight);
+    auto bottom = panel->bottomAnchor().constraintEqualTo(m_uses.views.bottomView()->bottomAnchor(),
+                                                          kAspectPanelHeight);
     ui::Constraint::activate({panel->leftAnchor().constraintEqualTo(root->leftAnchor()),
                               panel->rightAnchor().constraintEqualTo(root->rightAnchor()),
                               panel->heightAnchor().constraintEqualToConstant(kAspectPanelHeight), bottom});
     canvasSettingsBottom = bottom;
     root->layoutIfNeeded();
 
-    std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
-    core::DispatchQueue::main().async([weak] {
-        auto self = weak.lock();
-        auto constraint = self ? self->aspectPanel().canvasSettingsBottom.lock() : nullptr;
+    auto alive = m_uses.screen.lifetime();
+    core::DispatchQueue::main().async([alive, this] {
+        auto keep = alive.lock();
+        auto constraint = keep ? canvasSettingsBottom.lock() : nullptr;
         if (!constraint)
             return;
         constraint->setConstant(0);
-        ui::View::animate(kPanelSlideDuration, [weak] {
-            auto self = weak.lock();
-            if (!self)
+        ui::View::animate(kPanelSlideDuration, [alive, this] {
+            auto keep = alive.lock();
+            if (!keep)
                 return;
-            self->view()->layoutIfNeeded();
+            m_uses.views.rootView()->layoutIfNeeded();
             ui::View::performWithoutAnimation([&] {
-                self->bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background5());
+                m_uses.views.bottomInsertView()->setBackgroundColor(
+                    foundation::ColorUtilities::background5());
             });
         });
     });
@@ -65,7 +65,7 @@ void CanvasAspectPanel::showCanvasSettings() {
 
 std::shared_ptr<AspectSettingsView> CanvasAspectPanel::makeAspectSettingsView(double height) {
     auto panel = ui::make<AspectSettingsView>();
-    const auto& resize = m_editor.editModel().resize;
+    const auto& resize = m_uses.document.model().resize;
     panel->originalAspect = resize.originalAspect;
     panel->defaultSetting = resize.aspectSetting;
     if (auto strip = panel->aspectOptionsView.lock()) {
@@ -74,35 +74,33 @@ std::shared_ptr<AspectSettingsView> CanvasAspectPanel::makeAspectSettingsView(do
         strip->setDefaultSetting(resize.aspectSetting);
         strip->updateSelection();
     }
-    const auto screen = m_editor.view()->bounds();
+    const auto screen = m_uses.views.rootView()->bounds();
     panel->setFrame({0, screen.height(), screen.width(), height});
 
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<AspectSettingsView> weakPanel = panel;
-    panel->aspectChanged = [weak, weakPanel](const foundation::CanvasSetting& option) {
-        auto self = weak.lock();
-        return self ? self->aspectPanel().aspectChanged(option, weakPanel) : true;
+    panel->aspectChanged = [alive, this, weakPanel](const foundation::CanvasSetting& option) {
+        auto keep = alive.lock();
+        return keep ? aspectChanged(option, weakPanel) : true;
     };
-    panel->confirm = [weak, weakPanel](const std::optional<foundation::CanvasSetting>& option) {
-        auto self = weak.lock();
-        if (!self)
+    panel->confirm = [alive, this, weakPanel](const std::optional<foundation::CanvasSetting>& option) {
+        auto keep = alive.lock();
+        if (!keep)
             return;
-        if (option)
-            self->editModel().resize.aspectSetting = *option;
-        self->record(EditRecordType::changeAspect);
+        m_uses.document.commitAspect(option);
         if (auto panel = weakPanel.lock())
-            self->aspectPanel().hideCanvasSettings(panel);
+            hideCanvasSettings(panel);
     };
-    panel->cancel = [weak, weakPanel] {
-        auto self = weak.lock();
-        if (!self)
+    panel->cancel = [alive, this, weakPanel] {
+        auto keep = alive.lock();
+        if (!keep)
             return;
         if (auto panel = weakPanel.lock())
-            self->aspectPanel().hideCanvasSettings(panel);
+            hideCanvasSettings(panel);
         ui::View::performWithoutAnimation([&] {
-            self->aspectPanel().restoreCanvasAspect();
+            restoreCanvasAspect();
             // The previews rescaled the layers: they come back as the current step holds them.
-            self->canvas().restoreCurrentRecord();
+            m_uses.canvas.restoreCurrentRecord();
         });
     };
     return panel;
@@ -113,10 +111,10 @@ bool CanvasAspectPanel::aspectChanged(const foundation::CanvasSetting& option,
     using foundation::CanvasSettingType;
     switch (option.type) {
     case CanvasSettingType::value:
-        m_editor.canvas().updateCanvasAspect(true, option.layoutAspect);
+        m_uses.canvas.updateCanvasAspect(true, option.layoutAspect);
         return true;
     case CanvasSettingType::original:
-        m_editor.canvas().updateCanvasAspect(true, m_editor.editModel().resize.originalAspect);
+        m_uses.canvas.updateCanvasAspect(true, m_uses.document.model().resize.originalAspect);
         return true;
     case CanvasSettingType::free:
         return true;
@@ -124,14 +122,14 @@ bool CanvasAspectPanel::aspectChanged(const foundation::CanvasSetting& option,
         auto& route = EditorRoutes::shared().customRatioDialog;
         if (!route)
             return EditorRoutes::reportEmpty("custom-ratio dialog");
-        std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-        route(m_editor.sharedAs<EditViewController>(), [weak, panel](double ratio, bool cancelled) {
-            auto self = weak.lock();
-            if (!self || cancelled)
+        auto alive = m_uses.screen.lifetime();
+        route(m_uses.screen.presenter(), [alive, this, panel](double ratio, bool cancelled) {
+            auto keep = alive.lock();
+            if (!keep || cancelled)
                 return;
             if (auto shown = panel.lock())
                 shown->setCustomAspect(ratio);
-            self->canvas().updateCanvasAspect(true, ratio);
+            m_uses.canvas.updateCanvasAspect(true, ratio);
         });
         // Selected only once a ratio comes back.
         return false;
@@ -141,33 +139,33 @@ bool CanvasAspectPanel::aspectChanged(const foundation::CanvasSetting& option,
 }
 
 void CanvasAspectPanel::restoreCanvasAspect() {
-    m_editor.canvas().updateCanvasAspect(false, m_editor.editModel().resize.aspect());
+    m_uses.canvas.updateCanvasAspect(false, m_uses.document.model().resize.aspect());
 }
 
 void CanvasAspectPanel::hideCanvasSettings(const std::shared_ptr<AspectSettingsView>& panel) {
-    auto& editor = m_editor;
-    editor.exitPanelMode();
-    editor.modelReplaceButtonView->setHidden(false);
+    m_uses.screen.exitPanelMode();
+    m_uses.views.modelReplaceButtonView()->setHidden(false);
     if (auto constraint = canvasSettingsBottom.lock())
         constraint->setConstant(kAspectPanelHeight);
-    std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<AspectSettingsView> weakPanel = panel;
     ui::View::animate(
         kPanelSlideDuration, 0, {ui::View::AnimationCurve::EaseOut},
-        [weak] {
-            auto self = weak.lock();
-            if (!self)
+        [alive, this] {
+            auto keep = alive.lock();
+            if (!keep)
                 return;
-            self->view()->layoutIfNeeded();
+            m_uses.views.rootView()->layoutIfNeeded();
             ui::View::performWithoutAnimation([&] {
-                self->bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background3());
+                m_uses.views.bottomInsertView()->setBackgroundColor(
+                    foundation::ColorUtilities::background3());
             });
         },
         [weakPanel](bool) {
             if (auto panel = weakPanel.lock())
                 panel->removeFromSuperview();
         });
-    editor.layerActions().panelDidClose();
+    m_uses.selection.panelDidClose();
 }
 
 } // namespace editor

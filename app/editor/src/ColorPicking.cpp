@@ -2,7 +2,7 @@
 // and to its host's callback, and a loupe follows the finger.
 #include <editor/ColorPicking.h>
 
-#include <editor/EditViewController.h>
+#include <editor/EditorViews.h>
 
 #include <editor/EditOperationView.h>
 
@@ -27,21 +27,20 @@ void ColorPicking::startColorPicking(const std::shared_ptr<panels::ColorPickerUs
                                      std::function<void(const gfx::Color&)> onColor) {
     useColorPickerView = panel;
     isPickingUpColor = true;
-    auto& editor = m_editor;
-    editor.editOperationView->setUserInteractionEnabled(false);
-    if (editor.pickerPanGestureRecognizer)
-        editor.pickerPanGestureRecognizer->setEnabled(true);
+    m_uses.views.editOperationView()->setUserInteractionEnabled(false);
+    if (m_uses.views.pickerPanGestureRecognizer())
+        m_uses.views.pickerPanGestureRecognizer()->setEnabled(true);
 
     if (!pickerIndicator) {
         auto indicator = ui::make<foundation::ColorPickerIndicator>();
-        const auto content = editor.mainContentView->bounds();
+        const auto content = m_uses.views.mainContentView()->bounds();
         const gfx::Color colour =
             samplePickerColor({content.midX(), content.midY()}).value_or(gfx::Color::clear());
-        const auto canvas = editor.centerView->bounds();
-        const auto root = editor.view();
+        const auto canvas = m_uses.views.centerView()->bounds();
+        const auto root = m_uses.views.rootView();
         indicator->setBounds({0, 0, kPickerIndicatorSide, kPickerIndicatorSide});
         indicator->setCenter(
-            editor.centerView->convert(gfx::Point{canvas.midX(), canvas.midY()}, root.get()));
+            m_uses.views.centerView()->convert(gfx::Point{canvas.midX(), canvas.midY()}, root.get()));
         // The panel stays above the loupe: below the panel's view (or its ancestor on the root view).
         const ui::View* above = dynamic_cast<const ui::View*>(panel.get());
         while (above && above->superview() != root.get())
@@ -64,14 +63,14 @@ void ColorPicking::startColorPicking(const std::shared_ptr<panels::ColorPickerUs
 }
 
 void ColorPicking::endColorPicking() {
-    m_editor.editOperationView->setUserInteractionEnabled(true);
+    m_uses.views.editOperationView()->setUserInteractionEnabled(true);
     useColorPickerView.reset();
     if (auto indicator = std::exchange(pickerIndicator, nullptr))
         indicator->removeFromSuperview();
     isPickingUpColor = false;
     pickerColorDidChanged = nullptr;
     // Last: turning it off cancels a pan under way, which comes back here with nothing left to do.
-    if (const auto& pan = m_editor.pickerPanGestureRecognizer)
+    if (const auto& pan = m_uses.views.pickerPanGestureRecognizer())
         pan->setEnabled(false);
 }
 
@@ -82,7 +81,7 @@ void ColorPicking::handlePanGestureRecognizer(ui::PanGestureRecognizer& recogniz
     const gfx::Point point = recognizer.location(canvas);
     if (!canvas->bounds().contains(point))
         return;
-    const auto colour = samplePickerColor(recognizer.location(m_editor.mainContentView.get()));
+    const auto colour = samplePickerColor(recognizer.location(m_uses.views.mainContentView().get()));
     if (auto panel = useColorPickerView.lock())
         panel->setColorFromPicker(colour);
     if (pickerColorDidChanged) {
@@ -91,7 +90,7 @@ void ColorPicking::handlePanGestureRecognizer(ui::PanGestureRecognizer& recogniz
     }
     if (pickerIndicator) {
         // The loupe is placed as if the pan were the canvas's.
-        pickerIndicator->setCenter(m_editor.centerView->convert(point, m_editor.view().get()));
+        pickerIndicator->setCenter(m_uses.views.centerView()->convert(point, m_uses.views.rootView().get()));
         pickerIndicator->setColor(colour);
     }
     using State = ui::GestureRecognizer::State;
@@ -103,7 +102,7 @@ void ColorPicking::handlePanGestureRecognizer(ui::PanGestureRecognizer& recogniz
 std::optional<gfx::Color> ColorPicking::samplePickerColor(gfx::Point point) {
     if (pickerColorSampler)
         return pickerColorSampler(point);
-    const auto& content = m_editor.mainContentView;
+    const auto& content = m_uses.views.mainContentView();
     return content ? ui::colorAt(*content, point) : std::nullopt;
 }
 

@@ -1,15 +1,16 @@
 #include <editor/EditCanvas.h>
 
-#include <editor/BackgroundSheet.h>
+#include <editor/BackgroundPalette.h>
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
 #include <editor/EditDocument.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
-#include <editor/EditToolBars.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerActions.h>
-#include <editor/LayerOrder.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerBar.h>
+#include <editor/LayerList.h>
+#include <editor/LayerSelection.h>
 #include <editor/ModelReplaceIndicatorView.h>
 #include <editor/StickerRenderModel.h>
 #include <editor/StickerRenderView.h>
@@ -39,7 +40,7 @@ constexpr double kAspectTolerance = 0.01;
 
 void EditCanvas::makeRenderView(const std::shared_ptr<EditRenderModel>& model, std::size_t index, bool append,
                                 bool shouldScaleToFit) {
-    const auto& centerView = m_editor.centerView;
+    const auto& centerView = m_uses.views.centerView();
     if (!model || !centerView)
         return;
     const gfx::Rect frame = centerView->bounds();
@@ -73,7 +74,7 @@ void EditCanvas::makeRenderView(const std::shared_ptr<EditRenderModel>& model, s
 }
 
 void EditCanvas::pinToCanvas(ui::View& view) {
-    const auto& centerView = m_editor.centerView;
+    const auto& centerView = m_uses.views.centerView();
     view.setTranslatesAutoresizingMaskIntoConstraints(false);
     ui::Constraint::activate({view.leadingAnchor().constraintEqualTo(centerView->leadingAnchor()),
                               view.topAnchor().constraintEqualTo(centerView->topAnchor()),
@@ -82,32 +83,31 @@ void EditCanvas::pinToCanvas(ui::View& view) {
 }
 
 void EditCanvas::reloadCanvas(const EditModel& model) {
-    m_editor.editOperationView->setTargetView(nullptr, std::nullopt, true);
-    for (const auto& layerView : m_editor.renderViews())
+    m_uses.views.editOperationView()->setTargetView(nullptr, std::nullopt, true);
+    for (const auto& layerView : m_uses.views.renderViews())
         takeOffCanvas(*layerView);
     ui::Transaction::withoutActions([&] {
         if (model.background.colors)
-            m_editor.backgroundSheet().isPaletteBackgroundColor = false;
+            m_uses.palette.documentColorsShown();
         // The stored points too: a sideways gradient must not come back top to bottom after undo.
-        m_editor.backgroundView->setBackground(model.background.image, model.background.colors,
-                                               model.background.locations);
+        m_uses.views.backgroundView()->setBackground(model.background.image, model.background.colors,
+                                                     model.background.locations);
     });
     for (const auto& layer : model.renderData)
         makeRenderView(layer, 0, true, model.shouldScaleToFit);
-    auto& order = m_editor.layerOrder();
+    auto& order = m_uses.layerList;
     order.updateSortView(false);
     order.reloadSortView({model.renderData.rbegin(), model.renderData.rend()});
 }
 
 void EditCanvas::updateCanvasAspect(bool rescale, double aspect) {
-    auto& editor = m_editor;
-    if (!editor.centerViewAspect || !std::isfinite(aspect) || aspect <= 0)
+    if (!m_uses.views.centerViewAspect() || !std::isfinite(aspect) || aspect <= 0)
         return;
-    if (std::abs(aspect - editor.centerViewAspect->multiplier()) < kAspectTolerance)
+    if (std::abs(aspect - m_uses.views.centerViewAspect()->multiplier()) < kAspectTolerance)
         return;
-    const gfx::Size before = editor.centerView->bounds().size;
+    const gfx::Size before = m_uses.views.centerView()->bounds().size;
 
-    auto& old = *editor.centerViewAspect;
+    auto& old = *m_uses.views.centerViewAspect();
     auto replacement =
         ui::Constraint::create(*old.firstItem(), old.firstAttribute(), old.relation(), old.secondItem().get(),
                                old.secondAttribute(), aspect, old.constant());
@@ -117,14 +117,14 @@ void EditCanvas::updateCanvasAspect(bool rescale, double aspect) {
     replacement->setIdentifier(old.identifier());
     old.setActive(false);
     replacement->setActive(true);
-    editor.centerViewAspect = replacement;
+    m_uses.views.centerViewAspect() = replacement;
 
-    editor.view()->layoutIfNeeded();
-    editor.centerView->layoutIfNeeded();
-    editor.backgroundView->layoutIfNeeded();
+    m_uses.views.rootView()->layoutIfNeeded();
+    m_uses.views.centerView()->layoutIfNeeded();
+    m_uses.views.backgroundView()->layoutIfNeeded();
     if (rescale)
-        rescaleLayers(before, editor.centerView->bounds().size);
-    editor.editOperationView->updateTransform();
+        rescaleLayers(before, m_uses.views.centerView()->bounds().size);
+    m_uses.views.editOperationView()->updateTransform();
 }
 
 void EditCanvas::rescaleLayers(gfx::Size from, gfx::Size to) {
@@ -133,7 +133,7 @@ void EditCanvas::rescaleLayers(gfx::Size from, gfx::Size to) {
     if (before <= 0)
         return;
     const double g = std::min(to.width, to.height) / before;
-    for (const auto& layerView : m_editor.renderViews()) {
+    for (const auto& layerView : m_uses.views.renderViews()) {
         const auto& t = layerView->trans();
         const double sx = std::sqrt(t.a * t.a + t.c * t.c);
         const double sy = std::sqrt(t.b * t.b + t.d * t.d);
@@ -149,10 +149,9 @@ void EditCanvas::rescaleLayers(gfx::Size from, gfx::Size to) {
 
 void EditCanvas::followDocument(const EditDocumentChange& change) {
     using Kind = EditDocumentChange::Kind;
-    auto& editor = m_editor;
-    auto& document = editor.document();
+    auto& document = m_uses.document;
     const auto& model = document.model();
-    const auto& operation = editor.editOperationView;
+    const auto& operation = m_uses.views.editOperationView();
     const auto listed = [&](const EditRenderView& view) {
         const auto& live = view.editRenderModel();
         return live && std::find(change.ids.begin(), change.ids.end(), live->id) != change.ids.end();
@@ -160,12 +159,12 @@ void EditCanvas::followDocument(const EditDocumentChange& change) {
     switch (change.kind) {
     case Kind::order:
         for (const auto& layer : model.renderData)
-            for (const auto& view : editor.renderViews())
+            for (const auto& view : m_uses.views.renderViews())
                 if (layer && view->editRenderModel() && view->editRenderModel()->id == layer->id)
-                    editor.centerView->bringSubviewToFront(*view);
+                    m_uses.views.centerView()->bringSubviewToFront(*view);
         break;
     case Kind::frames:
-        for (const auto& view : editor.renderViews())
+        for (const auto& view : m_uses.views.renderViews())
             if (listed(*view))
                 view->setTrans(view->editRenderModel()->transform);
         operation->updateTransform();
@@ -176,14 +175,14 @@ void EditCanvas::followDocument(const EditDocumentChange& change) {
         operation->updateTransform();
         break;
     case Kind::removed: {
-        for (const auto& view : editor.renderViews())
+        for (const auto& view : m_uses.views.renderViews())
             if (listed(*view))
                 takeOffCanvas(*view);
         // After the removal has taken effect.
-        std::weak_ptr<EditViewController> weakSelf = editor.weakAs<EditViewController>();
-        core::DispatchQueue::main().async([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->editOperationView->updateTransform();
+        auto alive = m_uses.screen.lifetime();
+        core::DispatchQueue::main().async([alive, this] {
+            if (auto keep = alive.lock())
+                m_uses.views.editOperationView()->updateTransform();
         });
         break;
     }
@@ -193,7 +192,7 @@ void EditCanvas::followDocument(const EditDocumentChange& change) {
         operation->updateTransform();
         break;
     case Kind::layers:
-        for (const auto& view : editor.renderViews())
+        for (const auto& view : m_uses.views.renderViews())
             if (listed(*view)) {
                 const auto index = document.indexOf(view->editRenderModel()->id);
                 view->setRenderModel(model.renderData[*index]);
@@ -203,16 +202,15 @@ void EditCanvas::followDocument(const EditDocumentChange& change) {
         break;
     }
     if (change.kind != Kind::whole && change.kind != Kind::frames)
-        editor.layerOrder().reloadSortView(document.layersTopFirst());
+        m_uses.layerList.reloadSortView(document.layersTopFirst());
     // The layer bar's move tools depend on where the selected layer now sits.
     if (auto selected = operation->targetView())
-        editor.toolBars().refillLayerBar(selected);
-    editor.updateUndoButtons();
+        m_uses.layerBar.refillLayerBar(selected);
 }
 
 std::size_t EditCanvas::subviewIndexForLayer(std::size_t layerIndex) const {
-    const auto views = m_editor.renderViews();
-    const auto& subviews = m_editor.centerView->subviews();
+    const auto views = m_uses.views.renderViews();
+    const auto& subviews = m_uses.views.centerView()->subviews();
     const auto position = [&](const std::shared_ptr<EditRenderView>& view) {
         return std::size_t(std::find(subviews.begin(), subviews.end(), view) - subviews.begin());
     };
@@ -222,14 +220,14 @@ std::size_t EditCanvas::subviewIndexForLayer(std::size_t layerIndex) const {
 }
 
 void EditCanvas::restoreCurrentRecord() {
-    auto& document = m_editor.document();
+    auto& document = m_uses.document;
     const auto gone = document.restoreCurrentRecord();
     const auto& model = document.model();
-    for (const auto& view : m_editor.renderViews()) {
+    for (const auto& view : m_uses.views.renderViews()) {
         const auto& live = view->editRenderModel();
         if (!live || std::find(gone.begin(), gone.end(), live->id) != gone.end()) {
             takeOffCanvas(*view);
-            m_editor.editOperationView->setTargetView(nullptr, std::nullopt, true);
+            m_uses.views.editOperationView()->setTargetView(nullptr, std::nullopt, true);
             continue;
         }
         if (const auto index = document.indexOf(live->id)) {
@@ -237,8 +235,8 @@ void EditCanvas::restoreCurrentRecord() {
             addReplaceIndicator(view);
         }
     }
-    m_editor.editOperationView->updateTransform();
-    m_editor.layerOrder().reloadSortView(document.layersTopFirst());
+    m_uses.views.editOperationView()->updateTransform();
+    m_uses.layerList.reloadSortView(document.layersTopFirst());
 }
 
 void EditCanvas::addReplaceIndicator(const std::shared_ptr<EditRenderView>& view) {
@@ -257,13 +255,13 @@ void EditCanvas::addReplaceIndicator(const std::shared_ptr<EditRenderView>& view
         return;
     auto bubble = ui::make<ModelReplaceIndicatorView>();
     bubble->targetView = layer;
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
-    bubble->shouldReplaceModel = [weakSelf](std::shared_ptr<CutoutImageRenderView> target) {
-        if (auto self = weakSelf.lock())
-            self->layerActions().replaceLayer(target);
+    auto alive = m_uses.screen.lifetime();
+    bubble->shouldReplaceModel = [alive, this](std::shared_ptr<CutoutImageRenderView> target) {
+        if (auto keep = alive.lock())
+            m_uses.selection.replaceLayer(target);
     };
-    if (m_editor.modelReplaceButtonView)
-        m_editor.modelReplaceButtonView->addSubview(bubble);
+    if (m_uses.views.modelReplaceButtonView())
+        m_uses.views.modelReplaceButtonView()->addSubview(bubble);
     layer->setReplaceIndicatorView(bubble);
 }
 

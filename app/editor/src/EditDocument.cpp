@@ -80,6 +80,33 @@ bool EditDocument::move(std::size_t from, std::size_t to) {
     return true;
 }
 
+void EditDocument::commitFrame(const std::string& id, const gfx::AffineTransform& transform) {
+    for (const auto& layer : m_model.renderData)
+        if (layer && layer->id == id)
+            layer->transform = transform;
+    record(EditRecordType::changeFrame, std::vector<std::string>{id});
+}
+
+void EditDocument::commitAspect(const std::optional<foundation::CanvasSetting>& setting) {
+    if (setting)
+        m_model.resize.aspectSetting = *setting;
+    record(EditRecordType::changeAspect);
+}
+
+void EditDocument::load(EditModel model) {
+    m_model = std::move(model);
+}
+
+void EditDocument::setOriginalAspect(double aspect) {
+    m_model.resize.originalAspect = aspect;
+    m_model.resize.aspectSetting = foundation::CanvasSetting{
+        aspect, std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original, std::nullopt};
+}
+
+void EditDocument::setExportHeight(double height) {
+    m_model.resolution = height;
+}
+
 void EditDocument::remove(const std::string& id) {
     auto& layers = m_model.renderData;
     layers.erase(std::remove_if(layers.begin(), layers.end(),

@@ -298,8 +298,8 @@ void EditImageRenderView::setFilter(ui::View*, const std::optional<panels::EditF
     // hdImage stays as it was until the preview ends.
     layer.filter = filter;
     layer.adjust = adjust;
-    m_filterPreviewImage = panels::ImageFilter::convert(
-        EditRenderModel::filteredGPUImage(m_filterPreviewSource, filter, adjust));
+    m_filterPreviewImage =
+        panels::ImageFilter::convert(LayerFilter::filtered(m_filterPreviewSource, filter, adjust));
     m_imageView->setImage(mirrored(m_filterPreviewImage, layer.isFlip));
 }
 

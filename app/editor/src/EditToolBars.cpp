@@ -2,14 +2,13 @@
 // slides up over it with the selected layer's tools.
 #include <editor/EditToolBars.h>
 
-#include <editor/BackgroundSheet.h>
-#include <editor/CanvasAspectPanel.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorTools.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerList.h>
+#include <editor/LayerSelection.h>
+
 #include <editor/EditCanvas.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerActions.h>
-#include <editor/LayerOrder.h>
-#include <editor/LayerSheets.h>
-#include <editor/NewLayers.h>
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
@@ -37,6 +36,7 @@
 #include <ui/ImageView.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -81,37 +81,35 @@ gfx::Color layerToolColor() {
 void EditToolBars::setupEditBar() {
     using foundation::EditClick;
     using foundation::EventAnalytics;
-    using Operation = void (*)(EditViewController&);
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    using Operation = std::function<void(EditorTools&)>;
+    auto alive = m_uses.screen.lifetime();
     const auto item = [&](const char* title, const char* image, const char* content, Operation operation) {
         panels::EditBarItem entry;
         entry.title = text(title);
         entry.image = ui::ImageAssets::named(image);
-        entry.action = [weakSelf, content, operation](panels::EditBarItemView&) {
-            auto self = weakSelf.lock();
-            if (!self)
+        entry.action = [alive, this, content, operation](panels::EditBarItemView&) {
+            auto keep = alive.lock();
+            if (!keep)
                 return;
             EventAnalytics::track(EditClick{content});
-            operation(*self);
+            operation(m_uses.tools);
         };
         return entry;
     };
     std::vector<panels::EditBarItem> items{
-        item("text_resize", "edit_canvas", "Resize",
-             [](EditViewController& editor) { editor.aspectPanel().showCanvasSettings(); }),
+        item("text_resize", "edit_canvas", "Resize", [](EditorTools& tools) { tools.showCanvasSettings(); }),
         item("background", "edit_background", "Background",
-             [](EditViewController& editor) { editor.backgroundSheet().showBackgroundSettings(); }),
-        item("text", "edit_text", "Text", [](EditViewController& editor) { editor.newLayers().addText(); }),
-        item("sticker_text", "edit_sticker", "Sticker",
-             [](EditViewController& editor) { editor.newLayers().addSticker(); }),
-        item("add", "edit_add", "Add", [](EditViewController& editor) { editor.newLayers().addPhoto(); }),
+             [](EditorTools& tools) { tools.showBackgroundSettings(); }),
+        item("text", "edit_text", "Text", [](EditorTools& tools) { tools.addText(); }),
+        item("sticker_text", "edit_sticker", "Sticker", [](EditorTools& tools) { tools.addSticker(); }),
+        item("add", "edit_add", "Add", [](EditorTools& tools) { tools.addPhoto(); }),
     };
     auto& add = items.back();
     add.disableImage = ui::ImageAssets::named("edit_add_disable");
     add.normalColor = foundation::ColorUtilities::text1();
     add.disableColor = foundation::ColorUtilities::dynamic(gfx::Color::grey(0.38), gfx::Color::grey(0.6));
 
-    const auto& editBarView = m_editor.editBarView;
+    const auto& editBarView = m_uses.views.editBarView();
     editBarView->imageHeight = kMainBarImageHeight;
     editBarView->editItems = std::move(items);
     editBarView->reloadItems();
@@ -125,7 +123,7 @@ EditToolBars::sameSourceCutoutViews(const std::shared_ptr<EditRenderView>& view)
     const auto photo = std::dynamic_pointer_cast<CutoutImageRenderView>(view);
     if (!photo)
         return same;
-    for (const auto& layer : m_editor.renderViews())
+    for (const auto& layer : m_uses.views.renderViews())
         if (auto candidate = std::dynamic_pointer_cast<CutoutImageRenderView>(layer))
             if (candidate->id() == photo->id())
                 same.push_back(std::move(candidate));
@@ -136,8 +134,8 @@ std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_p
     using foundation::EventAnalytics;
     using foundation::SelectPhotoClick;
     using Layer = std::shared_ptr<EditRenderView>;
-    using Operation = void (*)(EditViewController&, const Layer&);
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    using Operation = std::function<void(const Layer&)>;
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<EditRenderView> weakView = view;
 
     // The event first; nothing more once the editor is gone; the view goes on as it is (maybe none).
@@ -146,11 +144,11 @@ std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_p
         entry.title = text(title);
         entry.image = templateImage(image);
         entry.normalColor = layerToolColor();
-        entry.action = [weakSelf, weakView, content, operation](panels::EditBarItemView&) {
+        entry.action = [alive, this, weakView, content, operation](panels::EditBarItemView&) {
             if (content)
                 EventAnalytics::track(SelectPhotoClick{content});
-            if (auto self = weakSelf.lock())
-                operation(*self, weakView.lock());
+            if (auto keep = alive.lock())
+                operation(weakView.lock());
         };
         return entry;
     };
@@ -159,12 +157,12 @@ std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_p
                                 const char* usedKey) {
         panels::EditBarItem entry = item(title, image, content, nullptr);
         entry.showNewIcon = !flag(usedKey);
-        entry.action = [weakSelf, weakView, content, isFilter, usedKey](panels::EditBarItemView& tile) {
+        entry.action = [alive, this, weakView, content, isFilter, usedKey](panels::EditBarItemView& tile) {
             EventAnalytics::track(SelectPhotoClick{content});
-            auto self = weakSelf.lock();
-            if (!self)
+            auto keep = alive.lock();
+            if (!keep)
                 return;
-            self->layerSheets().showFilterSettingView(weakView.lock(), isFilter);
+            m_uses.tools.showFilterSettingView(weakView.lock(), isFilter);
             core::UserDefaults::standard().setBool(usedKey, true);
             if (tile.newIconImageView)
                 tile.newIconImageView->setHidden(true);
@@ -176,7 +174,7 @@ std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_p
     const bool isSticker = bool(std::dynamic_pointer_cast<StickerRenderView>(view));
     const bool isText = bool(std::dynamic_pointer_cast<TextRenderView>(view));
     const bool isImage = isPhoto || isSticker;
-    const auto views = m_editor.renderViews();
+    const auto views = m_uses.views.renderViews();
     const auto found = view ? EditCanvas::indexOfRenderView(*view, views) : std::nullopt;
     const bool onCanvas = found.has_value();
     const std::size_t position = found.value_or(0);
@@ -189,43 +187,28 @@ std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_p
         const auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(view->editRenderModel());
         if (model && model->canReplace)
             items.push_back(item("text_replace", "edit_bar_replace", nullptr,
-                                 [](EditViewController& editor, const Layer& layer) {
-                                     editor.layerActions().replaceLayer(layer);
-                                 }));
+                                 [this](const Layer& layer) { m_uses.selection.replaceLayer(layer); }));
     }
     if (onCanvas && position + 1 < views.size())
-        items.push_back(item(
-            "move_up", "edit_bar_move_up", "Move Up",
-            [](EditViewController& editor, const Layer& layer) { editor.layerOrder().moveLayerUp(layer); }));
+        items.push_back(item("move_up", "edit_bar_move_up", "Move Up",
+                             [this](const Layer& layer) { m_uses.layerList.moveLayerUp(layer); }));
     if (onCanvas && position > 0)
         items.push_back(item("move_down", "edit_bar_move_down", "Move Down",
-                             [](EditViewController& editor, const Layer& layer) {
-                                 editor.layerOrder().moveLayerDown(layer);
-                             }));
+                             [this](const Layer& layer) { m_uses.layerList.moveLayerDown(layer); }));
     if (isImage) {
         items.push_back(item("outline", "edit_bar_outline", "Outline",
-                             [](EditViewController& editor, const Layer& layer) {
-                                 editor.layerSheets().showBorderSetting(layer);
-                             }));
-        items.push_back(
-            item("shadow", "edit_bar_shadow", "Shadow", [](EditViewController& editor, const Layer& layer) {
-                editor.layerSheets().showShadowSetting(layer);
-            }));
+                             [this](const Layer& layer) { m_uses.tools.showBorderSetting(layer); }));
+        items.push_back(item("shadow", "edit_bar_shadow", "Shadow",
+                             [this](const Layer& layer) { m_uses.tools.showShadowSetting(layer); }));
         items.push_back(item("opacity", "edit_bar_opacity", "Opacity",
-                             [](EditViewController& editor, const Layer& layer) {
-                                 editor.layerSheets().showOpacitySettings(layer);
-                             }));
+                             [this](const Layer& layer) { m_uses.tools.showOpacitySettings(layer); }));
     }
     if (isText)
-        items.push_back(
-            item("edit", "edit_bar_text_edit", nullptr, [](EditViewController& editor, const Layer& layer) {
-                editor.layerActions().editTextLayer(layer);
-            }));
+        items.push_back(item("edit", "edit_bar_text_edit", nullptr,
+                             [this](const Layer& layer) { m_uses.selection.editTextLayer(layer); }));
     if (isPhoto)
         items.push_back(item("text_cutout", "edit_bar_cutout", "Cutout",
-                             [](EditViewController& editor, const Layer& layer) {
-                                 editor.layerActions().cutoutLayer(layer);
-                             }));
+                             [this](const Layer& layer) { m_uses.selection.cutoutLayer(layer); }));
     if (isImage) {
         items.push_back(filterItem("filter", "edit_bar_filter", "Filter", true, kHasUseFilter));
         items.push_back(filterItem("adjust", "edit_bar_adjust", "Adjust", false, kHasUseAdjust));
@@ -239,29 +222,23 @@ std::vector<panels::EditBarItem> EditToolBars::layerBarItems(const std::shared_p
         items.push_back(std::move(inert));
     } else {
         items.push_back(item("text_duplicate", "edit_bar_copy", "Duplicate",
-                             [](EditViewController& editor, const Layer& layer) {
-                                 editor.newLayers().duplicateLayer(layer);
-                             }));
+                             [this](const Layer& layer) { m_uses.tools.duplicateLayer(layer); }));
     }
     if (isImage)
         items.push_back(item("flip_obj_horizon", "edit_bar_mirror", "Flip",
-                             [](EditViewController& editor, const Layer& layer) {
-                                 editor.layerActions().flipSelectedLayer(layer);
-                             }));
+                             [this](const Layer& layer) { m_uses.selection.flipSelectedLayer(layer); }));
     // The canvas keeps its last photo.
     if (!isPhoto || photos >= 2)
-        items.push_back(
-            item("delete", "edit_bar_delete", "Delete", [](EditViewController& editor, const Layer& layer) {
-                editor.layerActions().deleteRenderView(layer);
-            }));
+        items.push_back(item("delete", "edit_bar_delete", "Delete",
+                             [this](const Layer& layer) { m_uses.selection.deleteRenderView(layer); }));
     return items;
 }
 
 void EditToolBars::updateLayerBar(const std::shared_ptr<EditRenderView>& view) {
     using foundation::ColorUtilities::background3;
     using foundation::ColorUtilities::background5;
-    const auto& bottomView = m_editor.bottomView;
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    const auto& bottomView = m_uses.views.bottomView();
+    auto alive = m_uses.screen.lifetime();
     auto bar = weakBarView.lock();
     // A bar taken off the screen is gone, whoever still holds it.
     if (bar && !bar->superview())
@@ -270,9 +247,9 @@ void EditToolBars::updateLayerBar(const std::shared_ptr<EditRenderView>& view) {
         if (!bar) {
             bar = ui::make<panels::DynamicEditBarView>();
             bar->showLast = !flag(kHasShowEditBar);
-            bar->hasClosed = [weakSelf] {
-                if (auto self = weakSelf.lock())
-                    self->editOperationView->setTargetView(nullptr, std::nullopt, true);
+            bar->hasClosed = [alive, this] {
+                if (auto keep = alive.lock())
+                    m_uses.views.editOperationView()->setTargetView(nullptr, std::nullopt, true);
             };
             bottomView->addSubview(bar);
             bar->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -289,13 +266,13 @@ void EditToolBars::updateLayerBar(const std::shared_ptr<EditRenderView>& view) {
         std::weak_ptr<panels::DynamicEditBarView> weakBar = bar;
         ui::View::animate(
             kLayerBarDuration,
-            [weakSelf] {
-                auto self = weakSelf.lock();
-                if (!self)
+            [alive, this] {
+                auto keep = alive.lock();
+                if (!keep)
                     return;
-                self->editBarView->setAlpha(0);
-                self->bottomView->layoutIfNeeded();
-                self->bottomInsertView->setBackgroundColor(background5());
+                m_uses.views.editBarView()->setAlpha(0);
+                m_uses.views.bottomView()->layoutIfNeeded();
+                m_uses.views.bottomInsertView()->setBackgroundColor(background5());
             },
             [weakBar](bool) {
                 auto bar = weakBar.lock();
@@ -313,27 +290,26 @@ void EditToolBars::updateLayerBar(const std::shared_ptr<EditRenderView>& view) {
     if (!bar)
         return;
     foundation::EventAnalytics::track(foundation::SelectPhotoClick{"Discard"});
-    m_editor.editBarView->setHidden(false);
+    m_uses.views.editBarView()->setHidden(false);
     if (auto top = m_layerBarTop.lock())
         top->setConstant(kLayerBarHeight);
     ui::View::animate(
         kLayerBarDuration,
-        [weakSelf] {
-            auto self = weakSelf.lock();
-            if (!self)
+        [alive, this] {
+            auto keep = alive.lock();
+            if (!keep)
                 return;
-            self->editBarView->setAlpha(1);
-            self->bottomView->layoutIfNeeded();
-            self->bottomInsertView->setBackgroundColor(background3());
+            m_uses.views.editBarView()->setAlpha(1);
+            m_uses.views.bottomView()->layoutIfNeeded();
+            m_uses.views.bottomInsertView()->setBackgroundColor(background3());
         },
-        [weakSelf](bool) {
-            auto self = weakSelf.lock();
-            if (!self)
+        [alive, this](bool) {
+            auto keep = alive.lock();
+            if (!keep)
                 return;
-            auto& bars = self->toolBars();
-            if (auto bar = bars.weakBarView.lock())
+            if (auto bar = weakBarView.lock())
                 bar->removeFromSuperview();
-            bars.weakBarView.reset();
+            weakBarView.reset();
         });
 }
 
@@ -345,11 +321,11 @@ void EditToolBars::refillLayerBar(const std::shared_ptr<EditRenderView>& view) {
 }
 
 void EditToolBars::updateAddPhotoItem() {
-    const auto& editBarView = m_editor.editBarView;
+    const auto& editBarView = m_uses.views.editBarView();
     if (!editBarView || editBarView->editBarItems.empty())
         return;
     std::set<std::string> photos;
-    for (const auto& layerView : m_editor.renderViews())
+    for (const auto& layerView : m_uses.views.renderViews())
         if (auto cutoutView = std::dynamic_pointer_cast<CutoutImageRenderView>(layerView))
             if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
                 if (model->cutoutModel)

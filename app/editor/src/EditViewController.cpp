@@ -1,5 +1,6 @@
 #include <editor/EditViewController.h>
 
+#include "EditViewControllerWiring.h"
 #include <editor/BackgroundSheet.h>
 #include <editor/CanvasAspectPanel.h>
 #include <editor/ColorPicking.h>
@@ -97,7 +98,10 @@ std::string upper(std::string text) {
 EditViewController::EditViewController()
     : m_document({
           [this] { return isPanelOpen(); },
-          [this](const EditDocumentChange& change) { m_canvas->followDocument(change); },
+          [this](const EditDocumentChange& change) {
+              m_canvas->followDocument(change);
+              updateUndoButtons();
+          },
           [this] {
               updateUndoButtons();
               // Each step may change the export's size; its buffer is made ready before the save.
@@ -105,14 +109,22 @@ EditViewController::EditViewController()
                   m_saveFlow->prepareExport();
           },
       }),
-      m_canvas(std::make_unique<EditCanvas>(*this)), m_layerActions(std::make_shared<LayerActions>(*this)),
-      m_newLayers(std::make_unique<NewLayers>(*this)), m_layerOrder(std::make_shared<LayerOrder>(*this)),
-      m_toolBars(std::make_unique<EditToolBars>(*this)), m_layerSheets(std::make_unique<LayerSheets>(*this)),
-      m_backgroundSheet(std::make_unique<BackgroundSheet>(*this)),
-      m_colorPicking(std::make_unique<ColorPicking>(*this)),
-      m_aspectPanel(std::make_unique<CanvasAspectPanel>(*this)),
-      m_templateFlow(std::make_shared<TemplateDownloadFlow>(*this)),
-      m_saveFlow(std::make_unique<SaveFlow>(*this)) {}
+      m_wiring(std::make_unique<EditViewControllerWiring>(*this)) {
+    // The wiring answers every interface a part takes but the document, which is the screen's own.
+    auto& w = *m_wiring;
+    auto& d = m_document;
+    m_canvas = std::make_unique<EditCanvas>(EditCanvas::Uses{d, w, w, w, w, w, w});
+    m_layerActions = std::make_shared<LayerActions>(LayerActions::Uses{d, w, w, w, w, w});
+    m_newLayers = std::make_unique<NewLayers>(NewLayers::Uses{d, w, w, w, w, w, w});
+    m_layerOrder = std::make_shared<LayerOrder>(LayerOrder::Uses{d, w, w, w, w, w});
+    m_toolBars = std::make_unique<EditToolBars>(EditToolBars::Uses{w, w, w, w, w});
+    m_layerSheets = std::make_unique<LayerSheets>(LayerSheets::Uses{d, w, w, w, w});
+    m_backgroundSheet = std::make_unique<BackgroundSheet>(BackgroundSheet::Uses{d, w, w, w, w, w, w});
+    m_colorPicking = std::make_unique<ColorPicking>(ColorPicking::Uses{w});
+    m_aspectPanel = std::make_unique<CanvasAspectPanel>(CanvasAspectPanel::Uses{d, w, w, w, w, w});
+    m_templateFlow = std::make_shared<TemplateDownloadFlow>(TemplateDownloadFlow::Uses{d, w, w, w, w, w});
+    m_saveFlow = std::make_unique<SaveFlow>(SaveFlow::Uses{d, w, w, w});
+}
 
 EditViewController::~EditViewController() {
     // The layers' photos, the render and the saved picture go with the editor.
@@ -198,16 +210,13 @@ void EditViewController::setupUI() {
     m_toolBars->setupEditBar();
 
     const auto stored = core::UserDefaults::standard().integerForKey(kDefaultResolutionKey).value_or(0);
-    m_document.model().resolution = stored > 0 ? double(stored) : kDefaultResolution;
+    m_document.setExportHeight(stored > 0 ? double(stored) : kDefaultResolution);
 
     if (const auto* model = std::get_if<cutout::CutoutStyleModel>(&defaultData)) {
         if (model->originalImage && model->originalImage->size().height > 0) {
             const auto size = model->originalImage->size();
             const double aspect = size.width / size.height;
-            m_document.model().resize.originalAspect = aspect;
-            m_document.model().resize.aspectSetting = foundation::CanvasSetting{
-                aspect,      std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original,
-                std::nullopt};
+            m_document.setOriginalAspect(aspect);
             m_layerOrder->canShowTapGuideView = true;
             ui::View::performWithoutAnimation([&] { loadCutoutDocument(*model); });
         } else {
@@ -221,7 +230,8 @@ void EditViewController::setupUI() {
 
 void EditViewController::loadCutoutDocument(const cutout::CutoutStyleModel& model) {
     m_canvas->updateCanvasAspect(true, m_document.model().resize.originalAspect);
-    m_document.model().renderData = {std::make_shared<CutoutEditRenderModel>(model, false)};
+    EditModel first = m_document.model();
+    first.renderData = {std::make_shared<CutoutEditRenderModel>(model, false)};
 
     std::optional<ui::IndexPath> selected;
     const auto colors = panels::ColorModel::loadFromLocal();
@@ -233,7 +243,8 @@ void EditViewController::loadCutoutDocument(const cutout::CutoutStyleModel& mode
     EditBackgroundSetting background;
     background.colors = std::vector<std::string>{kClearHex};
     background.selectedIndexPath = selected;
-    m_document.model().background = std::move(background);
+    first.background = std::move(background);
+    m_document.load(std::move(first));
 
     std::weak_ptr<EditViewController> weak = weakAs<EditViewController>();
     core::DispatchQueue::main().async([weak] {

@@ -10,17 +10,6 @@ std::optional<EditorInput> editorInput(const std::any& data) {
     return std::nullopt;
 }
 
-std::any toAny(const EditorInput& input) {
-    return std::visit(
-        [](const auto& held) -> std::any {
-            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
-                return {};
-            else
-                return held;
-        },
-        input);
-}
-
 bool isCartoonTemplate(const EditorInput& input) {
     const auto* item = std::get_if<materials::TemplateListItemModel>(&input);
     return item && item->type == 1;

@@ -3,11 +3,12 @@
 #include <editor/LayerActions.h>
 
 #include <editor/EditCanvas.h>
-#include <editor/EditToolBars.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerOrder.h>
-#include <editor/LayerSheets.h>
-#include <editor/NewLayers.h>
+#include <editor/EditDocument.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorTools.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerBar.h>
+#include <editor/LayerList.h>
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace editor {
 
@@ -63,48 +65,39 @@ bool isBlank(const std::string& text) {
 } // namespace
 
 void LayerActions::setupOperationView() {
-    m_editor.editOperationView->setTintColor(foundation::ColorUtilities::mainColor());
-    m_editor.editOperationView->delegate = weak_from_this();
+    m_uses.views.editOperationView()->setTintColor(foundation::ColorUtilities::mainColor());
+    m_uses.views.editOperationView()->delegate = weak_from_this();
 }
 
 std::optional<ActionViewOptions>
 LayerActions::makeOperationButtons(const std::shared_ptr<EditRenderView>& view) {
     using Layer = std::shared_ptr<EditRenderView>;
-    using Action = void (*)(EditViewController&, const Layer&);
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    using Action = std::function<void(const Layer&)>;
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<EditRenderView> weakView = view;
     const auto button = [&](const char* image, Action action) {
-        return ui::make<EditOperationButton>(image, [weakSelf, weakView, action] {
-            auto self = weakSelf.lock();
+        return ui::make<EditOperationButton>(image, [alive, this, weakView, action] {
+            auto keep = alive.lock();
             auto layer = weakView.lock();
-            if (self && layer)
-                action(*self, layer);
+            if (keep && layer)
+                action(layer);
         });
     };
-    auto remove = button("edit_handle_delete", [](EditViewController& editor, const Layer& layer) {
-        editor.layerActions().deleteRenderView(layer);
-    });
-    auto textEdit = button("edit_handle_text_edit", [](EditViewController& editor, const Layer& layer) {
-        editor.layerActions().editTextLayer(layer);
-    });
-    auto copy = button("edit_handle_copy", [](EditViewController& editor, const Layer& layer) {
-        editor.newLayers().duplicateLayer(layer);
-    });
-    auto mirror = button("edit_handle_mirror", [](EditViewController& editor, const Layer& layer) {
-        editor.layerActions().flipSelectedLayer(layer);
-    });
-    auto cutout = button("edit_handle_cutout", [](EditViewController& editor, const Layer& layer) {
-        editor.layerActions().cutoutLayer(layer);
-    });
+    auto remove = button("edit_handle_delete", [this](const Layer& layer) { deleteRenderView(layer); });
+    auto textEdit = button("edit_handle_text_edit", [this](const Layer& layer) { editTextLayer(layer); });
+    auto copy =
+        button("edit_handle_copy", [this](const Layer& layer) { m_uses.tools.duplicateLayer(layer); });
+    auto mirror = button("edit_handle_mirror", [this](const Layer& layer) { flipSelectedLayer(layer); });
+    auto cutout = button("edit_handle_cutout", [this](const Layer& layer) { cutoutLayer(layer); });
 
     if (!view)
         return std::nullopt;
     if (std::dynamic_pointer_cast<StickerRenderView>(view))
         return ActionViewOptions{nullptr, remove, mirror, nullptr};
     if (std::dynamic_pointer_cast<CutoutImageRenderView>(view)) {
-        if (isTemplatePlaceholder(*view) && m_editor.isPanelOpen())
+        if (isTemplatePlaceholder(*view) && m_uses.screen.isPanelOpen())
             return std::nullopt;
-        const auto views = m_editor.renderViews();
+        const auto views = m_uses.views.renderViews();
         const auto photos = std::count_if(views.begin(), views.end(), [](const auto& layer) {
             return bool(std::dynamic_pointer_cast<CutoutImageRenderView>(layer));
         });
@@ -117,11 +110,11 @@ LayerActions::makeOperationButtons(const std::shared_ptr<EditRenderView>& view) 
 }
 
 void LayerActions::reselect(const std::shared_ptr<EditRenderView>& view) {
-    m_editor.editOperationView->setTargetView(view, makeOperationButtons(view), false);
+    m_uses.views.editOperationView()->setTargetView(view, makeOperationButtons(view), false);
 }
 
 void LayerActions::panelDidClose() {
-    const auto& operation = m_editor.editOperationView;
+    const auto& operation = m_uses.views.editOperationView();
     if (auto target = std::dynamic_pointer_cast<CutoutImageRenderView>(operation->targetView()))
         reselect(target);
     else
@@ -132,22 +125,22 @@ void LayerActions::deleteRenderView(const std::shared_ptr<EditRenderView>& view)
     if (!view)
         return;
     EditCanvas::takeOffCanvas(*view);
-    m_editor.toolBars().updateAddPhotoItem();
+    m_uses.layerBar.updateAddPhotoItem();
     if (const auto model = view->editRenderModel())
         removeElement(*model);
-    m_editor.editOperationView->setTargetView(nullptr, std::nullopt, true);
+    m_uses.views.editOperationView()->setTargetView(nullptr, std::nullopt, true);
 }
 
 void LayerActions::removeElement(const EditRenderModel& model) {
     const std::string id = model.id;
-    m_editor.document().remove(id);
-    m_editor.layerOrder().reloadSortView(m_editor.document().layersTopFirst());
+    m_uses.document.remove(id);
+    m_uses.layerList.reloadSortView(m_uses.document.layersTopFirst());
 }
 
 void LayerActions::selectRenderView(gfx::Point point) {
-    const auto& editOperationView = m_editor.editOperationView;
-    m_editor.layerOrder().updateSortView(true);
-    const auto views = m_editor.renderViews();
+    const auto& editOperationView = m_uses.views.editOperationView();
+    m_uses.layerList.updateSortView(true);
+    const auto views = m_uses.views.renderViews();
     const std::size_t n = views.size();
     const auto current = editOperationView->targetView();
     std::size_t start = n == 0 ? 0 : n - 1;
@@ -165,12 +158,7 @@ void LayerActions::selectRenderView(gfx::Point point) {
             selection = candidate;
     }
 
-    std::vector<std::shared_ptr<panels::LayerSettingPanel>> panels;
-    auto& sheets = m_editor.layerSheets();
-    for (const auto* slot : {&sheets.borderSettingView, &sheets.shadowSettingView, &sheets.opacitySettingView,
-                             &sheets.filterSettingView})
-        if (auto panel = slot->lock())
-            panels.push_back(std::move(panel));
+    const auto panels = m_uses.tools.openLayerSheets();
     if (!selection && !panels.empty())
         return;
     if (selection)
@@ -186,18 +174,15 @@ void LayerActions::selectRenderView(gfx::Point point) {
 void LayerActions::didEndTransform(EditRenderView* view) {
     const auto model = view ? view->editRenderModel() : nullptr;
     if (!model) {
-        m_editor.record(EditRecordType::changeFrame, std::vector<std::string>{});
+        m_uses.document.record(EditRecordType::changeFrame, std::vector<std::string>{});
         return;
     }
-    for (const auto& layer : m_editor.editModel().renderData)
-        if (layer && layer->id == model->id)
-            layer->transform = view->trans();
-    m_editor.record(EditRecordType::changeFrame, std::vector<std::string>{model->id});
+    m_uses.document.commitFrame(model->id, view->trans());
 }
 
 void LayerActions::didChangeTransformState(EditRenderView* view, State state) {
     const bool moving = state == State::Changed;
-    if (const auto& grid = m_editor.backgroundView->gridView())
+    if (const auto& grid = m_uses.views.backgroundView()->gridView())
         grid->setHidden(!moving);
     auto* cutoutView = dynamic_cast<CutoutImageRenderView*>(view);
     if (!cutoutView || !std::dynamic_pointer_cast<CutoutEditRenderModel>(cutoutView->editRenderModel()))
@@ -207,8 +192,8 @@ void LayerActions::didChangeTransformState(EditRenderView* view, State state) {
 }
 
 void LayerActions::didChangeTarget(EditRenderView*) {
-    m_editor.layerOrder().updateSortView(false);
-    m_editor.toolBars().updateLayerBar(m_editor.editOperationView->targetView());
+    m_uses.layerList.updateSortView(false);
+    m_uses.layerBar.updateLayerBar(m_uses.views.editOperationView()->targetView());
 }
 
 // ---- replace, re-cut, text edit, mirror -----------------------------------------------------------
@@ -220,7 +205,7 @@ void LayerActions::replaceLayer(const std::shared_ptr<EditRenderView>& view) {
     reselect(view);
 
     EditorRoutes::PhotoPickerRequest request;
-    request.from = m_editor.from;
+    request.from = m_uses.screen.entry();
     if (auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(view->editRenderModel()))
         request.cartoon = model->cartoon;
     request.aiCutout = true;
@@ -232,36 +217,35 @@ void LayerActions::replaceLayer(const std::shared_ptr<EditRenderView>& view) {
         EditorRoutes::reportEmpty("photo picker");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<EditRenderView> weakView = view;
-    route(m_editor.sharedAs<EditViewController>(), request,
-          [weakSelf, weakView, refit](std::shared_ptr<gfx::Image> image,
-                                      std::shared_ptr<gfx::Image> cutoutImage,
-                                      std::shared_ptr<gfx::Image> mask, bool isSample) {
-              auto self = weakSelf.lock();
-              if (!self || !image || !cutoutImage)
+    route(m_uses.screen.presenter(), request,
+          [alive, this, weakView, refit](std::shared_ptr<gfx::Image> image,
+                                         std::shared_ptr<gfx::Image> cutoutImage,
+                                         std::shared_ptr<gfx::Image> mask, bool isSample) {
+              auto keep = alive.lock();
+              if (!keep || !image || !cutoutImage)
                   return;
-              if (auto* navigation = self->navigationController())
-                  navigation->popToViewController(*self, true);
+              m_uses.screen.popToEditor();
               cutout::CutoutStyleModel picked(std::move(image), std::move(mask), std::move(cutoutImage));
               picked.isSample = isSample;
-              core::DispatchQueue::main().async([weakSelf, weakView, refit, picked = std::move(picked)] {
-                  auto self = weakSelf.lock();
+              core::DispatchQueue::main().async([alive, this, weakView, refit, picked = std::move(picked)] {
+                  auto keep = alive.lock();
                   auto layer = std::dynamic_pointer_cast<CutoutImageRenderView>(weakView.lock());
-                  if (!self || !layer)
+                  if (!keep || !layer)
                       return;
                   layer->replaceCutout(picked, true);
                   if (refit) {
-                      const auto canvas = self->centerView->bounds().size;
+                      const auto canvas = m_uses.views.centerView()->bounds().size;
                       const double scale =
                           layer->fitScale(kReplaceFitShare * canvas.width, kReplaceFitShare * canvas.height);
                       // setTrans writes the model's transform too.
                       layer->setTrans(gfx::AffineTransform::scale(scale, scale));
                       layer->updateRenderFrame();
                   }
-                  self->layerOrder().canShowTapGuideView = true;
-                  self->editOperationView->updateTransform();
-                  self->record(EditRecordType::replace, idsOf(*layer));
+                  m_uses.layerList.allowLayerGuide();
+                  m_uses.views.editOperationView()->updateTransform();
+                  m_uses.document.record(EditRecordType::replace, idsOf(*layer));
               });
           });
 }
@@ -280,13 +264,13 @@ void LayerActions::cutoutLayer(const std::shared_ptr<EditRenderView>& view) {
         EditorRoutes::reportEmpty("cutout screen");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<CutoutImageRenderView> weakView = layer;
-    route(m_editor.sharedAs<EditViewController>(), std::move(source),
-          [weakSelf, weakView](EditorRoutes::Presenter screen, cutout::CutoutStyleModel result) {
-              auto self = weakSelf.lock();
+    route(m_uses.screen.presenter(), std::move(source),
+          [alive, this, weakView](EditorRoutes::Presenter screen, cutout::CutoutStyleModel result) {
+              auto keep = alive.lock();
               auto layer = weakView.lock();
-              if (!self || !layer)
+              if (!keep || !layer)
                   return;
               const auto model = std::dynamic_pointer_cast<CutoutEditRenderModel>(layer->editRenderModel());
               layer->replaceCutout(std::move(result), model && model->canReplace);
@@ -295,9 +279,9 @@ void LayerActions::cutoutLayer(const std::shared_ptr<EditRenderView>& view) {
               layer->updateRenderFrame();
               if (screen)
                   screen->dismiss(true);
-              self->editOperationView->setTargetView(nullptr, std::nullopt, true);
+              m_uses.views.editOperationView()->setTargetView(nullptr, std::nullopt, true);
               layer->setShouldAICutout(false);
-              self->record(EditRecordType::cutout, idsOf(*layer));
+              m_uses.document.record(EditRecordType::cutout, idsOf(*layer));
           });
 }
 
@@ -319,17 +303,17 @@ void LayerActions::editTextLayer(const std::shared_ptr<EditRenderView>& view) {
         EditorRoutes::reportEmpty("text screen");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<TextRenderView> weakView = layer;
-    route(m_editor.sharedAs<EditViewController>(), std::move(model), renderWidth,
-          [weakSelf, weakView](text::TextModel edited) {
-              auto self = weakSelf.lock();
+    route(m_uses.screen.presenter(), std::move(model), renderWidth,
+          [alive, this, weakView](text::TextModel edited) {
+              auto keep = alive.lock();
               auto layer = weakView.lock();
-              if (!self || !layer)
+              if (!keep || !layer)
                   return;
               layer->update(edited);
-              self->layerActions().reselect(layer);
-              self->record(EditRecordType::editText, idsOf(*layer));
+              reselect(layer);
+              m_uses.document.record(EditRecordType::editText, idsOf(*layer));
           });
 }
 
@@ -339,7 +323,7 @@ void LayerActions::flipSelectedLayer(const std::shared_ptr<EditRenderView>& view
         return;
     const auto& model = layer->editRenderModel();
     layer->setIsFlip(model ? !model->isFlip : true);
-    m_editor.record(EditRecordType::mirror, idsOf(*layer));
+    m_uses.document.record(EditRecordType::mirror, idsOf(*layer));
 }
 
 } // namespace editor

@@ -3,10 +3,13 @@
 // each change one undo step.
 #include <editor/LayerOrder.h>
 
+#include <editor/CanvasLayers.h>
 #include <editor/EditCanvas.h>
-#include <editor/EditToolBars.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerActions.h>
+#include <editor/EditDocument.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerBar.h>
+#include <editor/LayerSelection.h>
 
 #include <panels/EditBarView.h>
 
@@ -47,7 +50,7 @@ void LayerOrder::setupSortView() {
     sortView = ui::make<EditSortView>();
     sortView->setHidden(true);
     sortView->delegate = weak_from_this();
-    m_editor.view()->insertSubview(sortView, *m_editor.adBannerView, false);
+    m_uses.views.rootView()->insertSubview(sortView, *m_uses.views.adBannerView(), false);
     sortView->sizeToFit();
     placeSortView();
 }
@@ -65,9 +68,9 @@ void LayerOrder::reloadSortView(std::vector<std::shared_ptr<EditRenderModel>> mo
 
 void LayerOrder::updateSortView(bool collapse) {
     if (sortView) {
-        const auto& operation = m_editor.editOperationView;
+        const auto& operation = m_uses.views.editOperationView();
         const bool selected = operation && operation->targetView();
-        sortView->setHidden(m_editor.editModel().renderData.size() < 2 || selected);
+        sortView->setHidden(m_uses.document.model().renderData.size() < 2 || selected);
         if (selected || collapse)
             sortView->collapseMenu();
     }
@@ -84,7 +87,7 @@ void LayerOrder::updateLayerGuide() {
     }
     if (!layerSortTapGuideView) {
         layerSortTapGuideView = ui::make<help::BreatheAnimationView>(gfx::Rect{0, 0, kGuideSide, kGuideSide});
-        m_editor.view()->insertSubview(layerSortTapGuideView, *sortView, true);
+        m_uses.views.rootView()->insertSubview(layerSortTapGuideView, *sortView, true);
     }
     layerSortTapGuideView->setCenter(sortView->center());
 }
@@ -93,66 +96,66 @@ void LayerOrder::placeSortView() {
     if (!sortView)
         return;
     const auto size = sortView->bounds().size;
-    const auto& bar = m_editor.editBarView;
+    const auto& bar = m_uses.views.editBarView();
     const double barHeight = bar ? bar->bounds().height() : 0;
     sortView->setFrame({kSortViewMargin,
-                        m_editor.bottomView->frame().maxY() - barHeight - size.height - kSortViewMargin,
+                        m_uses.views.bottomView()->frame().maxY() - barHeight - size.height - kSortViewMargin,
                         size.width, size.height});
     if (layerSortTapGuideView)
         layerSortTapGuideView->setCenter(sortView->center());
 }
 
 void LayerOrder::moveLayerUp(const std::shared_ptr<EditRenderView>& view) {
-    const auto views = m_editor.renderViews();
+    const auto views = m_uses.views.renderViews();
     const auto p = view ? EditCanvas::indexOfRenderView(*view, views) : std::nullopt;
     if (!p)
         return;
-    auto& document = m_editor.document();
+    auto& document = m_uses.document;
     if (*p + 1 < views.size()) {
-        m_editor.centerView->insertSubview(view, *views[*p + 1], true);
+        m_uses.views.centerView()->insertSubview(view, *views[*p + 1], true);
         if (document.exchange(*p, *p + 1))
             reloadSortView(document.layersTopFirst());
     }
     // The move tools show whether a further move is possible.
-    m_editor.toolBars().refillLayerBar(view);
+    m_uses.layerBar.refillLayerBar(view);
 }
 
 void LayerOrder::moveLayerDown(const std::shared_ptr<EditRenderView>& view) {
-    const auto views = m_editor.renderViews();
+    const auto views = m_uses.views.renderViews();
     const auto p = view ? EditCanvas::indexOfRenderView(*view, views) : std::nullopt;
     if (!p)
         return;
-    auto& document = m_editor.document();
+    auto& document = m_uses.document;
     if (*p >= 1) {
-        m_editor.centerView->insertSubview(view, *views[*p - 1], false);
+        m_uses.views.centerView()->insertSubview(view, *views[*p - 1], false);
         if (document.exchange(*p, *p - 1))
             reloadSortView(document.layersTopFirst());
     }
-    m_editor.toolBars().refillLayerBar(view);
+    m_uses.layerBar.refillLayerBar(view);
 }
 
 void LayerOrder::moveLayer(std::size_t from, std::size_t to) {
-    const auto views = m_editor.renderViews();
-    const auto& layers = m_editor.editModel().renderData;
+    const auto views = m_uses.views.renderViews();
+    const auto& layers = m_uses.document.model().renderData;
     if (from >= views.size() || to >= views.size() || from >= layers.size() || to >= layers.size())
         return;
     const auto moved = views[from];
     moved->removeFromSuperview();
-    auto& canvas = m_editor.canvas();
-    m_editor.centerView->insertSubview(moved, canvas.subviewIndexForLayer(to));
+    auto& canvas = m_uses.canvas;
+    m_uses.views.centerView()->insertSubview(moved, canvas.subviewIndexForLayer(to));
     canvas.pinToCanvas(*moved);
     // The list already shows the new order.
-    m_editor.document().move(from, to);
+    m_uses.document.move(from, to);
 }
 
 void LayerOrder::selectLayer(std::size_t listIndex) {
-    const auto views = m_editor.renderViews();
+    const auto views = m_uses.views.renderViews();
     const std::size_t rows = sortView ? sortView->dataSource.size() : views.size();
     if (listIndex >= rows || rows - 1 - listIndex >= views.size())
         return;
     const auto& target = views[rows - 1 - listIndex];
-    m_editor.editOperationView->setTargetView(target, m_editor.layerActions().makeOperationButtons(target),
-                                              true);
+    m_uses.views.editOperationView()->setTargetView(target, m_uses.selection.makeOperationButtons(target),
+                                                    true);
 }
 
 bool LayerOrder::layerListDidExpand() {
@@ -170,7 +173,7 @@ bool LayerOrder::layerListDidExpand() {
         EditorRoutes::reportEmpty("sort help page");
         return true;
     }
-    route(m_editor.sharedAs<EditViewController>());
+    route(m_uses.screen.presenter());
     defaults.setBool(kHasShowSortHelp, true);
     return false;
 }

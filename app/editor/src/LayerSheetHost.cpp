@@ -1,9 +1,10 @@
 #include <editor/LayerSheetHost.h>
 
-#include <editor/ColorPicking.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderView.h>
-#include <editor/EditViewController.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/Eyedropper.h>
 #include <editor/TextRenderView.h>
 
 #include <panels/LayerSettingPanel.h>
@@ -21,63 +22,61 @@ constexpr double kSheetSlideDuration = 0.25;
 
 std::weak_ptr<ui::Constraint> LayerSheetHost::open(std::weak_ptr<panels::LayerSettingPanel>& slot,
                                                    const std::shared_ptr<ui::View>& sheet, double height) {
-    auto& editor = m_editor;
     if (auto earlier = std::dynamic_pointer_cast<ui::View>(slot.lock()))
         earlier->removeFromSuperview();
     slot = std::dynamic_pointer_cast<panels::LayerSettingPanel>(sheet);
-    editor.editOperationView->shouldHideButtons = true;
-    editor.editOperationView->hideButtons();
-    editor.modelReplaceButtonView->setHidden(true);
+    m_uses.views.editOperationView()->shouldHideButtons = true;
+    m_uses.views.editOperationView()->hideButtons();
+    m_uses.views.modelReplaceButtonView()->setHidden(true);
 
-    auto root = editor.view();
-    root->insertSubview(sheet, *editor.adBannerView, false);
+    auto root = m_uses.views.rootView();
+    root->insertSubview(sheet, *m_uses.views.adBannerView(), false);
     sheet->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto bottom = sheet->bottomAnchor().constraintEqualTo(editor.bottomView->bottomAnchor(), height);
+    auto bottom = sheet->bottomAnchor().constraintEqualTo(m_uses.views.bottomView()->bottomAnchor(), height);
     ui::Constraint::activate({sheet->leftAnchor().constraintEqualTo(root->leftAnchor()),
                               sheet->rightAnchor().constraintEqualTo(root->rightAnchor()),
                               sheet->heightAnchor().constraintEqualToConstant(height), bottom});
     root->layoutIfNeeded();
-    std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<ui::Constraint> weakBottom = bottom;
-    core::DispatchQueue::main().async([weak, weakBottom] {
-        auto self = weak.lock();
+    core::DispatchQueue::main().async([alive, this, weakBottom] {
+        auto keep = alive.lock();
         auto constraint = weakBottom.lock();
-        if (!self || !constraint)
+        if (!keep || !constraint)
             return;
         constraint->setConstant(0);
-        ui::View::animate(kSheetSlideDuration, [weak] {
-            if (auto self = weak.lock())
-                self->view()->layoutIfNeeded();
+        ui::View::animate(kSheetSlideDuration, [alive, this] {
+            if (auto keep = alive.lock())
+                m_uses.views.rootView()->layoutIfNeeded();
         });
     });
 
     // Text layers would stand over the layer being set.
-    for (const auto& layerView : editor.renderViews())
+    for (const auto& layerView : m_uses.views.renderViews())
         layerView->setHidden(bool(std::dynamic_pointer_cast<TextRenderView>(layerView)));
-    editor.enterPanelMode();
+    m_uses.screen.enterPanelMode();
     return bottom;
 }
 
 void LayerSheetHost::close(const std::shared_ptr<ui::View>& sheet,
                            const std::shared_ptr<ui::Constraint>& bottom, double distance) {
-    auto& editor = m_editor;
-    editor.exitPanelMode();
-    editor.colorPicking().endColorPicking();
-    editor.editOperationView->shouldHideButtons = false;
-    editor.editOperationView->showButtons();
-    editor.modelReplaceButtonView->setHidden(false);
-    for (const auto& layerView : editor.renderViews())
+    m_uses.screen.exitPanelMode();
+    m_uses.eyedropper.endColorPicking();
+    m_uses.views.editOperationView()->shouldHideButtons = false;
+    m_uses.views.editOperationView()->showButtons();
+    m_uses.views.modelReplaceButtonView()->setHidden(false);
+    for (const auto& layerView : m_uses.views.renderViews())
         layerView->setHidden(false);
 
     if (bottom)
         bottom->setConstant(distance);
-    std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
+    auto alive = m_uses.screen.lifetime();
     std::weak_ptr<ui::View> weakSheet = sheet;
     ui::View::animate(
         kSheetSlideDuration, 0, {ui::View::AnimationCurve::EaseOut},
-        [weak] {
-            if (auto self = weak.lock())
-                self->view()->layoutIfNeeded();
+        [alive, this] {
+            if (auto keep = alive.lock())
+                m_uses.views.rootView()->layoutIfNeeded();
         },
         [weakSheet](bool) {
             if (auto sheet = weakSheet.lock())

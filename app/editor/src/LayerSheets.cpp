@@ -1,12 +1,14 @@
 #include <editor/LayerSheets.h>
 
-#include <editor/ColorPicking.h>
-#include <editor/EditCanvas.h>
+#include <editor/CanvasLayers.h>
+#include <editor/EditDocument.h>
 #include <editor/EditImageRenderView.h>
 #include <editor/EditOperationView.h>
 #include <editor/EditRenderModel.h>
 #include <editor/EditRenderView.h>
-#include <editor/EditViewController.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/Eyedropper.h>
 
 #include <panels/BorderSettingDelegate.h>
 #include <panels/BorderSettingView.h>
@@ -33,16 +35,24 @@ constexpr double kSheetCloseOvershoot = 30;
 
 } // namespace
 
+std::vector<std::shared_ptr<panels::LayerSettingPanel>> LayerSheets::openSheets() const {
+    std::vector<std::shared_ptr<panels::LayerSettingPanel>> open;
+    for (const auto* slot : {&borderSettingView, &shadowSettingView, &opacitySettingView, &filterSettingView})
+        if (auto panel = slot->lock())
+            open.push_back(std::move(panel));
+    return open;
+}
+
 void LayerSheets::showOpacitySettings(const std::shared_ptr<EditRenderView>& layerView) {
     if (!dynamic_cast<panels::OpacitySettingDelegate*>(layerView.get()))
         return;
     auto panel = ui::make<panels::OpacitySettingView>();
     auto bottom = m_host.open(opacitySettingView, panel, kOpacitySheetHeight);
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-    panel->dismissSetting = [weak, bottom](panels::OpacitySettingView& sheet, bool confirmed) {
-        if (auto self = weak.lock())
-            self->layerSheets().dismissOpacitySettings(sheet.sharedAs<panels::OpacitySettingView>(),
-                                                       bottom.lock(), kOpacitySheetHeight, confirmed);
+    auto alive = m_uses.screen.lifetime();
+    panel->dismissSetting = [alive, this, bottom](panels::OpacitySettingView& sheet, bool confirmed) {
+        if (auto keep = alive.lock())
+            dismissOpacitySettings(sheet.sharedAs<panels::OpacitySettingView>(), bottom.lock(),
+                                   kOpacitySheetHeight, confirmed);
     };
 
     // The layer is handed over once the sheet has started to slide up.
@@ -62,7 +72,7 @@ void LayerSheets::dismissOpacitySettings(const std::shared_ptr<panels::OpacitySe
                                          const std::shared_ptr<ui::Constraint>& bottom, double height,
                                          bool confirmed) {
     m_host.close(panel, bottom, height + kSheetCloseOvershoot);
-    for (const auto& layerView : m_editor.renderViews()) {
+    for (const auto& layerView : m_uses.views.renderViews()) {
         if (auto* layer = dynamic_cast<panels::OpacitySettingDelegate*>(layerView.get())) {
             if (confirmed)
                 layer->opacitySettingConfirmed(panel.get());
@@ -77,36 +87,35 @@ void LayerSheets::dismissOpacitySettings(const std::shared_ptr<panels::OpacitySe
             layerView->setTrans(model ? model->transform : gfx::AffineTransform{});
         }
     }
-    m_editor.editOperationView->updateTransform();
+    m_uses.views.editOperationView()->updateTransform();
 
     if (confirmed)
-        m_editor.record(EditRecordType::opacity);
+        m_uses.document.record(EditRecordType::opacity);
     else
-        m_editor.canvas().restoreCurrentRecord();
+        m_uses.canvas.restoreCurrentRecord();
 }
 
 void LayerSheets::showBorderSetting(const std::shared_ptr<EditRenderView>& layerView) {
     if (!dynamic_cast<panels::BorderSettingDelegate*>(layerView.get()))
         return;
     auto panel = ui::make<panels::BorderSettingView>();
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-    panel->shouldShowColorPicker = [weak](panels::BorderSettingView& sheet) {
-        if (auto self = weak.lock())
-            self->colorPicking().startColorPicking(sheet.sharedAs<panels::BorderSettingView>());
+    auto alive = m_uses.screen.lifetime();
+    panel->shouldShowColorPicker = [alive, this](panels::BorderSettingView& sheet) {
+        if (auto keep = alive.lock())
+            m_uses.eyedropper.startColorPicking(sheet.sharedAs<panels::BorderSettingView>());
     };
-    panel->removeColorPicker = [weak] {
-        if (auto self = weak.lock())
-            self->colorPicking().endColorPicking();
+    panel->removeColorPicker = [alive, this] {
+        if (auto keep = alive.lock())
+            m_uses.eyedropper.endColorPicking();
     };
     panel->setDelegateView(layerView);
     panel->loadDefaultSetting();
 
     // A sheet still on screen goes without recording or restoring anything.
     auto bottom = m_host.open(borderSettingView, panel, kBorderSheetHeight);
-    panel->dismissSetting = [weak, bottom](panels::BorderSettingView& sheet, bool confirmed) {
-        if (auto self = weak.lock())
-            self->layerSheets().dismissBorderSetting(sheet.sharedAs<panels::BorderSettingView>(),
-                                                     bottom.lock(), confirmed);
+    panel->dismissSetting = [alive, this, bottom](panels::BorderSettingView& sheet, bool confirmed) {
+        if (auto keep = alive.lock())
+            dismissBorderSetting(sheet.sharedAs<panels::BorderSettingView>(), bottom.lock(), confirmed);
     };
 }
 
@@ -114,7 +123,7 @@ void LayerSheets::dismissBorderSetting(const std::shared_ptr<panels::BorderSetti
                                        const std::shared_ptr<ui::Constraint>& bottom, bool confirmed) {
     m_host.close(panel, bottom, kBorderSheetHeight + kSheetCloseOvershoot);
 
-    for (const auto& layerView : m_editor.renderViews()) {
+    for (const auto& layerView : m_uses.views.renderViews()) {
         if (auto* layer = dynamic_cast<panels::BorderSettingDelegate*>(layerView.get())) {
             if (confirmed)
                 layer->borderSettingConfirmed(panel.get());
@@ -128,12 +137,12 @@ void LayerSheets::dismissBorderSetting(const std::shared_ptr<panels::BorderSetti
                 layer->shadowSettingCancelled(nullptr);
         }
     }
-    m_editor.editOperationView->updateTransform();
+    m_uses.views.editOperationView()->updateTransform();
 
     if (confirmed)
-        m_editor.record(EditRecordType::border);
+        m_uses.document.record(EditRecordType::border);
     else
-        m_editor.canvas().restoreCurrentRecord();
+        m_uses.canvas.restoreCurrentRecord();
 }
 
 void LayerSheets::showShadowSetting(const std::shared_ptr<EditRenderView>& layerView) {
@@ -141,25 +150,24 @@ void LayerSheets::showShadowSetting(const std::shared_ptr<EditRenderView>& layer
         return;
     // At its final size from the start, so that the tab controls lay out before the sheet is inserted.
     auto panel = ui::make<panels::ShadowSettingView>(
-        gfx::Rect{0, 0, m_editor.view()->bounds().width(), kShadowSheetHeight});
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-    panel->shouldShowColorPicker = [weak](panels::ShadowSettingView& sheet) {
-        if (auto self = weak.lock())
-            self->colorPicking().startColorPicking(sheet.sharedAs<panels::ShadowSettingView>());
+        gfx::Rect{0, 0, m_uses.views.rootView()->bounds().width(), kShadowSheetHeight});
+    auto alive = m_uses.screen.lifetime();
+    panel->shouldShowColorPicker = [alive, this](panels::ShadowSettingView& sheet) {
+        if (auto keep = alive.lock())
+            m_uses.eyedropper.startColorPicking(sheet.sharedAs<panels::ShadowSettingView>());
     };
-    panel->removeColorPicker = [weak] {
-        if (auto self = weak.lock())
-            self->colorPicking().endColorPicking();
+    panel->removeColorPicker = [alive, this] {
+        if (auto keep = alive.lock())
+            m_uses.eyedropper.endColorPicking();
     };
     panel->setDelegateView(layerView);
     panel->loadDefaultSetting();
 
     // A sheet still on screen goes without recording or restoring anything.
     auto bottom = m_host.open(shadowSettingView, panel, kShadowSheetHeight);
-    panel->dismissSetting = [weak, bottom](panels::ShadowSettingView& sheet, bool confirmed) {
-        if (auto self = weak.lock())
-            self->layerSheets().dismissShadowSetting(sheet.sharedAs<panels::ShadowSettingView>(),
-                                                     bottom.lock(), confirmed);
+    panel->dismissSetting = [alive, this, bottom](panels::ShadowSettingView& sheet, bool confirmed) {
+        if (auto keep = alive.lock())
+            dismissShadowSetting(sheet.sharedAs<panels::ShadowSettingView>(), bottom.lock(), confirmed);
     };
 }
 
@@ -167,7 +175,7 @@ void LayerSheets::dismissShadowSetting(const std::shared_ptr<panels::ShadowSetti
                                        const std::shared_ptr<ui::Constraint>& bottom, bool confirmed) {
     m_host.close(panel, bottom, kShadowSheetHeight + kSheetCloseOvershoot);
 
-    for (const auto& layerView : m_editor.renderViews()) {
+    for (const auto& layerView : m_uses.views.renderViews()) {
         if (auto* layer = dynamic_cast<panels::ShadowSettingDelegate*>(layerView.get())) {
             if (confirmed)
                 layer->shadowSettingConfirmed(panel.get());
@@ -183,29 +191,28 @@ void LayerSheets::dismissShadowSetting(const std::shared_ptr<panels::ShadowSetti
             layerView->setTrans(model ? model->transform : gfx::AffineTransform{});
         }
     }
-    m_editor.editOperationView->updateTransform();
+    m_uses.views.editOperationView()->updateTransform();
 
     if (confirmed)
-        m_editor.record(EditRecordType::shadow);
+        m_uses.document.record(EditRecordType::shadow);
     else
-        m_editor.canvas().restoreCurrentRecord();
+        m_uses.canvas.restoreCurrentRecord();
 }
 
 void LayerSheets::showFilterSettingView(const std::shared_ptr<EditRenderView>& layerView, bool isFilter) {
     if (!std::dynamic_pointer_cast<EditImageRenderView>(layerView))
         return;
     auto panel = ui::make<panels::FilterSettingView>(
-        gfx::Rect{0, -kFilterSheetHeight, m_editor.view()->bounds().width(), kFilterSheetHeight});
+        gfx::Rect{0, -kFilterSheetHeight, m_uses.views.rootView()->bounds().width(), kFilterSheetHeight});
     panel->selectTab(isFilter, false);
     auto bottom = m_host.open(filterSettingView, panel, kFilterSheetHeight);
 
     panel->setDelegateView(layerView);
     panel->loadDefaultSetting();
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-    panel->dismissSetting = [weak, bottom](panels::FilterSettingView& sheet, bool confirmed) {
-        if (auto self = weak.lock())
-            self->layerSheets().dismissFilterSettingView(sheet.sharedAs<panels::FilterSettingView>(),
-                                                         bottom.lock(), confirmed);
+    auto alive = m_uses.screen.lifetime();
+    panel->dismissSetting = [alive, this, bottom](panels::FilterSettingView& sheet, bool confirmed) {
+        if (auto keep = alive.lock())
+            dismissFilterSettingView(sheet.sharedAs<panels::FilterSettingView>(), bottom.lock(), confirmed);
     };
 }
 
@@ -216,12 +223,12 @@ void LayerSheets::dismissFilterSettingView(const std::shared_ptr<panels::FilterS
     // Undo snapshots and everything after them see full pictures only. Cancel puts the snapshot's
     // layers back, which render in full; what it leaves ends its preview here.
     if (!confirmed)
-        m_editor.canvas().restoreCurrentRecord();
-    for (const auto& layerView : m_editor.renderViews())
+        m_uses.canvas.restoreCurrentRecord();
+    for (const auto& layerView : m_uses.views.renderViews())
         if (auto* layer = dynamic_cast<EditImageRenderView*>(layerView.get()))
             layer->endFilterPreview();
     if (confirmed)
-        m_editor.record(EditRecordType::filter);
+        m_uses.document.record(EditRecordType::filter);
 }
 
 } // namespace editor

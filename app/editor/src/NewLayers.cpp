@@ -2,11 +2,14 @@
 // at its place and size, is selected and goes into the document with one step.
 #include <editor/NewLayers.h>
 
+#include <editor/CanvasLayers.h>
 #include <editor/EditCanvas.h>
-#include <editor/EditToolBars.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerActions.h>
-#include <editor/LayerOrder.h>
+#include <editor/EditDocument.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerBar.h>
+#include <editor/LayerList.h>
+#include <editor/LayerSelection.h>
 
 #include <editor/CutoutEditRenderModel.h>
 #include <editor/CutoutImageRenderView.h>
@@ -44,12 +47,12 @@ constexpr int kNormalSampleType = 1;
 void NewLayers::insertModel(const std::shared_ptr<EditRenderModel>& model, std::optional<std::size_t> index) {
     if (!model)
         return;
-    m_editor.document().insert(model, index);
-    m_editor.layerOrder().reloadSortView(m_editor.document().layersTopFirst());
+    m_uses.document.insert(model, index);
+    m_uses.layerList.reloadSortView(m_uses.document.layersTopFirst());
 }
 
 void NewLayers::placeNewLayer(const std::shared_ptr<EditRenderView>& view) {
-    const auto& layers = m_editor.editModel().renderData;
+    const auto& layers = m_uses.document.model().renderData;
     // Directly above the topmost template subject, under the template's upper layers; else on top.
     std::optional<std::size_t> subject;
     for (std::size_t i = layers.size(); i-- > 0;) {
@@ -59,16 +62,16 @@ void NewLayers::placeNewLayer(const std::shared_ptr<EditRenderView>& view) {
             break;
         }
     }
-    auto& canvas = m_editor.canvas();
+    auto& canvas = m_uses.canvas;
     if (subject)
-        m_editor.centerView->insertSubview(view, canvas.subviewIndexForLayer(*subject + 1));
+        m_uses.views.centerView()->insertSubview(view, canvas.subviewIndexForLayer(*subject + 1));
     else
-        m_editor.centerView->addSubview(view);
+        m_uses.views.centerView()->addSubview(view);
     canvas.pinToCanvas(*view);
 }
 
 void NewLayers::fitNewLayer(EditRenderView& view) {
-    const auto canvas = m_editor.centerView->bounds().size;
+    const auto canvas = m_uses.views.centerView()->bounds().size;
     const double scale = view.fitScale(kAddFitShare * canvas.width, kAddFitShare * canvas.height);
     view.setTrans(gfx::AffineTransform::scale(scale, scale));
     if (const auto& model = view.editRenderModel())
@@ -87,20 +90,20 @@ void NewLayers::duplicateLayer(const std::shared_ptr<EditRenderView>& view) {
         copy = text->copy();
     if (!copy)
         return;
-    m_editor.centerView->insertSubview(copy, *view, true);
-    m_editor.canvas().pinToCanvas(*copy);
-    m_editor.centerView->layoutIfNeeded();
+    m_uses.views.centerView()->insertSubview(copy, *view, true);
+    m_uses.canvas.pinToCanvas(*copy);
+    m_uses.views.centerView()->layoutIfNeeded();
     copy->setTrans(
         view->trans().concatenating(gfx::AffineTransform::translation(kDuplicateOffset, kDuplicateOffset)));
     if (const auto& model = copy->editRenderModel())
         model->transform = copy->trans();
     if (std::dynamic_pointer_cast<CutoutImageRenderView>(copy)) {
-        m_editor.canvas().addReplaceIndicator(copy);
-        m_editor.toolBars().updateAddPhotoItem();
+        m_uses.canvas.addReplaceIndicator(copy);
+        m_uses.layerBar.updateAddPhotoItem();
     }
-    m_editor.layerActions().reselect(copy);
+    m_uses.selection.reselect(copy);
     if (const auto model = copy->editRenderModel())
-        insertModel(model, EditCanvas::indexOfRenderView(*copy, m_editor.renderViews()));
+        insertModel(model, EditCanvas::indexOfRenderView(*copy, m_uses.views.renderViews()));
 }
 
 std::shared_ptr<TextRenderView> NewLayers::addTextLayer(const std::optional<text::TextModel>& text) {
@@ -109,7 +112,7 @@ std::shared_ptr<TextRenderView> NewLayers::addTextLayer(const std::optional<text
     auto model = std::make_shared<TextRenderModel>();
     model->renderData.emplace(*text);
     model->renderImage();
-    auto view = ui::make<TextRenderView>(m_editor.centerView->bounds());
+    auto view = ui::make<TextRenderView>(m_uses.views.centerView()->bounds());
     view->setBackgroundColor(gfx::Color::clear());
     view->setRenderModel(model);
     view->setTrans(gfx::AffineTransform::identity());
@@ -117,7 +120,7 @@ std::shared_ptr<TextRenderView> NewLayers::addTextLayer(const std::optional<text
     view->setNeedsDisplay();
     view->updateRenderFrame();
     placeNewLayer(view);
-    m_editor.layerActions().reselect(view);
+    m_uses.selection.reselect(view);
     return view;
 }
 
@@ -128,101 +131,94 @@ std::shared_ptr<StickerRenderView> NewLayers::addStickerLayer(const std::shared_
     StickerImageModel sticker{core::UUID().uuidString(), image->withScale(1, gfx::Image::Orientation::Up),
                               name};
     auto model = std::make_shared<StickerRenderModel>(std::move(sticker));
-    auto view = ui::make<StickerRenderView>(m_editor.centerView->bounds());
+    auto view = ui::make<StickerRenderView>(m_uses.views.centerView()->bounds());
     view->setRenderModel(model);
     fitNewLayer(*view);
     view->updateRenderFrame();
     placeNewLayer(view);
-    m_editor.layerActions().reselect(view);
+    m_uses.selection.reselect(view);
     return view;
 }
 
 std::shared_ptr<CutoutImageRenderView> NewLayers::addCutoutLayer(const cutout::CutoutStyleModel& source,
                                                                  bool select) {
     auto model = std::make_shared<CutoutEditRenderModel>(source, false);
-    auto view = ui::make<CutoutImageRenderView>(model, m_editor.centerView->bounds());
+    auto view = ui::make<CutoutImageRenderView>(model, m_uses.views.centerView()->bounds());
     fitNewLayer(*view);
     view->updateRenderFrame();
     placeNewLayer(view);
     if (select)
-        m_editor.layerActions().reselect(view);
-    m_editor.toolBars().updateAddPhotoItem();
+        m_uses.selection.reselect(view);
+    m_uses.layerBar.updateAddPhotoItem();
     return view;
 }
 
 void NewLayers::addText() {
-    if (const auto& sortView = m_editor.layerOrder().sortView)
-        sortView->collapseMenu();
+    m_uses.layerList.collapseLayerList();
     auto& route = EditorRoutes::shared().textScreen;
     if (!route) {
         EditorRoutes::reportEmpty("text screen");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
-    route(m_editor.sharedAs<EditViewController>(), std::nullopt, 0, [weakSelf](text::TextModel text) {
-        auto self = weakSelf.lock();
-        if (!self)
+    auto alive = m_uses.screen.lifetime();
+    route(m_uses.screen.presenter(), std::nullopt, 0, [alive, this](text::TextModel text) {
+        auto keep = alive.lock();
+        if (!keep)
             return;
-        auto& layers = self->newLayers();
-        auto view = layers.addTextLayer(text);
+        auto view = addTextLayer(text);
         if (view && view->editRenderModel())
-            layers.insertModel(view->editRenderModel(),
-                               EditCanvas::indexOfRenderView(*view, self->renderViews()));
+            insertModel(view->editRenderModel(),
+                        EditCanvas::indexOfRenderView(*view, m_uses.views.renderViews()));
     });
 }
 
 void NewLayers::addSticker() {
-    if (const auto& sortView = m_editor.layerOrder().sortView)
-        sortView->collapseMenu();
+    m_uses.layerList.collapseLayerList();
     auto& route = EditorRoutes::shared().stickerPicker;
     if (!route) {
         EditorRoutes::reportEmpty("sticker picker");
         return;
     }
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
-    route(m_editor.sharedAs<EditViewController>(), stickerSelectSection,
-          [weakSelf](StickerImageModel sticker, int section) {
-              auto self = weakSelf.lock();
-              if (!self)
+    auto alive = m_uses.screen.lifetime();
+    route(m_uses.screen.presenter(), stickerSelectSection,
+          [alive, this](StickerImageModel sticker, int section) {
+              auto keep = alive.lock();
+              if (!keep)
                   return;
-              auto& layers = self->newLayers();
-              layers.stickerSelectSection = section;
-              auto view = layers.addStickerLayer(sticker.image, sticker.name);
+              stickerSelectSection = section;
+              auto view = addStickerLayer(sticker.image, sticker.name);
               if (view && view->editRenderModel())
-                  layers.insertModel(view->editRenderModel(),
-                                     EditCanvas::indexOfRenderView(*view, self->renderViews()));
+                  insertModel(view->editRenderModel(),
+                              EditCanvas::indexOfRenderView(*view, m_uses.views.renderViews()));
           });
 }
 
 void NewLayers::addPhoto() {
-    if (const auto& sortView = m_editor.layerOrder().sortView)
-        sortView->collapseMenu();
+    m_uses.layerList.collapseLayerList();
     auto& route = EditorRoutes::shared().photoPicker;
     if (!route) {
         EditorRoutes::reportEmpty("photo picker");
         return;
     }
     EditorRoutes::PhotoPickerRequest request;
-    request.from = m_editor.from;
+    request.from = m_uses.screen.entry();
     request.sampleType = kNormalSampleType;
-    std::weak_ptr<EditViewController> weakSelf = m_editor.weakAs<EditViewController>();
-    route(m_editor.sharedAs<EditViewController>(), request,
-          [weakSelf](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
-                     std::shared_ptr<gfx::Image>, bool isSample) {
-              auto self = weakSelf.lock();
-              if (!self || !image)
+    auto alive = m_uses.screen.lifetime();
+    route(m_uses.screen.presenter(), request,
+          [alive, this](std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image>,
+                        std::shared_ptr<gfx::Image>, bool isSample) {
+              auto keep = alive.lock();
+              if (!keep || !image)
                   return;
               // The whole photo: its subject is cut out on the cutout screen later.
               cutout::CutoutStyleModel source(std::move(image), nullptr, nullptr);
               source.isSample = isSample;
-              auto& layers = self->newLayers();
-              auto view = layers.addCutoutLayer(source, true);
+              auto view = addCutoutLayer(source, true);
               view->setShouldAICutout(true);
               if (view->editRenderModel())
-                  layers.insertModel(view->editRenderModel(),
-                                     EditCanvas::indexOfRenderView(*view, self->renderViews()));
-              if (auto* navigation = self->navigationController())
-                  navigation->popToViewController(*self, true);
+                  insertModel(view->editRenderModel(),
+                              EditCanvas::indexOfRenderView(*view, m_uses.views.renderViews()));
+              m_uses.screen.popToEditor();
           });
 }
 

@@ -1,10 +1,12 @@
 #include <editor/SaveFlow.h>
 
 #include <editor/CompositionSnapshot.h>
-#include <editor/EditViewController.h>
+#include <editor/EditDocument.h>
 #include <editor/EditorRoutes.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
 #include <editor/ExportBufferPool.h>
-#include <editor/LayerOrder.h>
+#include <editor/LayerList.h>
 #include <editor/RenderComposition.h>
 #include <editor/SaveReport.h>
 
@@ -31,36 +33,35 @@ constexpr double kExportSpinnerSide = 40;
 
 } // namespace
 
-SaveFlow::SaveFlow(EditViewController& editor)
-    : m_editor(editor), m_exportBuffers(std::make_shared<ExportBufferPool>()) {}
+SaveFlow::SaveFlow(Uses uses) : m_uses(uses), m_exportBuffers(std::make_shared<ExportBufferPool>()) {}
 
 SaveFlow::~SaveFlow() = default;
 
 void SaveFlow::prepareExport() {
-    const auto& document = m_editor.editModel();
+    const auto& document = m_uses.document.model();
     const double height = document.resolution;
     m_exportBuffers->prepare(ExportBufferPool::bytesFor(document.resize.aspect() * height, height),
                              [](std::function<void()> job) { exportQueue().async(std::move(job)); });
 }
 
 void SaveFlow::logSaveEvents() {
-    const auto& background = m_editor.backgroundView;
-    SaveReport::send(m_editor.editModel(), background ? background->imageView()->image() : nullptr,
+    const auto& background = m_uses.views.backgroundView();
+    SaveReport::send(m_uses.document.model(), background ? background->imageView()->image() : nullptr,
                      dispatchEditEvents);
 }
 
 void SaveFlow::showResolutionMenu(ui::Button& sender) {
-    m_editor.layerOrder().updateSortView(true);
+    m_uses.layerList.updateSortView(true);
     auto& route = EditorRoutes::shared().resolutionMenu;
     if (!route) {
         EditorRoutes::reportEmpty("export-size menu");
         return;
     }
-    std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-    route(sender.sharedAs<ui::View>(), m_editor.sharedAs<EditViewController>(), [weak](double height) {
-        if (auto self = weak.lock()) {
-            self->editModel().resolution = height;
-            self->saveFlow().prepareExport();
+    auto alive = m_uses.screen.lifetime();
+    route(sender.sharedAs<ui::View>(), m_uses.screen.presenter(), [alive, this](double height) {
+        if (auto keep = alive.lock()) {
+            m_uses.document.setExportHeight(height);
+            prepareExport();
         }
     });
 }
@@ -98,9 +99,8 @@ std::shared_ptr<gfx::Image> SaveFlow::croppedBackground(const std::shared_ptr<gf
 
 void SaveFlow::saveContent(ui::Button&) {
     using namespace foundation;
-    auto& editor = m_editor;
-    editor.layerOrder().updateSortView(true);
-    switch (editor.from.value_or(OperationEntry::create)) {
+    m_uses.layerList.updateSortView(true);
+    switch (m_uses.screen.entry().value_or(OperationEntry::create)) {
     case OperationEntry::create:
         EventAnalytics::track(SaveClick{"Create_Save"});
         break;
@@ -108,16 +108,16 @@ void SaveFlow::saveContent(ui::Button&) {
         EventAnalytics::track(SaveClick{"Canvas_Save"});
         break;
     case OperationEntry::template_:
-        if (const auto* item = std::get_if<materials::TemplateListItemModel>(&editor.defaultData);
+        if (const auto* item = std::get_if<materials::TemplateListItemModel>(&m_uses.screen.input());
             item && item->name)
             EventAnalytics::track(SaveFeatureTemplate{*item->name});
         EventAnalytics::track(
-            SaveClick{isCartoonTemplate(editor.defaultData) ? "Cartoon_Save" : "Template_Save"});
+            SaveClick{isCartoonTemplate(m_uses.screen.input()) ? "Cartoon_Save" : "Template_Save"});
         break;
     default:
         break;
     }
-    if (showResolutionHintIfNeeded(editor.resolutionMenuView))
+    if (showResolutionHintIfNeeded(m_uses.views.resolutionMenuView()))
         return;
     if (m_isExporting)
         return;
@@ -126,18 +126,19 @@ void SaveFlow::saveContent(ui::Button&) {
     // answering meanwhile; a spinner shows until the save page opens.
     m_isExporting = true;
     auto loading = ui::make<help::CircleLoadingView>(gfx::Rect{0, 0, kExportSpinnerSide, kExportSpinnerSide});
-    loading->setCenter(editor.view()->bounds().center());
-    editor.view()->addSubview(loading);
+    loading->setCenter(m_uses.views.rootView()->bounds().center());
+    m_uses.views.rootView()->addSubview(loading);
     loading->startAnimation();
     m_exportSpinner = loading;
-    auto snapshot = CompositionSnapshot::of(editor.editModel(), editor.centerView->bounds().size);
-    std::weak_ptr<EditViewController> weak = editor.weakAs<EditViewController>();
-    exportQueue().async([weak, snapshot = std::move(snapshot), buffers = m_exportBuffers] {
+    auto snapshot =
+        CompositionSnapshot::of(m_uses.document.model(), m_uses.views.centerView()->bounds().size);
+    auto alive = m_uses.screen.lifetime();
+    exportQueue().async([alive, this, snapshot = std::move(snapshot), buffers = m_exportBuffers] {
         auto image = renderComposition(snapshot, croppedBackground(snapshot.backgroundImage, snapshot.aspect),
                                        buffers.get());
-        core::DispatchQueue::main().async([weak, image = std::move(image)]() mutable {
-            if (auto self = weak.lock())
-                self->saveFlow().exportFinished(std::move(image));
+        core::DispatchQueue::main().async([alive, this, image = std::move(image)]() mutable {
+            if (auto keep = alive.lock())
+                exportFinished(std::move(image));
         });
     });
 }
@@ -162,11 +163,10 @@ void SaveFlow::exportFinished(std::shared_ptr<gfx::Image> image) {
         EditorRoutes::reportEmpty("save page");
         return;
     }
-    auto& editor = m_editor;
-    route(editor.sharedAs<EditViewController>(),
-          EditorRoutes::SaveRequest{std::move(image), editor.from, isCartoonTemplate(editor.defaultData),
-                                    toAny(editor.defaultData)});
-    editor.document().markSaved();
+    route(m_uses.screen.presenter(),
+          EditorRoutes::SaveRequest{std::move(image), m_uses.screen.entry(),
+                                    isCartoonTemplate(m_uses.screen.input()), m_uses.screen.input()});
+    m_uses.document.markSaved();
     logSaveEvents();
     EventAnalytics::track(NewUser{"Save"});
 }

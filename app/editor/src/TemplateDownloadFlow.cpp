@@ -2,10 +2,12 @@
 // package and the conversion of its document into the first composition.
 #include <editor/TemplateDownloadFlow.h>
 
-#include <editor/EditCanvas.h>
-#include <editor/EditToolBars.h>
-#include <editor/EditViewController.h>
-#include <editor/LayerOrder.h>
+#include <editor/CanvasLayers.h>
+#include <editor/EditDocument.h>
+#include <editor/EditorScreen.h>
+#include <editor/EditorViews.h>
+#include <editor/LayerBar.h>
+#include <editor/LayerList.h>
 
 #include <editor/TemplateConverter.h>
 #include <editor/TemplateSize.h>
@@ -81,11 +83,8 @@ void TemplateDownloadFlow::setTemplateDownloader(std::shared_ptr<materials::Mate
 
 void TemplateDownloadFlow::loadTemplateDocument(const materials::TemplateListItemModel& item) {
     const double aspect = ratioAspect(item);
-    m_editor.canvas().updateCanvasAspect(true, aspect);
-    auto& resize = m_editor.editModel().resize;
-    resize.originalAspect = aspect;
-    resize.aspectSetting = foundation::CanvasSetting{
-        aspect, std::nullopt, std::nullopt, nullptr, foundation::CanvasSettingType::original, std::nullopt};
+    m_uses.canvas.updateCanvasAspect(true, aspect);
+    m_uses.document.setOriginalAspect(aspect);
     loadTemplate(item);
 }
 
@@ -96,16 +95,17 @@ void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& 
     // The package goes by its list path, so that its local copy lands where localResourceURL() looks.
     const auto& package = item.resourcePath;
     if (!package || isBlank(*package)) {
-        m_editor.layerOrder().canShowTapGuideView = true;
+        m_uses.layerList.allowLayerGuide();
         loadTemplateConfig(emptyDocument(item));
-        m_editor.record(EditRecordType::init);
+        m_uses.document.record(EditRecordType::init);
         return;
     }
 
-    const auto& downloadProgress = m_editor.downloadProgress;
+    const auto& downloadProgress = m_uses.views.downloadProgress();
     downloadProgress->setAspect(ratioAspect(item));
-    const bool dark = foundation::AppConfig::shared().appearance() == 2 ||
-                      m_editor.view()->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+    const bool dark =
+        foundation::AppConfig::shared().appearance() == 2 ||
+        m_uses.views.rootView()->traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
     downloadProgress->setCoverURL(item.thumbnailURL(dark, false));
 
     bool needsDownload = item.ignoreCache.value_or(false);
@@ -139,11 +139,11 @@ void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& 
         bar.setMaxProgress(1);
         // Nothing waits for this bar: it stops once it has run out.
         bar.setCompletion([] {});
-        std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-        core::DispatchQueue::main().async([weak, file = *local] {
-            if (auto self = weak.lock()) {
-                self->templateFlow().applyTemplatePackage(file);
-                self->downloadProgress->setHidden(true);
+        auto alive = m_uses.screen.lifetime();
+        core::DispatchQueue::main().async([alive, this, file = *local] {
+            if (auto keep = alive.lock()) {
+                applyTemplatePackage(file);
+                m_uses.views.downloadProgress()->setHidden(true);
             }
         });
         return;
@@ -151,7 +151,7 @@ void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& 
     auto packageRequest = materials::MaterialDownloader::resolve(*package);
     if (!packageRequest) {
         // Refused address: nothing will arrive, so the empty canvas is the first document.
-        m_editor.record(EditRecordType::init);
+        m_uses.document.record(EditRecordType::init);
         downloadProgress->progress()->halt();
         showDownloadFailed();
         return;
@@ -184,59 +184,56 @@ void TemplateDownloadFlow::applyTemplatePackage(const std::filesystem::path& pac
         // The next opening downloads it again.
         std::error_code ignored;
         std::filesystem::remove(package, ignored);
-        m_editor.record(EditRecordType::init);
+        m_uses.document.record(EditRecordType::init);
         showDownloadFailed();
         return;
     }
     loadTemplateConfig(*config);
-    m_editor.record(EditRecordType::init);
+    m_uses.document.record(EditRecordType::init);
 }
 
 void TemplateDownloadFlow::loadTemplateConfig(const materials::TemplateConfig& config) {
     // The template's units follow the canvas's size, which is known only after a layout.
-    auto& editor = m_editor;
-    editor.view()->layoutIfNeeded();
+    m_uses.views.rootView()->layoutIfNeeded();
     TemplateConverter::Canvas canvas;
-    canvas.size = editor.centerView->bounds().size;
+    canvas.size = m_uses.views.centerView()->bounds().size;
     canvas.workspace = foundation::FilePath::editPath();
-    if (const auto* item = std::get_if<materials::TemplateListItemModel>(&editor.defaultData))
+    if (const auto* item = std::get_if<materials::TemplateListItemModel>(&m_uses.screen.input()))
         canvas.ratioName = item->ratio.name;
-    canvas.resolution = editor.editModel().resolution;
-    editor.editModel() = TemplateConverter::makeEditModel(config, canvas);
-    const EditModel document = editor.editModel();
-    editor.canvas().reloadCanvas(document);
-    editor.toolBars().updateAddPhotoItem();
+    canvas.resolution = m_uses.document.model().resolution;
+    m_uses.document.load(TemplateConverter::makeEditModel(config, canvas));
+    const EditModel document = m_uses.document.model();
+    m_uses.canvas.reloadCanvas(document);
+    m_uses.layerBar.updateAddPhotoItem();
 }
 
 void TemplateDownloadFlow::cancelDownload() {
     templateDownloader()->cancelDownloads();
-    m_editor.dismiss(true);
+    m_uses.screen.close();
 }
 
 void TemplateDownloadFlow::showTemplateThumbnail() {
-    const auto& downloadProgress = m_editor.downloadProgress;
+    const auto& downloadProgress = m_uses.views.downloadProgress();
     downloadProgress->setHidden(!downloadProgress->isHidden());
-    m_editor.previewThumbnailButton->setImage(
+    m_uses.views.previewThumbnailButton()->setImage(
         ui::ImageAssets::named(downloadProgress->isHidden() ? "eye_slash_fill" : "eye_fill"),
         ui::ControlState::Normal);
 }
 
 void TemplateDownloadFlow::hideDownloadProgress() {
-    auto& editor = m_editor;
-    editor.downloadProgress->setHidden(true);
-    editor.bottomInsertView->setBackgroundColor(foundation::ColorUtilities::background3());
-    editor.cancelButtonContainer->setHidden(true);
-    editor.editBarView->setHidden(false);
-    editor.topBar->setHidden(false);
+    m_uses.views.downloadProgress()->setHidden(true);
+    m_uses.views.bottomInsertView()->setBackgroundColor(foundation::ColorUtilities::background3());
+    m_uses.views.cancelButtonContainer()->setHidden(true);
+    m_uses.views.editBarView()->setHidden(false);
+    m_uses.views.topBar()->setHidden(false);
 }
 
 void TemplateDownloadFlow::didAddDownload(const core::URL&) {
-    auto& editor = m_editor;
-    editor.downloadProgress->setHidden(false);
-    editor.cancelButtonContainer->setHidden(false);
-    editor.editBarView->setHidden(true);
-    editor.topBar->setHidden(true);
-    editor.bottomInsertView->setBackgroundColor(gfx::Color::clear());
+    m_uses.views.downloadProgress()->setHidden(false);
+    m_uses.views.cancelButtonContainer()->setHidden(false);
+    m_uses.views.editBarView()->setHidden(true);
+    m_uses.views.topBar()->setHidden(true);
+    m_uses.views.bottomInsertView()->setBackgroundColor(gfx::Color::clear());
 }
 
 void TemplateDownloadFlow::showDownloadFailed() {
@@ -245,7 +242,7 @@ void TemplateDownloadFlow::showDownloadFailed() {
     m_failureToastWaiting = true;
     // The editor may still be sliding in: the toast lasts half a second and would go unread.
     std::weak_ptr<TemplateDownloadFlow> weak = weak_from_this();
-    m_editor.whenAppeared([weak] {
+    m_uses.screen.whenAppeared([weak] {
         if (auto self = weak.lock())
             self->m_failureToastWaiting = false;
         foundation::ToastUtil::showDownloadFailed();
@@ -256,22 +253,21 @@ void TemplateDownloadFlow::didFailDownload(const core::URL& url) {
     core::Logger::error("template: download failed: " + url.absoluteString());
     // Without its package the bar could never finish: it stops, and the cover waits for Cancel.
     if (url.absoluteString() == m_packageAddress)
-        m_editor.downloadProgress->progress()->halt();
+        m_uses.views.downloadProgress()->progress()->halt();
     showDownloadFailed();
 }
 
 void TemplateDownloadFlow::didFinishDownload(const core::URL& url, const std::filesystem::path& file,
                                              std::size_t) {
     if (isTemplatePackage(file)) {
-        auto& bar = *m_editor.downloadProgress->progress();
+        auto& bar = *m_uses.views.downloadProgress()->progress();
         // Everything has arrived: the package comes last in the queue.
         bar.setMaxProgress(1);
-        std::weak_ptr<EditViewController> weak = m_editor.weakAs<EditViewController>();
-        auto apply = [weak, file] {
-            if (auto self = weak.lock()) {
-                auto& flow = self->templateFlow();
-                flow.applyTemplatePackage(file);
-                flow.hideDownloadProgress();
+        auto alive = m_uses.screen.lifetime();
+        auto apply = [alive, this, file] {
+            if (auto keep = alive.lock()) {
+                applyTemplatePackage(file);
+                hideDownloadProgress();
             }
         };
         if (bar.timerProgress() >= 1) {
@@ -291,7 +287,7 @@ void TemplateDownloadFlow::didFinishDownload(const core::URL& url, const std::fi
 
 void TemplateDownloadFlow::didUpdateDownloadProgress(const core::URL&, const net::HttpProgress& progress,
                                                      std::size_t taskCount) {
-    auto& bar = *m_editor.downloadProgress->progress();
+    auto& bar = *m_uses.views.downloadProgress()->progress();
     const double n = std::max(bar.step(), 1);
     const double remaining = static_cast<double>(taskCount);
     bar.setMaxProgress((n - remaining) / n + progress.fractionCompleted() / n);

@@ -64,7 +64,7 @@ void TextRenderModel::renderImage() {
     // order, so that the context draws into it directly (the picture is BGRA either way).
     bitmap.context().scale(scale, scale);
     drawText(bitmap.context(), false, scale, 0, 1);
-    m_thumbnailImage = bitmap.makeImage();
+    m_pictures.setThumbnailImage(bitmap.makeImage());
 }
 
 void TextRenderModel::drawText(gfx::Context& context, bool flipped, double layerScale, double angle,

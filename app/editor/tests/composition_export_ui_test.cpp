@@ -87,7 +87,7 @@ void drawFromFullSize(const EditRenderModel& model, gfx::Context& context, gfx::
     const double k = context.size().width / canvas.width;
     const double imageScale = model.imageScale();
     const auto source = model.originalImage()->withScale(1, gfx::Image::Orientation::Up);
-    const double margin = std::ceil((EditRenderModel::strokeUnit() + model.maxShadowBlurPixel) * imageScale);
+    const double margin = std::ceil((LayerPictures::strokeUnit() + model.maxShadowBlurPixel) * imageScale);
     const auto padded = foundation::ImageUtilities::padded(source, margin);
     const double layerWidth = padded->pixelWidth() / scale / imageScale;
     const double layerHeight = padded->pixelHeight() / scale / imageScale;
@@ -95,9 +95,10 @@ void drawFromFullSize(const EditRenderModel& model, gfx::Context& context, gfx::
     if (model.borderStyle != panels::BorderStyle::clear) {
         auto traced = gfx::GaussianBlur::apply(*padded, imageScale * model.blurredRadius / 2);
         const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(traced), traced};
-        border = model.makeHDBorderImage(builder, model.borderStyle, model.borderColors, model.borderWidth);
+        border = model.pictures().makeHDBorderImage(builder, model.borderStyle, model.borderColors,
+                                                    model.borderWidth, imageScale);
     }
-    const auto shadow = EditRenderModel::makeShadowImage(
+    const auto shadow = LayerPictures::makeShadowImage(
         padded, border, model.shadowColor, model.maxShadowBlurPixel * model.shadowBlur * imageScale);
     const double mirror = model.isFlip ? -1 : 1;
     const gfx::Rect padRect{-layerWidth / 2, -layerHeight / 2, layerWidth, layerHeight};

@@ -96,6 +96,16 @@ TEST_F(EditDocumentTest, EveryMutationIsOneStepThatUndoAndRedoRoundTrip) {
              t.document.record(EditRecordType::changeFrame, Ids{t.names[1]});
          },
          Kind::frames, Kind::frames},
+        {"committed frame",
+         [](Subject& t) { t.document.commitFrame(t.names[0], gfx::AffineTransform::translation(-30, 40)); },
+         Kind::frames, Kind::frames},
+        {"committed aspect",
+         [](Subject& t) {
+             t.document.commitAspect(foundation::CanvasSetting{0.75, std::nullopt, std::nullopt, nullptr,
+                                                               foundation::CanvasSettingType::value,
+                                                               std::nullopt});
+         },
+         Kind::whole, Kind::whole},
         {"opacity",
          [](Subject& t) {
              t.at(2)->opacity = 0.25;
@@ -213,6 +223,19 @@ TEST_F(EditDocumentOf3Test, CommittingTheBackgroundTheDocumentHoldsTakesNoStep) 
         EditBackgroundSetting::fromColors({"#FF0000FF"}, std::nullopt, false, std::nullopt), std::nullopt);
     EXPECT_EQ(document.history().records().size(), steps);
     EXPECT_EQ(document.model().background.colors, (std::vector<std::string>{"#FF0000FF"}));
+}
+
+TEST_F(EditDocumentOf3Test, CommittingWhatTheDocumentHoldsTakesNoStep) {
+    const auto steps = document.history().records().size();
+    document.commitFrame(names[1], at(1)->transform);
+    document.commitAspect(std::nullopt);
+    document.commitAspect(document.model().resize.aspectSetting);
+    EXPECT_EQ(document.history().records().size(), steps);
+
+    // The export height is a setting of the save, not a step.
+    document.setExportHeight(1080);
+    EXPECT_EQ(document.model().resolution, 1080);
+    EXPECT_EQ(document.history().records().size(), steps);
 }
 
 TEST_F(EditDocumentOf3Test, RestoringTheCurrentStepThrowsAwayWhatAPanelChanged) {

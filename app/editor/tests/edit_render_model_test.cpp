@@ -153,7 +153,7 @@ TEST_F(EditRenderModelTest, NoImageClearsTheDerivedImagesAndNothingElse) {
     EXPECT_FALSE(model->thumbnailImageWithExtension());
     EXPECT_FALSE(model->hdImage());
     EXPECT_FALSE(model->gpuImage());
-    EXPECT_FALSE(model->borderBuilder());
+    EXPECT_FALSE(model->pictures().borderBuilder());
     EXPECT_EQ(model->imageScale(), 2);
     EXPECT_EQ(model->borderImage(), border);
     EXPECT_TRUE(model->originalImage());
@@ -173,11 +173,11 @@ TEST_F(EditRenderModelTest, TheBlurBeforeTracingIsSkippedForTinySourcesOrRadiusZ
     model->setOriginalImage(solid(100, 100));
     model->makeBorderBuilder();
     EXPECT_EQ(model->rebuildCounts().imageBlurs, 0);
-    EXPECT_TRUE(model->borderBuilder());
+    EXPECT_TRUE(model->pictures().borderBuilder());
     // No thumbnail: nothing changes.
     EditRenderModel empty;
     empty.makeBorderBuilder();
-    EXPECT_FALSE(empty.borderBuilder());
+    EXPECT_FALSE(empty.pictures().borderBuilder());
 }
 
 TEST_F(EditRenderModelTest, EqualityComparesSettingsNotImages) {
@@ -236,6 +236,35 @@ TEST_F(EditRenderModelTest, CopyAppearanceKeepsTheReceiversIdAndCopyRenderModelM
     EXPECT_EQ(duplicate->thumbnailImage(), source->thumbnailImage());
     duplicate->id = source->id;
     EXPECT_TRUE(*duplicate == *source);
+}
+
+// Both copies put a shadow without colour back to its defaults at their own point of the copy: the
+// settings copy before taking blur, strength, offset and lean, the appearance copy after taking the blur.
+TEST_F(EditRenderModelTest, TheCopiesResetAColourlessShadowAtTheirOwnPoint) {
+    auto source = modelWith(solid(1440, 360));
+    source->shadowBlur = 0.9;
+    source->shadowDegree = 0.8;
+    source->translationTransform = gfx::AffineTransform::translation(3, 4);
+    source->bevelTransform = gfx::AffineTransform::scale(1, 0.5);
+
+    const auto settings = source->copy();
+    EXPECT_EQ(settings->id, source->id);
+    EXPECT_EQ(settings->imageScale(), 2);
+    EXPECT_FALSE(settings->hdImage());
+    EXPECT_EQ(settings->shadowBlur, 0.9);
+    EXPECT_EQ(settings->shadowDegree, 0.8);
+    EXPECT_EQ(settings->translationTransform, source->translationTransform);
+    EXPECT_EQ(settings->bevelTransform, source->bevelTransform);
+    EXPECT_TRUE(*settings == *source);
+
+    EditRenderModel appearance;
+    appearance.copyAppearance(*source);
+    EXPECT_EQ(appearance.shadowBlur, 0.5);
+    EXPECT_EQ(appearance.shadowDegree, 0.8);
+    EXPECT_EQ(appearance.translationTransform, source->translationTransform);
+    EXPECT_EQ(appearance.bevelTransform, source->bevelTransform);
+    EXPECT_EQ(appearance.imageScale(), 2);
+    EXPECT_EQ(appearance.hdImage(), source->hdImage());
 }
 
 TEST_F(EditRenderModelTest, ResetShadowIfNeededRestoresTheDefaultsWithoutAColour) {
@@ -316,7 +345,7 @@ TEST_F(EditRenderModelTest, TheFilterChainRunsEffectThenTableThenAdjust) {
     };
     for (const auto& c : cases) {
         stages->calls.clear();
-        const auto result = EditRenderModel::filteredGPUImage(black, c.filter, c.adjust);
+        const auto result = LayerFilter::filtered(black, c.filter, c.adjust);
         EXPECT_EQ(stages->calls, c.calls) << c.name;
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(pixelAt(*result, 1, 1), c.result) << c.name;
@@ -325,10 +354,10 @@ TEST_F(EditRenderModelTest, TheFilterChainRunsEffectThenTableThenAdjust) {
     // A stage without output keeps its input.
     stages->answer = false;
     stages->calls.clear();
-    const auto kept = EditRenderModel::filteredGPUImage(black, cases[0].filter, cases[0].adjust);
+    const auto kept = LayerFilter::filtered(black, cases[0].filter, cases[0].adjust);
     EXPECT_EQ(stages->calls.size(), 3u);
     EXPECT_EQ(kept, black);
-    EXPECT_FALSE(EditRenderModel::filteredGPUImage(nullptr, cases[0].filter, cases[0].adjust));
+    EXPECT_FALSE(LayerFilter::filtered(nullptr, cases[0].filter, cases[0].adjust));
 }
 
 // The built-in stages render: an unknown effect is skipped, and saturation 0 leaves the Rec. 709 grey.
@@ -354,19 +383,20 @@ TEST_F(EditRenderModelTest, OutlineStylesOnTheCanvas) {
     EXPECT_EQ(single->pixelWidth(), model->thumbnailImageWithExtension()->pixelWidth());
     // The disc's edge at (105 + 40, 105 + 100) carries the line.
     EXPECT_TRUE(testkit::near(pixelAt(*single, 145, 205), testkit::red, 2));
-    EXPECT_TRUE(model->basePaths());
+    EXPECT_TRUE(model->pictures().basePaths());
 
     // Dash paths follow the contours grown by a quarter unit.
     model->updateBorder(panels::BorderStyle::dash, model->borderColors, 0.3);
-    ASSERT_TRUE(model->dashPaths());
-    EXPECT_EQ(*model->dashPaths(), *model->borderBuilder()->builder->generateBorderWithExpandWidth(
-                                       EditRenderModel::strokeUnit() / 4, false));
+    ASSERT_TRUE(model->pictures().dashPaths());
+    EXPECT_EQ(*model->pictures().dashPaths(),
+              *model->pictures().borderBuilder()->builder->generateBorderWithExpandWidth(
+                  LayerPictures::strokeUnit() / 4, false));
 
     // Neon is blurred with σ = W / 6: its band has soft edges.
     model->borderColors = {gfx::Color::rgb(1, 0, 0), gfx::Color::rgb(0, 0, 1)};
     model->updateBorder(panels::BorderStyle::neon, model->borderColors, 0.3);
     ASSERT_TRUE(model->borderImage());
-    const double w = EditRenderModel::strokeUnit() * 0.3;
+    const double w = LayerPictures::strokeUnit() * 0.3;
     EXPECT_GT(pixelAt(*model->borderImage(), 145 - w / 2 - 2, 205).a, 0);
     EXPECT_LT(pixelAt(*model->borderImage(), 145 - w / 2 - 2, 205).a, 128);
 
@@ -382,7 +412,7 @@ TEST_F(EditRenderModelTest, TheShadowIsTheBlurredSilhouetteShownInItsColourAtIts
         makeImage(200, 100, [](int x, int) { return x < 100 ? testkit::red : testkit::transparent; }));
     model->shadowColor = gfx::Color::rgb(0, 0, 1);
     model->updateShadow(true);
-    const auto shadow = model->shadowImage();
+    const auto shadow = model->pictures().shadowImage();
     ASSERT_TRUE(shadow);
     const double row = 105 + 50;
     const double inside = pixelAt(*shadow, 155, row).a;
@@ -406,7 +436,7 @@ TEST_F(EditRenderModelTest, TheShadowIsTheBlurredSilhouetteShownInItsColourAtIts
     model->shadowColor = gfx::Color::clear();
     model->resetShadowIfNeeded();
     model->updateShadow(false);
-    EXPECT_FALSE(model->shadowImage());
+    EXPECT_FALSE(model->pictures().shadowImage());
     EXPECT_FALSE(model->shadowDisplayImage());
 }
 
@@ -435,7 +465,7 @@ TEST_F(EditRenderModelTest, ShadowChangesRebuildOnlyWhatTheyNeed) {
     model->updateBorder(panels::BorderStyle::single, {gfx::Color::white()}, 1.0);
     model->updateShadow(true);
     EXPECT_EQ(model->rebuildCounts().silhouettes, counts.silhouettes + 1);
-    EXPECT_GT(pixelAt(*model->texture(), 105 + 40 - 20, 205).a, 250);
+    EXPECT_GT(pixelAt(*model->pictures().texture(), 105 + 40 - 20, 205).a, 250);
 }
 
 TEST_F(EditRenderModelTest, ReplaceableMasksAreHalfBlack) {

@@ -292,7 +292,7 @@ TEST_F(EditViewControllerTest, SavingShowsTheMenuFirstThenHandsTheRenderedPictur
     EXPECT_EQ(image->pixelWidth(), 1440);
     EXPECT_EQ(image->pixelHeight(), 1920);
     EXPECT_FALSE(saved[0].from);
-    EXPECT_TRUE(std::any_cast<cutout::CutoutStyleModel>(&saved[0].data));
+    EXPECT_TRUE(std::get_if<cutout::CutoutStyleModel>(&saved[0].input));
 
     // Written as PNG and read back, the square is where the canvas shows it.
     const auto png = gfx::ImageEncoder::png(*image);

@@ -139,15 +139,16 @@ TEST_F(ExportDrawingTest, TheExportOutlineIsScaledByTheImageScale) {
     const int margin = 420;
     const auto padded = foundation::ImageUtilities::padded(model->originalImage(), margin);
     const BorderBuilder builder{std::make_shared<cutout::ContoursHandler>(padded), padded};
-    const auto border =
-        model->makeHDBorderImage(builder, panels::BorderStyle::single, {gfx::Color::white()}, 0.3);
+    const auto border = model->pictures().makeHDBorderImage(builder, panels::BorderStyle::single,
+                                                            {gfx::Color::white()}, 0.3, model->imageScale());
     ASSERT_TRUE(border);
     // Across the top edge: a band of 4 × 86.4 × 0.3 = 103.68 px.
     int covered = 0;
     for (int y = margin - 100; y < margin + 100; ++y)
         covered += pixelAt(*border, margin + 1440, y + 0.5).a >= 128;
     EXPECT_NEAR(covered, 103.7, 1);
-    EXPECT_FALSE(model->makeHDBorderImage(builder, panels::BorderStyle::clear, {gfx::Color::white()}, 0.3));
+    EXPECT_FALSE(model->pictures().makeHDBorderImage(builder, panels::BorderStyle::clear,
+                                                     {gfx::Color::white()}, 0.3, model->imageScale()));
 }
 
 } // namespace editor

@@ -2,7 +2,7 @@
 
 #include <panels/ImageFilter.h>
 
-#include <editor/EditRenderModel.h>
+#include <editor/LayerFilter.h>
 #include <gfx/RowThreadLimit.h>
 
 #include <gtest/gtest.h>
@@ -60,13 +60,13 @@ TEST(FilterChainThreads, OverlappingChainsShareNothing) {
     AdjustParams second;
     second.hue = 1;
     second.sharpen = 0.4;
-    using editor::EditRenderModel;
-    const auto aloneA = EditRenderModel::filteredGPUImage(photo, sepia, first);
-    const auto aloneB = EditRenderModel::filteredGPUImage(photo, tv, second);
+    using editor::LayerFilter;
+    const auto aloneA = LayerFilter::filtered(photo, sepia, first);
+    const auto aloneB = LayerFilter::filtered(photo, tv, second);
     for (int round = 0; round < 2; ++round) {
         std::shared_ptr<gfx::Image> a, b;
-        std::thread worker([&] { a = EditRenderModel::filteredGPUImage(photo, sepia, first); });
-        b = EditRenderModel::filteredGPUImage(photo, tv, second);
+        std::thread worker([&] { a = LayerFilter::filtered(photo, sepia, first); });
+        b = LayerFilter::filtered(photo, tv, second);
         worker.join();
         ASSERT_TRUE(a && b);
         EXPECT_TRUE(sameBytes(*a, *aloneA));

@@ -178,8 +178,8 @@ TEST_F(FilterPanelTest, ConfirmRendersInFullAndRecordsOneStepThatOneUndoTakesBac
     EXPECT_FALSE(photoView->showsFilterPreview());
     EXPECT_EQ(shownWidth(*photoView), full);
     // The full picture is the chain's output for the stored settings.
-    const auto expected = panels::ImageFilter::convert(
-        EditRenderModel::filteredGPUImage(model.gpuImage(), model.filter, model.adjust));
+    const auto expected =
+        panels::ImageFilter::convert(LayerFilter::filtered(model.gpuImage(), model.filter, model.adjust));
     EXPECT_EQ(rgbaBytes(*model.hdImage()), rgbaBytes(*expected));
     EXPECT_TRUE(testkit::near(shownAt(*photoView), filtered, 6));
     ASSERT_EQ(screen->history().records().size(), records + 1);

@@ -62,8 +62,7 @@ TEST_F(FilteredLayer, ATableAndAdjustmentShowOnTheCanvasAndInTheExport) {
         core::URL::fileURL(std::filesystem::path(CORVANE_LOOKUP_TABLES_DIR) / "warm.png")};
     AdjustParams adjust;
     adjust.brightness = 0.3;
-    const auto expected =
-        pixel(*editor::EditRenderModel::filteredGPUImage(solid(4, 4, grey), filter, adjust), 1, 1);
+    const auto expected = pixel(*editor::LayerFilter::filtered(solid(4, 4, grey), filter, adjust), 1, 1);
     ASSERT_GT(expected[0], grey[0] + 60);
 
     auto canvas = ui::make<ui::View>(kFrame);

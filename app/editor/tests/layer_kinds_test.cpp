@@ -52,7 +52,7 @@ TEST_F(LayerKindsTest, CutOutLayersAndReplaceability) {
     EXPECT_TRUE(slot.isReplaceable());
     // The layer shows the cut-out, not the photo.
     EXPECT_EQ(slot.originalImage(), slot.cutoutModel->saveImage);
-    EXPECT_TRUE(slot.borderBuilder());
+    EXPECT_TRUE(slot.pictures().borderBuilder());
     EXPECT_TRUE(slot.imageMaskImage());
 }
 
@@ -96,7 +96,7 @@ TEST_F(LayerKindsTest, SnapshotsKeepPicturesInFilesAndRestoresBringThemBack) {
         auto snapshot = layer->snapshotCopy();
         // The settings step derives nothing.
         EXPECT_FALSE(snapshot->thumbnailImage());
-        EXPECT_FALSE(snapshot->borderBuilder());
+        EXPECT_FALSE(snapshot->pictures().borderBuilder());
         const auto written = snapshot->writeSnapshotImages();
         EXPECT_FALSE(written.empty());
         for (const auto& file : written)

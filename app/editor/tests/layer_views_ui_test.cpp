@@ -158,10 +158,10 @@ TEST_F(LayerViewsTest, PanelCallsRebuildOnlyWhatTheyChange) {
     EXPECT_EQ(view->borderImageView()->image(), model.borderImage());
 
     counts = model.rebuildCounts();
-    const auto shadow = model.shadowImage();
+    const auto shadow = model.pictures().shadowImage();
     view->setShadowDegree(nullptr, 0.9);
     EXPECT_EQ(model.rebuildCounts().shadowBlurs, counts.shadowBlurs);
-    EXPECT_EQ(model.shadowImage(), shadow);
+    EXPECT_EQ(model.pictures().shadowImage(), shadow);
     EXPECT_EQ(model.shadowDegree, 0.9);
     view->setShadowBlur(nullptr, 0.8);
     EXPECT_EQ(model.rebuildCounts().silhouettes, counts.silhouettes);

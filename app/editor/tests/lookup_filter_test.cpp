@@ -2,7 +2,7 @@
 
 #include <panels/ImageFilter.h>
 
-#include <editor/EditRenderModel.h>
+#include <editor/LayerFilter.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
@@ -96,7 +96,7 @@ TEST_F(LookupFilter, UnreadableOrMisshapenTablesGiveNoOutput) {
     EditFilter filter{"pack", std::nullopt, 0.8, std::nullopt, core::URL::fileURL(m_folder / "small.png")};
     AdjustParams adjust;
     adjust.brightness = 0.3;
-    auto chained = editor::EditRenderModel::filteredGPUImage(photo, filter, adjust);
+    auto chained = editor::LayerFilter::filtered(photo, filter, adjust);
     auto adjustedOnly = ImageFilter::adjustFilterOutput(adjust, *photo);
     ASSERT_TRUE(chained && adjustedOnly);
     EXPECT_TRUE(sameBytes(*chained, *adjustedOnly));
@@ -147,7 +147,7 @@ TEST_F(LookupFilter, AReplacedOrRemovedTableFileIsReadAgain) {
 TEST_F(LookupFilter, ANamedEffectRunsBeforeTheTable) {
     const auto red = solid(4, 4, {255, 0, 0, 255});
     EditFilter filter{"template", std::nullopt, 1, "grayscale", table("warm.png")};
-    auto chained = editor::EditRenderModel::filteredGPUImage(red, filter, std::nullopt);
+    auto chained = editor::LayerFilter::filtered(red, filter, std::nullopt);
     auto grey = ImageFilter::customFilterOutput("grayscale", 1, *red);
     ASSERT_TRUE(chained && grey);
     auto expected = ImageFilter::lookupFilterOutput(table("warm.png"), 1, *grey);

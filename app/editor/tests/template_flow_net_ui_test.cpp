@@ -334,7 +334,7 @@ TEST_F(TemplateFlowTest, PageViewsAndSaveEventsFollowTheEntry) {
         EXPECT_TRUE(has(events, "SaveFeature_Template", "Sunny"));
         ASSERT_EQ(saves.size(), 1u);
         EXPECT_EQ(saves[0].isCartoon, test.cartoon);
-        EXPECT_TRUE(std::any_cast<materials::TemplateListItemModel>(&saves[0].data));
+        EXPECT_TRUE(std::get_if<materials::TemplateListItemModel>(&saves[0].input));
     }
 }
 

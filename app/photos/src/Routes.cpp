@@ -30,7 +30,9 @@ void registerRoutes() {
         page->setImage(std::move(request.image));
         page->setFrom(request.from);
         page->isCartoon = request.isCartoon;
-        page->data = std::move(request.data);
+        // The save page goes on only from a template entry; a cut-out gives it nothing to go on from.
+        if (auto* item = std::get_if<materials::TemplateListItemModel>(&request.input))
+            page->data = std::move(*item);
         navigation->pushViewController(page, true);
     };
     routes.resolutionMenu = [](const std::shared_ptr<ui::View>& anchor,

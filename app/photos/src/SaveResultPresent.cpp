@@ -110,10 +110,6 @@ void withPageViewType(std::optional<OperationEntry> origin, bool isCartoon, Acti
     }
 }
 
-bool isTemplateItem(const std::any& data) {
-    return data.type() == typeid(materials::TemplateListItemModel);
-}
-
 } // namespace
 
 SaveResultPresent::Environment SaveResultPresent::Environment::standard() {
@@ -452,8 +448,8 @@ void SaveResultPresent::createNew() {
         auto& home = foundation::HomeServices::shared();
         switch (*from) {
         case OperationEntry::template_:
-            if (isTemplateItem(data))
-                home.openEditor(view->presentingController(), data, OperationEntry::template_, false, false);
+            if (data)
+                home.openEditor(view->presentingController(), *data, OperationEntry::template_, false, false);
             break;
         case OperationEntry::create:
             view->openCutoutFlow(nullptr, true);
@@ -470,8 +466,8 @@ void SaveResultPresent::createNew() {
             break;
         case OperationEntry::avatar:
         case OperationEntry::hairstyle:
-            if (isTemplateItem(data))
-                view->openAvatarFlow(data, true);
+            if (data)
+                view->openAvatarFlow(*data, true);
             break;
         case OperationEntry::aiBackground:
             view->openAIBackgroundFlow(true);

@@ -65,9 +65,8 @@ std::string text(const char* key) {
     return foundation::LanguageUtil::stringWithKey(key);
 }
 
-bool isHairStyle(const std::any& item) {
-    const auto* model = std::any_cast<materials::TemplateListItemModel>(&item);
-    return model && model->isHairStyle.value_or(false);
+bool isHairStyle(const materials::TemplateListItemModel& item) {
+    return item.isHairStyle.value_or(false);
 }
 
 // The colour for the style: dark or light.
@@ -504,7 +503,8 @@ void SaveResultViewController::openAIBackgroundFlow(bool isCreateNew) {
     dismissPage();
 }
 
-void SaveResultViewController::openAvatarFlow(const std::any& item, bool isCreateNew) {
+void SaveResultViewController::openAvatarFlow(const materials::TemplateListItemModel& item,
+                                              bool isCreateNew) {
     if (!isCreateNew)
         logClick("AIFilter");
     prepareDismissal();

@@ -41,7 +41,8 @@ protected:
     // A presenter whose page is attached without a save (no photo manager).
     std::shared_ptr<SaveResultPresent>
     attached(std::optional<OperationEntry> origin,
-             std::optional<SaveResultPresent::SaveResultKits> kits = std::nullopt, std::any data = {}) {
+             std::optional<SaveResultPresent::SaveResultKits> kits = std::nullopt,
+             std::optional<materials::TemplateListItemModel> data = std::nullopt) {
         SaveResultPresent::Environment environment{WUSaveImageUtil(nullptr, {}), nullptr, {}, &defaults,
                                                    [kits] { return kits; },      {}};
         auto presenter = SaveResultPresent::create(std::move(environment));
@@ -192,7 +193,7 @@ TEST_F(SaveResultRoutesTest, CreateNewOpensTheOriginAgainAndEndsItsFlow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.origin ? std::string(foundation::rawValue(*c.origin)) : "none");
         home->clear();
-        auto presenter = attached(c.origin, std::nullopt, c.withItem ? std::any(item) : std::any(42));
+        auto presenter = attached(c.origin, std::nullopt, c.withItem ? std::optional(item) : std::nullopt);
         for (auto reset : {&foundation::TemplatePV::resetPageViews, &foundation::CreatePV::resetPageViews,
                            &foundation::EnhancePV::resetPageViews, &foundation::RemovePV::resetPageViews,
                            &foundation::CanvasPV::resetPageViews, &foundation::AvatarPV::resetPageViews,
@@ -215,7 +216,8 @@ TEST_F(SaveResultRoutesTest, CreateNewOpensTheOriginAgainAndEndsItsFlow) {
     EXPECT_EQ(home->calls().back().from, OperationEntry::template_);
     EXPECT_EQ(home->calls().back().flags, (std::vector<bool>{false, false}));
     attached(OperationEntry::avatar, std::nullopt, item)->createNew();
-    EXPECT_EQ(std::any_cast<materials::TemplateListItemModel>(view->avatarItem).id, "item-7");
+    ASSERT_TRUE(view->avatarItem);
+    EXPECT_EQ(view->avatarItem->id, "item-7");
 }
 
 } // namespace

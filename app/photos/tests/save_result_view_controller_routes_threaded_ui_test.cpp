@@ -4,6 +4,7 @@
 
 #include <materials/Template/TemplateListItemModel.h>
 
+#include <cutout/CutoutStyleModel.h>
 #include <foundation/AIBGPV.h>
 #include <foundation/AppSettings.h>
 #include <foundation/ColorUtilities.h>
@@ -301,7 +302,7 @@ TEST_F(SavePageRoutesTest, FeatureRoutesLogTheClickAndReplaceTheRootStack) {
         // The avatar route passes the page's origin whenever it has one.
         {"avatar from a template",
          OperationEntry::template_,
-         [&](auto& p) { p.openAvatarFlow(std::any(avatarItem), false); },
+         [&](auto& p) { p.openAvatarFlow(avatarItem, false); },
          "openAIAvatar",
          "kHomeKitsFilterID",
          OperationEntry::template_,
@@ -309,7 +310,7 @@ TEST_F(SavePageRoutesTest, FeatureRoutesLogTheClickAndReplaceTheRootStack) {
          "AIFilter"},
         {"avatar without origin",
          std::nullopt,
-         [&](auto& p) { p.openAvatarFlow(std::any(avatarItem), false); },
+         [&](auto& p) { p.openAvatarFlow(avatarItem, false); },
          "openAIAvatar",
          "kHomeKitsFilterID",
          OperationEntry::avatar,
@@ -317,7 +318,7 @@ TEST_F(SavePageRoutesTest, FeatureRoutesLogTheClickAndReplaceTheRootStack) {
          "AIFilter"},
         {"hairstyle without origin",
          std::nullopt,
-         [&](auto& p) { p.openAvatarFlow(std::any(hairItem), false); },
+         [&](auto& p) { p.openAvatarFlow(hairItem, false); },
          "openAIAvatar",
          "kHomeKitsFilterID",
          OperationEntry::hairstyle,
@@ -507,8 +508,9 @@ TEST_F(SavePageRoutesTest, TheEditorsSlotPushesThePageWithItsRequest) {
     settle();
     auto image = opaqueImage();
     materials::TemplateListItemModel item;
+    item.id = "item-3";
     editor::EditorRoutes::shared().savePage(homeScreen,
-                                            {image, OperationEntry::canvas, true, std::any(item)});
+                                            {image, OperationEntry::canvas, true, editor::EditorInput(item)});
     settle();
     ASSERT_EQ(root->viewControllers().size(), 2u);
     auto pushed = std::dynamic_pointer_cast<SaveResultViewController>(root->viewControllers().back());
@@ -516,10 +518,24 @@ TEST_F(SavePageRoutesTest, TheEditorsSlotPushesThePageWithItsRequest) {
     EXPECT_EQ(pushed->image(), image);
     EXPECT_EQ(pushed->from(), OperationEntry::canvas);
     EXPECT_TRUE(pushed->isCartoon);
-    EXPECT_NE(std::any_cast<materials::TemplateListItemModel>(&pushed->data), nullptr);
-    // Let its save end before the test folder goes.
+    ASSERT_TRUE(pushed->data);
+    EXPECT_EQ(pushed->data->id, "item-3");
+    // Let its save end before the next page or the test folder goes.
     ASSERT_TRUE(runUntil(
         [&] { return !pushed->previewButton->isHidden() || root->presentedViewController() != nullptr; }));
+
+    // A cut-out gives the page no template entry to go on from.
+    editor::EditorRoutes::shared().savePage(
+        homeScreen,
+        {image, OperationEntry::create, false, editor::EditorInput(cutout::CutoutStyleModel(image))});
+    settle();
+    ASSERT_EQ(root->viewControllers().size(), 3u);
+    auto fromCutout = std::dynamic_pointer_cast<SaveResultViewController>(root->viewControllers().back());
+    ASSERT_NE(fromCutout, nullptr);
+    EXPECT_FALSE(fromCutout->data);
+    ASSERT_TRUE(runUntil([&] {
+        return !fromCutout->previewButton->isHidden() || root->presentedViewController() != nullptr;
+    }));
     editor::EditorRoutes::reset();
 }
 

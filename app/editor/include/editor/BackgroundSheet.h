@@ -19,14 +19,30 @@ struct ColorModel;
 
 namespace editor {
 
-class EditViewController;
+class CanvasLayers;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class Eyedropper;
+class LayerList;
+class LayerSelection;
 
 // The editor's background sheet: each choice previews on the canvas background at once, photos come through
 // the photo picker and the crop screen, and confirm keeps what the canvas shows as one undo step while
 // cancel puts the document's background, aspect and layers back. Main thread.
 class BackgroundSheet {
 public:
-    explicit BackgroundSheet(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        CanvasLayers& canvas;
+        LayerList& layerList;
+        LayerSelection& selection;
+        Eyedropper& eyedropper;
+    };
+    explicit BackgroundSheet(Uses uses) : m_uses(uses) {}
 
     // Opens the sheet over the canvas (the layer list folds first).
     void showBackgroundSettings();
@@ -63,7 +79,7 @@ public:
     bool isPaletteBackgroundColor{false};
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

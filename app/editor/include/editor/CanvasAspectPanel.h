@@ -12,13 +12,27 @@ class Constraint;
 namespace editor {
 
 class AspectSettingsView;
-class EditViewController;
+class CanvasLayers;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class LayerList;
+class LayerSelection;
 
 // The editor's canvas aspect panel: each choice shows on the canvas at once; confirm writes it into the
 // document with one step, cancel puts the committed aspect back. Main thread.
 class CanvasAspectPanel {
 public:
-    explicit CanvasAspectPanel(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        CanvasLayers& canvas;
+        LayerList& layerList;
+        LayerSelection& selection;
+    };
+    explicit CanvasAspectPanel(Uses uses) : m_uses(uses) {}
 
     // Slides the panel up over the bottom area (the layer list folds first); the editor is in panel mode.
     void showCanvasSettings();
@@ -38,7 +52,7 @@ private:
     // The committed choice's aspect back on the canvas, without rescaling the layers.
     void restoreCanvasAspect();
 
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

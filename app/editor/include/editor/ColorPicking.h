@@ -19,13 +19,17 @@ class PanGestureRecognizer;
 
 namespace editor {
 
-class EditViewController;
+class EditorViews;
 
 // The editor's eyedropper: while a panel asks for it, the colour under the finger on the canvas goes to that
 // panel and to its host's callback, and a loupe follows the finger. Main thread.
 class ColorPicking {
 public:
-    explicit ColorPicking(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditorViews& views;
+    };
+    explicit ColorPicking(Uses uses) : m_uses(uses) {}
 
     // Starts picking for `panel` (its view is kept above the loupe), or, while picking is under way,
     // makes it the receiver with `onColor` as the new callback and sends it nothing yet. On a start the
@@ -55,7 +59,7 @@ private:
     // What pickerColorSampler gives at `point` of mainContentView.
     std::optional<gfx::Color> samplePickerColor(gfx::Point point);
 
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

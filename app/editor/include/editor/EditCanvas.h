@@ -15,7 +15,13 @@ namespace editor {
 
 class EditRenderModel;
 class EditRenderView;
-class EditViewController;
+class BackgroundPalette;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class LayerBar;
+class LayerList;
+class LayerSelection;
 struct EditDocumentChange;
 struct EditModel;
 
@@ -24,7 +30,17 @@ struct EditModel;
 // after an undo, a redo or a closed panel. Main thread.
 class EditCanvas {
 public:
-    explicit EditCanvas(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        LayerList& layerList;
+        LayerBar& layerBar;
+        LayerSelection& selection;
+        BackgroundPalette& palette;
+    };
+    explicit EditCanvas(Uses uses) : m_uses(uses) {}
 
     // Makes the layer view of `model` and puts it on the canvas: on top, or at subview `index`. Fitted
     // into 60 % of the canvas, centred, with `shouldScaleToFit`; else at the model's transform.
@@ -57,7 +73,7 @@ public:
     indexOfRenderView(const EditRenderView& view, const std::vector<std::shared_ptr<EditRenderView>>& views);
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

@@ -6,6 +6,8 @@
 
 #include <foundation/CanvasSetting.h>
 
+#include <gfx/AffineTransform.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,11 @@ public:
     bool exchange(std::size_t i, std::size_t j);
     // The layer at `from` moves to `to`; one step. False (nothing changes) when either is out of range.
     bool move(std::size_t from, std::size_t to);
+    // The layer `id` stands at `transform`; one `changeFrame` step (unless nothing moved).
+    void commitFrame(const std::string& id, const gfx::AffineTransform& transform);
+    // The canvas takes the aspect choice `setting` (none: it keeps its own); one `changeAspect` step unless
+    // nothing changed.
+    void commitAspect(const std::optional<foundation::CanvasSetting>& setting);
     // Every layer with `id` leaves; one step.
     void remove(const std::string& id);
     // The background becomes `shown` unless it is the form the document already holds of the same
@@ -83,6 +90,13 @@ public:
 
     void undo();
     void redo();
+
+    // Before the first step, which records what they set: the whole document, and the canvas's own aspect
+    // (width ÷ height), which becomes the aspect choice.
+    void load(EditModel model);
+    void setOriginalAspect(double aspect);
+    // The height of the saved picture in pixels; a setting of the save, not a step.
+    void setExportHeight(double height);
     // Puts a snapshot back, limited to what a step of `kind` touched (the history's replay).
     EditDocumentChange apply(EditRecordType kind, const EditModel& snapshot, const EditHistory::IDs& ids);
     // Throws away what an open panel changed: the layers of the current step come back as new objects,

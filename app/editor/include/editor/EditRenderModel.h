@@ -1,6 +1,8 @@
 #pragma once
 
-#include <editor/BorderBuilder.h>
+#include <editor/LayerFilter.h>
+#include <editor/LayerGeometry.h>
+#include <editor/LayerPictures.h>
 
 #include <panels/AdjustParams.h>
 #include <panels/BorderStyle.h>
@@ -9,7 +11,6 @@
 #include <gfx/AffineTransform.h>
 #include <gfx/Color.h>
 #include <gfx/Forward.h>
-#include <gfx/Path.h>
 #include <gfx/Size.h>
 
 #include <filesystem>
@@ -28,18 +29,17 @@ namespace editor {
 // most s × 240 pixels (s: editorScale()), from which the canvas's outline and shadow are made. Assigning
 // a field never rebuilds anything: the owner calls the rebuild operations (setImage, makeBorderBuilder,
 // resetBorder, updateBorder, updateShadow, setFilter, updateFilteredImage). Main thread.
+//
+// The model holds the settings, their copies and equality, and composes the export drawing; the
+// pictures are built by LayerPictures, filtered by LayerFilter, and placed by LayerGeometry.
 class EditRenderModel {
 public:
     using ImagePtr = std::shared_ptr<gfx::Image>;
-    using Paths = std::vector<gfx::Path>;
 
     EditRenderModel();
     virtual ~EditRenderModel();
     EditRenderModel(const EditRenderModel&) = delete;
     EditRenderModel& operator=(const EditRenderModel&) = delete;
-
-    // The stroke unit U: a border width w strokes w × U thumbnail pixels (28.8 points).
-    static double strokeUnit();
 
     // Settings.
     std::string id;
@@ -67,26 +67,22 @@ public:
     double maxShadowBlurPixel{18};
 
     // The full-resolution source. Setting it runs setImage with it.
-    const ImagePtr& originalImage() const { return m_originalImage; }
+    const ImagePtr& originalImage() const { return m_pictures.originalImage(); }
     void setOriginalImage(ImagePtr image);
 
     // Derived images.
-    const ImagePtr& thumbnailImageWithExtension() const { return m_thumbnailImageWithExtension; }
-    const ImagePtr& thumbnailImage() const { return m_thumbnailImage; }
+    const ImagePtr& thumbnailImageWithExtension() const { return m_pictures.thumbnailImageWithExtension(); }
+    const ImagePtr& thumbnailImage() const { return m_pictures.thumbnailImage(); }
     // What the canvas shows: the picture with filter and adjustments.
-    const ImagePtr& hdImage() const { return m_hdImage; }
+    const ImagePtr& hdImage() const { return m_pictures.hdImage(); }
     // The filter input: the source as straight-alpha RGBA8.
-    const ImagePtr& gpuImage() const { return m_gpuImage; }
-    double imageScale() const { return m_imageScale; }
-    const std::shared_ptr<BorderBuilder>& borderBuilder() const { return m_borderBuilder; }
-    const std::optional<Paths>& basePaths() const { return m_basePaths; }
-    const std::optional<Paths>& polygonsPaths() const { return m_polygonsPaths; }
-    const std::optional<Paths>& dashPaths() const { return m_dashPaths; }
-    const ImagePtr& borderImage() const { return m_borderImage; }
-    // The unblurred shadow silhouette (outline and picture).
-    const ImagePtr& texture() const { return m_texture; }
-    // The blurred silhouette, untinted.
-    const ImagePtr& shadowImage() const { return m_shadowImage; }
+    const ImagePtr& gpuImage() const { return m_pictures.gpuImage(); }
+    double imageScale() const { return m_pictures.imageScale(); }
+    const ImagePtr& borderImage() const { return m_pictures.borderImage(); }
+    // The pictures with their outline, shadow and caches.
+    const LayerPictures& pictures() const { return m_pictures; }
+    // The placement, the shadow's offset and lean, and the mirror.
+    LayerGeometry geometry() const { return {transform, isFlip, translationTransform, bevelTransform}; }
 
     // Overridable operations.
     virtual bool isReplaceable() const { return false; }
@@ -137,19 +133,6 @@ public:
     // picture is drawn at full resolution; outline, shadow and their margin are made at the pixel size
     // the layer covers in the context (never above the picture's own). Nothing without a source.
     virtual void draw(gfx::Context& context) const;
-    // The export outline over `builder`'s image with the canvas's parameters scaled by imageScale (or by
-    // `pixelScale`: the source pixels per thumbnail pixel of `builder`'s image).
-    ImagePtr makeHDBorderImage(const BorderBuilder& builder, panels::BorderStyle style,
-                               const std::vector<gfx::Color>& colors, double width) const;
-    ImagePtr makeHDBorderImage(const BorderBuilder& builder, panels::BorderStyle style,
-                               const std::vector<gfx::Color>& colors, double width, double pixelScale) const;
-    // dashPaths scaled by imageScale (or `pixelScale`); empty without dash paths.
-    Paths scaledDashPaths() const;
-    Paths scaledDashPaths(double pixelScale) const;
-    // `color` wherever the blurred silhouette (border over image) has alpha; none without a colour (or a
-    // clear one); the image itself when it has no pixels.
-    static ImagePtr makeShadowImage(const ImagePtr& image, const ImagePtr& border,
-                                    const std::optional<gfx::Color>& color, double radius);
 
     // Rebuild operations.
     void makeBorderBuilder();
@@ -161,9 +144,6 @@ public:
     // flipped.
     ImagePtr setFilter(std::optional<panels::EditFilter> filter, std::optional<panels::AdjustParams> adjust);
     void updateFilteredImage();
-    // Effect, then lookup table, then adjustments; a stage without output keeps its input.
-    static ImagePtr filteredGPUImage(ImagePtr image, const std::optional<panels::EditFilter>& filter,
-                                     const std::optional<panels::AdjustParams>& adjust);
 
     // How often the costly steps ran on this model.
     struct RebuildCounts {
@@ -172,29 +152,12 @@ public:
         int shadowBlurs{0};
         int filterRenders{0};
     };
-    const RebuildCounts& rebuildCounts() const { return m_rebuildCounts; }
+    RebuildCounts rebuildCounts() const;
 
 protected:
-    // Shows the image mirrored when the layer is flipped.
-    ImagePtr mirroredIfFlipped(const ImagePtr& image) const;
-
-    ImagePtr m_originalImage;
-    ImagePtr m_thumbnailImageWithExtension;
-    ImagePtr m_thumbnailImage;
-    ImagePtr m_hdImage;
-    ImagePtr m_gpuImage;
-    double m_imageScale{1};
-    std::shared_ptr<BorderBuilder> m_borderBuilder;
-    std::optional<Paths> m_basePaths;
-    std::optional<Paths> m_polygonsPaths;
-    std::optional<Paths> m_dashPaths;
-    ImagePtr m_borderImage;
-    ImagePtr m_texture;
-    ImagePtr m_shadowImage;
-    // The filter and adjustments hdImage was rendered with: the export reuses hdImage while they hold.
-    std::optional<panels::EditFilter> m_hdFilter;
-    std::optional<panels::AdjustParams> m_hdAdjust;
-    RebuildCounts m_rebuildCounts;
+    LayerPictures m_pictures;
+    // What hdImage was rendered with: the export reuses hdImage while it holds.
+    LayerFilter m_filterState;
 };
 
 // Left operand's class decides.

@@ -15,13 +15,25 @@ namespace editor {
 
 class CutoutImageRenderView;
 class EditRenderView;
-class EditViewController;
+class EditorScreen;
+class EditorTools;
+class EditorViews;
+class LayerList;
+class LayerSelection;
 
 // The editor's two tool bars: the main bar with the tools for the whole canvas, and the layer bar that
 // slides up over it with the selected layer's tools. Main thread.
 class EditToolBars {
 public:
-    explicit EditToolBars(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditorViews& views;
+        EditorScreen& screen;
+        LayerList& layerList;
+        LayerSelection& selection;
+        EditorTools& tools;
+    };
+    explicit EditToolBars(Uses uses) : m_uses(uses) {}
 
     // Fills the main bar: canvas size, background, text, sticker, add photo; once, during set-up.
     void setupEditBar();
@@ -41,7 +53,7 @@ public:
     std::weak_ptr<panels::DynamicEditBarView> weakBarView;
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
     // The layer bar's top edge: 0 at rest, its height while it is away.
     std::weak_ptr<ui::Constraint> m_layerBarTop;
 };

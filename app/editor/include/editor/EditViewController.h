@@ -49,6 +49,7 @@ class EditCanvas;
 class EditOperationView;
 class EditRenderView;
 class EditToolBars;
+class EditViewControllerWiring;
 class LayerActions;
 class LayerOrder;
 class LayerSheets;
@@ -168,6 +169,8 @@ protected:
 private:
     EditDocument m_document;
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
+    // What the parts are given of the screen and of each other; made before them.
+    std::unique_ptr<EditViewControllerWiring> m_wiring;
     std::unique_ptr<EditCanvas> m_canvas;
     std::shared_ptr<LayerActions> m_layerActions;
     std::unique_ptr<NewLayers> m_newLayers;

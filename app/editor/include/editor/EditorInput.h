@@ -15,8 +15,6 @@ using EditorInput = std::variant<std::monostate, cutout::CutoutStyleModel, mater
 
 // The input a loosely typed caller hands over (a cut-out or a template entry); none for anything else.
 std::optional<EditorInput> editorInput(const std::any& data);
-// The input as the save page takes it: the cut-out or the template entry, empty for nothing.
-std::any toAny(const EditorInput& input);
 // Opened on a cartoon template entry.
 bool isCartoonTemplate(const EditorInput& input);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <editor/EditorInput.h>
 #include <editor/StickerImageModel.h>
 
 #include <cutout/CutoutStyleModel.h>
@@ -7,7 +8,6 @@
 #include <foundation/OperationEntry.h>
 #include <text/TextModel.h>
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +35,7 @@ struct EditorRoutes {
         std::optional<foundation::OperationEntry> from;
         bool isCartoon{false};
         // What the editor was opened with.
-        std::any data;
+        EditorInput input;
     };
     // What the photo picker is asked for.
     struct PhotoPickerRequest {

@@ -10,14 +10,28 @@ namespace editor {
 
 class EditRenderModel;
 class EditRenderView;
-class EditViewController;
+class EditDocument;
+class EditorScreen;
+class EditorTools;
+class EditorViews;
+class LayerBar;
+class LayerList;
 
 // The editor's side of the selection frame and the actions on the selected layer: picking the layer under a
 // tap, the frame's corner buttons, recording the end of every move, deleting, replacing, cutting out again,
 // editing text and mirroring. The selection frame's delegate. Main thread.
 class LayerActions : public EditOperationViewDelegate, public std::enable_shared_from_this<LayerActions> {
 public:
-    explicit LayerActions(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        LayerList& layerList;
+        LayerBar& layerBar;
+        EditorTools& tools;
+    };
+    explicit LayerActions(Uses uses) : m_uses(uses) {}
 
     // Makes this the frame's delegate and gives the frame its tint; once, during set-up.
     void setupOperationView();
@@ -53,7 +67,7 @@ public:
     void flipSelectedLayer(const std::shared_ptr<EditRenderView>& view);
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

@@ -15,14 +15,28 @@ namespace editor {
 class EditRenderModel;
 class EditRenderView;
 class EditSortView;
-class EditViewController;
+class CanvasLayers;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class LayerBar;
+class LayerSelection;
 
 // The stacking order of the editor's layers: the floating layer list (when it shows, its first-use guide and
 // help page), and the moves of the layer bar and of the list. Canvas, document and list always change
 // together, each change one undo step. The list's delegate. Main thread.
 class LayerOrder : public EditSortViewDelegate, public std::enable_shared_from_this<LayerOrder> {
 public:
-    explicit LayerOrder(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        CanvasLayers& canvas;
+        LayerBar& layerBar;
+        LayerSelection& selection;
+    };
+    explicit LayerOrder(Uses uses) : m_uses(uses) {}
 
     // Makes the (hidden) layer list; once, at the end of set-up.
     void setupSortView();
@@ -58,7 +72,7 @@ public:
     bool canShowTapGuideView{false};
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

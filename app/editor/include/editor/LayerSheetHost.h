@@ -12,14 +12,22 @@ class View;
 
 namespace editor {
 
-class EditViewController;
+class EditorScreen;
+class EditorViews;
+class Eyedropper;
 
 // Opens and closes the editor's layer sheets (opacity, outline, shadow, filter) the same way: a sheet
 // slides up from below the tool bar while the selection frame's buttons, the template bubbles and the
 // text layers step aside and the editor is in panel mode, and slides away when it closes. Main thread.
 class LayerSheetHost {
 public:
-    explicit LayerSheetHost(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditorViews& views;
+        EditorScreen& screen;
+        Eyedropper& eyedropper;
+    };
+    explicit LayerSheetHost(Uses uses) : m_uses(uses) {}
 
     // Takes the earlier sheet of `slot` off the screen (without recording or restoring anything), puts
     // `sheet` into it and slides it up, `height` tall; answers its bottom constraint. The sheet goes
@@ -35,7 +43,7 @@ public:
                double distance);
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

@@ -3,6 +3,7 @@
 #include <editor/LayerSheetHost.h>
 
 #include <memory>
+#include <vector>
 
 namespace panels {
 class BorderSettingView;
@@ -18,7 +19,11 @@ class Constraint;
 namespace editor {
 
 class EditRenderView;
-class EditViewController;
+class CanvasLayers;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class Eyedropper;
 
 // The editor's four layer sheets (opacity, outline, shadow, filter and adjust), opened from the layer bar
 // for an image layer and closed by their own buttons with one undo step (confirm) or the current step back
@@ -26,7 +31,15 @@ class EditViewController;
 // Main thread.
 class LayerSheets {
 public:
-    explicit LayerSheets(EditViewController& editor) : m_editor(editor), m_host(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        CanvasLayers& canvas;
+        Eyedropper& eyedropper;
+    };
+    explicit LayerSheets(Uses uses) : m_uses(uses), m_host({uses.views, uses.screen, uses.eyedropper}) {}
 
     // The opacity sheet: the slider changes the layer live. An earlier opacity sheet goes first.
     void showOpacitySettings(const std::shared_ptr<EditRenderView>& view);
@@ -56,6 +69,8 @@ public:
     void dismissOpacitySettings(const std::shared_ptr<panels::OpacitySettingView>& panel,
                                 const std::shared_ptr<ui::Constraint>& bottom, double height, bool confirmed);
 
+    // The sheets open now.
+    std::vector<std::shared_ptr<panels::LayerSettingPanel>> openSheets() const;
     // The open sheets.
     std::weak_ptr<panels::LayerSettingPanel> borderSettingView;
     std::weak_ptr<panels::LayerSettingPanel> shadowSettingView;
@@ -63,7 +78,7 @@ public:
     std::weak_ptr<panels::LayerSettingPanel> filterSettingView;
 
 private:
-    EditViewController& m_editor;
+    Uses m_uses;
     LayerSheetHost m_host;
 };
 

@@ -20,7 +20,13 @@ namespace editor {
 class CutoutImageRenderView;
 class EditRenderModel;
 class EditRenderView;
-class EditViewController;
+class CanvasLayers;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class LayerBar;
+class LayerList;
+class LayerSelection;
 class StickerRenderView;
 class TextRenderView;
 
@@ -28,7 +34,17 @@ class TextRenderView;
 // lands at its place and size, is selected and goes into the document with one step. Main thread.
 class NewLayers {
 public:
-    explicit NewLayers(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        CanvasLayers& canvas;
+        LayerList& layerList;
+        LayerBar& layerBar;
+        LayerSelection& selection;
+    };
+    explicit NewLayers(Uses uses) : m_uses(uses) {}
 
     // A copy of `view` directly above it, 4 points right of and below it on the canvas; selected, one step.
     void duplicateLayer(const std::shared_ptr<EditRenderView>& view);
@@ -55,7 +71,7 @@ private:
     // A new sticker or photo fits 60 % of the canvas, centred.
     void fitNewLayer(EditRenderView& view);
 
-    EditViewController& m_editor;
+    Uses m_uses;
 };
 
 } // namespace editor

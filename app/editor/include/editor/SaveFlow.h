@@ -17,7 +17,10 @@ class View;
 
 namespace editor {
 
-class EditViewController;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class LayerList;
 class ExportBufferPool;
 
 // The editor's save: the export-size menu (shown instead of the first save), the picture drawn from a
@@ -25,7 +28,14 @@ class ExportBufferPool;
 // uses. Main thread unless said.
 class SaveFlow {
 public:
-    explicit SaveFlow(EditViewController& editor);
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        LayerList& layerList;
+    };
+    explicit SaveFlow(Uses uses);
     ~SaveFlow();
 
     // The top bar's export-size button: the menu, whose choice becomes the document's export height.
@@ -59,7 +69,7 @@ private:
     // The drawn picture goes to the save page (nothing when none could be drawn).
     void exportFinished(std::shared_ptr<gfx::Image> image);
 
-    EditViewController& m_editor;
+    Uses m_uses;
     bool m_isExporting{false};
     std::weak_ptr<ui::View> m_exportSpinner;
     std::shared_ptr<ExportBufferPool> m_exportBuffers;

@@ -15,7 +15,12 @@ struct TemplateListItemModel;
 
 namespace editor {
 
-class EditViewController;
+class CanvasLayers;
+class EditDocument;
+class EditorScreen;
+class EditorViews;
+class LayerBar;
+class LayerList;
 
 // The editor opened on a template entry: the downloads behind the template's cover (fonts, filter packages,
 // the package), the unpacking of its package and the conversion of its document into the first
@@ -23,7 +28,16 @@ class EditViewController;
 class TemplateDownloadFlow : public materials::MaterialDownloaderDelegate,
                              public std::enable_shared_from_this<TemplateDownloadFlow> {
 public:
-    explicit TemplateDownloadFlow(EditViewController& editor) : m_editor(editor) {}
+    // What the part works with; each outlives it.
+    struct Uses {
+        EditDocument& document;
+        EditorViews& views;
+        EditorScreen& screen;
+        CanvasLayers& canvas;
+        LayerList& layerList;
+        LayerBar& layerBar;
+    };
+    explicit TemplateDownloadFlow(Uses uses) : m_uses(uses) {}
 
     // The queue of the template's downloads; a MaterialDownloader made on first use unless one was set.
     const std::shared_ptr<materials::MaterialDownloading>& templateDownloader();
@@ -58,7 +72,7 @@ private:
     // The download-failed toast, once the editor is on show; one at a time while it waits.
     void showDownloadFailed();
 
-    EditViewController& m_editor;
+    Uses m_uses;
     std::shared_ptr<materials::MaterialDownloading> m_templateDownloader;
     // The addresses of the template's fonts that were queued: only these are registered as fonts.
     std::vector<std::string> m_queuedFonts;

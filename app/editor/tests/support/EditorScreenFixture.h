@@ -21,6 +21,7 @@
 #include <editor/SaveFlow.h>
 #include <editor/StickerRenderModel.h>
 #include <editor/TemplateDownloadFlow.h>
+#include <editor/TextRenderModel.h>
 
 #include <panels/BorderSettingDelegate.h>
 #include <panels/EditBarItemView.h>
@@ -30,6 +31,7 @@
 
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <text/TextModel.h>
 
 #include <testkit/RecordedAnalytics.h>
 #include <testkit/ScreenTest.h>
@@ -127,6 +129,17 @@ protected:
                                                        testkit::Pixel colour = testkit::red) {
         auto model =
             std::make_shared<StickerRenderModel>(StickerImageModel{"s", solid(side, side, colour), {}});
+        model->transform = transform;
+        return model;
+    }
+    // A text layer showing `title`, laid out.
+    static std::shared_ptr<TextRenderModel> textLayer(std::string title,
+                                                      gfx::AffineTransform transform = {}) {
+        auto model = std::make_shared<TextRenderModel>();
+        text::TextModel words;
+        words.title = std::move(title);
+        model->renderData.emplace(words);
+        model->renderImage();
         model->transform = transform;
         return model;
     }

@@ -2,12 +2,13 @@
 
 #include <photos/WUSaveImageUtil.h>
 
+#include <materials/Template/TemplateListItemModel.h>
+
 #include <foundation/MoreActionType.h>
 #include <foundation/OperationEntry.h>
 
 #include <core/Forward.h>
 
-#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -68,8 +69,8 @@ public:
     // Copied in by the page before attach().
     std::optional<foundation::OperationEntry> from;
     bool isCartoon{false};
-    // The page's entry data: a template list item for template, avatar and hairstyle results.
-    std::any data;
+    // The page's template list item (for template, avatar and hairstyle results).
+    std::optional<materials::TemplateListItemModel> data;
 
     const std::shared_ptr<const gfx::Image>& image() const { return m_image; }
     bool isShowedAds() const { return m_isShowedAds; }

@@ -3,7 +3,6 @@
 #include <foundation/MoreActionType.h>
 #include <foundation/OperationEntry.h>
 
-#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,10 @@ class CircleLoadingView;
 }
 namespace ui {
 class ViewController;
+}
+
+namespace materials {
+struct TemplateListItemModel;
 }
 
 namespace photos {
@@ -54,7 +57,7 @@ public:
     virtual void openRemoveObjectsFlow(bool isCreateNew) = 0;
     virtual void openEnhanceFlow(bool isCreateNew) = 0;
     // `item`: the template list item of the avatar or hairstyle result.
-    virtual void openAvatarFlow(const std::any& item, bool isCreateNew) = 0;
+    virtual void openAvatarFlow(const materials::TemplateListItemModel& item, bool isCreateNew) = 0;
     virtual void openTemplatesFlow(bool isCreateNew) = 0;
     virtual void openAIBackgroundFlow(bool isCreateNew) = 0;
 };

@@ -2,9 +2,10 @@
 
 #include <photos/SaveResultView.h>
 
+#include <materials/Template/TemplateListItemModel.h>
+
 #include <foundation/BaseController.h>
 
-#include <any>
 #include <memory>
 #include <optional>
 
@@ -52,8 +53,8 @@ public:
     std::optional<foundation::OperationEntry> from() const override { return m_from; }
     void setFrom(std::optional<foundation::OperationEntry> from) { m_from = from; }
     bool isCartoon{false};
-    // The pushing screen's entry data (a template list item for template, avatar and hairstyle results).
-    std::any data;
+    // The pushing screen's template list item (for template, avatar and hairstyle results).
+    std::optional<materials::TemplateListItemModel> data;
 
     // ---- Outlets, connected by the interface -------------------------------------------------------
     std::shared_ptr<ui::View> navBar;
@@ -107,7 +108,7 @@ public:
                         bool isCreateNew) override;
     void openRemoveObjectsFlow(bool isCreateNew) override;
     void openEnhanceFlow(bool isCreateNew) override;
-    void openAvatarFlow(const std::any& item, bool isCreateNew) override;
+    void openAvatarFlow(const materials::TemplateListItemModel& item, bool isCreateNew) override;
     void openTemplatesFlow(bool isCreateNew) override;
     void openAIBackgroundFlow(bool isCreateNew) override;
 

@@ -4,10 +4,13 @@
 
 #include <photos/SaveResultView.h>
 
+#include <materials/Template/TemplateListItemModel.h>
+
 #include <help/CircleLoadingView.h>
 
 #include <ui/ViewController.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,7 @@ public:
     std::vector<std::string> calls;
     std::vector<foundation::MoreActionType> tools;
     std::string otherActionTitle;
-    std::any avatarItem;
+    std::optional<materials::TemplateListItemModel> avatarItem;
 
     std::optional<foundation::OperationEntry> from() const override { return origin; }
     std::shared_ptr<ui::ViewController> presentingController() override { return m_controller; }
@@ -51,7 +54,7 @@ public:
     void openEnhanceFlow(bool isCreateNew) override {
         calls.push_back(route("openEnhanceFlow", isCreateNew));
     }
-    void openAvatarFlow(const std::any& item, bool isCreateNew) override {
+    void openAvatarFlow(const materials::TemplateListItemModel& item, bool isCreateNew) override {
         avatarItem = item;
         calls.push_back(route("openAvatarFlow", isCreateNew));
     }
