@@ -110,7 +110,7 @@ EditViewController::EditViewController()
           },
       }),
       m_wiring(std::make_unique<EditViewControllerWiring>(*this)) {
-    // The wiring answers every interface a part takes but the document, which is the screen's own.
+    // The wiring answers every interface a component takes but the document, which is the screen's own.
     auto& w = *m_wiring;
     auto& d = m_document;
     m_canvas = std::make_unique<EditCanvas>(EditCanvas::Uses{d, w, w, w, w, w, w});

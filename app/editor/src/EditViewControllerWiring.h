@@ -14,8 +14,9 @@ namespace editor {
 
 class EditViewController;
 
-// How the editor screen's parts reach the screen and each other: every interface a part takes is answered
-// here from the screen's outlets and its other parts, so that no part knows the screen or a sibling's class.
+// How the editor screen's components reach the screen and each other: every interface a component takes is
+// answered here from the screen's outlets and its other components, so that none knows the screen or a
+// sibling's class.
 // Lives as long as the screen. Main thread.
 class EditViewControllerWiring final : public EditorViews,
                                        public EditorScreen,

@@ -32,7 +32,7 @@ class LayerSelection;
 // cancel puts the document's background, aspect and layers back. Main thread.
 class BackgroundSheet {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

@@ -23,7 +23,7 @@ class LayerSelection;
 // document with one step, cancel puts the committed aspect back. Main thread.
 class CanvasAspectPanel {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

@@ -12,7 +12,7 @@ namespace editor {
 class EditRenderView;
 struct EditModel;
 
-// What the editor's parts ask of the canvas: its aspect, its layer views' places, and putting it back in
+// What the editor's components ask of the canvas: its aspect, its layer views' places, and putting it back in
 // step with the document. Main thread.
 class CanvasLayers {
 public:

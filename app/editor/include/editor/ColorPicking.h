@@ -25,7 +25,7 @@ class EditorViews;
 // panel and to its host's callback, and a loupe follows the finger. Main thread.
 class ColorPicking {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditorViews& views;
     };

@@ -30,7 +30,7 @@ struct EditModel;
 // after an undo, a redo or a closed panel. Main thread.
 class EditCanvas {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

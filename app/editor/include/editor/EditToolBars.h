@@ -25,7 +25,7 @@ class LayerSelection;
 // slides up over it with the selected layer's tools. Main thread.
 class EditToolBars {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditorViews& views;
         EditorScreen& screen;

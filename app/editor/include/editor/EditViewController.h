@@ -58,7 +58,7 @@ class SaveFlow;
 class TemplateDownloadFlow;
 
 // The editor screen: opened with a cut-out (or a template), it shows the canvas (background view and one
-// layer view per layer, bottom first), keeps the document and its undo history, and wires the parts that
+// layer view per layer, bottom first), keeps the document and its undo history, and wires the components that
 // work on them: the canvas's views, the selection frame's layer actions, new layers, the layer order and
 // its list, the tool bars, the layer sheets, the background sheet, colour picking, the canvas aspect panel,
 // the template's downloads and the save. Its views come from the interface "EditViewController". Main thread.
@@ -117,7 +117,7 @@ public:
     // The canvas's layer views, bottom first.
     std::vector<std::shared_ptr<EditRenderView>> renderViews() const;
 
-    // The parts of the screen, each alive as long as the screen.
+    // The components of the screen, each alive as long as the screen.
     EditCanvas& canvas() { return *m_canvas; }
     LayerActions& layerActions() { return *m_layerActions; }
     NewLayers& newLayers() { return *m_newLayers; }
@@ -169,7 +169,7 @@ protected:
 private:
     EditDocument m_document;
     std::shared_ptr<ui::GradientLayer> m_gradientLayer;
-    // What the parts are given of the screen and of each other; made before them.
+    // What the components are given of the screen and of each other; made before them.
     std::unique_ptr<EditViewControllerWiring> m_wiring;
     std::unique_ptr<EditCanvas> m_canvas;
     std::shared_ptr<LayerActions> m_layerActions;

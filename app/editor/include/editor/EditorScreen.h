@@ -14,13 +14,13 @@ class ViewController;
 
 namespace editor {
 
-// The editor screen as its parts see it among the app's screens: how long it lives, what it was opened with,
-// the screens it shows over itself and its panel mode. Main thread.
+// The editor screen as its components see it among the app's screens: how long it lives, what it was opened
+// with, the screens it shows over itself and its panel mode. Main thread.
 class EditorScreen {
 public:
     virtual ~EditorScreen() = default;
 
-    // Alive exactly while the screen is (and so its parts): later work holds it weakly and does nothing
+    // Alive exactly while the screen is (and so its components): later work holds it weakly and does nothing
     // once it has gone.
     virtual std::weak_ptr<const void> lifetime() const = 0;
     // The screen other screens are shown over (the routes' presenter).

@@ -22,8 +22,9 @@ namespace editor {
 class EditOperationView;
 class EditRenderView;
 
-// The editor screen's views as its parts reach them: the canvas with its layer views, the selection frame,
-// the bars around them and the template cover. A view the screen has not connected is empty. Main thread.
+// The editor screen's views as its components reach them: the canvas with its layer views, the selection
+// frame, the bars around them and the template cover. A view the screen has not connected is empty. Main
+// thread.
 class EditorViews {
 public:
     virtual ~EditorViews() = default;

@@ -22,7 +22,7 @@ class LayerList;
 // editing text and mirroring. The selection frame's delegate. Main thread.
 class LayerActions : public EditOperationViewDelegate, public std::enable_shared_from_this<LayerActions> {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

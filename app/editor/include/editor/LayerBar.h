@@ -6,7 +6,7 @@ namespace editor {
 
 class EditRenderView;
 
-// What the editor's parts ask of the tool bars. Main thread.
+// What the editor's components ask of the tool bars. Main thread.
 class LayerBar {
 public:
     virtual ~LayerBar() = default;

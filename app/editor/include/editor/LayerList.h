@@ -8,7 +8,7 @@ namespace editor {
 class EditRenderModel;
 class EditRenderView;
 
-// What the editor's parts ask of the floating layer list and the stacking order. Main thread.
+// What the editor's components ask of the floating layer list and the stacking order. Main thread.
 class LayerList {
 public:
     virtual ~LayerList() = default;

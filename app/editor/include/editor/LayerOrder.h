@@ -27,7 +27,7 @@ class LayerSelection;
 // together, each change one undo step. The list's delegate. Main thread.
 class LayerOrder : public EditSortViewDelegate, public std::enable_shared_from_this<LayerOrder> {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

@@ -9,8 +9,8 @@ namespace editor {
 
 class EditRenderView;
 
-// What the editor's parts ask of the selection frame's side: selecting a layer with its corner buttons and
-// the actions on the selected layer. Main thread.
+// What the editor's components ask of the selection frame's side: selecting a layer with its corner buttons
+// and the actions on the selected layer. Main thread.
 class LayerSelection {
 public:
     virtual ~LayerSelection() = default;

@@ -21,7 +21,7 @@ class Eyedropper;
 // text layers step aside and the editor is in panel mode, and slides away when it closes. Main thread.
 class LayerSheetHost {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditorViews& views;
         EditorScreen& screen;

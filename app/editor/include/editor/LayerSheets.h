@@ -31,7 +31,7 @@ class Eyedropper;
 // Main thread.
 class LayerSheets {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

@@ -34,7 +34,7 @@ class TextRenderView;
 // lands at its place and size, is selected and goes into the document with one step. Main thread.
 class NewLayers {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

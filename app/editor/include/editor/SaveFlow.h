@@ -28,7 +28,7 @@ class ExportBufferPool;
 // uses. Main thread unless said.
 class SaveFlow {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;

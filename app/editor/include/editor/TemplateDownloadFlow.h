@@ -28,7 +28,7 @@ class LayerList;
 class TemplateDownloadFlow : public materials::MaterialDownloaderDelegate,
                              public std::enable_shared_from_this<TemplateDownloadFlow> {
 public:
-    // What the part works with; each outlives it.
+    // What this class works with; each outlives it.
     struct Uses {
         EditDocument& document;
         EditorViews& views;
