@@ -6,6 +6,7 @@
 #include <tesselo/resize.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,20 +53,47 @@ int mirrored(int index, int length) {
     return index < length ? index : period - index;
 }
 
-// The networks read a byte as byte / 255 - 0.5, so mid-grey is their zero: what their own padding
-// shows beyond a frame's edge.
-constexpr uint8_t kNeutralGrey = 128;
-// Around the photo (in pixels of the square): its mirror in full, then fading to plain grey.
+// Around the photo (in pixels of the square): its mirror in full, then fading to the mean colour of the
+// photo's outermost pixels.
 constexpr int kMirroredBand = 4;
-constexpr int kFadeBand = 12;
+constexpr int kFadeBand = 16;
 
-// Fills the square around the photo's rectangle with the photo mirrored at its edges, fading to neutral
-// grey after kMirroredBand pixels. Near the edge the networks see the photo continue, so no seam runs along
-// the frame (repeating only the edge pixels smeared a dark visor at the bottom of a crop into a backdrop
-// the networks dropped). Farther out the mirror is not kept: beside a tall photo it put a twin of an
-// object at the frame's edge (a held helmet) next to it, and the networks took the pair for background.
+// The mean colour (R, G, B) of the pixels along the four edges of the photo's rectangle.
+std::array<int, 3> borderMean(const SegMat::ImageBuffer& square, int left, int top, int width, int height) {
+    std::array<int64_t, 3> sum{};
+    int64_t count = 0;
+    auto add = [&](int x, int y) {
+        const uint8_t* pixel = square.row(y) + static_cast<size_t>(x) * 4;
+        for (int c = 0; c < 3; ++c)
+            sum[c] += pixel[c];
+        ++count;
+    };
+    for (int x = left; x < left + width; ++x) {
+        add(x, top);
+        if (height > 1)
+            add(x, top + height - 1);
+    }
+    for (int y = top + 1; y < top + height - 1; ++y) {
+        add(left, y);
+        if (width > 1)
+            add(left + width - 1, y);
+    }
+    std::array<int, 3> mean{};
+    for (int c = 0; c < 3; ++c)
+        mean[c] = static_cast<int>((sum[c] + count / 2) / count);
+    return mean;
+}
+
+// Fills the square around the photo's rectangle with the photo mirrored at its edges, fading after
+// kMirroredBand pixels to the mean colour of the photo's edges. Near the edge the networks see the photo
+// continue, so no seam runs along the frame (repeating only the edge pixels smeared a dark visor at the
+// bottom of a crop into a backdrop the networks dropped). Farther out the mirror is not kept: beside a tall
+// photo it put a twin of an object at the frame's edge (a held helmet) next to it, and the networks took
+// the pair for background. Nor is plain grey: bands of it above and below a wide photo of a cat made the
+// networks take a patch of the backdrop for part of the subject; the backdrop's own colour does not.
 void fillAroundPhoto(SegMat::ImageBuffer& square, int left, int top, int width, int height) {
     const int side = square.width();
+    const std::array<int, 3> backdrop = borderMean(square, left, top, width, height);
     for (int y = 0; y < side; ++y) {
         const int sourceY = top + mirrored(y - top, height);
         const int outsideY = std::max({top - y, y - (top + height - 1), 0});
@@ -80,7 +108,7 @@ void fillAroundPhoto(SegMat::ImageBuffer& square, int left, int top, int width, 
             const uint8_t* mirror = source + static_cast<size_t>(left + mirrored(x - left, width)) * 4;
             for (int c = 0; c < 3; ++c)
                 pixel[c] = static_cast<uint8_t>(
-                    (mirror[c] * kept + kNeutralGrey * (kFadeBand - kept) + kFadeBand / 2) / kFadeBand);
+                    (mirror[c] * kept + backdrop[c] * (kFadeBand - kept) + kFadeBand / 2) / kFadeBand);
             pixel[3] = 255;
         }
     }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
@@ -339,7 +340,7 @@ TEST_F(PortraitSegmentationTest, CancelledRequestsNeverComplete) {
     EXPECT_EQ(done.entries[0].index, 3);
 }
 
-TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFadesToNeutralGrey) {
+TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFadesToTheirMeanColour) {
     // Every pixel of the photo differs: red and green carry the column, blue and alpha the row.
     auto gradient = [](int width, int height) {
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
@@ -354,9 +355,8 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFades
         }
         return gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, width, height, std::move(pixels));
     };
-    // The photo's mirror is kept in full this far out, and is plain grey from this far out.
-    constexpr int kMirrored = 4, kGrey = 16;
-    constexpr uint8_t kNeutral = 128;
+    // The photo's mirror is kept in full this far out, and is the backdrop colour from this far out.
+    constexpr int kMirrored = 4, kBackdrop = 20;
     struct Case {
         int width, height;
     };
@@ -378,7 +378,30 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFades
                 offset += period;
             return first + (offset < length ? offset : period - offset);
         };
-        int mirroredWrong = 0, greyWrong = 0, fadeWrong = 0;
+        // The backdrop: the mean colour of the fitted photo's outermost pixels.
+        double sum[3] = {};
+        int count = 0;
+        for (int y = square->top; y < square->top + square->height; ++y) {
+            for (int x = square->left; x < square->left + square->width; ++x) {
+                if (y != square->top && y != square->top + square->height - 1 && x != square->left &&
+                    x != square->left + square->width - 1)
+                    continue;
+                for (int channel = 0; channel < 3; ++channel)
+                    sum[channel] += pixel(x, y)[channel];
+                ++count;
+            }
+        }
+        uint8_t backdrop[3];
+        for (int channel = 0; channel < 3; ++channel)
+            backdrop[channel] = static_cast<uint8_t>(std::lround(sum[channel] / count));
+        auto isBackdrop = [&](const uint8_t* got) {
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(got[channel] - backdrop[channel]) > 1)
+                    return false;
+            }
+            return got[3] == 255;
+        };
+        int mirroredWrong = 0, backdropWrong = 0, fadeWrong = 0;
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
                 const int outside = std::max({square->top - y, y - (square->top + square->height - 1),
@@ -390,20 +413,19 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFades
                     pixel(inside(x, square->left, square->width), inside(y, square->top, square->height));
                 if (outside <= kMirrored) {
                     mirroredWrong += std::memcmp(got, mirror, 4) != 0;
-                } else if (outside >= kGrey) {
-                    greyWrong +=
-                        got[0] != kNeutral || got[1] != kNeutral || got[2] != kNeutral || got[3] != 255;
+                } else if (outside >= kBackdrop) {
+                    backdropWrong += !isBackdrop(got);
                 } else {
-                    // Between the mirror and grey, and opaque.
+                    // Between the mirror and the backdrop, and opaque.
                     for (int channel = 0; channel < 3; ++channel)
-                        fadeWrong += got[channel] < std::min(mirror[channel], kNeutral) ||
-                                     got[channel] > std::max(mirror[channel], kNeutral);
+                        fadeWrong += got[channel] < std::min(mirror[channel], backdrop[channel]) ||
+                                     got[channel] > std::max(mirror[channel], backdrop[channel]);
                     fadeWrong += got[3] != 255;
                 }
             }
         }
         EXPECT_EQ(mirroredWrong, 0);
-        EXPECT_EQ(greyWrong, 0);
+        EXPECT_EQ(backdropWrong, 0);
         EXPECT_EQ(fadeWrong, 0);
         // Not the edge repeated: just outside the photo is its second row or column, not its first.
         if (square->top > 0) {
@@ -413,9 +435,9 @@ TEST_F(PortraitSegmentationTest, TheSquareAroundThePhotoMirrorsItsEdgesThenFades
             EXPECT_EQ(std::memcmp(pixel(square->left - 1, side / 2), pixel(square->left + 1, side / 2), 4),
                       0);
         }
-        // Far out in a wide margin, neither the photo nor its twin: plain grey.
-        if (square->top >= kGrey) {
-            EXPECT_EQ(pixel(side / 2, 0)[0], kNeutral);
+        // Far out in a wide margin, neither the photo nor its twin: the backdrop.
+        if (square->top >= kBackdrop) {
+            EXPECT_TRUE(isBackdrop(pixel(side / 2, 0)));
         }
     }
 }

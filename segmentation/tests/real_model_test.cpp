@@ -33,10 +33,10 @@ namespace fs = std::filesystem;
 
 constexpr int kReferenceSide = 1024;
 // Around the fitted photo, the square holds the photo mirrored at its edges, in full for the first band,
-// then fading to mid-grey over the second (the class's fill at 512, scaled to the reference's side).
+// then fading over the second to the mean colour of the photo's edge pixels (the class's fill at 512,
+// scaled to the reference's side).
 constexpr int kReferenceMirroredBand = 8;
-constexpr int kReferenceFadeBand = 24;
-constexpr uint8_t kNeutralGrey = 128;
+constexpr int kReferenceFadeBand = 32;
 
 // The helmet the astronaut holds, in the pixels of the uncut 512 × 512 photo.
 const cv::Rect kHeldHelmet(285, 350, 215, 162);
@@ -79,8 +79,8 @@ std::shared_ptr<gfx::Image> imageOf(const cv::Mat& rgb) {
 }
 
 // The plain network's foreground probability (0..1) at the photo's size: the photo fitted into the
-// network's square at whole pixels, the rest of the square mirroring the photo and fading to grey, the
-// result cut back.
+// network's square at whole pixels, the rest of the square mirroring the photo and fading to the colour of
+// its edges, the result cut back.
 cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
     const int longest = std::max(rgb.cols, rgb.rows);
     const int width = static_cast<int>(std::lround(double(kReferenceSide) * rgb.cols / longest));
@@ -90,6 +90,11 @@ cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
     const int left = (kReferenceSide - width) / 2, top = (kReferenceSide - height) / 2;
     cv::copyMakeBorder(fitted, square, top, kReferenceSide - height - top, left,
                        kReferenceSide - width - left, cv::BORDER_REFLECT_101);
+    cv::Mat edges;
+    cv::hconcat(std::vector<cv::Mat>{fitted.row(0), fitted.row(height - 1), fitted.col(0).t(),
+                                     fitted.col(width - 1).t()},
+                edges);
+    const cv::Scalar backdrop = cv::mean(edges);
     for (int y = 0; y < kReferenceSide; ++y) {
         for (int x = 0; x < kReferenceSide; ++x) {
             const int outside =
@@ -100,9 +105,8 @@ cv::Mat referenceMask(cv::dnn::Net& net, const cv::Mat& rgb) {
                 std::clamp(kReferenceMirroredBand + kReferenceFadeBand - outside, 0, kReferenceFadeBand);
             auto& pixel = square.at<cv::Vec3b>(y, x);
             for (int c = 0; c < 3; ++c)
-                pixel[c] = static_cast<uint8_t>(
-                    (pixel[c] * kept + kNeutralGrey * (kReferenceFadeBand - kept) + kReferenceFadeBand / 2) /
-                    kReferenceFadeBand);
+                pixel[c] = cv::saturate_cast<uint8_t>(
+                    (pixel[c] * kept + backdrop[c] * (kReferenceFadeBand - kept)) / kReferenceFadeBand);
         }
     }
     net.setInput(cv::dnn::blobFromImage(square, 1.0, {}, {}, false, false, CV_32F));
@@ -231,8 +235,9 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
          false,
          {},
          kHeldHelmet},
-        // Not a person: the coarse stage misses much of the face, which the fine stage must keep whole.
-        {"chelsea", skimage / "chelsea.png", "python3-skimage", {}, 0.90},
+        // Not a person: the coarse stage misses much of the face, which the fine stage must keep whole;
+        // with grey bands above and below, a patch of the backdrop was taken for the cat.
+        {"chelsea", skimage / "chelsea.png", "python3-skimage", {}},
         // Portrait and landscape aspects, with the held helmet at the frame's right or bottom edge (a
         // mirror of the photo beside it made the networks drop it).
         {"astronaut 3024x4032 (3:4)",

@@ -49,6 +49,9 @@ public:
     uint8_t* row(int y) {
         return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(m_data.stride);
     }
+    const uint8_t* row(int y) const {
+        return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(m_data.stride);
+    }
 
     // Hands the pixels over (tightly packed rows), leaving this buffer empty.
     std::vector<uint8_t> takePixels() && {

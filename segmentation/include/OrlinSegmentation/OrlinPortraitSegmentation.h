@@ -71,7 +71,7 @@ protected:
 
     // The photo fitted into the kSide × kSide square, centred at whole-pixel offsets.
     struct Square {
-        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, its mirror fading to mid-grey
+        SegMat::ImageBuffer pixels; // R, G, B, A; outside the photo, its mirror fading to its edges' colour
         int left = 0, top = 0, width = 0, height = 0;
     };
 
