@@ -100,7 +100,10 @@ template <bool kClamp> TESSELO_AVX2_FMA inline __m256 rounded_bytes8(__m256 acc,
     return _mm256_round_ps(clamped_half_up<kClamp>(acc, scale), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
+// Eight blocks of eight pixels share each tap broadcast and keep eight independent sums in flight: each sum
+// is a chain of dependent multiply-adds, and it takes about eight to keep both FMA units busy.
+constexpr int32_t kBlocks8 = 8;
+
 template <bool kClamp, int32_t kTaps>
 TESSELO_AVX2_FMA void correlate_row_avx2(const float* samples, const float* kernel, int32_t taps_at_run,
                                          float scale, float* out, int32_t width) {
@@ -108,24 +111,25 @@ TESSELO_AVX2_FMA void correlate_row_avx2(const float* samples, const float* kern
     const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
-    for (; x + 32 <= width; x += 32) {
+    for (; x + 8 * kBlocks8 <= width; x += 8 * kBlocks8) {
         const float* p = samples + x;
         const __m256 tap0 = _mm256_set1_ps(kernel[0]);
-        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p));
-        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 8));
-        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 16));
-        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 24));
+        __m256 a[kBlocks8];
+#pragma GCC unroll 8
+        for (int32_t b = 0; b < kBlocks8; ++b) {
+            a[b] = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 8 * b));
+        }
         for (int32_t t = 1; t < kernel_size; ++t) {
             const __m256 tap = _mm256_set1_ps(kernel[t]);
-            a0 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(p + t), a0);
-            a1 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(p + t + 8), a1);
-            a2 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(p + t + 16), a2);
-            a3 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(p + t + 24), a3);
+#pragma GCC unroll 8
+            for (int32_t b = 0; b < kBlocks8; ++b) {
+                a[b] = _mm256_fmadd_ps(tap, _mm256_loadu_ps(p + t + 8 * b), a[b]);
+            }
         }
-        _mm256_storeu_ps(out + x, rounded_bytes8<kClamp>(a0, scale8));
-        _mm256_storeu_ps(out + x + 8, rounded_bytes8<kClamp>(a1, scale8));
-        _mm256_storeu_ps(out + x + 16, rounded_bytes8<kClamp>(a2, scale8));
-        _mm256_storeu_ps(out + x + 24, rounded_bytes8<kClamp>(a3, scale8));
+#pragma GCC unroll 8
+        for (int32_t b = 0; b < kBlocks8; ++b) {
+            _mm256_storeu_ps(out + x + 8 * b, rounded_bytes8<kClamp>(a[b], scale8));
+        }
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(samples + x));
@@ -163,23 +167,27 @@ TESSELO_AVX2_FMA void correlate_column_avx2(const float* const* rows, const floa
     const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
-    for (; x + 32 <= width; x += 32) {
+    for (; x + 8 * kBlocks8 <= width; x += 8 * kBlocks8) {
         const __m256 tap0 = _mm256_set1_ps(kernel[0]);
-        const float* r = rows[0] + x;
-        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r));
-        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 8));
-        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 16));
-        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 24));
+        __m256 a[kBlocks8];
+#pragma GCC unroll 8
+        for (int32_t b = 0; b < kBlocks8; ++b) {
+            a[b] = _mm256_mul_ps(tap0, _mm256_loadu_ps(rows[0] + x + 8 * b));
+        }
         for (int32_t t = 1; t < kernel_size; ++t) {
             const __m256 tap = _mm256_set1_ps(kernel[t]);
-            r = rows[t] + x;
-            a0 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(r), a0);
-            a1 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(r + 8), a1);
-            a2 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(r + 16), a2);
-            a3 = _mm256_fmadd_ps(tap, _mm256_loadu_ps(r + 24), a3);
+            const float* r = rows[t] + x;
+#pragma GCC unroll 8
+            for (int32_t b = 0; b < kBlocks8; ++b) {
+                a[b] = _mm256_fmadd_ps(tap, _mm256_loadu_ps(r + 8 * b), a[b]);
+            }
         }
-        store_bytes32(byte_values8<kClamp>(a0, scale8), byte_values8<kClamp>(a1, scale8),
-                      byte_values8<kClamp>(a2, scale8), byte_values8<kClamp>(a3, scale8), out + x);
+#pragma GCC unroll 2
+        for (int32_t b = 0; b < kBlocks8; b += 4) {
+            store_bytes32(byte_values8<kClamp>(a[b], scale8), byte_values8<kClamp>(a[b + 1], scale8),
+                          byte_values8<kClamp>(a[b + 2], scale8), byte_values8<kClamp>(a[b + 3], scale8),
+                          out + x + 8 * b);
+        }
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
@@ -400,6 +408,9 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
     return true;
 }
 
+constexpr uintptr_t kLineBytes = 64;
+constexpr size_t kLineFloats = kLineBytes / sizeof(float);
+
 // Separable correlation with an odd float kernel and a replicated border; the plane is at least
 // kernel-size in both dimensions.
 void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
@@ -409,21 +420,39 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     const float scale = 1.0f / sum;
     const int32_t radius = (kernel_size - 1) / 2;
     const size_t w = static_cast<size_t>(width);
-    std::vector<float> padded(w + 2 * radius);
-    std::vector<float> ring(w * kernel_size);
+    // The widened row and the ring rows start on cache lines, so the vector stores of both passes and the
+    // column pass's loads never straddle two lines.
+    const auto line_aligned = [](float* p) {
+        return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(p) + kLineBytes - 1) &
+                                        ~(kLineBytes - 1));
+    };
+    const size_t stride = (w + kLineFloats - 1) / kLineFloats * kLineFloats;
+    std::vector<float> padded_storage(w + 2 * radius + kLineFloats);
+    float* const samples = line_aligned(padded_storage.data() + radius);
+    float* const padded = samples - radius;
+    std::vector<float> ring_storage(stride * kernel_size + kLineFloats);
+    float* const ring = line_aligned(ring_storage.data());
     std::vector<const float*> window(static_cast<size_t>(kernel_size));
-    const auto slot = [&](int32_t row) { return ring.data() + static_cast<size_t>(row % kernel_size) * w; };
+    const auto slot = [&](int32_t row) { return ring + static_cast<size_t>(row % kernel_size) * stride; };
     int32_t produced = 0;
     for (int32_t y = 0; y < height; ++y) {
         for (const int32_t needed = std::min(y + radius, height - 1); produced <= needed; ++produced) {
             const uint8_t* row = src + static_cast<size_t>(produced) * w;
-            std::fill_n(padded.begin(), radius, static_cast<float>(row[0]));
-            kernels.widen(row, padded.data() + radius, width);
-            std::fill_n(padded.begin() + radius + width, radius, static_cast<float>(row[width - 1]));
-            kernels.correlate_row(padded.data(), kernel, kernel_size, scale, slot(produced), width);
+            std::fill_n(padded, radius, static_cast<float>(row[0]));
+            kernels.widen(row, samples, width);
+            std::fill_n(samples + width, radius, static_cast<float>(row[width - 1]));
+            kernels.correlate_row(padded, kernel, kernel_size, scale, slot(produced), width);
         }
         for (int32_t t = 0; t < kernel_size; ++t) {
             window[t] = slot(std::clamp(y - radius + t, 0, height - 1));
+        }
+        // The source row widened next is fetched while the column pass runs: it is the only read from memory,
+        // and the hardware prefetcher starts on a row only once it is being read.
+        if (produced < height) {
+            const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(produced) * w);
+            for (size_t offset = 0; offset < w; offset += kLineBytes) {
+                __builtin_prefetch(next + offset);
+            }
         }
         kernels.correlate_column(window.data(), kernel, kernel_size, scale, dst + y * w, width);
     }

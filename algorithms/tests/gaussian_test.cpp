@@ -125,6 +125,7 @@ const BlurCase kBlurCases[] = {
     {{70, 9}, 5, 1e30f},
     {{131, 11}, 9, 3e18f},
     {{97, 7}, 7, 0.3f},
+    {{150, 6}, 3, 0.0f},
 };
 
 TEST_F(Gaussian, BlurMatchesItsDefinitionExactly) {
