@@ -47,6 +47,17 @@ bool use_avx512() {
     return allowed;
 }
 
+bool use_avx512_vbmi() {
+    static const bool allowed = [] {
+#if defined(__x86_64__)
+        return use_avx512() && __builtin_cpu_supports("avx512vbmi") != 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
 bool use_gathers() {
     static const bool allowed = [] {
         const char* forced = std::getenv("TESSELO_GATHERS");
