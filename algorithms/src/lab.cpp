@@ -335,6 +335,13 @@ TESSELO_AVX512_VBMI inline __m512i gamma32(const __m512i* table, __m512i index) 
                                    _mm512_mask_blend_epi16(above63, third, fourth));
 }
 
+// The gamma entries of one channel of 32 pixels, whose 96 bytes are low (64) and high (32).
+TESSELO_AVX512_VBMI inline __m512i channel_gamma32(const __m512i* table, __m512i low, __m512i high,
+                                                   __m512i channel_bytes) {
+    const __m512i picked = _mm512_permutex2var_epi8(low, channel_bytes, high);
+    return gamma32(table, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(picked)));
+}
+
 TESSELO_AVX512_VBMI inline __m512i clamp_bytes16(__m512i v) {
     return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
 }
@@ -393,14 +400,9 @@ TESSELO_AVX512_VBMI int32_t rgb_row_to_lab_avx512(const uint8_t* s, uint8_t* d, 
         // Ninety-six bytes: the last 32 through a masked load, so nothing past the pixels is read.
         const __m512i low = _mm512_loadu_si512(p);
         const __m512i high = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, p + 64);
-        const auto linear = [&](__m512i bytes) TESSELO_AVX512_VBMI {
-            const __m512i index =
-                _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_permutex2var_epi8(low, bytes, high)));
-            return gamma32(table, index);
-        };
-        const __m512i red = linear(red_bytes);
-        const __m512i green = linear(green_bytes);
-        const __m512i blue = linear(blue_bytes);
+        const __m512i red = channel_gamma32(table, low, high, red_bytes);
+        const __m512i green = channel_gamma32(table, low, high, green_bytes);
+        const __m512i blue = channel_gamma32(table, low, high, blue_bytes);
         uint8_t* out = d + 3 * static_cast<size_t>(x);
         lab16_from_linear<Gather>(t, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(red)),
                                   _mm512_cvtepu16_epi32(_mm512_castsi512_si256(green)),
