@@ -20,6 +20,17 @@ bool use_avx2() {
     return allowed;
 }
 
+bool use_avx2_fma() {
+    static const bool allowed = [] {
+#if defined(__x86_64__)
+        return use_avx2() && __builtin_cpu_supports("fma") != 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
 bool use_avx512() {
     static const bool allowed = [] {
         const char* off = std::getenv("TESSELO_NO_AVX512");
@@ -27,8 +38,19 @@ bool use_avx512() {
             return false;
         }
 #if defined(__x86_64__)
-        return use_avx2() && __builtin_cpu_supports("avx512f") != 0 &&
+        return use_avx2_fma() && __builtin_cpu_supports("avx512f") != 0 &&
                __builtin_cpu_supports("avx512bw") != 0;
+#else
+        return false;
+#endif
+    }();
+    return allowed;
+}
+
+bool use_avx512_vbmi() {
+    static const bool allowed = [] {
+#if defined(__x86_64__)
+        return use_avx512() && __builtin_cpu_supports("avx512vbmi") != 0;
 #else
         return false;
 #endif

@@ -14,7 +14,9 @@
 #if defined(__x86_64__)
 // Hand-written AVX2 and AVX-512 kernels; callers pick them only when use_avx2() or use_avx512() says so.
 #define TESSELO_AVX2 __attribute__((target("avx2")))
-#define TESSELO_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+#define TESSELO_AVX2_FMA __attribute__((target("avx2,fma")))
+#define TESSELO_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw")))
+#define TESSELO_AVX512_VBMI __attribute__((target("avx2,fma,avx512f,avx512bw,avx512vbmi")))
 #endif
 
 namespace TESSELO {
@@ -24,9 +26,17 @@ namespace TESSELO {
 // same bytes; the variable lets the tests and benchmarks run the portable twins on an AVX2 machine.
 bool use_avx2();
 
-// Whether the AVX-512 kernels may run: use_avx2(), the processor has AVX-512 F and BW, and TESSELO_NO_AVX512
-// is unset or empty (it leaves the AVX2 kernels on, so an AVX-512 machine can test those too).
+// Whether the AVX2 kernels that fuse multiply-adds may run: use_avx2() and the processor has FMA.
+bool use_avx2_fma();
+
+// Whether the AVX-512 kernels may run: use_avx2_fma(), the processor has AVX-512 F and BW, and
+// TESSELO_NO_AVX512 is unset or empty (it leaves the AVX2 kernels on, so an AVX-512 machine can test those
+// too).
 bool use_avx512();
+
+// Whether the AVX-512 kernels that permute bytes across a whole vector may run: use_avx512() and the
+// processor has AVX-512 VBMI.
+bool use_avx512_vbmi();
 
 // Whether table lookups on eight lanes should use the processor's gather instruction rather than eight scalar
 // loads. Gathers are the default except on AMD processors, where measured (family 26) eight scalar loads

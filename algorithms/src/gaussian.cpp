@@ -17,10 +17,10 @@ namespace TESSELO {
 namespace {
 
 // Float-kernel filtering, rows then columns. Each output is the correlation of the kernel with the clamped
-// samples, products added in tap order (mul then add, never fused, so every code path rounds alike), scaled
-// by the reciprocal of the tap sum, clamped to 0..255 and rounded to nearest with halves up: truncating
-// would darken flat regions, because the normalised sum of a constant lands just below it for many values.
-// A NaN (a kernel summing to zero) gives 0.
+// samples, accumulated in tap order with fused multiply-adds (the first tap a plain product; std::fma in the
+// portable code, so every code path rounds alike), scaled by the reciprocal of the tap sum, clamped to 0..255
+// and rounded to nearest with halves up: truncating would darken flat regions, because the normalised sum of
+// a constant lands just below it for many values. A NaN (a kernel summing to zero) gives 0.
 //
 // The row pass feeds a ring of kernel-size rows that the column pass reads, so the intermediate plane is
 // never held whole; a source row is read before any output row at or below it is written, which keeps
@@ -43,23 +43,25 @@ struct RowKernels {
     void (*widen)(const uint8_t* src, float* out, int32_t width);
 };
 
+TESSELO_MULTI_TARGET
 void correlate_row_scalar(const float* samples, const float* kernel, int32_t kernel_size, float scale,
                           float* out, int32_t from, int32_t width) {
     for (int32_t x = from; x < width; ++x) {
         float acc = kernel[0] * samples[x];
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = acc + kernel[t] * samples[x + t];
+            acc = std::fma(kernel[t], samples[x + t], acc);
         }
         out[x] = rounded_byte(acc, scale);
     }
 }
 
+TESSELO_MULTI_TARGET
 void correlate_column_scalar(const float* const* rows, const float* kernel, int32_t kernel_size, float scale,
                              uint8_t* out, int32_t from, int32_t width) {
     for (int32_t x = from; x < width; ++x) {
         float acc = kernel[0] * rows[0][x];
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = acc + kernel[t] * rows[t][x];
+            acc = std::fma(kernel[t], rows[t][x], acc);
         }
         out[x] = static_cast<uint8_t>(rounded_byte(acc, scale));
     }
@@ -80,12 +82,12 @@ const RowKernels kScalarKernels = {
 };
 
 #if defined(__x86_64__)
-// Eight pixels per step on AVX2 machines, the same operations in the same order as the scalar code.
+// Eight pixels per step on AVX2 machines with FMA, the same operations in the same order as the scalar code.
 
 // Scaled, clamped and offset by one half; truncation then gives the rounded byte. Without kClamp the
 // clamps are left out: only for kernels whose scaled sums provably stay in [0, 255.5) (see
 // clamps_needed()), where they change nothing.
-template <bool kClamp> TESSELO_AVX2 inline __m256 clamped_half_up(__m256 acc, __m256 scale) {
+template <bool kClamp> TESSELO_AVX2_FMA inline __m256 clamped_half_up(__m256 acc, __m256 scale) {
     __m256 v = _mm256_mul_ps(acc, scale);
     if constexpr (kClamp) {
         v = _mm256_max_ps(v, _mm256_setzero_ps()); // NaN gives 0, as in the scalar form
@@ -94,42 +96,45 @@ template <bool kClamp> TESSELO_AVX2 inline __m256 clamped_half_up(__m256 acc, __
     return _mm256_add_ps(v, _mm256_set1_ps(0.5f));
 }
 
-template <bool kClamp> TESSELO_AVX2 inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
+template <bool kClamp> TESSELO_AVX2_FMA inline __m256 rounded_bytes8(__m256 acc, __m256 scale) {
     return _mm256_round_ps(clamped_half_up<kClamp>(acc, scale), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// Four blocks of eight pixels share each tap broadcast and keep four independent sums in flight.
+// Eight blocks of eight pixels share each tap broadcast and keep eight independent sums in flight: each sum
+// is a chain of dependent multiply-adds, and it takes about eight to keep both FMA units busy.
+constexpr int32_t kBlocks8 = 8;
+
 template <bool kClamp, int32_t kTaps>
-TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, int32_t taps_at_run,
-                                     float scale, float* out, int32_t width) {
+TESSELO_AVX2_FMA void correlate_row_avx2(const float* samples, const float* kernel, int32_t taps_at_run,
+                                         float scale, float* out, int32_t width) {
     // A fixed size lets the compiler keep every tap in a register.
     const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
-    for (; x + 32 <= width; x += 32) {
+    for (; x + 8 * kBlocks8 <= width; x += 8 * kBlocks8) {
         const float* p = samples + x;
         const __m256 tap0 = _mm256_set1_ps(kernel[0]);
-        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p));
-        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 8));
-        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 16));
-        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 24));
+        __m256 a[kBlocks8];
+#pragma GCC unroll 8
+        for (int32_t b = 0; b < kBlocks8; ++b) {
+            a[b] = _mm256_mul_ps(tap0, _mm256_loadu_ps(p + 8 * b));
+        }
         for (int32_t t = 1; t < kernel_size; ++t) {
             const __m256 tap = _mm256_set1_ps(kernel[t]);
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t)));
-            a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 8)));
-            a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 16)));
-            a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(p + t + 24)));
+#pragma GCC unroll 8
+            for (int32_t b = 0; b < kBlocks8; ++b) {
+                a[b] = _mm256_fmadd_ps(tap, _mm256_loadu_ps(p + t + 8 * b), a[b]);
+            }
         }
-        _mm256_storeu_ps(out + x, rounded_bytes8<kClamp>(a0, scale8));
-        _mm256_storeu_ps(out + x + 8, rounded_bytes8<kClamp>(a1, scale8));
-        _mm256_storeu_ps(out + x + 16, rounded_bytes8<kClamp>(a2, scale8));
-        _mm256_storeu_ps(out + x + 24, rounded_bytes8<kClamp>(a3, scale8));
+#pragma GCC unroll 8
+        for (int32_t b = 0; b < kBlocks8; ++b) {
+            _mm256_storeu_ps(out + x + 8 * b, rounded_bytes8<kClamp>(a[b], scale8));
+        }
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(samples + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = _mm256_add_ps(acc,
-                                _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(samples + x + t)));
+            acc = _mm256_fmadd_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(samples + x + t), acc);
         }
         _mm256_storeu_ps(out + x, rounded_bytes8<kClamp>(acc, scale8));
     }
@@ -137,18 +142,18 @@ TESSELO_AVX2 void correlate_row_avx2(const float* samples, const float* kernel, 
 }
 
 // Truncated to 32-bit integers (the values are 0.5 to 255.5).
-template <bool kClamp> TESSELO_AVX2 inline __m256i byte_values8(__m256 acc, __m256 scale) {
+template <bool kClamp> TESSELO_AVX2_FMA inline __m256i byte_values8(__m256 acc, __m256 scale) {
     return _mm256_cvttps_epi32(clamped_half_up<kClamp>(acc, scale));
 }
 
-TESSELO_AVX2 inline void store_bytes8(__m256i values, uint8_t* out) {
+TESSELO_AVX2_FMA inline void store_bytes8(__m256i values, uint8_t* out) {
     const __m128i words =
         _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
 }
 
 // Thirty-two bytes from four vectors of eight values, in one store.
-TESSELO_AVX2 inline void store_bytes32(__m256i v0, __m256i v1, __m256i v2, __m256i v3, uint8_t* out) {
+TESSELO_AVX2_FMA inline void store_bytes32(__m256i v0, __m256i v1, __m256i v2, __m256i v3, uint8_t* out) {
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v0, v1), _mm256_packs_epi32(v2, v3));
     // The packs interleave the 128-bit halves: dwords 0 4 1 5 2 6 3 7 put the pixels back in order.
     const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
@@ -156,41 +161,45 @@ TESSELO_AVX2 inline void store_bytes32(__m256i v0, __m256i v1, __m256i v2, __m25
 }
 
 template <bool kClamp, int32_t kTaps>
-TESSELO_AVX2 void correlate_column_avx2(const float* const* rows, const float* kernel, int32_t taps_at_run,
-                                        float scale, uint8_t* out, int32_t width) {
+TESSELO_AVX2_FMA void correlate_column_avx2(const float* const* rows, const float* kernel,
+                                            int32_t taps_at_run, float scale, uint8_t* out, int32_t width) {
     // A fixed size lets the compiler keep every tap in a register.
     const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
-    for (; x + 32 <= width; x += 32) {
+    for (; x + 8 * kBlocks8 <= width; x += 8 * kBlocks8) {
         const __m256 tap0 = _mm256_set1_ps(kernel[0]);
-        const float* r = rows[0] + x;
-        __m256 a0 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r));
-        __m256 a1 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 8));
-        __m256 a2 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 16));
-        __m256 a3 = _mm256_mul_ps(tap0, _mm256_loadu_ps(r + 24));
+        __m256 a[kBlocks8];
+#pragma GCC unroll 8
+        for (int32_t b = 0; b < kBlocks8; ++b) {
+            a[b] = _mm256_mul_ps(tap0, _mm256_loadu_ps(rows[0] + x + 8 * b));
+        }
         for (int32_t t = 1; t < kernel_size; ++t) {
             const __m256 tap = _mm256_set1_ps(kernel[t]);
-            r = rows[t] + x;
-            a0 = _mm256_add_ps(a0, _mm256_mul_ps(tap, _mm256_loadu_ps(r)));
-            a1 = _mm256_add_ps(a1, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 8)));
-            a2 = _mm256_add_ps(a2, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 16)));
-            a3 = _mm256_add_ps(a3, _mm256_mul_ps(tap, _mm256_loadu_ps(r + 24)));
+            const float* r = rows[t] + x;
+#pragma GCC unroll 8
+            for (int32_t b = 0; b < kBlocks8; ++b) {
+                a[b] = _mm256_fmadd_ps(tap, _mm256_loadu_ps(r + 8 * b), a[b]);
+            }
         }
-        store_bytes32(byte_values8<kClamp>(a0, scale8), byte_values8<kClamp>(a1, scale8),
-                      byte_values8<kClamp>(a2, scale8), byte_values8<kClamp>(a3, scale8), out + x);
+#pragma GCC unroll 2
+        for (int32_t b = 0; b < kBlocks8; b += 4) {
+            store_bytes32(byte_values8<kClamp>(a[b], scale8), byte_values8<kClamp>(a[b + 1], scale8),
+                          byte_values8<kClamp>(a[b + 2], scale8), byte_values8<kClamp>(a[b + 3], scale8),
+                          out + x + 8 * b);
+        }
     }
     for (; x + 8 <= width; x += 8) {
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(kernel[0]), _mm256_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x)));
+            acc = _mm256_fmadd_ps(_mm256_set1_ps(kernel[t]), _mm256_loadu_ps(rows[t] + x), acc);
         }
         store_bytes8(byte_values8<kClamp>(acc, scale8), out + x);
     }
     correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
 }
 
-TESSELO_AVX2 void widen_avx2(const uint8_t* src, float* out, int32_t width) {
+TESSELO_AVX2_FMA void widen_avx2(const uint8_t* src, float* out, int32_t width) {
     int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x));
@@ -214,7 +223,7 @@ constexpr RowKernels kAvx2Kernels = {correlate_row_avx2<kClamp, kTaps>, correlat
 constexpr int32_t kMaxTaps = 63;
 
 // Sixteen pixels per vector where AVX-512 is available: the same operations again, twice as wide. Each pass
-// is bound by its additions, which must stay separate and in tap order, so the width is what speeds it up.
+// is a chain of multiply-adds in tap order, so the width is what speeds it up.
 template <bool kClamp> TESSELO_AVX512 inline __m512 clamped_half_up16(__m512 acc, __m512 scale) {
     __m512 v = _mm512_mul_ps(acc, scale);
     if constexpr (kClamp) {
@@ -241,10 +250,10 @@ TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kern
         __m512 a3 = _mm512_mul_ps(tap0, _mm512_loadu_ps(p + 48));
         for (int32_t t = 1; t < kernel_size; ++t) {
             const __m512 tap = _mm512_set1_ps(kernel[t]);
-            a0 = _mm512_add_ps(a0, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t)));
-            a1 = _mm512_add_ps(a1, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 16)));
-            a2 = _mm512_add_ps(a2, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 32)));
-            a3 = _mm512_add_ps(a3, _mm512_mul_ps(tap, _mm512_loadu_ps(p + t + 48)));
+            a0 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(p + t), a0);
+            a1 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(p + t + 16), a1);
+            a2 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(p + t + 32), a2);
+            a3 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(p + t + 48), a3);
         }
         _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16<kClamp>(a0, scale16), kTruncate));
         _mm512_storeu_ps(out + x + 16,
@@ -257,8 +266,7 @@ TESSELO_AVX512 void correlate_row_avx512(const float* samples, const float* kern
     for (; x + 16 <= width; x += 16) {
         __m512 acc = _mm512_mul_ps(_mm512_set1_ps(kernel[0]), _mm512_loadu_ps(samples + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = _mm512_add_ps(acc,
-                                _mm512_mul_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(samples + x + t)));
+            acc = _mm512_fmadd_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(samples + x + t), acc);
         }
         _mm512_storeu_ps(out + x, _mm512_roundscale_ps(clamped_half_up16<kClamp>(acc, scale16), kTruncate));
     }
@@ -288,10 +296,10 @@ TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const floa
         for (int32_t t = 1; t < kernel_size; ++t) {
             const __m512 tap = _mm512_set1_ps(kernel[t]);
             r = rows[t] + x;
-            a0 = _mm512_add_ps(a0, _mm512_mul_ps(tap, _mm512_loadu_ps(r)));
-            a1 = _mm512_add_ps(a1, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 16)));
-            a2 = _mm512_add_ps(a2, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 32)));
-            a3 = _mm512_add_ps(a3, _mm512_mul_ps(tap, _mm512_loadu_ps(r + 48)));
+            a0 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(r), a0);
+            a1 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(r + 16), a1);
+            a2 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(r + 32), a2);
+            a3 = _mm512_fmadd_ps(tap, _mm512_loadu_ps(r + 48), a3);
         }
         store_bytes16<kClamp>(a0, scale16, out + x);
         store_bytes16<kClamp>(a1, scale16, out + x + 16);
@@ -301,7 +309,7 @@ TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const floa
     for (; x + 16 <= width; x += 16) {
         __m512 acc = _mm512_mul_ps(_mm512_set1_ps(kernel[0]), _mm512_loadu_ps(rows[0] + x));
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = _mm512_add_ps(acc, _mm512_mul_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(rows[t] + x)));
+            acc = _mm512_fmadd_ps(_mm512_set1_ps(kernel[t]), _mm512_loadu_ps(rows[t] + x), acc);
         }
         store_bytes16<kClamp>(acc, scale16, out + x);
     }
@@ -354,7 +362,7 @@ const RowKernels& row_kernels(int32_t kernel_size, bool clamps) {
     if (use_avx512() && kernel_size <= kMaxTaps) {
         return sized_kernels<Avx512Table>(kernel_size, clamps);
     }
-    if (use_avx2()) {
+    if (use_avx2_fma()) {
         return sized_kernels<Avx2Table>(kernel_size, clamps);
     }
 #else
@@ -373,7 +381,7 @@ float tap_sum(int32_t kernel_size, const float* kernel) {
 }
 
 // Whether the clamps of the rounding can matter. With finite non-negative taps, a positive tap sum below
-// FLT_MAX / 512 and at most kUnclampedTaps of them, every product, partial sum and scaled sum of bytes is
+// FLT_MAX / 512 and at most kUnclampedTaps of them, every partial sum and scaled sum of bytes is
 // finite and non-negative, and the scaled sum exceeds 255 by at most 255 * (3k + 2) * 2^-24 (rounding of the
 // sum, of the tap sum, of its reciprocal and of the product), far below the half that would change the
 // truncated result. So the clamps change no byte and the passes may leave them out.
@@ -400,6 +408,9 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
     return true;
 }
 
+constexpr uintptr_t kLineBytes = 64;
+constexpr size_t kLineFloats = kLineBytes / sizeof(float);
+
 // Separable correlation with an odd float kernel and a replicated border; the plane is at least
 // kernel-size in both dimensions.
 void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t kernel_size,
@@ -409,21 +420,39 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     const float scale = 1.0f / sum;
     const int32_t radius = (kernel_size - 1) / 2;
     const size_t w = static_cast<size_t>(width);
-    std::vector<float> padded(w + 2 * radius);
-    std::vector<float> ring(w * kernel_size);
+    // The widened row and the ring rows start on cache lines, so the vector stores of both passes and the
+    // column pass's loads never straddle two lines.
+    const auto line_aligned = [](float* p) {
+        return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(p) + kLineBytes - 1) &
+                                        ~(kLineBytes - 1));
+    };
+    const size_t stride = (w + kLineFloats - 1) / kLineFloats * kLineFloats;
+    std::vector<float> padded_storage(w + 2 * radius + kLineFloats);
+    float* const samples = line_aligned(padded_storage.data() + radius);
+    float* const padded = samples - radius;
+    std::vector<float> ring_storage(stride * kernel_size + kLineFloats);
+    float* const ring = line_aligned(ring_storage.data());
     std::vector<const float*> window(static_cast<size_t>(kernel_size));
-    const auto slot = [&](int32_t row) { return ring.data() + static_cast<size_t>(row % kernel_size) * w; };
+    const auto slot = [&](int32_t row) { return ring + static_cast<size_t>(row % kernel_size) * stride; };
     int32_t produced = 0;
     for (int32_t y = 0; y < height; ++y) {
         for (const int32_t needed = std::min(y + radius, height - 1); produced <= needed; ++produced) {
             const uint8_t* row = src + static_cast<size_t>(produced) * w;
-            std::fill_n(padded.begin(), radius, static_cast<float>(row[0]));
-            kernels.widen(row, padded.data() + radius, width);
-            std::fill_n(padded.begin() + radius + width, radius, static_cast<float>(row[width - 1]));
-            kernels.correlate_row(padded.data(), kernel, kernel_size, scale, slot(produced), width);
+            std::fill_n(padded, radius, static_cast<float>(row[0]));
+            kernels.widen(row, samples, width);
+            std::fill_n(samples + width, radius, static_cast<float>(row[width - 1]));
+            kernels.correlate_row(padded, kernel, kernel_size, scale, slot(produced), width);
         }
         for (int32_t t = 0; t < kernel_size; ++t) {
             window[t] = slot(std::clamp(y - radius + t, 0, height - 1));
+        }
+        // The source row widened next is fetched while the column pass runs: it is the only read from memory,
+        // and the hardware prefetcher starts on a row only once it is being read.
+        if (produced < height) {
+            const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(produced) * w);
+            for (size_t offset = 0; offset < w; offset += kLineBytes) {
+                __builtin_prefetch(next + offset);
+            }
         }
         kernels.correlate_column(window.data(), kernel, kernel_size, scale, dst + y * w, width);
     }

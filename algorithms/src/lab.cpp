@@ -46,7 +46,18 @@ int32_t scaled_to_byte_range(float value) {
 struct ForwardTables {
     int32_t gamma[kGammaSize];
     int32_t cube_root[kCubeRootSize];
+    // The gamma entries as 16-bit words, for lookups from vector registers; only when every entry fits.
+    uint16_t gamma16[kGammaSize];
+    bool gamma16_exact;
 };
+
+void fill_gamma16(ForwardTables& t) {
+    t.gamma16_exact =
+        std::all_of(t.gamma, t.gamma + kGammaSize, [](int32_t v) { return v >= 0 && v <= 65535; });
+    for (int i = 0; i < kGammaSize; ++i) {
+        t.gamma16[i] = static_cast<uint16_t>(t.gamma[i]);
+    }
+}
 
 struct InverseTables {
     int32_t y[256];
@@ -63,6 +74,7 @@ std::unique_ptr<ForwardTables> forward_tables(const void* gamma, const void* cub
     } else {
         init_rgb_to_lab_fast(tables->gamma, tables->cube_root);
     }
+    fill_gamma16(*tables);
     return tables;
 }
 
@@ -252,10 +264,172 @@ TESSELO_AVX2 int32_t rgba_row_to_lab_avx2(const uint8_t* s, uint8_t* d, const Fo
     }
     return x;
 }
+
+// Thirty-two pixels per step on AVX-512 machines with VBMI: the R, G and B bytes picked apart by byte
+// permutes, the gamma entries looked up from registers (the 16-bit table in eight vectors, four 64-entry
+// permutes and two selects by the index's top bits), then the integer steps of the AVX2 code on sixteen
+// lanes.
+
+// GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+struct ByteIndices {
+    alignas(64) uint8_t v[64];
+};
+
+constexpr ByteIndices channel_bytes(int channel) {
+    ByteIndices b{};
+    for (int i = 0; i < 32; ++i) {
+        b.v[i] = static_cast<uint8_t>(3 * i + channel);
+    }
+    return b;
+}
+
+// Bytes 0 1 2 of each 32-bit lane, in order: sixteen Lab triples from sixteen L | a << 8 | b << 16 lanes.
+constexpr ByteIndices triple_bytes() {
+    ByteIndices b{};
+    for (int j = 0; j < 48; ++j) {
+        b.v[j] = static_cast<uint8_t>(4 * (j / 3) + j % 3);
+    }
+    return b;
+}
+
+constexpr ByteIndices kRedBytes = channel_bytes(0);
+constexpr ByteIndices kGreenBytes = channel_bytes(1);
+constexpr ByteIndices kBlueBytes = channel_bytes(2);
+constexpr ByteIndices kTripleBytes = triple_bytes();
+
+struct HardwareGather16 {
+    TESSELO_AVX512_VBMI static __m512i load(const int32_t* table, __m512i index) {
+        return _mm512_i32gather_epi32(index, table, 4);
+    }
+};
+
+struct ScalarGather16 {
+    TESSELO_AVX512_VBMI static __m512i load(const int32_t* table, __m512i index) {
+        alignas(64) int32_t at[16];
+        _mm512_store_si512(at, index);
+        return _mm512_setr_epi32(table[at[0]], table[at[1]], table[at[2]], table[at[3]], table[at[4]],
+                                 table[at[5]], table[at[6]], table[at[7]], table[at[8]], table[at[9]],
+                                 table[at[10]], table[at[11]], table[at[12]], table[at[13]], table[at[14]],
+                                 table[at[15]]);
+    }
+};
+
+template <typename Gather> struct Wide;
+template <> struct Wide<HardwareGather> { using Gather = HardwareGather16; };
+template <> struct Wide<ScalarGather> { using Gather = ScalarGather16; };
+
+// Thirty-two 16-bit gamma entries for the bytes in the 16-bit lanes of index.
+TESSELO_AVX512_VBMI inline __m512i gamma32(const __m512i* table, __m512i index) {
+    const __m512i first = _mm512_permutex2var_epi16(table[0], index, table[1]);
+    const __m512i second = _mm512_permutex2var_epi16(table[2], index, table[3]);
+    const __m512i third = _mm512_permutex2var_epi16(table[4], index, table[5]);
+    const __m512i fourth = _mm512_permutex2var_epi16(table[6], index, table[7]);
+    const __mmask32 above63 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+    const __mmask32 above127 = _mm512_test_epi16_mask(index, _mm512_set1_epi16(128));
+    return _mm512_mask_blend_epi16(above127, _mm512_mask_blend_epi16(above63, first, second),
+                                   _mm512_mask_blend_epi16(above63, third, fourth));
+}
+
+// The gamma entries of one channel of 32 pixels, whose 96 bytes are low (64) and high (32).
+TESSELO_AVX512_VBMI inline __m512i channel_gamma32(const __m512i* table, __m512i low, __m512i high,
+                                                   __m512i channel_bytes) {
+    const __m512i picked = _mm512_permutex2var_epi8(low, channel_bytes, high);
+    return gamma32(table, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(picked)));
+}
+
+TESSELO_AVX512_VBMI inline __m512i clamp_bytes16(__m512i v) {
+    return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
+}
+
+TESSELO_AVX512_VBMI inline __m512i weighted_sum16(__m512i r, __m512i g, __m512i b, int32_t kr, int32_t kg,
+                                                  int32_t kb) {
+    const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(r, _mm512_set1_epi32(kr)),
+                                                          _mm512_mullo_epi32(g, _mm512_set1_epi32(kg))),
+                                         _mm512_mullo_epi32(b, _mm512_set1_epi32(kb)));
+    return _mm512_srai_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(524288)), 20);
+}
+
+TESSELO_AVX512_VBMI inline __m512i opponent16(__m512i first, __m512i second, int32_t k) {
+    const __m512i scaled = _mm512_mullo_epi32(_mm512_sub_epi32(first, second), _mm512_set1_epi32(k));
+    const __m512i shifted = _mm512_srai_epi32(_mm512_add_epi32(scaled, _mm512_set1_epi32(512)), 20);
+    return clamp_bytes16(_mm512_add_epi32(shifted, _mm512_set1_epi32(128)));
+}
+
+// Sixteen pixels from their linear R, G and B (one per 32-bit lane) to 48 contiguous Lab bytes.
+template <typename Gather>
+TESSELO_AVX512_VBMI inline void lab16_from_linear(const ForwardTables& t, __m512i r, __m512i g, __m512i b,
+                                                  uint8_t* d) {
+    const __m512i fx = Gather::load(t.cube_root, weighted_sum16(r, g, b, 432488, 374949, 189187));
+    const __m512i fy = Gather::load(t.cube_root, weighted_sum16(r, g, b, 223001, 749899, 75674));
+    const __m512i fz = Gather::load(t.cube_root, weighted_sum16(r, g, b, 20273, 124982, 996385));
+    const __m512i lightness = _mm512_srai_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(fy, _mm512_set1_epi32(116)), _mm512_set1_epi32(512)), 20);
+    __m512i numerator =
+        _mm512_sub_epi32(_mm512_mullo_epi32(lightness, _mm512_set1_epi32(255)), _mm512_set1_epi32(4080));
+    numerator =
+        _mm512_min_epi32(_mm512_max_epi32(numerator, _mm512_setzero_si512()), _mm512_set1_epi32(43600));
+    const __m512i l =
+        clamp_bytes16(_mm512_srli_epi32(_mm512_mullo_epi32(numerator, _mm512_set1_epi32(5243)), 19));
+    const __m512i a = opponent16(fx, fy, 500);
+    const __m512i bb = opponent16(fy, fz, 200);
+    const __m512i packed =
+        _mm512_or_si512(_mm512_or_si512(l, _mm512_slli_epi32(a, 8)), _mm512_slli_epi32(bb, 16));
+    const __m512i triples = _mm512_permutexvar_epi8(_mm512_load_si512(kTripleBytes.v), packed);
+    _mm512_mask_storeu_epi8(d, (__mmask64{1} << 48) - 1, triples);
+}
+
+// Pixels [0, count) of a row of three-byte pixels, thirty-two at a time; returns how many it converted.
+template <typename Gather>
+TESSELO_AVX512_VBMI int32_t rgb_row_to_lab_avx512(const uint8_t* s, uint8_t* d, const ForwardTables& t,
+                                                  int32_t count) {
+    __m512i table[8];
+    for (int k = 0; k < 8; ++k) {
+        table[k] = _mm512_loadu_si512(t.gamma16 + 32 * k);
+    }
+    const __m512i red_bytes = _mm512_load_si512(kRedBytes.v);
+    const __m512i green_bytes = _mm512_load_si512(kGreenBytes.v);
+    const __m512i blue_bytes = _mm512_load_si512(kBlueBytes.v);
+    int32_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const uint8_t* p = s + 3 * static_cast<size_t>(x);
+        // Ninety-six bytes: the last 32 through a masked load, so nothing past the pixels is read.
+        const __m512i low = _mm512_loadu_si512(p);
+        const __m512i high = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, p + 64);
+        const __m512i red = channel_gamma32(table, low, high, red_bytes);
+        const __m512i green = channel_gamma32(table, low, high, green_bytes);
+        const __m512i blue = channel_gamma32(table, low, high, blue_bytes);
+        uint8_t* out = d + 3 * static_cast<size_t>(x);
+        lab16_from_linear<Gather>(t, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(red)),
+                                  _mm512_cvtepu16_epi32(_mm512_castsi512_si256(green)),
+                                  _mm512_cvtepu16_epi32(_mm512_castsi512_si256(blue)), out);
+        lab16_from_linear<Gather>(t, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(red, 1)),
+                                  _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(green, 1)),
+                                  _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(blue, 1)), out + 48);
+    }
+    return x;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // How a band converts: portable code only, or eight pixels at a time with either kind of table lookup.
 enum class ForwardPath { kPortable, kGathers, kScalarLoads };
+
+// Whether a band of three-byte pixels starts with the AVX-512 steps.
+bool wide_rows(const ForwardTables& t) {
+#if defined(__x86_64__)
+    return t.gamma16_exact && use_avx512_vbmi();
+#else
+    (void)t;
+    return false;
+#endif
+}
 
 ForwardPath forward_path() {
     if (!use_avx2()) {
@@ -266,16 +440,24 @@ ForwardPath forward_path() {
 
 void rgb_to_lab_fast_block(const uint8_t* src, uint8_t* dst, const ForwardTables& t, int32_t first,
                            int32_t end, int32_t width, ForwardPath path) {
+    const bool wide = path != ForwardPath::kPortable && wide_rows(t);
     for (int32_t row = first; row < end; ++row) {
         const size_t offset = static_cast<size_t>(row) * width * 3;
         const uint8_t* s = src + offset;
         uint8_t* d = dst + offset;
         int32_t col = 0;
 #if defined(__x86_64__)
+        const auto convert = [&]<typename Gather>(Gather) {
+            if (wide) {
+                col = rgb_row_to_lab_avx512<typename Wide<Gather>::Gather>(s, d, t, width);
+            }
+            col += rgb_row_to_lab_avx2<Gather>(s + 3 * static_cast<size_t>(col),
+                                               d + 3 * static_cast<size_t>(col), t, width - col);
+        };
         if (path == ForwardPath::kGathers) {
-            col = rgb_row_to_lab_avx2<HardwareGather>(s, d, t, width);
+            convert(HardwareGather{});
         } else if (path == ForwardPath::kScalarLoads) {
-            col = rgb_row_to_lab_avx2<ScalarGather>(s, d, t, width);
+            convert(ScalarGather{});
         }
 #endif
         for (s += 3 * col, d += 3 * col; col < width; ++col, s += 3, d += 3) {

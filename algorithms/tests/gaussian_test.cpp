@@ -52,8 +52,14 @@ std::vector<uint8_t> random_plane(int width, int height, unsigned seed, int stri
 }
 
 // The float-kernel Gaussian written from its definition: taps, then a row and a column pass over clamped
-// samples, each summing in tap order, scaling by the reciprocal of the tap sum and rounding.
-std::vector<uint8_t> reference_gaussian(const std::vector<uint8_t>& src, int w, int h, int k, float sigma) {
+// samples, each accumulating in tap order with fused multiply-adds, scaling by the reciprocal of the tap sum
+// and rounding.
+// Unfused (each product rounded, then added) is not the definition; it is here to show which inputs tell the
+// two apart.
+enum class Accumulation { kFused, kUnfused };
+
+std::vector<uint8_t> reference_gaussian(const std::vector<uint8_t>& src, int w, int h, int k, float sigma,
+                                        Accumulation accumulation = Accumulation::kFused) {
     k = std::max(k, 3);
     if (!(sigma > 0.0f)) {
         sigma = static_cast<float>(0.15 * (k - 1) + 0.5);
@@ -72,12 +78,18 @@ std::vector<uint8_t> reference_gaussian(const std::vector<uint8_t>& src, int w, 
     const auto to_byte = [&](float acc) {
         return static_cast<uint8_t>(std::floor(std::clamp(acc * scale, 0.0f, 255.0f) + 0.5f));
     };
+    const auto accumulate = [&](float acc, float tap, uint8_t sample) {
+        if (accumulation == Accumulation::kFused) {
+            return std::fma(tap, static_cast<float>(sample), acc);
+        }
+        return acc + tap * static_cast<float>(sample);
+    };
     std::vector<uint8_t> mid(src.size()), out(src.size());
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float acc = 0.0f;
             for (int t = 0; t < k; ++t) {
-                acc = acc + taps[t] * src[y * w + std::clamp(x - r + t, 0, w - 1)];
+                acc = accumulate(acc, taps[t], src[y * w + std::clamp(x - r + t, 0, w - 1)]);
             }
             mid[y * w + x] = to_byte(acc);
         }
@@ -86,7 +98,7 @@ std::vector<uint8_t> reference_gaussian(const std::vector<uint8_t>& src, int w, 
         for (int x = 0; x < w; ++x) {
             float acc = 0.0f;
             for (int t = 0; t < k; ++t) {
-                acc = acc + taps[t] * mid[std::clamp(y - r + t, 0, h - 1) * w + x];
+                acc = accumulate(acc, taps[t], mid[std::clamp(y - r + t, 0, h - 1) * w + x]);
             }
             out[y * w + x] = to_byte(acc);
         }
@@ -113,6 +125,7 @@ const BlurCase kBlurCases[] = {
     {{70, 9}, 5, 1e30f},
     {{131, 11}, 9, 3e18f},
     {{97, 7}, 7, 0.3f},
+    {{150, 6}, 3, 0.0f},
 };
 
 TEST_F(Gaussian, BlurMatchesItsDefinitionExactly) {
@@ -126,6 +139,35 @@ TEST_F(Gaussian, BlurMatchesItsDefinitionExactly) {
         EXPECT_EQ(dst, reference_gaussian(src, c.size.width, c.size.height, c.kernel, c.sigma));
     }
     EXPECT_TRUE(g_lines.empty());
+}
+
+// Windows whose scaled sum lies within a rounding of a half: fused, the middle pixel of 0 145 118 145 0 under
+// the default five taps scales to just below 114.5, unfused to exactly 114.5. Every path must take the fused
+// side. Rows repeat, so the column pass keeps what the row pass gives.
+TEST_F(Gaussian, BlurFusesEachTapIntoTheSum) {
+    struct Window {
+        uint8_t samples[5];
+        float sigma;
+    };
+    const Window windows[] = {
+        {{0, 145, 118, 145, 0}, 0.0f},
+        {{3, 151, 161, 151, 3}, 0.8f},
+        {{16, 41, 203, 41, 16}, 1.0f},
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(testing::Message() << "sigma " << window.sigma << " middle " << int{window.samples[2]});
+        const int w = 5, h = 5;
+        std::vector<uint8_t> src;
+        for (int y = 0; y < h; ++y) {
+            src.insert(src.end(), std::begin(window.samples), std::end(window.samples));
+        }
+        const auto fused = reference_gaussian(src, w, h, 5, window.sigma, Accumulation::kFused);
+        const auto unfused = reference_gaussian(src, w, h, 5, window.sigma, Accumulation::kUnfused);
+        ASSERT_NE(fused[2], unfused[2]) << "the window no longer tells the two sums apart";
+        std::vector<uint8_t> dst(src.size());
+        TESSELO::gaussian_blur(src.data(), dst.data(), w, h, 5, window.sigma);
+        EXPECT_EQ(dst, fused);
+    }
 }
 
 // Smooth shading with a little grain, like a photograph.

@@ -326,6 +326,28 @@ TEST(Lab, FastForwardMatchesItsDefinitionOnTheLattice) {
     }
 }
 
+// A caller's own gamma table (a straight line here) is the one every path looks up, wide steps included.
+TEST(Lab, FastForwardLooksUpTheCallersGammaTable) {
+    ForwardTables linear;
+    for (int c = 0; c < 256; ++c) {
+        linear.gamma[c] = 4 * c;
+    }
+    const ForwardTables standard;
+    const int w = 100, h = 5;
+    TestImage rgb = TestImage::random(w, h, 3, 91);
+    TestImage lab(w, h, 3), standard_lab(w, h, 3);
+    TESSELO::rgb_to_lab_fast(rgb.data(), lab.data(), w, h, linear.gamma.data(), linear.cube_root.data(), 2);
+    TESSELO::rgb_to_lab_fast(rgb.data(), standard_lab.data(), w, h, nullptr, nullptr, 2);
+    EXPECT_NE(lab, standard_lab);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ((Triple{lab.at(x, y, 0), lab.at(x, y, 1), lab.at(x, y, 2)}),
+                      reference_forward(linear, rgb.at(x, y, 0), rgb.at(x, y, 1), rgb.at(x, y, 2)))
+                << x << "," << y;
+        }
+    }
+}
+
 // B, G, R, A pixels in order 1 give what the matching R, G, B pixels give.
 TEST(Lab, FourChannelOrderOneMatchesRgb) {
     TestImage rgb = TestImage::random(29, 11, 3, 77);

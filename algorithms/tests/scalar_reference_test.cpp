@@ -23,7 +23,8 @@ namespace {
 
 using TESSELO::KeyPoint;
 
-// --- The float-kernel Gaussian: rows into a ring of kernel-size rows, then columns. ---
+// --- The float-kernel Gaussian: rows into a ring of kernel-size rows, then columns, each tap fused into the
+// sum in tap order. ---
 
 namespace previous_gaussian {
 
@@ -39,7 +40,7 @@ void correlate_row(const float* samples, const float* kernel, int32_t kernel_siz
     for (int32_t x = 0; x < width; ++x) {
         float acc = kernel[0] * samples[x];
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = acc + kernel[t] * samples[x + t];
+            acc = std::fma(kernel[t], samples[x + t], acc);
         }
         out[x] = rounded_byte(acc, scale);
     }
@@ -50,7 +51,7 @@ void correlate_column(const float* const* rows, const float* kernel, int32_t ker
     for (int32_t x = 0; x < width; ++x) {
         float acc = kernel[0] * rows[0][x];
         for (int32_t t = 1; t < kernel_size; ++t) {
-            acc = acc + kernel[t] * rows[t][x];
+            acc = std::fma(kernel[t], rows[t][x], acc);
         }
         out[x] = static_cast<uint8_t>(rounded_byte(acc, scale));
     }
