@@ -368,14 +368,23 @@ struct LayerRenderer::Pass {
                !(layer.m_mask && layer.m_mask->hasRunningAnimations(time));
     }
 
+    // Whether the layer paints in its bounds itself (background, border, custom drawing).
+    static bool paintsBounds(const Layer& layer, const LayerState& s) {
+        return s.backgroundColor.alpha() > 0 || (s.borderWidth > 0 && s.borderColor.alpha() > 0) ||
+               layer.m_backing || layer.m_needsDisplay;
+    }
+
+    // Whether the layer paints anything of its own, or has a shadow or mask shaped by its sublayers.
+    static bool paintsItself(const Layer& layer, const LayerState& s) {
+        return paintsBounds(layer, s) || layer.m_contents || layer.hasOwnContent() || layer.m_mask ||
+               (s.shadowOpacity > 0 && s.shadowColor.alpha() > 0);
+    }
+
     // Where the layer and its sublayers may put ink, in its bounds space: the painted extent without
     // the bounds of layers that paint nothing in them (a layer only holding sublayers).
     gfx::Rect inkExtent(const Layer& layer, const LayerState& s) const {
         const gfx::Rect b = s.bounds.standardized();
-        const bool paintsBounds = s.backgroundColor.alpha() > 0 ||
-                                  (s.borderWidth > 0 && s.borderColor.alpha() > 0) || layer.m_backing ||
-                                  layer.m_needsDisplay;
-        gfx::Rect extent = paintsBounds ? b : gfx::Rect::null();
+        gfx::Rect extent = paintsBounds(layer, s) ? b : gfx::Rect::null();
         if (layer.m_contents)
             extent = extent.unionWith(gravityRect(layer.m_contentsGravity, b, layer.m_contents->size()));
         if (layer.hasOwnContent())
@@ -473,6 +482,8 @@ struct LayerRenderer::Pass {
             auto record = madeFrom();
             record->direct = true;
             renderUnkept(layer, s, true);
+            if (counters)
+                ++counters->drawnDirectly;
             record->treeVersion = layer.m_treeVersion;
             record->changeCount = layer.m_changeCount;
             record->pixels = drawnPixels(layer, s, toPixels, pixels);
@@ -840,7 +851,7 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
             const auto& picture = layer.m_rasterCache;
             // One changed in the last frame may be drawn directly in this one, as any other layer.
             kept = kept || (rasterized && !(picture && (picture->direct || picture->changedBefore)));
-            gfx::Rect extent = pass.paintedExtent(layer, s);
+            gfx::Rect extent = pass.inkExtent(layer, s);
             // Its own animations only: a sublayer's are the sublayer's.
             bool animating = running(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(time));
             if (!extent.isNull()) {
@@ -851,7 +862,8 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
                     visit(layer, shown,
                           Extent{animating, !kept && resamples(layer, s),
                                  (rasterized && picture && picture->direct) ||
-                                     (layer.m_shadowCache && layer.m_shadowCache->reduced)});
+                                     (layer.m_shadowCache && layer.m_shadowCache->reduced),
+                                 pass.paintsItself(layer, s)});
             }
             gfx::Rect inner = clip;
             if (layer.m_masksToBounds) {
