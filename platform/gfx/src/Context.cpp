@@ -662,6 +662,18 @@ void Context::clip(const Rect& rect) {
     clip(Path::rect(rect));
 }
 
+void Context::clipToPixels(std::span<const Rect> pixels) {
+    Path path;
+    for (const Rect& r : pixels)
+        path.addRect(r);
+    cairo_t* cr = m_impl->cr;
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    clip(path);
+    cairo_set_matrix(cr, &user);
+}
+
 Rect Context::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(m_impl->cr, &x0, &y0, &x1, &y1);

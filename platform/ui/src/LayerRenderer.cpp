@@ -1,4 +1,5 @@
 #include "LayerRenderer.h"
+#include "PictureInk.h"
 
 #include <ui/Layer.h>
 
@@ -64,6 +65,8 @@ struct Layer::RasterCache {
     gfx::AffineTransform placement;
     double opacity{1};
     bool whole{false};
+    // Where the picture holds ink, found when it is first shown moved.
+    std::shared_ptr<const PictureInk> ink;
 };
 
 namespace {
@@ -469,8 +472,26 @@ struct LayerRenderer::Pass {
                     .concatenating(record->placement.concatenating(parent).inverted())
                     .concatenating(s.toSuperlayer());
             context.save();
-            context.concat(pictureToSuperlayer);
             const gfx::Image& image = *record->image;
+            // A straight picture (a pinch scales and moves) is sampled only where it holds ink: a cut-out
+            // subject leaves most of its box transparent.
+            const gfx::AffineTransform toDevice = pictureToSuperlayer.concatenating(toPixels);
+            constexpr double kStraight = 1e-9;
+            if (std::abs(toDevice.b) < kStraight && std::abs(toDevice.c) < kStraight && toDevice.a > 0 &&
+                toDevice.d > 0) {
+                if (!record->ink)
+                    record->ink = std::make_shared<const PictureInk>(image);
+                const auto bands = record->ink->bands(toDevice);
+                if (bands.empty()) {
+                    context.restore();
+                    cache = std::move(record);
+                    if (counters)
+                        ++counters->picturesMoved;
+                    return;
+                }
+                context.clipToPixels(bands);
+            }
+            context.concat(pictureToSuperlayer);
             context.drawImage(image, {0, 0, double(image.pixelWidth()), double(image.pixelHeight())});
             context.restore();
             cache = std::move(record);
