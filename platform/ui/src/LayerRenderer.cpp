@@ -308,7 +308,10 @@ struct LayerRenderer::Pass {
     void renderBody(Layer& layer, const LayerState& s) {
         gfx::Rect b = s.bounds.standardized();
         auto shape = boundsShape(s);
-        if (s.backgroundColor.alpha() > 0) {
+        const bool hidden = s.backgroundColor.alpha() > 0 && cull && hiddenBySublayer(layer);
+        if (hidden && counters)
+            ++counters->backgroundsLeftOut;
+        if (s.backgroundColor.alpha() > 0 && !hidden) {
             context.setFillColor(s.backgroundColor);
             context.fillPath(shape);
         }
@@ -344,6 +347,32 @@ struct LayerRenderer::Pass {
                 context.restore();
             }
         }
+    }
+
+    // Whether a sublayer's opaque background covers every pixel of the clip, in a frame that draws them
+    // all: the layer's own background there would be painted over whole. (A screen's background under a
+    // canvas that fills what changed.)
+    bool hiddenBySublayer(const Layer& layer) const {
+        if (stopAt)
+            return false;
+        const gfx::Rect clip = context.clipBoundingBox();
+        if (clip.isNull() || clip.isEmpty())
+            return false;
+        return std::any_of(layer.m_sublayers.begin(), layer.m_sublayers.end(), [&](const auto& sublayer) {
+            if (sublayer->isHidden() || sublayer->m_mask || sublayer->m_shouldRasterize)
+                return false;
+            const LayerState sub = stateOf(*sublayer);
+            const gfx::Color& colour = sub.backgroundColor;
+            const bool plain =
+                colour.kind() == gfx::Color::Kind::Rgb || colour.kind() == gfx::Color::Kind::Grey;
+            const gfx::AffineTransform place = sub.toSuperlayer();
+            if (!plain || colour.alpha() < 1 || sub.opacity < 1 || sub.cornerRadius > 0 || place.b != 0 ||
+                place.c != 0 || !(place.a > 0) || !(place.d > 0))
+                return false;
+            const gfx::Rect covered = place.apply(sub.bounds.standardized());
+            return covered.minX() <= clip.minX() && covered.minY() <= clip.minY() &&
+                   covered.maxX() >= clip.maxX() && covered.maxY() >= clip.maxY();
+        });
     }
 
     // The area the body covers, in the layer's bounds space.

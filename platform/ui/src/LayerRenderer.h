@@ -50,6 +50,8 @@ public:
         int picturesMoved{0};
         // Rasterized layers drawn directly, their pictures made again in the first frame without a change.
         int drawnDirectly{0};
+        // Backgrounds left out under a sublayer's opaque one.
+        int backgroundsLeftOut{0};
     };
 
     // Renders the tree of `root` as the window shows it (presentation values at `time`, the root's

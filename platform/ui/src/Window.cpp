@@ -422,6 +422,7 @@ std::vector<gfx::Rect> Window::renderFrame() {
     m_renderStats.layersRasterized = counters.rasterized;
     m_renderStats.shadowsReduced = counters.shadowsReduced;
     m_renderStats.picturesMoved = counters.picturesMoved;
+    m_renderStats.backgroundsLeftOut = counters.backgroundsLeftOut;
     // A shadow made at a reduced resolution, a picture shown moved or a layer drawn directly is made
     // whole in the next frame, if its layer stops changing: the still picture is then a full frame's.
     if (counters.shadowsReduced > 0 || counters.picturesMoved > 0 || counters.drawnDirectly > 0)
