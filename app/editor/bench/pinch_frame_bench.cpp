@@ -5,7 +5,8 @@
 // The fingers are first spread, untimed, to just short of where the pinch begins, so the first timed
 // iteration (`first_ms`) is the pinch's first frame; `first_frame_pinches` says whether it was.
 // `process_cpu_ms` is the CPU time of all the process's threads (the row threads') per iteration.
-// The window's own counts say what a frame drew: `images_drawn_per_frame`, `pictures_moved_per_frame`.
+// The window's own counts say what a frame drew: `images_drawn_per_frame`, `pictures_moved_per_frame`,
+// `composited_pixels_per_frame`.
 #include <editor/EditOperationView.h>
 #include <editor/EditorScale.h>
 #include <editor/StickerRenderModel.h>
@@ -128,6 +129,7 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     int step = 0;
     long contentsDrawn = 0;
     long picturesMoved = 0;
+    double composited = 0;
     benchkit::IterationTimes times(state, "PinchFrameFiveLayers");
     const double cpuStart = processCpuMs();
     for (auto _ : state) {
@@ -138,6 +140,7 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
                           {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
         benchmark::DoNotOptimize(host.snapshot());
         contentsDrawn += host.window().lastRenderStats().contentsDrawn;
+        composited += host.window().lastRenderStats().compositedPixels;
         picturesMoved += host.window().lastRenderStats().picturesMoved;
         if (step == 1)
             firstFramePinches = layers[2]->trans() != before;
@@ -150,6 +153,8 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     // Pictures (layer images, shadows) drawn, and kept layer pictures shown moved, per frame.
     state.counters["images_drawn_per_frame"] = double(contentsDrawn) / frames;
     state.counters["pictures_moved_per_frame"] = double(picturesMoved) / frames;
+    // Device pixels a frame composited (its changed area).
+    state.counters["composited_pixels_per_frame"] = composited / frames;
     host.sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
                       {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
     host.runTurns(2);

@@ -18,6 +18,7 @@
 #include <gfx/Image.h>
 #include <ui/Button.h>
 #include <ui/Label.h>
+#include <ui/ShapeLayer.h>
 #include <ui/Touch.h>
 #include <ui/ViewController.h>
 #include <ui/Window.h>
@@ -364,6 +365,105 @@ TEST_F(LayerActionsTest, APinchMovesTheLayersKeptPictureUntilTheFingersLift) {
         EXPECT_EQ(window.lastRenderStats().picturesMoved, 0);
     }
     EXPECT_FALSE(window.needsRender());
+}
+
+// A pinch frame composites only where the pinched layer (its pictures and their shadow) and its
+// selection frame were and are, not the canvas around them (the layer's view spans the canvas but draws
+// only its pictures); once the fingers lift, the still frame equals a full redraw.
+TEST_F(LayerActionsTest, APinchFrameRedrawsOnlyWhereThePinchedLayerWasAndIs) {
+    open();
+    setLayers({sticker(240, gfx::AffineTransform::translation(-90, -110)),
+               sticker(240, gfx::AffineTransform::rotation(0.3)),
+               sticker(240, gfx::AffineTransform::translation(80, 120))});
+    auto pinched = std::dynamic_pointer_cast<EditImageRenderView>(layerView(1));
+    pinched->setShadowColor(nullptr, gfx::Color::black());
+    // A plain background: Cairo samples the transparency pattern's tiles differently at the edges of a
+    // partly drawn frame.
+    screen->backgroundView->setBackground(nullptr, std::vector<std::string>{"#E8F0FF"}, std::nullopt);
+    settle();
+    tap(fromCenter(0, 0));
+    settle();
+    ASSERT_EQ(selected(), pinched);
+    auto& window = host().window();
+    window.layoutIfNeeded();
+    window.renderFrame();
+
+    // Where the layer's pictures and the selection frame lie, in window points; the frame's stroke and
+    // shadow reach a few points past it, the pictures' edges a pixel.
+    const auto& board = screen->editOperationView->boardLayer();
+    constexpr double kReach = 12;
+    const auto place = [&] {
+        gfx::Rect r = board->convert(board->bounds(), nullptr).insetBy(-kReach, -kReach);
+        for (const auto& view :
+             {pinched->imageView(), pinched->borderImageView(), pinched->shadowImageView()})
+            r = r.unionWith(view->convert(view->bounds(), nullptr).insetBy(-1, -1));
+        return r;
+    };
+    const auto frame = [&] {
+        return std::vector<std::uint8_t>(window.frameBuffer().begin(), window.frameBuffer().end());
+    };
+    const gfx::Point centre = fromCenter(0, 0);
+    double half = 40;
+    host().sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
+                        {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    int pinchFrames = 0;
+    for (int step = 1; step <= 8; ++step) {
+        SCOPED_TRACE(step);
+        const gfx::Rect before = place();
+        half += 3;
+        advance(1.0 / 60);
+        host().sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
+                            {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
+        window.layoutIfNeeded();
+        window.renderFrame();
+        if (!pinched->isTransformLive())
+            continue;
+        ++pinchFrames;
+        const gfx::Rect places = before.unionWith(place());
+        const gfx::Rect allowed{
+            std::floor(places.minX() * kScale) - 1, std::floor(places.minY() * kScale) - 1,
+            std::ceil(places.width() * kScale) + 3, std::ceil(places.height() * kScale) + 3};
+        const auto& stats = window.lastRenderStats();
+        ASSERT_FALSE(stats.full);
+        EXPECT_EQ(stats.dirtyBounds.intersection(allowed), stats.dirtyBounds)
+            << "changed pixels outside the layer's places";
+    }
+    EXPECT_GE(pinchFrames, 5);
+
+    host().sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
+                        {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
+    advance(1.0 / 60);
+    int frames = 0;
+    for (; frames < 4 && (frames == 0 || window.needsRender()); ++frames) {
+        window.layoutIfNeeded();
+        window.renderFrame();
+    }
+    ASSERT_FALSE(window.needsRender());
+    // The lift changes the layer once more: one frame draws it, the next shows its picture made anew.
+    EXPECT_EQ(frames, 2);
+    const auto still = frame();
+    window.setNeedsFullRedraw();
+    window.renderFrame();
+    const auto full = frame();
+    ASSERT_EQ(still.size(), full.size());
+    // Cairo strokes the selection frame's outline a little differently when it is drawn in parts, so
+    // pixels within a few points of the outline are left out.
+    const gfx::Rect outline = board->bounds();
+    const auto nearOutline = [&](gfx::Point p) {
+        const gfx::Point q = board->convertFrom(p, nullptr);
+        const gfx::Rect outer = outline.insetBy(-3, -3);
+        const gfx::Rect inner = outline.insetBy(3, 3);
+        return outer.contains(q) && !inner.contains(q);
+    };
+    const int width = window.framePixelWidth();
+    int differing = 0, onOutline = 0;
+    for (std::size_t i = 0; i < still.size(); i += 4) {
+        if (std::equal(still.begin() + i, still.begin() + i + 4, full.begin() + i))
+            continue;
+        const gfx::Point p{(int(i / 4) % width + 0.5) / kScale, (int(i / 4) / width + 0.5) / kScale};
+        ++(nearOutline(p) ? onOutline : differing);
+    }
+    EXPECT_EQ(differing, 0) << onOutline << " on the outline";
 }
 
 TEST_F(LayerActionsTest, TheGridShowsAndTheBubbleHidesOnlyWhileALayerIsDragged) {

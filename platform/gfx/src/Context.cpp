@@ -3,6 +3,7 @@
 #include <gfx/Image.h>
 #include <gfx/MaskCache.h>
 
+#include "ClipRectangles.h"
 #include "ContextImpl.h"
 #include "GaussianBlur.h"
 #include "MaskCacheParts.h"
@@ -661,6 +662,18 @@ void Context::clip(const Rect& rect) {
     clip(Path::rect(rect));
 }
 
+void Context::clipToPixels(std::span<const Rect> pixels) {
+    Path path;
+    for (const Rect& r : pixels)
+        path.addRect(r);
+    cairo_t* cr = m_impl->cr;
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    clip(path);
+    cairo_set_matrix(cr, &user);
+}
+
 Rect Context::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(m_impl->cr, &x0, &y0, &x1, &y1);
@@ -834,8 +847,9 @@ int pixelCeil(double v) {
 
 // Draws a turned or sheared picture with TransformedImagePainter instead of Cairo (pixman's general
 // path for it is the slowest sampling it does) when the target is a plain image and the clip is
-// whole-pixel rectangles or none. The pixels are those Cairo gives within a level or two (where the
-// sampling positions round differently). False when it draws nothing and Cairo must.
+// rectangles whose edges between pixels, if any, stay off the picture's pixels, or none. The pixels are those
+// Cairo gives within a level or two (where the sampling positions round differently). False when it draws
+// nothing and Cairo must.
 bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& source,
                       const AffineTransform& toUser, const Rect& rect, double alpha) {
     if (source.filter != CAIRO_FILTER_BILINEAR || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
@@ -862,6 +876,16 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
         return false;
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
+    const AffineTransform toTarget = AffineTransform::translation(offsetX, offsetY);
+    const AffineTransform userToTarget = toDevice.concatenating(toTarget);
+    const Rect r = rect.standardized();
+    // The pixels the outline may cover.
+    const Rect outline = userToTarget.apply(r);
+    const TransformedImagePainter::Box area{
+        std::max(0, pixelFloor(outline.minX())), std::max(0, pixelFloor(outline.minY())),
+        std::min(width, pixelCeil(outline.maxX())), std::min(height, pixelCeil(outline.maxY()))};
+    if (area.x0 >= area.x1 || area.y0 >= area.y1)
+        return true;
     // The clip in device space.
     cairo_identity_matrix(cr);
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
@@ -870,13 +894,37 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
     bool drawable = true;
     if (clip->status == CAIRO_STATUS_SUCCESS) {
         for (int i = 0; i < clip->num_rectangles && drawable; ++i) {
-            const auto& r = clip->rectangles[i];
-            const double x0 = r.x + offsetX, y0 = r.y + offsetY;
-            const double x1 = x0 + r.width, y1 = y0 + r.height;
+            const auto& c = clip->rectangles[i];
+            const double x0 = c.x + offsetX, y0 = c.y + offsetY;
+            const double x1 = x0 + c.width, y1 = y0 + c.height;
             drawable = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) &&
                        y1 == std::floor(y1) && std::abs(x0) < 1e7 && std::abs(y0) < 1e7 &&
                        std::abs(x1) < 1e7 && std::abs(y1) < 1e7;
             boxes.push_back({int(x0), int(y0), int(x1), int(y1)});
+        }
+    } else if (clip->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE && impl.state.clips) {
+        // Rectangles between pixels (a clipping layer's edge): an edge inside a row or column of
+        // pixels the outline cannot reach changes none of those it can, so the painter draws as it does
+        // under the whole pixels such a rectangle covers. A frame drawing part of a window, whose clip
+        // is whole pixels inside such an edge, then gives the bytes a full frame does.
+        const auto rects = std::all_of(impl.enclosing.begin(), impl.enclosing.end(),
+                                       [](const Context::Impl::Enclosing& around) { return around.outer; })
+                               ? clipRectangles(impl.state.clips.get())
+                               : std::nullopt;
+        drawable = rects.has_value();
+        const auto clear = [](double edge, int from, int to) {
+            const double pixel = std::floor(edge);
+            return edge == pixel || pixel < from || pixel >= to;
+        };
+        for (std::size_t i = 0; drawable && i < rects->size(); ++i) {
+            const Rect& c = (*rects)[i];
+            const double x0 = c.minX() + offsetX, y0 = c.minY() + offsetY;
+            const double x1 = c.maxX() + offsetX, y1 = c.maxY() + offsetY;
+            if (x1 <= area.x0 || x0 >= area.x1 || y1 <= area.y0 || y0 >= area.y1)
+                continue;
+            drawable = clear(x0, area.x0, area.x1) && clear(x1, area.x0, area.x1) &&
+                       clear(y0, area.y0, area.y1) && clear(y1, area.y0, area.y1);
+            boxes.push_back({pixelCeil(x0), pixelCeil(y0), pixelFloor(x1), pixelFloor(y1)});
         }
     } else {
         // No clip at all (a clip that is not rectangles is drawn by Cairo).
@@ -886,16 +934,8 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
     cairo_rectangle_list_destroy(clip);
     if (!drawable)
         return false;
-    const AffineTransform toTarget = AffineTransform::translation(offsetX, offsetY);
-    const AffineTransform userToTarget = toDevice.concatenating(toTarget);
-    const Rect r = rect.standardized();
-    // The pixels the outline may cover; nothing to do when the clip shows none of them.
-    const Rect outline = userToTarget.apply(r);
-    const TransformedImagePainter::Box area{
-        std::max(0, pixelFloor(outline.minX())), std::max(0, pixelFloor(outline.minY())),
-        std::min(width, pixelCeil(outline.maxX())), std::min(height, pixelCeil(outline.maxY()))};
-    if (area.x0 >= area.x1 || area.y0 >= area.y1 ||
-        std::none_of(boxes.begin(), boxes.end(), [&](const TransformedImagePainter::Box& box) {
+    // Nothing to do when the clip shows none of the outline's pixels.
+    if (std::none_of(boxes.begin(), boxes.end(), [&](const TransformedImagePainter::Box& box) {
             return box.x0 < area.x1 && area.x0 < box.x1 && box.y0 < area.y1 && area.y0 < box.y1;
         }))
         return true;

@@ -195,6 +195,63 @@ TEST(TurnedImage, OtherClipsAreDrawnByCairo) {
     EXPECT_EQ(actual, expected);
 }
 
+// A clipping layer's edge may lie between pixels. Where it stays off every pixel the picture can reach,
+// the picture's bytes are those of the drawing without it (a window drawing part of itself inside that
+// layer gives what a full frame does); where it crosses the picture, Cairo draws.
+TEST(TurnedImage, AClipEdgeBetweenPixelsAwayFromThePictureChangesNoByte) {
+    const auto image = picture(110, 90, false);
+    const AffineTransform transform = placement({"", 0.5, 1.1, 1, 0, false, true, 1}, 110, 90);
+    const Pixels whole = contextDrawing(*image, transform, 1, true);
+    const Pixels untouched = background(true);
+    struct Case {
+        const char* what;
+        Rect layer;               // a clip between pixels
+        std::vector<Rect> window; // whole-pixel rectangles inside it, none for all of it
+        bool crossesPicture;
+    };
+    const Case cases[] = {
+        {"around the picture", {1.5, 2.25, 196.5, 195.25}, {}, false},
+        {"around it, parts of a window inside",
+         {1.5, 2.25, 196.5, 195.25},
+         {{10, 20, 120, 60}, {40, 80, 150, 90}},
+         false},
+        {"through the picture", {1.5, 60.5, 196, 120}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels drawn = contextDrawing(*image, transform, 1, true, [&](Context& context) {
+            context.clip(c.layer);
+            if (c.window.empty())
+                return;
+            Path path;
+            for (const auto& part : c.window)
+                path.addRect(part);
+            context.clip(path);
+        });
+        if (c.crossesPicture) {
+            const Pixels expected = cairoDrawing(*image, transform, 1, true, [&](cairo_t* cr) {
+                cairo_rectangle(cr, c.layer.minX(), c.layer.minY(), c.layer.width(), c.layer.height());
+                cairo_clip(cr);
+            });
+            EXPECT_EQ(drawn, expected);
+            continue;
+        }
+        int differing = 0, changed = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const Point centre{x + 0.5, y + 0.5};
+                const bool shown =
+                    c.window.empty() || std::any_of(c.window.begin(), c.window.end(),
+                                                    [&](const Rect& r) { return r.contains(centre); });
+                const std::size_t i = std::size_t(y) * kSide + x;
+                differing += drawn[i] != (shown ? whole[i] : untouched[i]);
+                changed += drawn[i] != untouched[i];
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(changed, 2000) << "the picture is drawn";
+    }
+}
+
 // Inside a transparency layer (a group with its own place in the target) with an alpha.
 TEST(TurnedImage, DrawsIntoTransparencyLayers) {
     const auto image = picture(150, 130, false);

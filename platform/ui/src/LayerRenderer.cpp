@@ -1,4 +1,5 @@
 #include "LayerRenderer.h"
+#include "PictureInk.h"
 
 #include <ui/Layer.h>
 
@@ -64,6 +65,8 @@ struct Layer::RasterCache {
     gfx::AffineTransform placement;
     double opacity{1};
     bool whole{false};
+    // Where the picture holds ink, found when it is first shown moved.
+    std::shared_ptr<const PictureInk> ink;
 };
 
 namespace {
@@ -305,7 +308,10 @@ struct LayerRenderer::Pass {
     void renderBody(Layer& layer, const LayerState& s) {
         gfx::Rect b = s.bounds.standardized();
         auto shape = boundsShape(s);
-        if (s.backgroundColor.alpha() > 0) {
+        const bool hidden = s.backgroundColor.alpha() > 0 && cull && hiddenBySublayer(layer);
+        if (hidden && counters)
+            ++counters->backgroundsLeftOut;
+        if (s.backgroundColor.alpha() > 0 && !hidden) {
             context.setFillColor(s.backgroundColor);
             context.fillPath(shape);
         }
@@ -343,6 +349,32 @@ struct LayerRenderer::Pass {
         }
     }
 
+    // Whether a sublayer's opaque background covers every pixel of the clip, in a frame that draws them
+    // all: the layer's own background there would be painted over whole. (A screen's background under a
+    // canvas that fills what changed.)
+    bool hiddenBySublayer(const Layer& layer) const {
+        if (stopAt)
+            return false;
+        const gfx::Rect clip = context.clipBoundingBox();
+        if (clip.isNull() || clip.isEmpty())
+            return false;
+        return std::any_of(layer.m_sublayers.begin(), layer.m_sublayers.end(), [&](const auto& sublayer) {
+            if (sublayer->isHidden() || sublayer->m_mask || sublayer->m_shouldRasterize)
+                return false;
+            const LayerState sub = stateOf(*sublayer);
+            const gfx::Color& colour = sub.backgroundColor;
+            const bool plain =
+                colour.kind() == gfx::Color::Kind::Rgb || colour.kind() == gfx::Color::Kind::Grey;
+            const gfx::AffineTransform place = sub.toSuperlayer();
+            if (!plain || colour.alpha() < 1 || sub.opacity < 1 || sub.cornerRadius > 0 || place.b != 0 ||
+                place.c != 0 || !(place.a > 0) || !(place.d > 0))
+                return false;
+            const gfx::Rect covered = place.apply(sub.bounds.standardized());
+            return covered.minX() <= clip.minX() && covered.minY() <= clip.minY() &&
+                   covered.maxX() >= clip.maxX() && covered.maxY() >= clip.maxY();
+        });
+    }
+
     // The area the body covers, in the layer's bounds space.
     gfx::Rect bodyExtent(const Layer& layer, const LayerState& s) const {
         gfx::Rect extent = s.bounds.standardized();
@@ -368,14 +400,23 @@ struct LayerRenderer::Pass {
                !(layer.m_mask && layer.m_mask->hasRunningAnimations(time));
     }
 
+    // Whether the layer paints in its bounds itself (background, border, custom drawing).
+    static bool paintsBounds(const Layer& layer, const LayerState& s) {
+        return s.backgroundColor.alpha() > 0 || (s.borderWidth > 0 && s.borderColor.alpha() > 0) ||
+               layer.m_backing || layer.m_needsDisplay;
+    }
+
+    // Whether the layer paints anything of its own, or has a shadow or mask shaped by its sublayers.
+    static bool paintsItself(const Layer& layer, const LayerState& s) {
+        return paintsBounds(layer, s) || layer.m_contents || layer.hasOwnContent() || layer.m_mask ||
+               (s.shadowOpacity > 0 && s.shadowColor.alpha() > 0);
+    }
+
     // Where the layer and its sublayers may put ink, in its bounds space: the painted extent without
     // the bounds of layers that paint nothing in them (a layer only holding sublayers).
     gfx::Rect inkExtent(const Layer& layer, const LayerState& s) const {
         const gfx::Rect b = s.bounds.standardized();
-        const bool paintsBounds = s.backgroundColor.alpha() > 0 ||
-                                  (s.borderWidth > 0 && s.borderColor.alpha() > 0) || layer.m_backing ||
-                                  layer.m_needsDisplay;
-        gfx::Rect extent = paintsBounds ? b : gfx::Rect::null();
+        gfx::Rect extent = paintsBounds(layer, s) ? b : gfx::Rect::null();
         if (layer.m_contents)
             extent = extent.unionWith(gravityRect(layer.m_contentsGravity, b, layer.m_contents->size()));
         if (layer.hasOwnContent())
@@ -460,8 +501,26 @@ struct LayerRenderer::Pass {
                     .concatenating(record->placement.concatenating(parent).inverted())
                     .concatenating(s.toSuperlayer());
             context.save();
-            context.concat(pictureToSuperlayer);
             const gfx::Image& image = *record->image;
+            // A straight picture (a pinch scales and moves) is sampled only where it holds ink: a cut-out
+            // subject leaves most of its box transparent.
+            const gfx::AffineTransform toDevice = pictureToSuperlayer.concatenating(toPixels);
+            constexpr double kStraight = 1e-9;
+            if (std::abs(toDevice.b) < kStraight && std::abs(toDevice.c) < kStraight && toDevice.a > 0 &&
+                toDevice.d > 0) {
+                if (!record->ink)
+                    record->ink = std::make_shared<const PictureInk>(image);
+                const auto bands = record->ink->bands(toDevice);
+                if (bands.empty()) {
+                    context.restore();
+                    cache = std::move(record);
+                    if (counters)
+                        ++counters->picturesMoved;
+                    return;
+                }
+                context.clipToPixels(bands);
+            }
+            context.concat(pictureToSuperlayer);
             context.drawImage(image, {0, 0, double(image.pixelWidth()), double(image.pixelHeight())});
             context.restore();
             cache = std::move(record);
@@ -473,6 +532,8 @@ struct LayerRenderer::Pass {
             auto record = madeFrom();
             record->direct = true;
             renderUnkept(layer, s, true);
+            if (counters)
+                ++counters->drawnDirectly;
             record->treeVersion = layer.m_treeVersion;
             record->changeCount = layer.m_changeCount;
             record->pixels = drawnPixels(layer, s, toPixels, pixels);
@@ -840,7 +901,7 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
             const auto& picture = layer.m_rasterCache;
             // One changed in the last frame may be drawn directly in this one, as any other layer.
             kept = kept || (rasterized && !(picture && (picture->direct || picture->changedBefore)));
-            gfx::Rect extent = pass.paintedExtent(layer, s);
+            gfx::Rect extent = pass.inkExtent(layer, s);
             // Its own animations only: a sublayer's are the sublayer's.
             bool animating = running(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(time));
             if (!extent.isNull()) {
@@ -851,7 +912,8 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
                     visit(layer, shown,
                           Extent{animating, !kept && resamples(layer, s),
                                  (rasterized && picture && picture->direct) ||
-                                     (layer.m_shadowCache && layer.m_shadowCache->reduced)});
+                                     (layer.m_shadowCache && layer.m_shadowCache->reduced),
+                                 pass.paintsItself(layer, s)});
             }
             gfx::Rect inner = clip;
             if (layer.m_masksToBounds) {

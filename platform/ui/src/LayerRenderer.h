@@ -48,6 +48,10 @@ public:
         // Rasterized layers shown from a picture moved to their new place (a layer that only moves, turns
         // or scales frame after frame).
         int picturesMoved{0};
+        // Rasterized layers drawn directly, their pictures made again in the first frame without a change.
+        int drawnDirectly{0};
+        // Backgrounds left out under a sublayer's opaque one.
+        int backgroundsLeftOut{0};
     };
 
     // Renders the tree of `root` as the window shows it (presentation values at `time`, the root's
@@ -71,7 +75,7 @@ public:
     static void beginFrame(Layer& root);
 
     // Visits every layer the tree of `root` paints (presentation values at `time`), with the
-    // rectangle, in the root's bounds space, that it and its sublayers may paint (cut by the
+    // rectangle, in the root's bounds space, that it and its sublayers may put ink in (cut by the
     // layers that clip them), and:
     struct Extent {
         // whether an animation of its own changes it now;
@@ -81,6 +85,9 @@ public:
         // whether it must be drawn again although nothing in it changed: drawn directly in the last
         // frame, it is shown from its picture again; its shadow was made at a reduced resolution.
         bool redraw{false};
+        // whether it paints anything itself; one holding only sublayers moves where its rectangle
+        // covers only as they move, and they tell that themselves.
+        bool ownInk{true};
     };
     using ExtentVisitor = std::function<void(const Layer&, const gfx::Rect&, Extent)>;
     static void visitExtents(Layer& root, double time, const ExtentVisitor& visit);

@@ -66,14 +66,14 @@ void ShapeLayer::setStrokeEnd(double fraction) {
 }
 
 gfx::Rect ShapeLayer::ownContentExtent(const LayerState& state) const {
-    gfx::Rect extent = state.bounds.standardized();
+    // The path is all a shape paints: an empty one paints nothing, wherever the bounds are.
     if (m_path.isEmpty())
-        return extent;
+        return gfx::Rect::null();
     // A stroke reaches half its width out, a mitred join up to the miter limit times that.
     double reach =
         state.lineWidth / 2 * std::max(1.0, m_lineJoin == gfx::LineJoin::Miter ? m_miterLimit : 1.0) +
         state.lineWidth + 1;
-    return extent.unionWith(m_path.bounds().insetBy(-reach, -reach));
+    return m_path.bounds().insetBy(-reach, -reach);
 }
 
 void ShapeLayer::drawOwnContent(gfx::Context& context, const LayerState& state) const {

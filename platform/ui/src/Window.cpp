@@ -331,8 +331,9 @@ std::vector<gfx::Rect> Window::renderFrame() {
                 region.add(pixels);
             } else {
                 const LayerRecord& before = found->second;
-                if (before.changeCount != record.changeCount || before.pixels != pixels || animating ||
-                    before.animating) {
+                // A layer holding only sublayers covers other pixels when they move, and they say so.
+                const bool moved = before.pixels != pixels && how.ownInk;
+                if (before.changeCount != record.changeCount || moved || animating || before.animating) {
                     region.add(before.pixels);
                     region.add(pixels);
                 }
@@ -421,9 +422,10 @@ std::vector<gfx::Rect> Window::renderFrame() {
     m_renderStats.layersRasterized = counters.rasterized;
     m_renderStats.shadowsReduced = counters.shadowsReduced;
     m_renderStats.picturesMoved = counters.picturesMoved;
-    // A shadow made at a reduced resolution, or a picture shown moved, is made whole in the next frame,
-    // if its layer stops changing.
-    if (counters.shadowsReduced > 0 || counters.picturesMoved > 0)
+    m_renderStats.backgroundsLeftOut = counters.backgroundsLeftOut;
+    // A shadow made at a reduced resolution, a picture shown moved or a layer drawn directly is made
+    // whole in the next frame, if its layer stops changing: the still picture is then a full frame's.
+    if (counters.shadowsReduced > 0 || counters.picturesMoved > 0 || counters.drawnDirectly > 0)
         m_needsRender = true;
     return region.rects();
 }

@@ -281,3 +281,58 @@ TEST_F(WindowTest, APartialFrameEqualsAFullOneWhateverBackgroundLiesUnderIt) {
         }
     }
 }
+
+// A screen's background under a canvas whose opaque background covers all that a frame draws is left
+// out (the canvas paints over it whole); where the frame reaches past the canvas, or the canvas lets it
+// show, it is painted. Every partial frame equals a full one.
+TEST_F(WindowTest, ABackgroundCoveredByAnOpaqueSublayerIsLeftOutWhereItWouldNotShow) {
+    struct Case {
+        std::string name;
+        std::function<void(ui::Layer&)> look;
+        gfx::Point step;
+        bool leftOut;
+    };
+    const std::vector<Case> cases{
+        {"inside the canvas", [](ui::Layer&) {}, {1.5, 1}, true},
+        {"across the canvas's edge", [](ui::Layer&) {}, {-22, 0}, false},
+        {"a translucent canvas",
+         [](ui::Layer& l) { l.setBackgroundColor(gfx::Color::grey(1, 0.7)); },
+         {1.5, 1},
+         false},
+        {"a rounded canvas", [](ui::Layer& l) { l.setCornerRadius(30); }, {1.5, 1}, false},
+        {"a turned canvas",
+         [](ui::Layer& l) { l.setTransform(gfx::AffineTransform::rotation(0.02)); },
+         {1.5, 1},
+         false},
+        {"a canvas at an opacity below one", [](ui::Layer& l) { l.setOpacity(0.95); }, {1.5, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = ui::make<ui::Window>(gfx::Rect{0, 0, 100, 120}, 3.0);
+        window->layer()->setBackgroundColor(gfx::Color::grey(0.5));
+        auto canvas = ui::make<ui::Layer>();
+        canvas->setFrame({10, 12, 70, 90});
+        canvas->setBackgroundColor(gfx::Color::white());
+        canvas->setMasksToBounds(true);
+        c.look(*canvas);
+        window->layer()->addSublayer(canvas);
+        auto mover = ui::make<ui::Layer>();
+        mover->setFrame({20, 30, 16, 12});
+        mover->setBackgroundColor(gfx::Color::rgb(0.1, 0.3, 0.9, 0.5));
+        canvas->addSublayer(mover);
+        window->renderFrame();
+        for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
+            mover->setPosition(mover->position() + c.step);
+            window->renderFrame();
+            EXPECT_FALSE(window->lastRenderStats().full);
+            EXPECT_EQ(window->lastRenderStats().backgroundsLeftOut, c.leftOut ? 1 : 0);
+            const std::vector<std::uint8_t> partial(window->frameBuffer().begin(),
+                                                    window->frameBuffer().end());
+            window->setNeedsFullRedraw();
+            window->renderFrame();
+            const std::vector<std::uint8_t> full(window->frameBuffer().begin(), window->frameBuffer().end());
+            EXPECT_TRUE(partial == full) << "the partial frame differs from a full one";
+        }
+    }
+}

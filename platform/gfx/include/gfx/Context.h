@@ -96,6 +96,9 @@ public:
     // Intersects the clip with the path / rectangle.
     void clip(const Path& path, FillRule rule = FillRule::NonZero);
     void clip(const Rect& rect);
+    // Intersects the clip with whole pixels of the target (`pixels`, which must not overlap), whatever
+    // the current transform.
+    void clipToPixels(std::span<const Rect> pixels);
     // The clip area's bounding box in user space.
     Rect clipBoundingBox() const;
 

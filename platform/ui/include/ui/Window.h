@@ -125,6 +125,8 @@ public:
         int shadowsReduced{0};
         // Kept pictures moved to their layer's new place while it moves, turns or scales frame after frame.
         int picturesMoved{0};
+        // Backgrounds left out because a sublayer's opaque background covers all that the frame draws.
+        int backgroundsLeftOut{0};
     };
     const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render or animations run.
