@@ -20,8 +20,9 @@ void ShapeLayer::setFillColor(const gfx::Color& color) {
 }
 
 void ShapeLayer::setFillRule(gfx::FillRule rule) {
+    if (m_fillRule != rule)
+        ++m_lookVersion;
     m_fillRule = rule;
-    ++m_lookVersion;
     setNeedsComposite();
 }
 
@@ -34,32 +35,37 @@ void ShapeLayer::setLineWidth(double width) {
 }
 
 void ShapeLayer::setLineCap(gfx::LineCap cap) {
+    if (m_lineCap != cap)
+        ++m_lookVersion;
     m_lineCap = cap;
-    ++m_lookVersion;
     setNeedsComposite();
 }
 
 void ShapeLayer::setLineJoin(gfx::LineJoin join) {
+    if (m_lineJoin != join)
+        ++m_lookVersion;
     m_lineJoin = join;
-    ++m_lookVersion;
     setNeedsComposite();
 }
 
 void ShapeLayer::setMiterLimit(double limit) {
+    if (m_miterLimit != limit)
+        ++m_lookVersion;
     m_miterLimit = limit;
-    ++m_lookVersion;
     setNeedsComposite();
 }
 
 void ShapeLayer::setLineDashPattern(std::vector<double> pattern) {
+    if (m_dashPattern != pattern)
+        ++m_lookVersion;
     m_dashPattern = std::move(pattern);
-    ++m_lookVersion;
     setNeedsComposite();
 }
 
 void ShapeLayer::setLineDashPhase(double phase) {
+    if (m_dashPhase != phase)
+        ++m_lookVersion;
     m_dashPhase = phase;
-    ++m_lookVersion;
     setNeedsComposite();
 }
 

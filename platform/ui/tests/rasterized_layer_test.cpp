@@ -541,28 +541,32 @@ TEST_F(ChangingShadowTest, AFrameChangingOnlyItsSizeStretchesTheShadowMadeWhenTh
         double turn;
         // The frame's width and height for each step of the run.
         std::vector<gfx::Size> sizes;
-        // The step at which the frame is too small to stretch to or changes its line width, if any.
+        // The step at which the frame is too small to stretch to or is drawn differently, if any, and the
+        // change of its drawing.
         int remade;
-        bool widerLine;
+        std::function<void(ui::ShapeLayer&)> change;
     };
+    const auto widerLine = [](ui::ShapeLayer& frame) { frame.setLineWidth(3); };
+    const auto mitredCorners = [](ui::ShapeLayer& frame) { frame.setLineJoin(gfx::LineJoin::Miter); };
     const Case cases[] = {
-        {"grows", 8, false, 0.0, {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82.4, 68.7}}, 0, false},
-        {"shrinks, turned", 8, false, 0.3, {{90, 80}, {84, 75}, {77.5, 70.2}, {71, 64}, {66, 59}}, 0, false},
-        {"filled, square corners",
-         0,
-         true,
-         -0.2,
-         {{50, 70}, {53, 74}, {57, 78}, {60, 83}, {64, 88}},
-         0,
-         false},
+        {"grows", 8, false, 0.0, {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82.4, 68.7}}, 0, {}},
+        {"shrinks, turned", 8, false, 0.3, {{90, 80}, {84, 75}, {77.5, 70.2}, {71, 64}, {66, 59}}, 0, {}},
+        {"filled, square corners", 0, true, -0.2, {{50, 70}, {53, 74}, {57, 78}, {60, 83}, {64, 88}}, 0, {}},
         {"too small for the corners",
          8,
          false,
          0.1,
          {{60, 50}, {50, 44}, {45, 40}, {30, 24}, {40, 36}},
          3,
-         false},
-        {"line widened", 8, false, 0.0, {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82, 68}}, 4, true},
+         {}},
+        {"line widened", 8, false, 0.0, {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82, 68}}, 4, widerLine},
+        {"corners mitred",
+         0,
+         false,
+         0.2,
+         {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82, 68}},
+         3,
+         mitredCorners},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -572,8 +576,8 @@ TEST_F(ChangingShadowTest, AFrameChangingOnlyItsSizeStretchesTheShadowMadeWhenTh
         int stretched = 0;
         for (std::size_t i = 1; i < c.sizes.size(); ++i) {
             SCOPED_TRACE(i);
-            if (c.widerLine && int(i) == c.remade)
-                subject.frame->setLineWidth(3);
+            if (c.change && int(i) == c.remade)
+                c.change(*subject.frame);
             subject.place(c.sizes[i], c.turn);
             subject.window->renderFrame();
             const auto& stats = subject.window->lastRenderStats();
@@ -583,8 +587,8 @@ TEST_F(ChangingShadowTest, AFrameChangingOnlyItsSizeStretchesTheShadowMadeWhenTh
             EXPECT_EQ(stats.shadowsStretched, stretches ? 1 : 0);
             EXPECT_EQ(stats.shadowsMade, stretches ? 0 : 1);
             FrameScene reference(c.radius, c.filled, c.sizes[i], c.turn);
-            if (c.widerLine && int(i) >= c.remade)
-                reference.frame->setLineWidth(3);
+            if (c.change && int(i) >= c.remade)
+                c.change(*reference.frame);
             reference.window->renderFrame();
             const auto shown = subject.pixels();
             const auto fresh = reference.pixels();
@@ -605,8 +609,8 @@ TEST_F(ChangingShadowTest, AFrameChangingOnlyItsSizeStretchesTheShadowMadeWhenTh
         EXPECT_EQ(subject.window->lastRenderStats().shadowsStretched, 0);
         EXPECT_EQ(subject.window->lastRenderStats().shadowsMade, 1);
         FrameScene reference(c.radius, c.filled, c.sizes.back(), c.turn);
-        if (c.widerLine)
-            reference.frame->setLineWidth(3);
+        if (c.change)
+            c.change(*reference.frame);
         reference.window->renderFrame();
         EXPECT_TRUE(subject.pixels() == reference.pixels())
             << "the first still frame differs from a full one";
