@@ -5,14 +5,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 namespace ui {
 
 namespace {
 
-bool hasInk(const gfx::Image& image) {
-    const auto pixels = image.pixels();
-    return std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b != 0; });
+// The pixels of a cell of a premultiplied image `width` pixels wide that hold ink; null when none do.
+gfx::Rect inkIn(std::span<const std::uint8_t> pixels, int width, int x0, int y0, int x1, int y1) {
+    int left = x1, top = y1, right = x0, bottom = y0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = pixels.data() + std::size_t(y) * std::size_t(width) * 4;
+        for (int x = x0; x < x1; ++x) {
+            if (row[std::size_t(x) * 4 + 3] == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    if (left >= right || top >= bottom)
+        return gfx::Rect::null();
+    return {double(left), double(top), double(right - left), double(bottom - top)};
 }
 
 } // namespace
@@ -20,7 +36,8 @@ bool hasInk(const gfx::Image& image) {
 std::optional<StretchedShadow> StretchedShadow::make(std::shared_ptr<const gfx::Image> image,
                                                      const gfx::Rect& area, const gfx::Rect& rect,
                                                      double reach) {
-    if (!image || area.isNull() || area.isEmpty())
+    if (!image || image->format() != gfx::Image::Format::BGRA8Premultiplied || area.isNull() ||
+        area.isEmpty())
         return std::nullopt;
     const int w = image->pixelWidth();
     const int h = image->pixelHeight();
@@ -38,11 +55,18 @@ std::optional<StretchedShadow> StretchedShadow::make(std::shared_ptr<const gfx::
     const int ys[] = {0, y1, y2, h};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
-            auto piece = image->cropped({double(xs[column]), double(ys[row]),
-                                         double(xs[column + 1] - xs[column]), double(ys[row + 1] - ys[row])});
-            if (!piece || !hasInk(*piece))
+            const gfx::Rect ink = inkIn(image->pixels(), w, xs[column], ys[row], xs[column + 1], ys[row + 1]);
+            if (ink.isNull())
                 continue;
-            shadow.m_pieces[std::size_t(row * 3 + column)] = std::move(piece);
+            auto piece = image->cropped(ink);
+            if (!piece)
+                continue;
+            const double cellWidth = xs[column + 1] - xs[column];
+            const double cellHeight = ys[row + 1] - ys[row];
+            shadow.m_pieces[std::size_t(row * 3 + column)] = {
+                std::move(piece),
+                {(ink.minX() - xs[column]) / cellWidth, (ink.minY() - ys[row]) / cellHeight,
+                 ink.width() / cellWidth, ink.height() / cellHeight}};
         }
     shadow.m_left = rect.minX() - area.minX();
     shadow.m_top = rect.minY() - area.minY();
@@ -65,11 +89,14 @@ bool StretchedShadow::draw(gfx::Context& context, const gfx::Rect& rect, gfx::Po
         return false;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
-            const auto& piece = m_pieces[std::size_t(row * 3 + column)];
-            if (!piece || xs[column + 1] <= xs[column] || ys[row + 1] <= ys[row])
+            const Piece& piece = m_pieces[std::size_t(row * 3 + column)];
+            const double width = xs[column + 1] - xs[column];
+            const double height = ys[row + 1] - ys[row];
+            if (!piece.image || width <= 0 || height <= 0)
                 continue;
-            context.drawImage(*piece,
-                              {xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row]});
+            context.drawImage(*piece.image, {xs[column] + piece.within.minX() * width,
+                                             ys[row] + piece.within.minY() * height,
+                                             piece.within.width() * width, piece.within.height() * height});
         }
     return true;
 }

@@ -32,8 +32,13 @@ public:
 private:
     StretchedShadow() = default;
 
-    // The pieces, row by row; a piece without ink is left out.
-    std::array<std::shared_ptr<gfx::Image>, 9> m_pieces;
+    // The pieces, row by row, each cut to where it holds ink (a piece without ink is left out), and
+    // where in its cell that lies (fractions of the cell's width and height).
+    struct Piece {
+        std::shared_ptr<gfx::Image> image;
+        gfx::Rect within;
+    };
+    std::array<Piece, 9> m_pieces;
     // How far the image reaches past the rectangle, and the corner pieces' sizes, in points.
     double m_left{0}, m_top{0}, m_right{0}, m_bottom{0};
     double m_cornerLeft{0}, m_cornerTop{0}, m_cornerRight{0}, m_cornerBottom{0};
