@@ -12,6 +12,10 @@ namespace ui {
 
 namespace {
 
+// An edge's lengths are at most this many times its thickness, and at most this many.
+constexpr double kEdgeLength = 6;
+constexpr int kMostParts = 64;
+
 // The pixels of a cell of a premultiplied image `width` pixels wide that hold ink; null when none do.
 gfx::Rect inkIn(std::span<const std::uint8_t> pixels, int width, int x0, int y0, int x1, int y1) {
     int left = x1, top = y1, right = x0, bottom = y0;
@@ -94,9 +98,28 @@ bool StretchedShadow::draw(gfx::Context& context, const gfx::Rect& rect, gfx::Po
             const double height = ys[row + 1] - ys[row];
             if (!piece.image || width <= 0 || height <= 0)
                 continue;
-            context.drawImage(*piece.image, {xs[column] + piece.within.minX() * width,
-                                             ys[row] + piece.within.minY() * height,
-                                             piece.within.width() * width, piece.within.height() * height});
+            const gfx::Rect placed{xs[column] + piece.within.minX() * width,
+                                   ys[row] + piece.within.minY() * height, piece.within.width() * width,
+                                   piece.within.height() * height};
+            // An edge, alike all along, goes in short lengths: a turned picture is drawn over the box
+            // around it, which for a long thin edge is mostly empty.
+            const bool across = row == 1 && column != 1;
+            const bool along = column == 1 && row != 1;
+            const double length = along ? placed.width() : across ? placed.height() : 0;
+            const double thickness = along ? placed.height() : placed.width();
+            const int parts =
+                length > 0 ? std::clamp(int(std::ceil(length / (kEdgeLength * thickness))), 1, kMostParts)
+                           : 1;
+            for (int part = 0; part < parts; ++part) {
+                const double from = double(part) / parts;
+                const double to = double(part + 1) / parts;
+                context.drawImage(*piece.image,
+                                  along    ? gfx::Rect{placed.minX() + placed.width() * from, placed.minY(),
+                                                    placed.width() * (to - from), placed.height()}
+                                  : across ? gfx::Rect{placed.minX(), placed.minY() + placed.height() * from,
+                                                       placed.width(), placed.height() * (to - from)}
+                                           : placed);
+            }
         }
     return true;
 }
