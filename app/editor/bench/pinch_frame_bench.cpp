@@ -129,6 +129,7 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     int step = 0;
     long contentsDrawn = 0;
     long picturesMoved = 0;
+    long shadowsMade = 0;
     double composited = 0;
     benchkit::IterationTimes times(state, "PinchFrameFiveLayers");
     const double cpuStart = processCpuMs();
@@ -142,6 +143,7 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
         contentsDrawn += host.window().lastRenderStats().contentsDrawn;
         composited += host.window().lastRenderStats().compositedPixels;
         picturesMoved += host.window().lastRenderStats().picturesMoved;
+        shadowsMade += host.window().lastRenderStats().shadowsMade;
         if (step == 1)
             firstFramePinches = layers[2]->trans() != before;
     }
@@ -153,6 +155,8 @@ void BM_PinchFrameFiveLayers(benchmark::State& state) {
     // Pictures (layer images, shadows) drawn, and kept layer pictures shown moved, per frame.
     state.counters["images_drawn_per_frame"] = double(contentsDrawn) / frames;
     state.counters["pictures_moved_per_frame"] = double(picturesMoved) / frames;
+    // Shadow images blurred anew per frame (the selection frame's is stretched while it is pinched).
+    state.counters["shadows_made_per_frame"] = double(shadowsMade) / frames;
     // Device pixels a frame composited (its changed area).
     state.counters["composited_pixels_per_frame"] = composited / frames;
     host.sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},

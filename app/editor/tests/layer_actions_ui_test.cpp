@@ -466,6 +466,91 @@ TEST_F(LayerActionsTest, APinchFrameRedrawsOnlyWhereThePinchedLayerWasAndIs) {
     EXPECT_EQ(differing, 0) << onOutline << " on the outline";
 }
 
+// While a layer is pinched, its selection frame only changes size: the frame's shadow is blurred in the
+// first frame of the pinch and stretched in every later one, close to one made anew around the outline;
+// the frames after the lift make it anew and ask for nothing more.
+TEST_F(LayerActionsTest, APinchStretchesTheSelectionFramesShadowMadeWhenItBegan) {
+    open();
+    setLayers({sticker(240, gfx::AffineTransform::translation(-90, -110)),
+               sticker(240, gfx::AffineTransform::rotation(0.3))});
+    auto pinched = layerView(1);
+    settle();
+    tap(fromCenter(0, 0));
+    settle();
+    ASSERT_EQ(selected(), pinched);
+    auto& window = host().window();
+    window.layoutIfNeeded();
+    window.renderFrame();
+    const auto& board = screen->editOperationView->boardLayer();
+    const auto frame = [&] {
+        return std::vector<std::uint8_t>(window.frameBuffer().begin(), window.frameBuffer().end());
+    };
+
+    const gfx::Point centre = fromCenter(0, 0);
+    double half = 40;
+    host().sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
+                        {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    int pinchFrames = 0;
+    gfx::Rect firstBounds = gfx::Rect::null();
+    for (int step = 1; step <= 10; ++step) {
+        SCOPED_TRACE(step);
+        half += 4;
+        advance(1.0 / 60);
+        host().sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
+                            {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
+        window.layoutIfNeeded();
+        window.renderFrame();
+        if (!pinched->isTransformLive())
+            continue;
+        const auto& stats = window.lastRenderStats();
+        if (++pinchFrames == 1) {
+            firstBounds = board->bounds();
+            EXPECT_EQ(stats.shadowsMade, 1);
+            EXPECT_EQ(stats.shadowsStretched, 0);
+        } else {
+            EXPECT_EQ(stats.shadowsMade, 0);
+            EXPECT_EQ(stats.shadowsStretched, 1);
+        }
+    }
+    ASSERT_GE(pinchFrames, 5);
+    EXPECT_GT(board->bounds().width(), firstBounds.width() + 20) << "the frame did not grow";
+
+    // Around the outline, where the shadow lies, the stretched shadow is a new one's within a level on
+    // average.
+    const auto shown = frame();
+    window.setNeedsFullRedraw();
+    window.renderFrame();
+    EXPECT_EQ(window.lastRenderStats().shadowsStretched, 0);
+    const auto full = frame();
+    ASSERT_EQ(shown.size(), full.size());
+    const gfx::Rect outer = board->bounds().insetBy(-8, -8);
+    const gfx::Rect inner = board->bounds().insetBy(4, 4);
+    const int width = window.framePixelWidth();
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < shown.size(); i += 4) {
+        const gfx::Point p{(int(i / 4) % width + 0.5) / kScale, (int(i / 4) / width + 0.5) / kScale};
+        const gfx::Point q = board->convertFrom(p, nullptr);
+        if (!outer.contains(q) || inner.contains(q))
+            continue;
+        for (std::size_t c = 0; c < 4; ++c)
+            sum += std::abs(int(shown[i + c]) - int(full[i + c]));
+        count += 4;
+    }
+    ASSERT_GT(count, 0);
+    EXPECT_LE(sum / count, 0.25);
+
+    host().sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
+                        {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
+    advance(1.0 / 60);
+    for (int frames = 0; frames < 3 && (frames == 0 || window.needsRender()); ++frames) {
+        window.layoutIfNeeded();
+        window.renderFrame();
+        EXPECT_EQ(window.lastRenderStats().shadowsStretched, 0);
+    }
+    EXPECT_FALSE(window.needsRender());
+}
+
 TEST_F(LayerActionsTest, TheGridShowsAndTheBubbleHidesOnlyWhileALayerIsDragged) {
     open();
     setLayers({photoLayer(300, {}, true)});

@@ -1,5 +1,6 @@
 #include "LayerRenderer.h"
 #include "PictureInk.h"
+#include "StretchedShadow.h"
 
 #include <ui/Layer.h>
 
@@ -38,6 +39,22 @@ struct Layer::ShadowCache {
     bool changedBefore{false};
     // Made at a lower resolution than `scale`, for a frame of a run of changes.
     bool reduced{false};
+    // What a shape that stretches (see Layer::stretchableShape) was drawn from when the image was made ...
+    struct Shape {
+        Layer::StretchableShape shape;
+        gfx::Color fill;
+        gfx::Color stroke;
+        double lineWidth{0};
+        bool same(const Shape& other) const {
+            return shape.corner == other.shape.corner && shape.look == other.shape.look &&
+                   fill == other.fill && stroke == other.stroke && lineWidth == other.lineWidth;
+        }
+    };
+    std::optional<Shape> shape;
+    // ... and the image cut to be stretched to the shape's other sizes, for the frames of a run of
+    // changes of its size: drawn so, the shadow is made anew in the first frame without a change.
+    std::shared_ptr<const StretchedShadow> stretch;
+    bool stretched{false};
 };
 
 // The kept picture of a rasterized layer and what it was made from.
@@ -726,7 +743,10 @@ struct LayerRenderer::Pass {
                  : !cache->path && cache->treeVersion == layer.m_treeVersion && cache->bounds == s.bounds);
         // A reduced shadow stands in only during a window frame's run of changes: at rest, and in
         // snapshots, the shadow is made at full resolution.
-        const bool valid = matches && !(cache->reduced && (!retain || !cache->changing));
+        const bool valid =
+            matches && !((cache->reduced || cache->stretched) && (!retain || !cache->changing));
+        if (!live && !valid && retain && cache && !matches && cache->changedBefore && drawStretched(layer, s))
+            return;
         if (live || !valid) {
             // A shadow made anew frame after frame (the outline of a selection while it is pinched) is
             // made at a third of the resolution from the second such frame on: its cost grows with the
@@ -745,6 +765,8 @@ struct LayerRenderer::Pass {
             fresh->changing = changed || (cache && cache->changing);
             fresh->changedBefore = cache && cache->changedBefore;
             fresh->reduced = reduce;
+            if (!fromPath && !reduce)
+                fresh->shape = stretchableBody(layer, s);
             const double pixelScale = reduce ? madeScale : scale;
             gfx::Rect shapeRect = fromPath ? layer.m_shadowPath->bounds() : bodyExtent(layer, s);
             if (shapeRect.isNull() || shapeRect.isEmpty())
@@ -769,15 +791,61 @@ struct LayerRenderer::Pass {
                 return;
             fresh->image = std::move(image);
             fresh->rect = area;
-            if (reduce && counters)
-                ++counters->shadowsReduced;
+            if (counters) {
+                ++counters->shadowsMade;
+                if (reduce)
+                    ++counters->shadowsReduced;
+            }
             // Snapshots leave the window's shadow as it is.
-            if (!live && (retain || !(cache && cache->reduced)))
+            if (!live && (retain || !(cache && (cache->reduced || cache->stretched))))
                 cache = fresh;
             drawShadowImage(*fresh, s);
             return;
         }
         drawShadowImage(*cache, s);
+    }
+
+    // The shape the layer's body is, when it is nothing but a shape that stretches.
+    std::optional<Layer::ShadowCache::Shape> stretchableBody(const Layer& layer, const LayerState& s) const {
+        if (!layer.hasOwnContent() || !layer.m_sublayers.empty() || layer.m_contents || layer.m_backing ||
+            layer.m_needsDisplay || layer.m_masksToBounds || layer.m_mask || paintsBounds(layer, s))
+            return std::nullopt;
+        auto shape = layer.stretchableShape(s);
+        if (!shape)
+            return std::nullopt;
+        return Layer::ShadowCache::Shape{*shape, s.fillColor, s.strokeColor, s.lineWidth};
+    }
+
+    // Draws the shadow of a shape that changes only its size frame after frame by stretching the image
+    // made at the start of the run; false when it cannot be.
+    bool drawStretched(Layer& layer, const LayerState& s) {
+        auto& cache = layer.m_shadowCache;
+        if (!cache->shape || (!cache->stretch && (cache->reduced || cache->stretched)))
+            return false;
+        const auto shape = stretchableBody(layer, s);
+        if (!shape || !shape->same(*cache->shape))
+            return false;
+        auto stretch = cache->stretch;
+        if (!stretch) {
+            // The blur reaches as far as the margin the image leaves around the shape.
+            const double reach = shape->shape.corner + std::ceil(s.shadowRadius * 1.5 + 2);
+            auto made = StretchedShadow::make(cache->image, cache->rect, cache->shape->shape.rect, reach);
+            if (!made)
+                return false;
+            stretch = std::make_shared<const StretchedShadow>(std::move(*made));
+        }
+        if (!stretch->draw(context, shape->shape.rect, {s.shadowOffset.width, s.shadowOffset.height}))
+            return false;
+        auto record = std::make_shared<Layer::ShadowCache>(*cache);
+        record->stretch = std::move(stretch);
+        record->stretched = true;
+        record->changing = true;
+        record->treeVersion = layer.m_treeVersion;
+        record->bounds = s.bounds;
+        cache = std::move(record);
+        if (counters)
+            ++counters->shadowsStretched;
+        return true;
     }
 
     void drawShadowImage(const Layer::ShadowCache& shadow, const LayerState& s) {
@@ -912,7 +980,8 @@ void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& 
                     visit(layer, shown,
                           Extent{animating, !kept && resamples(layer, s),
                                  (rasterized && picture && picture->direct) ||
-                                     (layer.m_shadowCache && layer.m_shadowCache->reduced),
+                                     (layer.m_shadowCache &&
+                                      (layer.m_shadowCache->reduced || layer.m_shadowCache->stretched)),
                                  pass.paintsItself(layer, s)});
             }
             gfx::Rect inner = clip;

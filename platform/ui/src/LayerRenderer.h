@@ -45,6 +45,11 @@ public:
         int rasterized{0};
         // Shadows made at a reduced resolution (a layer changing frame after frame).
         int shadowsReduced{0};
+        // Shadow images made (blurred) anew.
+        int shadowsMade{0};
+        // Shadows of a shape changing its size frame after frame, stretched from the image made at the
+        // start of the run.
+        int shadowsStretched{0};
         // Rasterized layers shown from a picture moved to their new place (a layer that only moves, turns
         // or scales frame after frame).
         int picturesMoved{0};

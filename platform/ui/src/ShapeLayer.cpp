@@ -20,6 +20,8 @@ void ShapeLayer::setFillColor(const gfx::Color& color) {
 }
 
 void ShapeLayer::setFillRule(gfx::FillRule rule) {
+    if (m_fillRule != rule)
+        ++m_lookVersion;
     m_fillRule = rule;
     setNeedsComposite();
 }
@@ -33,26 +35,36 @@ void ShapeLayer::setLineWidth(double width) {
 }
 
 void ShapeLayer::setLineCap(gfx::LineCap cap) {
+    if (m_lineCap != cap)
+        ++m_lookVersion;
     m_lineCap = cap;
     setNeedsComposite();
 }
 
 void ShapeLayer::setLineJoin(gfx::LineJoin join) {
+    if (m_lineJoin != join)
+        ++m_lookVersion;
     m_lineJoin = join;
     setNeedsComposite();
 }
 
 void ShapeLayer::setMiterLimit(double limit) {
+    if (m_miterLimit != limit)
+        ++m_lookVersion;
     m_miterLimit = limit;
     setNeedsComposite();
 }
 
 void ShapeLayer::setLineDashPattern(std::vector<double> pattern) {
+    if (m_dashPattern != pattern)
+        ++m_lookVersion;
     m_dashPattern = std::move(pattern);
     setNeedsComposite();
 }
 
 void ShapeLayer::setLineDashPhase(double phase) {
+    if (m_dashPhase != phase)
+        ++m_lookVersion;
     m_dashPhase = phase;
     setNeedsComposite();
 }
@@ -74,6 +86,22 @@ gfx::Rect ShapeLayer::ownContentExtent(const LayerState& state) const {
         state.lineWidth / 2 * std::max(1.0, m_lineJoin == gfx::LineJoin::Miter ? m_miterLimit : 1.0) +
         state.lineWidth + 1;
     return m_path.bounds().insetBy(-reach, -reach);
+}
+
+std::optional<Layer::StretchableShape> ShapeLayer::stretchableShape(const LayerState& state) const {
+    // A rectangle, with or without rounded corners, stroked whole and without dashes.
+    if (m_path.isEmpty() || !m_dashPattern.empty() || state.strokeStart > 0 || state.strokeEnd < 1)
+        return std::nullopt;
+    const gfx::Rect rect = m_path.bounds();
+    if (rect.isNull() || rect.isEmpty())
+        return std::nullopt;
+    const double radius = m_path.elements().front().points[0].x - rect.minX();
+    if (!(radius >= 0) || m_path != gfx::Path::roundedRect(rect, radius))
+        return std::nullopt;
+    // The corner's curve, the stroke around it (a mitred corner reaches out half the width times the
+    // square root of two) and a pixel of smoothing.
+    const double corner = radius + std::max(0.0, state.lineWidth) + 1;
+    return StretchableShape{rect, corner, m_lookVersion};
 }
 
 void ShapeLayer::drawOwnContent(gfx::Context& context, const LayerState& state) const {

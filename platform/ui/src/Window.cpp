@@ -421,11 +421,15 @@ std::vector<gfx::Rect> Window::renderFrame() {
     m_renderStats.contentsDrawn = counters.contentsDrawn;
     m_renderStats.layersRasterized = counters.rasterized;
     m_renderStats.shadowsReduced = counters.shadowsReduced;
+    m_renderStats.shadowsMade = counters.shadowsMade;
+    m_renderStats.shadowsStretched = counters.shadowsStretched;
     m_renderStats.picturesMoved = counters.picturesMoved;
     m_renderStats.backgroundsLeftOut = counters.backgroundsLeftOut;
-    // A shadow made at a reduced resolution, a picture shown moved or a layer drawn directly is made
-    // whole in the next frame, if its layer stops changing: the still picture is then a full frame's.
-    if (counters.shadowsReduced > 0 || counters.picturesMoved > 0 || counters.drawnDirectly > 0)
+    // A shadow made at a reduced resolution or stretched, a picture shown moved or a layer drawn directly
+    // is made whole in the next frame, if its layer stops changing: the still picture is then a full
+    // frame's.
+    if (counters.shadowsReduced > 0 || counters.shadowsStretched > 0 || counters.picturesMoved > 0 ||
+        counters.drawnDirectly > 0)
         m_needsRender = true;
     return region.rects();
 }

@@ -479,3 +479,141 @@ TEST_F(ChangingShadowTest, AShadowChangingFrameAfterFrameIsMadeSmallerUntilItSto
     EXPECT_TRUE(subject.frame() == reference.frame()) << "the first still frame differs from a full one";
     EXPECT_FALSE(subject.window->needsRender());
 }
+
+namespace {
+
+// A selection frame as the editor draws it: a rounded outline with a soft shadow, centred on a picture,
+// turned with the layer and resized while it is pinched.
+struct FrameScene {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ShapeLayer> frame;
+    double cornerRadius;
+
+    FrameScene(double radius, bool filled, gfx::Size size, double turn) : cornerRadius(radius) {
+        window = ui::make<ui::Window>(gfx::Rect{0, 0, 160, 160}, 3.0);
+        window->layer()->setBackgroundColor(gfx::Color::white());
+        auto photo = ui::make<ui::Layer>();
+        photo->setContents(picture(80, 80, 4));
+        photo->setFrame({40, 40, 80, 80});
+        window->layer()->addSublayer(photo);
+        frame = ui::make<ui::ShapeLayer>();
+        frame->setFillColor(filled ? gfx::Color::rgb(0.9, 0.8, 0.1, 0.5) : gfx::Color::clear());
+        frame->setStrokeColor(gfx::Color::rgb(0.2, 0.4, 0.9));
+        frame->setLineWidth(2);
+        frame->setLineJoin(gfx::LineJoin::Round);
+        frame->setShadowColor(gfx::Color::black());
+        frame->setShadowRadius(2);
+        frame->setShadowOffset({0, 2});
+        frame->setShadowOpacity(0.5);
+        window->layer()->addSublayer(frame);
+        place(size, turn);
+    }
+
+    void place(gfx::Size size, double turn) {
+        frame->setPosition({80.3, 79.6});
+        frame->setBounds({0, 0, size.width, size.height});
+        frame->setPath(gfx::Path::roundedRect({0, 0, size.width, size.height}, cornerRadius));
+        frame->setTransform(gfx::AffineTransform::rotation(turn));
+    }
+
+    std::vector<std::uint8_t> pixels() const {
+        return {window->frameBuffer().begin(), window->frameBuffer().end()};
+    }
+};
+
+// The pieces of a stretched shadow at half opacity are placed between pixels, and the far corners
+// sampled a fraction of a pixel off where a new shadow puts them: 10 levels at worst and 0.005 on average
+// measured.
+constexpr int kStretchedShadowTolerance = 12;
+constexpr double kStretchedShadowMean = 0.02;
+
+} // namespace
+
+// A frame whose shape only changes size frame after frame has its shadow blurred once, in the first frame
+// of the run, and stretched to the new sizes after that, close to a new one; the first still frame makes
+// it anew, as a window drawing it for the first time does. A shape too small for the stretched corners, or
+// one drawn differently, has its shadow made again.
+TEST_F(ChangingShadowTest, AFrameChangingOnlyItsSizeStretchesTheShadowMadeWhenTheRunBegan) {
+    struct Case {
+        const char* name;
+        double radius;
+        bool filled;
+        double turn;
+        // The frame's width and height for each step of the run.
+        std::vector<gfx::Size> sizes;
+        // The step at which the frame is too small to stretch to or is drawn differently, if any, and the
+        // change of its drawing.
+        int remade;
+        std::function<void(ui::ShapeLayer&)> change;
+    };
+    const auto widerLine = [](ui::ShapeLayer& frame) { frame.setLineWidth(3); };
+    const auto mitredCorners = [](ui::ShapeLayer& frame) { frame.setLineJoin(gfx::LineJoin::Miter); };
+    const Case cases[] = {
+        {"grows", 8, false, 0.0, {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82.4, 68.7}}, 0, {}},
+        {"shrinks, turned", 8, false, 0.3, {{90, 80}, {84, 75}, {77.5, 70.2}, {71, 64}, {66, 59}}, 0, {}},
+        {"filled, square corners", 0, true, -0.2, {{50, 70}, {53, 74}, {57, 78}, {60, 83}, {64, 88}}, 0, {}},
+        {"too small for the corners",
+         8,
+         false,
+         0.1,
+         {{60, 50}, {50, 44}, {45, 40}, {30, 24}, {40, 36}},
+         3,
+         {}},
+        {"line widened", 8, false, 0.0, {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82, 68}}, 4, widerLine},
+        {"corners mitred",
+         0,
+         false,
+         0.2,
+         {{60, 50}, {64, 53}, {69, 57}, {75, 62}, {82, 68}},
+         3,
+         mitredCorners},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameScene subject(c.radius, c.filled, c.sizes.front(), c.turn);
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().shadowsMade, 1);
+        int stretched = 0;
+        for (std::size_t i = 1; i < c.sizes.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (c.change && int(i) == c.remade)
+                c.change(*subject.frame);
+            subject.place(c.sizes[i], c.turn);
+            subject.window->renderFrame();
+            const auto& stats = subject.window->lastRenderStats();
+            stretched += stats.shadowsStretched;
+            // The first frame of a run may be its only one: it makes the shadow whole.
+            const bool stretches = i >= 2 && (c.remade == 0 || int(i) < c.remade);
+            EXPECT_EQ(stats.shadowsStretched, stretches ? 1 : 0);
+            EXPECT_EQ(stats.shadowsMade, stretches ? 0 : 1);
+            FrameScene reference(c.radius, c.filled, c.sizes[i], c.turn);
+            if (c.change && int(i) >= c.remade)
+                c.change(*reference.frame);
+            reference.window->renderFrame();
+            const auto shown = subject.pixels();
+            const auto fresh = reference.pixels();
+            if (!stretches && !stats.shadowsReduced) {
+                EXPECT_TRUE(shown == fresh);
+            } else {
+                EXPECT_LE(worstDifference(shown, fresh),
+                          stats.shadowsReduced ? kReducedShadowTolerance : kStretchedShadowTolerance);
+                if (stretches) {
+                    EXPECT_LE(meanDifference(shown, fresh), kStretchedShadowMean);
+                }
+            }
+        }
+        EXPECT_GT(stretched, 0);
+        EXPECT_TRUE(subject.window->needsRender())
+            << "a stretched shadow stays on screen after the change ends";
+        subject.window->renderFrame();
+        EXPECT_EQ(subject.window->lastRenderStats().shadowsStretched, 0);
+        EXPECT_EQ(subject.window->lastRenderStats().shadowsMade, 1);
+        FrameScene reference(c.radius, c.filled, c.sizes.back(), c.turn);
+        if (c.change)
+            c.change(*reference.frame);
+        reference.window->renderFrame();
+        EXPECT_TRUE(subject.pixels() == reference.pixels())
+            << "the first still frame differs from a full one";
+        EXPECT_FALSE(subject.window->needsRender());
+    }
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,16 @@ protected:
     virtual bool hasOwnContent() const { return false; }
     // Where drawOwnContent() may paint, in bounds space (the bounds by default).
     virtual gfx::Rect ownContentExtent(const LayerState& state) const { return state.bounds.standardized(); }
+    // A drawing by drawOwnContent() that other sizes of `rect` give by stretching it: within `corner`
+    // points of each of the rectangle's corners (on either side of its edges) it stays as it is, and
+    // between them its edges look alike all along. `look` changes with whatever else the drawing is made
+    // from, other than the state's colours, line width and stroke ends.
+    struct StretchableShape {
+        gfx::Rect rect;
+        double corner{0};
+        std::uint64_t look{0};
+    };
+    virtual std::optional<StretchableShape> stretchableShape(const LayerState&) const { return std::nullopt; }
 
     // Applies a change of one animatable property: runs `mutate` on the model,
     // then the delegate's action for `keyPath`, and marks the tree changed.

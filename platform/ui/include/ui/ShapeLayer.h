@@ -44,6 +44,7 @@ protected:
     void drawOwnContent(gfx::Context& context, const LayerState& state) const override;
     bool hasOwnContent() const override { return true; }
     gfx::Rect ownContentExtent(const LayerState& state) const override;
+    std::optional<StretchableShape> stretchableShape(const LayerState& state) const override;
 
 private:
     gfx::Path m_path;
@@ -53,6 +54,8 @@ private:
     double m_miterLimit{10};
     std::vector<double> m_dashPattern;
     double m_dashPhase{0};
+    // Bumped by every change of how the path is drawn that the state does not hold.
+    std::uint64_t m_lookVersion{0};
 };
 
 } // namespace ui

@@ -123,6 +123,10 @@ public:
         int layersRasterized{0};
         // Shadows made at a reduced resolution while their layer changes frame after frame.
         int shadowsReduced{0};
+        // Shadow images made anew, and shadows stretched from the one made when their shape began to
+        // change size frame after frame.
+        int shadowsMade{0};
+        int shadowsStretched{0};
         // Kept pictures moved to their layer's new place while it moves, turns or scales frame after frame.
         int picturesMoved{0};
         // Backgrounds left out because a sublayer's opaque background covers all that the frame draws.
