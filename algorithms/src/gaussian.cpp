@@ -42,7 +42,7 @@ struct RowKernels {
                              uint8_t* out, int32_t width);
     void (*widen)(const uint8_t* src, float* out, int32_t width);
     // rows: kernel-size + 1 rows; out0 takes the window of the first kernel-size rows, out1 the window one
-    // row lower. Null where two single-row calls are as fast.
+    // row lower. Null where the column pass goes one row at a time.
     void (*correlate_column_pair)(const float* const* rows, const float* kernel, int32_t kernel_size,
                                   float scale, uint8_t* out0, uint8_t* out1, int32_t width);
 };
