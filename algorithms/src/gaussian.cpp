@@ -491,6 +491,8 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
 
 constexpr uintptr_t kLineBytes = 64;
 constexpr size_t kLineFloats = kLineBytes / sizeof(float);
+// Columns per call of the column pass: a multiple of every pass's step.
+constexpr int32_t kColumnPiece = 512;
 
 // Separable correlation with an odd float kernel and a replicated border; the plane is at least
 // kernel-size in both dimensions.
@@ -517,6 +519,7 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     std::vector<float> ring_storage(stride * ring_rows + kLineFloats);
     float* const ring = line_aligned(ring_storage.data());
     std::vector<const float*> window(static_cast<size_t>(ring_rows));
+    std::vector<const float*> shifted(static_cast<size_t>(ring_rows));
     const auto slot = [&](int32_t row) { return ring + static_cast<size_t>(row % ring_rows) * stride; };
     int32_t produced = 0;
     for (int32_t y = 0; y < height;) {
@@ -532,19 +535,29 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
         for (int32_t t = 0; t < kernel_size + outputs - 1; ++t) {
             window[t] = slot(std::clamp(y - radius + t, 0, height - 1));
         }
-        // The source row widened next is fetched while the column pass runs: it is the only read from memory,
-        // and the hardware prefetcher starts on a row only once it is being read.
-        for (int32_t ahead = produced; ahead < std::min(produced + outputs, height); ++ahead) {
-            const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(ahead) * w);
-            for (size_t offset = 0; offset < w; offset += kLineBytes) {
+        // The source rows widened next are fetched while the column pass runs: they are the only reads from
+        // memory, and the hardware prefetcher starts on a row only once it is being read. The column pass
+        // goes in pieces with a share of those fetches before each, because a burst of them fills the queue
+        // of outstanding misses and stalls the loop that issues them.
+        const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(produced) * w);
+        const size_t ahead = static_cast<size_t>(std::max(0, std::min(outputs, height - produced))) * w;
+        for (int32_t x = 0; x < width; x += kColumnPiece) {
+            const int32_t piece = std::min(kColumnPiece, width - x);
+            const size_t fetch_end = static_cast<size_t>(x + piece) * ahead / w;
+            for (size_t offset = static_cast<size_t>(x) * ahead / w; offset < fetch_end;
+                 offset += kLineBytes) {
                 __builtin_prefetch(next + offset);
             }
-        }
-        if (outputs == 2) {
-            kernels.correlate_column_pair(window.data(), kernel, kernel_size, scale, dst + y * w,
-                                          dst + (y + 1) * w, width);
-        } else {
-            kernels.correlate_column(window.data(), kernel, kernel_size, scale, dst + y * w, width);
+            for (int32_t t = 0; t < kernel_size + outputs - 1; ++t) {
+                shifted[t] = window[t] + x;
+            }
+            uint8_t* out = dst + static_cast<size_t>(y) * w + x;
+            if (outputs == 2) {
+                kernels.correlate_column_pair(shifted.data(), kernel, kernel_size, scale, out, out + w,
+                                              piece);
+            } else {
+                kernels.correlate_column(shifted.data(), kernel, kernel_size, scale, out, piece);
+            }
         }
         y += outputs;
     }
