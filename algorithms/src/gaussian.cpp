@@ -491,6 +491,8 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
 
 constexpr uintptr_t kLineBytes = 64;
 constexpr size_t kLineFloats = kLineBytes / sizeof(float);
+// The first-level data cache of the smaller machines we run on.
+constexpr size_t kFirstLevelCacheBytes = 32 * 1024;
 // Columns per call of the column pass: a multiple of every pass's step.
 constexpr int32_t kColumnPiece = 512;
 
@@ -513,8 +515,10 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     std::vector<float> padded_storage(w + 2 * radius + kLineFloats);
     float* const samples = line_aligned(padded_storage.data() + radius);
     float* const padded = samples - radius;
-    // With the pair pass, two output rows at a time: the ring holds one row more.
-    const bool pairs = kernels.correlate_column_pair != nullptr;
+    // With the pair pass, two output rows at a time: the ring holds one row more. It pays only where the
+    // ring rows outgrow the first-level cache; below that, the single-row pass is a little faster.
+    const bool pairs = kernels.correlate_column_pair != nullptr &&
+                       stride * sizeof(float) * static_cast<size_t>(kernel_size) > kFirstLevelCacheBytes;
     const int32_t ring_rows = kernel_size + (pairs ? 1 : 0);
     std::vector<float> ring_storage(stride * ring_rows + kLineFloats);
     float* const ring = line_aligned(ring_storage.data());
@@ -540,23 +544,27 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
         // goes in pieces with a share of those fetches before each, because a burst of them fills the queue
         // of outstanding misses and stalls the loop that issues them.
         const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(produced) * w);
-        const size_t ahead = static_cast<size_t>(std::max(0, std::min(outputs, height - produced))) * w;
+        // Those rows are consecutive: a piece of the column pass takes that many times its width of them.
+        const size_t rows_ahead = static_cast<size_t>(std::clamp(height - produced, 0, outputs));
         for (int32_t x = 0; x < width; x += kColumnPiece) {
             const int32_t piece = std::min(kColumnPiece, width - x);
-            const size_t fetch_end = static_cast<size_t>(x + piece) * ahead / w;
-            for (size_t offset = static_cast<size_t>(x) * ahead / w; offset < fetch_end;
+            const size_t fetch_end = static_cast<size_t>(x + piece) * rows_ahead;
+            for (size_t offset = static_cast<size_t>(x) * rows_ahead; offset < fetch_end;
                  offset += kLineBytes) {
                 __builtin_prefetch(next + offset);
             }
-            for (int32_t t = 0; t < kernel_size + outputs - 1; ++t) {
-                shifted[t] = window[t] + x;
+            const float* const* rows = window.data();
+            if (x > 0) {
+                for (int32_t t = 0; t < kernel_size + outputs - 1; ++t) {
+                    shifted[t] = window[t] + x;
+                }
+                rows = shifted.data();
             }
             uint8_t* out = dst + static_cast<size_t>(y) * w + x;
             if (outputs == 2) {
-                kernels.correlate_column_pair(shifted.data(), kernel, kernel_size, scale, out, out + w,
-                                              piece);
+                kernels.correlate_column_pair(rows, kernel, kernel_size, scale, out, out + w, piece);
             } else {
-                kernels.correlate_column(shifted.data(), kernel, kernel_size, scale, out, piece);
+                kernels.correlate_column(rows, kernel, kernel_size, scale, out, piece);
             }
         }
         y += outputs;
