@@ -33,6 +33,10 @@ inline float rounded_byte(float acc, float scale) {
     return static_cast<float>(static_cast<int32_t>(v + 0.5f));
 }
 
+// The largest kernel the two-row column pass takes (it hands its last columns on with a copy of the row
+// pointers).
+constexpr int32_t kMaxPairTaps = 63;
+
 struct RowKernels {
     // samples: the row padded by radius clamped samples on each side; out: the rounded row pass as floats.
     void (*correlate_row)(const float* samples, const float* kernel, int32_t kernel_size, float scale,
@@ -42,7 +46,7 @@ struct RowKernels {
                              uint8_t* out, int32_t width);
     void (*widen)(const uint8_t* src, float* out, int32_t width);
     // rows: kernel-size + 1 rows; out0 takes the window of the first kernel-size rows, out1 the window one
-    // row lower. Null where the column pass goes one row at a time.
+    // row lower. Null where the column pass goes one row at a time; kernels of up to kMaxPairTaps only.
     void (*correlate_column_pair)(const float* const* rows, const float* kernel, int32_t kernel_size,
                                   float scale, uint8_t* out0, uint8_t* out1, int32_t width);
 };
@@ -213,9 +217,7 @@ template <bool kClamp, int32_t kTaps>
 TESSELO_AVX2_FMA void correlate_column_pair_avx2(const float* const* rows, const float* kernel,
                                                  int32_t taps_at_run, float scale, uint8_t* out0,
                                                  uint8_t* out1, int32_t width) {
-    static_assert(kTaps > 0, "the pair pass keeps a fixed number of taps in registers");
-    constexpr int32_t kernel_size = kTaps;
-    (void)taps_at_run;
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
     const __m256 scale8 = _mm256_set1_ps(scale);
     int32_t x = 0;
     for (; x + 8 * kPairBlocks <= width; x += 8 * kPairBlocks) {
@@ -262,22 +264,13 @@ TESSELO_AVX2_FMA void correlate_column_pair_avx2(const float* const* rows, const
                       byte_values8<kClamp>(b[2], scale8), byte_values8<kClamp>(b[3], scale8), out1 + x);
     }
     if (x < width) {
-        const float* rest[kTaps + 1];
+        const float* rest[kMaxPairTaps + 1];
         for (int32_t t = 0; t <= kernel_size; ++t) {
             rest[t] = rows[t] + x;
         }
         correlate_column_avx2<kClamp, kTaps>(rest, kernel, kernel_size, scale, out0 + x, width - x);
         correlate_column_avx2<kClamp, kTaps>(rest + 1, kernel, kernel_size, scale, out1 + x, width - x);
     }
-}
-
-// Only the passes of a fixed size have the pair form.
-template <bool kClamp, int32_t kTaps> constexpr auto column_pair_avx2() {
-    decltype(RowKernels::correlate_column_pair) pass = nullptr;
-    if constexpr (kTaps > 0) {
-        pass = correlate_column_pair_avx2<kClamp, kTaps>;
-    }
-    return pass;
 }
 
 TESSELO_AVX2_FMA void widen_avx2(const uint8_t* src, float* out, int32_t width) {
@@ -291,7 +284,7 @@ TESSELO_AVX2_FMA void widen_avx2(const uint8_t* src, float* out, int32_t width) 
 
 template <bool kClamp, int32_t kTaps>
 constexpr RowKernels kAvx2Kernels = {correlate_row_avx2<kClamp, kTaps>, correlate_column_avx2<kClamp, kTaps>,
-                                     widen_avx2, column_pair_avx2<kClamp, kTaps>()};
+                                     widen_avx2, correlate_column_pair_avx2<kClamp, kTaps>};
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -403,9 +396,68 @@ TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const floa
     }
 }
 
+// The two-row column pass again, sixteen pixels per vector.
+template <bool kClamp, int32_t kTaps>
+TESSELO_AVX512 void correlate_column_pair_avx512(const float* const* rows, const float* kernel,
+                                                 int32_t taps_at_run, float scale, uint8_t* out0,
+                                                 uint8_t* out1, int32_t width) {
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
+    const __m512 scale16 = _mm512_set1_ps(scale);
+    int32_t x = 0;
+    for (; x + 16 * kPairBlocks <= width; x += 16 * kPairBlocks) {
+        __m512 a[kPairBlocks];
+        __m512 b[kPairBlocks];
+        {
+            const __m512 tap0 = _mm512_set1_ps(kernel[0]);
+            const __m512 tap1 = _mm512_set1_ps(kernel[1]);
+            const float* r0 = rows[0] + x;
+            const float* r1 = rows[1] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                const __m512 v = _mm512_loadu_ps(r1 + 16 * i);
+                a[i] = _mm512_fmadd_ps(tap1, v, _mm512_mul_ps(tap0, _mm512_loadu_ps(r0 + 16 * i)));
+                b[i] = _mm512_mul_ps(tap0, v);
+            }
+        }
+        for (int32_t t = 1; t + 1 < kernel_size; ++t) {
+            const __m512 tap = _mm512_set1_ps(kernel[t]);
+            const __m512 next = _mm512_set1_ps(kernel[t + 1]);
+            const float* r = rows[t + 1] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                const __m512 v = _mm512_loadu_ps(r + 16 * i);
+                b[i] = _mm512_fmadd_ps(tap, v, b[i]);
+                a[i] = _mm512_fmadd_ps(next, v, a[i]);
+            }
+        }
+        {
+            const __m512 last = _mm512_set1_ps(kernel[kernel_size - 1]);
+            const float* r = rows[kernel_size] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                b[i] = _mm512_fmadd_ps(last, _mm512_loadu_ps(r + 16 * i), b[i]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < kPairBlocks; ++i) {
+            store_bytes16<kClamp>(a[i], scale16, out0 + x + 16 * i);
+            store_bytes16<kClamp>(b[i], scale16, out1 + x + 16 * i);
+        }
+    }
+    if (x < width) {
+        const float* rest[kMaxPairTaps + 1];
+        for (int32_t t = 0; t <= kernel_size; ++t) {
+            rest[t] = rows[t] + x;
+        }
+        correlate_column_avx512<kClamp, kTaps>(rest, kernel, kernel_size, scale, out0 + x, width - x);
+        correlate_column_avx512<kClamp, kTaps>(rest + 1, kernel, kernel_size, scale, out1 + x, width - x);
+    }
+}
+
 template <bool kClamp, int32_t kTaps>
 constexpr RowKernels kAvx512Kernels = {correlate_row_avx512<kClamp, kTaps>,
-                                       correlate_column_avx512<kClamp, kTaps>, widen_avx2, nullptr};
+                                       correlate_column_avx512<kClamp, kTaps>, widen_avx2,
+                                       correlate_column_pair_avx512<kClamp, kTaps>};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -517,7 +569,7 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     float* const padded = samples - radius;
     // With the pair pass, two output rows at a time: the ring holds one row more. It pays only where the
     // ring rows outgrow the first-level cache; below that, the single-row pass is a little faster.
-    const bool pairs = kernels.correlate_column_pair != nullptr &&
+    const bool pairs = kernels.correlate_column_pair != nullptr && kernel_size <= kMaxPairTaps &&
                        stride * sizeof(float) * static_cast<size_t>(kernel_size) > kFirstLevelCacheBytes;
     const int32_t ring_rows = kernel_size + (pairs ? 1 : 0);
     std::vector<float> ring_storage(stride * ring_rows + kLineFloats);

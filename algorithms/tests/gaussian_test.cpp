@@ -130,6 +130,7 @@ const BlurCase kBlurCases[] = {
     {{2800, 5}, 3, 0.0f},
     {{1700, 6}, 5, 1.1f},
     {{1250, 7}, 7, 2.0f},
+    {{1100, 17}, 15, 4.0f},
 };
 
 TEST_F(Gaussian, BlurMatchesItsDefinitionExactly) {
