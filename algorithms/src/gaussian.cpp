@@ -543,8 +543,6 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
 
 constexpr uintptr_t kLineBytes = 64;
 constexpr size_t kLineFloats = kLineBytes / sizeof(float);
-// The first-level data cache of the smaller machines we run on.
-constexpr size_t kFirstLevelCacheBytes = 32 * 1024;
 // Columns per call of the column pass: a multiple of every pass's step.
 constexpr int32_t kColumnPiece = 512;
 
@@ -567,10 +565,8 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     std::vector<float> padded_storage(w + 2 * radius + kLineFloats);
     float* const samples = line_aligned(padded_storage.data() + radius);
     float* const padded = samples - radius;
-    // With the pair pass, two output rows at a time: the ring holds one row more. It pays only where the
-    // ring rows outgrow the first-level cache; below that, the single-row pass is a little faster.
-    const bool pairs = kernels.correlate_column_pair != nullptr && kernel_size <= kMaxPairTaps &&
-                       stride * sizeof(float) * static_cast<size_t>(kernel_size) > kFirstLevelCacheBytes;
+    // With the pair pass, two output rows at a time: the ring holds one row more.
+    const bool pairs = kernels.correlate_column_pair != nullptr && kernel_size <= kMaxPairTaps;
     const int32_t ring_rows = kernel_size + (pairs ? 1 : 0);
     std::vector<float> ring_storage(stride * ring_rows + kLineFloats);
     float* const ring = line_aligned(ring_storage.data());

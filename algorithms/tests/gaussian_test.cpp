@@ -126,7 +126,7 @@ const BlurCase kBlurCases[] = {
     {{131, 11}, 9, 3e18f},
     {{97, 7}, 7, 0.3f},
     {{150, 6}, 3, 0.0f},
-    // Rows too wide for the nearest cache take the column pass two rows at a time, in pieces.
+    // Rows wider than one piece of the column pass, odd heights and every tail of the two-row pass.
     {{2800, 5}, 3, 0.0f},
     {{1700, 6}, 5, 1.1f},
     {{1250, 7}, 7, 2.0f},
