@@ -33,6 +33,10 @@ inline float rounded_byte(float acc, float scale) {
     return static_cast<float>(static_cast<int32_t>(v + 0.5f));
 }
 
+// The largest kernel the two-row column pass takes (it hands its last columns on with a copy of the row
+// pointers).
+constexpr int32_t kMaxPairTaps = 63;
+
 struct RowKernels {
     // samples: the row padded by radius clamped samples on each side; out: the rounded row pass as floats.
     void (*correlate_row)(const float* samples, const float* kernel, int32_t kernel_size, float scale,
@@ -41,6 +45,10 @@ struct RowKernels {
     void (*correlate_column)(const float* const* rows, const float* kernel, int32_t kernel_size, float scale,
                              uint8_t* out, int32_t width);
     void (*widen)(const uint8_t* src, float* out, int32_t width);
+    // rows: kernel-size + 1 rows; out0 takes the window of the first kernel-size rows, out1 the window one
+    // row lower. Null where the column pass goes one row at a time; kernels of up to kMaxPairTaps only.
+    void (*correlate_column_pair)(const float* const* rows, const float* kernel, int32_t kernel_size,
+                                  float scale, uint8_t* out0, uint8_t* out1, int32_t width);
 };
 
 TESSELO_MULTI_TARGET
@@ -79,6 +87,7 @@ const RowKernels kScalarKernels = {
     [](const float* const* rows, const float* kernel, int32_t kernel_size, float scale, uint8_t* out,
        int32_t width) { correlate_column_scalar(rows, kernel, kernel_size, scale, out, 0, width); },
     [](const uint8_t* src, float* out, int32_t width) { widen_scalar(src, out, 0, width); },
+    nullptr,
 };
 
 #if defined(__x86_64__)
@@ -199,6 +208,71 @@ TESSELO_AVX2_FMA void correlate_column_avx2(const float* const* rows, const floa
     correlate_column_scalar(rows, kernel, kernel_size, scale, out, x, width);
 }
 
+// Two output rows from kernel-size + 1 rows: each loaded row feeds both windows it belongs to, so a row is
+// read once for two outputs. Where the ring outgrows the first-level cache, those reads are what the
+// single-row pass waits on. Each output still sums its own window in tap order.
+constexpr int32_t kPairBlocks = kBlocks8 / 2;
+
+template <bool kClamp, int32_t kTaps>
+TESSELO_AVX2_FMA void correlate_column_pair_avx2(const float* const* rows, const float* kernel,
+                                                 int32_t taps_at_run, float scale, uint8_t* out0,
+                                                 uint8_t* out1, int32_t width) {
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
+    const __m256 scale8 = _mm256_set1_ps(scale);
+    int32_t x = 0;
+    for (; x + 8 * kPairBlocks <= width; x += 8 * kPairBlocks) {
+        __m256 a[kPairBlocks];
+        __m256 b[kPairBlocks];
+        {
+            const __m256 tap0 = _mm256_set1_ps(kernel[0]);
+            const float* r0 = rows[0] + x;
+            const float* r1 = rows[1] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                a[i] = _mm256_mul_ps(tap0, _mm256_loadu_ps(r0 + 8 * i));
+                b[i] = _mm256_mul_ps(tap0, _mm256_loadu_ps(r1 + 8 * i));
+            }
+            const __m256 tap1 = _mm256_set1_ps(kernel[1]);
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                a[i] = _mm256_fmadd_ps(tap1, _mm256_loadu_ps(r1 + 8 * i), a[i]);
+            }
+        }
+        // Row t + 1 is tap t + 1 of the first window and tap t of the second.
+        for (int32_t t = 1; t + 1 < kernel_size; ++t) {
+            const __m256 tap = _mm256_set1_ps(kernel[t]);
+            const __m256 next = _mm256_set1_ps(kernel[t + 1]);
+            const float* r = rows[t + 1] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                const __m256 v = _mm256_loadu_ps(r + 8 * i);
+                b[i] = _mm256_fmadd_ps(tap, v, b[i]);
+                a[i] = _mm256_fmadd_ps(next, v, a[i]);
+            }
+        }
+        {
+            const __m256 last = _mm256_set1_ps(kernel[kernel_size - 1]);
+            const float* r = rows[kernel_size] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                b[i] = _mm256_fmadd_ps(last, _mm256_loadu_ps(r + 8 * i), b[i]);
+            }
+        }
+        store_bytes32(byte_values8<kClamp>(a[0], scale8), byte_values8<kClamp>(a[1], scale8),
+                      byte_values8<kClamp>(a[2], scale8), byte_values8<kClamp>(a[3], scale8), out0 + x);
+        store_bytes32(byte_values8<kClamp>(b[0], scale8), byte_values8<kClamp>(b[1], scale8),
+                      byte_values8<kClamp>(b[2], scale8), byte_values8<kClamp>(b[3], scale8), out1 + x);
+    }
+    if (x < width) {
+        const float* rest[kMaxPairTaps + 1];
+        for (int32_t t = 0; t <= kernel_size; ++t) {
+            rest[t] = rows[t] + x;
+        }
+        correlate_column_avx2<kClamp, kTaps>(rest, kernel, kernel_size, scale, out0 + x, width - x);
+        correlate_column_avx2<kClamp, kTaps>(rest + 1, kernel, kernel_size, scale, out1 + x, width - x);
+    }
+}
+
 TESSELO_AVX2_FMA void widen_avx2(const uint8_t* src, float* out, int32_t width) {
     int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
@@ -210,7 +284,7 @@ TESSELO_AVX2_FMA void widen_avx2(const uint8_t* src, float* out, int32_t width) 
 
 template <bool kClamp, int32_t kTaps>
 constexpr RowKernels kAvx2Kernels = {correlate_row_avx2<kClamp, kTaps>, correlate_column_avx2<kClamp, kTaps>,
-                                     widen_avx2};
+                                     widen_avx2, correlate_column_pair_avx2<kClamp, kTaps>};
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -322,9 +396,68 @@ TESSELO_AVX512 void correlate_column_avx512(const float* const* rows, const floa
     }
 }
 
+// The two-row column pass again, sixteen pixels per vector.
+template <bool kClamp, int32_t kTaps>
+TESSELO_AVX512 void correlate_column_pair_avx512(const float* const* rows, const float* kernel,
+                                                 int32_t taps_at_run, float scale, uint8_t* out0,
+                                                 uint8_t* out1, int32_t width) {
+    const int32_t kernel_size = kTaps > 0 ? kTaps : taps_at_run;
+    const __m512 scale16 = _mm512_set1_ps(scale);
+    int32_t x = 0;
+    for (; x + 16 * kPairBlocks <= width; x += 16 * kPairBlocks) {
+        __m512 a[kPairBlocks];
+        __m512 b[kPairBlocks];
+        {
+            const __m512 tap0 = _mm512_set1_ps(kernel[0]);
+            const __m512 tap1 = _mm512_set1_ps(kernel[1]);
+            const float* r0 = rows[0] + x;
+            const float* r1 = rows[1] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                const __m512 v = _mm512_loadu_ps(r1 + 16 * i);
+                a[i] = _mm512_fmadd_ps(tap1, v, _mm512_mul_ps(tap0, _mm512_loadu_ps(r0 + 16 * i)));
+                b[i] = _mm512_mul_ps(tap0, v);
+            }
+        }
+        for (int32_t t = 1; t + 1 < kernel_size; ++t) {
+            const __m512 tap = _mm512_set1_ps(kernel[t]);
+            const __m512 next = _mm512_set1_ps(kernel[t + 1]);
+            const float* r = rows[t + 1] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                const __m512 v = _mm512_loadu_ps(r + 16 * i);
+                b[i] = _mm512_fmadd_ps(tap, v, b[i]);
+                a[i] = _mm512_fmadd_ps(next, v, a[i]);
+            }
+        }
+        {
+            const __m512 last = _mm512_set1_ps(kernel[kernel_size - 1]);
+            const float* r = rows[kernel_size] + x;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < kPairBlocks; ++i) {
+                b[i] = _mm512_fmadd_ps(last, _mm512_loadu_ps(r + 16 * i), b[i]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < kPairBlocks; ++i) {
+            store_bytes16<kClamp>(a[i], scale16, out0 + x + 16 * i);
+            store_bytes16<kClamp>(b[i], scale16, out1 + x + 16 * i);
+        }
+    }
+    if (x < width) {
+        const float* rest[kMaxPairTaps + 1];
+        for (int32_t t = 0; t <= kernel_size; ++t) {
+            rest[t] = rows[t] + x;
+        }
+        correlate_column_avx512<kClamp, kTaps>(rest, kernel, kernel_size, scale, out0 + x, width - x);
+        correlate_column_avx512<kClamp, kTaps>(rest + 1, kernel, kernel_size, scale, out1 + x, width - x);
+    }
+}
+
 template <bool kClamp, int32_t kTaps>
 constexpr RowKernels kAvx512Kernels = {correlate_row_avx512<kClamp, kTaps>,
-                                       correlate_column_avx512<kClamp, kTaps>, widen_avx2};
+                                       correlate_column_avx512<kClamp, kTaps>, widen_avx2,
+                                       correlate_column_pair_avx512<kClamp, kTaps>};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -410,6 +543,8 @@ bool pass_accepts(int32_t width, int32_t height, int32_t kernel_size) {
 
 constexpr uintptr_t kLineBytes = 64;
 constexpr size_t kLineFloats = kLineBytes / sizeof(float);
+// Columns per call of the column pass: a multiple of every pass's step.
+constexpr int32_t kColumnPiece = 512;
 
 // Separable correlation with an odd float kernel and a replicated border; the plane is at least
 // kernel-size in both dimensions.
@@ -430,31 +565,57 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     std::vector<float> padded_storage(w + 2 * radius + kLineFloats);
     float* const samples = line_aligned(padded_storage.data() + radius);
     float* const padded = samples - radius;
-    std::vector<float> ring_storage(stride * kernel_size + kLineFloats);
+    // With the pair pass, two output rows at a time: the ring holds one row more.
+    const bool pairs = kernels.correlate_column_pair != nullptr && kernel_size <= kMaxPairTaps;
+    const int32_t ring_rows = kernel_size + (pairs ? 1 : 0);
+    std::vector<float> ring_storage(stride * ring_rows + kLineFloats);
     float* const ring = line_aligned(ring_storage.data());
-    std::vector<const float*> window(static_cast<size_t>(kernel_size));
-    const auto slot = [&](int32_t row) { return ring + static_cast<size_t>(row % kernel_size) * stride; };
+    std::vector<const float*> window(static_cast<size_t>(ring_rows));
+    std::vector<const float*> shifted(static_cast<size_t>(ring_rows));
+    const auto slot = [&](int32_t row) { return ring + static_cast<size_t>(row % ring_rows) * stride; };
     int32_t produced = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        for (const int32_t needed = std::min(y + radius, height - 1); produced <= needed; ++produced) {
+    for (int32_t y = 0; y < height;) {
+        const int32_t outputs = pairs && y + 1 < height ? 2 : 1;
+        for (const int32_t needed = std::min(y + outputs - 1 + radius, height - 1); produced <= needed;
+             ++produced) {
             const uint8_t* row = src + static_cast<size_t>(produced) * w;
             std::fill_n(padded, radius, static_cast<float>(row[0]));
             kernels.widen(row, samples, width);
             std::fill_n(samples + width, radius, static_cast<float>(row[width - 1]));
             kernels.correlate_row(padded, kernel, kernel_size, scale, slot(produced), width);
         }
-        for (int32_t t = 0; t < kernel_size; ++t) {
+        for (int32_t t = 0; t < kernel_size + outputs - 1; ++t) {
             window[t] = slot(std::clamp(y - radius + t, 0, height - 1));
         }
-        // The source row widened next is fetched while the column pass runs: it is the only read from memory,
-        // and the hardware prefetcher starts on a row only once it is being read.
-        if (produced < height) {
-            const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(produced) * w);
-            for (size_t offset = 0; offset < w; offset += kLineBytes) {
+        // The source rows widened next are fetched while the column pass runs: they are the only reads from
+        // memory, and the hardware prefetcher starts on a row only once it is being read. The column pass
+        // goes in pieces with a share of those fetches before each, because a burst of them fills the queue
+        // of outstanding misses and stalls the loop that issues them.
+        const char* next = reinterpret_cast<const char*>(src + static_cast<size_t>(produced) * w);
+        // Those rows are consecutive: a piece of the column pass takes that many times its width of them.
+        const size_t rows_ahead = static_cast<size_t>(std::clamp(height - produced, 0, outputs));
+        for (int32_t x = 0; x < width; x += kColumnPiece) {
+            const int32_t piece = std::min(kColumnPiece, width - x);
+            const size_t fetch_end = static_cast<size_t>(x + piece) * rows_ahead;
+            for (size_t offset = static_cast<size_t>(x) * rows_ahead; offset < fetch_end;
+                 offset += kLineBytes) {
                 __builtin_prefetch(next + offset);
             }
+            const float* const* rows = window.data();
+            if (x > 0) {
+                for (int32_t t = 0; t < kernel_size + outputs - 1; ++t) {
+                    shifted[t] = window[t] + x;
+                }
+                rows = shifted.data();
+            }
+            uint8_t* out = dst + static_cast<size_t>(y) * w + x;
+            if (outputs == 2) {
+                kernels.correlate_column_pair(rows, kernel, kernel_size, scale, out, out + w, piece);
+            } else {
+                kernels.correlate_column(rows, kernel, kernel_size, scale, out, piece);
+            }
         }
-        kernels.correlate_column(window.data(), kernel, kernel_size, scale, dst + y * w, width);
+        y += outputs;
     }
 }
 

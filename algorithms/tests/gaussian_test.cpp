@@ -126,6 +126,11 @@ const BlurCase kBlurCases[] = {
     {{131, 11}, 9, 3e18f},
     {{97, 7}, 7, 0.3f},
     {{150, 6}, 3, 0.0f},
+    // Rows wider than one piece of the column pass, odd heights and every tail of the two-row pass.
+    {{2800, 5}, 3, 0.0f},
+    {{1700, 6}, 5, 1.1f},
+    {{1250, 7}, 7, 2.0f},
+    {{1100, 17}, 15, 4.0f},
 };
 
 TEST_F(Gaussian, BlurMatchesItsDefinitionExactly) {
@@ -279,6 +284,14 @@ TEST_F(Gaussian, BlursMayWorkInPlace) {
     auto buffer = src;
     TESSELO::gaussian_blur(buffer.data(), buffer.data(), w, h, 5, 1.2f);
     EXPECT_EQ(buffer, expected);
+
+    const int wide = 1700;
+    const auto wide_src = random_plane(wide, h, 12);
+    std::vector<uint8_t> wide_expected(wide_src.size());
+    TESSELO::gaussian_blur(wide_src.data(), wide_expected.data(), wide, h, 5, 1.2f);
+    auto wide_buffer = wide_src;
+    TESSELO::gaussian_blur(wide_buffer.data(), wide_buffer.data(), wide, h, 5, 1.2f);
+    EXPECT_EQ(wide_buffer, wide_expected);
 
     TESSELO::gaussian_blur_3x3(src.data(), expected.data(), w, h, w, w);
     buffer = src;
