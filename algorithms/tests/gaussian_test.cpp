@@ -277,21 +277,20 @@ TEST_F(Gaussian, RefusedBlursLogTwiceAndWriteNothing) {
 
 TEST_F(Gaussian, BlursMayWorkInPlace) {
     const int w = 33, h = 21;
+    // The wide plane takes the column pass in several pieces.
+    for (const int width : {w, 1700}) {
+        SCOPED_TRACE(width);
+        const auto plane = random_plane(width, h, static_cast<unsigned>(width));
+        std::vector<uint8_t> blurred(plane.size());
+        TESSELO::gaussian_blur(plane.data(), blurred.data(), width, h, 5, 1.2f);
+        auto in_place = plane;
+        TESSELO::gaussian_blur(in_place.data(), in_place.data(), width, h, 5, 1.2f);
+        EXPECT_EQ(in_place, blurred);
+    }
+
     const auto src = random_plane(w, h, 11);
     std::vector<uint8_t> expected(src.size());
-
-    TESSELO::gaussian_blur(src.data(), expected.data(), w, h, 5, 1.2f);
-    auto buffer = src;
-    TESSELO::gaussian_blur(buffer.data(), buffer.data(), w, h, 5, 1.2f);
-    EXPECT_EQ(buffer, expected);
-
-    const int wide = 1700;
-    const auto wide_src = random_plane(wide, h, 12);
-    std::vector<uint8_t> wide_expected(wide_src.size());
-    TESSELO::gaussian_blur(wide_src.data(), wide_expected.data(), wide, h, 5, 1.2f);
-    auto wide_buffer = wide_src;
-    TESSELO::gaussian_blur(wide_buffer.data(), wide_buffer.data(), wide, h, 5, 1.2f);
-    EXPECT_EQ(wide_buffer, wide_expected);
+    std::vector<uint8_t> buffer;
 
     TESSELO::gaussian_blur_3x3(src.data(), expected.data(), w, h, w, w);
     buffer = src;
