@@ -36,7 +36,41 @@ using fixtures::EditorScreenTest;
 using fixtures::FakeLayerPanel;
 using State = ui::GestureRecognizer::State;
 
-class LayerActionsTest : public EditorScreenTest {};
+class LayerActionsTest : public EditorScreenTest {
+protected:
+    // Taps the layer at the canvas centre and draws a frame, so a pinch's frames start from a drawn window.
+    void selectCentreAndDraw() {
+        settle();
+        tap(fromCenter(0, 0));
+        settle();
+        drawFrame();
+    }
+
+    void drawFrame() {
+        host().window().layoutIfNeeded();
+        host().window().renderFrame();
+    }
+
+    std::vector<std::uint8_t> frame() {
+        const auto& pixels = host().window().frameBuffer();
+        return {pixels.begin(), pixels.end()};
+    }
+
+    // Two fingers on a level line through the canvas centre, `half` points either side of it.
+    void twoFingers(ui::Touch::Phase phase, double half) {
+        const gfx::Point centre = fromCenter(0, 0);
+        host().sendTouches(
+            {{1, phase, {centre.x - half, centre.y}}, {2, phase, {centre.x + half, centre.y}}});
+    }
+
+    // One frame of a pinch: a sixtieth of a second on, the fingers `spread` points further apart each side.
+    void spreadAndDraw(double& half, double spread) {
+        half += spread;
+        advance(1.0 / 60);
+        twoFingers(ui::Touch::Phase::Moved, half);
+        drawFrame();
+    }
+};
 
 // Two stickers overlap at the canvas centre: the lower one reaches further left, the upper further right.
 TEST_F(LayerActionsTest, TapsCycleThroughStackedLayersAndPanelsKeepOrFollowTheSelection) {
@@ -300,38 +334,24 @@ TEST_F(LayerActionsTest, APinchMovesTheLayersKeptPictureUntilTheFingersLift) {
                sticker(240, gfx::AffineTransform::rotation(0.3))});
     auto pinched = std::dynamic_pointer_cast<EditImageRenderView>(layerView(1));
     pinched->setShadowColor(nullptr, gfx::Color::black());
-    settle();
-    tap(fromCenter(0, 0));
-    settle();
+    selectCentreAndDraw();
     ASSERT_EQ(selected(), pinched);
     auto& window = host().window();
-    window.layoutIfNeeded();
-    window.renderFrame();
     const gfx::AffineTransform placed = pinched->imageView()->transform();
     const double scale = std::hypot(pinched->trans().a, pinched->trans().c);
 
-    const auto frame = [&] {
-        return std::vector<std::uint8_t>(window.frameBuffer().begin(), window.frameBuffer().end());
-    };
     const auto meanDifference = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
         double sum = 0;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
             sum += std::abs(int(a[i]) - int(b[i]));
         return a.size() == b.size() && !a.empty() ? sum / double(a.size()) : 256.0;
     };
-    const gfx::Point centre = fromCenter(0, 0);
     double half = 40;
-    host().sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
-                        {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    twoFingers(ui::Touch::Phase::Began, half);
     int moved = 0;
     for (int step = 1; step <= 10; ++step) {
         SCOPED_TRACE(step);
-        half += 4;
-        advance(1.0 / 60);
-        host().sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
-                            {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
-        window.layoutIfNeeded();
-        window.renderFrame();
+        spreadAndDraw(half, 4);
         moved += window.lastRenderStats().picturesMoved;
         if (!pinched->isTransformLive())
             continue;
@@ -352,16 +372,14 @@ TEST_F(LayerActionsTest, APinchMovesTheLayersKeptPictureUntilTheFingersLift) {
     EXPECT_GE(moved, 5);
     EXPECT_GT(std::hypot(pinched->trans().a, pinched->trans().c), 1.2 * scale);
 
-    host().sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
-                        {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
+    twoFingers(ui::Touch::Phase::Ended, half);
     advance(1.0 / 60);
     EXPECT_FALSE(pinched->isTransformLive());
     EXPECT_TRUE(pinched->transform().isIdentity());
     EXPECT_EQ(pinched->imageView()->transform(), pinched->trans());
     // The frames of the lift, and any the window asks for after it, show no moved picture.
     for (int frames = 0; frames < 3 && (frames == 0 || window.needsRender()); ++frames) {
-        window.layoutIfNeeded();
-        window.renderFrame();
+        drawFrame();
         EXPECT_EQ(window.lastRenderStats().picturesMoved, 0);
     }
     EXPECT_FALSE(window.needsRender());
@@ -380,13 +398,9 @@ TEST_F(LayerActionsTest, APinchFrameRedrawsOnlyWhereThePinchedLayerWasAndIs) {
     // A plain background: Cairo samples the transparency pattern's tiles differently at the edges of a
     // partly drawn frame.
     screen->backgroundView->setBackground(nullptr, std::vector<std::string>{"#E8F0FF"}, std::nullopt);
-    settle();
-    tap(fromCenter(0, 0));
-    settle();
+    selectCentreAndDraw();
     ASSERT_EQ(selected(), pinched);
     auto& window = host().window();
-    window.layoutIfNeeded();
-    window.renderFrame();
 
     // Where the layer's pictures and the selection frame lie, in window points; the frame's stroke and
     // shadow reach a few points past it, the pictures' edges a pixel.
@@ -399,23 +413,13 @@ TEST_F(LayerActionsTest, APinchFrameRedrawsOnlyWhereThePinchedLayerWasAndIs) {
             r = r.unionWith(view->convert(view->bounds(), nullptr).insetBy(-1, -1));
         return r;
     };
-    const auto frame = [&] {
-        return std::vector<std::uint8_t>(window.frameBuffer().begin(), window.frameBuffer().end());
-    };
-    const gfx::Point centre = fromCenter(0, 0);
     double half = 40;
-    host().sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
-                        {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    twoFingers(ui::Touch::Phase::Began, half);
     int pinchFrames = 0;
     for (int step = 1; step <= 8; ++step) {
         SCOPED_TRACE(step);
         const gfx::Rect before = place();
-        half += 3;
-        advance(1.0 / 60);
-        host().sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
-                            {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
-        window.layoutIfNeeded();
-        window.renderFrame();
+        spreadAndDraw(half, 3);
         if (!pinched->isTransformLive())
             continue;
         ++pinchFrames;
@@ -430,13 +434,11 @@ TEST_F(LayerActionsTest, APinchFrameRedrawsOnlyWhereThePinchedLayerWasAndIs) {
     }
     EXPECT_GE(pinchFrames, 5);
 
-    host().sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
-                        {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
+    twoFingers(ui::Touch::Phase::Ended, half);
     advance(1.0 / 60);
     int frames = 0;
     for (; frames < 4 && (frames == 0 || window.needsRender()); ++frames) {
-        window.layoutIfNeeded();
-        window.renderFrame();
+        drawFrame();
     }
     ASSERT_FALSE(window.needsRender());
     // The lift changes the layer once more: one frame draws it, the next shows its picture made anew.
@@ -474,32 +476,18 @@ TEST_F(LayerActionsTest, APinchStretchesTheSelectionFramesShadowMadeWhenItBegan)
     setLayers({sticker(240, gfx::AffineTransform::translation(-90, -110)),
                sticker(240, gfx::AffineTransform::rotation(0.3))});
     auto pinched = layerView(1);
-    settle();
-    tap(fromCenter(0, 0));
-    settle();
+    selectCentreAndDraw();
     ASSERT_EQ(selected(), pinched);
     auto& window = host().window();
-    window.layoutIfNeeded();
-    window.renderFrame();
     const auto& board = screen->editOperationView->boardLayer();
-    const auto frame = [&] {
-        return std::vector<std::uint8_t>(window.frameBuffer().begin(), window.frameBuffer().end());
-    };
 
-    const gfx::Point centre = fromCenter(0, 0);
     double half = 40;
-    host().sendTouches({{1, ui::Touch::Phase::Began, {centre.x - half, centre.y}},
-                        {2, ui::Touch::Phase::Began, {centre.x + half, centre.y}}});
+    twoFingers(ui::Touch::Phase::Began, half);
     int pinchFrames = 0;
     gfx::Rect firstBounds = gfx::Rect::null();
     for (int step = 1; step <= 10; ++step) {
         SCOPED_TRACE(step);
-        half += 4;
-        advance(1.0 / 60);
-        host().sendTouches({{1, ui::Touch::Phase::Moved, {centre.x - half, centre.y}},
-                            {2, ui::Touch::Phase::Moved, {centre.x + half, centre.y}}});
-        window.layoutIfNeeded();
-        window.renderFrame();
+        spreadAndDraw(half, 4);
         if (!pinched->isTransformLive())
             continue;
         const auto& stats = window.lastRenderStats();
@@ -540,12 +528,10 @@ TEST_F(LayerActionsTest, APinchStretchesTheSelectionFramesShadowMadeWhenItBegan)
     ASSERT_GT(count, 0);
     EXPECT_LE(sum / count, 0.25);
 
-    host().sendTouches({{1, ui::Touch::Phase::Ended, {centre.x - half, centre.y}},
-                        {2, ui::Touch::Phase::Ended, {centre.x + half, centre.y}}});
+    twoFingers(ui::Touch::Phase::Ended, half);
     advance(1.0 / 60);
     for (int frames = 0; frames < 3 && (frames == 0 || window.needsRender()); ++frames) {
-        window.layoutIfNeeded();
-        window.renderFrame();
+        drawFrame();
         EXPECT_EQ(window.lastRenderStats().shadowsStretched, 0);
     }
     EXPECT_FALSE(window.needsRender());
