@@ -46,7 +46,7 @@ struct RowKernels {
                              uint8_t* out, int32_t width);
     void (*widen)(const uint8_t* src, float* out, int32_t width);
     // rows: kernel-size + 1 rows; out0 takes the window of the first kernel-size rows, out1 the window one
-    // row lower. Null where the column pass goes one row at a time; kernels of up to kMaxPairTaps only.
+    // row lower. Null where the column pass goes one row at a time; kernels of 3 to kMaxPairTaps taps only.
     void (*correlate_column_pair)(const float* const* rows, const float* kernel, int32_t kernel_size,
                                   float scale, uint8_t* out0, uint8_t* out1, int32_t width);
 };
@@ -566,7 +566,8 @@ void filter_separable(const uint8_t* src, uint8_t* dst, int32_t width, int32_t h
     float* const samples = line_aligned(padded_storage.data() + radius);
     float* const padded = samples - radius;
     // With the pair pass, two output rows at a time: the ring holds one row more.
-    const bool pairs = kernels.correlate_column_pair != nullptr && kernel_size <= kMaxPairTaps;
+    const bool pairs =
+        kernels.correlate_column_pair != nullptr && kernel_size >= 3 && kernel_size <= kMaxPairTaps;
     const int32_t ring_rows = kernel_size + (pairs ? 1 : 0);
     std::vector<float> ring_storage(stride * ring_rows + kLineFloats);
     float* const ring = line_aligned(ring_storage.data());
