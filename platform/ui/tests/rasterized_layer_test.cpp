@@ -108,6 +108,17 @@ constexpr int kReducedShadowTolerance = 16;
 
 class RasterizedLayerTest : public UiTest {};
 
+// A white window at scale 3 with an 80-point picture in its middle, as the editor's canvas holds a layer.
+std::shared_ptr<ui::Window> windowOverPicture() {
+    auto window = ui::make<ui::Window>(gfx::Rect{0, 0, 160, 160}, 3.0);
+    window->layer()->setBackgroundColor(gfx::Color::white());
+    auto photo = ui::make<ui::Layer>();
+    photo->setContents(picture(80, 80, 4));
+    photo->setFrame({40, 40, 80, 80});
+    window->layer()->addSublayer(photo);
+    return window;
+}
+
 // A selection outline with a soft shadow over a picture, in a window at scale 3, as the editor shows
 // it: the shadow's cost grows with the area around the outline.
 struct OutlineScene {
@@ -115,12 +126,7 @@ struct OutlineScene {
     std::shared_ptr<ui::ShapeLayer> outline;
 
     explicit OutlineScene(int step) {
-        window = ui::make<ui::Window>(gfx::Rect{0, 0, 160, 160}, 3.0);
-        window->layer()->setBackgroundColor(gfx::Color::white());
-        auto photo = ui::make<ui::Layer>();
-        photo->setContents(picture(80, 80, 4));
-        photo->setFrame({40, 40, 80, 80});
-        window->layer()->addSublayer(photo);
+        window = windowOverPicture();
         outline = ui::make<ui::ShapeLayer>();
         outline->setFillColor(gfx::Color::clear());
         outline->setStrokeColor(gfx::Color::rgb(0.2, 0.4, 0.9));
@@ -490,12 +496,7 @@ struct FrameScene {
     double cornerRadius;
 
     FrameScene(double radius, bool filled, gfx::Size size, double turn) : cornerRadius(radius) {
-        window = ui::make<ui::Window>(gfx::Rect{0, 0, 160, 160}, 3.0);
-        window->layer()->setBackgroundColor(gfx::Color::white());
-        auto photo = ui::make<ui::Layer>();
-        photo->setContents(picture(80, 80, 4));
-        photo->setFrame({40, 40, 80, 80});
-        window->layer()->addSublayer(photo);
+        window = windowOverPicture();
         frame = ui::make<ui::ShapeLayer>();
         frame->setFillColor(filled ? gfx::Color::rgb(0.9, 0.8, 0.1, 0.5) : gfx::Color::clear());
         frame->setStrokeColor(gfx::Color::rgb(0.2, 0.4, 0.9));
