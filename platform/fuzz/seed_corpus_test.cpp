@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     Platform, FuzzSeedCorpus,
     ::testing::Values(Target{"png_decode", fuzz_png_decode}, Target{"jpeg_decode", fuzz_jpeg_decode},
                       Target{"webp_decode", fuzz_webp_decode}, Target{"gif_decode", fuzz_gif_decode},
-                      Target{"svg_decode", fuzz_svg_decode}, Target{"json", fuzz_json},
+                      Target{"svg_decode", fuzz_svg_decode}, Target{"svg_draw", fuzz_svg_draw},Target{"json", fuzz_json},
                       Target{"property_list", fuzz_property_list},
                       Target{"strings_table", fuzz_strings_table}, Target{"zip_extract", fuzz_zip_extract},
                       Target{"safe_join", fuzz_safe_join}, Target{"image_probe", fuzz_image_probe},

@@ -38,6 +38,8 @@ public:
     static constexpr std::uint64_t kMaxDrawnPathPoints = 3'000;
     static constexpr std::uint64_t kMaxDrawnTextBytes = 1'000;
     static constexpr std::uint64_t kMaxDrawnLayers = 32;
+    static constexpr std::uint64_t kMaxDrawnDashes = 10'000;
+    static constexpr std::size_t kMaxDashEntries = 16;
     // Measured at 2000 × 2000 pixels: group opacity costs about 50 fills, a mask (two layers) 100; at
     // 512 × 512, a third of that.
     static constexpr std::uint64_t kLayerFills = 50;
