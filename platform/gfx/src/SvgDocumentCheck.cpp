@@ -835,8 +835,10 @@ SvgDocumentCheck::SvgDocumentCheck(std::span<const std::uint8_t> data) {
         m_refusal = reader.firstUnlisted();
     if (m_refusal)
         return;
+    // A letter or a dash may cover the picture as an element may; path points cost by the rows they cross.
     m_fills = saturatedSum(saturatedSum(root.elements, saturatedProduct(root.layers, kLayerFills)),
-                           std::uint64_t(reader.dashes(root)));
+                           saturatedSum(saturatedSum(root.textBytes, std::uint64_t(reader.dashes(root))),
+                                        root.pathPoints / kPathPointsPerFill));
 }
 
 std::optional<std::string> SvgDocumentCheck::refusalAt(std::uint64_t width, std::uint64_t height) const {

@@ -43,6 +43,10 @@ public:
     // Measured at 2000 × 2000 pixels: group opacity costs about 50 fills, a mask (two layers) 100; at
     // 512 × 512, a third of that.
     static constexpr std::uint64_t kLayerFills = 50;
+    // Measured at 4000 × 3000 pixels: a path of 990 lines stroked wider than the picture with round
+    // joins (2,971 points and commands) costs about 75 fills, unstroked and crossing itself everywhere
+    // about 23.
+    static constexpr std::uint64_t kPathPointsPerFill = 16;
     // 2,000 fills of a 512 × 512 picture: about half a second.
     static constexpr std::uint64_t kMaxPixelFills = std::uint64_t(512) * 512 * 2'000;
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -177,14 +178,16 @@ std::string answerOf(const ImageDecoder::Result& result) {
 struct CostRow {
     const char* name;
     std::string document;
-    // The words the refusal gives, or nullptr when the document is drawn (within the budget).
-    const char* reason;
+    // At each entry: "image" when the document is drawn, else words of the refusal.
+    std::array<const char*, 3> answers;
 };
 
 void expectCheap(const std::vector<CostRow>& rows) {
     for (const CostRow& row : rows) {
         const Bytes data = bytesOf(row.document);
-        for (const Entry& entry : kEntries) {
+        for (std::size_t at = 0; at < std::size(kEntries); ++at) {
+            const Entry& entry = kEntries[at];
+            const std::string_view expected = row.answers[at];
             SCOPED_TRACE(std::string(row.name) + " / " + entry.name);
             const testkit::CallCost cost = testkit::measureCall(
                 {}, [&] { return answerOf(entry.call(data)); }, testkit::CallLimits{1ull << 30, 60});
@@ -193,11 +196,11 @@ void expectCheap(const std::vector<CostRow>& rows) {
                         cost.cpuSeconds, double(cost.residentGrowth) / (1 << 20),
                         cost.answer.substr(0, 100).c_str());
             ASSERT_TRUE(cost.returned) << cost.ending;
-            if (row.reason) {
-                EXPECT_TRUE(cost.answer.starts_with("undecodable")) << cost.answer;
-                EXPECT_NE(cost.answer.find(row.reason), std::string::npos) << cost.answer;
-            } else {
+            if (expected == "image") {
                 EXPECT_TRUE(cost.answer.starts_with("image")) << cost.answer;
+            } else {
+                EXPECT_TRUE(cost.answer.starts_with("undecodable")) << cost.answer;
+                EXPECT_NE(cost.answer.find(expected), std::string::npos) << cost.answer;
             }
             if (testkit::callLimitsApply()) {
                 EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
@@ -207,78 +210,109 @@ void expectCheap(const std::vector<CostRow>& rows) {
     }
 }
 
+// The same answer at every entry.
+std::array<const char*, 3> everywhere(const char* answer) {
+    return {answer, answer, answer};
+}
+
 // Filter functions, which the SVG library draws from any style spelling, cost per pixel and per
 // function: each spelling is refused.
 TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
     const std::string blurs = repeated("blur(40)", 30, " ");
     expectCheap({
         {"10 squares, 30 chained blur() in the attribute", icon(squares(10, "filter=\"" + blurs + "\"")),
-         "filter"},
+         everywhere("filter")},
         {"30 squares, drop-shadow() in a style attribute",
-         icon(squares(30, R"~(style="fill: red; filter: drop-shadow(0 0 30px black) blur(30px)")~")), "filter"},
+         icon(squares(30, R"~(style="fill: red; filter: drop-shadow(0 0 30px black) blur(30px)")~")), everywhere("filter")},
         {"900 squares and one style sheet rule",
-         icon("<style>rect { filter: blur(20px) }</style>" + squares(900, "")), "filter"},
-        {"the property in mixed case", icon(squares(30, R"~(style="FiLtEr: blur(30px)")~")), "filter"},
+         icon("<style>rect { filter: blur(20px) }</style>" + squares(900, "")), everywhere("filter")},
+        {"the property in mixed case", icon(squares(30, R"~(style="FiLtEr: blur(30px)")~")), everywhere("filter")},
         {"the rule in mixed case",
-         icon("<style>rect { FILTER: BLUR(30px) }</style>" + squares(30, "")), "filter"},
-        {"the property behind a CSS escape", icon(squares(30, R"~(style="f\69lter: blur(30px)")~")), "escape"},
+         icon("<style>rect { FILTER: BLUR(30px) }</style>" + squares(30, "")), everywhere("filter")},
+        {"the property behind a CSS escape", icon(squares(30, R"~(style="f\69lter: blur(30px)")~")), everywhere("escape")},
         {"the rule behind a CSS escape",
-         icon(R"~(<style>rect { \66 ilter: blur(30px) }</style>)~" + squares(30, "")), "escape"},
+         icon(R"~(<style>rect { \66 ilter: blur(30px) }</style>)~" + squares(30, "")), everywhere("escape")},
         {"the property between CSS comments",
-         icon(squares(30, R"~(style="/* a */filter/* b */: /* c */blur(30px)")~")), "filter"},
+         icon(squares(30, R"~(style="/* a */filter/* b */: /* c */blur(30px)")~")), everywhere("filter")},
         {"the rule between CSS comments",
          icon("<style>/* a */rect/* b */{/* c */filter/* d */:blur(30px)}</style>" + squares(30, "")),
-         "filter"},
+         everywhere("filter")},
         {"the rule split by an XML comment",
-         icon("<style>rect { fil<!-- -->ter: blur(30px) }</style>" + squares(30, "")), "filter"},
+         icon("<style>rect { fil<!-- -->ter: blur(30px) }</style>" + squares(30, "")), everywhere("filter")},
         {"the rule in a CDATA section",
-         icon("<style><![CDATA[rect { filter: blur(30px) }]]></style>" + squares(30, "")), "filter"},
+         icon("<style><![CDATA[rect { filter: blur(30px) }]]></style>" + squares(30, "")), everywhere("filter")},
         {"the property behind a character reference",
-         icon(squares(30, R"~(style="&#102;ilter: blur(30px)")~")), "filter"},
+         icon(squares(30, R"~(style="&#102;ilter: blur(30px)")~")), everywhere("filter")},
         {"the function on a group", icon("<g filter=\"" + blurs + "\">" + squares(10, "") + "</g>"),
-         "filter"},
+         everywhere("filter")},
         {"a filter function that is not blur()",
-         icon(squares(30, R"~(style="filter: grayscale(1) contrast(2) hue-rotate(90deg)")~")), "filter"},
+         icon(squares(30, R"~(style="filter: grayscale(1) contrast(2) hue-rotate(90deg)")~")), everywhere("filter")},
     });
 }
 
 // Other features that cost per pixel or per point: refused when not on the list, bounded when on it.
 TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
-    const std::string longZigzag = zigzag(2900, 100);
-    const std::string farZigzag = zigzag(1400, 100000);
+    const std::string points = zigzag(990, 100);
+    const std::array<const char*, 3> drawnSmall{"image", "image", "drawn at 4000"};
     expectCheap({
-        {"a marker on each of 499 points",
+        {"a marker on each of 100 points",
          icon(R"(<marker id="m" markerWidth="100" markerHeight="100"><circle cx="50" cy="50" r="50"/></marker>)"
-              "<path d=\"" + zigzag(499, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
-         "marker"},
-        {"15 squares under a mask",
-         icon(R"(<mask id="m"><rect width="100" height="100" fill="white" opacity="0.5"/></mask>)" +
-              squares(15, R"~(mask="url(#m)")~")),
-         "mask"},
+              "<path d=\"" + zigzag(100, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
+         everywhere("<marker>")},
+        {"10 squares under a mask",
+         icon(R"(<mask id="m"><rect width="100" height="100" fill="white"/></mask>)" +
+              squares(10, R"~(mask="url(#m)")~")),
+         everywhere("<mask>")},
         {"a pattern of tiny tiles on 30 squares",
          icon(R"(<pattern id="p" width="0.05" height="0.05" patternUnits="userSpaceOnUse">)"
               R"(<rect width="0.025" height="0.025"/></pattern>)" +
               squares(30, R"~(fill="url(#p)")~")),
-         nullptr},
-        {"a stroke-dasharray of 20,000 tiny dashes",
-         icon("<path d=\"" + longZigzag + R"~(" fill="none" stroke="black" stroke-dasharray=")~" +
+         drawnSmall},
+        {"a stroke-dasharray of 20,000 entries",
+         icon("<path d=\"" + points + R"~(" fill="none" stroke="black" stroke-dasharray=")~" +
               repeated("0.001", 20000, " ") + "\"/>"),
-         nullptr},
+         everywhere("entries")},
         {"tiny dashes along a path far beyond the picture",
-         icon("<path d=\"" + farZigzag + R"~(" fill="none" stroke="black" stroke-dasharray="0.01"/>)~"),
-         nullptr},
-        {"a stroke wider than the picture with round joins",
-         icon("<path d=\"" + longZigzag +
+         icon("<path d=\"" + zigzag(990, 100000) + R"~(" fill="none" stroke="black" stroke-dasharray="0.01"/>)~"),
+         everywhere("dashes")},
+        {"tiny dashes from a style sheet",
+         icon(R"(<style>path { stroke-dasharray: 0.01 }</style><path d=")" + points +
+              R"~(" fill="none" stroke="black"/>)~"),
+         everywhere("dashes")},
+        {"dashes of a length that scales",
+         icon(R"~(<circle cx="50" cy="50" r="40" stroke="black" stroke-dasharray="1% 0.1em"/>)~"),
+         everywhere("plain lengths")},
+        {"a dashed circle", icon(R"~(<circle cx="50" cy="50" r="40" stroke="black" stroke-dasharray="3"/>)~"),
+         drawnSmall},
+        {"990 letters as large as the picture",
+         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"), drawnSmall},
+        {"letters sized relative to their parent",
+         icon(R"(<g font-size="1000%"><text y="100" font-size="1000%">W</text></g>)"),
+         everywhere("font-size")},
+        {"a stroke wider than the picture with round joins on 990 points",
+         icon("<path d=\"" + points +
               R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
-         nullptr},
-        {"1,000 letters each as large as the picture",
-         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"), nullptr},
-        {"900 squares under a round clip path",
+         drawnSmall},
+        {"a stroke wider than the picture with round joins on 200 points",
+         icon("<path d=\"" + zigzag(200, 100) +
+              R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
+         everywhere("image")},
+        {"40 circles far larger than the picture, stroked as wide",
+         icon(repeated(R"~(<circle cx="50" cy="50" r="1000000" fill="none" stroke="black" stroke-width="1000000"/>)~",
+                       40)),
+         everywhere("image")},
+        {"10 squares under a round clip path",
          icon(R"(<clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>)" +
-              squares(900, R"~(clip-path="url(#c)")~")),
-         nullptr},
-        {"a path of 2,900 crossing lines", icon("<path d=\"" + longZigzag + "\"/>"), nullptr},
-        {"the simplest shape", icon(kSquare), nullptr},
+              squares(10, R"~(clip-path="url(#c)")~")),
+         everywhere("image")},
+        {"300 squares under a round clip path",
+         icon(R"(<clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>)" +
+              squares(300, R"~(clip-path="url(#c)")~")),
+         drawnSmall},
+        {"a path of 990 crossing lines", icon("<path d=\"" + points + "\"/>"), drawnSmall},
+        {"40 translucent discs", icon(repeated(R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)", 40)),
+         everywhere("image")},
+        {"the simplest shape", icon(kSquare), everywhere("image")},
     });
 }
 
