@@ -9,6 +9,7 @@
 #include <cutout/ShapeMenuView.h>
 #include <cutout/ShapeStore.h>
 
+#include <foundation/BaseButton.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/FilePath.h>
 #include <foundation/testing/ProgramConfig.h>
@@ -38,6 +39,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cutout {
@@ -54,48 +57,47 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The main thread's own CPU time in each turn of its run loop, from the first input observer to the
-// last display observer: what it spends there is what the app cannot answer a touch in. (CPU time
-// rather than wall time, so that a busy machine does not lengthen it; the main thread never waits for
-// the workers here.) The start is observed from before any host exists, so that it comes before the
-// host delivers touches; the end after the host's display.
+// The main thread's own CPU time from the end of one turn of its run loop to the end of the next: the
+// turn, and the touches the headless host delivers before it. What the main thread spends there is what
+// the app cannot answer a touch or draw a frame in. (CPU time rather than wall time, so that a busy
+// machine does not lengthen it; the main thread never waits for the workers here, and its waits for
+// work from them are sleeps.)
 class MainTurnTimes {
 public:
-    static void observeStarts() {
-        s_startObserver = core::RunLoop::main().addObserver(core::TurnPhase::Input, [] { s_start = threadCpuSeconds(); });
-    }
-    static void stopObservingStarts() { core::RunLoop::main().removeObserver(s_startObserver); }
-
     MainTurnTimes() {
-        m_endObserver = core::RunLoop::main().addObserver(core::TurnPhase::Display, [this] {
-            if (s_start)
-                m_longest = std::max(m_longest, threadCpuSeconds() - *s_start);
-            s_start.reset();
+        m_observer = core::RunLoop::main().addObserver(core::TurnPhase::Display, [this] {
+            const double now = threadCpuSeconds();
+            if (m_last)
+                m_longest = std::max(m_longest, now - *m_last);
+            m_last = now;
         });
     }
-    ~MainTurnTimes() { core::RunLoop::main().removeObserver(m_endObserver); }
+    ~MainTurnTimes() { core::RunLoop::main().removeObserver(m_observer); }
     MainTurnTimes(const MainTurnTimes&) = delete;
     MainTurnTimes& operator=(const MainTurnTimes&) = delete;
 
-    // Starts a new measure (from the next turn).
+    // Starts a new measure from the end of the next turn.
     void restart() {
-        s_start.reset();
+        m_last.reset();
         m_longest = 0;
     }
     double longest() const { return m_longest; }
 
 private:
-    static inline std::optional<double> s_start;
-    static inline std::uint64_t s_startObserver{0};
-    std::uint64_t m_endObserver{0};
+    std::uint64_t m_observer{0};
+    std::optional<double> m_last;
     double m_longest{0};
 };
 
-// What the SVG seam saw: each check and drawing, and whether it ran on the main thread.
+// What the SVG seam saw of one document (the app's own pictures are drawn too): each check and
+// drawing, and whether it ran on the main thread.
 class SvgWork {
 public:
-    SvgWork() {
+    explicit SvgWork(std::string document) : m_document(std::move(document)) {
         gfx::SvgDrawLog::setObserver([this](const gfx::SvgDrawLog::Event& event) {
+            if (std::string_view(reinterpret_cast<const char*>(event.document.data()), event.document.size()) !=
+                m_document)
+                return;
             const std::lock_guard lock(m_mutex);
             m_events.push_back({event, core::RunLoop::isMainThread()});
         });
@@ -128,6 +130,7 @@ public:
     }
 
 private:
+    const std::string m_document;
     mutable std::mutex m_mutex;
     std::vector<Seen> m_events;
 };
@@ -142,13 +145,12 @@ std::string hostileIcon() {
            squares + "</svg>";
 }
 
-// Allowed, and as costly at 4000 × 3000 as the checks let a document be: overlapping translucent discs
-// with gradients, and a long outline.
+// Allowed, and nearly as costly at 4000 × 3000 as the checks let a document be there: 40 translucent
+// discs, each covering the picture.
 std::string slowIcon() {
-    std::string body = R"(<defs><radialGradient id="r"><stop offset="0" stop-color="#fff"/>)"
-                       R"(<stop offset="1" stop-color="#000"/></radialGradient></defs>)";
-    for (int i = 0; i < 30; ++i)
-        body += R"(<circle cx="50" cy="50" r="50" fill="url(#r)" fill-opacity="0.5"/>)";
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)";
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)" + body + "</svg>";
 }
 
@@ -158,9 +160,7 @@ protected:
         // The program's configuration, with no remote configuration to reach; its failed remote fetch
         // points the resource host at the fallback: let that land before the tests point it at theirs.
         EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
-        MainTurnTimes::observeStarts();
     }
-    static void TearDownTestSuite() { MainTurnTimes::stopObservingStarts(); }
 
     ShapeIconsTest() {
         core::UserDefaults::standard().setString("kResourceHost", server.url("/res/"));
@@ -253,11 +253,12 @@ TEST_F(ShapeIconsTest, NoMainQueueTurnIsLongWhileAnIconArrivesShowsAndIsChosen) 
         auto gate = std::make_shared<testkit::Gate>();
         server.serve(path, {{200, c.icon, gate}, {200, c.icon}});
         writeList(c.id, std::string("corvane/shape/more/") + c.id + ".svg");
-        const SvgWork work;
+        const SvgWork work(c.icon);
         auto shapeScreen = openShapeScreen();
         auto& menu = shapeScreen->menuView();
         const fs::path stored = shapes() / (std::string(c.id) + ".svg");
         turns.restart();
+        runTurns(1);
         gate->open();
         {
             SCOPED_TRACE("the icon arrives");

@@ -195,7 +195,9 @@ void expectCheap(const std::vector<CostRow>& rows) {
                         entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
                         cost.cpuSeconds, double(cost.residentGrowth) / (1 << 20),
                         cost.answer.substr(0, 100).c_str());
-            ASSERT_TRUE(cost.returned) << cost.ending;
+            EXPECT_TRUE(cost.returned) << cost.ending;
+            if (!cost.returned)
+                continue;
             if (expected == "image") {
                 EXPECT_TRUE(cost.answer.starts_with("image")) << cost.answer;
             } else {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace gfx {
 
@@ -12,6 +13,8 @@ public:
     enum class Step { Check, Draw };
     struct Event {
         Step step;
+        // The document, for the duration of the report.
+        std::span<const std::uint8_t> document;
         // The pixels drawn (none for a check).
         std::uint64_t width{0};
         std::uint64_t height{0};
