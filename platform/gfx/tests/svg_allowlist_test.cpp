@@ -217,8 +217,9 @@ std::array<const char*, 3> everywhere(const char* answer) {
     return {answer, answer, answer};
 }
 
-// Filter functions, which the SVG library draws from any style spelling, cost per pixel and per
-// function: each spelling is refused.
+// Filter functions, which the SVG library draws from any of these spellings, cost per pixel and per
+// function: each spelling is refused. (Each of these documents costs seconds or more where the checks
+// were a list of what is refused.)
 TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
     const std::string blurs = repeated("blur(40)", 30, " ");
     expectCheap({
@@ -228,9 +229,6 @@ TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
          icon(squares(30, R"~(style="fill: red; filter: drop-shadow(0 0 30px black) blur(30px)")~")), everywhere("filter")},
         {"900 squares and one style sheet rule",
          icon("<style>rect { filter: blur(20px) }</style>" + squares(900, "")), everywhere("filter")},
-        {"the property in mixed case", icon(squares(30, R"~(style="FiLtEr: blur(30px)")~")), everywhere("filter")},
-        {"the rule in mixed case",
-         icon("<style>rect { FILTER: BLUR(30px) }</style>" + squares(30, "")), everywhere("filter")},
         {"the property behind a CSS escape", icon(squares(30, R"~(style="f\69lter: blur(30px)")~")), everywhere("escape")},
         {"the rule behind a CSS escape",
          icon(R"~(<style>rect { \66 ilter: blur(30px) }</style>)~" + squares(30, "")), everywhere("escape")},
@@ -252,11 +250,58 @@ TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
     });
 }
 
-// Other features that cost per pixel or per point: refused when not on the list, bounded when on it.
+// A finely dashed circle: a quarter of a million dashes.
+const std::string kDashedCircle =
+    R"~(<circle cx="50" cy="50" r="40" fill="none" stroke="black" stroke-dasharray="0.001"/>)~";
+
+// Other features that cost per pixel, per point or per dash, each many times over: refused when not on
+// the list, bounded when on it. (Each of these documents costs more than a second or 256 MB, or
+// crashes, where the checks were a list of what is refused.)
 TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
     const std::string points = zigzag(990, 100);
     const std::array<const char*, 3> drawnSmall{"image", "image", "drawn at 4000"};
     expectCheap({
+        {"a marker on each of 150 points, a finely dashed circle",
+         icon(R"(<marker id="m" markerWidth="100" markerHeight="100">)" + kDashedCircle + "</marker>" +
+              "<path d=\"" + zigzag(150, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
+         everywhere("dashes")},
+        {"10 squares under a mask of a finely dashed circle",
+         icon(R"(<mask id="m">)" + kDashedCircle + "</mask>" + squares(10, R"~(mask="url(#m)")~")),
+         everywhere("dashes")},
+        {"a pattern of tiny tiles, each a finely dashed circle",
+         icon(R"(<pattern id="p" width="0.5" height="0.5" patternUnits="userSpaceOnUse" patternContentUnits="objectBoundingBox">)" +
+              kDashedCircle + "</pattern>" + squares(30, R"~(fill="url(#p)")~")),
+         everywhere("dashes")},
+        {"a stroke-dasharray of 20,000 entries",
+         icon("<path d=\"" + points + R"~(" fill="none" stroke="black" stroke-dasharray=")~" +
+              repeated("0.001", 20000, " ") + "\"/>"),
+         everywhere("entries")},
+        {"tiny dashes along a path far beyond the picture",
+         icon("<path d=\"" + zigzag(990, 100000) + R"~(" fill="none" stroke="black" stroke-dasharray="0.01"/>)~"),
+         everywhere("dashes")},
+        {"tiny dashes from a style sheet",
+         icon(R"(<style>path { stroke-dasharray: 0.01 }</style><path d=")" + points +
+              R"~(" fill="none" stroke="black"/>)~"),
+         everywhere("dashes")},
+        {"990 letters as large as the picture",
+         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"), drawnSmall},
+        {"a stroke wider than the picture with round joins on 990 points",
+         icon("<path d=\"" + points +
+              R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
+         drawnSmall},
+    });
+}
+
+// What the list lets through draws within the budget wherever it is drawn, or is refused at a size
+// where it would cost too much; what it does not list is refused however harmless, and so is a spelling
+// the SVG library would ignore.
+TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
+    const std::string points = zigzag(990, 100);
+    const std::array<const char*, 3> drawnSmall{"image", "image", "drawn at 4000"};
+    expectCheap({
+        {"filter in mixed case", icon(squares(30, R"~(style="FiLtEr: blur(30px)")~")), everywhere("filter")},
+        {"a filter rule in capitals",
+         icon("<style>rect { FILTER: BLUR(30px) }</style>" + squares(30, "")), everywhere("filter")},
         {"a marker on each of 100 points",
          icon(R"(<marker id="m" markerWidth="100" markerHeight="100"><circle cx="50" cy="50" r="50"/></marker>)"
               "<path d=\"" + zigzag(100, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
@@ -270,31 +315,14 @@ TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
               R"(<rect width="0.025" height="0.025"/></pattern>)" +
               squares(30, R"~(fill="url(#p)")~")),
          drawnSmall},
-        {"a stroke-dasharray of 20,000 entries",
-         icon("<path d=\"" + points + R"~(" fill="none" stroke="black" stroke-dasharray=")~" +
-              repeated("0.001", 20000, " ") + "\"/>"),
-         everywhere("entries")},
-        {"tiny dashes along a path far beyond the picture",
-         icon("<path d=\"" + zigzag(990, 100000) + R"~(" fill="none" stroke="black" stroke-dasharray="0.01"/>)~"),
-         everywhere("dashes")},
-        {"tiny dashes from a style sheet",
-         icon(R"(<style>path { stroke-dasharray: 0.01 }</style><path d=")" + points +
-              R"~(" fill="none" stroke="black"/>)~"),
-         everywhere("dashes")},
         {"dashes of a length that scales",
          icon(R"~(<circle cx="50" cy="50" r="40" stroke="black" stroke-dasharray="1% 0.1em"/>)~"),
          everywhere("plain lengths")},
         {"a dashed circle", icon(R"~(<circle cx="50" cy="50" r="40" stroke="black" stroke-dasharray="3"/>)~"),
          drawnSmall},
-        {"990 letters as large as the picture",
-         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"), drawnSmall},
         {"letters sized relative to their parent",
          icon(R"(<g font-size="1000%"><text y="100" font-size="1000%">W</text></g>)"),
          everywhere("font-size")},
-        {"a stroke wider than the picture with round joins on 990 points",
-         icon("<path d=\"" + points +
-              R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
-         drawnSmall},
         {"a stroke wider than the picture with round joins on 200 points",
          icon("<path d=\"" + zigzag(200, 100) +
               R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
