@@ -346,4 +346,43 @@ TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
     });
 }
 
+// At the pixel limit the picture itself is most of the budget: the simplest shape still draws, and a
+// shape of a few elements and a few dozen points too, while more is refused for its size.
+TEST(SvgAllowlist, ShapesAtThePixelLimit) {
+    const struct {
+        const char* name;
+        std::string document;
+        const char* answer;
+    } rows[] = {
+        {"the simplest shape", icon(kSquare), "image 8000x8000"},
+        {"a star of 46 points and commands",
+         icon(R"(<path d="M50 2 L61 38 L98 38 L68 60 L79 96 L50 74 L21 96 L32 60 L2 38 L39 38 Z"/>)"
+              R"(<path d="M50 20 L55 45 L80 45 L60 58 L68 80 L50 67 L32 80 L40 58 L20 45 L45 45 Z"/>)"),
+         "image 8000x8000"},
+        {"40 translucent discs", icon(repeated(R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)", 40)),
+         "undecodable: the SVG document is refused: drawn at 8000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes data = bytesOf(row.document);
+        const testkit::CallCost cost = testkit::measureCall(
+            {},
+            [&] {
+                ImageDecoder::Options limit;
+                limit.maxPixelCount = ImageDecoder::defaultMaxPixelCount;
+                return answerOf(ImageDecoder::renderSvg(data, {8000, 8000}, limit));
+            },
+            testkit::CallLimits{1ull << 30, 60});
+        std::printf("[cost] %-40s | 8000 x 8000 | %s | cpu %5.2f s | +%4.0f MB | %s\n", row.name,
+                    cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
+                    double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 80).c_str());
+        ASSERT_TRUE(cost.returned) << cost.ending;
+        EXPECT_TRUE(cost.answer.starts_with(row.answer)) << cost.answer;
+        if (testkit::callLimitsApply()) {
+            EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+        }
+        EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+    }
+}
+
 } // namespace
