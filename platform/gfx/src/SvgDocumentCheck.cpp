@@ -354,15 +354,16 @@ std::optional<double> plainLength(std::string_view text) {
 }
 
 // A stroke-dasharray: "none", or at most kMaxDashEntries plain lengths, none negative. Its period (what
-// one round of dashes and gaps covers) goes to `period`; a period of 0 draws no dashes.
-Refusal readDashes(std::string_view text, double& period) {
+// one round of its entries covers) goes to `period`, their number to `entries`; a period of 0 draws no
+// dashes.
+Refusal readDashes(std::string_view text, double& period, std::size_t& entries) {
     period = 0;
+    entries = 0;
     text = trimmed(text);
     if (const auto important = text.find('!'); important != std::string_view::npos)
         text = trimmed(text.substr(0, important));
     if (text == "none" || text == "inherit" || text.empty())
         return std::nullopt;
-    std::size_t entries = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
         auto end = text.find_first_of(", \t\n\r\f", start);
@@ -423,7 +424,7 @@ public:
     Refusal read();
     // What the root draws once every reference is followed, into `root`.
     Refusal measure(Drawn& root) const;
-    // At most how many dashes the root's dashed strokes draw: every outline dashed at the shortest period.
+    // At most how many dashes the root's dashed strokes draw: every outline dashed as densely as any.
     double dashes(const Drawn& root) const;
 
 private:
@@ -448,8 +449,8 @@ private:
     Refusal readEndTag();
     Refusal close();
     static Refusal malformed(const char* what) { return std::string("it is not well-formed XML: ") + what; }
-    // What a style property that costs by its value sets, wherever it is written: the shortest dash
-    // period and the largest font size.
+    // What a style property that costs by its value sets, wherever it is written: the densest dashes
+    // and the largest font size.
     Refusal noteProperty(std::string_view property, std::string_view value);
     // Keeps the first refusal of something not on the allowlist; reading goes on, so that a refusal
     // that says more (an embedded data: address, a reference drawn too often) is the one given.
@@ -471,22 +472,24 @@ private:
     // A style sheet sets opacity or blending: any element may be a layer.
     bool m_everyElementALayer{false};
     Refusal m_unlisted;
-    double m_shortestDashPeriod{std::numeric_limits<double>::infinity()};
+    // The most dashes a stroke-dasharray draws along a unit of length.
+    double m_densestDashes{0};
     // The SVG library's default font size until a larger one is set.
     double m_largestFontSize{16};
 
 public:
-    double shortestDashPeriod() const { return m_shortestDashPeriod; }
     double largestFontSize() const { return m_largestFontSize; }
 };
 
 Refusal Reader::noteProperty(std::string_view property, std::string_view value) {
     if (property == "stroke-dasharray") {
         double period = 0;
-        if (auto refused = readDashes(value, period))
+        std::size_t entries = 0;
+        if (auto refused = readDashes(value, period, entries))
             return refused;
+        // At most one dash an entry in every period.
         if (period > 0)
-            m_shortestDashPeriod = std::min(m_shortestDashPeriod, period);
+            m_densestDashes = std::max(m_densestDashes, double(entries) / period);
     } else if (property == "font-size") {
         const auto size = plainLength(value);
         if (!size || *size < 0)
@@ -815,7 +818,7 @@ Refusal Reader::measure(Drawn& root) const {
 }
 
 double Reader::dashes(const Drawn& root) const {
-    return std::isfinite(m_shortestDashPeriod) ? root.outline / m_shortestDashPeriod : 0;
+    return std::min(root.outline * m_densestDashes, double(kSaturated));
 }
 
 } // namespace

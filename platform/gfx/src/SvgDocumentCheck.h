@@ -28,7 +28,7 @@ namespace gfx::codec {
 //   kMaxDrawnLayers layers (masks, pattern tiles, radial gradients, group opacity and blending, each
 //   of which costs about as much as filling the whole picture; when a style sheet sets opacity or
 //   blending, every element counts as one) and kMaxDrawnDashes dashes (every outline, bounded from
-//   its coordinates, a glyph's from the largest font size, dashed at the shortest period anywhere).
+//   its coordinates, a glyph's from the largest font size, dashed as densely as anywhere).
 // A reference that leads back to itself is refused too.
 //
 // What it then costs grows with the size it is drawn at: an element that fills the picture, a letter,

@@ -250,9 +250,9 @@ TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
     });
 }
 
-// A finely dashed circle: a quarter of a million dashes.
-const std::string kDashedCircle =
-    R"~(<circle cx="50" cy="50" r="40" fill="none" stroke="black" stroke-dasharray="0.001"/>)~";
+// A finely dashed circle: 20,000 dashes, in periods long enough not to be drawn as a solid line.
+const std::string kDashedCircle = R"~(<circle cx="50" cy="50" r="40" fill="none" stroke="black" stroke-dasharray=")~" +
+                                  repeated("0.005 0.02", 8, " ") + "\"/>";
 
 // Other features that cost per pixel, per point or per dash, each many times over: refused when not on
 // the list, bounded when on it. (Each of these documents costs more than a second or 256 MB, or
@@ -265,12 +265,12 @@ TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
          icon(R"(<marker id="m" markerWidth="100" markerHeight="100">)" + kDashedCircle + "</marker>" +
               "<path d=\"" + zigzag(150, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
          everywhere("dashes")},
-        {"10 squares under a mask of a finely dashed circle",
-         icon(R"(<mask id="m">)" + kDashedCircle + "</mask>" + squares(10, R"~(mask="url(#m)")~")),
+        {"10 squares under a mask of 30 finely dashed circles",
+         icon(R"(<mask id="m">)" + repeated(kDashedCircle, 30) + "</mask>" + squares(10, R"~(mask="url(#m)")~")),
          everywhere("dashes")},
-        {"a pattern of tiny tiles, each a finely dashed circle",
-         icon(R"(<pattern id="p" width="0.5" height="0.5" patternUnits="userSpaceOnUse" patternContentUnits="objectBoundingBox">)" +
-              kDashedCircle + "</pattern>" + squares(30, R"~(fill="url(#p)")~")),
+        {"3 squares filled with a pattern of 30 finely dashed circles",
+         icon(R"(<pattern id="p" width="100" height="100" patternUnits="userSpaceOnUse">)" +
+              repeated(kDashedCircle, 30) + "</pattern>" + squares(3, R"~(fill="url(#p)")~")),
          everywhere("dashes")},
         {"a stroke-dasharray of 20,000 entries",
          icon("<path d=\"" + points + R"~(" fill="none" stroke="black" stroke-dasharray=")~" +
