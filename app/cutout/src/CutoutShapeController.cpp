@@ -118,16 +118,17 @@ void CutoutShapeController::updateShapeMask(const std::optional<SVGDocument>& do
     m_pendingMask = pending;
     const std::uint64_t asked = m_masksAsked;
     std::weak_ptr<CutoutShapeController> weak = weakAs<CutoutShapeController>();
-    m_doneQueue.async([weak = std::move(weak), pending, document = *document, size = m_image->size(), asked]() mutable {
-        pending->mask = ShapeGeometry::shapeMask(document, size);
-        core::DispatchQueue::main().async([weak = std::move(weak), mask = pending->mask, asked] {
-            auto self = weak.lock();
-            if (!self || self->m_masksAsked != asked)
-                return;
-            self->m_pendingMask.reset();
-            self->shapeView().setMaskImage(mask);
+    m_doneQueue.async(
+        [weak = std::move(weak), pending, document = *document, size = m_image->size(), asked]() mutable {
+            pending->mask = ShapeGeometry::shapeMask(document, size);
+            core::DispatchQueue::main().async([weak = std::move(weak), mask = pending->mask, asked] {
+                auto self = weak.lock();
+                if (!self || self->m_masksAsked != asked)
+                    return;
+                self->m_pendingMask.reset();
+                self->shapeView().setMaskImage(mask);
+            });
         });
-    });
     confirmIfAsked();
 }
 

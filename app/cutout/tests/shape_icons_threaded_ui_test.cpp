@@ -95,8 +95,8 @@ class SvgWork {
 public:
     explicit SvgWork(std::string document) : m_document(std::move(document)) {
         gfx::SvgDrawLog::setObserver([this](const gfx::SvgDrawLog::Event& event) {
-            if (std::string_view(reinterpret_cast<const char*>(event.document.data()), event.document.size()) !=
-                m_document)
+            if (std::string_view(reinterpret_cast<const char*>(event.document.data()),
+                                 event.document.size()) != m_document)
                 return;
             const std::lock_guard lock(m_mutex);
             m_events.push_back({event, core::RunLoop::isMainThread()});
@@ -186,9 +186,10 @@ protected:
     // A list of one shape, there and on the host (a failed list download would send the app to another
     // host).
     void writeList(const std::string& id, const std::string& icon) {
-        const std::string list = R"({"version": 1, "category": [{"titleMap": {"en": {"title": "Test"}}, "items": [)"
-                                 R"({"order": 1, "iconURL": ")" +
-                                 icon + R"(", "packageURL": "", "packageID": ")" + id + R"("}]}]})";
+        const std::string list =
+            R"({"version": 1, "category": [{"titleMap": {"en": {"title": "Test"}}, "items": [)"
+            R"({"order": 1, "iconURL": ")" +
+            icon + R"(", "packageURL": "", "packageID": ")" + id + R"("}]}]})";
         server.serve("/res/corvane/shape/ios_shape_packs.json", 200, list);
         ASSERT_TRUE(core::FileManager::writeAtomically(
             fs::path(foundation::FilePath::configurePath()) / "shape.json", list));
@@ -297,7 +298,8 @@ TEST_F(ShapeIconsTest, NoMainQueueTurnIsLongWhileAnIconArrivesShowsAndIsChosen) 
                 EXPECT_FALSE(fs::exists(stored));
             }
         }
-        std::printf("[turns] %s icon: longest main-queue turn %.1f ms of CPU\n", c.id, turns.longest() * 1000);
+        std::printf("[turns] %s icon: longest main-queue turn %.1f ms of CPU\n", c.id,
+                    turns.longest() * 1000);
         // Sanitizer builds run everything several times slower; the bound is for the plain build.
         if (testkit::callLimitsApply()) {
             EXPECT_LE(turns.longest(), 0.05);

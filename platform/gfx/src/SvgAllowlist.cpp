@@ -1,7 +1,6 @@
 #include "SvgAllowlist.h"
 
 #include <algorithm>
-#include <array>
 
 namespace gfx::codec {
 
@@ -9,38 +8,35 @@ namespace {
 
 using Refusal = SvgAllowlist::Refusal;
 
-constexpr std::array<std::string_view, 20> kElements{
-    "svg",  "g",       "defs",     "title",          "desc",           "style", "path",
-    "rect", "circle",  "ellipse",  "line",           "polyline",       "polygon", "use",
-    "text", "pattern", "clipPath", "linearGradient", "radialGradient", "stop",
-};
+constexpr std::string_view kElements =
+    " svg g defs title desc style path rect circle ellipse line polyline polygon use text "
+    "pattern clipPath linearGradient radialGradient stop ";
 
 // Presentation attributes, which are style properties too.
-constexpr std::array<std::string_view, 24> kProperties{
-    "fill",           "fill-opacity",      "fill-rule",   "stroke",      "stroke-width",
-    "stroke-opacity", "stroke-linecap",    "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray",
-    "stroke-dashoffset", "opacity",        "stop-color",  "stop-opacity", "clip-path",
-    "clip-rule",      "color",             "display",     "visibility",  "font-family",
-    "font-size",      "font-weight",       "font-style",  "text-anchor",
-};
+constexpr std::string_view kProperties =
+    " fill fill-opacity fill-rule stroke stroke-width stroke-opacity stroke-linecap "
+    "stroke-linejoin stroke-miterlimit stroke-dasharray stroke-dashoffset opacity stop-color "
+    "stop-opacity clip-path clip-rule color display visibility font-family font-size "
+    "font-weight font-style text-anchor ";
 
 // Attributes that are not style properties: identity, geometry, references and their units.
-constexpr std::array<std::string_view, 37> kAttributes{
-    "id",       "class",       "style",   "type",    "version", "xmlns",  "xml:space",
-    "width",    "height",      "x",       "y",       "viewBox", "preserveAspectRatio",
-    "d",        "points",      "cx",      "cy",      "r",       "rx",     "ry",
-    "x1",       "y1",          "x2",      "y2",      "fx",      "fy",     "offset",
-    "href",     "xlink:href",  "transform", "gradientTransform", "gradientUnits", "spreadMethod",
-    "patternUnits", "patternContentUnits", "patternTransform", "clipPathUnits",
-};
+constexpr std::string_view kAttributes =
+    " id class style type version xmlns xml:space width height x y viewBox preserveAspectRatio "
+    "d points cx cy r rx ry x1 y1 x2 y2 fx fy offset href xlink:href transform "
+    "gradientTransform gradientUnits spreadMethod patternUnits patternContentUnits "
+    "patternTransform clipPathUnits ";
 
 // Colour and transform functions; url() is allowed where references are.
-constexpr std::array<std::string_view, 11> kFunctions{
-    "url", "rgb", "rgba", "hsl", "hsla", "matrix", "translate", "scale", "rotate", "skewx", "skewy",
-};
+constexpr std::string_view kFunctions = " url rgb rgba hsl hsla matrix translate scale rotate skewx skewy ";
 
-template <std::size_t N> bool isListed(const std::array<std::string_view, N>& list, std::string_view name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
+// Whether `name` is one of the words of `list`, which starts and ends with a space.
+bool isListed(std::string_view list, std::string_view name) {
+    if (name.empty() || name.find_first_of(" \t\n\r\f") != std::string_view::npos)
+        return false;
+    for (auto at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1))
+        if (list[at - 1] == ' ' && list[at + name.size()] == ' ')
+            return true;
+    return false;
 }
 
 bool isCssSpace(char c) {

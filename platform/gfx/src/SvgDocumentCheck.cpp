@@ -463,7 +463,6 @@ public:
     const Refusal& firstUnlisted() const { return m_unlisted; }
 
 private:
-
     std::string_view m_text;
     std::size_t m_position{0};
     std::vector<Node> m_nodes;
@@ -493,7 +492,8 @@ Refusal Reader::noteProperty(std::string_view property, std::string_view value) 
     } else if (property == "font-size") {
         const auto size = plainLength(value);
         if (!size || *size < 0)
-            return "its font-size \"" + std::string(trimmed(value).substr(0, 40)) + "\" is not a plain length";
+            return "its font-size \"" + std::string(trimmed(value).substr(0, 40)) +
+                   "\" is not a plain length";
         m_largestFontSize = std::max(m_largestFontSize, *size);
     }
     return std::nullopt;
@@ -624,9 +624,8 @@ Refusal Reader::readAttribute(std::uint32_t node, std::string_view name, std::st
     unlisted(noteProperty(name, value));
     Node& element = m_nodes[node];
     const std::string_view local = localName(name);
-    static constexpr std::array<std::string_view, 15> kGeometry{"d",  "points", "x",  "y",  "width",
-                                                                "height", "cx", "cy", "r", "rx",
-                                                                "ry", "x1", "y1", "x2", "y2"};
+    static constexpr std::array<std::string_view, 15> kGeometry{
+        "d", "points", "x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"};
     // A segment is no longer than the sum of its coordinates' magnitudes, an arc or a curve a few
     // times that; the root's own size outlines nothing.
     if (node != 0 && std::find(kGeometry.begin(), kGeometry.end(), name) != kGeometry.end())

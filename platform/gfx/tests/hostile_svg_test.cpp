@@ -485,7 +485,8 @@ TEST(HostileSvg, RefusedMarkupIsRefusedInEverySpelling) {
          svgDocument(R"~(<marker id="m"><circle r="2"/></marker><path d="M4 4 L60 4 L60 60" stroke="black" )~"
                      R"~(marker-mid="url(#m)"/>)~"),
          "<marker>"},
-        {"a symbol", svgDocument(R"(<symbol id="s"><rect width="9" height="9"/></symbol><use xlink:href="#s"/>)"),
+        {"a symbol",
+         svgDocument(R"(<symbol id="s"><rect width="9" height="9"/></symbol><use xlink:href="#s"/>)"),
          "<symbol>"},
         {"1 MiB and more", svgDocument("<!--" + std::string(1 << 20, 'x') + "-->"), "larger than"},
         {"1,001 elements",

@@ -165,7 +165,10 @@ const Entry kEntries[] = {
          options.targetPixelSize = Size{512, 512};
          return ImageDecoder::decode(data, options);
      }},
-    {"4000 x 3000 mask", [](const Bytes& data) { return ImageDecoder::renderSvg(data, {4000, 3000}, {}); }},
+    {"4000 x 3000 mask",
+     [](const Bytes& data) {
+         return ImageDecoder::renderSvg(data, {4000, 3000}, {});
+     }},
 };
 
 std::string answerOf(const ImageDecoder::Result& result) {
@@ -226,10 +229,12 @@ TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
         {"10 squares, 30 chained blur() in the attribute", icon(squares(10, "filter=\"" + blurs + "\"")),
          everywhere("filter")},
         {"30 squares, drop-shadow() in a style attribute",
-         icon(squares(30, R"~(style="fill: red; filter: drop-shadow(0 0 30px black) blur(30px)")~")), everywhere("filter")},
+         icon(squares(30, R"~(style="fill: red; filter: drop-shadow(0 0 30px black) blur(30px)")~")),
+         everywhere("filter")},
         {"900 squares and one style sheet rule",
          icon("<style>rect { filter: blur(20px) }</style>" + squares(900, "")), everywhere("filter")},
-        {"the property behind a CSS escape", icon(squares(30, R"~(style="f\69lter: blur(30px)")~")), everywhere("escape")},
+        {"the property behind a CSS escape", icon(squares(30, R"~(style="f\69lter: blur(30px)")~")),
+         everywhere("escape")},
         {"the rule behind a CSS escape",
          icon(R"~(<style>rect { \66 ilter: blur(30px) }</style>)~" + squares(30, "")), everywhere("escape")},
         {"the property between CSS comments",
@@ -240,19 +245,22 @@ TEST(SvgAllowlist, FilterFunctionsAreRefusedInEverySpelling) {
         {"the rule split by an XML comment",
          icon("<style>rect { fil<!-- -->ter: blur(30px) }</style>" + squares(30, "")), everywhere("filter")},
         {"the rule in a CDATA section",
-         icon("<style><![CDATA[rect { filter: blur(30px) }]]></style>" + squares(30, "")), everywhere("filter")},
+         icon("<style><![CDATA[rect { filter: blur(30px) }]]></style>" + squares(30, "")),
+         everywhere("filter")},
         {"the property behind a character reference",
          icon(squares(30, R"~(style="&#102;ilter: blur(30px)")~")), everywhere("filter")},
         {"the function on a group", icon("<g filter=\"" + blurs + "\">" + squares(10, "") + "</g>"),
          everywhere("filter")},
         {"a filter function that is not blur()",
-         icon(squares(30, R"~(style="filter: grayscale(1) contrast(2) hue-rotate(90deg)")~")), everywhere("filter")},
+         icon(squares(30, R"~(style="filter: grayscale(1) contrast(2) hue-rotate(90deg)")~")),
+         everywhere("filter")},
     });
 }
 
 // A finely dashed circle: 20,000 dashes, in periods long enough not to be drawn as a solid line.
-const std::string kDashedCircle = R"~(<circle cx="50" cy="50" r="40" fill="none" stroke="black" stroke-dasharray=")~" +
-                                  repeated("0.005 0.02", 8, " ") + "\"/>";
+const std::string kDashedCircle =
+    R"~(<circle cx="50" cy="50" r="40" fill="none" stroke="black" stroke-dasharray=")~" +
+    repeated("0.005 0.02", 8, " ") + "\"/>";
 
 // Other features that cost per pixel, per point or per dash, each many times over: refused when not on
 // the list, bounded when on it. (Each of these documents costs more than a second or 256 MB, or
@@ -266,7 +274,8 @@ TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
               "<path d=\"" + zigzag(150, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
          everywhere("dashes")},
         {"10 squares under a mask of 30 finely dashed circles",
-         icon(R"(<mask id="m">)" + repeated(kDashedCircle, 30) + "</mask>" + squares(10, R"~(mask="url(#m)")~")),
+         icon(R"(<mask id="m">)" + repeated(kDashedCircle, 30) + "</mask>" +
+              squares(10, R"~(mask="url(#m)")~")),
          everywhere("dashes")},
         {"3 squares filled with a pattern of 30 finely dashed circles",
          icon(R"(<pattern id="p" width="100" height="100" patternUnits="userSpaceOnUse">)" +
@@ -277,7 +286,8 @@ TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
               repeated("0.001", 20000, " ") + "\"/>"),
          everywhere("entries")},
         {"tiny dashes along a path far beyond the picture",
-         icon("<path d=\"" + zigzag(990, 100000) + R"~(" fill="none" stroke="black" stroke-dasharray="0.01"/>)~"),
+         icon("<path d=\"" + zigzag(990, 100000) +
+              R"~(" fill="none" stroke="black" stroke-dasharray="0.01"/>)~"),
          everywhere("dashes")},
         {"tiny dashes from a style sheet",
          icon(R"(<style>path { stroke-dasharray: 0.01 }</style><path d=")" + points +
@@ -286,8 +296,9 @@ TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
         {"990 letters as large as the picture",
          icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"), drawnSmall},
         {"a stroke wider than the picture with round joins on 990 points",
-         icon("<path d=\"" + points +
-              R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
+         icon(
+             "<path d=\"" + points +
+             R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
          drawnSmall},
     });
 }
@@ -300,11 +311,13 @@ TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
     const std::array<const char*, 3> drawnSmall{"image", "image", "drawn at 4000"};
     expectCheap({
         {"filter in mixed case", icon(squares(30, R"~(style="FiLtEr: blur(30px)")~")), everywhere("filter")},
-        {"a filter rule in capitals",
-         icon("<style>rect { FILTER: BLUR(30px) }</style>" + squares(30, "")), everywhere("filter")},
+        {"a filter rule in capitals", icon("<style>rect { FILTER: BLUR(30px) }</style>" + squares(30, "")),
+         everywhere("filter")},
         {"a marker on each of 100 points",
-         icon(R"(<marker id="m" markerWidth="100" markerHeight="100"><circle cx="50" cy="50" r="50"/></marker>)"
-              "<path d=\"" + zigzag(100, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
+         icon(
+             R"(<marker id="m" markerWidth="100" markerHeight="100"><circle cx="50" cy="50" r="50"/></marker>)"
+             "<path d=\"" +
+             zigzag(100, 100) + R"~(" stroke="black" marker-mid="url(#m)"/>)~"),
          everywhere("<marker>")},
         {"10 squares under a mask",
          icon(R"(<mask id="m"><rect width="100" height="100" fill="white"/></mask>)" +
@@ -324,12 +337,14 @@ TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
          icon(R"(<g font-size="1000%"><text y="100" font-size="1000%">W</text></g>)"),
          everywhere("font-size")},
         {"a stroke wider than the picture with round joins on 200 points",
-         icon("<path d=\"" + zigzag(200, 100) +
-              R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
+         icon(
+             "<path d=\"" + zigzag(200, 100) +
+             R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
          everywhere("image")},
         {"40 circles far larger than the picture, stroked as wide",
-         icon(repeated(R"~(<circle cx="50" cy="50" r="1000000" fill="none" stroke="black" stroke-width="1000000"/>)~",
-                       40)),
+         icon(repeated(
+             R"~(<circle cx="50" cy="50" r="1000000" fill="none" stroke="black" stroke-width="1000000"/>)~",
+             40)),
          everywhere("image")},
         {"10 squares under a round clip path",
          icon(R"(<clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>)" +
