@@ -77,6 +77,9 @@ void CutoutShapeController::setData(std::optional<CutoutShapeStyleModel> data) {
     // The stored shape first (its choice resets the transform), then the stored transform over it. The
     // shape's document comes later: its arrival keeps the stored transform when no other choice came first.
     m_restored.reset();
+    // A mask still being drawn for an earlier photo is not shown.
+    ++m_masksAsked;
+    m_pendingMask.reset();
     if (!m_data->id.empty())
         menuView().selectItem(m_data->id, true);
     if (!m_data->trans.isIdentity()) {
