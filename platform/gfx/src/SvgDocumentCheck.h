@@ -36,8 +36,8 @@ namespace gfx::codec {
 // document is drawn only at sizes where its elements, letters, dashes, path points (kPathPointsPerFill
 // to a fill) and layers (a layer counting as kLayerFills fills) would fill the picture at most
 // kMaxPixelFills pixels in all; the layers it holds open at once then take a few tens of megabytes at
-// most. At the pixel limit of 64 MP that leaves 7 fills: a plain shape of a few elements and a few dozen
-// points.
+// most. At the pixel limit of 64 MP that leaves 7 fills: a plain shape of a few elements and a few
+// dozen points.
 class SvgDocumentCheck {
 public:
     static constexpr std::size_t kMaxBytes = std::size_t(1) << 20;
