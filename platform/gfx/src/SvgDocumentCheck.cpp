@@ -807,9 +807,11 @@ Refusal Reader::measure(Drawn& root) const {
                " layers (masks, patterns, radial gradients, group opacity or blending) once every reference "
                "is "
                "followed";
-    if (root.textBytes > SvgDocumentCheck::kMaxDrawnTextBytes)
+    // A letter costs by its size, the layout and outline of a large one more than a pixel fill shows.
+    const double letterWeight = std::max(1.0, m_largestFontSize / 16);
+    if (double(root.textBytes) * letterWeight > double(SvgDocumentCheck::kMaxDrawnTextBytes))
         return "its text is longer than " + std::to_string(SvgDocumentCheck::kMaxDrawnTextBytes) +
-               " bytes once every reference is followed";
+               " bytes once every reference is followed (at 16 pixels a letter; larger letters count more)";
     if (dashes(root) > double(SvgDocumentCheck::kMaxDrawnDashes))
         return "its dashed strokes may draw more than " + std::to_string(SvgDocumentCheck::kMaxDrawnDashes) +
                " dashes";

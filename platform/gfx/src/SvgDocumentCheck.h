@@ -24,7 +24,8 @@ namespace gfx::codec {
 //   font sizes as plain lengths too (units and percentages multiply down a tree of groups);
 // - small once every reference is followed: counting the elements that <use>, url(#…) and href
 //   references draw again (a marker once per vertex), at most kMaxDrawnElements elements,
-//   kMaxDrawnPathPoints path coordinates and commands, kMaxDrawnTextBytes bytes of text,
+//   kMaxDrawnPathPoints path coordinates and commands, kMaxDrawnTextBytes bytes of text (a letter
+//   larger than 16 counting as its size over 16),
 //   kMaxDrawnLayers layers (masks, pattern tiles, radial gradients, group opacity and blending, each
 //   of which costs about as much as filling the whole picture; when a style sheet sets opacity or
 //   blending, every element counts as one) and kMaxDrawnDashes dashes (every outline, bounded from

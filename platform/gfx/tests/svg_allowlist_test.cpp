@@ -294,7 +294,8 @@ TEST(SvgAllowlist, CostlyFeaturesAreRefusedOrBounded) {
               R"~(" fill="none" stroke="black"/>)~"),
          everywhere("dashes")},
         {"990 letters as large as the picture",
-         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"), drawnSmall},
+         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 990) + "</text>"),
+         everywhere("text is longer")},
         {"a stroke wider than the picture with round joins on 990 points",
          icon(
              "<path d=\"" + points +
@@ -333,6 +334,8 @@ TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
          everywhere("plain lengths")},
         {"a dashed circle", icon(R"~(<circle cx="50" cy="50" r="40" stroke="black" stroke-dasharray="3"/>)~"),
          drawnSmall},
+        {"100 letters as large as the picture",
+         icon(R"(<text x="0" y="100" font-size="150">)" + repeated("W", 100) + "</text>"), drawnSmall},
         {"letters sized relative to their parent",
          icon(R"(<g font-size="1000%"><text y="100" font-size="1000%">W</text></g>)"),
          everywhere("font-size")},
