@@ -231,7 +231,7 @@ TEST_F(ShapeIconsTest, TheSlowIconCostsWhatTheTestNeeds) {
     ASSERT_TRUE(drawn) << drawn.error().message;
     std::printf("[cost] the slow icon at 4000 x 3000: %.2f s of CPU\n", seconds);
     EXPECT_GE(seconds, 0.3);
-    const auto hostile = std::string_view(hostileIcon());
+    const std::string hostile = hostileIcon();
     EXPECT_FALSE(gfx::ImageDecoder::renderSvg(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(hostile.data()), hostile.size()),
         {64, 64}, {}));

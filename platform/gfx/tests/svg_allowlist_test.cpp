@@ -396,10 +396,11 @@ TEST(SvgAllowlist, ShapesAtThePixelLimit) {
                     double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 80).c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_TRUE(cost.answer.starts_with(row.answer)) << cost.answer;
+        // Sanitizer builds add shadow memory to the 244 MiB picture.
         if (testkit::callLimitsApply()) {
             EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+            EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
         }
-        EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
     }
 }
 
