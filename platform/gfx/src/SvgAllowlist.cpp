@@ -120,6 +120,14 @@ std::optional<std::string> SvgAllowlist::withoutComments(std::string_view text) 
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // A string, which ends at its quote or a line break, holds no comment.
+        if (text[i] == '"' || text[i] == '\'') {
+            const auto end = text.find_first_of(std::string{text[i], '\n', '\r', '\f'}, i + 1);
+            const std::size_t last = end == std::string_view::npos ? text.size() - 1 : end;
+            out += text.substr(i, last - i + 1);
+            i = last;
+            continue;
+        }
         if (text.substr(i, 2) != "/*") {
             out += text[i];
             continue;

@@ -31,7 +31,7 @@ public:
     static Refusal attribute(std::string_view name, std::string_view value, Declarations& style);
     // The text of a <style> element; its declarations are added to `style`.
     static Refusal styleSheet(std::string_view text, Declarations& style);
-    // `text` without its CSS comments; nothing when a comment is not closed.
+    // `text` without its CSS comments (strings kept as they are); nothing when a comment is not closed.
     static std::optional<std::string> withoutComments(std::string_view text);
 };
 
