@@ -126,6 +126,58 @@ write("svg_decode", "gzip", gzipped("<svg>.svgz", svg('<rect width="64" height="
 write("svg_decode", "style_sheet_pi", '<?xml-stylesheet href="data:text/css,rect%7Bfill:red%7D"?>' + svg(""))
 write("svg_decode", "use_cycle", svg('<g id="g"><use xlink:href="#g"/></g>'))
 
+
+# Shape icons as they come from the network, for the allowlist check and a drawing at 512 x 512: an
+# ordinary shape, filter functions in every spelling, and what the allowlist lets through at its limits.
+def icon(body):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="100" height="100" viewBox="0 0 100 100">' + body + "</svg>")
+
+
+def squares(count, attributes=""):
+    return ('<rect width="100" height="100" %s/>' % attributes) * count
+
+
+def zigzag(segments, span):
+    state, path = 12345, "M0 0"
+    for _ in range(segments):
+        state = (state * 1103515245 + 12345) % 2**32
+        x = (state >> 8) % span
+        state = (state * 1103515245 + 12345) % 2**32
+        path += " L%d %d" % (x, (state >> 8) % span)
+    return path
+
+
+with open(os.path.join("..", "..", "app", "resources", "Shape", "Basic", "shape_basic_11.svg"), "rb") as shape:
+    write("svg_draw", "shape_basic_11.svg", shape.read())
+write("svg_draw", "gradients_clip_use", icon(
+    '<defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    '</linearGradient><clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>'
+    '<g id="s"><path d="M0 0 L10 0 L5 10 Z"/></g></defs>'
+    '<rect width="100" height="100" fill="url(#g)" clip-path="url(#c)"/>'
+    '<use xlink:href="#s" transform="scale(2) rotate(10)"/>'
+    '<style>.a { stroke: #000; stroke-dasharray: 3 1 }</style><circle class="a" cx="50" cy="50" r="30"/>'))
+write("svg_draw", "blur_chain_attribute", icon(squares(10, 'filter="' + " ".join(["blur(40)"] * 30) + '"')))
+write("svg_draw", "drop_shadow_style", icon(squares(30, 'style="filter: drop-shadow(0 0 30px black) blur(30px)"')))
+write("svg_draw", "blur_style_sheet_900", icon("<style>rect { filter: blur(20px) }</style>" + squares(900)))
+write("svg_draw", "filter_escaped", icon(squares(30, 'style="f\\69lter: blur(30px)"')))
+write("svg_draw", "filter_commented", icon("<style>/* a */rect/* b */{/* c */filter/* d */:blur(30px)}</style>"
+                                           + squares(30)))
+write("svg_draw", "filter_split_by_xml_comment", icon("<style>rect { fil<!-- -->ter: blur(30px) }</style>"
+                                                      + squares(30)))
+write("svg_draw", "dasharray_20000_entries", icon('<path d="%s" fill="none" stroke="black" stroke-dasharray="%s"/>'
+                                                  % (zigzag(990, 100), " ".join(["0.001"] * 20000))))
+write("svg_draw", "tiny_dashes_far", icon('<path d="%s" fill="none" stroke="black" stroke-dasharray="0.01"/>'
+                                          % zigzag(990, 100000)))
+write("svg_draw", "wide_round_stroke_990", icon('<path d="%s" fill="none" stroke="black" stroke-width="100000" '
+                                                'stroke-linejoin="round" stroke-linecap="round"/>' % zigzag(990, 100)))
+write("svg_draw", "huge_stroked_circles", icon('<circle cx="50" cy="50" r="1000000" fill="none" stroke="black" '
+                                               'stroke-width="1000000"/>' * 40))
+write("svg_draw", "letters_990", icon('<text x="0" y="100" font-size="150">' + "W" * 990 + "</text>"))
+write("svg_draw", "tiny_pattern_tiles", icon('<pattern id="p" width="0.05" height="0.05" patternUnits="userSpaceOnUse">'
+                                             '<rect width="0.025" height="0.025"/></pattern>'
+                                             + squares(30, 'fill="url(#p)"')))
+
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 
 
