@@ -50,6 +50,7 @@
 #include <core/Bundle.h>
 #include <core/UserDefaults.h>
 
+#include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
 
@@ -134,6 +135,10 @@ struct Screen {
 
 class ExitMarksTest : public testkit::ScreenTest {
 public:
+    // For the table's openers.
+    using testkit::ScreenTest::runUntil;
+    using testkit::ScreenTest::settle;
+
     static void SetUpTestSuite() {
         // Screens read the program's configuration; its failed remote fetch lands first.
         EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
@@ -222,7 +227,7 @@ public:
     // The mark's ink against what lies behind it, measured on two snapshots of the window.
     Ink inkOf(ui::Button& control) {
         auto& mark = *control.imageView();
-        const gfx::Rect area = mark.convert(mark.bounds(), nullptr);
+        const gfx::Rect area = mark.convert(mark.bounds(), &window());
         const auto shown = snapshot();
         mark.setHidden(true);
         runTurns(1);
@@ -238,13 +243,13 @@ public:
 
 private:
     bool reachable(ui::Button& button) {
-        const gfx::Rect frame = button.convert(button.bounds(), nullptr);
+        const gfx::Rect frame = button.convert(button.bounds(), &window());
         ui::View* hit = window().hitTest({frame.midX(), frame.midY()}, nullptr);
         return hit && (hit == &button || hit->isDescendant(button));
     }
 
     std::shared_ptr<services::RecordingAds> ads = std::make_shared<services::RecordingAds>();
-    core::UserDefaults languageDefaults{s_home.root() / "language-defaults.json"};
+    core::UserDefaults languageDefaults{s_home / "language-defaults.json"};
 };
 
 const std::vector<Screen>& screens() {
