@@ -67,7 +67,8 @@ std::shared_ptr<BaseButton> PopupCard::makePillButton(gfx::Rect frame) {
 std::shared_ptr<BaseButton> PopupCard::makeCloseButton(double cardWidth, double inset) {
     auto close =
         ui::make<BaseButton>(gfx::Rect{cardWidth - kCloseSide - inset, inset, kCloseSide, kCloseSide});
-    ExitMark::apply(*close, "alert_close");
+    // The cards stay light in both appearances.
+    ExitMark::apply(*close, "alert_close", ColorUtilities::black1());
     return close;
 }
 

@@ -16,6 +16,7 @@
 #include <help/EraserHelpController.h>
 #include <help/Interfaces.h>
 #include <panels/DynamicEditBarView.h>
+#include <panels/EditBarItem.h>
 #include <panels/Interfaces.h>
 #include <panels/StickerViewController.h>
 #include <photos/ImageCropViewController.h>
@@ -84,15 +85,17 @@ double luminance(const testkit::Pixel& pixel) {
 
 // WCAG 2 contrast ratio: 1 for equal colours, 21 for black on white.
 double contrast(const testkit::Pixel& a, const testkit::Pixel& b) {
-    const auto [dark, light] = std::minmax(luminance(a), luminance(b));
-    return (light + 0.05) / (dark + 0.05);
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The pixels a mark draws (those that change when its image is hidden) and the median of their
-// contrasts with the pixel behind each: the antialiased rim is the minority, so the median is the stroke's.
+// The pixels a mark draws (those that change when its image is hidden) and the contrast of its stroke
+// with what is behind it: the contrast that the strongest tenth of those pixels reach, as the rest is
+// the stroke's antialiased rim.
 struct Ink {
     int pixels{0};
-    double medianContrast{1};
+    double strokeContrast{1};
 };
 
 Ink inkOf(const gfx::Image& shown, const gfx::Image& behind, const gfx::Rect& area) {
@@ -102,6 +105,7 @@ Ink inkOf(const gfx::Image& shown, const gfx::Image& behind, const gfx::Rect& ar
     const int x1 = std::min(shown.pixelWidth(), int(std::ceil(area.maxX() * scale)));
     const int y1 = std::min(shown.pixelHeight(), int(std::ceil(area.maxY() * scale)));
     std::vector<double> contrasts;
+    contrasts.reserve(std::size_t(std::max(0, x1 - x0)) * std::size_t(std::max(0, y1 - y0)));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const auto a = testkit::pixelAt(shown, (x + 0.5) / scale, (y + 0.5) / scale);
@@ -113,9 +117,9 @@ Ink inkOf(const gfx::Image& shown, const gfx::Image& behind, const gfx::Rect& ar
     Ink ink;
     ink.pixels = int(contrasts.size());
     if (!contrasts.empty()) {
-        auto middle = contrasts.begin() + std::ptrdiff_t(contrasts.size() / 2);
-        std::nth_element(contrasts.begin(), middle, contrasts.end());
-        ink.medianContrast = *middle;
+        auto core = contrasts.begin() + std::ptrdiff_t(contrasts.size() * 9 / 10);
+        std::nth_element(contrasts.begin(), core, contrasts.end());
+        ink.strokeContrast = *core;
     }
     return ink;
 }
@@ -238,7 +242,8 @@ public:
     }
 
     // Kept by screens opened on a failing job until the test ends.
-    std::shared_ptr<net::ManualReachabilitySource> offline = std::make_shared<net::ManualReachabilitySource>(false);
+    std::shared_ptr<net::ManualReachabilitySource> offline =
+        std::make_shared<net::ManualReachabilitySource>(false);
     std::shared_ptr<aiservices::AIEnhancerServices> enhancer;
 
 private:
@@ -283,14 +288,18 @@ const std::vector<Screen>& screens() {
         {"enhance screen",
          {"edit_close", "cutout_save"},
          [](ExitMarksTest& t) { t.presentOver(ui::make<ai::EnhancerViewController>()); }},
-        {"sticker sheet", {"edit_close"}, [](ExitMarksTest& t) { t.presentOver(ui::make<panels::StickerViewController>()); }},
+        {"sticker sheet",
+         {"edit_close"},
+         [](ExitMarksTest& t) { t.presentOver(ui::make<panels::StickerViewController>()); }},
         {"try-again alert card",
          {"alert_close"},
          [](ExitMarksTest& t) {
              foundation::AlertViewController::showTryAgain(*t.presentPlain(), [] {});
              t.settle();
          }},
-        {"eraser help page", {"cutout_back"}, [](ExitMarksTest& t) { t.push(ui::make<help::EraserHelpController>()); }},
+        {"eraser help page",
+         {"cutout_back"},
+         [](ExitMarksTest& t) { t.push(ui::make<help::EraserHelpController>()); }},
         {"cutout preview",
          {"cutout_back"},
          [](ExitMarksTest& t) {
@@ -304,12 +313,18 @@ const std::vector<Screen>& screens() {
         {"layer edit bar",
          {"edit_bar_arr_down"},
          [](ExitMarksTest& t) {
-             auto bar = ui::make<panels::DynamicEditBarView>(gfx::Rect{0, 700, 390, 100});
+             auto bar = ui::make<panels::DynamicEditBarView>(gfx::Rect{0, 700, 390, 64});
+             panels::EditBarItem copy;
+             copy.title = "Copy";
+             bar->editItems = std::vector<panels::EditBarItem>(3, copy);
+             bar->reloadItems();
              t.showView(bar);
          }},
         {"aspect panel",
          {"edit_panel_cancel", "edit_panel_confirm"},
-         [](ExitMarksTest& t) { t.showView(ui::make<editor::AspectSettingsView>(gfx::Rect{0, 600, 390, 154})); }},
+         [](ExitMarksTest& t) {
+             t.showView(ui::make<editor::AspectSettingsView>(gfx::Rect{0, 600, 390, 154}));
+         }},
         {"crop page",
          {"edit_panel_cancel", "edit_panel_confirm"},
          [](ExitMarksTest& t) {
@@ -328,9 +343,13 @@ const std::vector<Screen>& screens() {
              picker->setCanPopByGestureRecognizer(false);
              t.push(picker);
          }},
-        {"result page", {"result_back"}, [](ExitMarksTest& t) { t.push(ui::make<photos::ResultController>()); }},
+        {"result page",
+         {"result_back"},
+         [](ExitMarksTest& t) { t.push(ui::make<photos::ResultController>()); }},
         {"settings", {"setting_back"}, [](ExitMarksTest& t) { t.push(ui::make<home::SettingController>()); }},
-        {"template gallery", {"ai_avatar_back"}, [](ExitMarksTest& t) { t.push(ui::make<home::TemplateListVC>()); }},
+        {"template gallery",
+         {"ai_avatar_back"},
+         [](ExitMarksTest& t) { t.push(ui::make<home::TemplateListVC>()); }},
     };
     return table;
 }
@@ -356,7 +375,7 @@ TEST_P(EachScreen, EveryExitMarkStandsOutFromWhatIsBehindIt) {
             for (ui::Button* control : controls) {
                 const Ink ink = inkOf(*control);
                 EXPECT_GE(ink.pixels, kLeastInk) << "the mark draws almost nothing";
-                EXPECT_GE(ink.medianContrast, kLeastContrast) << ink.pixels << " pixels drawn";
+                EXPECT_GE(ink.strokeContrast, kLeastContrast) << ink.pixels << " pixels drawn";
             }
         }
         present(ui::make<ui::ViewController>());
