@@ -13,17 +13,23 @@
 #include <cutout/Interfaces.h>
 #include <editor/AspectSettingsView.h>
 #include <editor/Interfaces.h>
+#include <help/AIExpandHelpViewController.h>
+#include <help/CartoonGuideViewController.h>
 #include <help/EraserHelpController.h>
 #include <help/Interfaces.h>
 #include <panels/DynamicEditBarView.h>
 #include <panels/EditBarItem.h>
+#include <panels/FilterSettingView.h>
 #include <panels/Interfaces.h>
+#include <panels/ShadowSettingView.h>
 #include <panels/StickerViewController.h>
 #include <photos/ImageCropViewController.h>
 #include <photos/Interfaces.h>
 #include <photos/PhotoPickerViewController.h>
 #include <photos/ResultController.h>
+#include <text/EditTextViewController.h>
 #include <text/Interfaces.h>
+#include <text/TextModel.h>
 
 #include <foundation/AlertViewController.h>
 #include <foundation/BaseButton.h>
@@ -324,6 +330,37 @@ const std::vector<Screen>& screens() {
          {"edit_panel_cancel", "edit_panel_confirm"},
          [](ExitMarksTest& t) {
              t.showView(ui::make<editor::AspectSettingsView>(gfx::Rect{0, 600, 390, 154}));
+         }},
+        {"filter sheet",
+         {"edit_panel_cancel", "edit_panel_confirm"},
+         [](ExitMarksTest& t) {
+             t.showView(ui::make<panels::FilterSettingView>(gfx::Rect{0, 604, 390, 240}));
+         }},
+        {"shadow sheet",
+         {"edit_panel_cancel", "edit_panel_confirm"},
+         [](ExitMarksTest& t) {
+             t.showView(ui::make<panels::ShadowSettingView>(gfx::Rect{0, 666, 390, 178}));
+         }},
+        {"text editor",
+         {"edit_panel_cancel", "edit_panel_confirm"},
+         [](ExitMarksTest& t) {
+             auto editor = ui::make<text::EditTextViewController>();
+             // With text, so that the confirm mark shows.
+             text::TextModel words;
+             words.title = "Words";
+             editor->defaultTextModel = words;
+             t.presentOver(editor);
+         }},
+        {"expand help page",
+         {"edit_close"},
+         [](ExitMarksTest& t) { t.presentOver(ui::make<help::AIExpandHelpViewController>()); }},
+        {"cartoon guide card",
+         {"alert_close"},
+         [](ExitMarksTest& t) {
+             auto guide = ui::make<help::CartoonGuideViewController>();
+             guide->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+             t.presentPlain()->present(guide, false);
+             t.settle();
          }},
         {"crop page",
          {"edit_panel_cancel", "edit_panel_confirm"},
