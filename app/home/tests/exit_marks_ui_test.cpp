@@ -6,7 +6,13 @@
 
 #include <ai/EnhancerViewController.h>
 #include <ai/Interfaces.h>
+#include <ai/RemoveObjectsMaskGuideViewController.h>
+#include <ai/RemoveObjectsViewController.h>
+#include <ai/background/AIBackgroundPromptEditViewController.h>
+#include <ai/background/AIBackgroundResultViewController.h>
+#include <ai/expand/AIExpandViewController.h>
 #include <aiservices/AIEnhancerServices.h>
+#include <avatar/AIAvatarCropViewController.h>
 #include <avatar/Interfaces.h>
 #include <cutout/CutoutPreviewController.h>
 #include <cutout/CutoutShapeController.h>
@@ -294,6 +300,26 @@ const std::vector<Screen>& screens() {
         {"enhance screen",
          {"edit_close", "cutout_save"},
          [](ExitMarksTest& t) { t.presentOver(ui::make<ai::EnhancerViewController>()); }},
+        {"remove objects screen",
+         {"edit_close", "cutout_save"},
+         [](ExitMarksTest& t) {
+             // Its first-use guide would cover it.
+             core::UserDefaults::standard().setBool(ai::RemoveObjectsMaskGuideViewController::kShownKey,
+                                                    true);
+             t.presentOver(ui::make<ai::RemoveObjectsViewController>());
+         }},
+        {"expand screen",
+         {"edit_close"},
+         [](ExitMarksTest& t) { t.push(ui::make<ai::AIExpandViewController>()); }},
+        {"background prompt step",
+         {"result_back"},
+         [](ExitMarksTest& t) { t.push(ui::make<ai::AIBackgroundPromptEditViewController>()); }},
+        {"background results",
+         {"result_back"},
+         [](ExitMarksTest& t) { t.push(ui::make<ai::AIBackgroundResultViewController>()); }},
+        {"avatar crop page",
+         {"ai_avatar_back"},
+         [](ExitMarksTest& t) { t.push(ui::make<avatar::AIAvatarCropViewController>()); }},
         {"sticker sheet",
          {"edit_close"},
          [](ExitMarksTest& t) { t.presentOver(ui::make<panels::StickerViewController>()); }},
