@@ -20,6 +20,8 @@ constexpr std::array<std::string_view, 14> kNames{
     "cutout_shape_ensure",  "edit_bar_arr_down", "edit_close",  "edit_panel_cancel", "edit_panel_confirm",
     "network_status_close", "photo_arr_left",    "result_back", "setting_back",
 };
+// Looked up by binary search.
+static_assert(std::is_sorted(kNames.begin(), kNames.end()));
 
 } // namespace
 

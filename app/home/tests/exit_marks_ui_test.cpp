@@ -73,6 +73,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -399,7 +400,7 @@ const std::vector<Screen>& screens() {
         {"photo picker, pushed",
          {"photo_arr_left"},
          [](ExitMarksTest& t) { t.push(ui::make<photos::PhotoPickerViewController>()); }},
-        {"photo picker, presented",
+        {"photo picker, without the edge swipe",
          {"edit_close"},
          [](ExitMarksTest& t) {
              auto picker = ui::make<photos::PhotoPickerViewController>();
@@ -450,7 +451,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, ::testing::Range<std::size_t>(0, s
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string name = screens()[info.param].name;
                              std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                              return name;
                          });
 
