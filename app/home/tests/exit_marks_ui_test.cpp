@@ -4,6 +4,7 @@
 #include <home/Settings/SettingController.h>
 #include <home/Template/TemplateListVC.h>
 
+#include <ai/CartoonResultViewController.h>
 #include <ai/EnhancerViewController.h>
 #include <ai/Interfaces.h>
 #include <ai/RemoveObjectsMaskGuideViewController.h>
@@ -321,6 +322,9 @@ const std::vector<Screen>& screens() {
         {"avatar crop page",
          {"ai_avatar_back"},
          [](ExitMarksTest& t) { t.push(ui::make<avatar::AIAvatarCropViewController>()); }},
+        {"cartoon result page",
+         {"edit_close"},
+         [](ExitMarksTest& t) { t.push(ui::make<ai::CartoonResultViewController>()); }},
         {"sticker sheet",
          {"edit_close"},
          [](ExitMarksTest& t) { t.presentOver(ui::make<panels::StickerViewController>()); }},
