@@ -11,13 +11,13 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/ImageUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
 #include <foundation/ads/GADManager.h>
 
 #include <ui/GradientLayer.h>
-#include <ui/ImageAssets.h>
 #include <ui/Layer.h>
 #include <ui/NavigationController.h>
 #include <ui/PanGestureRecognizer.h>
@@ -53,11 +53,6 @@ std::shared_ptr<Recognizer> makeRecognizer(CutoutShapeController& screen,
     recognizer->setDelegate(
         std::weak_ptr<ui::GestureRecognizerDelegate>(screen.sharedAs<CutoutShapeController>()));
     return recognizer;
-}
-
-std::shared_ptr<gfx::Image> templateImage(const char* name) {
-    auto image = ui::ImageAssets::named(name);
-    return image ? image->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : nullptr;
 }
 
 } // namespace
@@ -333,8 +328,7 @@ foundation::BaseButton& CutoutShapeController::closeButton() {
     if (!m_closeButton) {
         m_closeButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
         m_closeButton->setFrame({16, 10, 24, 24});
-        m_closeButton->setImage(templateImage("cutout_shape_close"), ui::ControlState::Normal);
-        m_closeButton->setTintColor(foundation::ColorUtilities::text1());
+        foundation::ExitMark::apply(*m_closeButton, "cutout_shape_close");
         m_closeButton->addTarget(*this, &CutoutShapeController::closeAction, ui::ControlEvent::TouchUpInside);
     }
     return *m_closeButton;
@@ -344,8 +338,7 @@ foundation::BaseButton& CutoutShapeController::ensureButton() {
     if (!m_ensureButton) {
         m_ensureButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
         m_ensureButton->setFrame({foundation::screenWidth() - 40, 10, 24, 24});
-        m_ensureButton->setImage(templateImage("cutout_shape_ensure"), ui::ControlState::Normal);
-        m_ensureButton->setTintColor(foundation::ColorUtilities::text1());
+        foundation::ExitMark::apply(*m_ensureButton, "cutout_shape_ensure");
         m_ensureButton->addTarget(*this, &CutoutShapeController::ensureAction,
                                   ui::ControlEvent::TouchUpInside);
     }
