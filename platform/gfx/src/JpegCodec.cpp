@@ -54,14 +54,16 @@ void onDecodeMessage(j_common_ptr info, int level) {
 // its blocks whether or not it carries data, so a few bytes a scan can make a small file take seconds.
 // libjpeg-turbo's advice is a progress monitor that stops past a scan budget; here the budget is of work,
 // whatever the picture's size. A scan costs, for each block it covers, kBlockWork and one for each
-// coefficient of its band (a block's refinement looks at every coefficient of the band: measured, about 45
-// ns a block of a DC scan and 115 a block of a refinement of coefficients 1 to 63, so about 1.1 ns a
-// unit), and kScanStartWork for starting it; together the scans may cost kScanWorkBudget. That admits a
-// grey 4000 × 4000 picture of 33 scans, and at most about 0.4 s of scan work besides turning the
-// coefficients into pixels (the hostile-image tests hold the costliest admitted file to a second).
+// coefficient of its band (a refinement looks at every coefficient of its band in every block), and
+// kScanStartWork for starting it; turning the coefficients into pixels at the end costs kPictureBlockWork
+// a block of the picture. Measured on a busy machine, a unit is about 1.1 ns (45 ns a block of a DC scan,
+// 115 a block of a refinement of coefficients 1 to 63, 450 a block of a grey picture's pixels).
+// kScanWorkBudget admits a grey 4000 × 4000 picture of 33 scans; the costliest files it admits decode in
+// about 0.6 s (the hostile-image tests hold them to a second).
 constexpr std::uint64_t kBlockWork = 40;
 constexpr std::uint64_t kScanStartWork = 16384;
-constexpr std::uint64_t kScanWorkBudget = std::uint64_t(336) << 20;
+constexpr std::uint64_t kPictureBlockWork = 256;
+constexpr std::uint64_t kScanWorkBudget = std::uint64_t(400) << 20;
 
 // A scan of `blocks` blocks and the band of coefficients `first` to `last`.
 std::uint64_t scanWork(std::uint64_t blocks, int first, int last) {
@@ -285,6 +287,12 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     // coefficients of the whole stored picture: a file with more scans than its budget is refused first.
     // (A single scan's work is bounded by the pixel limit.)
     if (jpeg_has_multiple_scans(&s->info)) {
+        std::uint64_t pictureBlocks = 0;
+        for (int c = 0; c < s->info.num_components; ++c)
+            pictureBlocks +=
+                std::uint64_t(s->info.comp_info[c].width_in_blocks) * s->info.comp_info[c].height_in_blocks;
+        const std::uint64_t pictureWork = pictureBlocks * kPictureBlockWork;
+        s->scans.workLeft = pictureWork < kScanWorkBudget ? kScanWorkBudget - pictureWork : 0;
         const std::size_t consumed = data.size() - s->info.src->bytes_in_buffer;
         if (const int scan = scanPastBudget(s->info, data, consumed, s->scans.workLeft)) {
             s->scans.exceeded = true;

@@ -275,9 +275,10 @@ std::array<int, 4> rgbaAt(const Image& image, int x, int y) {
 
 TEST(JpegLimits, ScansAreHeldToABudgetOfWork) {
     // A scan costs, for each block, 40 and one for each coefficient of its band, and 16,384 for starting;
-    // together at most 336 × 2^20. These grey pictures' scans cover all their blocks (64 at 64 × 64,
-    // 15,625 at 1000 × 1000): the DC scan, then AC scans of coefficients 1 to 63.
-    constexpr std::uint64_t kBudget = std::uint64_t(336) << 20;
+    // the pixels 256 a block of the picture; together at most 400 × 2^20. These grey pictures' scans cover
+    // all their blocks (64 at 64 × 64, 15,625 at 1000 × 1000): the DC scan, then AC scans of coefficients
+    // 1 to 63.
+    constexpr std::uint64_t kBudget = std::uint64_t(400) << 20;
     struct Case {
         int side;
         std::uint64_t blocks;
@@ -285,7 +286,7 @@ TEST(JpegLimits, ScansAreHeldToABudgetOfWork) {
     for (const Case& c : {Case{64, 64}, Case{1000, 15625}}) {
         const std::uint64_t first = c.blocks * 41 + 16384;
         const std::uint64_t each = c.blocks * 103 + 16384;
-        const int most = 1 + int((kBudget - first) / each);
+        const int most = 1 + int((kBudget - c.blocks * 256 - first) / each);
         for (const int scans : {most, most + 1}) {
             SCOPED_TRACE(std::to_string(c.side) + ", " + std::to_string(scans) + " scans");
             ImageDecoder::Report report;

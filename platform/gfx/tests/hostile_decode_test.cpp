@@ -122,13 +122,19 @@ Bytes greyPhoto4000With33Scans() {
     return greyPhotoJpeg(4000, 4000, 33);
 }
 
-// The DC scan and 3 refinement scans of coefficients 1 to 63 over 8000 × 8000 (10^6 blocks each): the
-// most of them the scan budget admits; one more goes past it.
-Bytes refinementRuns8000To4Scans() {
-    return jpegOfRefinementRuns(8000, 8000, 3);
+// Over 8000 × 8000 (10^6 blocks), the most scans of each costly kind that the scan budget admits: the DC
+// scan and 2 more DC scans, or 1 refinement scan of coefficients 1 to 63; one more goes past it.
+Bytes dcRuns8000To3Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Dc, 2);
 }
-Bytes refinementRuns8000To5Scans() {
-    return jpegOfRefinementRuns(8000, 8000, 4);
+Bytes dcRuns8000To4Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Dc, 3);
+}
+Bytes refinementRuns8000To2Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 1);
+}
+Bytes refinementRuns8000To3Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 2);
 }
 
 Bytes cutPhotoJpeg() {
@@ -280,9 +286,11 @@ TEST(HostileDecode, Decode) {
              "64x64", true},
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
             {"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
-            {"progressive JPEG 8000x8000 grey, refinement runs, 4 scans", refinementRuns8000To4Scans,
+            {"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "8000x8000"},
+            {"progressive JPEG 8000x8000 grey, DC runs, 4 scans", dcRuns8000To4Scans, "too-large"},
+            {"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
              "8000x8000"},
-            {"progressive JPEG 8000x8000 grey, refinement runs, 5 scans", refinementRuns8000To5Scans,
+            {"progressive JPEG 8000x8000 grey, refinement runs, 3 scans", refinementRuns8000To3Scans,
              "too-large"},
         });
 }
@@ -318,7 +326,8 @@ TEST(HostileDecode, TargetFit) {
             {"progressive JPEG 8000x8000 colour, 10 scans", progressive8000Colour, "too-large"},
             {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
             {"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
-            {"progressive JPEG 8000x8000 grey, refinement runs, 4 scans", refinementRuns8000To4Scans,
+            {"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "512x512"},
+            {"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
              "512x512"},
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},

@@ -27,11 +27,12 @@ class Image;
 // (progressive) file, whose coefficients are all kept, and within 4 times for one decoded at a scale.
 // The scans of a multi-scan JPEG are held to a budget of work, whatever the picture's size: a scan costs,
 // for each block it covers, 40 and one for each coefficient of its band (1 for a DC scan, 63 for the AC
-// coefficients 1 to 63), and 16,384 for starting it; together the scans may cost at most 336 × 2^20. That
-// admits a grey 4000 × 4000 picture of 33 scans (an 8000 × 8000 grey one of four costly scans), and the
-// most it admits decodes within a second of CPU. The scans are counted from their headers before anything
-// is allocated, following the markers as the decoder does; a file whose markers stop that count is held
-// to the same budget scan by scan. A failure comes back as an error
+// coefficients 1 to 63), and 16,384 for starting it; turning the coefficients into pixels costs 256 a
+// block of the picture; together at most 400 × 2^20. That admits a grey 4000 × 4000 picture of 33 scans
+// (a grey 8000 × 8000 one of three DC scans, or of a DC scan and one refinement of coefficients 1 to 63),
+// and the most it admits decodes within a second of CPU. The scans are counted from their headers before
+// anything is allocated, following the markers as the decoder does; a file whose markers stop that count
+// is held to the same budget scan by scan. A failure comes back as an error
 // saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
 // "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
 // is applied to the pixels, so decoded images are always oriented Up.

@@ -154,9 +154,11 @@ private:
 };
 
 // A grey progressive JPEG that makes its decoder visit every block in every scan at the highest cost a
-// few bytes buy: a DC scan (one bit a block), then `refinements` AC refinement scans of coefficients 1 to
-// 63, each a run of end-of-band codes of 32,767 blocks, so that each block's 63 coefficients are looked at.
-inline Bytes jpegOfRefinementRuns(int width, int height, int refinements) {
+// few bytes buy: a DC scan (one bit a block), then `more` scans over all the blocks again, each either a
+// DC scan or an AC refinement scan of coefficients 1 to 63 (a run of end-of-band codes of 32,767 blocks,
+// so that each block's 63 coefficients are looked at).
+enum class JpegRun { Dc, Refinement };
+inline Bytes jpegOfRuns(int width, int height, JpegRun kind, int more) {
     Bytes out;
     append(out, {0xff, 0xd8});
     Bytes quantisation{0};
@@ -176,19 +178,26 @@ inline Bytes jpegOfRefinementRuns(int width, int height, int refinements) {
         jpegSegment(out, 0xc4, huffman);
     }
     const std::uint64_t blocks = std::uint64_t((width + 7) / 8) * std::uint64_t((height + 7) / 8);
-    jpegSegment(out, 0xda, {1, 1, 0x00, 0, 0, 0});
     JpegBitWriter dc;
     for (std::uint64_t b = 0; b < blocks; ++b)
         dc.put(0, 1);
-    append(out, dc.finish());
-    for (int scan = 0; scan < refinements; ++scan) {
-        jpegSegment(out, 0xda, {1, 1, 0x00, 1, 63, 0x10});
-        JpegBitWriter ac;
-        for (std::uint64_t covered = 0; covered < blocks; covered += 32767) {
-            ac.put(0, 1);
-            ac.put(0x3fff, 14);
+    const Bytes dcData = dc.finish();
+    JpegBitWriter runs;
+    for (std::uint64_t covered = 0; covered < blocks; covered += 32767) {
+        runs.put(0, 1);
+        runs.put(0x3fff, 14);
+    }
+    const Bytes runData = runs.finish();
+    jpegSegment(out, 0xda, {1, 1, 0x00, 0, 0, 0});
+    append(out, dcData);
+    for (int scan = 0; scan < more; ++scan) {
+        if (kind == JpegRun::Dc) {
+            jpegSegment(out, 0xda, {1, 1, 0x00, 0, 0, 0});
+            append(out, dcData);
+        } else {
+            jpegSegment(out, 0xda, {1, 1, 0x00, 1, 63, 0x10});
+            append(out, runData);
         }
-        append(out, ac.finish());
     }
     append(out, {0xff, 0xd9});
     return out;
@@ -205,7 +214,7 @@ inline Bytes greyPhotoJpeg(int width, int height, int scans) {
         for (int x = 0; x < width; ++x) {
             seed = seed * 1664525u + 1013904223u;
             pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-                std::uint8_t((x + y) * 160 / (width + height) + (seed >> 26));
+                std::uint8_t((x + y) * 160 / (width + height) + (seed >> 29));
         }
     std::vector<jpeg_scan_info> script;
     if (scans > 1) {
