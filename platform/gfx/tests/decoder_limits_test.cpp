@@ -352,30 +352,8 @@ TEST(JpegLimits, TheTooLargeMessageGivesTheLimitApplied) {
 // `picture` (RGBA) as a progressive 4:2:0 JPEG in libjpeg's own progression (ten scans).
 Bytes progressiveJpeg(const Image& picture) {
     auto rgba = picture.converted(Image::Format::RGBA8);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(rgba->pixelWidth());
-    info.image_height = JDIMENSION(rgba->pixelHeight());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_RGBA;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgba->row(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return libjpegEncode(rgba->row(0), rgba->pixelWidth(), rgba->pixelHeight(), 4, JCS_EXT_RGBA,
+                         std::size_t(rgba->bytesPerRow()), {}, true);
 }
 
 TEST(JpegLimits, ProgressivePhotosDecodeWholeAndAtATarget) {

@@ -203,10 +203,47 @@ inline Bytes jpegOfRuns(int width, int height, JpegRun kind, int more) {
     return out;
 }
 
-// A grey photo-like `width` × `height` picture (a gradient with noise) encoded by libjpeg at quality 90:
-// with `scans` 1, a baseline file; otherwise a progressive one of the DC scan and `scans` - 1 bands of
-// the AC coefficients 1 to 63, without successive approximation, which holds the very coefficients of
-// the baseline file.
+// Rows of `width` × `height` pixels of `components` samples in `space` (`stride` bytes apart) encoded by
+// libjpeg at quality 90: with `script`, in its scans; with `progressive` alone, in libjpeg's own
+// progression; otherwise as a baseline file.
+inline Bytes libjpegEncode(const std::uint8_t* pixels, int width, int height, int components,
+                           J_COLOR_SPACE space, std::size_t stride, const std::vector<jpeg_scan_info>& script,
+                           bool progressive) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.optimize_coding = TRUE;
+    if (!script.empty()) {
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    } else if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t(info.next_scanline) * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A grey photo-like `width` × `height` picture (a gradient with a little noise): with `scans` 1, a
+// baseline file; otherwise a progressive one of the DC scan and `scans` - 1 bands of the AC coefficients
+// 1 to 63, without successive approximation, which holds the very coefficients of the baseline file.
 inline Bytes greyPhotoJpeg(int width, int height, int scans) {
     Bytes pixels(std::size_t(width) * std::size_t(height));
     std::uint32_t seed = 777;
@@ -223,34 +260,7 @@ inline Bytes greyPhotoJpeg(int width, int height, int scans) {
         for (int band = 0; band < bands; ++band)
             script.push_back({1, {0}, 1 + 63 * band / bands, 63 * (band + 1) / bands, 0, 0});
     }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.optimize_coding = TRUE;
-    if (!script.empty()) {
-        info.scan_info = script.data();
-        info.num_scans = int(script.size());
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = pixels.data() + std::size_t(info.next_scanline) * std::size_t(width);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return libjpegEncode(pixels.data(), width, height, 1, JCS_GRAYSCALE, std::size_t(width), script, false);
 }
 
 // GIF ----------------------------------------------------------------------------------------------------
