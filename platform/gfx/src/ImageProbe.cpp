@@ -73,8 +73,12 @@ public:
             return {};
         const std::uint64_t blockEnd = m_offset + m_block.size();
         if (offset < m_offset || offset + std::min<std::uint64_t>(kLookahead, m_end - offset) > blockEnd) {
-            m_block =
-                readAt(m_file, offset, std::size_t(std::min<std::uint64_t>(kWalkBlockBytes, m_end - offset)));
+            // Read into the same buffer each time: the walk holds one block.
+            m_block.resize(std::size_t(std::min<std::uint64_t>(kWalkBlockBytes, m_end - offset)));
+            m_file.clear();
+            m_file.seekg(std::streamoff(offset));
+            m_file.read(reinterpret_cast<char*>(m_block.data()), std::streamsize(m_block.size()));
+            m_block.resize(std::size_t(std::max<std::streamsize>(m_file.gcount(), 0)));
             m_offset = offset;
         }
         return std::span<const std::uint8_t>(m_block).subspan(std::size_t(offset - m_offset));
