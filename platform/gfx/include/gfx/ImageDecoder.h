@@ -123,12 +123,13 @@ public:
 
     // What an image file is, read from its header without decoding: the type, the displayed (upright)
     // size in pixels and, for JPEG, the EXIF metadata. PNG, JPEG, WebP and GIF only; a file whose header
-    // does not parse or whose end is missing (a truncated copy) fails. What is read: the header (4 KB, and
-    // a JPEG's EXIF segment) and the last 64 bytes, where a whole file's end mark (JPEG's end-of-image
-    // marker, PNG's IEND chunk, GIF's trailer) usually is; when data follows the end mark, as phones append
-    // a video or a maker's trailer to a photo, the file's structure (a JPEG's segments and scan data, a
-    // PNG's chunks, a GIF's blocks) is walked from the start to the first end mark, 64 KB at a time and
-    // never further than kMaxFileBytesPerPixel × defaultMaxPixelCount bytes (what a decode may read).
+    // does not parse or whose end is missing (a truncated copy) fails. What is read: the first 4 KB, a
+    // JPEG's segments up to its frame header (64 KB at a time, its EXIF block whole) and the last 64 bytes,
+    // where a whole file's end mark (JPEG's end-of-image marker, PNG's IEND chunk, GIF's trailer) usually
+    // is. When data follows the end mark, as phones append a video or a maker's trailer to a photo, the
+    // file's structure (a JPEG's segments and scan data, a PNG's chunks, a GIF's blocks) is walked from the
+    // start to the first end mark, 64 KB at a time and never further than kMaxFileBytesPerPixel ×
+    // defaultMaxPixelCount bytes (192 MB, the largest file a decode at the default limit reads).
     struct Probe {
         Type type{Type::Unknown};
         Size pixelSize;
