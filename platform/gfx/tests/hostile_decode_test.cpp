@@ -280,38 +280,36 @@ TEST(HostileDecode, Decode) {
 // 8000 x 8000, 72 MB at 6000 x 6000) are asked for.
 TEST(HostileDecode, ScansAreCountedPastEveryMarkerTheDecoderStepsOver) {
     constexpr std::uint64_t kBeforeTheCoefficients = std::uint64_t(16) << 20;
-    const Bytes tem{0xff, 0x01};
-    const Bytes restart{0xff, 0xd3};
-    const Bytes fill(1000, 0xff);
-    struct Case {
-        const char* name;
-        int side;
-        const Bytes& between;
-    };
-    const Case cases[] = {
-        {"progressive JPEG 8000x8000, 1000 scans, TEM", 8000, tem},
-        {"progressive JPEG 8000x8000, 1000 scans, RST3", 8000, restart},
-        {"progressive JPEG 8000x8000, 1000 scans, fill bytes", 8000, fill},
-        {"progressive JPEG 6000x6000, 1000 scans, TEM", 6000, tem},
-        {"progressive JPEG 6000x6000, 1000 scans, RST3", 6000, restart},
-        {"progressive JPEG 6000x6000, 1000 scans, fill bytes", 6000, fill},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes data;
-        const testkit::CallCost cost = testkit::measureCall(
-            [&] { data = jpegWithoutData(c.side, c.side, 1, true, 1000, true, c.between); },
-            [&] {
-                auto image = ImageDecoder::decode(data);
-                return image ? std::string("decoded") : image.error().code;
-            },
-            testkit::CallLimits{kBeforeTheCoefficients});
-        std::printf("[ cost     ] %-58s %s cpu %.2f s, +%llu MB: %s\n", c.name,
-                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds,
-                    static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
-        ASSERT_TRUE(cost.returned) << cost.ending;
-        EXPECT_EQ(cost.answer, "too-large");
-    }
+    expectEachWithinBudget(
+        Entry::Decode,
+        {
+            {"progressive JPEG 8000x8000, 1000 scans, TEM",
+             [] {
+                 return jpegWithoutData(8000, 8000, 1, true, 1000, true, {0xff, 0x01});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 8000x8000, 1000 scans, RST3",
+             [] {
+                 return jpegWithoutData(8000, 8000, 1, true, 1000, true, {0xff, 0xd3});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 8000x8000, 1000 scans, fill bytes",
+             [] { return jpegWithoutData(8000, 8000, 1, true, 1000, true, Bytes(1000, 0xff)); }, "too-large",
+             false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 6000x6000, 1000 scans, TEM",
+             [] {
+                 return jpegWithoutData(6000, 6000, 1, true, 1000, true, {0xff, 0x01});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 6000x6000, 1000 scans, RST3",
+             [] {
+                 return jpegWithoutData(6000, 6000, 1, true, 1000, true, {0xff, 0xd3});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 6000x6000, 1000 scans, fill bytes",
+             [] { return jpegWithoutData(6000, 6000, 1, true, 1000, true, Bytes(1000, 0xff)); }, "too-large",
+             false, 0, kBeforeTheCoefficients},
+        });
 }
 
 TEST(HostileDecode, TargetFit) {
