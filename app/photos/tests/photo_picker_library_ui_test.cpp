@@ -240,8 +240,9 @@ TEST_F(PickerTest, AScrollDrawsOnlyTheCellsComingIntoView) {
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                             std::back_inserter(coming));
         const auto& drawn = window().lastRenderStats();
-        // The scroll handle beside the grid moves with it and draws its icon in every frame.
-        constexpr int kHandleImages = 1;
+        // The scroll handle beside the grid shows only while a finger drags the grid: moved by code, it
+        // stays hidden and no frame draws its icon.
+        constexpr int kHandleImages = 0;
         EXPECT_EQ(drawn.contentsDrawn, int(coming.size()) + kHandleImages);
         EXPECT_EQ(drawn.layersRasterized, int(coming.size()));
         entered += int(coming.size());
