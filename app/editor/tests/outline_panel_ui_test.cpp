@@ -115,6 +115,38 @@ TEST_F(OutlinePanelTest, CancelAfterStyleColourAndWidthChangesLeavesTheOutlineEx
     EXPECT_FALSE(textView->isHidden());
 }
 
+// Opening centres the layer's style in the style row as far as the row scrolls, so that the first and
+// the last style both show whole.
+TEST_F(OutlinePanelTest, OpeningShowsTheLayersStyleWholeInTheRow) {
+    struct Case {
+        const char* name;
+        panels::BorderStyle style;
+        int row;
+    };
+    for (const auto& c : {Case{"none", panels::BorderStyle::clear, 0},
+                          Case{"the last style", panels::BorderStyle::polygons, 6}}) {
+        SCOPED_TRACE(c.name);
+        photoView->editRenderModel()->borderStyle = c.style;
+        auto panel = openFor(photoView);
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->selectedStyle());
+        EXPECT_EQ(panel->selectedStyle()->borderStyle, c.style);
+        auto& list = *panel->collectionView;
+        list.layoutIfNeeded();
+        const auto* band = list.scrollViewForSection(1);
+        auto* tile = list.cellForItem({1, c.row});
+        ASSERT_TRUE(band);
+        ASSERT_TRUE(tile);
+        const gfx::Rect shown = tile->convert(tile->bounds(), nullptr);
+        const gfx::Rect row = band->convert(band->bounds(), nullptr)
+                                  .intersection(list.convert(list.bounds(), nullptr))
+                                  .intersection(window().bounds());
+        EXPECT_GE(shown.minX(), row.minX()) << "row from " << row.minX() << " to " << row.maxX();
+        EXPECT_LE(shown.maxX(), row.maxX()) << "row from " << row.minX() << " to " << row.maxX();
+        close(*panel, false);
+    }
+}
+
 TEST_F(OutlinePanelTest, ConfirmRecordsOneBorderStepOnlyWhenSomethingChanged) {
     const auto records = screen->history().records().size();
     auto panel = openFor(photoView);

@@ -337,6 +337,7 @@ void BorderSettingView::reloadAndSelect() {
     collectionView->reloadData();
     collectionView->layoutIfNeeded();
     if (collectionView->numberOfSections() >= 2) {
+        m_centredSwatch.reset();
         if (collectionView->numberOfItems(kSwatchSection) > 0) {
             collectionView->selectItem(ui::IndexPath{kSwatchSection, 0}, false,
                                        ui::CollectionView::CenteredHorizontally);
@@ -348,27 +349,17 @@ void BorderSettingView::reloadAndSelect() {
             if (found != colors.end()) {
                 m_colorFromPicker.reset();
                 pickedColorStep(true);
-                collectionView->scrollToItem({kSwatchSection, static_cast<int>(found - colors.begin())},
-                                             ui::CollectionView::CenteredHorizontally, false);
+                m_centredSwatch = static_cast<int>(found - colors.begin());
             } else if (!colors.empty()) {
                 // Colours no swatch has show in the eyedropper swatch; the layer keeps all of them.
                 m_colorFromPicker.reset();
                 if (wanted && !wanted->empty())
                     m_colorFromPicker = foundation::ColorUtilities::fromHex(wanted->front());
                 pickedColorStep(false);
-                collectionView->scrollToItem({kSwatchSection, 0}, ui::CollectionView::CenteredHorizontally,
-                                             false);
+                m_centredSwatch = 0;
             }
         }
-        if (collectionView->numberOfItems(kStyleSection) > 0) {
-            const auto entry =
-                std::find_if(outlineStyles.begin(), outlineStyles.end(), [&](const BorderSettingStyle& s) {
-                    return hasSelectedStyle(s, m_selectedStyle);
-                });
-            if (entry != outlineStyles.end())
-                collectionView->scrollToItem({kStyleSection, static_cast<int>(entry - outlineStyles.begin())},
-                                             ui::CollectionView::CenteredHorizontally, false);
-        }
+        centreSelection();
     }
     core::DispatchQueue::main().async([weak = weakAs<BorderSettingView>()] {
         auto self = weak.lock();
@@ -378,6 +369,34 @@ void BorderSettingView::reloadAndSelect() {
         self->collectionView->reloadData();
         self->collectionView->layoutIfNeeded();
     });
+}
+
+void BorderSettingView::centreSelection() {
+    m_centredWidth = collectionView->bounds().size.width;
+    if (m_centredSwatch && *m_centredSwatch < collectionView->numberOfItems(kSwatchSection))
+        collectionView->scrollToItem({kSwatchSection, *m_centredSwatch},
+                                     ui::CollectionView::CenteredHorizontally, false);
+    if (collectionView->numberOfItems(kStyleSection) == 0)
+        return;
+    const auto entry =
+        std::find_if(outlineStyles.begin(), outlineStyles.end(),
+                     [&](const BorderSettingStyle& s) { return hasSelectedStyle(s, m_selectedStyle); });
+    if (entry != outlineStyles.end())
+        collectionView->scrollToItem({kStyleSection, static_cast<int>(entry - outlineStyles.begin())},
+                                     ui::CollectionView::CenteredHorizontally, false);
+}
+
+void BorderSettingView::layoutSubviews() {
+    XibView::layoutSubviews();
+    if (!collectionView || !m_centredWidth)
+        return;
+    // The list takes its width from the content's layout, which runs after this one.
+    if (const auto& content = mainContentView())
+        content->layoutIfNeeded();
+    if (collectionView->bounds().size.width == *m_centredWidth)
+        return;
+    collectionView->layoutIfNeeded();
+    centreSelection();
 }
 
 int BorderSettingView::numberOfItemsInSection(ui::CollectionView&, int section) {

@@ -258,6 +258,42 @@ TEST_F(BackgroundSettingsViewTest, WhiteAndBlackSwatchesStandOutFromTheSheetInBo
     }
 }
 
+// The transparent entry of the app's own list draws no colour: without a picture it would be the sheet
+// itself, a gap in the row whenever another background is the selection.
+TEST_F(BackgroundSettingsViewTest, TheTransparentSwatchStandsOutFromTheSheetInBothAppearances) {
+    const auto& colors = panel->colors;
+    const auto transparent = std::find_if(colors.begin(), colors.end(), [](const ColorModel& entry) {
+        return entry.hexs == std::vector<std::string>{"#00000000"};
+    });
+    ASSERT_NE(transparent, colors.end());
+    const int item = int(transparent - colors.begin());
+    ASSERT_LT(item + 1, int(colors.size()));
+    tapItem(item + 1);
+    for (const auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+        SCOPED_TRACE(style == gfx::UserInterfaceStyle::Dark ? "dark" : "light");
+        window().setOverrideUserInterfaceStyle(style);
+        settle();
+        ASSERT_TRUE(cell(item));
+        EXPECT_FALSE(cell(item)->showBoard);
+        auto frame = snapshot();
+        const gfx::Rect tile = cell(item)->convert(cell(item)->bounds(), nullptr);
+        const testkit::Pixel sheet = pixelAt(*frame, tile.midX(), tile.maxY() + 3);
+        // Every point of the tile but its rounded corners; a picture of transparency leaves at least a
+        // quarter of them visibly apart from the sheet.
+        int points = 0;
+        int apart = 0;
+        for (double y = tile.minY() + 2.5; y < tile.maxY() - 2; y += 1)
+            for (double x = tile.minX() + 2.5; x < tile.maxX() - 2; x += 1) {
+                const testkit::Pixel got = pixelAt(*frame, x, y);
+                ++points;
+                if (std::abs(got.r - sheet.r) + std::abs(got.g - sheet.g) + std::abs(got.b - sheet.b) >= 30)
+                    ++apart;
+            }
+        EXPECT_GE(apart * 4, points) << apart << " of " << points << " points apart from the sheet's "
+                                     << sheet;
+    }
+}
+
 TEST_F(BackgroundSettingsViewTest, ThePhotoEntryAsksForAPhotoEachTimeAndLeavesTheSelection) {
     useColors(firstRow(6));
     tapItem(5);

@@ -151,6 +151,8 @@ void PhotoPickerViewController::viewDidLoad() {
         collectionView->setDataSource(weakAs<PhotoPickerViewController>());
         collectionView->setDelegate(weakAs<PhotoPickerViewController>());
         collectionView->setShowsVerticalScrollIndicator(false);
+        // The thumb would cover the corner of the top-right photo: it shows only while the grid scrolls.
+        scrollIndicatorView()->hide(true);
     }
 
     loadAssets();

@@ -33,8 +33,10 @@ core::Expected<void> ShareFile::write(const std::shared_ptr<const gfx::Image>& i
     const auto file = path(image->hasAlpha());
     auto& sources = writtenFrom();
     sources.erase(file);
+    // Other programs open the copy: it gets a new file's mode, not the private one.
     if (!core::FileManager::writeAtomically(
-            file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+            file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            core::FileManager::NewFileAccess::Umask))
         return core::failure("io", "the share copy " + file.string() + " cannot be written");
     sources[file] = image;
     return {};

@@ -151,9 +151,12 @@ void WUSaveImageUtil::saveEncoded(std::shared_ptr<const gfx::Image> image,
             if (bytes)
                 data = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
         }
+        // The saved picture is the user's, not the program's state: a new file's mode, like its copy
+        // in the library.
         if (!data || !core::FileManager::createDirectory(file.parent_path()) ||
             !core::FileManager::writeAtomically(
-                file, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
+                file, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+                core::FileManager::NewFileAccess::Umask)) {
             outcome->fileFailed = true;
             return;
         }

@@ -4,6 +4,8 @@
 
 #include <cutout/CoreMLManager.h>
 
+#include <components/ScrollIndicatorView.h>
+
 #include <foundation/AlertViewController.h>
 #include <foundation/EventCatalogue.h>
 #include <foundation/LanguageUtil.h>
@@ -15,6 +17,8 @@
 #include <ui/Constraint.h>
 #include <ui/Label.h>
 #include <ui/ModalPresentationStyle.h>
+#include <ui/ScrollView.h>
+#include <ui/Touch.h>
 
 #include <gfx/Image.h>
 
@@ -204,6 +208,51 @@ TEST_F(PickerTest, TheAIAvatarGuideShowsOnceAndOnlyWhenItExists) {
         present(ui::make<ui::ViewController>());
         settle();
     }
+}
+
+// The thumb beside the grid would cover the corner of the top-right photo: hidden until the grid is
+// dragged, shown while it is, faded two seconds after the finger lets go. Its frame stays beside the
+// grid throughout.
+TEST_F(PickerTest, TheScrollThumbShowsOnlyWhileTheGridIsDragged) {
+    for (int i = 0; i < 40; ++i)
+        testkit::writePhoto(root() / ("grid" + std::to_string(i) + ".jpg"),
+                            {24, 18, std::nullopt, testkit::year(2030).addingTimeInterval(i * 60.0)});
+    start();
+    ASSERT_GT(grid().contentSize().height, grid().bounds().size.height) << "the grid must scroll";
+    const auto& indicator = picker->scrollIndicatorView();
+    const ui::View& thumb = *indicator->button();
+    const gfx::Rect gridFrame = grid().frame();
+    const gfx::Rect beside{gridFrame.maxX() - ScrollIndicatorView::buttonWidth, gridFrame.minY(),
+                           ScrollIndicatorView::buttonWidth, grid().bounds().size.height};
+    EXPECT_EQ(thumb.alpha(), 0) << "after opening";
+    EXPECT_EQ(indicator->frame(), beside);
+
+    // A finger pulls the grid up, then holds still so that it lets go without a fling.
+    const gfx::Point from = centerOf(grid());
+    const gfx::Point to = from - gfx::Point{0, 200};
+    const auto id = std::int64_t(9001);
+    host().sendTouches({{id, ui::Touch::Phase::Began, from}});
+    constexpr int kSteps = 10;
+    for (int i = 1; i <= kSteps; ++i) {
+        advance(1.0 / 60);
+        host().sendTouches({{id, ui::Touch::Phase::Moved, from + (to - from) * (double(i) / kSteps)}});
+    }
+    for (int i = 0; i < 6; ++i) {
+        advance(0.05);
+        host().sendTouches({{id, ui::Touch::Phase::Moved, to}});
+    }
+    ASSERT_TRUE(grid().isDragging());
+    EXPECT_EQ(thumb.alpha(), 1) << "while dragging";
+    EXPECT_EQ(indicator->frame(), beside);
+
+    host().sendTouches({{id, ui::Touch::Phase::Ended, to}});
+    ASSERT_FALSE(grid().isDecelerating());
+    advance(1.99);
+    EXPECT_EQ(thumb.alpha(), 1) << "just before two seconds";
+    advance(0.02);
+    EXPECT_EQ(thumb.alpha(), 0) << "two seconds after release";
+    settle();
+    EXPECT_EQ(indicator->frame(), beside);
 }
 
 // ---- The common end ------------------------------------------------------------------------------------

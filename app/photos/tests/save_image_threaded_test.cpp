@@ -1,5 +1,6 @@
 #include "support/SaveReports.h"
 
+#include <photos/ShareFile.h>
 #include <photos/WUSaveImageUtil.h>
 
 #include <media/FakePhotoAuthorizer.h>
@@ -13,6 +14,8 @@
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -110,6 +113,63 @@ TEST_F(SaveImageTest, TranslucentPictureBecomesAPngWithTheAppsTextInTheAlbum) {
     auto found = library->fetchAssets(ids);
     ASSERT_EQ(found.count(), 1u);
     EXPECT_EQ(library->fileForAsset(id), album() / filed.front());
+}
+
+// Sets the process's umask for the scope.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_previous); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// The permission bits, to compare with octal modes.
+unsigned modeOf(const fs::path& file) {
+    return static_cast<unsigned>(fs::status(file).permissions() & fs::perms::all);
+}
+
+// Saved pictures and share copies are the user's: other programs (a viewer, a mail program, a backup) open
+// them, so they get a new file's mode under the umask, whatever the app's private files get.
+TEST_F(SaveImageTest, SavedPicturesAndShareCopiesGetANewFilesModeUnderTheUmask) {
+    grant();
+    struct Case {
+        mode_t umask;
+        unsigned mode;
+    };
+    const Case cases[] = {{022, 0644}, {002, 0664}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask 0" << c.umask << ", mode 0" << c.mode);
+        const UmaskScope umask(c.umask);
+        makeLibrary(folder / ("library" + std::to_string(++index)));
+        // One picture of each kind, then a batch of both.
+        for (const auto& image : {translucentImage(), opaqueImage()}) {
+            const auto id = assetId(save(image));
+            const auto file = library->fileForAsset(id);
+            ASSERT_TRUE(file) << id;
+            EXPECT_EQ(modeOf(*file), c.mode) << *file;
+
+            const auto copy = ShareFile::ensure(image);
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(modeOf(*copy), c.mode) << *copy;
+        }
+        SaveReports reports;
+        saver.saveImages({translucentImage(), opaqueImage()}, reports.completion());
+        ASSERT_TRUE(reports.waitFor(1));
+        ASSERT_TRUE(drain(*library));
+        ASSERT_TRUE(reports.reports().front().success);
+        const auto filed = entries(album());
+        ASSERT_EQ(filed.size(), 4u);
+        for (const auto& name : filed)
+            EXPECT_EQ(modeOf(album() / name), c.mode) << name;
+    }
+    // Other tests expect the private folder empty after their saves.
+    for (const bool alpha : {true, false})
+        core::FileManager::removeItem(ShareFile::path(alpha));
 }
 
 TEST_F(SaveImageTest, OpaquePictureBecomesAJpegWithTheAppsExif) {

@@ -8,9 +8,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace core {
 
@@ -32,8 +35,52 @@ fs::path userHome() {
 }
 
 constexpr std::string_view kTemporaryInfix = ".tmp-";
-// mkstemp replaces the pattern's last six characters.
 constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr int kTemporaryNameAttempts = 100;
+constexpr std::size_t kCopyChunk = 1 << 16;
+
+// Modes asked of open(); the kernel takes the umask off.
+mode_t modeFor(FileManager::NewFileAccess access) {
+    return access == FileManager::NewFileAccess::Owner
+               ? S_IRUSR | S_IWUSR
+               : S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+}
+
+// Creates a new file named `prefix` + six random letters or digits (mkstemp's names, with the mode
+// chosen here rather than mkstemp's fixed 0600). The descriptor, or -1; `path` is the name taken.
+int createTemporary(const std::string& prefix, mode_t mode, fs::path& path) {
+    static constexpr std::string_view kLetters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::string name = prefix;
+        for (std::size_t i = 0; i < kTemporarySuffixLength; ++i)
+            name += kLetters[pick(random)];
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            path = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// Copies what is left to read of `from` to `to`.
+bool copyBytes(int from, int to) {
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (!detail::writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got))))
+            return false;
+    }
+}
 
 // A name writeAtomically() gives its temporary files: "." + the final name + ".tmp-" + six letters or
 // digits.
@@ -155,6 +202,25 @@ bool FileManager::copyItem(const Path& from, const Path& to) {
     return fs::copy_file(from, to, fs::copy_options::none, error) && !error;
 }
 
+bool FileManager::copyFile(const Path& from, const Path& to, NewFileAccess access) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modeFor(access));
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = copyBytes(in, out);
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) {
+        std::error_code error;
+        fs::remove(to, error);
+    }
+    return ok;
+}
+
 bool FileManager::removeItem(const Path& path) {
     std::error_code error;
     auto removed = fs::remove_all(path, error);
@@ -203,16 +269,15 @@ std::optional<std::string> FileManager::readFile(const Path& path) {
     return std::move(bytes).str();
 }
 
-bool FileManager::writeAtomically(const Path& path, std::string_view bytes) {
+bool FileManager::writeAtomically(const Path& path, std::string_view bytes, NewFileAccess access) {
     auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // The temporary name is cut short so that it fits the file-name limit whenever the final name does.
-    std::string pattern =
-        (folder / ("." + path.filename().string().substr(0, 200) + std::string(kTemporaryInfix) + "XXXXXX"))
-            .string();
-    int fd = ::mkstemp(pattern.data());
+    const std::string prefix =
+        (folder / ("." + path.filename().string().substr(0, 200) + std::string(kTemporaryInfix))).string();
+    fs::path temporary;
+    int fd = createTemporary(prefix, modeFor(access), temporary);
     if (fd < 0)
         return false;
-    fs::path temporary(pattern);
     bool ok = detail::writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) {

@@ -1,5 +1,7 @@
 #include <core/Logger.h>
 
+#include <core/ShortFunctionName.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -83,18 +85,23 @@ void write(LogLevel level, std::string_view message, std::string_view file, std:
     }
 }
 
+void writeFrom(LogLevel level, std::string_view message, const SourceLocation& where) {
+    write(level, message, baseName(where.file_name()), shortFunctionName(where.function_name()),
+          where.line());
+}
+
 } // namespace
 
 void Logger::debug(std::string_view message, SourceLocation where) {
-    write(LogLevel::Debug, message, baseName(where.file_name()), where.function_name(), where.line());
+    writeFrom(LogLevel::Debug, message, where);
 }
 
 void Logger::info(std::string_view message, SourceLocation where) {
-    write(LogLevel::Info, message, baseName(where.file_name()), where.function_name(), where.line());
+    writeFrom(LogLevel::Info, message, where);
 }
 
 void Logger::error(std::string_view message, SourceLocation where) {
-    write(LogLevel::Error, message, baseName(where.file_name()), where.function_name(), where.line());
+    writeFrom(LogLevel::Error, message, where);
 }
 
 void Logger::log(LogLevel level, std::string_view message, std::string_view file, std::string_view function,

@@ -81,6 +81,51 @@ TEST(FileManagerTest, WriteAtomicallyReplacesWholeFile) {
     EXPECT_FALSE(FileManager::readFile(folder / "missing/f"));
 }
 
+// Private state stays the owner's; a file made for the user gets what the umask leaves of rw-rw-rw-,
+// when written anew, when replacing a private file, and when copied from a private one. Copies never
+// overwrite and keep the bytes.
+TEST(FileManagerTest, NewFilesGetTheModeTheirAccessAsks) {
+    testkit::TemporaryFolder folder;
+    using Access = FileManager::NewFileAccess;
+    struct Case {
+        mode_t umask;
+        Access access;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {022, Access::Owner, 0600}, {002, Access::Owner, 0600}, {022, Access::Umask, 0644},
+        {002, Access::Umask, 0664}, {077, Access::Umask, 0600},
+    };
+    const auto modeOf = [](const fs::path& file) {
+        return static_cast<unsigned>(fs::status(file).permissions() & fs::perms::all);
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask 0" << c.umask << ", access " << int(c.access)
+                                        << ", mode 0" << c.mode);
+        const auto base = folder / std::to_string(++index);
+        ASSERT_TRUE(FileManager::createDirectory(base));
+        ASSERT_TRUE(FileManager::writeAtomically(base / "private", "kept"));
+        ASSERT_TRUE(FileManager::writeAtomically(base / "source", "copied"));
+        const mode_t previous = ::umask(c.umask);
+        const bool written = FileManager::writeAtomically(base / "new", "fresh", c.access);
+        const bool replaced = FileManager::writeAtomically(base / "private", "replaced", c.access);
+        const bool copied = FileManager::copyFile(base / "source", base / "copy", c.access);
+        const bool overwrote = FileManager::copyFile(base / "new", base / "private", c.access);
+        ::umask(previous);
+        ASSERT_TRUE(written && replaced && copied);
+        EXPECT_FALSE(overwrote);
+        EXPECT_EQ(modeOf(base / "new"), c.mode);
+        EXPECT_EQ(modeOf(base / "private"), c.mode);
+        EXPECT_EQ(modeOf(base / "copy"), c.mode);
+        EXPECT_EQ(FileManager::readFile(base / "copy"), "copied");
+        EXPECT_EQ(FileManager::readFile(base / "private"), "replaced");
+        EXPECT_EQ(FileManager::contentsOfDirectory(base)->size(), 4u); // no temporary left behind
+    }
+    EXPECT_FALSE(FileManager::copyFile(folder / "missing", folder / "copy", Access::Umask));
+    EXPECT_FALSE(FileManager::fileExists(folder / "copy"));
+}
+
 TEST(FileManagerTest, DiskSpaceIsKnownForExistingPaths) {
     testkit::TemporaryFolder folder;
     auto total = FileManager::totalDiskSpace(folder.path());

@@ -6,9 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,8 +57,56 @@ TEST(LoggerTest, LinesCarryLevelFileFunctionAndLineIntoLogFile) {
         EXPECT_NE(all[i].find(expected[i].location), std::string::npos);
         EXPECT_TRUE(all[i].ends_with(": " + expected[i].message));
     }
-    EXPECT_NE(all[0].find("LinesCarryLevelFileFunctionAndLineIntoLogFile"), std::string::npos);
+    // The test's body is the calling function.
+    EXPECT_NE(all[0].find(" TestBody(): first message"), std::string::npos);
     core::Logger::setStandardErrorEnabled(true);
+}
+
+// Callers whose full signatures carry scopes, templates and long parameter types.
+void logFromLongSignature(const std::filesystem::path&, const std::map<std::string, std::vector<int>>&) {
+    core::Logger::error("free function");
+}
+
+template <typename T> struct Album {
+    Album() { core::Logger::debug("constructor"); }
+    std::vector<T> photosNamed(std::string_view, const std::filesystem::path&) const {
+        core::Logger::info("member of a class template");
+        [] { core::Logger::info("lambda"); }();
+        return {};
+    }
+    bool operator==(const Album&) const {
+        core::Logger::info("operator");
+        return true;
+    }
+};
+
+TEST(LoggerTest, LinesNameTheCallingFunctionByItsShortName) {
+    const testkit::TemporaryFolder folder;
+    auto path = folder / "APP.log";
+    core::Logger::setStandardErrorEnabled(false);
+    ASSERT_TRUE(core::Logger::setLogFile(path));
+    logFromLongSignature("/tmp/x", {});
+    const Album<std::map<std::string, std::filesystem::path>> album;
+    album.photosNamed("name", "/tmp");
+    (void)(album == album);
+    core::Logger::closeLogFile();
+    core::Logger::setStandardErrorEnabled(true);
+
+    std::istringstream lines(readAll(path));
+    std::vector<std::string> all;
+    for (std::string text; std::getline(lines, text);)
+        all.push_back(text);
+    const std::vector<std::string> expected{" logFromLongSignature(): free function", " Album(): constructor",
+                                            " photosNamed(): member of a class template",
+                                            " photosNamed(): lambda", " operator==(): operator"};
+    ASSERT_EQ(all.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(all[i]);
+        EXPECT_TRUE(all[i].ends_with(expected[i]));
+        // Nothing of the signature beyond the name: no scopes, types or template arguments.
+        EXPECT_EQ(all[i].find("::"), std::string::npos);
+        EXPECT_EQ(all[i].find("std"), std::string::npos);
+    }
 }
 
 TEST(LoggerTest, UnopenableFileIsReported) {

@@ -1,5 +1,6 @@
 #include "ChangeTransaction.h"
 
+#include <core/FileManager.h>
 #include <core/Logger.h>
 #include <core/UUID.h>
 
@@ -111,8 +112,10 @@ std::string ChangeTransaction::createAsset(const fs::path& file) {
     if (!staged)
         return {};
     std::error_code error;
-    fs::copy_file(file, *staged, fs::copy_options::none, error);
-    auto identifier = error ? std::nullopt : identifierOfPath(*staged);
+    // A photo in the library is the user's: it gets a new file's mode, not the private mode its source
+    // may have.
+    const bool copied = core::FileManager::copyFile(file, *staged, core::FileManager::NewFileAccess::Umask);
+    auto identifier = copied ? identifierOfPath(*staged) : std::nullopt;
     if (!identifier) {
         fs::remove(*staged, error);
         fail("unwritable-library", "the photo " + file.string() + " cannot be copied into the library");

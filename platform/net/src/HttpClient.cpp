@@ -4,6 +4,7 @@
 
 #include <core/FileManager.h>
 #include <core/Logger.h>
+#include <core/ShortFunctionName.h>
 #include <core/URL.h>
 
 #include <algorithm>
@@ -515,10 +516,11 @@ void HttpClient::Impl::complete(std::unique_ptr<Transfer> transfer, std::optiona
         // The line names the host and the cause, not the request: offline, the pictures of a list all fail
         // the same way at once, and each time the list shows again.
         const auto where = core::SourceLocation::current();
+        const std::string function = core::shortFunctionName(where.function_name());
         m_failureLog.report(std::string("HTTP ") + methodName(transfer->request.method) + " to " +
                                 hostOf(transfer->request.url) + " failed: " + toString(error->code) + " (" +
                                 error->message + ")",
-                            ++m_failures, {where.file_name(), where.function_name(), where.line()});
+                            ++m_failures, {where.file_name(), function, where.line()});
     }
     response.error = std::move(error);
     transfer->task->state = cancelled ? HttpTask::Shared::Cancelled : HttpTask::Shared::Completed;

@@ -110,6 +110,7 @@ public:
 
 protected:
     void setupUI() override;
+    void layoutSubviews() override;
     void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 
 private:
@@ -125,9 +126,16 @@ private:
     BorderSettingStyle* locateSelectedEntry();
     void chooseStyle(int row);
     void chooseSwatch(int row);
+    // Scrolls the swatch of m_centredSwatch and the selected style to the middle of their rows, as far as
+    // each row scrolls.
+    void centreSelection();
 
     std::optional<gfx::Color> m_colorFromPicker;
     std::optional<BorderSettingStyle> m_selectedStyle;
+    // The swatch centred last, and the list's width then: a list that had no width yet (the sheet is
+    // filled before it is placed) centres its selection again once it has one.
+    std::optional<int> m_centredSwatch;
+    std::optional<double> m_centredWidth;
 };
 
 } // namespace panels

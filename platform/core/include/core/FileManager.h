@@ -18,6 +18,15 @@ class FileManager {
 public:
     using Path = std::filesystem::path;
 
+    // Who may read a file the program makes.
+    enum class NewFileAccess {
+        // Its owner alone (mode 0600): the program's own state.
+        Owner,
+        // Whoever the process's umask lets read a new file (0644 under umask 022): pictures made for the
+        // user, which other programs open.
+        Umask,
+    };
+
     // The program's data folder: $CORVANE_HOME when set, else $XDG_DATA_HOME/corvane (by default
     // ~/.local/share/corvane). Created on first use.
     static Path homeDirectory();
@@ -37,6 +46,9 @@ public:
     static bool createDirectory(const Path& path, bool intermediates = true);
     // Copies a file or a folder tree. Never overwrites: false when anything exists at `to`.
     static bool copyItem(const Path& from, const Path& to);
+    // Copies the bytes of one file into a new file `to` with the mode `access` gives a new file, whatever
+    // the mode of `from`. Never overwrites: false when anything exists at `to`; a partial copy is removed.
+    static bool copyFile(const Path& from, const Path& to, NewFileAccess access);
     // Removes a file or a folder tree. False when nothing was there or it could not be removed.
     static bool removeItem(const Path& path);
     // Names of the entries of a folder (hidden ones included), sorted by name. Nothing when unreadable.
@@ -49,8 +61,10 @@ public:
     static std::optional<std::string> readFile(const Path& path);
     // Replaces (or creates) `path` with `bytes` so that readers only ever see the old or the new file:
     // writes a temporary file in the same folder, flushes it to disk, then renames it over `path`. On
-    // failure the temporary file is removed and the old file is left alone. New files get mode 0600.
-    static bool writeAtomically(const Path& path, std::string_view bytes);
+    // failure the temporary file is removed and the old file is left alone. The file gets the mode of a
+    // new file for `access`, also when it replaces one.
+    static bool writeAtomically(const Path& path, std::string_view bytes,
+                                NewFileAccess access = NewFileAccess::Owner);
 
     // Removes the temporary files writeAtomically() leaves when the process ends between writing and
     // renaming (".<name>.tmp-XXXXXX", regular files only) that were last changed more than `age` ago, in

@@ -11,7 +11,8 @@ enum class LogLevel { Debug, Info, Error };
 
 // Process-wide log: one line per call, "<local time> [LEVEL] <file>:<line> <function>: <message>",
 // written to standard error and, once setLogFile() succeeded, appended to that file. Any thread; lines
-// from different threads never interleave.
+// from different threads never interleave. The calling function is named by its short name, "loadData()"
+// (shortFunctionName()).
 class Logger {
 public:
     static void debug(std::string_view message, SourceLocation where = SourceLocation::current());
