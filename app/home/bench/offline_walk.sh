@@ -11,15 +11,14 @@
 # $TMPDIR/offline-walk) holds the home, app.log, screenshots of the first round and summary.txt.
 # The program and its display are started here as `try-app start` does, but on a free display of
 # their own (try-app's is fixed, and the machine is shared); every later step is a try-app command.
-# Needs what try-app needs.
+# Needs try-app (TRY_APP, else on PATH) and what it needs.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../../.." && pwd)
 build=${1:-build}
 minutes=${2:-10}
 program=${3:-$build/app/Corvane}
-try=${TRY_APP:-$root/../../shared/tools/try-app}
-[ -x "$try" ] || try=/work/shared/tools/try-app
+# try-app is not part of the project: named by TRY_APP, else found on PATH.
+try=${TRY_APP:-$(command -v try-app || true)}
+[ -n "$try" ] && [ -x "$try" ] || { echo "offline_walk: try-app not found: put it on PATH or name it in TRY_APP" >&2; exit 2; }
 export TRY_DIR=${TRY_DIR:-${TMPDIR:-/tmp}/offline-walk}
 dir=$TRY_DIR
 rm -rf "$dir" && mkdir -p "$dir"
