@@ -10,6 +10,8 @@ int fuzz_jpeg_decode(const uint8_t* data, size_t size);
 int fuzz_webp_decode(const uint8_t* data, size_t size);
 int fuzz_gif_decode(const uint8_t* data, size_t size);
 int fuzz_svg_decode(const uint8_t* data, size_t size);
+// The SVG allowlist check, then a drawing at 512 × 512 of what passes.
+int fuzz_svg_draw(const uint8_t* data, size_t size);
 int fuzz_json(const uint8_t* data, size_t size);
 int fuzz_property_list(const uint8_t* data, size_t size);
 int fuzz_strings_table(const uint8_t* data, size_t size);

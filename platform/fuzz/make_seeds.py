@@ -126,6 +126,58 @@ write("svg_decode", "gzip", gzipped("<svg>.svgz", svg('<rect width="64" height="
 write("svg_decode", "style_sheet_pi", '<?xml-stylesheet href="data:text/css,rect%7Bfill:red%7D"?>' + svg(""))
 write("svg_decode", "use_cycle", svg('<g id="g"><use xlink:href="#g"/></g>'))
 
+
+# Shape icons as they come from the network, for the allowlist check and a drawing at 512 x 512: an
+# ordinary shape, filter functions in every spelling, and what the allowlist lets through at its limits.
+def icon(body):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="100" height="100" viewBox="0 0 100 100">' + body + "</svg>")
+
+
+def squares(count, attributes=""):
+    return ('<rect width="100" height="100" %s/>' % attributes) * count
+
+
+def zigzag(segments, span):
+    state, path = 12345, "M0 0"
+    for _ in range(segments):
+        state = (state * 1103515245 + 12345) % 2**32
+        x = (state >> 8) % span
+        state = (state * 1103515245 + 12345) % 2**32
+        path += " L%d %d" % (x, (state >> 8) % span)
+    return path
+
+
+with open(os.path.join("..", "..", "app", "resources", "Shape", "Basic", "shape_basic_11.svg"), "rb") as shape:
+    write("svg_draw", "shape_basic_11.svg", shape.read())
+write("svg_draw", "gradients_clip_use", icon(
+    '<defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    '</linearGradient><clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>'
+    '<g id="s"><path d="M0 0 L10 0 L5 10 Z"/></g></defs>'
+    '<rect width="100" height="100" fill="url(#g)" clip-path="url(#c)"/>'
+    '<use xlink:href="#s" transform="scale(2) rotate(10)"/>'
+    '<style>.a { stroke: #000; stroke-dasharray: 3 1 }</style><circle class="a" cx="50" cy="50" r="30"/>'))
+write("svg_draw", "blur_chain_attribute", icon(squares(10, 'filter="' + " ".join(["blur(40)"] * 30) + '"')))
+write("svg_draw", "drop_shadow_style", icon(squares(30, 'style="filter: drop-shadow(0 0 30px black) blur(30px)"')))
+write("svg_draw", "blur_style_sheet_900", icon("<style>rect { filter: blur(20px) }</style>" + squares(900)))
+write("svg_draw", "filter_escaped", icon(squares(30, 'style="f\\69lter: blur(30px)"')))
+write("svg_draw", "filter_commented", icon("<style>/* a */rect/* b */{/* c */filter/* d */:blur(30px)}</style>"
+                                           + squares(30)))
+write("svg_draw", "filter_split_by_xml_comment", icon("<style>rect { fil<!-- -->ter: blur(30px) }</style>"
+                                                      + squares(30)))
+write("svg_draw", "dasharray_20000_entries", icon('<path d="%s" fill="none" stroke="black" stroke-dasharray="%s"/>'
+                                                  % (zigzag(990, 100), " ".join(["0.001"] * 20000))))
+write("svg_draw", "tiny_dashes_far", icon('<path d="%s" fill="none" stroke="black" stroke-dasharray="0.01"/>'
+                                          % zigzag(990, 100000)))
+write("svg_draw", "wide_round_stroke_990", icon('<path d="%s" fill="none" stroke="black" stroke-width="100000" '
+                                                'stroke-linejoin="round" stroke-linecap="round"/>' % zigzag(990, 100)))
+write("svg_draw", "huge_stroked_circles", icon('<circle cx="50" cy="50" r="1000000" fill="none" stroke="black" '
+                                               'stroke-width="1000000"/>' * 40))
+write("svg_draw", "letters_990", icon('<text x="0" y="100" font-size="150">' + "W" * 990 + "</text>"))
+write("svg_draw", "tiny_pattern_tiles", icon('<pattern id="p" width="0.05" height="0.05" patternUnits="userSpaceOnUse">'
+                                             '<rect width="0.025" height="0.025"/></pattern>'
+                                             + squares(30, 'fill="url(#p)"')))
+
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 
 
@@ -194,9 +246,10 @@ def jpeg_segment(marker, body):
     return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
 
 
-def jpeg_without_data(width, height, components, progressive, scans, ended):
+def jpeg_without_data(width, height, components, progressive, scans, ended, after_first_scan=b""):
     """One all-ones quantisation table, one-code Huffman tables, the frame, then scan headers without
-    entropy data: a DC scan of every component, then AC scans of one component each."""
+    entropy data: a DC scan of every component, then AC scans of one component each. `after_first_scan`
+    goes between the first scan header and the next marker."""
     out = b"\xff\xd8" + jpeg_segment(0xDB, b"\x00" + b"\x01" * 64)
     out += jpeg_segment(0xC2 if progressive else 0xC0, struct.pack(">BHHB", 8, height, width, components) +
                         b"".join(bytes([c, 0x11, 0]) for c in range(1, components + 1)))
@@ -209,7 +262,28 @@ def jpeg_without_data(width, height, components, progressive, scans, ended):
         else:
             header = bytes([1, 1 + scan % components, 0, 1, 63, 0])
         out += jpeg_segment(0xDA, header)
+        if scan == 0:
+            out += after_first_scan
     return out + (b"\xff\xd9" if ended else b"")
+
+
+def refinement_runs(width, height, refinements):
+    """A grey progressive JPEG whose DC scan holds a bit a block and whose AC refinement scans are runs of
+    end-of-band codes of 32,767 blocks each: every block visited in every scan for a few bytes."""
+    out = b"\xff\xd8" + jpeg_segment(0xDB, b"\x00" + b"\x01" * 64)
+    out += jpeg_segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + bytes([1, 0x11, 0]))
+    for table, symbol in ((0x00, 0x00), (0x10, 0xE0)):
+        out += jpeg_segment(0xC4, bytes([table, 1]) + bytes(15) + bytes([symbol]))
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    out += jpeg_segment(0xDA, bytes([1, 1, 0, 0, 0, 0])) + bytes((blocks + 7) // 8)
+    runs = (blocks + 32766) // 32767
+    bits = "".join("0" + "1" * 14 for _ in range(runs))
+    bits += "1" * (-len(bits) % 8)
+    data = b"".join(bytes([int(bits[i:i + 8], 2)]) + (b"\x00" if bits[i:i + 8] == "11111111" else b"")
+                    for i in range(0, len(bits), 8))
+    for _ in range(refinements):
+        out += jpeg_segment(0xDA, bytes([1, 1, 0, 1, 63, 0x10])) + data
+    return out + b"\xff\xd9"
 
 
 write("jpeg_decode", "progressive-1000-scans-8000x8000.jpg", jpeg_without_data(8000, 8000, 1, True, 1000, True))
@@ -217,6 +291,16 @@ write("jpeg_decode", "progressive-colour-8000x8000.jpg", jpeg_without_data(8000,
 write("jpeg_decode", "progressive-header-60000x60000.jpg", jpeg_without_data(60000, 60000, 1, True, 1, False))
 write("jpeg_decode", "baseline-header-60000x60000.jpg", jpeg_without_data(60000, 60000, 1, False, 1, False))
 write("jpeg_decode", "baseline-cut-before-data-7000x5700.jpg", jpeg_without_data(7000, 5700, 3, False, 1, False))
+write("jpeg_decode", "baseline-data-stops-at-end-marker-7000x5700.jpg",
+      jpeg_without_data(7000, 5700, 3, False, 1, False) + b"\x00\x00\xff\xd9")
+for name, between in (("tem", b"\xff\x01"), ("restart", b"\xff\xd3"), ("fill", b"\xff" * 1000)):
+    write("jpeg_decode", "progressive-1000-scans-%s-8000x8000.jpg" % name,
+          jpeg_without_data(8000, 8000, 1, True, 1000, True, between))
+write("jpeg_decode", "progressive-20000-scans-64x64.jpg", jpeg_without_data(64, 64, 1, True, 20000, True))
+write("jpeg_decode", "refinement-runs-5-scans-8000x8000.jpg", refinement_runs(8000, 8000, 4))
+with open(os.path.join("corpus", "jpeg_decode", "rgb_6x5"), "rb") as source:
+    write("jpeg_decode", "video-after-end-marker.jpg",
+          source.read() + b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00" + bytes(range(251)) * 16)
 
 rows_16_bytes = zlib.compress(bytes(16), 9)
 write("png_decode", "image-data-short-of-7999x7999.png",
@@ -233,6 +317,11 @@ unused = b"".join(b"\xff" + bytes([i]) * 255 for i in range(95))
 write("gif_decode", "corner-frames-with-unused-data-7999x7999.gif", corners[:-2] + unused + corners[-2:])
 two_frames = gif(8, 8, [(0, 0, 8, 8, 1), (0, 0, 8, 8, 1)])
 write("gif_decode", "cut-in-second-frame.gif", two_frames[:len(two_frames) * 3 // 4])
+
+# Phones append a video after a picture's end mark.
+video = b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00" + bytes(range(251)) * 16
+write("png_decode", "video-after-iend.png", png(3, 2) + video)
+write("gif_decode", "video-after-trailer.gif", two_frames + video)
 
 
 def webp_chunk(fourcc, payload):

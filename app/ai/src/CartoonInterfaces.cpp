@@ -4,6 +4,7 @@
 #include <ai/CartoonResultViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenFonts.h>
 
@@ -13,7 +14,6 @@
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
@@ -51,7 +51,7 @@ Page makePage(double pictureSide, const std::shared_ptr<ui::View>& below) {
     page.root = ui::make<ui::View>(foundation::kScreenCanvas);
     page.root->setBackgroundColor(foundation::ColorUtilities::background1());
     page.close = ui::make<ui::Button>();
-    page.close->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*page.close, "edit_close");
     page.close->setAccessibilityIdentifier("close");
     page.image = ui::make<ui::ImageView>();
     page.image->setContentMode(ui::ContentMode::ScaleAspectFit);

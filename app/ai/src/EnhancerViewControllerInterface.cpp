@@ -3,6 +3,7 @@
 #include <ai/EnhancerComparedView.h>
 #include <ai/EnhancerViewController.h>
 
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/PageBanner.h>
 
@@ -31,10 +32,10 @@ std::vector<std::shared_ptr<ui::Object>> enhancerViewControllerInterface(ui::Obj
     auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
     auto close = ui::make<ui::Button>();
-    close->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*close, "edit_close");
     close->setAccessibilityIdentifier("close");
     auto save = ui::make<ui::Button>();
-    save->setImage(ui::ImageAssets::named("cutout_save"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*save, "cutout_save");
     save->setAccessibilityIdentifier("save");
     auto images = ui::make<EnhancerComparedView>();
     auto compare = ui::make<ui::Button>();

@@ -6,6 +6,7 @@
 
 #include <foundation/ColorUtilities.h>
 #include <foundation/EditSlider.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/PageBanner.h>
 #include <foundation/ScreenFonts.h>
@@ -53,9 +54,11 @@ std::shared_ptr<ui::Label> smallLabel(gfx::TextAlignment alignment) {
 std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui::Object* owner) {
     auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
-    auto close = iconButton("edit_close", "close");
+    auto close = foundation::ExitMark::makeButton("edit_close", "close");
+    close->setAccessibilityIdentifier("close");
     auto help = iconButton("cutout_help", "help");
-    auto save = iconButton("cutout_save", "save");
+    auto save = foundation::ExitMark::makeButton("cutout_save", "save");
+    save->setAccessibilityIdentifier("save");
     auto board = ui::make<DrawingBoard>();
     auto undo = iconButton("edit_undo", "undo");
     auto redo = iconButton("edit_redo", "redo");

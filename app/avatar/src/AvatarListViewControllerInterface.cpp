@@ -6,6 +6,7 @@
 #include <panels/TemplateMenuView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
@@ -86,9 +87,7 @@ std::vector<std::shared_ptr<ui::Object>> avatarListViewControllerInterface(ui::O
 
     auto topBar = ui::make<ui::View>();
     topBar->setBackgroundColor(foundation::ColorUtilities::background5());
-    auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named("edit_bar_arr_down"), ui::ControlState::Normal);
-    back->setAccessibilityLabel("Back");
+    auto back = foundation::ExitMark::makeButton("edit_bar_arr_down", "Back");
     back->setAccessibilityIdentifier("back");
     topBar->addSubview(back);
     root->topBar = topBar;

@@ -2,9 +2,9 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/ScreenMetrics.h>
 
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/PanGestureRecognizer.h>
 #include <ui/PinchGestureRecognizer.h>
@@ -45,10 +45,7 @@ foundation::BaseButton& CutoutPreviewController::backButton() {
         m_backButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
         m_backButton->setEdgeInsets({-10, -10, -10, -10});
         m_backButton->setFrame({16, foundation::safeAreaTop() + 10, 24, 24});
-        if (auto icon = ui::ImageAssets::named("cutout_back"))
-            m_backButton->setImage(icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
-                                   ui::ControlState::Normal);
-        m_backButton->setTintColor(gfx::Color::white());
+        foundation::ExitMark::apply(*m_backButton, "cutout_back", gfx::Color::white());
         m_backButton->addTarget(*this, &CutoutPreviewController::backAction, ui::ControlEvent::TouchUpInside);
     }
     return *m_backButton;

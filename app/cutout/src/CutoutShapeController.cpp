@@ -11,13 +11,13 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/ImageUtilities.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
 #include <foundation/ads/GADManager.h>
 
 #include <ui/GradientLayer.h>
-#include <ui/ImageAssets.h>
 #include <ui/Layer.h>
 #include <ui/NavigationController.h>
 #include <ui/PanGestureRecognizer.h>
@@ -55,11 +55,6 @@ std::shared_ptr<Recognizer> makeRecognizer(CutoutShapeController& screen,
     return recognizer;
 }
 
-std::shared_ptr<gfx::Image> templateImage(const char* name) {
-    auto image = ui::ImageAssets::named(name);
-    return image ? image->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : nullptr;
-}
-
 } // namespace
 
 CutoutShapeController::CutoutShapeController()
@@ -74,28 +69,65 @@ void CutoutShapeController::setData(std::optional<CutoutShapeStyleModel> data) {
     preview.setOriginalImage(m_image);
     preview.setMaskImage(nullptr);
     preview.setTrans(gfx::AffineTransform::identity());
-    // The stored shape first (its choice resets the transform), then the stored transform over it.
+    // The stored shape first (its choice resets the transform), then the stored transform over it. The
+    // shape's document comes later: its arrival keeps the stored transform when no other choice came first.
+    m_restored.reset();
+    // A mask still being drawn for an earlier photo is not shown.
+    ++m_masksAsked;
+    m_pendingMask.reset();
     if (!m_data->id.empty())
         menuView().selectItem(m_data->id, true);
     if (!m_data->trans.isIdentity()) {
         m_transform = ShapeTransform::decompose(m_data->trans);
         preview.setTrans(m_transform.composed());
+        m_restored = Restored{menuView().choices(), m_transform};
     }
 }
 
 void CutoutShapeController::updateShapeMask(const std::optional<SVGDocument>& document) {
     auto& preview = shapeView();
+    ++m_masksAsked;
+    m_pendingMask.reset();
+    std::optional<ShapeTransform> restored;
+    if (m_restored && m_restored->choice == menuView().choices())
+        restored = m_restored->transform;
+    m_restored.reset();
     if (!document) {
         preview.setMaskImage(nullptr);
-        preview.setTrans(gfx::AffineTransform::identity());
+        if (restored) {
+            m_transform = *restored;
+            preview.setTrans(m_transform.composed());
+        } else {
+            preview.setTrans(gfx::AffineTransform::identity());
+        }
+        confirmIfAsked();
         return;
     }
-    if (!m_image)
+    if (!m_image) {
+        confirmIfAsked();
         return;
-    auto mask = ShapeGeometry::shapeMask(*document, m_image->size());
-    m_transform = {};
-    preview.setMaskImage(std::move(mask));
-    preview.setTrans(gfx::AffineTransform::identity());
+    }
+    m_transform = restored.value_or(ShapeTransform{});
+    preview.setMaskImage(nullptr);
+    preview.setTrans(m_transform.composed());
+    // The mask is drawn at the photo's size, which may take up to a second: on the screen's queue, which
+    // a confirm that follows waits behind and reads it from.
+    auto pending = std::make_shared<PendingMask>();
+    m_pendingMask = pending;
+    const std::uint64_t asked = m_masksAsked;
+    std::weak_ptr<CutoutShapeController> weak = weakAs<CutoutShapeController>();
+    m_doneQueue.async(
+        [weak = std::move(weak), pending, document = *document, size = m_image->size(), asked]() mutable {
+            pending->mask = ShapeGeometry::shapeMask(document, size);
+            core::DispatchQueue::main().async([weak = std::move(weak), mask = pending->mask, asked] {
+                auto self = weak.lock();
+                if (!self || self->m_masksAsked != asked)
+                    return;
+                self->m_pendingMask.reset();
+                self->shapeView().setMaskImage(mask);
+            });
+        });
+    confirmIfAsked();
 }
 
 void CutoutShapeController::applyTransform() {
@@ -144,20 +176,40 @@ void CutoutShapeController::ensureAction() {
     auto root = view();
     auto loading = ui::make<help::CutoutDoneLoadingView>(root->bounds());
     root->addSubview(loading);
+    // A shape just chosen is still being opened: the confirm follows its arrival.
+    if (menuView().opening()) {
+        m_confirmAfterChoice = loading;
+        return;
+    }
+    confirm(loading);
+}
 
+void CutoutShapeController::confirmIfAsked() {
+    if (!m_confirmAfterChoice)
+        return;
+    auto loading = std::move(*m_confirmAfterChoice);
+    m_confirmAfterChoice.reset();
+    confirm(std::move(loading));
+}
+
+void CutoutShapeController::confirm(std::weak_ptr<ui::View> weakLoading) {
     // Everything the render reads is taken here, on the main thread; the queue works on these copies.
     const gfx::Size area = bitmapView().bounds().size;
-    const ShapeRender render{m_image, shapeView().maskImage(), m_transform.composed(), area};
+    const ShapeRender shown{m_image, shapeView().maskImage(), m_transform.composed(), area};
+    // A mask still being drawn is drawn before this runs, on the same queue.
+    const std::shared_ptr<const PendingMask> pending = m_pendingMask;
     const auto selected = menuView().selectShape();
     const std::string id = selected ? selected->packageID : std::string();
     const gfx::AffineTransform trans = m_transform.composed();
     const std::shared_ptr<gfx::Image> photo = m_data ? m_data->image : nullptr;
     std::weak_ptr<CutoutShapeController> weak = weakAs<CutoutShapeController>();
-    std::weak_ptr<ui::View> weakLoading = loading;
-    m_doneQueue.async([weak, weakLoading, render, id, trans, photo] {
+    m_doneQueue.async([weak, weakLoading, shown, pending, id, trans, photo] {
         // Only looked at here: the screen is never owned (and so never released) off the main thread.
         if (weak.expired())
             return;
+        ShapeRender render = shown;
+        if (pending)
+            render.mask = pending->mask;
         auto [cut, mask] = render.render();
         if (mask && photo)
             mask = ShapeGeometry::normalizedMask(mask, *photo);
@@ -276,8 +328,7 @@ foundation::BaseButton& CutoutShapeController::closeButton() {
     if (!m_closeButton) {
         m_closeButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
         m_closeButton->setFrame({16, 10, 24, 24});
-        m_closeButton->setImage(templateImage("cutout_shape_close"), ui::ControlState::Normal);
-        m_closeButton->setTintColor(foundation::ColorUtilities::text1());
+        foundation::ExitMark::apply(*m_closeButton, "cutout_shape_close");
         m_closeButton->addTarget(*this, &CutoutShapeController::closeAction, ui::ControlEvent::TouchUpInside);
     }
     return *m_closeButton;
@@ -287,8 +338,7 @@ foundation::BaseButton& CutoutShapeController::ensureButton() {
     if (!m_ensureButton) {
         m_ensureButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
         m_ensureButton->setFrame({foundation::screenWidth() - 40, 10, 24, 24});
-        m_ensureButton->setImage(templateImage("cutout_shape_ensure"), ui::ControlState::Normal);
-        m_ensureButton->setTintColor(foundation::ColorUtilities::text1());
+        foundation::ExitMark::apply(*m_ensureButton, "cutout_shape_ensure");
         m_ensureButton->addTarget(*this, &CutoutShapeController::ensureAction,
                                   ui::ControlEvent::TouchUpInside);
     }

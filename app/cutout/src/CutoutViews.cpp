@@ -14,6 +14,7 @@
 #include <foundation/EditSlider.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
 #include <foundation/ads/GADManager.h>
@@ -186,7 +187,8 @@ ui::View& CutoutViews::navBar() {
 
 foundation::BaseButton& CutoutViews::backButton() {
     if (!m_backButton) {
-        m_backButton = makeNavButton({16, 12, 24, 24}, "cutout_back");
+        m_backButton = makeButton({16, 12, 24, 24});
+        foundation::ExitMark::apply(*m_backButton, "cutout_back");
         onTap(*m_backButton, m_handlers.back);
     }
     return *m_backButton;
@@ -233,7 +235,8 @@ foundation::BaseButton& CutoutViews::helpButton() {
 
 foundation::BaseButton& CutoutViews::saveButton() {
     if (!m_saveButton) {
-        m_saveButton = makeNavButton({screenWidth() - 40, 12, 24, 24}, "cutout_save");
+        m_saveButton = makeButton({screenWidth() - 40, 12, 24, 24});
+        foundation::ExitMark::apply(*m_saveButton, "cutout_save");
         onTap(*m_saveButton, m_handlers.save);
     }
     return *m_saveButton;

@@ -6,6 +6,7 @@
 #include <foundation/AppConfig.h>
 #include <foundation/ColorUtilities.h>
 
+#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/UserDefaults.h>
 
@@ -114,12 +115,24 @@ void ShapeMenuCell::traitCollectionDidChange(const ui::TraitCollection& previous
 void ShapeMenuCell::setData(std::optional<materials::CutoutShapeItemModel> data) {
     if (!data)
         return;
+    const bool sameShape = m_data && m_data->packageID == data->packageID;
     m_data = std::move(data);
     const auto path = m_data->localPicturePath();
     if (path && m_data->isDownloaded()) {
-        auto document = SVGDocument::open(*path);
-        contenImageView().setImage(document ? asTemplate(document->render(document->naturalSize()))
-                                            : nullptr);
+        // The same shape keeps its picture until the new one is drawn; another shows nothing meanwhile.
+        if (!sameShape)
+            contenImageView().setImage(nullptr);
+        std::weak_ptr<ShapeMenuCell> weak = weakAs<ShapeMenuCell>();
+        iconQueue().async([weak = std::move(weak), path = *path, packageID = m_data->packageID]() mutable {
+            auto document = SVGDocument::open(path);
+            auto image = document ? asTemplate(document->render(document->naturalSize())) : nullptr;
+            core::DispatchQueue::main().async(
+                [weak = std::move(weak), packageID = std::move(packageID), image = std::move(image)] {
+                    auto self = weak.lock();
+                    if (self && self->m_data && self->m_data->packageID == packageID)
+                        self->contenImageView().setImage(image);
+                });
+        });
     } else {
         contenImageView().setImage(nullptr);
         std::weak_ptr<ShapeMenuCell> weak = weakAs<ShapeMenuCell>();
@@ -161,22 +174,40 @@ void ShapeMenuCell::fetch(const materials::CutoutShapeItemModel& item,
                 core::Logger::error("The picture of shape " + item.packageID + " could not be fetched");
                 return;
             }
-            if (!item.isDownloaded()) {
-                // The loader's copy of the fetched bytes, which may not be on its disk yet.
-                const auto bytes = loader.diskCache().data(key);
-                if (!bytes || !ShapeStore::storeSvg(item, *bytes)) {
-                    if (!bytes)
-                        core::Logger::error("The picture of shape " + item.packageID +
-                                            " is not in the cache");
-                    // Nothing of it stays cached: the next try asks the host again.
-                    loader.diskCache().remove(key);
-                    loader.memoryCache().remove(key + "#max=" + std::to_string(thumbnailPixels));
-                    return;
-                }
+            if (item.isDownloaded()) {
+                if (shown)
+                    shown(result.image);
+                return;
             }
-            if (shown)
-                shown(result.image);
+            // Nothing of a picture that is not kept stays cached: the next try asks the host again.
+            auto forget = [key] {
+                auto& loader = net::ImageLoader::shared();
+                loader.diskCache().remove(key);
+                loader.memoryCache().remove(key + "#max=" + std::to_string(thumbnailPixels));
+            };
+            // The loader's copy of the fetched bytes, which may not be on its disk yet.
+            auto bytes = loader.diskCache().data(key);
+            if (!bytes) {
+                core::Logger::error("The picture of shape " + item.packageID + " is not in the cache");
+                forget();
+                return;
+            }
+            // Checking the picture before it is kept costs what drawing it does: not on the main queue.
+            iconQueue().async([item, bytes = std::move(*bytes), image = result.image, shown, forget] {
+                const bool stored = ShapeStore::storeSvg(item, bytes);
+                core::DispatchQueue::main().async([stored, image, shown, forget] {
+                    if (!stored)
+                        forget();
+                    else if (shown)
+                        shown(image);
+                });
+            });
         });
+}
+
+core::DispatchQueue ShapeMenuCell::iconQueue() {
+    static const core::DispatchQueue queue("com.Corvane.shape.icons");
+    return queue;
 }
 
 } // namespace cutout

@@ -8,6 +8,7 @@
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
 
+#include <core/DispatchQueue.h>
 #include <core/Logger.h>
 #include <core/SafeFileStem.h>
 #include <core/UserDefaults.h>
@@ -199,17 +200,29 @@ void ShapeMenuView::didSelectItem(ui::CollectionView& view, const ui::IndexPath&
     const auto path = item.localPicturePath();
     if (!path || !item.isDownloaded())
         return;
-    auto document = SVGDocument::open(*path);
     m_selectShape = item;
     noneSelectView().setHidden(true);
-    if (selectShapeHandle)
-        selectShapeHandle(std::move(document));
+    // Opening the document checks and draws it, off the main queue; only the latest choice is handed on.
+    const std::uint64_t choice = ++m_choices;
+    std::weak_ptr<ShapeMenuView> weak = weakAs<ShapeMenuView>();
+    ShapeMenuCell::iconQueue().async([weak = std::move(weak), path = *path, choice]() mutable {
+        auto document = SVGDocument::open(path);
+        core::DispatchQueue::main().async([weak = std::move(weak), document = std::move(document), choice] {
+            auto self = weak.lock();
+            if (!self || self->m_choices != choice)
+                return;
+            self->m_handed = choice;
+            if (self->selectShapeHandle)
+                self->selectShapeHandle(document);
+        });
+    });
 }
 
 void ShapeMenuView::noneAction() {
     collectionView().reloadData();
     noneSelectView().setHidden(false);
     m_selectShape.reset();
+    m_handed = ++m_choices;
     if (selectShapeHandle)
         selectShapeHandle(std::nullopt);
 }

@@ -3,10 +3,9 @@
 #include <cutout/SimplifyAICutoutViewController.h>
 
 #include <foundation/BaseButton.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 
 #include <gfx/Color.h>
@@ -56,10 +55,7 @@ std::vector<std::shared_ptr<ui::Object>> simplifyAICutoutViewControllerInterface
     root->addSubview(root->container);
 
     auto cancel = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
-    if (auto icon = ui::ImageAssets::named("alert_close"))
-        cancel->setImage(icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
-                         ui::ControlState::Normal);
-    cancel->setTintColor(gfx::Color::white());
+    foundation::ExitMark::apply(*cancel, "alert_close", gfx::Color::white());
     root->cancel = cancel;
     root->addSubview(cancel);
 

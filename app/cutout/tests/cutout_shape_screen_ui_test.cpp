@@ -102,9 +102,10 @@ TEST_F(ShapeScreenTest, ConfirmWithoutAShapeGivesThePhotoTrimmedAndNoMask) {
 TEST_F(ShapeScreenTest, ConfirmRightAfterChoosingAShapeGivesTheIdentityAndTheShapesCutOut) {
     auto shapeScreen =
         openShapeScreen(shapeData(photo({400, 400}, gfx::Color::rgb(1, 0, 0), gfx::Color::rgb(1, 0, 0), 1)));
+    // The shape's document and mask are made off the main queue: the confirm waits for them.
     shapeScreen->menuView().selectItem("shape_basic_3", true);
-    ASSERT_TRUE(shapeScreen->shapeView().maskImage());
     ASSERT_TRUE(confirm(*shapeScreen));
+    ASSERT_TRUE(shapeScreen->shapeView().maskImage());
     const auto& result = shapeResults[0];
     EXPECT_EQ(result.id, "shape_basic_3");
     EXPECT_TRUE(result.trans.isIdentity());
@@ -120,6 +121,7 @@ TEST_F(ShapeScreenTest, MovePinchAndRotationCombineAndAStoredPlacementComesBack)
     auto shapeScreen =
         openShapeScreen(shapeData(photo({400, 300}, gfx::Color::rgb(1, 0, 0), gfx::Color::rgb(0, 0, 1), 1)));
     shapeScreen->menuView().selectItem("shape_basic_1", true);
+    ASSERT_TRUE(runUntil([&] { return shapeScreen->shapeView().maskImage() != nullptr; }));
     const gfx::Point centre =
         shapeScreen->bitmapView().convert(shapeScreen->bitmapView().bounds().center(), nullptr);
     host::HeadlessHost::TwoFingerMotion motion;
@@ -145,7 +147,7 @@ TEST_F(ShapeScreenTest, MovePinchAndRotationCombineAndAStoredPlacementComesBack)
         photo({400, 300}, gfx::Color::rgb(1, 0, 0), gfx::Color::rgb(0, 0, 1), 1), stored.id, stored.trans));
     ASSERT_TRUE(again->menuView().selectShape());
     EXPECT_EQ(again->menuView().selectShape()->packageID, "shape_basic_1");
-    EXPECT_TRUE(again->shapeView().maskImage());
+    EXPECT_TRUE(runUntil([&] { return again->shapeView().maskImage() != nullptr; }));
     const gfx::AffineTransform restored = again->shapeView().trans();
     for (auto [got, want] : {std::pair{restored.a, stored.trans.a},
                              {restored.b, stored.trans.b},

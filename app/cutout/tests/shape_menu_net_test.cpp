@@ -232,12 +232,13 @@ TEST_F(ShapeMenuTest, AStoredShapeShowsAsATemplateAndChoosingItHandsOverItsDocum
     copyBuiltInShapes();
     writeList({{"shape_basic_1", "corvane/shape/basic/shape_basic_1.svg"}});
     auto menu = openMenu();
+    // Drawn off the main queue, the picture arrives a little later.
+    ASSERT_TRUE(pumpUntil([&] { return cell(*menu, 0) && cell(*menu, 0)->contenImageView().image(); }));
     auto* shown = cell(*menu, 0);
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(shown->contenImageView().image());
     EXPECT_EQ(shown->contenImageView().image()->renderingMode(), gfx::Image::RenderingMode::AlwaysTemplate);
     EXPECT_TRUE(shown->downloadImageView().isHidden());
     tapItem(*menu, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !handled.empty(); }));
     EXPECT_EQ(handled, std::vector<bool>{true});
     ASSERT_TRUE(menu->selectShape());
     EXPECT_EQ(menu->selectShape()->packageID, "shape_basic_1");
@@ -263,6 +264,7 @@ TEST_F(ShapeMenuTest, AShapeWithoutFileIsFetchedStoredAndBadgedUntilChosen) {
     EXPECT_TRUE(net::ImageLoader::shared().diskCache().data("/res/" + icon));
 
     tapItem(*menu, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !handled.empty(); }));
     EXPECT_EQ(handled, std::vector<bool>{true});
     EXPECT_EQ(core::UserDefaults::standard().boolForKey("cutout_shape_star_1"), std::optional<bool>(true));
     EXPECT_TRUE(cell(*menu, 0)->downloadImageView().isHidden());

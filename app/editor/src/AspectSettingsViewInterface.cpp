@@ -3,11 +3,11 @@
 #include <editor/AspectSettingsView.h>
 
 #include <foundation/AspectOptionsView.h>
+#include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 #include <ui/View.h>
 
@@ -47,21 +47,17 @@ protected:
     }
 };
 
-std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
-    button->setAccessibilityLabel(label);
-    return button;
-}
-
 } // namespace
 
 std::vector<std::shared_ptr<ui::Object>> aspectSettingsViewInterface(ui::Object* owner) {
     auto root = ui::make<AspectPanelContent>(gfx::Rect{0, 0, 390, kPanelHeight});
     root->setBackgroundColor(gfx::Color::white());
-    root->cancelButton = iconButton("edit_panel_cancel", "cancel");
+    // The panel stays white in both appearances, so its marks keep one dark tint.
+    root->cancelButton =
+        foundation::ExitMark::makeButton("edit_panel_cancel", "cancel", foundation::ColorUtilities::black1());
     root->addSubview(root->cancelButton);
-    root->confirmButton = iconButton("edit_panel_confirm", "confirm");
+    root->confirmButton = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm",
+                                                           foundation::ColorUtilities::black1());
     root->addSubview(root->confirmButton);
     root->title = ui::make<ui::Label>();
     root->title->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));

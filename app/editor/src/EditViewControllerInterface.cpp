@@ -13,6 +13,7 @@
 #include <panels/EditBarView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 
 #include <gfx/Font.h>
 #include <gfx/Image.h>
@@ -114,8 +115,7 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
 
     // Top bar.
     auto topBar = constrained(ui::make<EditTopBar>());
-    topBar->close = iconButton("edit_close");
-    topBar->close->setAccessibilityLabel("close");
+    topBar->close = foundation::ExitMark::makeButton("edit_close", "close");
     topBar->preview = ui::make<ui::Button>();
     topBar->preview->setImage(ui::ImageAssets::named("eye_fill"), ui::ControlState::Normal);
     topBar->undo = iconButton("edit_undo");

@@ -3,6 +3,7 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/NetworkStatusAnimationView.h>
 #include <foundation/NetworkStatusViewController.h>
@@ -87,7 +88,7 @@ std::vector<std::shared_ptr<ui::Object>> networkStatusViewControllerInterface(ui
     root->tryAgain->layer()->setCornerRadius(kButtonHeight / 2);
 
     root->close = ui::make<BaseButton>();
-    root->close->setImage(ui::ImageAssets::named("network_status_close"), ui::ControlState::Normal);
+    ExitMark::apply(*root->close, "network_status_close");
     root->close->setAccessibilityLabel("Close");
 
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{

@@ -1,10 +1,10 @@
 #include <foundation/PopupCard.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 
 #include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
 #include <ui/View.h>
@@ -67,7 +67,8 @@ std::shared_ptr<BaseButton> PopupCard::makePillButton(gfx::Rect frame) {
 std::shared_ptr<BaseButton> PopupCard::makeCloseButton(double cardWidth, double inset) {
     auto close =
         ui::make<BaseButton>(gfx::Rect{cardWidth - kCloseSide - inset, inset, kCloseSide, kCloseSide});
-    close->setImage(ui::ImageAssets::named("alert_close"), ui::ControlState::Normal);
+    // The cards stay light in both appearances.
+    ExitMark::apply(*close, "alert_close", ColorUtilities::black1());
     return close;
 }
 

@@ -1,13 +1,12 @@
 #include <foundation/TopBar.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenFonts.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 
 #include <gfx/Font.h>
@@ -17,7 +16,7 @@ namespace foundation {
 
 std::shared_ptr<ui::Button> TopBar::makeBackButton(std::string_view imageName) {
     auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named(imageName), ui::ControlState::Normal);
+    ExitMark::apply(*back, imageName);
     back->setAccessibilityLabel("Back");
     back->setAccessibilityIdentifier("back");
     return back;

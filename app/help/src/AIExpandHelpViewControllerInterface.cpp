@@ -6,13 +6,12 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
 #include <ui/ScrollView.h>
@@ -103,7 +102,7 @@ std::vector<std::shared_ptr<ui::Object>> aiExpandHelpViewControllerInterface(ui:
     root->setBackgroundColor(foundation::ColorUtilities::background2());
 
     root->closeButton = ui::make<foundation::BaseButton>();
-    root->closeButton->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*root->closeButton, "edit_close");
     root->addSubview(root->closeButton);
     root->titleLabel = ui::make<ui::Label>();
     root->titleLabel->setTextColor(foundation::ColorUtilities::text1());

@@ -3,13 +3,11 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
-#include <ui/ImageAssets.h>
-
 #include <gfx/Font.h>
-#include <gfx/Image.h>
 
 namespace help {
 
@@ -30,10 +28,7 @@ foundation::BaseButton& HelpPageController::backButton() {
         m_backButton = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
         m_backButton->setEdgeInsets({-10, -10, -10, -10});
         m_backButton->setFrame({16, foundation::safeAreaTop() + 10, 24, 24});
-        m_backButton->setTintColor(foundation::ColorUtilities::text1());
-        if (auto icon = ui::ImageAssets::named("cutout_back"))
-            m_backButton->setImage(icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
-                                   ui::ControlState::Normal);
+        foundation::ExitMark::apply(*m_backButton, "cutout_back");
         m_backButton->addTarget(*this, &HelpPageController::backAction, ui::ControlEvent::TouchUpInside);
     }
     return *m_backButton;

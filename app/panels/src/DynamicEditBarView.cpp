@@ -3,12 +3,11 @@
 #include <panels/EditBarItemView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 
 #include <core/DispatchQueue.h>
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Layer.h>
 #include <ui/ScrollView.h>
 
@@ -44,7 +43,7 @@ void DynamicEditBarView::setupUI() {
     closeButton = ui::make<ui::Button>(ui::Button::Type::Custom);
     closeButton->layer()->setCornerRadius(2);
     closeButton->setBackgroundColor(gfx::Color::clear());
-    closeButton->setImage(ui::ImageAssets::named("edit_bar_arr_down"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*closeButton, "edit_bar_arr_down");
     closeButton->addTarget(*this, &DynamicEditBarView::handleCloseButtonClick,
                            ui::ControlEvent::TouchUpInside);
     addSubview(closeButton);

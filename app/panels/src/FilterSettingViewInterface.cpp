@@ -4,6 +4,7 @@
 
 #include <foundation/AdjustSliderView.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/SliderWithValueView.h>
 
@@ -151,8 +152,8 @@ std::vector<std::shared_ptr<ui::Object>> filterSettingViewInterface(ui::Object* 
 
     root->body = ui::make<ui::View>();
     root->body->setBackgroundColor(foundation::ColorUtilities::background1());
-    root->cancelButton = iconButton("edit_panel_cancel", "cancel");
-    root->confirmButton = iconButton("edit_panel_confirm", "confirm");
+    root->cancelButton = foundation::ExitMark::makeButton("edit_panel_cancel", "cancel");
+    root->confirmButton = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm");
     root->tabs = ui::make<ui::View>();
     root->filterTab = tabButton("filter tab");
     root->adjustTab = tabButton("adjust tab");

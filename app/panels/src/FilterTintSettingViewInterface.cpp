@@ -4,13 +4,12 @@
 #include <panels/FilterTintSettingView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/ScreenFonts.h>
 #include <foundation/SliderWithValueView.h>
 
 #include <ui/Button.h>
 #include <ui/ControlEvent.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 
 #include <gfx/Font.h>
@@ -60,13 +59,6 @@ protected:
     }
 };
 
-std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
-    button->setAccessibilityLabel(label);
-    return button;
-}
-
 std::shared_ptr<ui::Button> tabButton(const char* label) {
     auto button = ui::make<ui::Button>();
     button->titleLabel()->setFont(foundation::ScreenFonts::semibold(kTabFontSize));
@@ -79,8 +71,8 @@ std::shared_ptr<ui::Button> tabButton(const char* label) {
 std::vector<std::shared_ptr<ui::Object>> filterTintSettingViewInterface(ui::Object* owner) {
     auto root = ui::make<TintSheetContent>(gfx::Rect{0, 0, 390, 178});
     root->setBackgroundColor(foundation::ColorUtilities::background1());
-    root->closeButton = iconButton("edit_panel_cancel", "close");
-    root->confirmButton = iconButton("edit_panel_confirm", "confirm");
+    root->closeButton = foundation::ExitMark::makeButton("edit_panel_cancel", "close");
+    root->confirmButton = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm");
     root->tabs = ui::make<ui::View>();
     root->highlight = tabButton("highlight");
     root->shadow = tabButton("shadow");

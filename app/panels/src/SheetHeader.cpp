@@ -1,9 +1,8 @@
 #include "SheetHeader.h"
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 
 #include <gfx/Font.h>
@@ -17,19 +16,12 @@ namespace {
 
 constexpr double kButtonMargin = 8;
 
-std::shared_ptr<ui::Button> iconButton(const char* image, const char* label) {
-    auto button = ui::make<ui::Button>();
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
-    button->setAccessibilityLabel(label);
-    return button;
-}
-
 } // namespace
 
 SheetHeader SheetHeader::make() {
     SheetHeader header;
-    header.cancelButton = iconButton("edit_panel_cancel", "cancel");
-    header.confirmButton = iconButton("edit_panel_confirm", "confirm");
+    header.cancelButton = foundation::ExitMark::makeButton("edit_panel_cancel", "cancel");
+    header.confirmButton = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm");
     header.title = ui::make<ui::Label>();
     header.title->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));
     header.title->setTextColor(foundation::ColorUtilities::text1());

@@ -7,6 +7,7 @@
 #include <panels/StickerViewController.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/NetworkImageView.h>
 #include <foundation/PageBanner.h>
@@ -17,8 +18,6 @@
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/Label.h>
 
@@ -40,8 +39,7 @@ constexpr double kPagesGap = 12;
 std::vector<std::shared_ptr<ui::Object>> stickerViewControllerInterface(ui::Object* owner) {
     auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
-    auto close = ui::make<ui::Button>();
-    close->setImage(ui::ImageAssets::named("edit_close"), ui::ControlState::Normal);
+    auto close = foundation::ExitMark::makeButton("edit_close", "close");
     close->setAccessibilityIdentifier("close");
     auto title = ui::make<ui::Label>();
     title->setFont(foundation::ScreenFonts::semibold(17));

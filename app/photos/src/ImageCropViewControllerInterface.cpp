@@ -4,6 +4,7 @@
 #include <photos/ImageCropViewController.h>
 
 #include <foundation/AspectOptionsView.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
@@ -63,20 +64,12 @@ std::vector<std::shared_ptr<ui::Object>> imageCropViewControllerInterface(ui::Ob
     strip->setShowFree(true);
     root->addSubview(strip);
 
-    // The panel icons are drawn dark; on this black bar they show as white templates.
-    auto barIcon = [](const char* name) {
-        auto icon = ui::ImageAssets::named(name);
-        return icon ? icon->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : icon;
-    };
-    auto back = ui::make<ui::Button>(gfx::Rect{8, 0, kButtonSide, kButtonSide});
-    back->setImage(barIcon("edit_panel_cancel"), ui::ControlState::Normal);
-    back->setTintColor(gfx::Color::white());
-    back->setAccessibilityLabel("back");
+    // The bar is black in both appearances: its marks stay white.
+    auto back = foundation::ExitMark::makeButton("edit_panel_cancel", "back", gfx::Color::white());
+    back->setFrame({8, 0, kButtonSide, kButtonSide});
     root->addSubview(back);
-    auto confirm = ui::make<ui::Button>(gfx::Rect{338, 0, kButtonSide, kButtonSide});
-    confirm->setImage(barIcon("edit_panel_confirm"), ui::ControlState::Normal);
-    confirm->setTintColor(gfx::Color::white());
-    confirm->setAccessibilityLabel("confirm");
+    auto confirm = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm", gfx::Color::white());
+    confirm->setFrame({338, 0, kButtonSide, kButtonSide});
     root->addSubview(confirm);
 
     root->content = content;

@@ -12,6 +12,7 @@
 #include <foundation/AlertViewController.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenMetrics.h>
 
@@ -170,10 +171,10 @@ void PhotoPickerViewController::viewDidLoad() {
         showAIAvatarGuideIfNeeded();
 
     // Drawn in the button's tint (the text colour), so the arrow reads in the dark appearance too.
-    auto backImage = ui::ImageAssets::named(m_canPopByGestureRecognizer ? "photo_arr_left" : "edit_close");
-    if (backButton && backImage)
-        backButton->setImage(backImage->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
-                             ui::ControlState::Normal);
+    if (backButton)
+        backButton->setImage(
+            foundation::ExitMark::image(m_canPopByGestureRecognizer ? "photo_arr_left" : "edit_close"),
+            ui::ControlState::Normal);
 }
 
 void PhotoPickerViewController::viewWillAppear(bool animated) {

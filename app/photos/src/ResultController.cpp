@@ -10,6 +10,7 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/EventAnalytics.h>
 #include <foundation/EventCatalogue.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
@@ -38,13 +39,9 @@ constexpr double kIconSide = 24;
 constexpr double kTouchGrowth = 10;
 constexpr double kRingSide = 56;
 
-std::shared_ptr<foundation::BaseButton> barButton(const char* imageName, double x, bool asTemplate) {
+std::shared_ptr<foundation::BaseButton> barButton(double x) {
     auto button = ui::make<foundation::BaseButton>(gfx::Rect{x, 12, kIconSide, kIconSide});
     button->setEdgeInsets({-kTouchGrowth, -kTouchGrowth, -kTouchGrowth, -kTouchGrowth});
-    auto image = ui::ImageAssets::named(imageName);
-    if (image && asTemplate)
-        image = ui::AssetImage::withRenderingMode(*image, ui::ImageRenderingMode::AlwaysTemplate);
-    button->setImage(std::move(image), ui::ControlState::Normal);
     button->setTintColor(foundation::ColorUtilities::text1());
     return button;
 }
@@ -68,7 +65,8 @@ const std::shared_ptr<ui::View>& ResultController::navBar() {
 
 const std::shared_ptr<foundation::BaseButton>& ResultController::backButton() {
     if (!m_backButton) {
-        m_backButton = barButton("result_back", 16, false);
+        m_backButton = barButton(16);
+        foundation::ExitMark::apply(*m_backButton, "result_back");
         m_backButton->addTarget(*this, &ResultController::backAction, ui::ControlEvent::TouchUpInside);
     }
     return m_backButton;
@@ -76,7 +74,11 @@ const std::shared_ptr<foundation::BaseButton>& ResultController::backButton() {
 
 const std::shared_ptr<foundation::BaseButton>& ResultController::homeButton() {
     if (!m_homeButton) {
-        m_homeButton = barButton("result_home", foundation::screenWidth() - 16 - kIconSide, true);
+        m_homeButton = barButton(foundation::screenWidth() - 16 - kIconSide);
+        if (auto image = ui::ImageAssets::named("result_home"))
+            m_homeButton->setImage(
+                ui::AssetImage::withRenderingMode(*image, ui::ImageRenderingMode::AlwaysTemplate),
+                ui::ControlState::Normal);
         m_homeButton->addTarget(*this, &ResultController::homeAction, ui::ControlEvent::TouchUpInside);
     }
     return m_homeButton;

@@ -7,6 +7,7 @@
 
 #include <foundation/BaseButton.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenFonts.h>
 
@@ -124,10 +125,9 @@ std::shared_ptr<ui::Label> heading() {
     return label;
 }
 
-std::shared_ptr<ui::Button> iconButton(const char* image) {
+std::shared_ptr<ui::Button> iconButton() {
     auto button = ui::make<foundation::BaseButton>();
     button->setEdgeInsets({-10, -10, -10, -10});
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
     button->setTintColor(foundation::ColorUtilities::text1());
     return button;
 }
@@ -139,8 +139,10 @@ std::vector<std::shared_ptr<ui::Object>> saveResultViewControllerInterface(ui::O
     page->setBackgroundColor(foundation::ColorUtilities::background3());
 
     page->navBar = ui::make<ui::View>();
-    page->back = iconButton("result_back");
-    page->home = iconButton("result_home");
+    page->back = iconButton();
+    foundation::ExitMark::apply(*page->back, "result_back");
+    page->home = iconButton();
+    page->home->setImage(ui::ImageAssets::named("result_home"), ui::ControlState::Normal);
     page->title = ui::make<ui::Label>();
     page->title->setFont(foundation::ScreenFonts::semibold(17));
     page->title->setTextColor(foundation::ColorUtilities::text1());

@@ -14,10 +14,17 @@
 #include <ui/TableView.h>
 
 #include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <media/FetchOptions.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace photos::testing {
 namespace {
@@ -92,6 +99,62 @@ TEST_F(PickerTest, APhotoThatDoesNotDecodeShowsBlankAndRefusesThePick) {
     tapItem(newest + 1);
     ASSERT_TRUE(runUntil([&] { return !picks.picks.empty(); }));
     EXPECT_NE(picks.picks[0].image, nullptr);
+}
+
+// Writes `jpeg` followed by `after` and then `hole` zero bytes (a hole in the file), with a file time in
+// `year`.
+void writeJpegWithTrailer(const std::filesystem::path& path, const std::vector<std::uint8_t>& jpeg,
+                          const std::vector<std::uint8_t>& after, std::uint64_t hole, int year) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        out.write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
+    }
+    std::filesystem::resize_file(path, jpeg.size() + after.size() + hole);
+    testkit::setFileTime(path, testkit::year(year));
+}
+
+// What a phone appends to a photo: a short video, an ISO media file starting with its "ftyp" box; 64 KB.
+std::vector<std::uint8_t> videoTrailer() {
+    std::vector<std::uint8_t> video{0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0};
+    for (std::size_t i = 0; video.size() < 64 * 1024; ++i)
+        video.push_back(std::uint8_t(i * 13 % 251));
+    return video;
+}
+
+TEST_F(PickerTest, PhotosWithDataAfterTheirEndAreListedAndPickedWhole) {
+    // The newest photo carries a video after its end marker, the next 190 MB; the sample folder's
+    // "broken.jpg" is cut short.
+    const auto photo = testkit::photoBytes({320, 240, std::nullopt, std::nullopt});
+    writeJpegWithTrailer(root() / "video.jpg", photo, videoTrailer(), 0, 2040);
+    writeJpegWithTrailer(root() / "long.jpg", testkit::photoBytes({64, 64, std::nullopt, std::nullopt}), {},
+                         190'000'000, 2039);
+    start();
+    std::vector<std::string> listed;
+    for (const auto& asset : library->fetchAssets(media::FetchOptions{}))
+        listed.push_back(library->fileForAsset(asset.localIdentifier)->filename().string());
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"long.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg",
+                                                "video.jpg"}));
+
+    const int newest = 1 + int(picker->builtInImages().size());
+    ASSERT_EQ(library->fileForAsset(*cell(newest)->localIdentifier), root() / "video.jpg");
+    ASSERT_EQ(library->fileForAsset(*cell(newest + 1)->localIdentifier), root() / "long.jpg");
+    // Both get their grid thumbnails (what the long one's costs: the hostile-image tests' file rows).
+    ASSERT_TRUE(runUntil([&] {
+        return cell(newest)->imageView->image() != nullptr && cell(newest + 1)->imageView->image() != nullptr;
+    }));
+
+    tapItem(newest);
+    ASSERT_TRUE(runUntil([&] { return !picks.picks.empty(); }));
+    const auto expected = gfx::ImageDecoder::decode(photo);
+    ASSERT_TRUE(expected);
+    const auto& picked = *picks.picks[0].image;
+    ASSERT_EQ(picked.pixelWidth(), 320);
+    ASSERT_EQ(picked.pixelHeight(), 240);
+    const auto pickedPixels = picked.converted(gfx::Image::Format::RGBA8);
+    const auto expectedPixels = (*expected)->converted(gfx::Image::Format::RGBA8);
+    EXPECT_TRUE(std::ranges::equal(pickedPixels->pixels(), expectedPixels->pixels()));
 }
 
 // A saved cut-out: clear everywhere but a green square in the middle third.

@@ -41,6 +41,13 @@ std::string jpegHeaderOf(int width, int height) {
     return bytes;
 }
 
+// The same JPEG's headers, then two bytes of scan data and its end marker: whole-looking, but its data
+// stops at the marker long before the picture is whole.
+std::string jpegStoppingAtItsEndOf(int width, int height) {
+    std::string bytes = jpegHeaderOf(width, height).substr(0, 138);
+    return bytes + std::string("\x00\x00\xff\xd9", 4);
+}
+
 // A `width` × `height` GIF of four colours. Its codes are three bits wide throughout: a clear code before
 // every two pixels.
 std::string gifOf(int width, int height) {
@@ -158,10 +165,13 @@ TEST_F(IncompleteResultTest, AResultThatEndsBeforeItsPictureIsAFailedResultAndIs
     const std::vector<Case> cases = {
         {"a 322-byte JPEG declaring 7000 x 5700", "results/2024-01-01/header.jpg", jpegHeaderOf(7000, 5700),
          "image/jpeg"},
+        {"a 142-byte JPEG declaring 7000 x 5700 whose data stops at its end marker",
+         "results/2024-01-01/stops.jpg", jpegStoppingAtItsEndOf(7000, 5700), "image/jpeg"},
         {"a GIF cut in its frame", "results/2024-01-01/cut.gif", firstHalf(gif), "image/gif"},
         {"a WebP cut in half", "results/2024-01-01/cut.webp", firstHalf(webp), "image/webp"},
     };
     ASSERT_EQ(cases[0].bytes.size(), 322u);
+    ASSERT_EQ(cases[1].bytes.size(), 142u);
     auto watch = std::make_shared<DecodeWatch>();
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);

@@ -4,6 +4,7 @@
 #include <text/FontSizeSliderView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 
 #include <ui/Button.h>
@@ -77,8 +78,8 @@ std::vector<std::shared_ptr<ui::Object>> editTextViewControllerInterface(ui::Obj
     // Opaque, unlike the dimmed backdrop: the opener's own top bar buttons lie right under these.
     auto topBar = ui::make<ui::View>();
     topBar->setBackgroundColor(gfx::Color::black());
-    auto cancel = iconButton("edit_panel_cancel", "cancel", gfx::Color::white());
-    auto confirm = iconButton("edit_panel_confirm", "confirm", gfx::Color::white());
+    auto cancel = foundation::ExitMark::makeButton("edit_panel_cancel", "cancel", gfx::Color::white());
+    auto confirm = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm", gfx::Color::white());
     for (const auto& button : {cancel, confirm}) {
         button->setTranslatesAutoresizingMaskIntoConstraints(false);
         topBar->addSubview(button);

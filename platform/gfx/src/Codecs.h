@@ -23,11 +23,14 @@ inline bool withinLimit(std::uint64_t width, std::uint64_t height, std::uint64_t
 }
 
 // Notes in the options' report that a real `width` × `height` picture was refused for its size, so the
-// caller can say the image was too large rather than broken.
-inline void noteRefused(const ImageDecoder::Options& options, std::uint64_t width, std::uint64_t height) {
+// caller can say the image was too large rather than broken; `limit`, when given, is the pixel limit that
+// refused it, if not the options' own.
+inline void noteRefused(const ImageDecoder::Options& options, std::uint64_t width, std::uint64_t height,
+                        std::uint64_t limit = 0) {
     if (options.report && width > 0 && height > 0) {
         options.report->refusedWidth = width;
         options.report->refusedHeight = height;
+        options.report->refusedLimit = limit ? limit : options.maxPixelCount;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gfx/ImageDecoder.h>
 
 #include "Codecs.h"
+#include "JpegStructure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,8 @@ core::Unexpected<core::Error> undecodable(ImageDecoder::Type type) {
 }
 
 core::Unexpected<core::Error> tooLarge(ImageDecoder::Type type, const ImageDecoder::Report& report,
-                                       std::uint64_t limit) {
+                                       std::uint64_t optionsLimit) {
+    const std::uint64_t limit = report.refusedLimit ? report.refusedLimit : optionsLimit;
     const std::string size =
         std::to_string(report.refusedWidth) + " × " + std::to_string(report.refusedHeight);
     // Within the pixel limit, the size was refused for what decoding it would hold (a progressive
@@ -123,6 +125,41 @@ std::shared_ptr<Image> toTarget(std::shared_ptr<Image> image, const ImageDecoder
                          std::max(1, int(std::lround(image->pixelHeight() * factor))));
 }
 
+// The first block of a file read, and what it grows by while a JPEG's end is looked for.
+constexpr std::size_t kFirstReadBytes = 64 * 1024;
+
+// Reads the rest of an open file of `size` bytes into `bytes`, which holds its first bytes. A JPEG is
+// read no further than its end-of-image marker (or a marker the decoder refuses): what follows (a
+// phone's video, a maker's trailer) is never read.
+bool readRest(std::ifstream& file, std::uint64_t size, std::vector<std::uint8_t>& bytes) {
+    const auto readMore = [&](std::size_t count) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + count);
+        return bool(file.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(count)));
+    };
+    if (ImageDecoder::sniff(bytes) != ImageDecoder::Type::Jpeg)
+        return readMore(std::size_t(size - bytes.size()));
+    codec::JpegStructure walk;
+    for (;;) {
+        switch (walk.next(bytes, 0)) {
+        case codec::JpegStructure::Step::Marker:
+            continue;
+        case codec::JpegStructure::Step::End:
+            bytes.resize(std::size_t(walk.position()));
+            return true;
+        case codec::JpegStructure::Step::Broken:
+            bytes.resize(std::size_t(std::min<std::uint64_t>(bytes.size(), walk.position() + 2)));
+            return true;
+        case codec::JpegStructure::Step::More:
+            if (bytes.size() == size)
+                return true;
+            // Doubling, so that the bytes are copied a bounded number of times.
+            if (!readMore(std::size_t(std::min<std::uint64_t>(size - bytes.size(), bytes.size()))))
+                return false;
+        }
+    }
+}
+
 } // namespace
 
 ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, const Options& given) {
@@ -181,9 +218,10 @@ ImageDecoder::Result ImageDecoder::decodeFile(const std::filesystem::path& path,
         return core::failure("too-large-file", "the file " + path.string() + " holds " +
                                                    std::to_string(size) + " bytes, beyond the limit of " +
                                                    std::to_string(limit) + " bytes for a picture");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstReadBytes)));
     file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())) ||
+        !readRest(file, std::uint64_t(size), bytes))
         return unreadable();
     return decode(bytes, options);
 }

@@ -1,6 +1,7 @@
 #include <gfx/ImageDecoder.h>
 
 #include "Codecs.h"
+#include "JpegStructure.h"
 
 #include <webp/decode.h>
 
@@ -19,6 +20,12 @@ constexpr std::size_t kHeadBytes = 4096;
 constexpr std::size_t kTailBytes = 64;
 // JPEG segments walked before the frame header; real files have a handful.
 constexpr int kMaxJpegSegments = 128;
+// When a file's last bytes hold no end mark (data follows it, or the file is cut short), its structure is
+// walked from the start to the first end mark, a block at a time, reading at most what a decode of the
+// file would read (its size limit at the default pixel limit).
+constexpr std::size_t kWalkBlockBytes = 64 * 1024;
+constexpr std::uint64_t kMaxWalkBytes =
+    ImageDecoder::kMaxFileBytesPerPixel * ImageDecoder::defaultMaxPixelCount;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -49,6 +56,63 @@ Bytes readAt(std::ifstream& file, std::uint64_t offset, std::size_t count) {
     return bytes;
 }
 
+Bytes tailOf(std::ifstream& file, std::uint64_t fileSize, std::size_t count) {
+    return readAt(file, fileSize - std::min<std::uint64_t>(fileSize, count), count);
+}
+
+// A file read forward a block at a time, within the walk's read budget.
+class ForwardReader {
+public:
+    ForwardReader(std::ifstream& file, std::uint64_t fileSize)
+        : m_file(file), m_end(std::min(fileSize, kMaxWalkBytes)) {}
+
+    // The bytes from `offset` to the end of the block that holds them, at least kLookahead of them unless
+    // what may be read ends sooner (empty past that end).
+    std::span<const std::uint8_t> blockAt(std::uint64_t offset) {
+        if (offset >= m_end)
+            return {};
+        const std::uint64_t blockEnd = m_offset + m_block.size();
+        if (offset < m_offset || offset + std::min<std::uint64_t>(kLookahead, m_end - offset) > blockEnd) {
+            // Read into the same buffer each time: the walk holds one block.
+            m_block.resize(std::size_t(std::min<std::uint64_t>(kWalkBlockBytes, m_end - offset)));
+            m_file.clear();
+            m_file.seekg(std::streamoff(offset));
+            m_file.read(reinterpret_cast<char*>(m_block.data()), std::streamsize(m_block.size()));
+            m_block.resize(std::size_t(std::max<std::streamsize>(m_file.gcount(), 0)));
+            m_offset = offset;
+        }
+        return std::span<const std::uint8_t>(m_block).subspan(std::size_t(offset - m_offset));
+    }
+
+    // `count` (at most kLookahead) bytes at `offset`, or fewer where what may be read ends.
+    std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t count) {
+        const auto block = blockAt(offset);
+        return block.first(std::min(block.size(), count));
+    }
+
+    // Where what may be read ends: the file's end, or the read budget's.
+    std::uint64_t end() const { return m_end; }
+
+    static constexpr std::size_t kLookahead = 16;
+
+private:
+    std::ifstream& m_file;
+    std::uint64_t m_end;
+    std::uint64_t m_offset{0};
+    Bytes m_block;
+};
+
+// The walk's next step, the file read as it goes; More only where what may be read ends.
+codec::JpegStructure::Step nextStep(codec::JpegStructure& walk, ForwardReader& reader) {
+    for (;;) {
+        const std::uint64_t at = walk.position();
+        const auto window = reader.blockAt(at);
+        const auto step = walk.next(window, at);
+        if (step != codec::JpegStructure::Step::More || at + window.size() >= reader.end())
+            return step;
+    }
+}
+
 bool containsEndOfImage(const Bytes& tail) {
     for (std::size_t i = 0; i + 1 < tail.size(); ++i)
         if (tail[i] == 0xFF && tail[i + 1] == 0xD9)
@@ -60,36 +124,35 @@ bool isFrameHeader(unsigned marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// Walks the segments up to the frame header, reading only the EXIF block and the frame header.
+// Walks the markers to the frame header, reading only the EXIF block and the frame header; then, unless
+// the file's last bytes hold the end-of-image marker, on to the first one (scan data included).
 core::Expected<ImageDecoder::Probe> probeJpeg(std::ifstream& file, const std::filesystem::path& path,
                                               std::uint64_t fileSize) {
     ImageDecoder::Probe probe;
     probe.type = ImageDecoder::Type::Jpeg;
-    std::uint64_t offset = 2;
+    ForwardReader reader(file, fileSize);
+    codec::JpegStructure walk;
     bool exifRead = false; // the first EXIF block counts, as for the decoder
     for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
-        Bytes head = readAt(file, offset, 4);
-        if (head.size() < 4 || head[0] != 0xFF)
-            return undecodable(path, "has a broken JPEG header");
-        unsigned marker = head[1];
-        if (marker == 0xFF) { // fill byte
-            ++offset;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA)
+        const auto step = nextStep(walk, reader);
+        if (step == codec::JpegStructure::Step::End)
             return undecodable(path, "has no JPEG frame header");
-        const unsigned length = be16(head.data() + 2);
-        if (length < 2 || offset + 2 + length > fileSize)
+        if (step != codec::JpegStructure::Step::Marker)
             return undecodable(path, "has a broken JPEG header");
-        if (marker == 0xE1 && length > 8 && !exifRead) {
-            Bytes body = readAt(file, offset + 4, length - 2);
-            if (body.size() == length - 2 && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
+        const auto& marker = walk.marker();
+        if (marker.code == codec::JpegStructure::kStartOfScan)
+            return undecodable(path, "has no JPEG frame header");
+        if (marker.bodyOffset() + marker.bodyLength > fileSize)
+            return undecodable(path, "has a broken JPEG header");
+        if (marker.code == 0xE1 && marker.bodyLength > 6 && !exifRead) {
+            Bytes body = readAt(file, marker.bodyOffset(), marker.bodyLength);
+            if (body.size() == marker.bodyLength && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
                 codec::readExif(body, probe.metadata);
                 exifRead = true;
             }
-        } else if (isFrameHeader(marker)) {
-            Bytes body = readAt(file, offset + 4, 5);
-            if (body.size() < 5)
+        } else if (isFrameHeader(marker.code)) {
+            Bytes body = readAt(file, marker.bodyOffset(), 5);
+            if (body.size() < 5 || marker.bodyLength < 5)
                 return undecodable(path, "has a broken JPEG header");
             const int height = int(be16(body.data() + 1));
             const int width = int(be16(body.data() + 3));
@@ -99,14 +162,81 @@ core::Expected<ImageDecoder::Probe> probeJpeg(std::ifstream& file, const std::fi
             const bool turned = orientation >= 5 && orientation <= 8;
             probe.pixelSize =
                 turned ? Size{double(height), double(width)} : Size{double(width), double(height)};
-            if (!containsEndOfImage(
-                    readAt(file, fileSize - std::min<std::uint64_t>(fileSize, kTailBytes), kTailBytes)))
-                return undecodable(path, "is a truncated JPEG");
-            return probe;
+            if (containsEndOfImage(tailOf(file, fileSize, kTailBytes)))
+                return probe;
+            for (;;) {
+                switch (nextStep(walk, reader)) {
+                case codec::JpegStructure::Step::End:
+                    return probe;
+                case codec::JpegStructure::Step::Marker:
+                    continue;
+                case codec::JpegStructure::Step::Broken:
+                    return undecodable(path, "has a broken JPEG marker");
+                case codec::JpegStructure::Step::More:
+                    return undecodable(path, reader.end() < fileSize
+                                                 ? "has no JPEG end within the probe's read budget"
+                                                 : "is a truncated JPEG");
+                }
+            }
         }
-        offset += 2 + length;
     }
     return undecodable(path, "has too many JPEG segments");
+}
+
+// Walks a PNG's chunks from the first to IEND.
+bool pngReachesItsEnd(ForwardReader& reader) {
+    std::uint64_t offset = 8;
+    for (;;) {
+        const auto head = reader.bytesAt(offset, 8);
+        if (head.size() < 8)
+            return false;
+        const std::uint32_t length = be32(head.data());
+        if (length > 0x7fffffff)
+            return false;
+        if (std::memcmp(head.data() + 4, "IEND", 4) == 0)
+            return true;
+        offset += 12 + std::uint64_t(length); // length, type, data, checksum
+    }
+}
+
+// Walks a GIF's blocks from the first after the screen descriptor (and its colour table) to the trailer.
+bool gifReachesItsEnd(ForwardReader& reader, const Bytes& head) {
+    auto colourTableBytes = [](std::uint8_t flags) {
+        return flags & 0x80 ? std::uint64_t(3) << ((flags & 7) + 1) : 0;
+    };
+    // Past a chain of data sub-blocks, each a length byte then that many bytes, ended by an empty one.
+    auto skipSubBlocks = [&](std::uint64_t& offset) {
+        for (;;) {
+            const auto length = reader.bytesAt(offset, 1);
+            if (length.empty())
+                return false;
+            offset += 1 + length[0];
+            if (length[0] == 0)
+                return true;
+        }
+    };
+    if (head.size() < 13)
+        return false;
+    std::uint64_t offset = 13 + colourTableBytes(head[10]);
+    for (;;) {
+        const auto introducer = reader.bytesAt(offset, 1);
+        if (introducer.empty())
+            return false;
+        if (introducer[0] == 0x3B)
+            return true;
+        if (introducer[0] == 0x21) { // extension: label, then sub-blocks
+            offset += 2;
+        } else if (introducer[0] == 0x2C) { // image: descriptor, colour table, LZW code size, sub-blocks
+            const auto descriptor = reader.bytesAt(offset, 10);
+            if (descriptor.size() < 10)
+                return false;
+            offset += 10 + colourTableBytes(descriptor[9]) + 1;
+        } else {
+            return false;
+        }
+        if (!skipSubBlocks(offset))
+            return false;
+    }
 }
 
 } // namespace
@@ -129,8 +259,9 @@ core::Expected<ImageDecoder::Probe> ImageDecoder::probeFile(const std::filesyste
         if (head.size() < 24 || std::memcmp(head.data() + 12, "IHDR", 4) != 0)
             return undecodable(path, "has a broken PNG header");
         probe.pixelSize = {double(be32(head.data() + 16)), double(be32(head.data() + 20))};
-        Bytes tail = readAt(file, fileSize - std::min<std::uint64_t>(fileSize, 12), 12);
-        if (tail.size() < 12 || std::memcmp(tail.data() + 4, "IEND", 4) != 0)
+        Bytes tail = tailOf(file, fileSize, 12);
+        ForwardReader reader(file, fileSize);
+        if ((tail.size() < 12 || std::memcmp(tail.data() + 4, "IEND", 4) != 0) && !pngReachesItsEnd(reader))
             return undecodable(path, "is a truncated PNG");
         break;
     }
@@ -148,8 +279,9 @@ core::Expected<ImageDecoder::Probe> ImageDecoder::probeFile(const std::filesyste
         if (head.size() < 10)
             return undecodable(path, "has a broken GIF header");
         probe.pixelSize = {double(head[6] | head[7] << 8), double(head[8] | head[9] << 8)};
-        Bytes tail = readAt(file, fileSize - 1, 1);
-        if (tail.size() != 1 || tail[0] != 0x3B)
+        Bytes tail = tailOf(file, fileSize, 1);
+        ForwardReader reader(file, fileSize);
+        if ((tail.size() != 1 || tail[0] != 0x3B) && !gifReachesItsEnd(reader, head))
             return undecodable(path, "is a truncated GIF");
         break;
     }

@@ -1,5 +1,6 @@
 #include "Codecs.h"
 #include "EncoderRows.h"
+#include "JpegStructure.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -19,8 +20,8 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    // The data ended before the picture did (libjpeg then fills the rest with grey); with
-    // `stopAtDataEnd` the decode stops there instead.
+    // Scan data was missing: the data ended, or a scan's data stopped at a marker, before the picture did
+    // (libjpeg then fills the rest with grey); with `stopAtDataEnd` the decode stops there instead.
     bool dataEnded{false};
     bool stopAtDataEnd{false};
     // The coefficients of a multi-scan picture would need more than the memory budget.
@@ -35,13 +36,14 @@ void onError(j_common_ptr info) {
 
 void onMessage(j_common_ptr) {}
 
-// Warnings are counted as libjpeg counts them, not printed; the end of the data is noted.
+// Warnings are counted as libjpeg counts them, not printed; those that mean scan data is missing are
+// noted. Others (stray bytes before a marker) a complete file can carry.
 void onDecodeMessage(j_common_ptr info, int level) {
     if (level >= 0)
         return; // trace messages
     auto* manager = reinterpret_cast<ErrorManager*>(info->err);
     ++manager->base.num_warnings;
-    if (manager->base.msg_code != JWRN_JPEG_EOF)
+    if (manager->base.msg_code != JWRN_JPEG_EOF && manager->base.msg_code != JWRN_HIT_MARKER)
         return;
     manager->dataEnded = true;
     if (manager->stopAtDataEnd)
@@ -50,33 +52,48 @@ void onDecodeMessage(j_common_ptr info, int level) {
 
 // A multi-scan (progressive) file is read scan by scan over the whole stored picture, each scan costing
 // its blocks whether or not it carries data, so a few bytes a scan can make a small file take seconds.
-// libjpeg-turbo's advice is a progress monitor that stops past a scan budget; here the budget is in
-// blocks: at most kScanPasses passes over every block of the picture (libjpeg's own progression takes
-// between four and six).
-constexpr std::uint64_t kScanPasses = 32;
+// libjpeg-turbo's advice is a progress monitor that stops past a scan budget; here the budget is of work,
+// whatever the picture's size. A scan costs, for each block it covers, kBlockWork and one for each
+// coefficient of its band (a refinement looks at every coefficient of its band in every block), and
+// kScanStartWork for starting it; turning the coefficients into pixels at the end costs kPictureBlockWork
+// a block of the picture. Measured on a busy machine, a unit is about 1.1 ns (45 ns a block of a DC scan,
+// 115 a block of a refinement of coefficients 1 to 63, 450 a block of a grey picture's pixels).
+// kScanWorkBudget admits a grey 4000 × 4000 picture of 33 scans; the costliest files it admits decode in
+// about 0.6 s (the hostile-image tests hold them to a second).
+constexpr std::uint64_t kBlockWork = 40;
+constexpr std::uint64_t kScanStartWork = 16384;
+constexpr std::uint64_t kPictureBlockWork = 256;
+constexpr std::uint64_t kScanWorkBudget = std::uint64_t(400) << 20;
+
+// A scan of `blocks` blocks and the band of coefficients `first` to `last`.
+std::uint64_t scanWork(std::uint64_t blocks, int first, int last) {
+    const std::uint64_t band = std::uint64_t(std::clamp(last - first + 1, 1, DCTSIZE2));
+    return blocks * (kBlockWork + band) + kScanStartWork;
+}
 
 struct ScanBudget {
     jpeg_progress_mgr base; // first, so that libjpeg's pointer is this object's
     std::jmp_buf* jump{nullptr};
-    std::uint64_t blocksLeft{0};
+    std::uint64_t workLeft{kScanWorkBudget};
     int scan{0};
     bool exceeded{false};
 };
 
-// Called before each row of blocks is read; a new scan is charged its blocks when it starts.
+// Called before each row of blocks is read; a new scan is charged its work when it starts.
 void onProgress(j_common_ptr common) {
     auto* budget = reinterpret_cast<ScanBudget*>(common->progress);
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     if (info->input_scan_number == budget->scan)
         return;
     budget->scan = info->input_scan_number;
-    const std::uint64_t blocks =
-        std::uint64_t(info->MCUs_per_row) * info->MCU_rows_in_scan * std::uint64_t(info->blocks_in_MCU);
-    if (blocks > budget->blocksLeft) {
+    const std::uint64_t work = scanWork(std::uint64_t(info->MCUs_per_row) * info->MCU_rows_in_scan *
+                                            std::uint64_t(info->blocks_in_MCU),
+                                        info->Ss, info->Se);
+    if (work > budget->workLeft) {
         budget->exceeded = true;
         std::longjmp(*budget->jump, 1);
     }
-    budget->blocksLeft -= blocks;
+    budget->workLeft -= work;
 }
 
 // The blocks a scan covers: one component's, or the MCUs' of an interleaved scan.
@@ -94,58 +111,47 @@ std::uint64_t blocksOfScan(const jpeg_decompress_struct& info, std::span<const i
            perMcu;
 }
 
-// The scan (counted from 1) at which the scans of a multi-scan file go past `budget` blocks, read from
-// their markers without decoding: the first scan's header has been read into `info`, `rest` is the data
-// after it. 0 when they stay within the budget (or the markers stop making sense, which is then left to
-// libjpeg and the progress monitor).
-int scanPastBudget(const jpeg_decompress_struct& info, Data rest, std::uint64_t budget) {
+// The scan (counted from 1) at which the scans of a multi-scan file go past `budget`, read from their
+// headers without decoding: the first scan's header has been read into `info`, and its data starts at
+// `from`. The walk follows the markers as libjpeg does; 0 when the scans stay within the budget, or when
+// the walk stops before the end of the image (the data ends, or libjpeg will refuse a marker), as the
+// progress monitor then holds the same budget from the first scan.
+int scanPastBudget(const jpeg_decompress_struct& info, Data data, std::size_t from, std::uint64_t budget) {
     std::vector<int> components;
     for (int i = 0; i < info.comps_in_scan; ++i)
         components.push_back(int(info.cur_comp_info[i] - info.comp_info));
-    std::uint64_t blocks = blocksOfScan(info, components);
+    std::uint64_t work = scanWork(blocksOfScan(info, components), info.Ss, info.Se);
     int scan = 1;
-    if (blocks > budget)
+    if (work > budget)
         return scan;
-    std::size_t i = 0;
-    while (i + 1 < rest.size()) {
-        if (rest[i] != 0xff) {
-            ++i; // entropy-coded data
+    JpegStructure walk(from);
+    while (walk.next(data, 0) == JpegStructure::Step::Marker) {
+        const JpegStructure::Marker& marker = walk.marker();
+        if (marker.code != JpegStructure::kStartOfScan)
             continue;
+        // The component count, two bytes a component starting with its id, then the band's first and last
+        // coefficients.
+        const std::uint64_t body = marker.bodyOffset();
+        if (body + marker.bodyLength > data.size())
+            return 0;
+        const std::size_t count = data[body];
+        if (count == 0 || marker.bodyLength < 3 + 2 * count)
+            return 0;
+        components.clear();
+        for (std::size_t k = 0; k < count; ++k) {
+            const int id = data[body + 1 + 2 * k];
+            int index = 0;
+            while (index < info.num_components && info.comp_info[index].component_id != id)
+                ++index;
+            if (index == info.num_components)
+                return 0;
+            components.push_back(index);
         }
-        const std::uint8_t marker = rest[i + 1];
-        if (marker == 0xff) {
-            ++i; // fill byte
-            continue;
-        }
-        if (marker == 0x00 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)) {
-            i += 2; // a stuffed 0xff, or a restart marker
-            continue;
-        }
-        if (marker == JPEG_EOI || i + 4 > rest.size())
-            break;
-        const std::size_t length = std::size_t(rest[i + 2]) << 8 | rest[i + 3];
-        if (length < 2 || i + 2 + length > rest.size())
-            break;
-        if (marker == 0xda) { // SOS: component count, then two bytes a component starting with its id
-            const std::size_t count = rest[i + 4];
-            if (count == 0 || length < 3 + 2 * count)
-                break;
-            components.clear();
-            for (std::size_t k = 0; k < count; ++k) {
-                const int id = rest[i + 5 + 2 * k];
-                int index = 0;
-                while (index < info.num_components && info.comp_info[index].component_id != id)
-                    ++index;
-                if (index == info.num_components)
-                    return 0;
-                components.push_back(index);
-            }
-            ++scan;
-            blocks += blocksOfScan(info, components);
-            if (blocks > budget)
-                return scan;
-        }
-        i += 2 + length;
+        ++scan;
+        const std::size_t band = body + 1 + 2 * count;
+        work += scanWork(blocksOfScan(info, components), data[band], data[band + 1]);
+        if (work > budget)
+            return scan;
     }
     return 0;
 }
@@ -269,7 +275,7 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
         jpeg_has_multiple_scans(&s->info) || !scaled ? limit : saturatingProduct(limit, kScaledStoredMargin);
     bool allowed = withinLimit(s->info.image_width, s->info.image_height, storedLimit);
     if (!allowed && s->options)
-        noteRefused(*s->options, s->info.image_width, s->info.image_height);
+        noteRefused(*s->options, s->info.image_width, s->info.image_height, storedLimit);
     else if (allowed)
         allowed = s->options ? allowedSize(*s->options, s->info.output_width, s->info.output_height)
                              : withinLimit(s->info.output_width, s->info.output_height, limit);
@@ -277,25 +283,27 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
         jpeg_destroy_decompress(&s->info);
         return false;
     }
-    std::uint64_t pictureBlocks = 0;
-    for (int c = 0; c < s->info.num_components; ++c)
-        pictureBlocks +=
-            std::uint64_t(s->info.comp_info[c].width_in_blocks) * s->info.comp_info[c].height_in_blocks;
-    s->scans.base.progress_monitor = onProgress;
-    s->scans.jump = &s->error.jump;
-    s->scans.blocksLeft = pictureBlocks * kScanPasses;
     // libjpeg reads every scan of a multi-scan file before giving its first row, starting with the
     // coefficients of the whole stored picture: a file with more scans than its budget is refused first.
+    // (A single scan's work is bounded by the pixel limit.)
     if (jpeg_has_multiple_scans(&s->info)) {
+        std::uint64_t pictureBlocks = 0;
+        for (int c = 0; c < s->info.num_components; ++c)
+            pictureBlocks +=
+                std::uint64_t(s->info.comp_info[c].width_in_blocks) * s->info.comp_info[c].height_in_blocks;
+        const std::uint64_t pictureWork = pictureBlocks * kPictureBlockWork;
+        s->scans.workLeft = pictureWork < kScanWorkBudget ? kScanWorkBudget - pictureWork : 0;
         const std::size_t consumed = data.size() - s->info.src->bytes_in_buffer;
-        if (const int scan = scanPastBudget(s->info, data.subspan(consumed), s->scans.blocksLeft)) {
+        if (const int scan = scanPastBudget(s->info, data, consumed, s->scans.workLeft)) {
             s->scans.exceeded = true;
             s->scans.scan = scan;
             jpeg_destroy_decompress(&s->info);
             return false;
         }
+        s->scans.base.progress_monitor = onProgress;
+        s->scans.jump = &s->error.jump;
+        s->info.progress = &s->scans.base;
     }
-    s->info.progress = &s->scans.base;
     jpeg_start_decompress(&s->info);
     s->width = int(s->info.output_width);
     s->height = int(s->info.output_height);

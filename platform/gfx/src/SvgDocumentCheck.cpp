@@ -1,9 +1,14 @@
 #include "SvgDocumentCheck.h"
 
+#include "SvgAllowlist.h"
+
 #include <core/Hex.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -309,6 +314,77 @@ std::uint64_t pathPoints(std::string_view data) {
     return count;
 }
 
+// The sum of the magnitudes of the numbers in `text` (path data, points, a length); infinite for a
+// number beyond a double.
+double magnitudeSum(std::string_view text) {
+    double sum = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t start = i + (c == '+' ? 1 : 0);
+        if (isDigit(c) || c == '.' || c == '-' || c == '+') {
+            double number = 0;
+            const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), number);
+            if (error == std::errc::result_out_of_range)
+                return std::numeric_limits<double>::infinity();
+            if (error == std::errc() && end > text.data() + start) {
+                sum += std::fabs(number);
+                i = std::size_t(end - text.data());
+                continue;
+            }
+        }
+        ++i;
+    }
+    return sum;
+}
+
+// A length written as a plain number, in user units (an optional "px" means the same); nothing for
+// units, percentages and keywords, which scale with what is around the element.
+std::optional<double> plainLength(std::string_view text) {
+    text = trimmed(text);
+    if (const auto important = text.find('!'); important != std::string_view::npos)
+        text = trimmed(text.substr(0, important));
+    if (text.ends_with("px"))
+        text.remove_suffix(2);
+    double number = 0;
+    const char* first = text.data() + (text.starts_with('+') ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// A stroke-dasharray: "none", or at most kMaxDashEntries plain lengths, none negative. Its period (what
+// one round of its entries covers) goes to `period`, their number to `entries`; a period of 0 draws no
+// dashes.
+Refusal readDashes(std::string_view text, double& period, std::size_t& entries) {
+    period = 0;
+    entries = 0;
+    text = trimmed(text);
+    if (const auto important = text.find('!'); important != std::string_view::npos)
+        text = trimmed(text.substr(0, important));
+    if (text == "none" || text == "inherit" || text.empty())
+        return std::nullopt;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find_first_of(", \t\n\r\f", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        const auto length = plainLength(entry);
+        if (!length || *length < 0)
+            return "its stroke-dasharray \"" + std::string(text.substr(0, 40)) +
+                   "\" is not a list of plain lengths";
+        if (++entries > SvgDocumentCheck::kMaxDashEntries)
+            return "its stroke-dasharray has more than " + std::to_string(SvgDocumentCheck::kMaxDashEntries) +
+                   " entries";
+        period += *length;
+    }
+    return std::nullopt;
+}
+
 struct Node {
     std::vector<std::uint32_t> children;
     // Ids of what this element draws again: once each, or at every vertex for markers.
@@ -316,6 +392,8 @@ struct Node {
     std::vector<std::string> markers;
     std::uint64_t pathPoints{0};
     std::uint64_t textBytes{0};
+    // At least the length of its outline, in its own user units.
+    double outline{0};
     // Layers of the picture's size it is drawn through, or the like cost per pixel: a mask (two, its
     // own and the masked content), a pattern tile, a radial gradient, group opacity or blending.
     std::uint64_t layers{0};
@@ -327,12 +405,14 @@ struct Drawn {
     std::uint64_t pathPoints{0};
     std::uint64_t textBytes{0};
     std::uint64_t layers{0};
+    double outline{0};
 
     void add(const Drawn& part, std::uint64_t times) {
         elements = saturatedSum(elements, saturatedProduct(part.elements, times));
         pathPoints = saturatedSum(pathPoints, saturatedProduct(part.pathPoints, times));
         textBytes = saturatedSum(textBytes, saturatedProduct(part.textBytes, times));
         layers = saturatedSum(layers, saturatedProduct(part.layers, times));
+        outline = std::min(outline + part.outline * double(times), double(kSaturated));
     }
 };
 
@@ -344,6 +424,8 @@ public:
     Refusal read();
     // What the root draws once every reference is followed, into `root`.
     Refusal measure(Drawn& root) const;
+    // At most how many dashes the root's dashed strokes draw: every outline dashed as densely as any.
+    double dashes(const Drawn& root) const;
 
 private:
     struct Open {
@@ -367,7 +449,20 @@ private:
     Refusal readEndTag();
     Refusal close();
     static Refusal malformed(const char* what) { return std::string("it is not well-formed XML: ") + what; }
+    // What a style property that costs by its value sets, wherever it is written: the densest dashes
+    // and the largest font size.
+    Refusal noteProperty(std::string_view property, std::string_view value);
+    // Keeps the first refusal of something not on the allowlist; reading goes on, so that a refusal
+    // that says more (an embedded data: address, a reference drawn too often) is the one given.
+    void unlisted(Refusal refusal) {
+        if (!m_unlisted)
+            m_unlisted = std::move(refusal);
+    }
 
+public:
+    const Refusal& firstUnlisted() const { return m_unlisted; }
+
+private:
     std::string_view m_text;
     std::size_t m_position{0};
     std::vector<Node> m_nodes;
@@ -375,7 +470,34 @@ private:
     std::unordered_map<std::string, std::vector<std::uint32_t>> m_ids;
     // A style sheet sets opacity or blending: any element may be a layer.
     bool m_everyElementALayer{false};
+    Refusal m_unlisted;
+    // The most dashes a stroke-dasharray draws along a unit of length.
+    double m_densestDashes{0};
+    // The SVG library's default font size until a larger one is set.
+    double m_largestFontSize{16};
+
+public:
+    double largestFontSize() const { return m_largestFontSize; }
 };
+
+Refusal Reader::noteProperty(std::string_view property, std::string_view value) {
+    if (property == "stroke-dasharray") {
+        double period = 0;
+        std::size_t entries = 0;
+        if (auto refused = readDashes(value, period, entries))
+            return refused;
+        // At most one dash an entry in every period.
+        if (period > 0)
+            m_densestDashes = std::max(m_densestDashes, double(entries) / period);
+    } else if (property == "font-size") {
+        const auto size = plainLength(value);
+        if (!size || *size < 0)
+            return "its font-size \"" + std::string(trimmed(value).substr(0, 40)) +
+                   "\" is not a plain length";
+        m_largestFontSize = std::max(m_largestFontSize, *size);
+    }
+    return std::nullopt;
+}
 
 std::string_view Reader::readName() {
     const std::size_t start = m_position;
@@ -446,8 +568,7 @@ Refusal Reader::readStartTag() {
     if (m_nodes.size() >= SvgDocumentCheck::kMaxDrawnElements)
         return "it has more than " + std::to_string(SvgDocumentCheck::kMaxDrawnElements) + " elements";
     const std::string_view local = localName(name);
-    if (local == "filter")
-        return std::string("it has a <filter> element (filters are not drawn here)");
+    unlisted(SvgAllowlist::element(local, m_nodes.empty()));
     const auto node = std::uint32_t(m_nodes.size());
     m_nodes.emplace_back();
     m_nodes.back().layers = local == "mask" ? 2 : local == "pattern" || local == "radialGradient" ? 1 : 0;
@@ -496,8 +617,19 @@ Refusal Reader::readStartTag() {
 Refusal Reader::readAttribute(std::uint32_t node, std::string_view name, std::string_view value) {
     if (namesDataAddress(value))
         return std::string("it refers to a data: address (nothing embedded is decoded here)");
+    SvgAllowlist::Declarations style;
+    unlisted(SvgAllowlist::attribute(name, value, style));
+    for (const auto& [property, text] : style)
+        unlisted(noteProperty(property, text));
+    unlisted(noteProperty(name, value));
     Node& element = m_nodes[node];
     const std::string_view local = localName(name);
+    static constexpr std::array<std::string_view, 15> kGeometry{
+        "d", "points", "x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"};
+    // A segment is no longer than the sum of its coordinates' magnitudes, an arc or a curve a few
+    // times that; the root's own size outlines nothing.
+    if (node != 0 && std::find(kGeometry.begin(), kGeometry.end(), name) != kGeometry.end())
+        element.outline = std::min(element.outline + 8 * magnitudeSum(value), double(kSaturated));
     if (local == "id")
         m_ids[std::string(value)].push_back(node);
     if (local == "href") {
@@ -543,6 +675,10 @@ Refusal Reader::close() {
         if (mentionsUrlFunction(open.text))
             return std::string("its style sheet refers to other elements with url() (only attributes may)");
         m_everyElementALayer = m_everyElementALayer || setsLayerProperty(cssResolved(open.text, true));
+        SvgAllowlist::Declarations style;
+        unlisted(SvgAllowlist::styleSheet(open.text, style));
+        for (const auto& [property, text] : style)
+            unlisted(noteProperty(property, text));
     }
     return std::nullopt;
 }
@@ -650,7 +786,9 @@ Refusal Reader::measure(Drawn& root) const {
         const Node& own = m_nodes[node];
         const std::uint64_t layers =
             m_everyElementALayer ? std::max<std::uint64_t>(own.layers, 1) : own.layers;
-        Drawn total{1, own.pathPoints, own.textBytes, layers};
+        // A glyph's outline is no longer than ten times the font size.
+        const double outline = own.outline + double(own.textBytes) * 10 * m_largestFontSize;
+        Drawn total{1, own.pathPoints, own.textBytes, layers, std::min(outline, double(kSaturated))};
         for (const auto& [target, weight] : edges[node])
             total.add(drawn[target], weight);
         drawn[node] = total;
@@ -669,10 +807,19 @@ Refusal Reader::measure(Drawn& root) const {
                " layers (masks, patterns, radial gradients, group opacity or blending) once every reference "
                "is "
                "followed";
-    if (root.textBytes > SvgDocumentCheck::kMaxDrawnTextBytes)
+    // A letter costs by its size, the layout and outline of a large one more than a pixel fill shows.
+    const double letterWeight = std::max(1.0, m_largestFontSize / 16);
+    if (double(root.textBytes) * letterWeight > double(SvgDocumentCheck::kMaxDrawnTextBytes))
         return "its text is longer than " + std::to_string(SvgDocumentCheck::kMaxDrawnTextBytes) +
-               " bytes once every reference is followed";
+               " bytes once every reference is followed (at 16 pixels a letter; larger letters count more)";
+    if (dashes(root) > double(SvgDocumentCheck::kMaxDrawnDashes))
+        return "its dashed strokes may draw more than " + std::to_string(SvgDocumentCheck::kMaxDrawnDashes) +
+               " dashes";
     return std::nullopt;
+}
+
+double Reader::dashes(const Drawn& root) const {
+    return std::min(root.outline * m_densestDashes, double(kSaturated));
 }
 
 } // namespace
@@ -688,7 +835,14 @@ SvgDocumentCheck::SvgDocumentCheck(std::span<const std::uint8_t> data) {
         return;
     Drawn root;
     m_refusal = reader.measure(root);
-    m_fills = saturatedSum(root.elements, saturatedProduct(root.layers, kLayerFills));
+    if (!m_refusal)
+        m_refusal = reader.firstUnlisted();
+    if (m_refusal)
+        return;
+    // A letter or a dash may cover the picture as an element may; path points cost by the rows they cross.
+    m_fills = saturatedSum(saturatedSum(root.elements, saturatedProduct(root.layers, kLayerFills)),
+                           saturatedSum(saturatedSum(root.textBytes, std::uint64_t(reader.dashes(root))),
+                                        root.pathPoints / kPathPointsPerFill));
 }
 
 std::optional<std::string> SvgDocumentCheck::refusalAt(std::uint64_t width, std::uint64_t height) const {

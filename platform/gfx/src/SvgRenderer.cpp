@@ -1,6 +1,8 @@
 #include "Codecs.h"
 #include "SvgDocumentCheck.h"
 
+#include <gfx/SvgDrawLog.h>
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -21,6 +23,7 @@ struct ObjectUnref {
 std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
                                  std::string* refusal) {
     // The SVG library reads only what the check lets through, and draws it only at a size it affords.
+    SvgDrawLog::report({SvgDrawLog::Step::Check, data});
     const SvgDocumentCheck check(data);
     auto refuse = [&](const std::string& why) -> std::shared_ptr<Image> {
         if (refusal)
@@ -76,6 +79,7 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
         return refuse(*tooCostly);
     const int width = int(pw);
     const int height = int(ph);
+    SvgDrawLog::report({SvgDrawLog::Step::Draw, data, std::uint64_t(width), std::uint64_t(height)});
     noteAllocation(options, std::uint64_t(width) * height);
     Bytes pixels(std::size_t(width) * height * 4, 0);
     cairo_surface_t* surface =

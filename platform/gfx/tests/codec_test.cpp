@@ -414,8 +414,9 @@ TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
     struct Case {
         const char* what;
         std::string svg;
-        // Whether the decoder draws the document, without what it points at (else it refuses it).
-        bool drawn{true};
+        // Whether the decoder draws the document, without what it points at (else it refuses it: images
+        // and inclusions are not on the list of what is drawn).
+        bool drawn{false};
     };
     const Case cases[] = {
         {"file URL", open + ">" + image + "file://" + folder + "/red.png\"/></svg>"},
@@ -424,8 +425,7 @@ TEST(SvgRenderer, ExternalReferencesAreNotLoaded) {
          open + " xml:base=\"file://" + folder + "/\">" + image + "red.png\"/></svg>"},
         {"XInclude", open + "><xi:include href=\"file://" + folder + "/red.xml\" parse=\"xml\"/></svg>"},
         {"SYSTEM entity",
-         "<!DOCTYPE svg [<!ENTITY red SYSTEM \"file://" + folder + "/red.xml\">]>" + open + ">&red;</svg>",
-         false},
+         "<!DOCTYPE svg [<!ENTITY red SYSTEM \"file://" + folder + "/red.xml\">]>" + open + ">&red;</svg>"},
     };
     ImageDecoder::Options svgAllowed;
     svgAllowed.allowSvg = true;

@@ -5,6 +5,7 @@
 #include <gfx/ImageEncoder.h>
 
 #include "Codecs.h"
+#include "JpegStructure.h"
 #include "support/HostilePictures.h"
 #include "support/TextChunkPng.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -271,54 +273,87 @@ std::array<int, 4> rgbaAt(const Image& image, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-TEST(JpegLimits, ScansStopAtThirtyTwoPassesOverTheBlocks) {
-    // A grey picture whose DC scan is one pass over its blocks and each AC scan another.
+TEST(JpegLimits, ScansAreHeldToABudgetOfWork) {
+    // A scan costs, for each block, 40 and one for each coefficient of its band, and 16,384 for starting;
+    // the pixels 256 a block of the picture; together at most 400 × 2^20. These grey pictures' scans cover
+    // all their blocks (64 at 64 × 64, 15,625 at 1000 × 1000): the DC scan, then AC scans of coefficients
+    // 1 to 63.
+    constexpr std::uint64_t kBudget = std::uint64_t(400) << 20;
     struct Case {
-        int scans;
-        const char* answer;
-        int refusedScan;
+        int side;
+        std::uint64_t blocks;
     };
-    for (const Case& c : {Case{32, "64x64", 0}, Case{33, "too-large", 33}}) {
-        SCOPED_TRACE(c.scans);
-        ImageDecoder::Report report;
-        ImageDecoder::Options options;
-        options.report = &report;
-        const auto decoded = ImageDecoder::decode(jpegWithoutData(64, 64, 1, true, c.scans, true), options);
-        EXPECT_EQ(answerOf(decoded), c.answer);
-        EXPECT_EQ(report.refusedScan, c.refusedScan);
-        if (!decoded) {
-            EXPECT_NE(decoded.error().message.find("scan 33"), std::string::npos) << decoded.error().message;
+    for (const Case& c : {Case{64, 64}, Case{1000, 15625}}) {
+        const std::uint64_t first = c.blocks * 41 + 16384;
+        const std::uint64_t each = c.blocks * 103 + 16384;
+        const int most = 1 + int((kBudget - c.blocks * 256 - first) / each);
+        for (const int scans : {most, most + 1}) {
+            SCOPED_TRACE(std::to_string(c.side) + ", " + std::to_string(scans) + " scans");
+            ImageDecoder::Report report;
+            ImageDecoder::Options options;
+            options.report = &report;
+            const auto decoded =
+                ImageDecoder::decode(jpegWithoutData(c.side, c.side, 1, true, scans, true), options);
+            const std::string side = std::to_string(c.side);
+            EXPECT_EQ(answerOf(decoded), scans == most ? side + "x" + side : "too-large");
+            EXPECT_EQ(report.refusedScan, scans == most ? 0 : scans);
+            if (!decoded) {
+                EXPECT_NE(decoded.error().message.find("scan " + std::to_string(scans) + " "),
+                          std::string::npos)
+                    << decoded.error().message;
+            }
         }
+    }
+}
+
+TEST(JpegLimits, AProgressivePhotoOfThirtyThreeScansDecodesAsItsBaselineTwin) {
+    // The same coefficients, sent in 33 scans (more passes over its blocks than libjpeg's own progression
+    // takes) or in one.
+    const Bytes progressive = greyPhotoJpeg(4000, 4000, 33);
+    int scans = 0;
+    codec::JpegStructure walk;
+    for (auto step = walk.next(progressive, 0); step == codec::JpegStructure::Step::Marker;
+         step = walk.next(progressive, 0))
+        scans += walk.marker().code == codec::JpegStructure::kStartOfScan ? 1 : 0;
+    ASSERT_EQ(scans, 33);
+    ImageDecoder::Options options;
+    options.requireComplete = true;
+    const auto decoded = ImageDecoder::decode(progressive, options);
+    ASSERT_EQ(answerOf(decoded), "4000x4000");
+    const auto baseline = ImageDecoder::decode(greyPhotoJpeg(4000, 4000, 1), options);
+    ASSERT_EQ(answerOf(baseline), "4000x4000");
+    EXPECT_TRUE(std::ranges::equal((*decoded)->pixels(), (*baseline)->pixels()));
+}
+
+TEST(JpegLimits, TheTooLargeMessageGivesTheLimitApplied) {
+    // Decoded at a scale, a single-scan file is read a band at a time and held to 4 times the limit.
+    struct Case {
+        const char* name;
+        int width;
+        bool scaled;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"whole", 101, false, "beyond the limit of 10000 pixels"},
+        {"scaled", 201, true, "beyond the limit of 40000 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDecoder::Options options;
+        options.maxPixelCount = 10000;
+        if (c.scaled)
+            options.targetPixelSize = Size{25, 25};
+        const auto decoded = ImageDecoder::decode(jpegWithoutData(c.width, 200, 1, false, 1, true), options);
+        ASSERT_EQ(answerOf(decoded), "too-large");
+        EXPECT_NE(decoded.error().message.find(c.limit), std::string::npos) << decoded.error().message;
     }
 }
 
 // `picture` (RGBA) as a progressive 4:2:0 JPEG in libjpeg's own progression (ten scans).
 Bytes progressiveJpeg(const Image& picture) {
     auto rgba = picture.converted(Image::Format::RGBA8);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(rgba->pixelWidth());
-    info.image_height = JDIMENSION(rgba->pixelHeight());
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_RGBA;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgba->row(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return libjpegEncode(rgba->row(0), rgba->pixelWidth(), rgba->pixelHeight(), 4, JCS_EXT_RGBA,
+                         std::size_t(rgba->bytesPerRow()), {}, true);
 }
 
 TEST(JpegLimits, ProgressivePhotosDecodeWholeAndAtATarget) {
@@ -372,10 +407,17 @@ TEST(JpegLimits, DataEndingEarlyIsNotedAndRefusedWhenTheWholePictureIsRequired) 
         Bytes data;
         bool truncated;
     };
+    // Scan data that stops at a marker is missing too; stray bytes before a marker are not.
+    Bytes stoppingAtItsEnd = cut(whole, whole.size() / 2);
+    append(stoppingAtItsEnd, {0xff, 0xd9});
+    Bytes withStrayBytes = whole;
+    withStrayBytes.insert(withStrayBytes.end() - 2, 16, 0x5a);
     const Case cases[] = {
         {"whole", whole, false},
         {"without its end marker", cut(whole, whole.size() - 2), true},
         {"cut in half", cut(whole, whole.size() / 2), true},
+        {"cut in half, then its end marker", stoppingAtItsEnd, true},
+        {"with stray bytes before its end marker", withStrayBytes, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,6 +78,44 @@ Bytes photoJpeg() {
     return *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
 }
 
+// Two bytes of scan data, then the end marker: the data stops at a marker long before the picture is
+// whole.
+Bytes baseline7000x5700StoppingAtItsEnd() {
+    Bytes jpeg = jpegWithoutData(7000, 5700, 3, false, 1, false);
+    append(jpeg, {0x00, 0x00, 0xff, 0xd9});
+    return jpeg;
+}
+
+// Stray bytes between the scan data and the end marker, which libjpeg skips with a warning.
+Bytes photoJpegWithStrayBytes() {
+    Bytes jpeg = photoJpeg();
+    jpeg.insert(jpeg.end() - 2, 16, 0x5a);
+    return jpeg;
+}
+
+Bytes progressiveScans64x20000() {
+    return jpegWithoutData(64, 64, 1, true, 20000, true);
+}
+
+Bytes greyPhoto4000With33Scans() {
+    return greyPhotoJpeg(4000, 4000, 33);
+}
+
+// Over 8000 × 8000 (10^6 blocks), the most scans of each costly kind that the scan budget admits: the DC
+// scan and 2 more DC scans, or 1 refinement scan of coefficients 1 to 63; one more goes past it.
+Bytes dcRuns8000To3Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Dc, 2);
+}
+Bytes dcRuns8000To4Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Dc, 3);
+}
+Bytes refinementRuns8000To2Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 1);
+}
+Bytes refinementRuns8000To3Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 2);
+}
+
 Bytes cutPhotoJpeg() {
     const Bytes jpeg = photoJpeg();
     return cut(jpeg, jpeg.size() / 2);
@@ -154,7 +192,7 @@ Bytes cutPhotoWebp() {
 
 // The calls -------------------------------------------------------------------------------------------
 
-enum class Entry { Decode, TargetFit, TargetFill, File, GifFrames };
+enum class Entry { Decode, TargetFit, TargetFill, File, FileThumbnail, GifFrames };
 
 struct Row {
     const char* name;
@@ -164,6 +202,9 @@ struct Row {
     bool requireComplete{false};
     // For decodeFile: this many zero bytes follow the data, as a hole in the file.
     std::uint64_t sparseTail{0};
+    // The address space the call may add, when not the shared limit's: a tighter one shows that a large
+    // buffer was never asked for.
+    std::uint64_t addressSpace{0};
 };
 
 std::string sizeOf(const Image& image) {
@@ -174,7 +215,7 @@ std::string call(Entry entry, const Row& row, std::span<const std::uint8_t> data
                  const std::filesystem::path& file) {
     ImageDecoder::Options options;
     options.requireComplete = row.requireComplete;
-    if (entry == Entry::TargetFit || entry == Entry::TargetFill) {
+    if (entry == Entry::TargetFit || entry == Entry::TargetFill || entry == Entry::FileThumbnail) {
         options.targetPixelSize = Size{kThumbnailSide, kThumbnailSide};
         options.targetFit =
             entry == Entry::TargetFill ? ImageDecoder::TargetFit::Fill : ImageDecoder::TargetFit::Fit;
@@ -185,8 +226,9 @@ std::string call(Entry entry, const Row& row, std::span<const std::uint8_t> data
             return frames.error().code;
         return std::to_string(frames->size()) + " frames " + sizeOf(*frames->front().image);
     }
-    auto image =
-        entry == Entry::File ? ImageDecoder::decodeFile(file, options) : ImageDecoder::decode(data, options);
+    auto image = entry == Entry::File || entry == Entry::FileThumbnail
+                     ? ImageDecoder::decodeFile(file, options)
+                     : ImageDecoder::decode(data, options);
     return image ? sizeOf(**image) : image.error().code;
 }
 
@@ -199,14 +241,17 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
         // Built in the child, outside the measure.
         auto prepare = [&] {
             data = row.build();
-            if (entry != Entry::File)
+            if (entry != Entry::File && entry != Entry::FileThumbnail)
                 return;
             std::ofstream(file, std::ios::binary | std::ios::trunc)
                 .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
             std::filesystem::resize_file(file, data.size() + row.sparseTail);
         };
-        const testkit::CallCost cost =
-            testkit::measureCall(prepare, [&] { return call(entry, row, data, file); });
+        testkit::CallLimits limits;
+        if (row.addressSpace)
+            limits.addressSpace = row.addressSpace;
+        const testkit::CallCost cost = testkit::measureCall(
+            prepare, [&] { return call(entry, row, data, file); }, limits);
         std::printf("[ cost     ] %-58s %s cpu %.2f s, +%llu MB: %s\n", row.name,
                     cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds,
                     static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
@@ -237,6 +282,56 @@ TEST(HostileDecode, Decode) {
             {"photo PNG cut in half, complete required", cutPhotoPng, "truncated", true},
             {"GIF cut in its first frame, complete required", gifCutInFirstFrame, "truncated", true},
             {"photo WebP cut in half, complete required", cutPhotoWebp, "truncated", true},
+            {"JPEG 7000x5700 whose scan stops at its end marker, complete required",
+             baseline7000x5700StoppingAtItsEnd, "truncated", true},
+            {"photo JPEG with stray bytes before its end marker, complete required", photoJpegWithStrayBytes,
+             "64x64", true},
+            {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
+            {"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
+            {"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "8000x8000"},
+            {"progressive JPEG 8000x8000 grey, DC runs, 4 scans", dcRuns8000To4Scans, "too-large"},
+            {"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
+             "8000x8000"},
+            {"progressive JPEG 8000x8000 grey, refinement runs, 3 scans", refinementRuns8000To3Scans,
+             "too-large"},
+        });
+}
+
+// Scans the pre-count must follow as the decoder does: the 1,000 scans of progressiveScans8000Gray, at
+// 8000 x 8000 and at 6000 x 6000, with a TEM marker, a restart marker or a run of fill bytes between the
+// first two. The file is refused from its headers, before the coefficients of the picture (128 MB at
+// 8000 x 8000, 72 MB at 6000 x 6000) are asked for.
+TEST(HostileDecode, ScansAreCountedPastEveryMarkerTheDecoderStepsOver) {
+    constexpr std::uint64_t kBeforeTheCoefficients = std::uint64_t(16) << 20;
+    expectEachWithinBudget(
+        Entry::Decode,
+        {
+            {"progressive JPEG 8000x8000, 1000 scans, TEM",
+             [] {
+                 return jpegWithoutData(8000, 8000, 1, true, 1000, true, {0xff, 0x01});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 8000x8000, 1000 scans, RST3",
+             [] {
+                 return jpegWithoutData(8000, 8000, 1, true, 1000, true, {0xff, 0xd3});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 8000x8000, 1000 scans, fill bytes",
+             [] { return jpegWithoutData(8000, 8000, 1, true, 1000, true, Bytes(1000, 0xff)); }, "too-large",
+             false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 6000x6000, 1000 scans, TEM",
+             [] {
+                 return jpegWithoutData(6000, 6000, 1, true, 1000, true, {0xff, 0x01});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 6000x6000, 1000 scans, RST3",
+             [] {
+                 return jpegWithoutData(6000, 6000, 1, true, 1000, true, {0xff, 0xd3});
+             },
+             "too-large", false, 0, kBeforeTheCoefficients},
+            {"progressive JPEG 6000x6000, 1000 scans, fill bytes",
+             [] { return jpegWithoutData(6000, 6000, 1, true, 1000, true, Bytes(1000, 0xff)); }, "too-large",
+             false, 0, kBeforeTheCoefficients},
         });
 }
 
@@ -248,6 +343,10 @@ TEST(HostileDecode, TargetFit) {
             {"progressive JPEG 12000x12000 colour, 1000 scans", progressiveScans12000Colour, "too-large"},
             {"progressive JPEG 8000x8000 colour, 10 scans", progressive8000Colour, "too-large"},
             {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
+            {"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
+            {"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "512x512"},
+            {"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
+             "512x512"},
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
             {"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"},
@@ -271,12 +370,27 @@ TEST(HostileDecode, TargetFill) {
                            });
 }
 
+// Data after a JPEG's end marker is never read: a tight address space shows no buffer of it was made.
+constexpr std::uint64_t k190MB = 190'000'000;
+constexpr std::uint64_t kLessThanTheTrailer = std::uint64_t(64) << 20;
+
 TEST(HostileDecode, DecodeFile) {
-    expectEachWithinBudget(Entry::File, {
-                                            {"JPEG 64x64 followed by 1 GiB", photoJpeg, "too-large-file",
-                                             false, std::uint64_t(1) << 30},
-                                            {"JPEG 64x64", photoJpeg, "64x64"},
-                                        });
+    expectEachWithinBudget(
+        Entry::File,
+        {
+            {"JPEG 64x64 followed by 1 GiB", photoJpeg, "too-large-file", false, std::uint64_t(1) << 30},
+            {"JPEG 64x64", photoJpeg, "64x64"},
+            {"JPEG 64x64 followed by 190 MB", photoJpeg, "64x64", false, k190MB, kLessThanTheTrailer},
+            {"JPEG 64x64 followed by 190 MB, complete required", photoJpeg, "64x64", true, k190MB,
+             kLessThanTheTrailer},
+        });
+}
+
+TEST(HostileDecode, FileThumbnail) {
+    expectEachWithinBudget(Entry::FileThumbnail, {
+                                                     {"JPEG 64x64 followed by 190 MB", photoJpeg, "64x64",
+                                                      false, k190MB, kLessThanTheTrailer},
+                                                 });
 }
 
 TEST(HostileDecode, GifFrames) {

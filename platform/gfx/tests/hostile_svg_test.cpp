@@ -291,12 +291,13 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
         {"998 translucent circles",
          [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 998); }, "image",
          nullptr},
+        // Masks are not on the list of what is drawn.
         {"15 masked rectangles",
          [] {
              return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 15,
                              R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)");
          },
-         "image", nullptr},
+         "undecodable", "<mask>"},
         {"a text of 1,000 characters", [] { return longText(1000); }, "image", nullptr},
         {"130 translucent circles on a 2000 x 2000 canvas",
          [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 130, {}, 2000); },
@@ -306,7 +307,7 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
              return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 1,
                              R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)", 1400);
          },
-         "image", nullptr},
+         "undecodable", "<mask>"},
         // Drawn at a thumbnail's size, but not at the size the document declares.
         {"998 translucent circles on a 7999 x 7999 canvas",
          [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 998, {}, 7999); },
@@ -316,7 +317,7 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
              return repeated(R"~(<rect width="64" height="64" mask="url(#m)"/>)~", 15,
                              R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)", 4000);
          },
-         "image", nullptr, "undecodable", "drawn at 4000"},
+         "undecodable", "<mask>"},
         {"a path of 990 crossing lines", [] { return crossingPath(990); }, "image", nullptr},
         {"a path of 370 crossing arcs", [] { return crossingPath(370, true); }, "image", nullptr},
         {"a plain icon",
@@ -477,6 +478,16 @@ TEST(HostileSvg, RefusedMarkupIsRefusedInEverySpelling) {
         {"markers behind a CSS comment",
          svgDocument(marker + "<path d=\"" + manyVertices + "\" style=\"/* */marker-mid: u\\72l(#m)\"/>"),
          "elements"},
+        // Not on the list of what is drawn, even when harmless here.
+        {"an image from a file", svgDocument(R"(<image width="64" height="64" xlink:href="missing.png"/>)"),
+         "<image>"},
+        {"a marker",
+         svgDocument(R"~(<marker id="m"><circle r="2"/></marker><path d="M4 4 L60 4 L60 60" stroke="black" )~"
+                     R"~(marker-mid="url(#m)"/>)~"),
+         "<marker>"},
+        {"a symbol",
+         svgDocument(R"(<symbol id="s"><rect width="9" height="9"/></symbol><use xlink:href="#s"/>)"),
+         "<symbol>"},
         {"1 MiB and more", svgDocument("<!--" + std::string(1 << 20, 'x') + "-->"), "larger than"},
         {"1,001 elements",
          [] {
@@ -515,13 +526,10 @@ TEST(HostileSvg, OrdinaryDocumentsStillDraw) {
             R"~(<clipPath id="c"><circle cx="32" cy="32" r="30"/></clipPath>)~"
             R"~(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">)~"
             R"~(<rect width="2" height="2"/></pattern>)~"
-            R"~(<symbol id="s" viewBox="0 0 10 10"><path d="M0 0 L10 0 L5 10 Z"/></symbol></defs>)~"
+            R"~(<g id="s"><path d="M0 0 L10 0 L5 10 Z"/></g></defs>)~"
             R"~(<rect width="64" height="32" fill="url(#g)" clip-path="url(#c)"/>)~"
             R"~(<rect y="32" width="64" height="32" style="fill: url('#p')"/>)~"
-            R"~(<circle cx="8" cy="8" r="8" fill="url(#r)"/><use xlink:href="#s" width="20" height="20"/>)~"),
-        svgDocument(R"(<image width="64" height="64" xlink:href="missing.png"/>)" + square),
-        svgDocument(R"~(<marker id="m"><circle r="2"/></marker><path d="M4 4 L60 4 L60 60" stroke="black" )~"
-                    R"~(marker-mid="url(#m)"/>)~"),
+            R"~(<circle cx="8" cy="8" r="8" fill="url(#r)"/><use xlink:href="#s" transform="scale(2)"/>)~"),
         svgDocument(R"(<g opacity="0.5"><g opacity="0.5">)" + square + "</g></g>"),
     };
     for (const std::string& document : cases) {

@@ -2,13 +2,20 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <testkit/CallCost.h>
 #include <testkit/HostileExif.h>
 #include <testkit/TemporaryFolder.h>
 
+#include "support/HostilePictures.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace gfx;
@@ -152,4 +159,113 @@ TEST(ImageProbe, TheFirstExifBlockCountsAsTheDecoderReadsIt) {
     EXPECT_EQ(probe->pixelSize, (Size{20, 40}));
     EXPECT_EQ(probe->metadata.exifOrientation, 6);
     EXPECT_EQ(ImageDecoder::readMetadata(jpeg)->exifOrientation, 6);
+}
+
+namespace {
+
+using namespace gfx::hostile;
+
+// Phones append a short video (an ISO media file: an "ftyp" box first) after a photo's end: 64 KB of it,
+// without a byte that could pass for an end mark.
+Bytes videoTrailer() {
+    Bytes trailer{0x00, 0x00, 0x00, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 2, 0};
+    appendText(trailer, "isomiso2avc1mp41");
+    for (std::size_t i = 0; trailer.size() < 64 * 1024 + 16; ++i)
+        trailer.push_back(std::uint8_t(i * 7 % 251));
+    return trailer;
+}
+
+Bytes followedBy(Bytes data, const Bytes& more) {
+    append(data, more);
+    return data;
+}
+
+// What a probe of the file answers: "W×H" or the error's message.
+std::string probeAnswer(const std::filesystem::path& path) {
+    const auto probe = ImageDecoder::probeFile(path);
+    if (!probe)
+        return probe.error().message;
+    return std::to_string(int(probe->pixelSize.width)) + "x" + std::to_string(int(probe->pixelSize.height));
+}
+
+bool isTruncated(const std::string& answer) {
+    return answer.find("is a truncated") != std::string::npos;
+}
+
+} // namespace
+
+TEST(ImageProbe, DataAfterTheEndMarkIsAllowedAndAFileCutShortIsNot) {
+    testkit::TemporaryFolder folder;
+    const Bytes jpeg = *ImageEncoder::jpeg(*noisePicture(1024, 1024), 0.9);
+    const Bytes png = *ImageEncoder::png(*noisePicture(64, 48));
+    const Bytes gifData = gif(64, 48, {{0, 0, 64, 48, true}, {8, 8, 16, 16, true}});
+    const Bytes trailer = videoTrailer();
+    struct Case {
+        const char* name;
+        Bytes data;
+        const char* size; // nullptr: refused as truncated
+    };
+    const Case cases[] = {
+        {"JPEG with a video after its end", followedBy(jpeg, trailer), "1024x1024"},
+        {"PNG with a video after IEND", followedBy(png, trailer), "64x48"},
+        {"GIF with a video after its trailer", followedBy(gifData, trailer), "64x48"},
+        {"JPEG cut in its scan data", cut(jpeg, jpeg.size() * 2 / 3), nullptr},
+        {"PNG cut in its image data", cut(png, png.size() * 2 / 3), nullptr},
+        {"GIF cut in its second frame", cut(gifData, gifData.size() - 40), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = probeAnswer(folder.write("photo", text(c.data)));
+        if (c.size) {
+            EXPECT_EQ(answer, c.size);
+        } else {
+            EXPECT_TRUE(isTruncated(answer)) << answer;
+        }
+    }
+    // The decoder agrees: the JPEG with its video decodes as the JPEG alone.
+    const auto alone = ImageDecoder::decode(jpeg);
+    const auto withVideo = ImageDecoder::decodeFile(folder.write("video.jpg", text(cases[0].data)));
+    ASSERT_TRUE(alone && withVideo);
+    EXPECT_TRUE(std::ranges::equal((*alone)->pixels(), (*withVideo)->pixels()));
+}
+
+TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
+    // 190 MB after the data, as a hole in the file: after a whole JPEG the walk stops at its end marker;
+    // after one cut short it reads on to the file's end, a block at a time.
+    constexpr std::uint64_t kTail = 190'000'000;
+    const Bytes jpeg = *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
+    struct Row {
+        const char* name;
+        Bytes data;
+        bool truncated;
+    };
+    const Row rows[] = {
+        {"JPEG 64x64 followed by 190 MB", jpeg, false},
+        {"JPEG 64x64 cut in its scan data, followed by 190 MB", cut(jpeg, jpeg.size() * 2 / 3), true},
+    };
+    const testkit::TemporaryFolder folder;
+    const auto file = folder / "photo.jpg";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testkit::CallCost cost = testkit::measureCall(
+            [&] {
+                std::ofstream(file, std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(row.data.data()), std::streamsize(row.data.size()));
+                std::filesystem::resize_file(file, row.data.size() + kTail);
+            },
+            [&] { return probeAnswer(file); });
+        std::printf("[ cost     ] %-58s %s cpu %.2f s, +%llu MB: %s\n", row.name,
+                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds,
+                    static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
+        ASSERT_TRUE(cost.returned) << cost.ending;
+        if (row.truncated) {
+            EXPECT_TRUE(isTruncated(cost.answer)) << cost.answer;
+        } else {
+            EXPECT_EQ(cost.answer, "64x64");
+        }
+        EXPECT_LE(cost.residentGrowth, std::uint64_t(16) << 20);
+        if (testkit::callLimitsApply()) {
+            EXPECT_LE(cost.cpuSeconds, 1.0);
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include <foundation/AIBGPV.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/EventAnalytics.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/ads/GADManager.h>
 
@@ -19,7 +20,6 @@
 #include <ui/Constraint.h>
 #include <ui/ControlState.h>
 #include <ui/GradientLayer.h>
-#include <ui/ImageAssets.h>
 #include <ui/ImageView.h>
 #include <ui/KeyboardNotifications.h>
 #include <ui/Label.h>
@@ -69,7 +69,7 @@ void AIBackgroundPromptEditViewController::viewDidLoad() {
 
     view()->layer()->insertSublayer(gradientLayer(), 0);
     if (backButton)
-        backButton->setImage(ui::ImageAssets::named("result_back"), ui::ControlState::Normal);
+        foundation::ExitMark::apply(*backButton, "result_back");
     if (promptTitleLabel)
         promptTitleLabel->setText(foundation::LanguageUtil::stringWithKey("edit_prompt") + " \u270F\uFE0F");
     auto weak = weakAs<AIBackgroundPromptEditViewController>();

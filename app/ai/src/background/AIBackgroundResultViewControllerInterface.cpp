@@ -6,6 +6,7 @@
 #include <photos/PreviewResultView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/KOAnimationView.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenFonts.h>
@@ -14,7 +15,6 @@
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
 #include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 #include <ui/Label.h>
 #include <ui/Layer.h>
 
@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResultViewControllerInterfa
     auto root = ui::make<ui::View>(foundation::kScreenCanvas);
 
     auto back = ui::make<ui::Button>();
-    back->setImage(ui::ImageAssets::named("result_back"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*back, "result_back");
     back->setAccessibilityLabel("Back");
     back->setAccessibilityIdentifier("back");
 

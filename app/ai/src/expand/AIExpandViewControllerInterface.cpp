@@ -6,6 +6,7 @@
 #include <ai/expand/ExpandResultCompareView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ProportionSliderView.h>
 #include <foundation/ScreenFonts.h>
@@ -52,7 +53,8 @@ std::vector<std::shared_ptr<ui::Object>> aiExpandViewControllerInterface(ui::Obj
     auto root = ui::make<ui::View>(foundation::kScreenCanvas);
     root->setBackgroundColor(foundation::ColorUtilities::background1());
 
-    auto back = imageButton("edit_close", "close");
+    auto back = foundation::ExitMark::makeButton("edit_close", "close");
+    back->setAccessibilityIdentifier("close");
     auto help = imageButton("cutout_help", "help");
     auto undo = imageButton("edit_undo", "undo");
     auto redo = imageButton("edit_redo", "redo");

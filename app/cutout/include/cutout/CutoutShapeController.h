@@ -10,6 +10,7 @@
 
 #include <core/DispatchQueue.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,7 +57,9 @@ public:
     const ShapeTransform& transform() const { return m_transform; }
     double adsHeight() const { return m_adsHeight; }
 
-    // The handler of the menu's choice: a shape's document, or none for the no-shape button.
+    // The handler of the menu's choice: a shape's document, or none for the no-shape button. The shape's
+    // mask is drawn at the photo's size off the main queue and shows when it is there; a confirm made
+    // meanwhile waits for it.
     void updateShapeMask(const std::optional<SVGDocument>& document);
 
     void moveAction();
@@ -88,13 +91,33 @@ protected:
     void traitCollectionDidChange(const ui::TraitCollection& previous) override;
 
 private:
+    // Renders the result on m_doneQueue and hands it over; `loading` goes when it is done.
+    void confirm(std::weak_ptr<ui::View> loading);
+    // A confirm that waited for the chosen shape's document.
+    void confirmIfAsked();
     void applyTransform();
     void applyGradientColors();
     bool isCombinable(const ui::GestureRecognizer& recognizer) const;
 
+    // A mask being drawn on m_doneQueue; written and read there only.
+    struct PendingMask {
+        std::shared_ptr<gfx::Image> mask;
+    };
+    // A stored transform that the arrival of the menu's `choice` keeps.
+    struct Restored {
+        std::uint64_t choice;
+        ShapeTransform transform;
+    };
+
     std::optional<CutoutShapeStyleModel> m_data;
     std::shared_ptr<gfx::Image> m_image;
     ShapeTransform m_transform;
+    std::optional<Restored> m_restored;
+    // Counts the masks asked for; only the last one asked is shown.
+    std::uint64_t m_masksAsked{0};
+    std::shared_ptr<PendingMask> m_pendingMask;
+    // The loading cover of a confirm made while the chosen shape was still being opened.
+    std::optional<std::weak_ptr<ui::View>> m_confirmAfterChoice;
     std::shared_ptr<ui::View> m_adsBannerView;
     double m_adsHeight{0};
     core::DispatchQueue m_doneQueue{"com.Corvane.shape"};

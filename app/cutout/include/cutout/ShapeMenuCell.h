@@ -4,6 +4,8 @@
 
 #include <ui/CollectionViewCell.h>
 
+#include <core/DispatchQueue.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +22,8 @@ namespace cutout {
 
 // One shape of the shape menu: its picture drawn white on grey, a download badge until the shape has
 // been chosen once with its file present, and a ring while selected. A shape without file has its
-// picture fetched from the resource host; the fetched file becomes the shape's file. Main thread only.
+// picture fetched from the resource host; the fetched file becomes the shape's file. Pictures are
+// checked and drawn on iconQueue() and shown when they arrive. Main thread only.
 class ShapeMenuCell : public ui::CollectionViewCell {
 public:
     using ui::CollectionViewCell::CollectionViewCell;
@@ -42,6 +45,10 @@ public:
     // file (and nothing cached, so that a later try fetches again).
     static void fetch(const materials::CutoutShapeItemModel& item,
                       std::function<void(std::shared_ptr<gfx::Image>)> shown);
+
+    // Where shape pictures from the store or the network are checked and drawn: never the main queue,
+    // as a picture may take up to a second. One queue, so that pictures arrive in the order asked.
+    static core::DispatchQueue iconQueue();
 
 protected:
     void initialize() override;

@@ -9,6 +9,7 @@
 #include <ui/CollectionViewDelegateFlowLayout.h>
 #include <ui/View.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,11 +38,17 @@ public:
     using ui::View::View;
 
     // Called with the chosen shape's document, or none for the no-shape button (and for a shape whose
-    // file does not open).
+    // file does not open). A shape's document is opened off the main queue, so it comes a little after
+    // the choice, and only when no other choice came meanwhile.
     std::function<void(std::optional<SVGDocument>)> selectShapeHandle;
 
     const std::optional<materials::CutoutShapeModel>& data() const { return m_data; }
     const std::optional<materials::CutoutShapeItemModel>& selectShape() const { return m_selectShape; }
+    // Counts the choices made (of a shape with a file, or of no shape): the handler's call for a choice
+    // comes while this is still its count.
+    std::uint64_t choices() const { return m_choices; }
+    // Whether the last choice is a shape whose document is still being opened.
+    bool opening() const { return m_handed != m_choices; }
 
     // Chooses the first shape with `packageID` from code; with `notify`, as if the user had tapped it
     // (without asking whether it may be chosen). Nothing happens when no shape has that id.
@@ -77,6 +84,9 @@ private:
 
     std::optional<materials::CutoutShapeModel> m_data;
     std::optional<materials::CutoutShapeItemModel> m_selectShape;
+    std::uint64_t m_choices{0};
+    // The choice last handed to selectShapeHandle.
+    std::uint64_t m_handed{0};
     std::shared_ptr<ShapeTitleView> m_titleView;
     std::shared_ptr<ui::View> m_leftView;
     std::shared_ptr<foundation::BaseButton> m_noneButton;

@@ -4,18 +4,17 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/KOSectionFlowLayout.h>
 #include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/CollectionReusableView.h>
 #include <ui/CollectionView.h>
-#include <ui/ImageAssets.h>
 #include <ui/Layer.h>
 #include <ui/TraitCollection.h>
 
 #include <gfx/Font.h>
-#include <gfx/Image.h>
 #include <gfx/TextAttributes.h>
 
 namespace home::SettingScreenParts {
@@ -24,10 +23,7 @@ std::shared_ptr<foundation::BaseButton> makeBackButton() {
     auto button = ui::make<foundation::BaseButton>(ui::Button::Type::Custom);
     button->setFrame({16, foundation::safeAreaTop() + 10, 24, 24});
     button->setEdgeInsets({-10, -10, -10, -10});
-    auto image = ui::ImageAssets::named("setting_back");
-    button->setImage(image ? image->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate) : nullptr,
-                     ui::ControlState::Normal);
-    button->setTintColor(foundation::ColorUtilities::text1());
+    foundation::ExitMark::apply(*button, "setting_back");
     return button;
 }
 

@@ -5,6 +5,7 @@
 #include <panels/TemplateMenuView.h>
 
 #include <foundation/ColorUtilities.h>
+#include <foundation/ExitMark.h>
 #include <foundation/LayoutMetrics.h>
 
 #include <services/BannerContainerView.h>
@@ -14,8 +15,6 @@
 #include <ui/CollectionViewFlowLayout.h>
 #include <ui/Constraint.h>
 #include <ui/ControlEvent.h>
-#include <ui/ControlState.h>
-#include <ui/ImageAssets.h>
 
 namespace home {
 
@@ -58,7 +57,7 @@ std::vector<std::shared_ptr<ui::Object>> templateListVCInterface(ui::Object* own
         foundation::ColorUtilities::dynamic(gfx::Color::grey(0.07), gfx::Color::white()));
 
     root->back = ui::make<ui::Button>();
-    root->back->setImage(ui::ImageAssets::named("ai_avatar_back"), ui::ControlState::Normal);
+    foundation::ExitMark::apply(*root->back, "ai_avatar_back");
     root->back->setAccessibilityLabel("Back");
     root->back->setAccessibilityIdentifier("back");
 

@@ -24,8 +24,15 @@ class Image;
 // are allocated as they are decoded. What a few bytes can still fill, up to the limit: a lossless WebP
 // (its coding spends no bits on a plain picture) and a JPEG whose data ends early (grey from there,
 // unless `requireComplete`). For JPEG the limit also holds for the stored picture of a multi-scan
-// (progressive) file, whose coefficients are all kept, and within 4 times for one decoded at a scale;
-// the scans of a multi-scan file are held to 32 passes over its blocks. A failure comes back as an error
+// (progressive) file, whose coefficients are all kept, and within 4 times for one decoded at a scale.
+// The scans of a multi-scan JPEG are held to a budget of work, whatever the picture's size: a scan costs,
+// for each block it covers, 40 and one for each coefficient of its band (1 for a DC scan, 63 for the AC
+// coefficients 1 to 63), and 16,384 for starting it; turning the coefficients into pixels costs 256 a
+// block of the picture; together at most 400 × 2^20. That admits a grey 4000 × 4000 picture of 33 scans
+// (a grey 8000 × 8000 one of three DC scans, or of a DC scan and one refinement of coefficients 1 to 63),
+// and the most it admits decodes within a second of CPU. The scans are counted from their headers before
+// anything is allocated, following the markers as the decoder does; a file whose markers stop that count
+// is held to the same budget scan by scan. A failure comes back as an error
 // saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
 // "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
 // is applied to the pixels, so decoded images are always oriented Up.
@@ -58,6 +65,9 @@ public:
         // The size the pixel limit refused, in pixels (0 × 0 when nothing was refused).
         std::uint64_t refusedWidth{0};
         std::uint64_t refusedHeight{0};
+        // The pixel limit that refused it: the options' own, or 4 times that for a JPEG's stored picture
+        // when it is decoded at a scale.
+        std::uint64_t refusedLimit{0};
         // The data ended before the picture did (the rest is left blank unless `requireComplete`).
         bool truncated{false};
         // The scan a progressive JPEG was stopped at for going past its scan budget (0 when none was).
@@ -75,8 +85,9 @@ public:
         // applies to what is allocated.
         std::optional<Size> targetPixelSize{};
         TargetFit targetFit{TargetFit::Fit};
-        // When set, data that ends before the picture does (a truncated JPEG, PNG, GIF or WebP)
-        // fails with "truncated" instead of giving a partly grey or blank picture.
+        // When set, data that ends before the picture does (a truncated JPEG, PNG, GIF or WebP, or a
+        // JPEG whose scan data stops at a marker) fails with "truncated" instead of giving a partly grey
+        // or blank picture. Stray bytes before a JPEG marker, which a complete file can carry, do not.
         bool requireComplete{false};
         Report* report{nullptr};
         // Whether SVG data is drawn; otherwise it fails as "unknown-format". Only callers that expect a
@@ -104,18 +115,23 @@ public:
     // `scale`.
     static Result decode(std::span<const std::uint8_t> data, const Options& options);
     static Result decode(std::span<const std::uint8_t> data) { return decode(data, Options{}); }
-    // Reads the file in one go, up to kMaxFileBytesPerPixel bytes per pixel of the options' limit; a
-    // larger file is refused ("too-large-file") without being read.
+    // Reads the file, up to kMaxFileBytesPerPixel bytes per pixel of the options' limit; a larger file is
+    // refused ("too-large-file") without being read. A JPEG is read no further than its end-of-image
+    // marker: data after it (a phone's video, a maker's trailer) costs nothing.
     static Result decodeFile(const std::filesystem::path& path, const Options& options);
     static Result decodeFile(const std::filesystem::path& path) { return decodeFile(path, Options{}); }
 
     static core::Expected<ImageMetadata> readMetadata(std::span<const std::uint8_t> data);
 
     // What an image file is, read from its header without decoding: the type, the displayed (upright)
-    // size in pixels and, for JPEG, the EXIF metadata. Only the header and the last few bytes are read
-    // (never more than a small bounded amount), so this is cheap enough to run over a whole photo
-    // library. PNG, JPEG, WebP and GIF only; a file whose header does not parse or whose end is missing
-    // (a truncated copy) fails.
+    // size in pixels and, for JPEG, the EXIF metadata. PNG, JPEG, WebP and GIF only; a file whose header
+    // does not parse or whose end is missing (a truncated copy) fails. What is read: the first 4 KB, a
+    // JPEG's segments up to its frame header (64 KB at a time, its EXIF block whole) and the last 64 bytes,
+    // where a whole file's end mark (JPEG's end-of-image marker, PNG's IEND chunk, GIF's trailer) usually
+    // is. When data follows the end mark, as phones append a video or a maker's trailer to a photo, the
+    // file's structure (a JPEG's segments and scan data, a PNG's chunks, a GIF's blocks) is walked from the
+    // start to the first end mark, 64 KB at a time and never further than kMaxFileBytesPerPixel ×
+    // defaultMaxPixelCount bytes (192 MB, the largest file a decode at the default limit reads).
     struct Probe {
         Type type{Type::Unknown};
         Size pixelSize;

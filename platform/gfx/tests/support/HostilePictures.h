@@ -8,9 +8,13 @@
 #include <gif_lib.h>
 #include <webp/encode.h>
 #include <zlib.h>
+// jpeglib.h needs <cstdio> first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
@@ -78,8 +82,9 @@ inline void jpegSegment(Bytes& out, int marker, const Bytes& body) {
 // coefficient zero), the frame (components not subsampled), then `scans` scan headers — for a progressive
 // frame the first is the DC scan of every component and the others are AC scans of one component each,
 // all alike. `ended`: an EOI follows; otherwise the file stops where its data should begin (a truncated
-// file).
-inline Bytes jpegWithoutData(int width, int height, int components, bool progressive, int scans, bool ended) {
+// file). `afterFirstScan` is put between the first scan header and the next marker.
+inline Bytes jpegWithoutData(int width, int height, int components, bool progressive, int scans, bool ended,
+                             const Bytes& afterFirstScan = {}) {
     Bytes out;
     append(out, {0xff, 0xd8});
     Bytes quantisation{0};
@@ -110,10 +115,152 @@ inline Bytes jpegWithoutData(int width, int height, int components, bool progres
             append(header, {1, 1 + scan % components, 0x00, 1, 63, 0});
         }
         jpegSegment(out, 0xda, header);
+        if (scan == 0)
+            append(out, afterFirstScan);
     }
     if (ended)
         append(out, {0xff, 0xd9});
     return out;
+}
+
+// Bits written most significant first into entropy-coded data, an FF byte followed by a stuffed zero.
+class JpegBitWriter {
+public:
+    void put(std::uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            m_byte = std::uint8_t(m_byte << 1 | (value >> i & 1));
+            if (++m_bits == 8)
+                flush();
+        }
+    }
+    // Padded with one bits to a whole byte.
+    Bytes finish() {
+        while (m_bits != 0)
+            put(1, 1);
+        return std::move(m_out);
+    }
+
+private:
+    void flush() {
+        m_out.push_back(m_byte);
+        if (m_byte == 0xff)
+            m_out.push_back(0);
+        m_byte = 0;
+        m_bits = 0;
+    }
+    Bytes m_out;
+    std::uint8_t m_byte{0};
+    int m_bits{0};
+};
+
+// A grey progressive JPEG that makes its decoder visit every block in every scan at the highest cost a
+// few bytes buy: a DC scan (one bit a block), then `more` scans over all the blocks again, each either a
+// DC scan or an AC refinement scan of coefficients 1 to 63 (a run of end-of-band codes of 32,767 blocks,
+// so that each block's 63 coefficients are looked at).
+enum class JpegRun { Dc, Refinement };
+inline Bytes jpegOfRuns(int width, int height, JpegRun kind, int more) {
+    Bytes out;
+    append(out, {0xff, 0xd8});
+    Bytes quantisation{0};
+    quantisation.resize(65, 1);
+    jpegSegment(out, 0xdb, quantisation);
+    Bytes frame{8};
+    put16BigEndian(frame, unsigned(height));
+    put16BigEndian(frame, unsigned(width));
+    append(frame, {1, 1, 0x11, 0});
+    jpegSegment(out, 0xc2, frame);
+    // One code, "0", in each table: a DC difference of size 0, and an AC end-of-band run of 2^14 and
+    // 14 more bits.
+    for (auto [table, symbol] : {std::pair{0x00, 0x00}, std::pair{0x10, 0xe0}}) {
+        Bytes huffman{std::uint8_t(table), 1};
+        huffman.resize(17, 0);
+        huffman.push_back(std::uint8_t(symbol));
+        jpegSegment(out, 0xc4, huffman);
+    }
+    const std::uint64_t blocks = std::uint64_t((width + 7) / 8) * std::uint64_t((height + 7) / 8);
+    JpegBitWriter dc;
+    for (std::uint64_t b = 0; b < blocks; ++b)
+        dc.put(0, 1);
+    const Bytes dcData = dc.finish();
+    JpegBitWriter runs;
+    for (std::uint64_t covered = 0; covered < blocks; covered += 32767) {
+        runs.put(0, 1);
+        runs.put(0x3fff, 14);
+    }
+    const Bytes runData = runs.finish();
+    jpegSegment(out, 0xda, {1, 1, 0x00, 0, 0, 0});
+    append(out, dcData);
+    for (int scan = 0; scan < more; ++scan) {
+        if (kind == JpegRun::Dc) {
+            jpegSegment(out, 0xda, {1, 1, 0x00, 0, 0, 0});
+            append(out, dcData);
+        } else {
+            jpegSegment(out, 0xda, {1, 1, 0x00, 1, 63, 0x10});
+            append(out, runData);
+        }
+    }
+    append(out, {0xff, 0xd9});
+    return out;
+}
+
+// Rows of `width` × `height` pixels of `components` samples in `space` (`stride` bytes apart) encoded by
+// libjpeg at quality 90: with `script`, in its scans; with `progressive` alone, in libjpeg's own
+// progression; otherwise as a baseline file.
+inline Bytes libjpegEncode(const std::uint8_t* pixels, int width, int height, int components,
+                           J_COLOR_SPACE space, std::size_t stride, const std::vector<jpeg_scan_info>& script,
+                           bool progressive) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.optimize_coding = TRUE;
+    if (!script.empty()) {
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    } else if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t(info.next_scanline) * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A grey photo-like `width` × `height` picture (a gradient with a little noise): with `scans` 1, a
+// baseline file; otherwise a progressive one of the DC scan and `scans` - 1 bands of the AC coefficients
+// 1 to 63, without successive approximation, which holds the very coefficients of the baseline file.
+inline Bytes greyPhotoJpeg(int width, int height, int scans) {
+    Bytes pixels(std::size_t(width) * std::size_t(height));
+    std::uint32_t seed = 777;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                std::uint8_t((x + y) * 160 / (width + height) + (seed >> 29));
+        }
+    std::vector<jpeg_scan_info> script;
+    if (scans > 1) {
+        script.push_back({1, {0}, 0, 0, 0, 0});
+        const int bands = scans - 1;
+        for (int band = 0; band < bands; ++band)
+            script.push_back({1, {0}, 1 + 63 * band / bands, 63 * (band + 1) / bands, 0, 0});
+    }
+    return libjpegEncode(pixels.data(), width, height, 1, JCS_GRAYSCALE, std::size_t(width), script, false);
 }
 
 // GIF ----------------------------------------------------------------------------------------------------
