@@ -310,6 +310,11 @@ write("png_decode", "image-data-short-of-7999x7999.png",
 write("gif_decode", "one-pixel-frame-on-7999x7999-screen.gif", gif(7999, 7999, [(0, 0, 1, 1, 1)]))
 write("gif_decode", "frames-at-opposite-corners-of-7999x7999.gif",
       gif(7999, 7999, [(0, 0, 1, 1, 1), (7998, 7998, 1, 1, 1)]))
+# 23.5 KB of image data after the last frame's end code: no frame uses it, yet it is enough to fill the
+# screen at LZW's best.
+corners = gif(7999, 7999, [(0, 0, 1, 1, 1), (7998, 7998, 1, 1, 1)])
+unused = b"".join(b"\xff" + bytes([i]) * 255 for i in range(95))
+write("gif_decode", "corner-frames-with-unused-data-7999x7999.gif", corners[:-2] + unused + corners[-2:])
 two_frames = gif(8, 8, [(0, 0, 8, 8, 1), (0, 0, 8, 8, 1)])
 write("gif_decode", "cut-in-second-frame.gif", two_frames[:len(two_frames) * 3 // 4])
 
@@ -325,12 +330,20 @@ def webp_chunk(fourcc, payload):
 
 # A 1 × 1 lossless pixel, as libwebp's encoder writes it.
 ONE_PIXEL_VP8L = bytes.fromhex("2f000000000750b22257a6ff8188e87f00")
-animation = webp_chunk(b"VP8X", b"\x12\x00\x00\x00" + (7998).to_bytes(3, "little") * 2)
-animation += webp_chunk(b"ANIM", bytes(6))
-animation += webp_chunk(b"ANMF", bytes(6) + bytes(6) + (100).to_bytes(3, "little") + b"\x00" +
-                        webp_chunk(b"VP8L", ONE_PIXEL_VP8L))
-write("webp_decode", "one-pixel-frame-on-7999x7999-canvas.webp",
-      b"RIFF" + struct.pack("<I", len(animation) + 4) + b"WEBP" + animation)
+
+
+def one_pixel_animation(corners):
+    """A 7999 x 7999 canvas with a one-pixel frame at each (x, y) of `corners` (even offsets)."""
+    animation = webp_chunk(b"VP8X", b"\x12\x00\x00\x00" + (7998).to_bytes(3, "little") * 2)
+    animation += webp_chunk(b"ANIM", bytes(6))
+    for x, y in corners:
+        animation += webp_chunk(b"ANMF", (x // 2).to_bytes(3, "little") + (y // 2).to_bytes(3, "little") + bytes(6) +
+                                (100).to_bytes(3, "little") + b"\x00" + webp_chunk(b"VP8L", ONE_PIXEL_VP8L))
+    return b"RIFF" + struct.pack("<I", len(animation) + 4) + b"WEBP" + animation
+
+
+write("webp_decode", "one-pixel-frame-on-7999x7999-canvas.webp", one_pixel_animation([(0, 0)]))
+write("webp_decode", "frames-at-opposite-corners-of-7999x7999.webp", one_pixel_animation([(0, 0), (7998, 7998)]))
 
 write("json", "object", '{"id": "a", "items": [1, 2.5, null, {"x": [true, false]}], "s": "\\u00e9\\n"}')
 write("json", "deep", "[" * 300 + "]" * 300)

@@ -86,7 +86,7 @@ std::optional<Bytes> encodeWebp(const Image& upright, double quality, const Imag
 std::optional<ImageMetadata> readWebpMetadata(Data data);
 
 // Every frame at the size of the part of the screen they paint, or with `firstFrameOnly` the first
-// one brought to the options' target.
+// one alone, at the size of its own rectangle brought to the options' target.
 std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Options& options,
                                            bool firstFrameOnly);
 

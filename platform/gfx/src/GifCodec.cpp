@@ -58,7 +58,8 @@ std::vector<int> rowOrder(int height, bool interlaced) {
 }
 
 // The part of the logical screen that frames paint, and the image data there is to paint it, read
-// without decoding any frame.
+// without decoding any frame. With `firstFrameOnly`, the first frame's own part and data alone: the first
+// picture is transparent outside that frame, so later frames' rectangles and data make nothing of it.
 struct PaintedExtent {
     int left{0}, top{0}, right{0}, bottom{0};
     std::uint64_t codeBytes{0};
@@ -67,7 +68,7 @@ struct PaintedExtent {
     std::uint64_t pixels() const { return isEmpty() ? 0 : std::uint64_t(right - left) * (bottom - top); }
 };
 
-PaintedExtent paintedExtent(Data data, int screenWidth, int screenHeight) {
+PaintedExtent paintedExtent(Data data, int screenWidth, int screenHeight, bool firstFrameOnly) {
     PaintedExtent extent{screenWidth, screenHeight, 0, 0, 0};
     Reader reader{data};
     int error = 0;
@@ -105,6 +106,8 @@ PaintedExtent paintedExtent(Data data, int screenWidth, int screenHeight) {
                 if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR)
                     return extent;
             }
+            if (firstFrameOnly)
+                break;
         }
     }
     return extent;
@@ -142,9 +145,10 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
             noteTruncated(options);
         return frames;
     }
-    // The screen is cut to what the frames paint, and is allocated only when their image data can fill
-    // it: a header naming a huge screen over a one-pixel frame costs nothing.
-    const PaintedExtent extent = paintedExtent(data, gif->SWidth, gif->SHeight);
+    // The screen is cut to what the frames paint (for the first picture, to what the first frame paints),
+    // and is allocated only when their image data can fill it: a header naming a huge screen over
+    // one-pixel frames costs nothing, however much data other frames carry.
+    const PaintedExtent extent = paintedExtent(data, gif->SWidth, gif->SHeight, firstFrameOnly);
     const int width = extent.right - extent.left;
     const int height = extent.bottom - extent.top;
     if (extent.isEmpty() || !allowedSize(options, std::uint64_t(width), std::uint64_t(height)) ||
@@ -214,9 +218,10 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
             if (desc.Width <= 0 || desc.Height <= 0 || decodedPixels > options.maxPixelCount ||
                 !allowedSize(options, std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
                 break;
-            // The frame's LZW data has to be there before its pixels are decoded.
-            const std::uint64_t bytesLeft = data.size() - reader.offset;
-            if (std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > bytesLeft * kMaxPixelsPerLzwByte)
+            // The frame's LZW data has to be there before its pixels are decoded (the first picture's in
+            // the first frame's own blocks).
+            const std::uint64_t codeBytes = firstFrameOnly ? extent.codeBytes : data.size() - reader.offset;
+            if (std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > codeBytes * kMaxPixelsPerLzwByte)
                 break;
             const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
             if (!colors)

@@ -32,57 +32,37 @@ void readChunks(Data data, ImageMetadata& metadata) {
     }
 }
 
-// The first frame of an animation, decoded on its own (the animation decoder keeps two whole canvases)
-// onto the part of the canvas that the frames paint, as straight RGBA: a header naming a huge canvas over
-// a one-pixel frame costs nothing. The first frame is drawn over a transparent canvas, so blending leaves
-// its pixels as they are.
+// The first picture of an animation: its first frame's own rectangle, the rest of the canvas being
+// transparent there, so a header naming a huge canvas over one-pixel frames costs nothing. The frame is
+// decoded on its own (the animation decoder keeps two whole canvases) as straight RGBA; it is drawn over a
+// transparent canvas, so blending leaves its pixels as they are.
 std::shared_ptr<Image> decodeFirstFrame(Data data, const ImageDecoder::Options& options) {
     WebPData webp{data.data(), data.size()};
     std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&webp));
-    if (!demux)
-        return nullptr;
-    const int canvasWidth = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
-    const int canvasHeight = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
-    int left = canvasWidth, top = canvasHeight, right = 0, bottom = 0;
     WebPIterator frame;
-    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
-        return nullptr;
-    do {
-        left = std::min(left, std::max(frame.x_offset, 0));
-        top = std::min(top, std::max(frame.y_offset, 0));
-        right = std::max(right, std::min(frame.x_offset + frame.width, canvasWidth));
-        bottom = std::max(bottom, std::min(frame.y_offset + frame.height, canvasHeight));
-    } while (WebPDemuxNextFrame(&frame));
-    WebPDemuxReleaseIterator(&frame);
-    if (right <= left || bottom <= top ||
-        !allowedSize(options, std::uint64_t(right - left), std::uint64_t(bottom - top)))
-        return nullptr;
-    const int width = right - left;
-    const int height = bottom - top;
-
-    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+    if (!demux || !WebPDemuxGetFrame(demux.get(), 1, &frame))
         return nullptr;
     WebPDecoderConfig config;
     WebPInitDecoderConfig(&config);
     const bool fits =
+        allowedSize(options, std::uint64_t(std::max(frame.width, 0)),
+                    std::uint64_t(std::max(frame.height, 0))) &&
         WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &config.input) == VP8_STATUS_OK &&
-        config.input.width == frame.width && config.input.height == frame.height && frame.x_offset >= left &&
-        frame.y_offset >= top && frame.x_offset + frame.width <= right &&
-        frame.y_offset + frame.height <= bottom;
+        config.input.width == frame.width && config.input.height == frame.height;
     Bytes pixels;
     if (fits) {
-        const std::size_t stride = std::size_t(width) * 4;
-        pixels.assign(stride * height, 0);
-        const std::size_t start =
-            std::size_t(frame.y_offset - top) * stride + std::size_t(frame.x_offset - left) * 4;
+        const std::size_t stride = std::size_t(frame.width) * 4;
+        pixels.resize(stride * std::size_t(frame.height));
         config.output.colorspace = MODE_RGBA;
         config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = pixels.data() + start;
+        config.output.u.RGBA.rgba = pixels.data();
         config.output.u.RGBA.stride = int(stride);
-        config.output.u.RGBA.size = pixels.size() - start;
+        config.output.u.RGBA.size = pixels.size();
     }
     const bool decoded =
         fits && WebPDecode(frame.fragment.bytes, frame.fragment.size, &config) == VP8_STATUS_OK;
+    const int width = frame.width;
+    const int height = frame.height;
     WebPDemuxReleaseIterator(&frame);
     if (!decoded)
         return nullptr;

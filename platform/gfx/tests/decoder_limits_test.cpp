@@ -465,53 +465,147 @@ TEST(GifLimits, TheScreenIsCutToWhatTheFramesPaint) {
     EXPECT_EQ(rgbaAt(first, 16, 26), clear);
     EXPECT_EQ(rgbaAt(second, 0, 0), painted);
     EXPECT_EQ(rgbaAt(second, 16, 26), painted);
-    EXPECT_EQ(answerOf(ImageDecoder::decode(data)), "17x27");
+    // The first picture alone is the first frame's own rectangle: the screen is clear around it.
+    auto still = ImageDecoder::decode(data);
+    ASSERT_EQ(answerOf(still), "3x2");
+    EXPECT_EQ(rgbaAt(**still, 0, 0), painted);
+    EXPECT_EQ(rgbaAt(**still, 2, 1), painted);
 }
 
 TEST(GifLimits, AScreenTheirDataCannotFillIsRefusedBeforeItIsAllocated) {
     // Two one-pixel frames at opposite corners of a 7999 × 7999 screen paint all of it, in under a
-    // kilobyte (most of it the colour table).
+    // kilobyte (most of it the colour table). The first picture alone is the first frame's pixel.
     const Bytes data = gif(7999, 7999, {{0, 0, 1, 1}, {7998, 7998, 1, 1}});
     ASSERT_LT(data.size(), 1024u);
     g_largestAllocation = 0;
-    EXPECT_EQ(answerOf(ImageDecoder::decode(data)), "undecodable");
+    EXPECT_EQ(answerOf(ImageDecoder::decode(data)), "1x1");
     EXPECT_FALSE(ImageDecoder::decodeGifFrames(data, {}));
     EXPECT_LT(g_largestAllocation.load(), std::size_t(1) << 20);
 }
 
 TEST(GifLimits, AFirstFrameShrunkAsItsRowsArriveMatchesOneShrunkWhole) {
-    // Plain rows are shrunk as they arrive; interlaced ones are decoded whole first.
-    const Bytes plain = gif(300, 200, {{0, 0, 300, 200, true}});
-    const Bytes interlaced = gif(300, 200, {{0, 0, 300, 200, true, true}});
-    auto whole = ImageDecoder::decode(plain);
-    ASSERT_TRUE(whole);
-    ImageDecoder::Options options;
-    options.targetPixelSize = Size{100, 100};
-    ImageDecoder::Report report;
-    options.report = &report;
-    auto streamed = ImageDecoder::decode(plain, options);
-    ASSERT_EQ(answerOf(streamed), "100x67");
-    EXPECT_EQ(report.peakPixelCount, 100u * 67u);
-    auto fromInterlaced = ImageDecoder::decode(interlaced, options);
-    ASSERT_EQ(answerOf(fromInterlaced), "100x67");
-    auto reference = codec::shrink(**whole, 100, 67);
-    ASSERT_TRUE(reference);
-    const auto bytes = [](const ImageDecoder::Result& r) {
-        return Bytes((*r)->pixels().begin(), (*r)->pixels().end());
+    // Plain rows are shrunk as they arrive; interlaced ones are decoded whole first. The 300 × 200 first
+    // frame covers its screen, or lies inside a larger one with a later frame elsewhere.
+    struct Layout {
+        const char* name;
+        int left, top;
     };
-    EXPECT_EQ(bytes(streamed), Bytes(reference->pixels().begin(), reference->pixels().end()));
-    EXPECT_EQ(bytes(fromInterlaced), bytes(streamed));
+    for (const Layout& layout :
+         {Layout{"covering its screen", 0, 0}, Layout{"inside a larger screen", 100, 50}}) {
+        SCOPED_TRACE(layout.name);
+        const bool inside = layout.left > 0;
+        const int screenWidth = inside ? 500 : 300;
+        const int screenHeight = inside ? 400 : 200;
+        const GifFrame later{0, 0, 8, 8};
+        const GifFrame plainFrame{layout.left, layout.top, 300, 200, true};
+        const GifFrame interlacedFrame{layout.left, layout.top, 300, 200, true, true};
+        const Bytes plain = inside ? gif(screenWidth, screenHeight, {plainFrame, later})
+                                   : gif(screenWidth, screenHeight, {plainFrame});
+        const Bytes interlaced = inside ? gif(screenWidth, screenHeight, {interlacedFrame, later})
+                                        : gif(screenWidth, screenHeight, {interlacedFrame});
+        auto whole = ImageDecoder::decode(plain);
+        ASSERT_EQ(answerOf(whole), "300x200");
+        ImageDecoder::Options options;
+        options.targetPixelSize = Size{100, 100};
+        ImageDecoder::Report report;
+        options.report = &report;
+        auto streamed = ImageDecoder::decode(plain, options);
+        ASSERT_EQ(answerOf(streamed), "100x67");
+        EXPECT_EQ(report.peakPixelCount, 100u * 67u);
+        auto fromInterlaced = ImageDecoder::decode(interlaced, options);
+        ASSERT_EQ(answerOf(fromInterlaced), "100x67");
+        auto reference = codec::shrink(**whole, 100, 67);
+        ASSERT_TRUE(reference);
+        const auto bytes = [](const ImageDecoder::Result& r) {
+            return Bytes((*r)->pixels().begin(), (*r)->pixels().end());
+        };
+        EXPECT_EQ(bytes(streamed), Bytes(reference->pixels().begin(), reference->pixels().end()));
+        EXPECT_EQ(bytes(fromInterlaced), bytes(streamed));
+    }
 }
 
-TEST(WebpLimits, AnAnimationsFirstFrameIsDecodedOnThePartItsFramesPaint) {
-    // A 50 × 40 canvas whose frames cover (4, 6)–(36, 26); the second frame is not part of the first.
-    const Bytes data = animatedWebp(50, 40, {{4, 6, 10, 10, 250, 0, 0, 255}, {30, 20, 6, 6, 0, 0, 250, 255}});
-    auto decoded = ImageDecoder::decode(data);
-    ASSERT_EQ(answerOf(decoded), "32x20");
-    EXPECT_EQ(rgbaAt(**decoded, 0, 0), (std::array<int, 4>{250, 0, 0, 255}));
-    EXPECT_EQ(rgbaAt(**decoded, 9, 9), (std::array<int, 4>{250, 0, 0, 255}));
-    EXPECT_EQ(rgbaAt(**decoded, 10, 10)[3], 0);
-    EXPECT_EQ(rgbaAt(**decoded, 31, 19)[3], 0);
+TEST(WebpLimits, AnAnimationsFirstPictureIsItsFirstFramesRectangle) {
+    // The canvas around the first frame is transparent in the first picture, and later frames are not
+    // part of it.
+    struct Case {
+        const char* name;
+        Bytes data;
+        const char* answer;
+        const char* thumbnail; // fitting a 5 × 5 box
+        std::array<int, 4> colour;
+    };
+    const Case cases[] = {
+        {"inside the canvas, a later frame beside it",
+         animatedWebp(50, 40, {{4, 6, 10, 10, 250, 0, 0, 255}, {30, 20, 6, 6, 0, 0, 250, 255}}),
+         "10x10",
+         "5x5",
+         {250, 0, 0, 255}},
+        {"covering the canvas, a later frame over it",
+         animatedWebp(50, 40, {{0, 0, 50, 40, 0, 250, 0, 255}, {30, 20, 6, 6, 0, 0, 250, 255}}),
+         "50x40",
+         "5x4",
+         {0, 250, 0, 255}},
+        {"translucent, in the canvas's far corner",
+         animatedWebp(50, 40, {{40, 32, 10, 8, 200, 100, 50, 128}}),
+         "10x8",
+         "5x4",
+         {200, 100, 50, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = ImageDecoder::decode(c.data);
+        ASSERT_EQ(answerOf(decoded), c.answer);
+        const Image& picture = **decoded;
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{picture.pixelWidth() - 1, picture.pixelHeight() - 1}})
+            EXPECT_EQ(rgbaAt(picture, x, y), c.colour) << x << "," << y;
+        ImageDecoder::Options thumbnail;
+        thumbnail.targetPixelSize = Size{5, 5};
+        EXPECT_EQ(answerOf(ImageDecoder::decode(c.data, thumbnail)), c.thumbnail);
+    }
+}
+
+TEST(DecoderBudgets, FramesAtOppositeCornersOfAHugeCanvasMakeNoCanvas) {
+    // Two one-pixel frames at opposite corners of a 7999 × 7999 canvas: the first picture is the first
+    // frame's pixel, decoded whole or as a thumbnail, whatever image data the frames carry besides (the GIFs:
+    // 23.5 KB after the last frame's end code, enough to fill the screen at LZW's best).
+    const GifColorType gifPixel = gifColour(7);
+    const std::size_t unusedBytes = 23 * 1024 + 512;
+    struct File {
+        const char* name;
+        Bytes data;
+        std::array<int, 4> firstPixel;
+    };
+    const File files[] = {
+        {"animated WebP",
+         animatedWebp(7999, 7999, {{0, 0, 1, 1, 200, 100, 50, 255}, {7998, 7998, 1, 1, 50, 100, 200, 255}}),
+         {200, 100, 50, 255}},
+        {"GIF",
+         withUnusedImageData(gif(7999, 7999, {{0, 0, 1, 1}, {7998, 7998, 1, 1}}), unusedBytes),
+         {gifPixel.Red, gifPixel.Green, gifPixel.Blue, 255}},
+        {"interlaced GIF",
+         withUnusedImageData(gif(7999, 7999, {{0, 0, 1, 1, false, true}, {7998, 7998, 1, 1, false, true}}),
+                             unusedBytes),
+         {gifPixel.Red, gifPixel.Green, gifPixel.Blue, 255}},
+    };
+    ASSERT_LT(files[0].data.size(), 256u);
+    for (const File& file : files) {
+        for (const std::optional<Size>& target :
+             {std::optional<Size>{}, std::optional<Size>{Size{512, 512}}}) {
+            SCOPED_TRACE(std::string(file.name) + (target ? ", thumbnail" : ", decode"));
+            ImageDecoder::Options options;
+            options.targetPixelSize = target;
+            g_largestAllocation = 0;
+            auto decoded = ImageDecoder::decode(file.data, options);
+            const std::size_t largest = g_largestAllocation.load();
+            std::printf("[ largest  ] %s%s: %zu bytes\n", file.name, target ? ", thumbnail" : ", decode",
+                        largest);
+            EXPECT_LE(largest, std::size_t(4) << 20);
+            EXPECT_EQ(answerOf(decoded), "1x1");
+            if (answerOf(decoded) == "1x1") {
+                EXPECT_EQ(rgbaAt(**decoded, 0, 0), file.firstPixel);
+            }
+        }
+    }
 }
 
 TEST(DecodeFileLimits, TheFileSizeLimitFollowsThePixelLimit) {

@@ -125,6 +125,23 @@ Bytes gifScreen7999WithOnePixel() {
     return gif(7999, 7999, {{0, 0, 1, 1}});
 }
 
+// Two one-pixel frames at opposite corners of a 7999 x 7999 screen, the last followed by 23.5 KB of image
+// data that no frame uses: with it, the frames' data could fill the screen at LZW's best.
+Bytes gifCornersWithUnusedData(bool interlaced) {
+    return withUnusedImageData(
+        gif(7999, 7999, {{0, 0, 1, 1, false, interlaced}, {7998, 7998, 1, 1, false, interlaced}}),
+        23 * 1024 + 512);
+}
+
+Bytes gifCornersOf7999WithUnusedData() {
+    return gifCornersWithUnusedData(false);
+}
+
+// Interlaced, the first frame is not shrunk as its rows arrive.
+Bytes interlacedGifCornersOf7999WithUnusedData() {
+    return gifCornersWithUnusedData(true);
+}
+
 Bytes gif65535x976() {
     return gif(65535, 976, {{0, 0, 65535, 976}});
 }
@@ -162,6 +179,10 @@ Bytes photoPng4000x40() {
 
 Bytes animatedWebpOnePixelOn7999() {
     return animatedWebp(7999, 7999, {{0, 0, 1, 1, 200, 100, 50, 255}});
+}
+
+Bytes animatedWebpCornersOf7999() {
+    return animatedWebp(7999, 7999, {{0, 0, 1, 1, 200, 100, 50, 255}, {7998, 7998, 1, 1, 50, 100, 200, 255}});
 }
 
 Bytes cutPhotoWebp() {
@@ -250,7 +271,9 @@ TEST(HostileDecode, Decode) {
             {"progressive JPEG 8000x8000, 1000 scans", progressiveScans8000Gray, "too-large"},
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"animated WebP, 1x1 frame on a 7999x7999 canvas", animatedWebpOnePixelOn7999, "1x1"},
+            {"animated WebP, 1x1 frames at opposite corners of 7999x7999", animatedWebpCornersOf7999, "1x1"},
             {"GIF, 1x1 frame on a 7999x7999 screen", gifScreen7999WithOnePixel, "1x1"},
+            {"GIF, 1x1 frames at corners of 7999x7999, unused data", gifCornersOf7999WithUnusedData, "1x1"},
             {"PNG 7999x7999 with 16 bytes of image data", png7999WithoutData, "undecodable"},
             {"JPEG 7000x5700 cut before its data, complete required", baselineHeader7000x5700, "truncated",
              true},
@@ -329,7 +352,11 @@ TEST(HostileDecode, TargetFit) {
             {"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"},
             {"baseline JPEG 16001x16000 colour", baseline16001x16000Colour, "too-large"},
             {"animated WebP, 1x1 frame on a 7999x7999 canvas", animatedWebpOnePixelOn7999, "1x1"},
+            {"animated WebP, 1x1 frames at opposite corners of 7999x7999", animatedWebpCornersOf7999, "1x1"},
             {"GIF, 1x1 frame on a 7999x7999 screen", gifScreen7999WithOnePixel, "1x1"},
+            {"GIF, 1x1 frames at corners of 7999x7999, unused data", gifCornersOf7999WithUnusedData, "1x1"},
+            {"GIF interlaced, 1x1 frames at corners of 7999x7999, unused data",
+             interlacedGifCornersOf7999WithUnusedData, "1x1"},
             {"PNG 7999x7999 with 16 bytes of image data", png7999WithoutData, "undecodable"},
         });
 }

@@ -110,7 +110,9 @@ public:
     using Result = core::Expected<std::shared_ptr<Image>>;
 
     // PNG gives straight RGBA; JPEG and opaque WebP premultiplied BGRA (opaque); translucent WebP
-    // straight RGBA; GIF its first frame; SVG its intrinsic size at `scale`.
+    // straight RGBA; an animation (GIF, animated WebP) its first frame, the size of that frame's own
+    // rectangle on the screen (the first picture is transparent around it); SVG its intrinsic size at
+    // `scale`.
     static Result decode(std::span<const std::uint8_t> data, const Options& options);
     static Result decode(std::span<const std::uint8_t> data) { return decode(data, Options{}); }
     // Reads the file, up to kMaxFileBytesPerPixel bytes per pixel of the options' limit; a larger file is

@@ -331,6 +331,40 @@ inline Bytes gif(int screenWidth, int screenHeight, std::initializer_list<GifFra
     return out;
 }
 
+// `gif` with `bytes` more image data in full sub-blocks after its last frame's own, past that frame's end
+// code: readers skip them, but they count as the frame's data.
+inline Bytes withUnusedImageData(const Bytes& gif, std::size_t bytes) {
+    auto colourTableBytes = [](std::uint8_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
+    auto skipSubBlocks = [&](std::size_t at) {
+        while (at < gif.size() && gif[at] != 0)
+            at += 1 + gif[at];
+        return at; // at the terminating empty block
+    };
+    std::size_t at = 13 + colourTableBytes(gif.at(10));
+    std::size_t lastFrameEnd = 0;
+    while (at < gif.size() && gif[at] != 0x3b) {
+        if (gif[at] == 0x21) {
+            at = skipSubBlocks(at + 2) + 1;
+        } else if (gif[at] == 0x2c) {
+            lastFrameEnd = skipSubBlocks(at + 10 + colourTableBytes(gif.at(at + 9)) + 1);
+            at = lastFrameEnd + 1;
+        } else {
+            throw std::runtime_error("not a GIF block");
+        }
+    }
+    if (lastFrameEnd == 0)
+        throw std::runtime_error("a GIF without frames");
+    Bytes unused;
+    for (std::size_t i = 0; i < bytes; i += 255) {
+        unused.push_back(255);
+        unused.insert(unused.end(), 255, std::uint8_t(i / 255));
+    }
+    Bytes out(gif.begin(), gif.begin() + std::ptrdiff_t(lastFrameEnd));
+    append(out, unused);
+    out.insert(out.end(), gif.begin() + std::ptrdiff_t(lastFrameEnd), gif.end());
+    return out;
+}
+
 // PNG ----------------------------------------------------------------------------------------------------
 
 inline void pngChunk(Bytes& out, const char* type, const Bytes& body) {
