@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gfx::codec {
 
 double targetFactor(double width, double height, const ImageDecoder::Options& options, bool enlarge) {
@@ -85,20 +89,52 @@ std::shared_ptr<Image> shrinkRows(int width, int height, int targetWidth, int ta
                 read = y;
                 for (int tx = 0; tx < targetWidth; ++tx) {
                     const Footprint& f = columns[std::size_t(tx)];
-                    float b = 0, g = 0, r = 0, a = 0;
-                    for (int x = f.first; x <= f.last; ++x) {
-                        const float w = weightAt(f, x);
-                        const std::uint8_t* p = source.data() + std::size_t(x) * 4;
-                        b += w * p[0];
-                        g += w * p[1];
-                        r += w * p[2];
-                        a += w * p[3];
-                    }
+                    // The two end pixels carry their weights, the ones between count whole; summed in
+                    // the same order as a weight per pixel would, so the result is the same.
+                    const std::uint8_t* p = source.data() + std::size_t(f.first) * 4;
                     float* out = across.data() + std::size_t(tx) * 4;
+#if defined(__SSE2__)
+                    // The four channels side by side in one register: each lane adds in the same order
+                    // and with the same roundings as the plain loop below.
+                    const __m128i zero = _mm_setzero_si128();
+                    const auto load = [&](const std::uint8_t* pixel) {
+                        std::int32_t bytes;
+                        std::memcpy(&bytes, pixel, 4);
+                        const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+                        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero));
+                    };
+                    __m128 channels = _mm_mul_ps(_mm_set1_ps(f.firstWeight), load(p));
+                    if (f.last > f.first) {
+                        for (int x = f.first + 1; x < f.last; ++x) {
+                            p += 4;
+                            channels = _mm_add_ps(channels, load(p));
+                        }
+                        p += 4;
+                        channels = _mm_add_ps(channels, _mm_mul_ps(_mm_set1_ps(f.lastWeight), load(p)));
+                    }
+                    _mm_storeu_ps(out, channels);
+#else
+                    float b = f.firstWeight * p[0], g = f.firstWeight * p[1], r = f.firstWeight * p[2],
+                          a = f.firstWeight * p[3];
+                    if (f.last > f.first) {
+                        for (int x = f.first + 1; x < f.last; ++x) {
+                            p += 4;
+                            b += p[0];
+                            g += p[1];
+                            r += p[2];
+                            a += p[3];
+                        }
+                        p += 4;
+                        b += f.lastWeight * p[0];
+                        g += f.lastWeight * p[1];
+                        r += f.lastWeight * p[2];
+                        a += f.lastWeight * p[3];
+                    }
                     out[0] = b;
                     out[1] = g;
                     out[2] = r;
                     out[3] = a;
+#endif
                 }
             }
             const float w = weightAt(down, y);

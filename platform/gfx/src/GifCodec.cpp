@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -113,22 +114,35 @@ PaintedExtent paintedExtent(Data data, int screenWidth, int screenHeight, bool f
     return extent;
 }
 
+// A frame's colours as canvas pixels, looked up once per frame rather than once per pixel. Painted pixels
+// are opaque, so 0 is free to mean "leave the canvas as it is" (the transparent index and indices past
+// the colour table).
+struct FramePalette {
+    std::array<std::uint32_t, 256> pixels{};
+
+    FramePalette(const ColorMapObject& colors, int transparent) {
+        const int count = std::min(colors.ColorCount, int(pixels.size()));
+        for (int i = 0; i < count; ++i) {
+            if (i == transparent)
+                continue;
+            const GifColorType& c = colors.Colors[i];
+            const std::uint8_t bgra[4] = {c.Blue, c.Green, c.Red, 255};
+            std::memcpy(&pixels[std::size_t(i)], bgra, sizeof bgra);
+        }
+    }
+};
+
 // Straight colours of a frame's row, written over the canvas where not transparent; transparent
 // pixels are all zeros, so the canvas bytes are also valid premultiplied BGRA.
 void paintFrameRow(std::uint8_t* canvasRow, int canvasWidth, int left, std::span<const GifByteType> indices,
-                   const ColorMapObject& colors, int transparent) {
+                   const FramePalette& palette) {
     const int from = std::max(0, -left);
     const int to = std::min(int(indices.size()), canvasWidth - left);
-    for (int x = from; x < to; ++x) {
-        const int index = indices[std::size_t(x)];
-        if (index == transparent || index >= colors.ColorCount)
-            continue;
-        const GifColorType& c = colors.Colors[index];
-        std::uint8_t* p = canvasRow + std::size_t(left + x) * 4;
-        p[0] = c.Blue;
-        p[1] = c.Green;
-        p[2] = c.Red;
-        p[3] = 255;
+    std::uint8_t* p = canvasRow + std::size_t(left + from) * 4;
+    for (int x = from; x < to; ++x, p += 4) {
+        const std::uint32_t pixel = palette.pixels[indices[std::size_t(x)]];
+        if (pixel != 0)
+            std::memcpy(p, &pixel, 4);
     }
 }
 
@@ -226,6 +240,7 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
             const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
             if (!colors)
                 break;
+            const FramePalette palette(*colors, control.TransparentColor);
             if (pending) {
                 frames.push_back({imageOfCanvas(false), pendingDelay});
                 dispose();
@@ -235,18 +250,17 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
             if (factor < 1 && !desc.Interlace) {
                 // Rows in order: the first frame is shrunk as they arrive, and the screen never made.
                 noteAllocation(options, std::uint64_t(targetWidth) * targetHeight);
-                shrunk = shrinkRows(width, height, targetWidth, targetHeight, false,
-                                    [&](int y, std::span<std::uint8_t> row) {
-                                        std::memset(row.data(), 0, row.size());
-                                        const int frameRow = y + extent.top - desc.Top;
-                                        if (frameRow < 0 || frameRow >= desc.Height)
-                                            return true;
-                                        if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
-                                            return false;
-                                        paintFrameRow(row.data(), width, desc.Left - extent.left, line,
-                                                      *colors, control.TransparentColor);
-                                        return true;
-                                    });
+                shrunk = shrinkRows(
+                    width, height, targetWidth, targetHeight, false, [&](int y, std::span<std::uint8_t> row) {
+                        std::memset(row.data(), 0, row.size());
+                        const int frameRow = y + extent.top - desc.Top;
+                        if (frameRow < 0 || frameRow >= desc.Height)
+                            return true;
+                        if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
+                            return false;
+                        paintFrameRow(row.data(), width, desc.Left - extent.left, line, palette);
+                        return true;
+                    });
                 if (shrunk) {
                     pending = true;
                     pendingDelay = control.DelayTime / 100.0;
@@ -268,7 +282,7 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
                 const int cy = desc.Top + y - extent.top;
                 if (cy >= 0 && cy < height)
                     paintFrameRow(canvas.data() + std::size_t(cy) * width * 4, width, desc.Left - extent.left,
-                                  line, *colors, control.TransparentColor);
+                                  line, palette);
             }
             if (!ok)
                 break;
