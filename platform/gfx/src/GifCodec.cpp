@@ -40,6 +40,10 @@ using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 // One 12-bit LZW code stands for at most 4096 pixels, so each byte of image data can carry at most 2731
 // of them.
 constexpr std::uint64_t kMaxPixelsPerLzwByte = 2731;
+// The library decodes LZW data a pixel at a time, at about 10 ns a pixel: a frame of the whole pixel
+// limit would take about a second of CPU before anything else is done with it, so a GIF gets this share
+// of the limit.
+constexpr std::uint64_t kGifShareOfPixelLimit = 2;
 
 // Rows of an interlaced frame arrive in four passes.
 std::vector<int> rowOrder(int height, bool interlaced) {
@@ -168,6 +172,11 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
     if (extent.isEmpty() || !allowedSize(options, std::uint64_t(width), std::uint64_t(height)) ||
         extent.pixels() > extent.codeBytes * kMaxPixelsPerLzwByte)
         return frames;
+    const std::uint64_t frameLimit = options.maxPixelCount / kGifShareOfPixelLimit;
+    if (!withinLimit(std::uint64_t(width), std::uint64_t(height), frameLimit)) {
+        noteRefused(options, std::uint64_t(width), std::uint64_t(height), frameLimit);
+        return frames;
+    }
     const std::size_t canvasPixels = std::size_t(width) * height;
     // The first frame alone may be wanted smaller (the frames of an animation are not).
     const double factor = firstFrameOnly ? targetFactor(width, height, options) : 1;
@@ -229,7 +238,7 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
                 break;
             const GifImageDesc desc = gif->Image;
             decodedPixels += canvasPixels;
-            if (desc.Width <= 0 || desc.Height <= 0 || decodedPixels > options.maxPixelCount ||
+            if (desc.Width <= 0 || desc.Height <= 0 || decodedPixels > frameLimit ||
                 !allowedSize(options, std::uint64_t(desc.Width), std::uint64_t(desc.Height)))
                 break;
             // The frame's LZW data has to be there before its pixels are decoded (the first picture's in

@@ -146,6 +146,10 @@ Bytes gif65535x976() {
     return gif(65535, 976, {{0, 0, 65535, 976}});
 }
 
+Bytes gif65535x488() {
+    return gif(65535, 488, {{0, 0, 65535, 488}});
+}
+
 Bytes twoFrameNoiseGif() {
     return gif(64, 64, {{0, 0, 64, 64, true}, {0, 0, 64, 64, true}});
 }
@@ -364,7 +368,8 @@ TEST(HostileDecode, TargetFit) {
 TEST(HostileDecode, TargetFill) {
     expectEachWithinBudget(Entry::TargetFill,
                            {
-                               {"GIF 65535x976", gif65535x976, "2048x31"},
+                               {"GIF 65535x976", gif65535x976, "too-large"},
+                               {"GIF 65535x488", gif65535x488, "2048x15"},
                                {"PNG 4000x40", photoPng4000x40, "2048x20"},
                                {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
                            });
