@@ -145,11 +145,11 @@ std::string hostileIcon() {
            squares + "</svg>";
 }
 
-// Allowed, and nearly as costly at 4000 × 3000 as the checks let a document be there: 40 translucent
+// Allowed, and nearly as costly at 4000 × 3000 as the checks let a document be there: 28 translucent
 // discs, each covering the picture.
 std::string slowIcon() {
     std::string body;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 28; ++i)
         body += R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)";
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)" + body + "</svg>";
 }

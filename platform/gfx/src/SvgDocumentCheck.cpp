@@ -840,13 +840,16 @@ SvgDocumentCheck::SvgDocumentCheck(std::span<const std::uint8_t> data) {
     if (m_refusal)
         return;
     // A letter or a dash may cover the picture as an element may; path points cost by the rows they cross.
+    m_elementFills = root.elements;
     m_fills = saturatedSum(saturatedSum(root.elements, saturatedProduct(root.layers, kLayerFills)),
                            saturatedSum(saturatedSum(root.textBytes, std::uint64_t(reader.dashes(root))),
                                         root.pathPoints / kPathPointsPerFill));
 }
 
 std::optional<std::string> SvgDocumentCheck::refusalAt(std::uint64_t width, std::uint64_t height) const {
-    if (saturatedProduct(saturatedProduct(width, height), m_fills) <= kMaxPixelFills)
+    const std::uint64_t rows = saturatedProduct(height, m_elementFills);
+    if (saturatedSum(saturatedProduct(saturatedProduct(width, height), m_fills),
+                     saturatedProduct(rows, kElementRowPixels)) <= kMaxPixelFills)
         return std::nullopt;
     return "drawn at " + std::to_string(width) + " × " + std::to_string(height) +
            " pixels it would fill that area " + std::to_string(m_fills) + " times, beyond the budget of " +

@@ -36,9 +36,9 @@ namespace gfx::codec {
 // a dash, or a layer, costs about that many pixels, and path points cost by the rows they cross. So a
 // document is drawn only at sizes where its elements, letters, dashes, path points (kPathPointsPerFill
 // to a fill) and layers (a layer counting as kLayerFills fills) would fill the picture at most
-// kMaxPixelFills pixels in all; the layers it holds open at once then take a few tens of megabytes at
-// most. At the pixel limit of 64 MP that leaves 7 fills: a plain shape of a few elements and a few
-// dozen points.
+// kMaxPixelFills pixels in all, an element's rows each counting kElementRowPixels more; the layers it
+// holds open at once then take a few tens of megabytes at most. At the pixel limit of 64 MP that leaves
+// 6 or 7 fills: a plain shape of a few elements and a few dozen points.
 class SvgDocumentCheck {
 public:
     static constexpr std::size_t kMaxBytes = std::size_t(1) << 20;
@@ -55,8 +55,12 @@ public:
     // joins (2,971 points and commands) costs about 75 fills, unstroked and crossing itself everywhere
     // about 23.
     static constexpr std::uint64_t kPathPointsPerFill = 16;
-    // 2,000 fills of a 512 × 512 picture: about half a second.
+    // 2,000 fills of a 512 × 512 picture's pixels.
     static constexpr std::uint64_t kMaxPixelFills = std::uint64_t(512) * 512 * 2'000;
+    // Each row an element covers costs about as much as this many pixels more: large translucent circles
+    // cost about 1 ns a pixel drawn at 4000 × 3000 but 4 ns drawn at 512 × 512. So an element's fill of a
+    // `width` × `height` picture counts (`width` + kElementRowPixels) × `height` pixels.
+    static constexpr std::uint64_t kElementRowPixels = 1'500;
 
     explicit SvgDocumentCheck(std::span<const std::uint8_t> data);
 
@@ -69,6 +73,8 @@ private:
     std::optional<std::string> m_refusal;
     // Whole-picture fills its drawing costs.
     std::uint64_t m_fills{0};
+    // Of which elements.
+    std::uint64_t m_elementFills{0};
 };
 
 } // namespace gfx::codec

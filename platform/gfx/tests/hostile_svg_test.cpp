@@ -287,9 +287,9 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
         {"a path of 8,000 crossing lines", [] { return crossingPath(8000); }, "undecodable", "paths"},
         {"100 blurred rectangles", [] { return blurredRectangles(100); }, "undecodable", "filter"},
         // What the checks let through still draws, cheaply: each limit nearly reached.
-        {"<use> fan-out of 2^6", [] { return useFanOut(6); }, "image", nullptr},
-        {"998 translucent circles",
-         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 998); }, "image",
+        {"<use> fan-out of 2^5", [] { return useFanOut(5); }, "image", nullptr},
+        {"480 translucent circles",
+         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 480); }, "image",
          nullptr},
         // Masks are not on the list of what is drawn.
         {"15 masked rectangles",
@@ -299,8 +299,8 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
          },
          "undecodable", "<mask>"},
         {"a text of 1,000 characters", [] { return longText(1000); }, "image", nullptr},
-        {"130 translucent circles on a 2000 x 2000 canvas",
-         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 130, {}, 2000); },
+        {"70 translucent circles on a 2000 x 2000 canvas",
+         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 70, {}, 2000); },
          "image", nullptr},
         {"a masked rectangle on a 1400 x 1400 canvas",
          [] {
@@ -309,8 +309,8 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
          },
          "undecodable", "<mask>"},
         // Drawn at a thumbnail's size, but not at the size the document declares.
-        {"998 translucent circles on a 7999 x 7999 canvas",
-         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 998, {}, 7999); },
+        {"480 translucent circles on a 7999 x 7999 canvas",
+         [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 480, {}, 7999); },
          "image", nullptr, "undecodable", "drawn at 7999"},
         {"15 masked rectangles on a 4000 x 4000 canvas",
          [] {

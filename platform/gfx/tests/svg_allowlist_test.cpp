@@ -347,22 +347,27 @@ TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
              "<path d=\"" + zigzag(200, 100) +
              R"~(" fill="none" stroke="black" stroke-width="100000" stroke-linejoin="round" stroke-linecap="round"/>)~"),
          everywhere("image")},
-        {"40 circles far larger than the picture, stroked as wide",
+        {"28 circles far larger than the picture, stroked as wide",
          icon(repeated(
              R"~(<circle cx="50" cy="50" r="1000000" fill="none" stroke="black" stroke-width="1000000"/>)~",
-             40)),
+             28)),
          everywhere("image")},
-        {"10 squares under a round clip path",
+        {"5 squares under a round clip path",
          icon(R"(<clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>)" +
-              squares(10, R"~(clip-path="url(#c)")~")),
+              squares(5, R"~(clip-path="url(#c)")~")),
          everywhere("image")},
-        {"300 squares under a round clip path",
+        {"150 squares under a round clip path",
          icon(R"(<clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>)" +
-              squares(300, R"~(clip-path="url(#c)")~")),
+              squares(150, R"~(clip-path="url(#c)")~")),
          drawnSmall},
         {"a path of 990 crossing lines", icon("<path d=\"" + points + "\"/>"), drawnSmall},
-        {"40 translucent discs", icon(repeated(R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)", 40)),
+        {"28 translucent discs", icon(repeated(R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)", 28)),
          everywhere("image")},
+        // Each of these costs about 1 ms drawn as a 512 thumbnail, for the rows it crosses more than for
+        // its pixels: a second in all.
+        {"998 translucent discs",
+         icon(repeated(R"(<circle cx="50" cy="50" r="50" fill-opacity="0.5"/>)", 998)),
+         {"image", "drawn at 512", "drawn at 4000"}},
         {"the simplest shape", icon(kSquare), everywhere("image")},
     });
 }
