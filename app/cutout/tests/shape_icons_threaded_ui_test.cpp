@@ -43,6 +43,16 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// Pango loads fontconfig on a thread of its own and hands over through GLib's futex locks, which
+// ThreadSanitizer cannot see; the first text layout of the shape menu reports it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libpango-1.0.so\n";
+}
+#endif
+
 namespace cutout {
 namespace {
 
