@@ -85,7 +85,7 @@ TEST(LoggerTest, LinesNameTheCallingFunctionByItsShortName) {
     auto path = folder / "APP.log";
     core::Logger::setStandardErrorEnabled(false);
     ASSERT_TRUE(core::Logger::setLogFile(path));
-    logFromLongSignature("/tmp/x", {});
+    logFromLongSignature("photos/x.png", {});
     const Album<std::map<std::string, std::filesystem::path>> album;
     album.photosNamed("name", "/tmp");
     (void)(album == album);
