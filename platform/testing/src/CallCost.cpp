@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -57,12 +59,35 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+void resetPeakResident() {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5"; // the peak resident size starts again from here
+}
+
+struct Measured {
+    double cpu{0};
+    std::uint64_t growth{0};
+};
+
+template <typename Call> Measured measure(Call&& call) {
+    resetPeakResident();
+    const std::uint64_t baseline = statusBytes("VmRSS");
+    const double before = cpuSeconds();
+    call();
+    Measured measured;
+    measured.cpu = cpuSeconds() - before;
+    const std::uint64_t peak = statusBytes("VmHWM");
+    measured.growth = peak > baseline ? peak - baseline : 0;
+    return measured;
+}
+
 [[noreturn]] void runChild(int fd, const std::function<void()>& prepare,
-                           const std::function<std::string()>& call, const CallLimits& limits) {
+                           const std::function<void()>& yardstick, const std::function<std::string()>& call,
+                           const CallLimits& limits) {
     mallopt(M_ARENA_MAX, 1);
     std::string answer;
-    double cpu = 0;
-    std::uint64_t growth = 0;
+    Measured measured;
+    Measured yard;
     try {
         if (prepare)
             prepare();
@@ -71,23 +96,28 @@ void writeAll(int fd, const std::string& text) {
             const rlimit limit{rlim_t(mapped + limits.addressSpace), rlim_t(mapped + limits.addressSpace)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        {
-            std::ofstream reset("/proc/self/clear_refs");
-            reset << "5"; // the peak resident size starts again from here
+        if (yardstick) {
+            yard = measure(yardstick);
+            malloc_trim(0);
         }
-        const std::uint64_t baseline = statusBytes("VmRSS");
-        const double before = cpuSeconds();
-        answer = call();
-        cpu = cpuSeconds() - before;
-        const std::uint64_t peak = statusBytes("VmHWM");
-        growth = peak > baseline ? peak - baseline : 0;
+        measured = measure([&] { answer = call(); });
+        if (yardstick) {
+            malloc_trim(0);
+            const Measured after = measure(yardstick);
+            yard.cpu = std::max(yard.cpu, after.cpu);
+            yard.growth = std::max(yard.growth, after.growth);
+        }
     } catch (const std::bad_alloc&) {
         answer = "exception: bad_alloc";
     } catch (const std::exception& error) {
         answer = std::string("exception: ") + error.what();
     }
     std::ostringstream out;
-    out << cpu << '\n' << growth << '\n' << answer;
+    out << measured.cpu << '\n'
+        << measured.growth << '\n'
+        << yard.cpu << '\n'
+        << yard.growth << '\n'
+        << answer;
     writeAll(fd, out.str());
     ::close(fd);
     ::_exit(0);
@@ -103,8 +133,28 @@ bool callLimitsApply() {
 #endif
 }
 
+double CallCost::relativeCpu() const {
+    return cpuSeconds / std::max(yardstickCpuSeconds, 1e-3);
+}
+
+void fillPicture(std::uint64_t bytes) {
+    auto picture = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    for (std::uint64_t i = 0; i < bytes; ++i)
+        picture[i] = std::uint8_t(i * 31);
+    std::uint64_t sum = 0;
+    for (std::uint64_t i = 0; i < bytes; ++i)
+        sum += picture[i];
+    volatile std::uint64_t sink = sum;
+    (void)sink;
+}
+
 CallCost measureCall(const std::function<void()>& prepare, const std::function<std::string()>& call,
                      CallLimits limits) {
+    return measureCallAgainst(prepare, {}, call, limits);
+}
+
+CallCost measureCallAgainst(const std::function<void()>& prepare, const std::function<void()>& yardstick,
+                            const std::function<std::string()>& call, CallLimits limits) {
     CallCost cost;
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -120,7 +170,7 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
     }
     if (child == 0) {
         ::close(fds[0]);
-        runChild(fds[1], prepare, call, limits);
+        runChild(fds[1], prepare, yardstick, call, limits);
     }
     ::close(fds[1]);
 
@@ -168,7 +218,7 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
         return cost;
     }
     std::istringstream in(report);
-    in >> cost.cpuSeconds >> cost.residentGrowth;
+    in >> cost.cpuSeconds >> cost.residentGrowth >> cost.yardstickCpuSeconds >> cost.yardstickResidentGrowth;
     in.ignore(1);
     std::getline(in, cost.answer, '\0');
     cost.returned = true;

@@ -85,4 +85,25 @@ TEST(CallCostTest, AHangingOrCrashingCallIsReportedAsNotReturned) {
     EXPECT_NE(crashed.ending.find("signal"), std::string::npos) << crashed.ending;
 }
 
+TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
+    constexpr std::uint64_t kPicture = 64u << 20;
+    auto fillTimes = [](int times) {
+        return [times] {
+            for (int i = 0; i < times; ++i)
+                testkit::fillPicture(kPicture);
+            return std::string("filled");
+        };
+    };
+    const auto yardstick = [] { testkit::fillPicture(kPicture); };
+    const testkit::CallCost same = testkit::measureCallAgainst({}, yardstick, fillTimes(1));
+    const testkit::CallCost tenfold = testkit::measureCallAgainst({}, yardstick, fillTimes(10));
+    ASSERT_TRUE(same.returned) << same.ending;
+    ASSERT_TRUE(tenfold.returned) << tenfold.ending;
+    EXPECT_GT(same.yardstickCpuSeconds, 0);
+    EXPECT_GE(same.yardstickResidentGrowth, kPicture * 9 / 10);
+    // The same work is one yardstick whatever the machine; ten times the work is well past three.
+    EXPECT_LT(same.relativeCpu(), 3.0);
+    EXPECT_GT(tenfold.relativeCpu(), 4.0);
+}
+
 } // namespace

@@ -8,6 +8,20 @@ namespace testkit {
 
 // What one call cost, measured in a child process of its own so that a call that asks for too much,
 // hangs or crashes costs the test program nothing and is seen as such.
+//
+// How a row of a cost table is bounded, so that it holds on a slow, loaded or virtual machine and still
+// fails on a call that costs ten times what it should:
+// - A row that must be refused, or that is cheap (a few hundredths of a second), keeps an absolute bound
+//   with a wide margin (for example 1 s of CPU, 16 MB).
+// - A row that does legitimate work (the most a budget admits, a picture at the pixel limit) is bounded
+//   against a yardstick: work of the same kind and size measured in the same child in the same run
+//   (`measureCallAgainst`), such as filling a picture of the same size (`fillPicture`) or a reference
+//   decoder's decode of a plain file of the same pixel count. Its bound is a ratio set to catch a tenfold
+//   cost, not a 1.5-fold one: about three times the ratio seen on a quiet machine, and under ten.
+//   Page faults, shared caches and other processes slow the yardstick as they slow the call.
+// - Memory that a row must hold (its picture) is bounded by that size plus a margin, not by a round figure
+//   the picture nearly fills.
+// - Absolute figures (what the most a budget admits costs on a quiet machine) belong to a benchmark.
 struct CallCost {
     // The call returned; otherwise `ending` says how the child ended (a signal, the time limit, ...).
     bool returned{false};
@@ -18,6 +32,13 @@ struct CallCost {
     double cpuSeconds{0};
     // How far the child's resident memory rose above where it stood just before the call.
     std::uint64_t residentGrowth{0};
+    // With `measureCallAgainst`: the yardstick's CPU time (the larger of its runs just before and just
+    // after the call, so that load that comes or goes during the call slows both) and its resident growth.
+    double yardstickCpuSeconds{0};
+    std::uint64_t yardstickResidentGrowth{0};
+
+    // The call's CPU time in yardsticks (a yardstick under a millisecond counts as one millisecond).
+    double relativeCpu() const;
 };
 
 // Whether the address-space limit applies: sanitizer builds map their shadow memory up front, so there
@@ -38,5 +59,14 @@ struct CallLimits {
 // child has none of them).
 CallCost measureCall(const std::function<void()>& prepare, const std::function<std::string()>& call,
                      CallLimits limits = {});
+
+// As `measureCall`, and runs `yardstick` in the same child just before and just after the call, under the
+// same limits; its answer is ignored.
+CallCost measureCallAgainst(const std::function<void()>& prepare, const std::function<void()>& yardstick,
+                            const std::function<std::string()>& call, CallLimits limits = {});
+
+// A yardstick for calls that produce a picture: allocates `bytes`, writes every byte and reads them back,
+// as a decoder or a renderer must at least do for its output.
+void fillPicture(std::uint64_t bytes);
 
 } // namespace testkit
