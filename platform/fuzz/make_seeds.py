@@ -297,10 +297,17 @@ for name, between in (("tem", b"\xff\x01"), ("restart", b"\xff\xd3"), ("fill", b
     write("jpeg_decode", "progressive-1000-scans-%s-8000x8000.jpg" % name,
           jpeg_without_data(8000, 8000, 1, True, 1000, True, between))
 write("jpeg_decode", "progressive-20000-scans-64x64.jpg", jpeg_without_data(64, 64, 1, True, 20000, True))
-write("jpeg_decode", "refinement-runs-5-scans-8000x8000.jpg", refinement_runs(8000, 8000, 4))
+write("jpeg_decode", "refinement-runs-11-scans-8000x8000.jpg", refinement_runs(8000, 8000, 10))
 with open(os.path.join("corpus", "jpeg_decode", "rgb_6x5"), "rb") as source:
-    write("jpeg_decode", "video-after-end-marker.jpg",
-          source.read() + b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00" + bytes(range(251)) * 16)
+    small = source.read()
+video = b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00" + bytes(range(251)) * 16
+write("jpeg_decode", "video-after-end-marker.jpg", small + video)
+# The same video declared in an XMP block, as phones declare it: the container's items and their lengths.
+xmp = (b"http://ns.adobe.com/xap/1.0/\x00<x:xmpmeta><Container:Directory><rdf:Seq>"
+       b"<Container:Item Item:Semantic=\"Primary\" Item:Length=\"0\" Item:Padding=\"0\"/>"
+       b"<Container:Item Item:Semantic=\"MotionPhoto\" Item:Length=\"%d\"/>"
+       b"</rdf:Seq></Container:Directory></x:xmpmeta>" % len(video))
+write("jpeg_decode", "video-declared-in-xmp.jpg", small[:2] + jpeg_segment(0xE1, xmp) + small[2:] + video)
 
 rows_16_bytes = zlib.compress(bytes(16), 9)
 write("png_decode", "image-data-short-of-7999x7999.png",

@@ -51,7 +51,13 @@ struct JpegFrame {
 
 // The budget of work of a multi-scan picture, whatever its size: a scan costs, for each block it covers,
 // kBlockWork and one for each coefficient of its band, and kScanStartWork for starting it; turning the
-// coefficients into pixels costs kPictureBlockWork a block of the picture (charged up front).
+// coefficients into pixels costs kPictureBlockWork a block of the picture (charged up front). A unit is
+// about a nanosecond of libjpeg-turbo's work; starting a scan is charged far more than it costs, so that
+// a small picture cannot come in tens of thousands of scans. libjpeg's standard progression of a 64-MP
+// 4:2:0 colour photo costs 0.96 × 10^9 (1.03 × 10^9 with every component refined in two steps, 0.69 ×
+// 10^9 for grey); kBudget leaves room above them, and the costliest files it admits (DC scans over a grey
+// 8000 × 8000 picture) decode in about the time libjpeg-turbo takes for that photo
+// (gfx/bench/jpeg_scan_budget_bench.cpp).
 class JpegScanBudget {
 public:
     static constexpr std::uint64_t kBlockWork = 40;
