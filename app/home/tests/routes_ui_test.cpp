@@ -319,7 +319,7 @@ TEST_F(Routes, EnhanceAndAIExpandOfflineAfterThePickShowTheToastAndKeepThePicker
         auto top = picker();
         ASSERT_TRUE(top);
         top->handlePickedImage(photo(), false);
-        runUntil([] { return ui::ProgressHUD::isVisible(); }, 2);
+        runUntil([] { return ui::ProgressHUD::isVisible(); });
         EXPECT_EQ(toast(), offlineText());
         settle();
         EXPECT_EQ(presentedName(), "");

@@ -11,6 +11,7 @@
 
 #include <gfx/Image.h>
 
+#include <testkit/Patience.h>
 #include <testkit/PhotoFolder.h>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ using photos::PhotoManager;
 
 namespace {
 
-constexpr double kTimeout = 10;
+constexpr double kTimeout = testkit::kPatienceSeconds;
 
 bool waitFor(const std::function<bool()>& condition) {
     return core::RunLoop::main().runUntil(condition, kTimeout);

@@ -1,3 +1,4 @@
+#include <testkit/Patience.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <core/DispatchQueue.h>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kTimeout = 5;
+constexpr double kTimeout = testkit::kPatienceSeconds;
 
 // Collects the batches a watcher delivers on the main queue.
 struct Recorder {

@@ -1,8 +1,12 @@
-// Hostile pictures, each built here in memory: whatever the file, one call of a decoder entry point costs
-// at most a second of CPU and 256 MiB of resident growth, returns under a 1 GiB address-space limit (a
-// refused multi-gigabyte request does not pass for cheap) and answers with a picture of bounded size or a
-// clear error code. Each call runs in a child process of its own (testkit::measureCall); the figures are
-// printed for every row.
+// Hostile pictures, each built here in memory: whatever the file, one call of a decoder entry point returns
+// under a 1 GiB address-space limit (a refused multi-gigabyte request does not pass for cheap), grows the
+// resident memory by at most 256 MiB and answers with a picture of bounded size or a clear error code.
+// Each call runs in a child process of its own (testkit::measureCall); the figures are printed for every
+// row. A row that is refused or cheap costs at most a second of CPU. A row that does legitimate work (the
+// most a budget admits, a picture at the pixel limit) is held to the format library's own decode of a
+// plain file of the same size, run in the same child (testkit::measureCallAgainst): a budget that moves
+// changes which of those rows are admitted, not how they are bounded. What the budgets admit costs, in
+// absolute figures, is measured by bench/decode_budgets_bench.cpp.
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
@@ -11,6 +15,7 @@
 #include <testkit/TemporaryFolder.h>
 
 #include "support/HostilePictures.h"
+#include "support/ReferenceDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -28,7 +34,12 @@ using namespace gfx::hostile;
 
 namespace {
 
+// A refused or cheap row costs hundredths of a second.
 constexpr double kMaxCpuSeconds = 1.0;
+// A row at work, in yardsticks: these cost 1 to 1.7 of theirs on a quiet machine; one that costs ten
+// times what it should is far past this.
+constexpr double kMaxRelativeCpu = 5.0;
+// The largest picture a row holds is 8000 x 8000 grey with its coefficients (183 MiB).
 constexpr std::uint64_t kMaxResidentGrowth = std::uint64_t(256) << 20;
 // Thumbnails in the app are asked at this size.
 constexpr double kThumbnailSide = 512;
@@ -97,8 +108,10 @@ Bytes progressiveScans64x20000() {
     return jpegWithoutData(64, 64, 1, true, 20000, true);
 }
 
+// The budget's own measure: a photo's file, its yardstick libjpeg-turbo's decode of the same file.
 Bytes greyPhoto4000With33Scans() {
-    return greyPhotoJpeg(4000, 4000, 33);
+    static const Bytes file = greyPhotoJpeg(4000, 4000, 33);
+    return file;
 }
 
 // Over 8000 × 8000 (10^6 blocks), the most scans of each costly kind that the scan budget admits: the DC
@@ -114,6 +127,12 @@ Bytes refinementRuns8000To2Scans() {
 }
 Bytes refinementRuns8000To3Scans() {
     return jpegOfRuns(8000, 8000, JpegRun::Refinement, 2);
+}
+
+// The yardstick of the progressive rows built to be costly: a baseline grey photo of their size.
+Bytes baselineGrey8000() {
+    static const Bytes file = greyPhotoJpeg(8000, 8000, 1);
+    return file;
 }
 
 Bytes cutPhotoJpeg() {
@@ -209,7 +228,19 @@ struct Row {
     // The address space the call may add, when not the shared limit's: a tighter one shows that a large
     // buffer was never asked for.
     std::uint64_t addressSpace{0};
+    // For a row at work: a plain file of the same size (or the row's own, when it is plain), whose decode
+    // by its format's library is the row's yardstick; for a JPEG, at full size or, with
+    // `referenceAtLeast`, scaled down as far as that many pixels a side allow.
+    Bytes (*reference)(){nullptr};
+    unsigned referenceAtLeast{0};
 };
+
+// A row that does legitimate work, held to the decode of `reference` rather than to a second.
+Row atWork(Row row, Bytes (*reference)(), unsigned referenceAtLeast = 0) {
+    row.reference = reference;
+    row.referenceAtLeast = referenceAtLeast;
+    return row;
+}
 
 std::string sizeOf(const Image& image) {
     return std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight());
@@ -236,11 +267,22 @@ std::string call(Entry entry, const Row& row, std::span<const std::uint8_t> data
     return image ? sizeOf(**image) : image.error().code;
 }
 
+// The row's yardstick: its format library's decode of the reference file.
+void decodeReference(const Row& row, std::span<const std::uint8_t> file) {
+    if (ImageDecoder::sniff(file) == ImageDecoder::Type::Gif) {
+        reference::decodeGif(file);
+    } else {
+        reference::decodeJpeg(file, row.referenceAtLeast);
+    }
+}
+
 void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
     const testkit::TemporaryFolder folder;
     const std::filesystem::path file = folder / "picture";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // Made here once and shared with each child, outside the measure.
+        const Bytes reference = row.reference ? row.reference() : Bytes{};
         Bytes data;
         // Built in the child, outside the measure.
         auto prepare = [&] {
@@ -254,15 +296,27 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
         testkit::CallLimits limits;
         if (row.addressSpace)
             limits.addressSpace = row.addressSpace;
-        const testkit::CallCost cost = testkit::measureCall(
-            prepare, [&] { return call(entry, row, data, file); }, limits);
-        std::printf("[ cost     ] %-58s %s cpu %.2f s, +%llu MB: %s\n", row.name,
-                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds,
-                    static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
+        std::function<void()> yardstick;
+        if (row.reference)
+            yardstick = [&] { decodeReference(row, reference); };
+        const testkit::CallCost cost = testkit::measureCallAgainst(
+            prepare, yardstick, [&] { return call(entry, row, data, file); }, limits);
+        std::printf("[ cost     ] %-58s %s cpu %.2f s", row.name,
+                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds);
+        if (row.reference)
+            std::printf(" (%.2f yardsticks of %.2f s)", cost.relativeCpu(), cost.yardstickCpuSeconds);
+        std::printf(", +%llu MB: %s\n", static_cast<unsigned long long>(cost.residentGrowth >> 20),
+                    cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
         EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
-        if (testkit::callLimitsApply()) {
+        // Sanitizer builds do not give comparable CPU figures.
+        if (!testkit::callLimitsApply())
+            continue;
+        if (row.reference) {
+            EXPECT_LE(cost.relativeCpu(), kMaxRelativeCpu)
+                << cost.cpuSeconds << " s against a yardstick of " << cost.yardstickCpuSeconds << " s";
+        } else {
             EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
         }
     }
@@ -291,13 +345,18 @@ TEST(HostileDecode, Decode) {
             {"photo JPEG with stray bytes before its end marker, complete required", photoJpegWithStrayBytes,
              "64x64", true},
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
-            {"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
-            {"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "8000x8000"},
-            {"progressive JPEG 8000x8000 grey, DC runs, 4 scans", dcRuns8000To4Scans, "too-large"},
-            {"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
-             "8000x8000"},
-            {"progressive JPEG 8000x8000 grey, refinement runs, 3 scans", refinementRuns8000To3Scans,
-             "too-large"},
+            atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
+                   greyPhoto4000With33Scans),
+            atWork({"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "8000x8000"},
+                   baselineGrey8000),
+            atWork({"progressive JPEG 8000x8000 grey, DC runs, 4 scans", dcRuns8000To4Scans, "too-large"},
+                   baselineGrey8000),
+            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
+                    "8000x8000"},
+                   baselineGrey8000),
+            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 3 scans", refinementRuns8000To3Scans,
+                    "too-large"},
+                   baselineGrey8000),
         });
 }
 
@@ -347,13 +406,17 @@ TEST(HostileDecode, TargetFit) {
             {"progressive JPEG 12000x12000 colour, 1000 scans", progressiveScans12000Colour, "too-large"},
             {"progressive JPEG 8000x8000 colour, 10 scans", progressive8000Colour, "too-large"},
             {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
-            {"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
-            {"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "512x512"},
-            {"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
-             "512x512"},
+            atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
+                   greyPhoto4000With33Scans),
+            atWork({"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "512x512"},
+                   baselineGrey8000),
+            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
+                    "512x512"},
+                   baselineGrey8000),
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
-            {"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"},
+            atWork({"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"}, baseline16000Colour,
+                   unsigned(kThumbnailSide)),
             {"baseline JPEG 16001x16000 colour", baseline16001x16000Colour, "too-large"},
             {"animated WebP, 1x1 frame on a 7999x7999 canvas", animatedWebpOnePixelOn7999, "1x1"},
             {"animated WebP, 1x1 frames at opposite corners of 7999x7999", animatedWebpCornersOf7999, "1x1"},
@@ -369,7 +432,7 @@ TEST(HostileDecode, TargetFill) {
     expectEachWithinBudget(Entry::TargetFill,
                            {
                                {"GIF 65535x976", gif65535x976, "too-large"},
-                               {"GIF 65535x488", gif65535x488, "2048x15"},
+                               atWork({"GIF 65535x488", gif65535x488, "2048x15"}, gif65535x488),
                                {"PNG 4000x40", photoPng4000x40, "2048x20"},
                                {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
                            });

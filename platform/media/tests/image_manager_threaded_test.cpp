@@ -1,3 +1,4 @@
+#include <testkit/Patience.h>
 #include <testkit/PhotoFolder.h>
 
 #include <media/FakeImageManager.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kTimeout = 10;
+constexpr double kTimeout = testkit::kPatienceSeconds;
 
 struct Delivery {
     std::shared_ptr<const gfx::Image> image;

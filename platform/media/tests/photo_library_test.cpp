@@ -1,3 +1,4 @@
+#include <testkit/Patience.h>
 #include <testkit/PhotoFolder.h>
 
 #include <media/FakePhotoAuthorizer.h>
@@ -146,7 +147,8 @@ TEST(PhotoLibraryTest, AccessAnswersComeOnAnotherThread) {
             status = answer;
             answered = true;
         });
-        ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return answered.load(); }, 5));
+        ASSERT_TRUE(
+            core::RunLoop::main().runUntil([&] { return answered.load(); }, testkit::kPatienceSeconds));
         EXPECT_FALSE(onCaller);
         EXPECT_EQ(status, PhotoAuthorizationStatus::Authorized) << root;
     }

@@ -1,3 +1,4 @@
+#include <testkit/Patience.h>
 #include <testkit/PhotoFolder.h>
 
 #include <media/PhotoLibrary.h>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kTimeout = 5;
+constexpr double kTimeout = testkit::kPatienceSeconds;
 
 FetchOptions images() {
     return FetchOptions{MediaType::Image, FetchOptions::Sort::None};

@@ -8,6 +8,8 @@
 
 #include <gfx/Image.h>
 
+#include <testkit/Patience.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,10 +39,11 @@ public:
         };
     }
 
-    // True once `count` reports arrived (within ten seconds).
+    // True once `count` reports arrived (false when they never come: a hang).
     bool waitFor(std::size_t count) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_reports.size() >= count; });
+        return m_changed.wait_for(lock, std::chrono::duration<double>(testkit::kPatienceSeconds),
+                                  [&] { return m_reports.size() >= count; });
     }
 
     std::vector<SaveReport> reports() const {
@@ -54,14 +57,15 @@ private:
     std::vector<SaveReport> m_reports;
 };
 
-// Returns once every change queued on the library before this call has completed (false after ten
-// seconds): a report that would follow another one has been made by then.
+// Returns once every change queued on the library before this call has completed (false when it never
+// does): a report that would follow another one has been made by then.
 inline bool drain(media::PhotoLibrary& library) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     library.performChanges([](media::PhotoChangeRequest&) {},
                            [done](core::Expected<void>) { done->set_value(); });
-    return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    return future.wait_for(std::chrono::duration<double>(testkit::kPatienceSeconds)) ==
+           std::future_status::ready;
 }
 
 // A 10 × 10 picture whose alpha runs from 0 to 255 across it, in straight RGBA.
