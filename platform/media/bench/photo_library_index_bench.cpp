@@ -144,25 +144,39 @@ std::vector<std::uint8_t> videoTrailer(Noise& noise) {
     return trailer;
 }
 
+// The four phone-size photos and the trailer the phone folders are made of: the same bytes on every run and
+// machine.
+struct PhoneMaterial {
+    std::vector<std::vector<std::uint8_t>> photos;
+    std::vector<std::uint8_t> trailer;
+
+    PhoneMaterial() {
+        Noise noise;
+        for (int variant = 0; variant < 4; ++variant)
+            photos.push_back(phonePhoto(variant, noise));
+        trailer = videoTrailer(noise);
+    }
+
+    const std::vector<std::uint8_t>& photo(int i) const { return photos[std::size_t(i % 4)]; }
+    static fs::path name(int i) {
+        return fs::path("Album " + std::to_string(i % kPhoneAlbums)) / ("IMG_" + std::to_string(i) + ".jpg");
+    }
+};
+
 // 1,000 phone-size JPEGs (four photos of 3 to 5 MB in turn), every second one followed by a 2 MB trailer,
-// in 10 album folders; made once. The same bytes on every run and machine.
+// in 10 album folders; made once.
 class PhoneLibrary {
 public:
     PhoneLibrary() {
         if (m_folder.root().empty())
             return;
-        Noise noise;
-        std::vector<std::vector<std::uint8_t>> photos;
-        for (int variant = 0; variant < 4; ++variant)
-            photos.push_back(phonePhoto(variant, noise));
-        const std::vector<std::uint8_t> trailer = videoTrailer(noise);
+        const PhoneMaterial material;
         for (int i = 0; i < kPhonePhotos; ++i) {
-            const auto& photo = photos[std::size_t(i % 4)];
+            const auto& photo = material.photo(i);
             m_smallest = std::min(m_smallest, photo.size());
             m_largest = std::max(m_largest, photo.size());
-            m_folder.write(fs::path("Album " + std::to_string(i % kPhoneAlbums)) /
-                               ("IMG_" + std::to_string(i) + ".jpg"),
-                           photo, i % 2 ? trailer : std::vector<std::uint8_t>{});
+            m_folder.write(PhoneMaterial::name(i), photo,
+                           i % 2 ? material.trailer : std::vector<std::uint8_t>{});
         }
         // Written back now, so that the timed indexes read clean cached pages.
         ::sync();
@@ -235,18 +249,14 @@ public:
     PhoneSets() {
         if (m_folder.root().empty())
             return;
-        Noise noise;
-        std::vector<std::vector<std::uint8_t>> photos;
-        for (int variant = 0; variant < 4; ++variant)
-            photos.push_back(phonePhoto(variant, noise));
-        const std::vector<std::uint8_t> trailer = videoTrailer(noise);
+        const PhoneMaterial material;
         for (int i = 0; i < kPhonePhotos; ++i) {
-            const auto& photo = photos[std::size_t(i % 4)];
-            const auto name =
-                fs::path("Album " + std::to_string(i % kPhoneAlbums)) / ("IMG_" + std::to_string(i) + ".jpg");
+            const auto& photo = material.photo(i);
+            const auto name = PhoneMaterial::name(i);
             m_folder.write(fs::path("ordinary") / name, photo);
-            m_folder.write(fs::path("declared") / name, withMotionPhotoXmp(photo, trailer.size()), trailer);
-            m_folder.write(fs::path("undeclared") / name, photo, trailer);
+            m_folder.write(fs::path("declared") / name, withMotionPhotoXmp(photo, material.trailer.size()),
+                           material.trailer);
+            m_folder.write(fs::path("undeclared") / name, photo, material.trailer);
         }
         ::sync();
     }
