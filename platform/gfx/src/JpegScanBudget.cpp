@@ -27,8 +27,11 @@ std::optional<JpegFrame> JpegFrame::parse(std::uint8_t code, std::span<const std
     frame.height = std::uint64_t(body[1]) << 8 | body[2];
     frame.width = std::uint64_t(body[3]) << 8 | body[4];
     const std::size_t count = body[5];
-    // Progressive: SOF2, SOF6, SOF10 and SOF14.
-    frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+    // libjpeg-turbo decodes 8-bit baseline, extended and progressive frames, Huffman or arithmetic coded
+    // (SOF0, SOF1, SOF2, SOF9, SOF10); progressive are SOF2 and SOF10.
+    if ((code != 0xC0 && code != 0xC1 && code != 0xC2 && code != 0xC9 && code != 0xCA) || body[0] != 8)
+        return std::nullopt;
+    frame.progressive = code == 0xC2 || code == 0xCA;
     if (frame.width == 0 || frame.height == 0 || count == 0 || count > kMaxComponents ||
         body.size() < 6 + 3 * count)
         return std::nullopt;

@@ -20,7 +20,8 @@ struct JpegFrame {
     std::vector<Component> components;
 
     // The frame header's body (after its length), for the marker `code`; nothing when libjpeg would
-    // refuse it (empty size, too many components, sampling factors outside 1 to 4).
+    // refuse it (a kind of frame or a precision it does not decode, an empty size, too many components,
+    // sampling factors outside 1 to 4).
     static std::optional<JpegFrame> parse(std::uint8_t code, std::span<const std::uint8_t> body);
 
     // The blocks a scan of these components (indexes into `components`) covers: one component's, or the
