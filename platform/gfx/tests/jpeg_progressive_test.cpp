@@ -157,10 +157,9 @@ struct CostRow {
 
 TEST(JpegProgressive, CostsAreHeldToLibjpegsOwnDecode) {
     std::vector<CostRow> rows;
-    for (const Photo& photo : kPhotos) {
-        const std::string size = std::to_string(photo.width) + "x" + std::to_string(photo.height);
-        rows.push_back({photo.name, [&photo] { return fileOf(photo); }, "", false});
-    }
+    // The photos first, each expected at its own size.
+    for (const Photo& photo : kPhotos)
+        rows.push_back({photo.name, [&photo] { return fileOf(photo); }, ""});
     const std::vector<CostRow> more = {
         {"grey 8000x8000, DC runs at the top of the budget",
          [] { return jpegOfRuns(8000, 8000, JpegRun::Dc, kMostDcScans - 1); }, "8000x8000"},
@@ -199,7 +198,9 @@ TEST(JpegProgressive, CostsAreHeldToLibjpegsOwnDecode) {
         const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
         const std::uint64_t picture = row.thumbnail ? 0 : pixels * (colour ? 4 : 1);
         const std::uint64_t coefficients = pixels * (colour ? 3 : 2);
-        EXPECT_LE(cost.residentGrowth, picture + coefficients + kMemoryMargin);
+        // Under a sanitizer, its shadow of what is touched (an eighth) as well.
+        const std::uint64_t held = picture + coefficients;
+        EXPECT_LE(cost.residentGrowth, held + (testkit::callLimitsApply() ? 0 : held / 8) + kMemoryMargin);
         if (testkit::callLimitsApply()) {
             EXPECT_LE(cost.relativeCpu(), kMaxRelativeCpu);
         }
