@@ -95,8 +95,9 @@ bool isFrameHeader(unsigned marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+constexpr std::string_view kXmpNamespace{"http://ns.adobe.com/xap/1.0/\0", 29};
+
 bool isXmp(const Bytes& body) {
-    static constexpr std::string_view kXmpNamespace{"http://ns.adobe.com/xap/1.0/\0", 29};
     return body.size() >= kXmpNamespace.size() &&
            std::memcmp(body.data(), kXmpNamespace.data(), kXmpNamespace.size()) == 0;
 }
@@ -165,6 +166,11 @@ core::Expected<ImageDecoder::Probe> probeJpeg(FileBlocks& file, const std::files
             } else if (!xmp && isXmp(body)) {
                 xmp = marker;
             }
+        } else if (marker.code == 0xE1 && !xmp && !frame) {
+            // After the EXIF block (where phones write it): only its namespace is read here.
+            if (isXmp(readAt(file, marker.bodyOffset(),
+                             std::min<std::size_t>(marker.bodyLength, kXmpNamespace.size()))))
+                xmp = marker;
         } else if (isFrameHeader(marker.code) && !frame) {
             Bytes body = readAt(file, marker.bodyOffset(),
                                 std::min<std::size_t>(marker.bodyLength, kMaxFrameHeaderBytes));

@@ -29,15 +29,17 @@ Bytes video() {
     return out;
 }
 
-// `jpeg` with an XMP block of `xmp` after its start marker.
-Bytes withXmp(const Bytes& jpeg, const std::string& xmp) {
+// `jpeg` with an XMP block of `xmp` after its start marker, or after its first segment (a phone's EXIF
+// block).
+Bytes withXmp(const Bytes& jpeg, const std::string& xmp, bool afterFirstSegment = false) {
     Bytes body;
     appendText(body, "http://ns.adobe.com/xap/1.0/");
     body.push_back(0);
     appendText(body, xmp.c_str());
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    const std::size_t at = afterFirstSegment ? 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]) : 2;
+    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
     jpegSegment(out, 0xe1, body);
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
     return out;
 }
 
@@ -50,7 +52,10 @@ std::string container(std::size_t primaryPadding, std::size_t videoLength) {
 }
 
 TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
-    const Bytes photo = *ImageEncoder::jpeg(*noisePicture(96, 64), 0.9);
+    ImageMetadata taken;
+    taken.dateTimeOriginal = core::Date(1'700'000'000.0);
+    // With an EXIF block first, as phones write it.
+    const Bytes photo = *ImageEncoder::jpeg(*noisePicture(96, 64), 0.9, taken);
     const Bytes clip = video();
     const Bytes padding(8, 0);
     struct Row {
@@ -67,6 +72,8 @@ TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
     const Bytes cut = Bytes(photo.begin(), photo.begin() + std::ptrdiff_t(photo.size() / 2));
     const Row rows[] = {
         {"declared by the container's items", join({withXmp(photo, container(0, clip.size())), clip}), true},
+        {"declared after the EXIF block", join({withXmp(photo, container(0, clip.size()), true), clip}),
+         true},
         {"declared with padding after the photo",
          join({withXmp(photo, container(padding.size(), clip.size())), padding, clip}), true},
         {"declared as the video's offset from the end",

@@ -214,8 +214,8 @@ void BM_IndexThousandPhoneSizePhotosCold(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexThousandPhoneSizePhotosCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What phones write into a photo's XMP block when they append a video: a container directory whose items
-// after the primary picture give their lengths.
+// What phones write into a photo's XMP block (after its EXIF block) when they append a video: a container
+// directory whose items after the primary picture give their lengths.
 std::vector<std::uint8_t> withMotionPhotoXmp(const std::vector<std::uint8_t>& jpeg, std::size_t videoBytes) {
     const std::string xmp =
         std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
@@ -229,13 +229,15 @@ std::vector<std::uint8_t> withMotionPhotoXmp(const std::vector<std::uint8_t>& jp
         std::to_string(videoBytes) +
         "\" Item:Padding=\"0\"/></rdf:li></rdf:Seq></Container:Directory></rdf:Description>"
         "</rdf:RDF></x:xmpmeta>";
+    // After the photo's first segment, its EXIF block, as phones write it.
+    const std::size_t at = 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]);
     const std::size_t length = xmp.size() + 2;
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
     out.reserve(jpeg.size() + length + 2);
-    for (const unsigned byte : {0xFFu, 0xD8u, 0xFFu, 0xE1u, unsigned(length >> 8), unsigned(length & 0xFF)})
+    for (const unsigned byte : {0xFFu, 0xE1u, unsigned(length >> 8), unsigned(length & 0xFF)})
         out.push_back(std::uint8_t(byte));
     out.insert(out.end(), xmp.begin(), xmp.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
     return out;
 }
 
