@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -241,34 +242,44 @@ std::vector<std::uint8_t> withMotionPhotoXmp(const std::vector<std::uint8_t>& jp
     return out;
 }
 
-// The phone-size photos in three folders of 1,000 each (written once, synced): ordinary photos (no
-// trailer), photos with a 2 MB video after the end marker that their XMP declares, and the same without
-// the XMP block (nothing says where the video starts).
-class PhoneSets {
+// One folder of 1,000 phone-size photos (written, synced, removed with the object): ordinary photos (no
+// trailer), photos with a 2 MB video after the end marker that their XMP declares, or the same without the
+// XMP block (nothing says where the video starts). One set is on disk at a time: about 4 to 6 GB.
+class PhoneSet {
 public:
-    enum Set { Ordinary, Declared, Undeclared, kSets };
+    enum Kind { Ordinary, Declared, Undeclared };
 
-    PhoneSets() {
+    explicit PhoneSet(Kind kind) : m_kind(kind) {
         if (m_folder.root().empty())
             return;
-        const PhoneMaterial material;
+        static const PhoneMaterial material;
         for (int i = 0; i < kPhonePhotos; ++i) {
             const auto& photo = material.photo(i);
-            const auto name = PhoneMaterial::name(i);
-            m_folder.write(fs::path("ordinary") / name, photo);
-            m_folder.write(fs::path("declared") / name, withMotionPhotoXmp(photo, material.trailer.size()),
-                           material.trailer);
-            m_folder.write(fs::path("undeclared") / name, photo, material.trailer);
+            if (kind == Declared)
+                m_folder.write(PhoneMaterial::name(i), withMotionPhotoXmp(photo, material.trailer.size()),
+                               material.trailer);
+            else
+                m_folder.write(PhoneMaterial::name(i), photo,
+                               kind == Ordinary ? std::vector<std::uint8_t>{} : material.trailer);
         }
         ::sync();
     }
 
-    fs::path root(Set set) const {
-        static const char* const names[] = {"ordinary", "declared", "undeclared"};
-        return m_folder.root().empty() ? fs::path() : m_folder.root() / names[set];
+    Kind kind() const { return m_kind; }
+    const fs::path& root() const { return m_folder.root(); }
+
+    // The set of this kind, the one on disk before it removed first.
+    static const PhoneSet& of(Kind kind) {
+        static std::unique_ptr<PhoneSet> current;
+        if (!current || current->kind() != kind) {
+            current.reset();
+            current = std::make_unique<PhoneSet>(kind);
+        }
+        return *current;
     }
 
 private:
+    Kind m_kind;
     GeneratedFolder m_folder;
 };
 
@@ -372,11 +383,10 @@ bool dropPageCache() {
 // spread the same way (2), which compares the probes alone. Counters: photos listed, KB read from storage
 // a photo, the first run and the median.
 void BM_PhoneIndex(benchmark::State& state) {
-    static PhoneSets sets;
-    const auto set = PhoneSets::Set(state.range(0));
+    const auto set = PhoneSet::Kind(state.range(0));
     const bool cold = state.range(1) == 0;
     const int by = int(state.range(2));
-    const fs::path root = sets.root(set);
+    const fs::path root = PhoneSet::of(set).root();
     if (root.empty()) {
         state.SkipWithError("cannot make the photo folders");
         return;
@@ -421,7 +431,13 @@ void BM_PhoneIndex(benchmark::State& state) {
     state.counters["read_kb_per_photo"] = double(read) / 1024.0 / double(state.iterations()) / kPhonePhotos;
 }
 BENCHMARK(BM_PhoneIndex)
-    ->ArgsProduct({{PhoneSets::Ordinary, PhoneSets::Declared, PhoneSets::Undeclared}, {0, 1}, {0, 1, 2}})
+    ->Apply([](benchmark::internal::Benchmark* bench) {
+        // A set's cases one after another, so that one set is on disk at a time.
+        for (int set : {PhoneSet::Ordinary, PhoneSet::Declared, PhoneSet::Undeclared})
+            for (int cache : {0, 1})
+                for (int by : {0, 1, 2})
+                    bench->Args({set, cache, by});
+    })
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
