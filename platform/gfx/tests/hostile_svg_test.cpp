@@ -749,7 +749,9 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                         row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
                         cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
                         double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 90).c_str());
-            ASSERT_TRUE(cost.returned) << cost.ending;
+            EXPECT_TRUE(cost.returned) << cost.ending;
+            if (!cost.returned)
+                continue;
             if (expected == "image") {
                 EXPECT_TRUE(cost.answer.starts_with("image")) << cost.answer;
             } else {
