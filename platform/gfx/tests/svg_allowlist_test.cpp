@@ -7,6 +7,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 
+#include "support/CostlySvgs.h"
+
 #include <core/Hex.h>
 #include <core/Sha256.h>
 
@@ -140,18 +142,7 @@ std::string squares(int count, std::string_view attributes) {
     return repeated("<rect width=\"100\" height=\"100\" " + std::string(attributes) + "/>", count);
 }
 
-// A path of `segments` lines between pseudo-random points of a `span` × `span` square.
-std::string zigzag(int segments, int span) {
-    std::uint32_t state = 12345;
-    auto next = [&] {
-        state = state * 1103515245u + 12345u;
-        return std::to_string((state >> 8) % std::uint32_t(span));
-    };
-    std::string path = "M0 0";
-    for (int i = 0; i < segments; ++i)
-        path += " L" + next() + " " + next();
-    return path;
-}
+using costlysvg::zigzag;
 
 struct Entry {
     const char* name;
