@@ -56,13 +56,13 @@ inline std::string styleSheetOverNestedGroups() {
     return icon("<style>" + sheet + "</style>" + groups);
 }
 
-// A plain sheet of nearly 1 MB over a few shapes.
+// A plain sheet of nearly 1 MB over a few shapes, each rule matching every one of them.
 inline std::string plainStyleSheet() {
     std::string sheet;
     for (int i = 0; sheet.size() < 1'000'000; ++i)
-        sheet += ".c" + std::to_string(i) + "{fill:red;stroke:blue}";
-    return icon("<style>" + sheet + "</style>" +
-                repeated(R"~(<rect class="c1" width="100" height="100"/>)~", 20));
+        sheet += "rect{fill:#" + std::to_string(100000 + i % 800000) +
+                 ";stroke-width:" + std::to_string(i % 9) + "}";
+    return icon("<style>" + sheet + "</style>" + repeated(R"~(<rect width="100" height="100"/>)~", 20));
 }
 
 // One letter in a font-family list of `bytes` bytes.
