@@ -98,12 +98,12 @@ const struct {
     {"8: 250 nested groups", [] { return costlysvg::deepGroups(250); }},
 };
 
-// Each round document at each entry, before and after. The child is stopped after 30 s.
+// Each round document at each entry, before and after. The child is stopped after 20 s.
 void BM_RoundDocuments(benchmark::State& state) {
     const auto& document = kRoundDocuments[state.range(0)];
     const Entry& entry = kEntries[state.range(1)];
     const Bytes data = bytesOf(document.make());
-    const testkit::CallLimits limits{3ull << 30, 30};
+    const testkit::CallLimits limits{3ull << 30, 20};
     for (auto _ : state) {
         const auto before = testkit::measureCall(
             {}, [&] { return answerOf(drawAt(data, entry, true)); }, limits);
