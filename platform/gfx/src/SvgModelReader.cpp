@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -299,18 +300,22 @@ std::optional<double> takeNumber(std::string_view& text) {
         else if (j > exponent)
             return std::nullopt;
     }
-    const std::string literal(text.substr(0, i));
-    char* end = nullptr;
-    const double value = std::strtod(literal.c_str(), &end);
-    if (end != literal.c_str() + literal.size() || !std::isfinite(value))
+    // Not the C library's: its numbers follow the locale. (from_chars takes no leading '+'.)
+    const std::size_t sign = text[0] == '+' ? 1 : 0;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + sign, text.data() + i, value);
+    if (error != std::errc() || end != text.data() + i || !std::isfinite(value))
         return std::nullopt;
     text.remove_prefix(i);
     return value;
 }
 
 double bounded(double value, std::string_view what) {
-    if (!(std::abs(value) <= Model::kMaxNumber))
-        refuse(std::string(what) + " " + std::to_string(value) + " is beyond the model's bounds");
+    if (!(std::abs(value) <= Model::kMaxNumber)) {
+        char written[32];
+        const auto end = std::to_chars(written, written + sizeof written, value).ptr;
+        refuse(std::string(what) + " " + std::string(written, end) + " is beyond the model's bounds");
+    }
     return value;
 }
 
