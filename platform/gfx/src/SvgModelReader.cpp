@@ -726,11 +726,11 @@ private:
             inherited.color = color(*v).value_or(inherited.color);
         if (auto v = properties["fill"]) {
             inherited.fill = std::string(trimmed(*v));
-            (void)paint(inherited.fill, inherited.color);
+            checkPaint(inherited.fill);
         }
         if (auto v = properties["stroke"]) {
             inherited.stroke = std::string(trimmed(*v));
-            (void)paint(inherited.stroke, inherited.color);
+            checkPaint(inherited.stroke);
         }
         if (auto v = properties["fill-opacity"])
             inherited.fillOpacity = opacity(*v, "the fill opacity");
@@ -754,6 +754,21 @@ private:
             if (inherited.miterLimit < 1)
                 refuse("the miter limit is below 1");
         }
+    }
+
+    // A paint as written, checked where it is set; its gradient joins the model only where a shape paints
+    // with it, so that the model holds nothing it does not draw.
+    void checkPaint(std::string_view text) {
+        const std::string_view value = trimmed(text);
+        if (value == "none")
+            return;
+        if (value.starts_with("url(")) {
+            const Element kind = *elementOf(referenced(fragment(value, true)).name());
+            if (kind != Element::LinearGradient && kind != Element::RadialGradient)
+                refuse("a paint names something that is not a gradient");
+            return;
+        }
+        (void)color(value);
     }
 
     Model::Paint paint(std::string_view text, Model::Color current) {
@@ -821,6 +836,9 @@ private:
             return std::nullopt;
         if (depth >= Model::kMaxDepth)
             refuse("the elements are nested deeper than " + std::to_string(Model::kMaxDepth));
+        // A <use> that names nothing draws nothing.
+        if (kind == Element::Use && !href(element))
+            return std::nullopt;
         countElement();
         const Properties properties(element);
         Inherited inherited = parentInherited;
@@ -837,10 +855,7 @@ private:
             return node;
         }
         if (kind == Element::Use) {
-            const auto target = href(element);
-            if (!target)
-                return std::nullopt;
-            const pugi::xml_node referencedElement = referenced(fragment(*target, false));
+            const pugi::xml_node referencedElement = referenced(fragment(*href(element), false));
             if (std::find(m_using.begin(), m_using.end(), referencedElement) != m_using.end())
                 refuse("a <use> leads back to itself");
             for (auto up = element.parent(); up; up = up.parent())

@@ -152,13 +152,21 @@ TEST(SvgModel, ARefusedDocumentNeverReachesTheLibrary) {
 // The writer's text is a document the model reads again, to the same text: nothing is lost or added.
 TEST(SvgModel, TheWrittenDocumentReadsBackTheSame) {
     const fs::path shapes = fs::path(GFX_TEST_FIXTURES) / "../../../../app/resources/Shape/Basic";
-    std::vector<Bytes> documents{bytesOf(kIcon)};
+    std::vector<Bytes> documents{
+        bytesOf(kIcon),
+        // Paints and clip paths that reach no shape: the model holds none of them.
+        bytesOf(
+            R"~(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><defs><linearGradient id="g">)~"
+            R"~(<stop offset="1"/></linearGradient><clipPath id="c"><rect width="1" height="1"/></clipPath>)~"
+            R"~(</defs><g fill="url(#g)" stroke="url(#g)"/><use clip-path="url(#c)"/></svg>)~"),
+    };
     for (const auto& entry : fs::directory_iterator(shapes))
         documents.push_back(readFile(entry.path()));
     for (const Bytes& document : documents) {
         const auto first = codec::SvgModelReader::read(document);
         ASSERT_TRUE(first.model) << first.refusal;
         const std::string written = codec::SvgModelWriter::write(*first.model);
+        EXPECT_EQ(first.model->gradients.size(), written.find("url(#g0)") != std::string::npos ? 1u : 0u);
         const auto again = codec::SvgModelReader::read(bytesOf(written));
         ASSERT_TRUE(again.model) << again.refusal << "\n" << written;
         EXPECT_EQ(codec::SvgModelWriter::write(*again.model), written);
