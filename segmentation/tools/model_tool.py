@@ -460,17 +460,21 @@ def enclosed_hole_fill(name: str, probability: str, source: str, output: str, si
     # Each ray enclosed from no sure foreground (0) to MATTING_HOLE_SIDE_SHARE of it (1), channel by
     # channel, as relu(x) - relu(x - 1).
     identity = np.eye(count, dtype=np.float32)
-    init.append(const(f"{name}_side_scale.weight", (identity / MATTING_HOLE_SIDE_SHARE).reshape(count, count, 1, 1)))
+    scale = identity / MATTING_HOLE_SIDE_SHARE
+    init.append(const(f"{name}_side_scale.weight", scale.reshape(count, count, 1, 1)))
     init.append(const(f"{name}_side_scale.bias", np.zeros(count)))
     init.append(const(f"{name}_side_less.weight", identity.reshape(count, count, 1, 1)))
     init.append(const(f"{name}_side_less.bias", -np.ones(count)))
-    nodes.append(helper.make_node("Conv", [f"{name}_rays", f"{name}_side_scale.weight", f"{name}_side_scale.bias"],
-                                  [f"{name}_side_linear"], kernel_shape=[1, 1]))
+    nodes.append(helper.make_node("Conv", [f"{name}_rays", f"{name}_side_scale.weight",
+                                           f"{name}_side_scale.bias"], [f"{name}_side_linear"],
+                                  kernel_shape=[1, 1]))
     nodes.append(helper.make_node("Relu", [f"{name}_side_linear"], [f"{name}_side_above_zero"]))
     nodes.append(helper.make_node("Conv", [f"{name}_side_linear", f"{name}_side_less.weight",
-                                           f"{name}_side_less.bias"], [f"{name}_side_excess"], kernel_shape=[1, 1]))
+                                           f"{name}_side_less.bias"], [f"{name}_side_excess"],
+                                  kernel_shape=[1, 1]))
     nodes.append(helper.make_node("Relu", [f"{name}_side_excess"], [f"{name}_side_above_one"]))
-    nodes.append(helper.make_node("Sub", [f"{name}_side_above_zero", f"{name}_side_above_one"], [f"{name}_sides"]))
+    nodes.append(helper.make_node("Sub", [f"{name}_side_above_zero", f"{name}_side_above_one"],
+                                  [f"{name}_sides"]))
     sides = [f"{name}_side{channel}" for channel in range(count)]
     nodes.append(helper.make_node("Split", [f"{name}_sides"], sides, axis=1))
     nodes += minimum_of(f"{name}_enclosed_small", sides)
