@@ -225,4 +225,51 @@ TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// The privacy policy row hands the policy's address to the desktop, whose xdg-open takes it to the
+// browser; the page then says so.
+TEST_F(CorvaneWindow, ThePrivacyPolicyGoesToTheDesktopsBrowser) {
+    testkit::TemporaryFolder folder;
+    std::map<std::string, std::string> environment{{"CORVANE_HOME", (folder / "home").string()},
+                                                   {"CORVANE_PHOTOS", (folder / "photos").string()}};
+    auto firstRun =
+        runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", (folder / "guide.png").string()},
+                   environment, {}, folder.path());
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.errors;
+    // The desktop's xdg-open, which writes down what it was given.
+    const auto opened = folder / "opened.txt";
+    std::filesystem::create_directories(folder / "bin");
+    std::ofstream(folder / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(folder / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    environment["PATH"] = (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
+    environment["DISPLAY"] = xvfb->display();
+    environment["SDL_VIDEODRIVER"] = "x11";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    WindowedProgram program(environment, folder.path());
+    ASSERT_TRUE(program.started());
+    auto window = hometest::ProgramWindow::find(xvfb->display(), "Corvane", 30s);
+    ASSERT_TRUE(window) << program.logEnd();
+    ASSERT_TRUE(program.waitForLog("\"MainPage\"", 60s)) << program.logEnd();
+    // The gear, then the privacy policy row.
+    ASSERT_TRUE(tapUntilLogged(*window, {359, 22}, program, "\"SettingPage\"")) << program.logEnd();
+    const auto openedText = [&] {
+        std::ifstream in(opened);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (int attempt = 0; attempt < 10 && openedText().empty(); ++attempt) {
+        window->tap(195, 343);
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (openedText().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(openedText().find("website/tembrel/corvane_policy_ios_v1.html?version="), std::string::npos)
+        << openedText() << program.logEnd();
+    EXPECT_EQ(program.log().find("not opened"), std::string::npos) << program.logEnd();
+}
+
 } // namespace
