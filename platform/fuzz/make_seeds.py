@@ -177,6 +177,37 @@ write("svg_draw", "letters_990", icon('<text x="0" y="100" font-size="150">' + "
 write("svg_draw", "tiny_pattern_tiles", icon('<pattern id="p" width="0.05" height="0.05" patternUnits="userSpaceOnUse">'
                                              '<rect width="0.025" height="0.025"/></pattern>'
                                              + squares(30, 'fill="url(#p)"')))
+# What the SVG library made of network documents it read as they came: a crash (nested :not( in a style
+# sheet), seconds to minutes (style sheets over nested groups, font lists, wide strokes and large
+# transforms, enlarged text), a pattern and text refused only at photo size, and deep nesting.
+write("svg_draw", "not_selector_2500", icon("<style>" + ":not(" * 2500 + "a" + ")" * 2500 + "{fill:red}</style>"
+                                            + squares(1)))
+groups_250 = "<g>" * 250 + squares(1) + "</g>" * 250
+sheet = "".join("x g{fill:#%d}" % (100000 + i % 800000) for i in range(70000))
+write("svg_draw", "style_sheet_over_250_groups", icon("<style>" + sheet[:1000000 - len(groups_250)] + "}</style>"
+                                                      + groups_250))
+write("svg_draw", "font_list_160k", icon('<text y="50" font-family="' + ",".join("f%d" % i for i in range(25000))
+                                         + ',serif">x</text>'))
+write("svg_draw", "zigzag_stroked_1e8", icon('<path d="%s" fill="none" stroke="black" stroke-width="1e8" '
+                                             'stroke-linejoin="round" stroke-linecap="round"/>' % zigzag(150, 100)))
+write("svg_draw", "zigzag_stroked_1e6", icon('<path d="%s" fill="none" stroke="black" stroke-width="1e6" '
+                                             'stroke-linejoin="round" stroke-linecap="round"/>' % zigzag(1400, 100)))
+write("svg_draw", "zigzag_scaled_1e7", icon('<g transform="scale(1e7)"><path d="%s" fill="none" stroke="black"/></g>'
+                                            % zigzag(100, 100)))
+write("svg_draw", "text_enlarged_50", icon('<g transform="scale(50)"><text y="16" font-size="16">' + "W" * 500
+                                           + "</text></g>"))
+write("svg_draw", "pattern_gradient_word", icon(
+    '<defs><pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><rect width="5" height="5"/>'
+    '</pattern><radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    '</radialGradient></defs><rect width="100" height="50" fill="url(#p)"/>'
+    '<circle cx="50" cy="75" r="25" fill="url(#r)"/><text y="90">Hi</text>'))
+write("svg_draw", "gradients_and_opacity", icon(
+    '<defs><radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    '</radialGradient><linearGradient id="l" x2="100%"><stop offset="0" stop-color="#fff"/>'
+    '<stop offset="1" stop-color="#000" stop-opacity="0.5"/></linearGradient></defs>'
+    '<g opacity="0.8"><circle cx="50" cy="50" r="48" fill="url(#r)"/></g>'
+    '<rect x="10" y="40" width="80" height="20" fill="url(#l)" stroke="black" stroke-width="2"/>'))
+write("svg_draw", "groups_250", icon(groups_250))
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 

@@ -97,6 +97,13 @@ public:
         // long text or paths, or too much drawing for the size asked) fails as "undecodable", saying
         // why, before the SVG library reads it (or, for the size, draws it).
         bool allowSvg{false};
+        // Whether SVG data is one of the app's own files (its bundle's pictures): the SVG library reads it
+        // as it is, after the checks above. Any other SVG (a shape from the shape store, an image-loader
+        // reply) is read by the app's own parser into the model of a shape icon (paths and basic shapes,
+        // groups, <use>, linear and radial gradients, clip paths, fill, stroke, opacity, transforms; no
+        // style sheets, text or anything else), priced from that model at the size asked, and written out
+        // afresh: the SVG library never reads a byte of it.
+        bool svgFromApp{false};
     };
 
     struct Frame {
@@ -147,7 +154,7 @@ public:
                                                               const Options& options);
 
     // Renders an SVG document scaled to fit `size` points at `scale`. External references (files,
-    // URLs) are never loaded; the document is checked as for `allowSvg` first.
+    // URLs) are never loaded; the document is read as for `allowSvg` (and `svgFromApp`) first.
     static Result renderSvg(std::span<const std::uint8_t> data, Size size, const Options& options);
 };
 
