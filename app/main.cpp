@@ -24,6 +24,8 @@
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
 
+#include <services/DesktopURLOpener.h>
+
 #include <ui/Application.h>
 
 #include <core/DispatchQueue.h>
@@ -155,6 +157,10 @@ std::shared_ptr<foundation::AppDelegate> launchApp(const std::shared_ptr<ui::Win
     foundation::AppDelegate::Launch launch = home::launch();
     if (!interactive)
         launch.afterFirstFrame = nullptr;
+    // The addresses a user opens (the policy pages, a page's links) go to the desktop's browser; a run that
+    // only takes a shot opens nothing.
+    if (interactive)
+        services::DesktopURLOpener::install();
     auto delegate = std::make_shared<foundation::AppDelegate>(std::move(launch), window);
     ui::Application::shared().setDelegate(delegate);
     ui::Application::shared().finishLaunching();

@@ -14,6 +14,7 @@
 #include <foundation/BaseNavigationController.h>
 #include <foundation/ColorUtilities.h>
 #include <foundation/ScreenMetrics.h>
+#include <foundation/testing/Contrast.h>
 
 #include <core/FileManager.h>
 
@@ -295,6 +296,38 @@ TEST_F(CutoutScreenDrawingTest, ThePhotoShowsWhereTheMaskIsOpaqueAndTheCheckerbo
     opened->redoAction();
     const auto cleared = snapshot();
     EXPECT_FALSE(testkit::near(pixelAt(*cleared, canvas.minX() + 10, y), testkit::green));
+}
+
+// The backdrop switch is a swatch of the backdrop it stands for, floating over the backdrop: in either
+// style and on either backdrop the swatch stands out from what is behind it, and its squares from the
+// swatch's own fill.
+TEST_F(CutoutScreenDrawingTest, TheBackdropSwitchStandsOutOnEitherBackdropInBothStyles) {
+    for (auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+        window().setSystemUserInterfaceStyle(style);
+        auto opened = open(model({400, 300}));
+        auto& button = opened->views().bgButton();
+        for (bool switched : {false, true}) {
+            SCOPED_TRACE(std::string(style == gfx::UserInterfaceStyle::Dark ? "dark" : "light") +
+                         (switched ? ", switched" : ""));
+            if (switched) {
+                tap(button);
+                settle();
+            }
+            ASSERT_EQ(button.isSelected(), (style == gfx::UserInterfaceStyle::Dark) != switched);
+            auto& swatch = *button.imageView();
+            const gfx::Rect area = swatch.convert(swatch.bounds(), &window());
+            ASSERT_FALSE(area.intersects(
+                opened->views().imageView().convert(opened->views().imageView().bounds(), &window())))
+                << "the switch lies over the backdrop, not the photo";
+            const auto ink = foundation::testing::inkOf(host(), swatch);
+            EXPECT_GE(ink.pixels, 60);
+            EXPECT_GE(ink.strokeContrast, 3.0) << "against the backdrop";
+            // Inside the swatch's rim: its fill and its squares.
+            EXPECT_GE(foundation::testing::spreadContrast(*snapshot(), area.insetBy(5, 5)), 3.0)
+                << "squares against the swatch's fill";
+        }
+        close();
+    }
 }
 
 TEST_F(CutoutScreenDrawingTest, AStyleChangeRepaintsTheBackdropUnlessTheUserChoseOne) {

@@ -51,17 +51,16 @@ protected:
 
 std::vector<std::shared_ptr<ui::Object>> aspectSettingsViewInterface(ui::Object* owner) {
     auto root = ui::make<AspectPanelContent>(gfx::Rect{0, 0, 390, kPanelHeight});
-    root->setBackgroundColor(gfx::Color::white());
-    // The panel stays white in both appearances, so its marks keep one dark tint.
-    root->cancelButton =
-        foundation::ExitMark::makeButton("edit_panel_cancel", "cancel", foundation::ColorUtilities::black1());
+    // The panel's ground, title and marks follow the appearance as the other editing sheets do; the
+    // aspect tiles keep their own fixed colours.
+    root->setBackgroundColor(foundation::ColorUtilities::background1());
+    root->cancelButton = foundation::ExitMark::makeButton("edit_panel_cancel", "cancel");
     root->addSubview(root->cancelButton);
-    root->confirmButton = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm",
-                                                           foundation::ColorUtilities::black1());
+    root->confirmButton = foundation::ExitMark::makeButton("edit_panel_confirm", "confirm");
     root->addSubview(root->confirmButton);
     root->title = ui::make<ui::Label>();
     root->title->setFont(gfx::Font::systemFont(16, gfx::Font::Weight::Semibold));
-    root->title->setTextColor(gfx::Color::grey(0.1));
+    root->title->setTextColor(foundation::ColorUtilities::text1());
     root->title->setTextAlignment(gfx::TextAlignment::Center);
     root->addSubview(root->title);
     root->strip = ui::make<foundation::AspectOptionsView>();

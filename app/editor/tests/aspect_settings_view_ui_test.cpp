@@ -5,11 +5,17 @@
 #include <foundation/AspectSettingItemView.h>
 #include <foundation/LanguageUtil.h>
 
+#include <foundation/testing/Contrast.h>
+
 #include <testkit/ScreenTest.h>
 
 #include <ui/Button.h>
+#include <ui/ImageView.h>
 #include <ui/Label.h>
 #include <ui/View.h>
+#include <ui/Window.h>
+
+#include <gfx/UserInterfaceStyle.h>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +30,7 @@ using foundation::CanvasSettingType;
 
 class AspectSettingsViewTest : public testkit::ScreenTest {
 protected:
-    AspectSettingsViewTest() : ScreenTest({390, 400}, 1.0) {
+    explicit AspectSettingsViewTest(double scale = 1.0) : ScreenTest({390, 400}, scale) {
         registerInterfaces();
         auto root = ui::make<ui::View>(gfx::Rect{0, 0, 390, 400});
         panel = ui::make<AspectSettingsView>(gfx::Rect{0, 246, 390, 154});
@@ -137,6 +143,51 @@ TEST_F(AspectSettingsViewTest, WithoutAnOwnerCallbackTapsSelectNothing) {
     tap(button("confirm"));
     ASSERT_EQ(confirmed.size(), 1u);
     EXPECT_FALSE(confirmed[0]) << "nothing selected: confirm gets none";
+}
+
+// At the screen's own scale, where marks and texts are drawn as the user sees them.
+class AspectPanelLookTest : public AspectSettingsViewTest {
+protected:
+    AspectPanelLookTest() : AspectSettingsViewTest(3.0) {}
+};
+
+// The panel's ground, title and marks follow the appearance as the other editing sheets do; its tiles keep
+// their own fixed colours in both.
+TEST_F(AspectPanelLookTest, ThePanelFollowsTheAppearanceAndItsTilesKeepTheirColours) {
+    struct Case {
+        gfx::UserInterfaceStyle style;
+        testkit::Pixel ground;
+    };
+    const testkit::Pixel idleBox{235, 235, 235, 255};
+    const testkit::Pixel selectedBox{0xFC, 0x42, 0x6B, 255};
+    for (const Case& item : {Case{gfx::UserInterfaceStyle::Light, testkit::white},
+                             Case{gfx::UserInterfaceStyle::Dark, {0x33, 0x33, 0x33, 255}}}) {
+        SCOPED_TRACE(item.style == gfx::UserInterfaceStyle::Dark ? "dark" : "light");
+        window().setOverrideUserInterfaceStyle(item.style);
+        runTurns(2);
+        const auto shot = snapshot();
+        // Between the title row and the strip, and under the strip.
+        for (double y : {54.0, 151.0})
+            EXPECT_TRUE(pixelNear(*shot, 195, panel->frame().minY() + y, item.ground, 2)) << y;
+
+        const auto title = foundation::testing::inkOf(host(), *panel->titleLabel.lock());
+        EXPECT_GE(title.pixels, 60);
+        EXPECT_GE(title.strokeContrast, 4.5);
+        for (const char* mark : {"cancel", "confirm"}) {
+            const auto ink = foundation::testing::inkOf(host(), *button(mark).imageView());
+            EXPECT_GE(ink.pixels, 60) << mark;
+            EXPECT_GE(ink.strokeContrast, 3.0) << mark;
+        }
+
+        // A tile's box, just inside its rounded corner (the icon sits in the middle).
+        for (std::size_t index : {0u, 2u}) {
+            const auto& box = *strip->itemViews()[index]->imageView();
+            const gfx::Rect frame = box.convert(box.bounds(), &window());
+            EXPECT_TRUE(
+                pixelNear(*shot, frame.minX() + 3, frame.minY() + 3, index == 0 ? selectedBox : idleBox, 2))
+                << "tile " << index;
+        }
+    }
 }
 
 } // namespace

@@ -37,12 +37,13 @@ std::vector<std::shared_ptr<ui::Object>> alertViewControllerInterface(ui::Object
     imageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     card->addSubview(imageView);
 
+    // The card stays light in both appearances, so its texts are dark in both.
     auto titleLabel = PopupCard::makeLabel({kSideMargin, 144, kCardWidth - 2 * kSideMargin, 24},
                                            gfx::Font::systemFont(17, gfx::Font::Weight::Semibold),
-                                           ColorUtilities::text1(), 1);
+                                           ColorUtilities::gray10(), 1);
     card->addSubview(titleLabel);
     auto subTitleLabel = PopupCard::makeLabel({kSideMargin, 174, kCardWidth - 2 * kSideMargin, 60},
-                                              gfx::Font::systemFont(14), ColorUtilities::text2(), 0);
+                                              gfx::Font::systemFont(14), ColorUtilities::gray38(), 0);
     card->addSubview(subTitleLabel);
 
     auto actionButton =

@@ -1,6 +1,7 @@
 #include <foundation/AlertViewController.h>
 #include <foundation/Interfaces.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/testing/Contrast.h>
 
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
@@ -12,6 +13,7 @@
 #include <ui/LayerState.h>
 #include <ui/View.h>
 #include <ui/ViewController.h>
+#include <ui/Window.h>
 
 #include <core/Bundle.h>
 #include <gfx/AffineTransform.h>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace foundation {
@@ -78,6 +81,28 @@ TEST_F(AlertTest, TheCardIsNearlyWhiteInTheDarkStyleAndWhiteOtherwise) {
     EXPECT_EQ(color.components(gfx::UserInterfaceStyle::Dark).blue, 0.98);
     EXPECT_EQ(color.components(gfx::UserInterfaceStyle::Light).red, 1.0);
     EXPECT_EQ(color.components(gfx::UserInterfaceStyle::Light).alpha, 1.0);
+}
+
+// The card stays light in both styles, so its title and message are dark in both and read on it; both
+// presets are shown.
+TEST_F(AlertTest, TheTitleAndMessageReadOnTheCardInBothStyles) {
+    using Show = std::shared_ptr<AlertViewController> (*)(ui::ViewController&, std::function<void()>);
+    for (Show show : {Show(&AlertViewController::showTryAgain), Show(&AlertViewController::showNoFace)}) {
+        for (auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+            SCOPED_TRACE(style == gfx::UserInterfaceStyle::Dark ? "dark" : "light");
+            window().setOverrideUserInterfaceStyle(style);
+            auto alert = show(*presenter, [] {});
+            settle();
+            for (const auto& label : {alert->titleLabel, alert->subTitleLabel}) {
+                SCOPED_TRACE(label->text());
+                const auto ink = foundation::testing::inkOf(host(), *label);
+                EXPECT_GE(ink.pixels, 60) << "the text draws";
+                EXPECT_GE(ink.strokeContrast, 4.5);
+            }
+            alert->dismissAlert();
+            settle();
+        }
+    }
 }
 
 TEST_F(AlertTest, TheActionButtonConfirmsOnceAfterTheCardHasGone) {

@@ -45,6 +45,7 @@
 #include <foundation/Interfaces.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkStatusViewController.h>
+#include <foundation/testing/Contrast.h>
 #include <foundation/testing/ProgramConfig.h>
 
 #include <services/Ads.h>
@@ -75,7 +76,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -88,55 +88,7 @@ namespace {
 
 const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
-// WCAG 2 relative luminance of an opaque sRGB pixel.
-double luminance(const testkit::Pixel& pixel) {
-    auto linear = [](int component) {
-        const double c = component / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(pixel.r) + 0.7152 * linear(pixel.g) + 0.0722 * linear(pixel.b);
-}
-
-// WCAG 2 contrast ratio: 1 for equal colours, 21 for black on white.
-double contrast(const testkit::Pixel& a, const testkit::Pixel& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The pixels a mark draws (those that change when its image is hidden) and the contrast of its stroke
-// with what is behind it: the contrast that the strongest tenth of those pixels reach, as the rest is
-// the stroke's antialiased rim.
-struct Ink {
-    int pixels{0};
-    double strokeContrast{1};
-};
-
-Ink inkOf(const gfx::Image& shown, const gfx::Image& behind, const gfx::Rect& area) {
-    const double scale = shown.scale();
-    const int x0 = std::max(0, int(std::floor(area.minX() * scale)));
-    const int y0 = std::max(0, int(std::floor(area.minY() * scale)));
-    const int x1 = std::min(shown.pixelWidth(), int(std::ceil(area.maxX() * scale)));
-    const int y1 = std::min(shown.pixelHeight(), int(std::ceil(area.maxY() * scale)));
-    std::vector<double> contrasts;
-    contrasts.reserve(std::size_t(std::max(0, x1 - x0)) * std::size_t(std::max(0, y1 - y0)));
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const auto a = testkit::pixelAt(shown, (x + 0.5) / scale, (y + 0.5) / scale);
-            const auto b = testkit::pixelAt(behind, (x + 0.5) / scale, (y + 0.5) / scale);
-            if (!testkit::near(a, b, 2))
-                contrasts.push_back(contrast(a, b));
-        }
-    }
-    Ink ink;
-    ink.pixels = int(contrasts.size());
-    if (!contrasts.empty()) {
-        auto core = contrasts.begin() + std::ptrdiff_t(contrasts.size() * 9 / 10);
-        std::nth_element(contrasts.begin(), core, contrasts.end());
-        ink.strokeContrast = *core;
-    }
-    return ink;
-}
+using foundation::testing::Ink;
 
 // A mark of fewer pixels is not seen at all (a 24-point cross at scale 3 draws several hundred).
 constexpr int kLeastInk = 60;
@@ -243,17 +195,7 @@ public:
     }
 
     // The mark's ink against what lies behind it, measured on two snapshots of the window.
-    Ink inkOf(ui::Button& control) {
-        auto& mark = *control.imageView();
-        const gfx::Rect area = mark.convert(mark.bounds(), &window());
-        const auto shown = snapshot();
-        mark.setHidden(true);
-        runTurns(1);
-        const auto behind = snapshot();
-        mark.setHidden(false);
-        runTurns(1);
-        return hometest::inkOf(*shown, *behind, area);
-    }
+    Ink inkOf(ui::Button& control) { return foundation::testing::inkOf(host(), *control.imageView()); }
 
     // Kept by screens opened on a failing job until the test ends.
     std::shared_ptr<net::ManualReachabilitySource> offline =

@@ -41,6 +41,24 @@ protected:
         }
     }
 
+    // A new home in `folder`, past the guide of the first launch (one headless run), and what a run of the
+    // program in its window there needs.
+    std::map<std::string, std::string> windowedHome(const testkit::TemporaryFolder& folder) {
+        std::map<std::string, std::string> environment{{"CORVANE_HOME", (folder / "home").string()},
+                                                       {"CORVANE_PHOTOS", (folder / "photos").string()}};
+        auto firstRun =
+            runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", (folder / "guide.png").string()},
+                       environment, {}, folder.path());
+        EXPECT_EQ(firstRun.exitCode, 0) << firstRun.errors;
+        environment["DISPLAY"] = xvfb->display();
+        environment["SDL_VIDEODRIVER"] = "x11";
+        // SDL's X11 back end leaves a D-Bus thread's allocations that the leak checker would report.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        environment["ASAN_OPTIONS"] =
+            std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+        return environment;
+    }
+
     std::unique_ptr<Xvfb> xvfb;
 };
 
@@ -162,6 +180,23 @@ private:
     mutable std::optional<int> m_status;
 };
 
+// `program`'s window on `display` once it shows the home screen; none, with the failure added, when
+// either does not come.
+std::optional<hometest::ProgramWindow> homeWindow(const WindowedProgram& program,
+                                                  const std::string& display) {
+    if (!program.started()) {
+        ADD_FAILURE() << "the program did not start";
+        return std::nullopt;
+    }
+    auto window = hometest::ProgramWindow::find(display, "Corvane", 30s);
+    if (!window || !program.waitForLog("\"MainPage\"", 60s)) {
+        ADD_FAILURE() << (window ? "no home screen" : "no window") << "; the log's end:\n"
+                      << program.logEnd();
+        return std::nullopt;
+    }
+    return window;
+}
+
 // Taps `at` until `line` appears in the log (a tap may come before the screen takes touches).
 bool tapUntilLogged(hometest::ProgramWindow& window, gfx::Point at, const WindowedProgram& program,
                     std::string_view line) {
@@ -177,13 +212,7 @@ bool tapUntilLogged(hometest::ProgramWindow& window, gfx::Point at, const Window
 // abandoned (the networks cannot be stopped inside a layer, and nothing is being saved).
 TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
     testkit::TemporaryFolder folder;
-    std::map<std::string, std::string> environment{{"CORVANE_HOME", (folder / "home").string()},
-                                                   {"CORVANE_PHOTOS", (folder / "photos").string()}};
-    // Past the guide of the first launch.
-    auto firstRun =
-        runProgram({CORVANE_PROGRAM, "--headless", "--screenshot", (folder / "guide.png").string()},
-                   environment, {}, folder.path());
-    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.errors;
+    const auto environment = windowedHome(folder);
     // The library's one photo: a dark figure on a light ground.
     std::filesystem::create_directories(folder / "photos");
     auto photo = gfx::ImageRenderer({600, 800}, 1, true).image([](gfx::Context& context) {
@@ -199,16 +228,9 @@ TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
     std::ofstream(folder / "photos" / "figure.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
 
-    environment["DISPLAY"] = xvfb->display();
-    environment["SDL_VIDEODRIVER"] = "x11";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    environment["ASAN_OPTIONS"] =
-        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     WindowedProgram program(environment, folder.path());
-    ASSERT_TRUE(program.started());
-    auto window = hometest::ProgramWindow::find(xvfb->display(), "Corvane", 30s);
-    ASSERT_TRUE(window) << program.logEnd();
-    ASSERT_TRUE(program.waitForLog("\"MainPage\"", 60s)) << program.logEnd();
+    auto window = homeWindow(program, xvfb->display());
+    ASSERT_TRUE(window);
     // The create button, then the photo: after the camera cell and the four samples, the sixth cell.
     ASSERT_TRUE(tapUntilLogged(*window, {195, 110}, program, "\"SelectPage\"")) << program.logEnd();
     ASSERT_TRUE(tapUntilLogged(*window, {147, 197}, program, "\"CutoutPage\"")) << program.logEnd();
@@ -223,6 +245,41 @@ TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "; the log's end:\n"
                                     << program.logEnd();
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The privacy policy row hands the policy's address to the desktop, whose xdg-open takes it to the
+// browser; the page then says so.
+TEST_F(CorvaneWindow, ThePrivacyPolicyGoesToTheDesktopsBrowser) {
+    testkit::TemporaryFolder folder;
+    auto environment = windowedHome(folder);
+    // The desktop's xdg-open, which writes down what it was given.
+    const auto opened = folder / "opened.txt";
+    std::filesystem::create_directories(folder / "bin");
+    std::ofstream(folder / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(folder / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    environment["PATH"] = (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
+    WindowedProgram program(environment, folder.path());
+    auto window = homeWindow(program, xvfb->display());
+    ASSERT_TRUE(window);
+    // The gear, then the privacy policy row.
+    ASSERT_TRUE(tapUntilLogged(*window, {359, 22}, program, "\"SettingPage\"")) << program.logEnd();
+    const auto openedText = [&] {
+        std::ifstream in(opened);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (int attempt = 0; attempt < 10 && openedText().empty(); ++attempt) {
+        window->tap(195, 343);
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (openedText().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(openedText().find("website/tembrel/corvane_policy_ios_v1.html?version="), std::string::npos)
+        << openedText() << program.logEnd();
+    EXPECT_EQ(program.log().find("not opened"), std::string::npos) << program.logEnd();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <home/HomeTemplateWithTitleCell.h>
 
 #include <foundation/NetworkImageView.h>
+#include <foundation/testing/Contrast.h>
 
 #include <ui/Button.h>
 #include <ui/CollectionViewLayout.h>
@@ -26,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -218,27 +218,13 @@ TEST_F(HomeScreen, TheCreateBannersCirclesStayInsideItsRoundedEdgeInDark) {
         EXPECT_TRUE(pixelNear(*frame, outside.x, outside.y, background, 3)) << outside.x << "," << outside.y;
 }
 
-// WCAG relative luminance of an opaque pixel.
-double luminance(testkit::Pixel pixel) {
-    const auto linear = [](int component) {
-        const double c = component / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(pixel.r) + 0.7152 * linear(pixel.g) + 0.0722 * linear(pixel.b);
-}
-
-double contrast(testkit::Pixel a, testkit::Pixel b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The strongest contrast between any pixel of `area` (window points) and `background`.
 double strongestContrast(const gfx::Image& frame, gfx::Rect area, testkit::Pixel background) {
     double best = 1;
     for (double y = area.minY(); y < area.maxY(); y += 1.0 / 3)
         for (double x = area.minX(); x < area.maxX(); x += 1.0 / 3)
-            best = std::max(best, contrast(testkit::pixelAt(frame, x, y), background));
+            best =
+                std::max(best, foundation::testing::contrastRatio(testkit::pixelAt(frame, x, y), background));
     return best;
 }
 

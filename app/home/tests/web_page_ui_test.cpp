@@ -5,16 +5,24 @@
 #include <foundation/BaseButton.h>
 #include <foundation/BaseLabel.h>
 #include <foundation/FilePath.h>
+#include <foundation/LanguageUtil.h>
+#include <foundation/testing/Contrast.h>
 
 #include <ui/Application.h>
+#include <ui/Label.h>
 #include <ui/ModalPresentationStyle.h>
 #include <ui/URLOpener.h>
+
+#include <testkit/MissingGlyphs.h>
+
+#include <gfx/UserInterfaceStyle.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,11 +40,12 @@ public:
         opened.push_back(url);
         pending.push_back(std::move(completion));
     }
-    void release() {
+    // Answers every open asked so far: `opened` when somebody took the address.
+    void release(bool opened = true) {
         auto answers = std::move(pending);
         pending.clear();
         for (auto& answer : answers)
-            answer(true);
+            answer(opened);
     }
     std::vector<std::string> opened;
     std::vector<std::function<void(bool)>> pending;
@@ -221,6 +230,74 @@ TEST_F(WebPageTest, APageWithoutAnAddressStillOffersItsWayBack) {
     tap(page->backButton());
     settle();
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
+}
+
+// The desktop has no web view: its engine hands the document to the browser, and the page's body says
+// what became of it, once the desktop has answered. The page stays as it is: no alert, no retry, the way
+// back and the title where they were.
+TEST_F(WebPageTest, OnTheDesktopTheBodySaysWhetherTheBrowserTookThePage) {
+    services::WebEngine::setFactory([] { return std::make_shared<services::DesktopWebEngine>(); });
+    struct Case {
+        bool browserOpens;
+        const char* key;
+    };
+    for (const Case& item : {Case{true, "web_page_opened_in_browser"}, Case{false, "web_page_no_browser"}}) {
+        for (auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
+            SCOPED_TRACE(std::string(item.key) +
+                         (style == gfx::UserInterfaceStyle::Dark ? " dark" : " light"));
+            window().setOverrideUserInterfaceStyle(style);
+            opener->opened.clear();
+            auto page = openPolicy();
+            EXPECT_EQ(opener->opened, std::vector<std::string>{config->policyURL()});
+            ASSERT_TRUE(page->webView());
+            EXPECT_FALSE(page->handOffLabel()) << "nothing to say before the desktop answers";
+
+            opener->release(item.browserOpens);
+            settle();
+            const auto& line = page->handOffLabel();
+            ASSERT_TRUE(line);
+            EXPECT_EQ(line->text(), foundation::LanguageUtil::stringWithKey(item.key));
+            EXPECT_TRUE(line->isDescendant(*page->webView()));
+            EXPECT_FALSE(line->isHidden());
+            const gfx::Rect area = page->webView()->frame();
+            const gfx::Rect drawn = line->convert(line->bounds(), page->view().get());
+            EXPECT_TRUE(area.contains(drawn)) << "within the web view's area";
+            const auto ink = foundation::testing::inkOf(host(), *line);
+            EXPECT_GE(ink.pixels, 60) << "the line draws";
+            EXPECT_GE(ink.strokeContrast, 4.5);
+
+            EXPECT_EQ(presenter->presentedViewController(), page.get()) << "the page stays";
+            EXPECT_EQ(page->presentedViewController(), nullptr) << "no alert";
+            EXPECT_FALSE(ui::ProgressHUD::isVisible());
+            EXPECT_TRUE(opener->opened.size() == 1 && opener->pending.empty()) << "no retry";
+            EXPECT_EQ(page->backButton().superview(), page->view().get());
+            EXPECT_EQ(page->titleLabel().text(), "Privacy Policy");
+            tap(page->backButton());
+            settle();
+            EXPECT_EQ(presenter->presentedViewController(), nullptr);
+        }
+    }
+}
+
+// Each language has its own two lines, and every character of them draws.
+TEST_F(WebPageTest, TheHandOffLinesHaveTheirOwnTextInEachLanguage) {
+    std::map<std::string, std::vector<std::string>> lines;
+    for (const char* language : {"en", "de", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        defaults->setString("kUserLanguage", language);
+        foundation::LanguageUtil::reset();
+        auto& texts = lines[language];
+        for (const char* key : {"web_page_opened_in_browser", "web_page_no_browser"}) {
+            texts.push_back(foundation::LanguageUtil::stringWithKey(key));
+            EXPECT_NE(texts.back(), key) << "the table has no text for " << key;
+            auto label = ui::make<ui::Label>();
+            label->setText(texts.back());
+            EXPECT_TRUE(testkit::textsWithMissingGlyphs(*label).empty()) << texts.back();
+        }
+        EXPECT_NE(texts[0], texts[1]);
+    }
+    EXPECT_NE(lines["de"], lines["en"]);
+    EXPECT_NE(lines["zh-Hant"], lines["en"]);
 }
 
 TEST_F(SettingsTest, ThePolicyRowsOpenTheirPages) {

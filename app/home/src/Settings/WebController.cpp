@@ -10,18 +10,29 @@
 #include <foundation/ColorUtilities.h>
 #include <foundation/InstantiateViewController.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenFonts.h>
 #include <foundation/ScreenMetrics.h>
 
 #include <ui/Application.h>
+#include <ui/Label.h>
 #include <ui/ProgressHUD.h>
 
 #include <core/Bundle.h>
 #include <core/PropertyValue.h>
 #include <core/URL.h>
 
+#include <gfx/Font.h>
+#include <gfx/TextAttributes.h>
+
+#include <algorithm>
+
 namespace home {
 
 namespace {
+
+// The line stands in the web view's area, inset from its sides, centred in its height.
+constexpr double kHandOffInset = 24;
+constexpr double kHandOffFontSize = 15;
 
 std::optional<std::string> infoString(const char* key) {
     const auto* value = core::Bundle::main().infoValue(key);
@@ -102,10 +113,29 @@ void WebController::webEngineDidStartProvisionalNavigation(services::WebEngine&)
 
 void WebController::webEngineDidFinishNavigation(services::WebEngine&) {
     ui::ProgressHUD::dismiss();
+    showHandOff("web_page_opened_in_browser");
 }
 
 void WebController::webEngineDidFailNavigation(services::WebEngine&, const std::string&) {
     ui::ProgressHUD::dismiss();
+    showHandOff("web_page_no_browser");
+}
+
+void WebController::showHandOff(std::string_view key) {
+    // Only the desktop engine draws nothing here; an engine that shows the document keeps its body.
+    if (!m_webView || !dynamic_cast<const services::DesktopWebEngine*>(m_webEngine.get()))
+        return;
+    if (!m_handOffLabel) {
+        const gfx::Size area = m_webView->bounds().size;
+        m_handOffLabel = ui::make<ui::Label>(
+            gfx::Rect{kHandOffInset, 0, std::max(0.0, area.width - 2 * kHandOffInset), area.height});
+        m_handOffLabel->setFont(foundation::ScreenFonts::regular(kHandOffFontSize));
+        m_handOffLabel->setTextColor(foundation::ColorUtilities::text1());
+        m_handOffLabel->setTextAlignment(gfx::TextAlignment::Center);
+        m_handOffLabel->setNumberOfLines(0);
+        m_webView->addSubview(m_handOffLabel);
+    }
+    m_handOffLabel->setText(foundation::LanguageUtil::stringWithKey(key));
 }
 
 void WebController::decidePolicyForNavigationAction(services::WebEngine&,

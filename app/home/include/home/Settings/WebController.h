@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace ui {
+class Label;
+} // namespace ui
+
 namespace foundation {
 class AppConfig;
 class BaseButton;
@@ -23,7 +27,8 @@ namespace home {
 // that ask for a new window go to ui::Application::openURL (which opens only web and mail addresses), and
 // the rest navigate in place. A progress HUD shows from the load until the first navigation callback.
 // The document is shown by services::WebEngine; the desktop engine hands it to the browser, so the page's
-// own body stays empty there. Main thread only.
+// own body shows one line instead: that the browser took the page, or that no browser could open it. The
+// page stays either way (no alert, no retry). Main thread only.
 class WebController : public foundation::BaseController, public services::WebEngineDelegate {
 public:
     static constexpr double kTimeoutInterval = 60;
@@ -44,6 +49,9 @@ public:
     // The engine and the area it draws in; null until a page with a URL has loaded its view.
     const std::shared_ptr<services::WebEngine>& webEngine() const { return m_webEngine; }
     const std::shared_ptr<ui::View>& webView() const { return m_webView; }
+    // The line in the web view's area saying where the desktop engine took the document; null until the
+    // engine has answered.
+    const std::shared_ptr<ui::Label>& handOffLabel() const { return m_handOffLabel; }
 
     // services::WebEngineDelegate
     void webEngineDidStartProvisionalNavigation(services::WebEngine&) override;
@@ -59,6 +67,8 @@ protected:
 
 private:
     void backAction();
+    // Shows the localised `key` as the page's line when the engine hands documents to the browser.
+    void showHandOff(std::string_view key);
 
     std::optional<std::string> m_url;
     std::optional<std::string> m_titleString;
@@ -66,6 +76,7 @@ private:
     std::shared_ptr<foundation::BaseLabel> m_titleLabel;
     std::shared_ptr<services::WebEngine> m_webEngine;
     std::shared_ptr<ui::View> m_webView;
+    std::shared_ptr<ui::Label> m_handOffLabel;
 };
 
 // One of AppConfig's web addresses (AppConfig::policyURL, AppConfig::termsURL).
