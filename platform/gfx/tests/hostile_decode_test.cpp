@@ -301,12 +301,7 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
             yardstick = [&] { decodeReference(row, reference); };
         const testkit::CallCost cost = testkit::measureCallAgainst(
             prepare, yardstick, [&] { return call(entry, row, data, file); }, limits);
-        std::printf("[ cost     ] %-58s %s cpu %.2f s", row.name,
-                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds);
-        if (row.reference)
-            std::printf(" (%.2f yardsticks of %.2f s)", cost.relativeCpu(), cost.yardstickCpuSeconds);
-        std::printf(", +%llu MB: %s\n", static_cast<unsigned long long>(cost.residentGrowth >> 20),
-                    cost.answer.c_str());
+        std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
         EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);

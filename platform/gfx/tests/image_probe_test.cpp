@@ -290,12 +290,7 @@ TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
                 readAsFarAsADecode(file);
             },
             yardstick, [&] { return probeAnswer(file); });
-        std::printf("[ cost     ] %-58s %s cpu %.2f s", row.name,
-                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds);
-        if (row.truncated)
-            std::printf(" (%.2f yardsticks of %.2f s)", cost.relativeCpu(), cost.yardstickCpuSeconds);
-        std::printf(", +%llu MB: %s\n", static_cast<unsigned long long>(cost.residentGrowth >> 20),
-                    cost.answer.c_str());
+        std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         if (row.truncated) {
             EXPECT_TRUE(isTruncated(cost.answer)) << cost.answer;

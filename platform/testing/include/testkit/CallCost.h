@@ -40,9 +40,14 @@ struct CallCost {
     // after the call, so that load that comes or goes during the call slows both) and its resident growth.
     double yardstickCpuSeconds{0};
     std::uint64_t yardstickResidentGrowth{0};
+    // Whether a yardstick was measured (`measureCallAgainst` with one).
+    bool againstYardstick{false};
 
     // The call's CPU time in yardsticks (a yardstick under a millisecond counts as one millisecond).
     double relativeCpu() const;
+    // The figures for a cost table's line: "returned, cpu 0.24 s (1.59 yardsticks of 0.15 s), +183 MB", or
+    // how the child ended.
+    std::string figures() const;
 };
 
 // Whether the address-space limit applies: sanitizer builds map their shadow memory up front, so there
