@@ -19,8 +19,10 @@ namespace testkit {
 //   decoder's decode of a plain file of the same pixel count. Its bound is a ratio set to catch a tenfold
 //   cost, not a 1.5-fold one: about three times the ratio seen on a quiet machine, and under ten.
 //   Page faults, shared caches and other processes slow the yardstick as they slow the call. The yardstick
-//   must not run the code under test (a fault there would slow both), and the rows of one picture on
-//   either side of a budget share it, so that moving the budget changes their answers, not their bounds.
+//   must not run the code under test (a fault there would slow both), it must find its input as the call
+//   does (a file both read: read it once in `prepare`, so that neither pays for filling the page cache),
+//   and the rows of one picture on either side of a budget share it, so that moving the budget changes
+//   their answers, not their bounds.
 // - Sanitizer builds compare no CPU time (`callLimitsApply` is false there): their instrumentation
 //   slows the code under test and not the libraries a yardstick may use.
 // - Memory that a row must hold (its picture) is bounded by that size plus a margin, not by a round figure
