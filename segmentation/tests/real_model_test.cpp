@@ -1,13 +1,16 @@
 // The default models on real photographs that Debian ships (people, and a cat), through the class as the
-// app uses it, square and at portrait and landscape aspects. Each mask is measured against the plain
-// network at the size it was trained at (1024), run here straight through OpenCV on the photo fitted the
-// same way: the foreground the wrapped models keep must overlap the reference's (IoU at least the photo's
-// bound), no 8 × 8 block where the reference is solid may turn see-through (a hole), no seam may run along
-// the frame's edges, and an object the subject holds (the astronaut's helmet) must stay in the cut-out.
+// app uses it, square and at portrait and landscape aspects, and a phone's close-up made from the cat.
+// Each mask is measured against the plain network at the size it was trained at (1024), run here straight
+// through OpenCV on the photo fitted the same way: the foreground the wrapped models keep must overlap the
+// reference's (IoU at least the photo's bound), no 8 × 8 block where the reference is solid may turn
+// see-through (a hole), no seam may run along the frame's edges, an object the subject holds (the
+// astronaut's helmet) must stay in the cut-out, an eye the subject's face encloses must be opaque, and a
+// real gap that the subject encloses (background the reference is sure of) must stay clear.
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
+#include <gfx/ImageEncoder.h>
 #include <tesselo/log.h>
 
 #include <opencv2/core.hpp>
@@ -40,6 +43,9 @@ constexpr int kReferenceFadeBand = 32;
 
 // The helmet the astronaut holds, in the pixels of the uncut 512 × 512 photo.
 const cv::Rect kHeldHelmet(285, 350, 215, 162);
+// The cat's left eye (iris and pupil), in the pixels of the mirrored 451 × 300 photo; the network at its
+// trained size leaves its dark pupil half see-through in a close-up.
+const cv::Rect kMirroredCatsLeftEye(110, 115, 42, 43);
 
 struct Photo {
     std::string name;
@@ -54,7 +60,22 @@ struct Photo {
     // Not empty: an object held by the subject, in the pixels of the uncut photo; where it is in the
     // picture, the mask's mean alpha over it must be at least one half.
     cv::Rect held = {};
+    // The photo is mirrored left to right before it is cut.
+    bool mirrored = false;
+    // The picture is saved as a phone's JPEG and read back.
+    bool asPhoneJpeg = false;
+    // Not empty: a part the subject encloses (an eye), in the pixels of the uncut (mirrored) photo, whose
+    // mean alpha must be at least kOpaqueMeanAlpha.
+    cv::Rect opaque = {};
+    // The subject encloses at least one real gap (checked on every photo that has one).
+    bool enclosesGap = false;
 };
+
+constexpr double kOpaqueMeanAlpha = 0.9;
+// A gap the subject encloses that the reference is sure is background (mean probability below this) ...
+constexpr double kSureGapProbability = 0.2;
+// ... keeps the mask's mean alpha over it below this.
+constexpr double kClearGapMeanAlpha = 0.25;
 
 bool inCi() {
     const char* ci = std::getenv("CI");
@@ -146,6 +167,46 @@ double meanAlphaOver(const gfx::Image& mask, cv::Rect held, cv::Rect crop, cv::S
     return double(sum) / (255.0 * double(x1 - x0) * double(y1 - y0));
 }
 
+// Real gaps: the parts of the reference's background (probability below one half) that the subject
+// encloses (not touching the frame's edges), of at least 1/5000 of the picture, where the reference is sure
+// of the background (mean probability below kSureGapProbability); each with the mask's mean alpha over it.
+struct Gap {
+    cv::Rect box;
+    int area = 0;
+    double reference = 0, alpha = 0;
+};
+
+std::vector<Gap> enclosedGaps(const gfx::Image& mask, const cv::Mat& reference) {
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(reference < 0.5f, labels, stats, centroids, 8);
+    std::vector<Gap> gaps;
+    for (int label = 1; label < count; ++label) {
+        const cv::Rect box(stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+                           stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+        const int area = stats.at<int>(label, cv::CC_STAT_AREA);
+        if (box.x == 0 || box.y == 0 || box.br().x == reference.cols || box.br().y == reference.rows ||
+            area < int(reference.total() / 5000))
+            continue;
+        const cv::Mat inside = labels == label;
+        const double probability = cv::mean(reference, inside)[0];
+        if (probability >= kSureGapProbability)
+            continue;
+        const cv::Mat alpha(mask.pixelHeight(), mask.pixelWidth(), CV_8U, const_cast<uint8_t*>(mask.row(0)),
+                            mask.bytesPerRow());
+        gaps.push_back({box, area, probability, cv::mean(alpha, inside)[0] / 255.0});
+    }
+    return gaps;
+}
+
+// The reference's mean probability over `part` (in the uncut photo's pixels, as meanAlphaOver takes it).
+double meanProbabilityOver(const cv::Mat& reference, cv::Rect part, cv::Rect crop) {
+    const cv::Rect inCrop = (part - crop.tl()) & cv::Rect({}, crop.size());
+    const double sx = double(reference.cols) / crop.width, sy = double(reference.rows) / crop.height;
+    const cv::Rect scaled(int(std::lround(inCrop.x * sx)), int(std::lround(inCrop.y * sy)),
+                          int(std::lround(inCrop.width * sx)), int(std::lround(inCrop.height * sy)));
+    return cv::mean(reference(scaled & cv::Rect({}, reference.size())))[0];
+}
+
 // Holes: the 8 × 8 blocks (on a grid from the top-left corner) whose 16 × 16 neighbourhood (the block
 // and 4 pixels around it) the reference holds at alpha 250 or more throughout, and how many of them the
 // mask lets fall below alpha 128 on average.
@@ -217,7 +278,19 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
     const fs::path skimage = "/usr/lib/python3/dist-packages/skimage/data";
     const Photo photos[] = {
         {"astronaut", skimage / "astronaut.png", "python3-skimage", {}, 0.95, false, {}, kHeldHelmet},
-        {"camera", skimage / "camera.png", "python3-skimage", {}},
+        // The cameraman's arm encloses real gaps (between the arm and the coat, between the tripod's legs).
+        {"camera",
+         skimage / "camera.png",
+         "python3-skimage",
+         {},
+         0.95,
+         false,
+         {},
+         {},
+         false,
+         false,
+         {},
+         true},
         {"grace_hopper",
          "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg",
          "python-matplotlib-data",
@@ -238,6 +311,20 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
         // Not a person: the coarse stage misses much of the face, which the fine stage must keep whole;
         // with grey bands above and below, a patch of the backdrop was taken for the cat.
         {"chelsea", skimage / "chelsea.png", "python3-skimage", {}},
+        // A phone's close-up of the cat's face (mirrored, 12 megapixels, JPEG): the coarse network finds
+        // no subject in it at all, and the reference leaves the pupil of the cat's left eye half see-through
+        // while the face around it is foreground; the eye must come out opaque.
+        {"chelsea close-up 4032x3024 (mirrored, JPEG)",
+         skimage / "chelsea.png",
+         "python3-skimage",
+         cv::Rect(70, 20, 320, 240),
+         0.95,
+         false,
+         cv::Size(4032, 3024),
+         {},
+         true,
+         true,
+         kMirroredCatsLeftEye},
         // Portrait and landscape aspects, with the held helmet at the frame's right or bottom edge (a
         // mirror of the photo beside it made the networks drop it).
         {"astronaut 3024x4032 (3:4)",
@@ -297,11 +384,20 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
         auto decoded = gfx::ImageDecoder::decodeFile(photo.path).valueOr(nullptr);
         ASSERT_TRUE(decoded) << photo.path;
         cv::Mat rgb = rgbOf(*decoded);
+        if (photo.mirrored)
+            cv::flip(rgb, rgb, 1);
         crops.push_back(photo.crop.empty() ? cv::Rect({}, rgb.size()) : photo.crop);
         if (!photo.crop.empty())
             rgb = rgb(photo.crop).clone();
         if (!photo.resizedTo.empty())
             cv::resize(rgb, rgb, photo.resizedTo, 0, 0, cv::INTER_LINEAR);
+        if (photo.asPhoneJpeg) {
+            auto file = gfx::ImageEncoder::jpeg(*imageOf(rgb), 0.9);
+            ASSERT_TRUE(file);
+            auto read = gfx::ImageDecoder::decode(*file).valueOr(nullptr);
+            ASSERT_TRUE(read);
+            rgb = rgbOf(*read);
+        }
         inputs.push_back(rgb);
         auto promise = std::make_shared<std::promise<std::shared_ptr<gfx::Image>>>();
         results.push_back(promise->get_future());
@@ -334,6 +430,23 @@ TEST(RealModelTest, MasksMatchThePlainNetworkAtItsTrainedSizeWithCleanFrameEdges
             if (held >= 0) {
                 EXPECT_GE(held, 0.5) << "the held object";
             }
+        }
+        if (!photos[i].opaque.empty()) {
+            const double opaque = meanAlphaOver(*mask, photos[i].opaque, crops[i], inputs[i].size());
+            std::printf("%s: mean alpha %.3f over the enclosed part (the reference's %.3f)\n",
+                        photos[i].name.c_str(), opaque,
+                        meanProbabilityOver(expected, photos[i].opaque, crops[i]));
+            EXPECT_GE(opaque, kOpaqueMeanAlpha) << "the enclosed part";
+        }
+        const std::vector<Gap> gaps = enclosedGaps(*mask, expected);
+        for (const Gap& gap : gaps) {
+            std::printf("%s: real gap at (%d, %d) %d x %d, %d pixels (reference %.3f): mean alpha %.3f\n",
+                        photos[i].name.c_str(), gap.box.x, gap.box.y, gap.box.width, gap.box.height, gap.area,
+                        gap.reference, gap.alpha);
+            EXPECT_LT(gap.alpha, kClearGapMeanAlpha) << "the gap at " << gap.box;
+        }
+        if (photos[i].enclosesGap) {
+            EXPECT_FALSE(gaps.empty()) << "the reference shows no enclosed gap";
         }
         if (photos[i].subjectAtFrameEdges) {
             Seams seams = straying(*mask);

@@ -369,19 +369,38 @@ def isnet_seg_model(source: onnx.ModelProto, size: int) -> onnx.ModelProto:
 
 
 # The coarse mask comes from ISNet at SEG_SIZE, far below its trained size: it can miss whole parts of a
-# subject (a shoulder at the frame's edge, a cat's face), which the fine network at its larger internal
-# size finds. So the coarse mask only softens what the fine network is unsure of, and never with hard
-# edges: the gate is the share of coarse foreground within MATTING_REACH pixels (at MATTING_SIZE), a
-# smooth ramp, and the fine network's own near-certain foreground always passes.
+# subject (a shoulder at the frame's edge, a cat's face), or all of a subject that fills the frame (a
+# close-up), which the fine network at its larger internal size finds. So the coarse mask only trims what
+# the fine network leans against, and never with hard edges: the gate is the share of coarse foreground
+# within MATTING_REACH pixels (at MATTING_SIZE), a smooth ramp, and whatever the fine network takes for
+# foreground (probability one half and up) always passes.
 MATTING_REACH = 48
 # This share of coarse foreground in the neighbourhood lets the fine prediction through in full.
 MATTING_NEAR_SHARE = 0.15
 # Fine probabilities from MATTING_SURE_FROM (none of it) to MATTING_SURE_AT (all of it) pass the gate
-# whatever the coarse mask says.
-MATTING_SURE_FROM = 0.5
-MATTING_SURE_AT = 0.8
-MATTING_FLOOR = 0.35
-MATTING_CEILING = 0.9
+# whatever the coarse mask says. Ending the ramp higher cut the fine network's own foreground wherever the
+# coarse mask missed it: the lower face of a cat's close-up, a raccoon's nose below a leaf.
+MATTING_SURE_FROM = 0.3
+MATTING_SURE_AT = 0.5
+# Levels, centred on one half so the matte's half-opacity line is the fine network's own: faint ghosts
+# (below MATTING_FLOOR) become clear and near-certain foreground (above MATTING_CEILING) opaque; edges stay
+# soft in between. A ramp centred higher (0.35 to 0.9) made every soft part of a subject (fur, whiskers, a
+# chin) thinner than the network sees it.
+MATTING_FLOOR = 0.25
+MATTING_CEILING = 0.75
+# Holes enclosed by the subject: where the fine network is unsure (a cat's dark pupil, probability 0.2 to
+# 0.5) and its sure foreground (ramp MATTING_HOLE_SURE) stands on every side, in each of eight directions
+# within MATTING_HOLE_REACH pixels (at MATTING_SIZE) making up at least MATTING_HOLE_SIDE_SHARE of the
+# way, the matte is filled. What the network takes for background (below MATTING_HOLE_KEEP_FROM) is
+# never filled, so a real gap (between an arm and the body) stays open however it is enclosed; nor is
+# anything open to one side (a bay between two limbs).
+MATTING_HOLE_REACH = 80
+MATTING_HOLE_SURE = (0.5, 0.7)
+MATTING_HOLE_SIDE_SHARE = 0.2
+MATTING_HOLE_KEEP_FROM = (0.2, 0.35)
+# The holes are worked out at 1/MATTING_HOLE_SCALE of MATTING_SIZE (an eye is tens of pixels across).
+MATTING_HOLE_SCALE = 4
+MATTING_HOLE_DIRECTIONS = [(-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, 1), (-1, 1), (1, -1)]
 
 
 def resize_node(name: str, source: str, output: str, channels: int, size: int, init: list) -> onnx.NodeProto:
@@ -402,6 +421,72 @@ def clipped_ramp(name: str, source: str, low: float, high: float, init: list) ->
         helper.make_node("Relu", [name + "_excess"], [name + "_above_one"]),
         helper.make_node("Sub", [name + "_above_zero", name + "_above_one"], [name]),
     ]
+
+
+def minimum_of(name: str, sources: list) -> list:
+    """Nodes giving `name` = the element-wise minimum of the sources, as a - relu(a - b) pairwise: the back
+    end reads no two-input Min."""
+    nodes = []
+    current = sources[0]
+    for index, other in enumerate(sources[1:]):
+        result = name if index == len(sources) - 2 else f"{name}_{index}"
+        nodes.append(helper.make_node("Sub", [current, other], [f"{name}_{index}_excess"]))
+        nodes.append(helper.make_node("Relu", [f"{name}_{index}_excess"], [f"{name}_{index}_above"]))
+        nodes.append(helper.make_node("Sub", [current, f"{name}_{index}_above"], [result]))
+        current = result
+    return nodes
+
+
+def enclosed_hole_fill(name: str, probability: str, source: str, output: str, size: int, init: list) -> list:
+    """Nodes giving `output` = max(source, hole), where hole is 1 inside holes the fine network's sure
+    foreground encloses (MATTING_HOLE_* above) and 0 elsewhere, softly. Worked out at a quarter of the size,
+    one directional sum of sure foreground per direction in a single convolution."""
+    reach = MATTING_HOLE_REACH // MATTING_HOLE_SCALE
+    directions = MATTING_HOLE_DIRECTIONS
+    count = len(directions)
+    side = 2 * reach + 1
+    nodes = clipped_ramp(f"{name}_sure", probability, *MATTING_HOLE_SURE, init)
+    nodes.append(helper.make_node("AveragePool", [f"{name}_sure"], [f"{name}_sure_small"],
+                                  kernel_shape=[MATTING_HOLE_SCALE] * 2, strides=[MATTING_HOLE_SCALE] * 2))
+    # Channel c: the share of sure foreground on the ray of `reach` pixels in direction c (the frame's
+    # outside counts as none, so nothing open to the frame is a hole).
+    rays = np.zeros((count, 1, side, side), dtype=np.float32)
+    for channel, (dx, dy) in enumerate(directions):
+        for step in range(1, reach + 1):
+            rays[channel, 0, reach + step * dy, reach + step * dx] = 1.0 / reach
+    init.append(numpy_helper.from_array(rays, f"{name}_rays.weight"))
+    nodes.append(helper.make_node("Conv", [f"{name}_sure_small", f"{name}_rays.weight"], [f"{name}_rays"],
+                                  kernel_shape=[side, side], pads=[reach] * 4))
+    # Each ray enclosed from no sure foreground (0) to MATTING_HOLE_SIDE_SHARE of it (1), channel by
+    # channel, as relu(x) - relu(x - 1).
+    identity = np.eye(count, dtype=np.float32)
+    scale = identity / MATTING_HOLE_SIDE_SHARE
+    init.append(const(f"{name}_side_scale.weight", scale.reshape(count, count, 1, 1)))
+    init.append(const(f"{name}_side_scale.bias", np.zeros(count)))
+    init.append(const(f"{name}_side_less.weight", identity.reshape(count, count, 1, 1)))
+    init.append(const(f"{name}_side_less.bias", -np.ones(count)))
+    nodes.append(helper.make_node("Conv", [f"{name}_rays", f"{name}_side_scale.weight",
+                                           f"{name}_side_scale.bias"], [f"{name}_side_linear"],
+                                  kernel_shape=[1, 1]))
+    nodes.append(helper.make_node("Relu", [f"{name}_side_linear"], [f"{name}_side_above_zero"]))
+    nodes.append(helper.make_node("Conv", [f"{name}_side_linear", f"{name}_side_less.weight",
+                                           f"{name}_side_less.bias"], [f"{name}_side_excess"],
+                                  kernel_shape=[1, 1]))
+    nodes.append(helper.make_node("Relu", [f"{name}_side_excess"], [f"{name}_side_above_one"]))
+    nodes.append(helper.make_node("Sub", [f"{name}_side_above_zero", f"{name}_side_above_one"],
+                                  [f"{name}_sides"]))
+    sides = [f"{name}_side{channel}" for channel in range(count)]
+    nodes.append(helper.make_node("Split", [f"{name}_sides"], sides, axis=1))
+    nodes += minimum_of(f"{name}_enclosed_small", sides)
+    nodes.append(resize_node(f"{name}_upscale", f"{name}_enclosed_small", f"{name}_enclosed", 1, size, init))
+    # Kept from filling where the network sees background.
+    nodes += clipped_ramp(f"{name}_unsure", probability, *MATTING_HOLE_KEEP_FROM, init)
+    nodes.append(helper.make_node("Mul", [f"{name}_enclosed", f"{name}_unsure"], [f"{name}_value"]))
+    # max(source, hole) as source + relu(hole - source).
+    nodes.append(helper.make_node("Sub", [f"{name}_value", source], [f"{name}_difference"]))
+    nodes.append(helper.make_node("Relu", [f"{name}_difference"], [f"{name}_extra"]))
+    nodes.append(helper.make_node("Add", [source, f"{name}_extra"], [output]))
+    return nodes
 
 
 def isnet_matting_model(source: onnx.ModelProto, size: int, internal: int) -> onnx.ModelProto:
@@ -438,9 +523,8 @@ def isnet_matting_model(source: onnx.ModelProto, size: int, internal: int) -> on
     nodes.append(helper.make_node("Relu", ["gate_difference"], ["gate_extra"]))
     nodes.append(helper.make_node("Add", ["sure", "gate_extra"], ["gate"]))
     nodes.append(helper.make_node("Mul", [probability, "gate"], ["gated"]))
-    # Levels: faint ghosts of salient background objects (below MATTING_FLOOR) become clear and
-    # near-certain foreground (above MATTING_CEILING) opaque; edges stay soft in between.
-    nodes += clipped_ramp("alpha", "gated", MATTING_FLOOR, MATTING_CEILING, init)
+    nodes += enclosed_hole_fill("hole", probability, "gated", "filled", size, init)
+    nodes += clipped_ramp("alpha", "filled", MATTING_FLOOR, MATTING_CEILING, init)
     graph = helper.make_graph(
         nodes, "portrait_matting",
         [tensor_info("image", [1, 3, size, size]), tensor_info("mask", [1, 1, size, size])],
