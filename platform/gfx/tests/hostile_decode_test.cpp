@@ -36,8 +36,8 @@ namespace {
 
 // A refused or cheap row costs hundredths of a second.
 constexpr double kMaxCpuSeconds = 1.0;
-// A row at work, in yardsticks: these cost 1 to 1.7 of theirs on a quiet machine; one that costs ten
-// times what it should is far past this.
+// A row at work, in yardsticks: these cost 0.8 to 2 of theirs, on a busy machine as on a quieter one; one
+// that costs ten times what it should is far past this.
 constexpr double kMaxRelativeCpu = 5.0;
 // The largest picture a row holds is 8000 x 8000 grey with its coefficients (183 MiB).
 constexpr std::uint64_t kMaxResidentGrowth = std::uint64_t(256) << 20;
