@@ -29,7 +29,8 @@ std::shared_ptr<gfx::Image> ComponentsBundle::image(std::string_view name) {
     std::shared_ptr<gfx::Image> image;
     if (auto found = bundle()) {
         if (auto path = found->path(name, "svg"))
-            image = gfx::ImageDecoder::decodeFile(*path, {.scale = imageScale, .allowSvg = true})
+            image = gfx::ImageDecoder::decodeFile(*path,
+                                                  {.scale = imageScale, .allowSvg = true, .svgFromApp = true})
                         .valueOr(nullptr);
     }
     // A missing image is remembered too: asking again would not find it either.

@@ -177,6 +177,37 @@ write("svg_draw", "letters_990", icon('<text x="0" y="100" font-size="150">' + "
 write("svg_draw", "tiny_pattern_tiles", icon('<pattern id="p" width="0.05" height="0.05" patternUnits="userSpaceOnUse">'
                                              '<rect width="0.025" height="0.025"/></pattern>'
                                              + squares(30, 'fill="url(#p)"')))
+# What the SVG library made of network documents it read as they came: a crash (nested :not( in a style
+# sheet), seconds to minutes (style sheets over nested groups, font lists, wide strokes and large
+# transforms, enlarged text), a pattern and text refused only at photo size, and deep nesting.
+write("svg_draw", "not_selector_2500", icon("<style>" + ":not(" * 2500 + "a" + ")" * 2500 + "{fill:red}</style>"
+                                            + squares(1)))
+groups_250 = "<g>" * 250 + squares(1) + "</g>" * 250
+sheet = "".join("x g{fill:#%d}" % (100000 + i % 800000) for i in range(70000))
+write("svg_draw", "style_sheet_over_250_groups", icon("<style>" + sheet[:1000000 - len(groups_250)] + "}</style>"
+                                                      + groups_250))
+write("svg_draw", "font_list_160k", icon('<text y="50" font-family="' + ",".join("f%d" % i for i in range(25000))
+                                         + ',serif">x</text>'))
+write("svg_draw", "zigzag_stroked_1e8", icon('<path d="%s" fill="none" stroke="black" stroke-width="1e8" '
+                                             'stroke-linejoin="round" stroke-linecap="round"/>' % zigzag(150, 100)))
+write("svg_draw", "zigzag_stroked_1e6", icon('<path d="%s" fill="none" stroke="black" stroke-width="1e6" '
+                                             'stroke-linejoin="round" stroke-linecap="round"/>' % zigzag(1400, 100)))
+write("svg_draw", "zigzag_scaled_1e7", icon('<g transform="scale(1e7)"><path d="%s" fill="none" stroke="black"/></g>'
+                                            % zigzag(100, 100)))
+write("svg_draw", "text_enlarged_50", icon('<g transform="scale(50)"><text y="16" font-size="16">' + "W" * 500
+                                           + "</text></g>"))
+write("svg_draw", "pattern_gradient_word", icon(
+    '<defs><pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><rect width="5" height="5"/>'
+    '</pattern><radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    '</radialGradient></defs><rect width="100" height="50" fill="url(#p)"/>'
+    '<circle cx="50" cy="75" r="25" fill="url(#r)"/><text y="90">Hi</text>'))
+write("svg_draw", "gradients_and_opacity", icon(
+    '<defs><radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    '</radialGradient><linearGradient id="l" x2="100%"><stop offset="0" stop-color="#fff"/>'
+    '<stop offset="1" stop-color="#000" stop-opacity="0.5"/></linearGradient></defs>'
+    '<g opacity="0.8"><circle cx="50" cy="50" r="48" fill="url(#r)"/></g>'
+    '<rect x="10" y="40" width="80" height="20" fill="url(#l)" stroke="black" stroke-width="2"/>'))
+write("svg_draw", "groups_250", icon(groups_250))
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 
@@ -297,10 +328,17 @@ for name, between in (("tem", b"\xff\x01"), ("restart", b"\xff\xd3"), ("fill", b
     write("jpeg_decode", "progressive-1000-scans-%s-8000x8000.jpg" % name,
           jpeg_without_data(8000, 8000, 1, True, 1000, True, between))
 write("jpeg_decode", "progressive-20000-scans-64x64.jpg", jpeg_without_data(64, 64, 1, True, 20000, True))
-write("jpeg_decode", "refinement-runs-5-scans-8000x8000.jpg", refinement_runs(8000, 8000, 4))
+write("jpeg_decode", "refinement-runs-11-scans-8000x8000.jpg", refinement_runs(8000, 8000, 10))
 with open(os.path.join("corpus", "jpeg_decode", "rgb_6x5"), "rb") as source:
-    write("jpeg_decode", "video-after-end-marker.jpg",
-          source.read() + b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00" + bytes(range(251)) * 16)
+    small = source.read()
+video = b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00" + bytes(range(251)) * 16
+write("jpeg_decode", "video-after-end-marker.jpg", small + video)
+# The same video declared in an XMP block, as phones declare it: the container's items and their lengths.
+xmp = (b"http://ns.adobe.com/xap/1.0/\x00<x:xmpmeta><Container:Directory><rdf:Seq>"
+       b"<Container:Item Item:Semantic=\"Primary\" Item:Length=\"0\" Item:Padding=\"0\"/>"
+       b"<Container:Item Item:Semantic=\"MotionPhoto\" Item:Length=\"%d\"/>"
+       b"</rdf:Seq></Container:Directory></x:xmpmeta>" % len(video))
+write("jpeg_decode", "video-declared-in-xmp.jpg", small[:2] + jpeg_segment(0xE1, xmp) + small[2:] + video)
 
 rows_16_bytes = zlib.compress(bytes(16), 9)
 write("png_decode", "image-data-short-of-7999x7999.png",

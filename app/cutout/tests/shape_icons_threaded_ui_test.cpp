@@ -1,6 +1,7 @@
-// Shape icons from the network on the shape screen of a 12-MP photo: a hostile icon and an allowed one
-// that is slow to draw at the photo's size. Their checks and drawings run off the main queue, so no
-// turn of the main queue is long while an icon arrives, while its cell shows and while it is chosen.
+// Shape icons from the network on the shape screen of a 12-MP photo: a hostile icon, an allowed one that
+// is slow to draw at the photo's size, and an allowed one the image loader serves from its disk cache.
+// Their checks and drawings run off the main queue while an icon arrives, while its cell shows and while
+// it is chosen: the SVG seam records the thread of each, so no verdict depends on the machine's speed.
 #include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutShapeController.h>
@@ -21,6 +22,7 @@
 #include <core/UserDefaults.h>
 
 #include <net/HttpClient.h>
+#include <net/ImageLoader.h>
 
 #include <ui/CollectionView.h>
 #include <ui/ImageView.h>
@@ -240,7 +242,6 @@ TEST_F(ShapeIconsTest, TheSlowIconCostsWhatTheTestNeeds) {
     const double seconds = threadCpuSeconds() - start;
     ASSERT_TRUE(drawn) << drawn.error().message;
     std::printf("[cost] the slow icon at 4000 x 3000: %.2f s of CPU\n", seconds);
-    EXPECT_GE(seconds, 0.3);
     const std::string hostile = hostileIcon();
     EXPECT_FALSE(gfx::ImageDecoder::renderSvg(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(hostile.data()), hostile.size()),
@@ -308,12 +309,9 @@ TEST_F(ShapeIconsTest, NoMainQueueTurnIsLongWhileAnIconArrivesShowsAndIsChosen) 
                 EXPECT_FALSE(fs::exists(stored));
             }
         }
+        // For the record only: the verdict is where the work ran, below.
         std::printf("[turns] %s icon: longest main-queue turn %.1f ms of CPU\n", c.id,
                     turns.longest() * 1000);
-        // Sanitizer builds run everything several times slower; the bound is for the plain build.
-        if (testkit::callLimitsApply()) {
-            EXPECT_LE(turns.longest(), 0.05);
-        }
         EXPECT_EQ(work.count(gfx::SvgDrawLog::Step::Check, true), 0);
         EXPECT_EQ(work.count(gfx::SvgDrawLog::Step::Draw, true), 0);
         // Each fetch checks the icon; a kept one is checked and drawn again where it shows and is chosen.
@@ -326,6 +324,33 @@ TEST_F(ShapeIconsTest, NoMainQueueTurnIsLongWhileAnIconArrivesShowsAndIsChosen) 
         navigation->popViewController(false);
         settle();
     }
+}
+
+// The icon was fetched in an earlier run and is in the image loader's disk cache, but not in the shape
+// store: the cell's load is served from that cache. The loader reads and draws it on its own queue, and
+// the store checks it before keeping it on the icons' queue; the main queue only shows the picture.
+TEST_F(ShapeIconsTest, AnIconFromTheDiskCacheIsDrawnOffTheMainQueue) {
+    const std::string icon = slowIcon();
+    const std::string path = "/res/corvane/shape/more/cached.svg";
+    // Not served: a load that went to the network would fail.
+    writeList("cached", "corvane/shape/more/cached.svg");
+    auto& loader = net::ImageLoader::shared();
+    loader.memoryCache().remove(path + "#max=100");
+    loader.diskCache().store(path, icon);
+    loader.diskCache().waitForPendingWrites();
+    const SvgWork work(icon);
+    auto shapeScreen = openShapeScreen();
+    auto& menu = shapeScreen->menuView();
+    ASSERT_TRUE(runUntil([&] { return cell(menu) && cell(menu)->contenImageView().image(); }));
+    EXPECT_TRUE(runUntil([&] { return fs::exists(shapes() / "cached.svg"); }));
+    for (const auto step :
+         {gfx::SvgDrawLog::Step::Check, gfx::SvgDrawLog::Step::Load, gfx::SvgDrawLog::Step::Draw}) {
+        EXPECT_EQ(work.count(step, true), 0);
+        // The loader's drawing, and the store's check before it keeps the file.
+        EXPECT_GE(work.count(step, false), 2);
+    }
+    navigation->popViewController(false);
+    settle();
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <foundation/AppSettings.h>
 
+#include <media/ImageResultInfo.h>
 #include <media/PhotoLibrary.h>
+
+#include <core/Logger.h>
 
 #include <mutex>
 
@@ -145,7 +148,14 @@ void PhotoManager::requestImage(const media::PhotoAsset& asset, gfx::Size target
     options.networkAccessAllowed = true;
     m_downloadRequestID = m_imageManager->requestImage(
         asset, targetSize, media::ImageContentMode::AspectFit, options,
-        [completion = std::move(completion)](auto image, const auto&) { completion(image); });
+        [completion = std::move(completion)](auto image, const media::ImageResultInfo& info) {
+            // Why a photo did not open is kept for the log (the image manager's reasons name no path).
+            if (!image)
+                core::Logger::error("Photo library: the photo could not be opened: " +
+                                    (info.error ? info.error->code + ": " + info.error->message
+                                                : std::string("no image and no reason")));
+            completion(image);
+        });
 }
 
 void PhotoManager::requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,

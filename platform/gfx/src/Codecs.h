@@ -78,6 +78,9 @@ std::optional<Bytes> encodePng(const Image& upright, const ImageMetadata& metada
 std::optional<ImageMetadata> readPngMetadata(Data data, std::size_t* inflatedTextBytes = nullptr);
 
 std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+class FileBlocks;
+// The JPEG file read a block at a time as libjpeg asks for it, up to its end-of-image marker.
+std::shared_ptr<Image> decodeJpegFile(FileBlocks& file, const ImageDecoder::Options& options);
 std::optional<Bytes> encodeJpeg(const Image& upright, double quality, const ImageMetadata& metadata);
 std::optional<ImageMetadata> readJpegMetadata(Data data);
 

@@ -1,12 +1,11 @@
 #include <gfx/ImageDecoder.h>
 
 #include "Codecs.h"
-#include "JpegStructure.h"
+#include "FileBlocks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 namespace gfx {
@@ -125,40 +124,8 @@ std::shared_ptr<Image> toTarget(std::shared_ptr<Image> image, const ImageDecoder
                          std::max(1, int(std::lround(image->pixelHeight() * factor))));
 }
 
-// The first block of a file read, and what it grows by while a JPEG's end is looked for.
-constexpr std::size_t kFirstReadBytes = 64 * 1024;
-
-// Reads the rest of an open file of `size` bytes into `bytes`, which holds its first bytes. A JPEG is
-// read no further than its end-of-image marker (or a marker the decoder refuses): what follows (a
-// phone's video, a maker's trailer) is never read.
-bool readRest(std::ifstream& file, std::uint64_t size, std::vector<std::uint8_t>& bytes) {
-    const auto readMore = [&](std::size_t count) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + count);
-        return bool(file.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(count)));
-    };
-    if (ImageDecoder::sniff(bytes) != ImageDecoder::Type::Jpeg)
-        return readMore(std::size_t(size - bytes.size()));
-    codec::JpegStructure walk;
-    for (;;) {
-        switch (walk.next(bytes, 0)) {
-        case codec::JpegStructure::Step::Marker:
-            continue;
-        case codec::JpegStructure::Step::End:
-            bytes.resize(std::size_t(walk.position()));
-            return true;
-        case codec::JpegStructure::Step::Broken:
-            bytes.resize(std::size_t(std::min<std::uint64_t>(bytes.size(), walk.position() + 2)));
-            return true;
-        case codec::JpegStructure::Step::More:
-            if (bytes.size() == size)
-                return true;
-            // Doubling, so that the bytes are copied a bounded number of times.
-            if (!readMore(std::size_t(std::min<std::uint64_t>(size - bytes.size(), bytes.size()))))
-                return false;
-        }
-    }
-}
+// The first bytes of a file read, enough to know its type.
+constexpr std::size_t kSniffBytes = 4096;
 
 } // namespace
 
@@ -206,22 +173,28 @@ ImageDecoder::Result ImageDecoder::decodeFile(const std::filesystem::path& path,
     auto unreadable = [&] {
         return core::failure("unreadable-file", "the file " + path.string() + " cannot be read");
     };
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    codec::FileBlocks file(path);
+    if (!file.isOpen())
         return unreadable();
-    const std::streamoff size = file.tellg();
-    if (size < 0)
-        return unreadable();
+    const std::uint64_t size = file.size();
     constexpr std::uint64_t kLargestPixelCount = std::uint64_t(1) << 40; // keeps the product in range
     const std::uint64_t limit = std::min(options.maxPixelCount, kLargestPixelCount) * kMaxFileBytesPerPixel;
-    if (std::uint64_t(size) > limit)
+    if (size > limit)
         return core::failure("too-large-file", "the file " + path.string() + " holds " +
                                                    std::to_string(size) + " bytes, beyond the limit of " +
                                                    std::to_string(limit) + " bytes for a picture");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstReadBytes)));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())) ||
-        !readRest(file, std::uint64_t(size), bytes))
+    std::vector<std::uint8_t> bytes;
+    if (!file.read(0, std::size_t(std::min<std::uint64_t>(size, kSniffBytes)), bytes))
+        return unreadable();
+    if (sniff(bytes) == Type::Jpeg) {
+        // Read as libjpeg asks for it, up to the end-of-image marker: what follows it (a phone's video, a
+        // maker's trailer) is never read, and what comes before it is never held whole.
+        const ReportedOptions reported(options);
+        if (auto image = codec::decodeJpegFile(file, reported.options))
+            return image;
+        return reported.failure(Type::Jpeg);
+    }
+    if (!file.read(0, std::size_t(size), bytes) || bytes.size() != size)
         return unreadable();
     return decode(bytes, options);
 }

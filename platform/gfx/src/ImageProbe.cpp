@@ -1,6 +1,8 @@
 #include <gfx/ImageDecoder.h>
 
 #include "Codecs.h"
+#include "FileBlocks.h"
+#include "JpegScanBudget.h"
 #include "JpegStructure.h"
 
 #include <webp/decode.h>
@@ -8,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace gfx {
 
@@ -18,16 +22,23 @@ namespace {
 constexpr std::size_t kHeadBytes = 4096;
 // The bytes at the end of a file in which its end mark is looked for.
 constexpr std::size_t kTailBytes = 64;
-// JPEG segments walked before the frame header; real files have a handful.
+// JPEG segments walked before the first scan; real files have a handful.
 constexpr int kMaxJpegSegments = 128;
-// When a file's last bytes hold no end mark (data follows it, or the file is cut short), its structure is
-// walked from the start to the first end mark, a block at a time, reading at most what a decode of the
-// file would read (its size limit at the default pixel limit).
-constexpr std::size_t kWalkBlockBytes = 64 * 1024;
+// When a file's structure must be walked (a multi-scan JPEG's scan headers, or the first end mark when the
+// file's last bytes hold none and nothing says where its appended data starts), it is read forward from
+// the start a block at a time, at most what a decode of the file would read (its size limit at the
+// default pixel limit).
+constexpr std::size_t kWalkBlockBytes = 256 * 1024;
 constexpr std::uint64_t kMaxWalkBytes =
     ImageDecoder::kMaxFileBytesPerPixel * ImageDecoder::defaultMaxPixelCount;
+// The largest frame header read: 10 components.
+constexpr std::size_t kMaxFrameHeaderBytes = 6 + 3 * 10;
+// The largest XMP block read for where a photo's appended data starts.
+constexpr std::size_t kMaxXmpBytes = 64 * 1024;
 
 using Bytes = std::vector<std::uint8_t>;
+using codec::FileBlocks;
+using codec::JpegStructure;
 
 unsigned be16(const std::uint8_t* p) {
     return unsigned(p[0]) << 8 | p[1];
@@ -47,68 +58,28 @@ core::Unexpected<core::Error> undecodable(const std::filesystem::path& path, con
     return core::failure("undecodable", "the file " + path.string() + " " + why);
 }
 
-Bytes readAt(std::ifstream& file, std::uint64_t offset, std::size_t count) {
-    Bytes bytes(count);
-    file.clear();
-    file.seekg(std::streamoff(offset));
-    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
-    bytes.resize(std::size_t(std::max<std::streamsize>(file.gcount(), 0)));
+core::Unexpected<core::Error> tooLarge(const std::filesystem::path& path, const std::string& why) {
+    return core::failure("too-large", "the file " + path.string() + " " + why);
+}
+
+Bytes readAt(const FileBlocks& file, std::uint64_t offset, std::size_t count) {
+    Bytes bytes;
+    file.read(offset, count, bytes);
     return bytes;
 }
 
-Bytes tailOf(std::ifstream& file, std::uint64_t fileSize, std::size_t count) {
-    return readAt(file, fileSize - std::min<std::uint64_t>(fileSize, count), count);
+Bytes tailOf(const FileBlocks& file, std::size_t count) {
+    const std::uint64_t size = file.size();
+    return readAt(file, size - std::min<std::uint64_t>(size, count), count);
 }
 
-// A file read forward a block at a time, within the walk's read budget.
-class ForwardReader {
-public:
-    ForwardReader(std::ifstream& file, std::uint64_t fileSize)
-        : m_file(file), m_end(std::min(fileSize, kMaxWalkBytes)) {}
-
-    // The bytes from `offset` to the end of the block that holds them, at least kLookahead of them unless
-    // what may be read ends sooner (empty past that end).
-    std::span<const std::uint8_t> blockAt(std::uint64_t offset) {
-        if (offset >= m_end)
-            return {};
-        const std::uint64_t blockEnd = m_offset + m_block.size();
-        if (offset < m_offset || offset + std::min<std::uint64_t>(kLookahead, m_end - offset) > blockEnd) {
-            // Read into the same buffer each time: the walk holds one block.
-            m_block.resize(std::size_t(std::min<std::uint64_t>(kWalkBlockBytes, m_end - offset)));
-            m_file.clear();
-            m_file.seekg(std::streamoff(offset));
-            m_file.read(reinterpret_cast<char*>(m_block.data()), std::streamsize(m_block.size()));
-            m_block.resize(std::size_t(std::max<std::streamsize>(m_file.gcount(), 0)));
-            m_offset = offset;
-        }
-        return std::span<const std::uint8_t>(m_block).subspan(std::size_t(offset - m_offset));
-    }
-
-    // `count` (at most kLookahead) bytes at `offset`, or fewer where what may be read ends.
-    std::span<const std::uint8_t> bytesAt(std::uint64_t offset, std::size_t count) {
-        const auto block = blockAt(offset);
-        return block.first(std::min(block.size(), count));
-    }
-
-    // Where what may be read ends: the file's end, or the read budget's.
-    std::uint64_t end() const { return m_end; }
-
-    static constexpr std::size_t kLookahead = 16;
-
-private:
-    std::ifstream& m_file;
-    std::uint64_t m_end;
-    std::uint64_t m_offset{0};
-    Bytes m_block;
-};
-
 // The walk's next step, the file read as it goes; More only where what may be read ends.
-codec::JpegStructure::Step nextStep(codec::JpegStructure& walk, ForwardReader& reader) {
+JpegStructure::Step nextStep(JpegStructure& walk, FileBlocks& file) {
     for (;;) {
         const std::uint64_t at = walk.position();
-        const auto window = reader.blockAt(at);
+        const auto window = file.blockAt(at);
         const auto step = walk.next(window, at);
-        if (step != codec::JpegStructure::Step::More || at + window.size() >= reader.end())
+        if (step != JpegStructure::Step::More || at + window.size() >= file.end())
             return step;
     }
 }
@@ -124,56 +95,158 @@ bool isFrameHeader(unsigned marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// Walks the markers to the frame header, reading only the EXIF block and the frame header; then, unless
-// the file's last bytes hold the end-of-image marker, on to the first one (scan data included).
-core::Expected<ImageDecoder::Probe> probeJpeg(std::ifstream& file, const std::filesystem::path& path,
-                                              std::uint64_t fileSize) {
+constexpr std::string_view kXmpNamespace{"http://ns.adobe.com/xap/1.0/\0", 29};
+
+bool isXmp(const Bytes& body) {
+    return body.size() >= kXmpNamespace.size() &&
+           std::memcmp(body.data(), kXmpNamespace.data(), kXmpNamespace.size()) == 0;
+}
+
+// The sum of the values of every attribute `name`="digits" in `text`; nothing when there is none.
+std::optional<std::uint64_t> sumOfAttribute(std::string_view text, std::string_view name) {
+    std::optional<std::uint64_t> sum;
+    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        std::size_t digit = at + name.size();
+        if (text.substr(digit, 2) != "=\"")
+            continue;
+        digit += 2;
+        std::uint64_t value = 0;
+        std::size_t digits = 0;
+        for (; digit < text.size() && text[digit] >= '0' && text[digit] <= '9' && digits < 16;
+             ++digit, ++digits)
+            value = value * 10 + std::uint64_t(text[digit] - '0');
+        if (digits > 0 && digit < text.size() && text[digit] == '"')
+            sum = sum.value_or(0) + value;
+    }
+    return sum;
+}
+
+// Where a photo's own data ends, as phones declare it in the XMP block when they append a video: the
+// container's items after the primary picture (their lengths, and the padding after it), or the offset
+// of the video from the end of the file.
+std::optional<std::uint64_t> declaredPictureEnd(std::string_view xmp, std::uint64_t fileSize) {
+    std::uint64_t appended = 0;
+    if (auto lengths = sumOfAttribute(xmp, "Item:Length"))
+        appended = *lengths + sumOfAttribute(xmp, "Item:Padding").value_or(0);
+    else if (auto offset = sumOfAttribute(xmp, "MicroVideoOffset"))
+        appended = *offset;
+    if (appended == 0 || appended >= fileSize)
+        return std::nullopt;
+    return fileSize - appended;
+}
+
+// Walks the markers to the first scan, reading only the EXIF block, the frame header and the first scan
+// header; refuses what the decoder refuses at any size (the stored picture, a multi-scan picture's
+// coefficients and its scans' work, counted from their headers to the end of the image). A single-scan
+// file is complete when its last bytes hold the end-of-image marker, or the 2 bytes before where its XMP
+// block says the appended data starts; otherwise the walk goes on to the first end-of-image marker.
+core::Expected<ImageDecoder::Probe> probeJpeg(FileBlocks& file, const std::filesystem::path& path) {
     ImageDecoder::Probe probe;
     probe.type = ImageDecoder::Type::Jpeg;
-    ForwardReader reader(file, fileSize);
-    codec::JpegStructure walk;
+    const std::uint64_t fileSize = file.size();
+    file.limitTo(kMaxWalkBytes);
+    JpegStructure walk;
     bool exifRead = false; // the first EXIF block counts, as for the decoder
+    std::optional<JpegStructure::Marker> xmp;
+    std::optional<codec::JpegFrame> frame;
     for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
-        const auto step = nextStep(walk, reader);
-        if (step == codec::JpegStructure::Step::End)
-            return undecodable(path, "has no JPEG frame header");
-        if (step != codec::JpegStructure::Step::Marker)
+        const auto step = nextStep(walk, file);
+        if (step == JpegStructure::Step::End)
+            return undecodable(path, frame ? "has no JPEG scan" : "has no JPEG frame header");
+        if (step != JpegStructure::Step::Marker)
             return undecodable(path, "has a broken JPEG header");
         const auto& marker = walk.marker();
-        if (marker.code == codec::JpegStructure::kStartOfScan)
-            return undecodable(path, "has no JPEG frame header");
         if (marker.bodyOffset() + marker.bodyLength > fileSize)
             return undecodable(path, "has a broken JPEG header");
-        if (marker.code == 0xE1 && marker.bodyLength > 6 && !exifRead) {
+        if (marker.code == 0xE1 && marker.bodyLength > 6 && !exifRead && !frame) {
             Bytes body = readAt(file, marker.bodyOffset(), marker.bodyLength);
             if (body.size() == marker.bodyLength && std::memcmp(body.data(), "Exif\0\0", 6) == 0) {
                 codec::readExif(body, probe.metadata);
                 exifRead = true;
+            } else if (!xmp && isXmp(body)) {
+                xmp = marker;
             }
-        } else if (isFrameHeader(marker.code)) {
-            Bytes body = readAt(file, marker.bodyOffset(), 5);
+        } else if (marker.code == 0xE1 && !xmp && !frame) {
+            // After the EXIF block (where phones write it): only its namespace is read here.
+            if (isXmp(readAt(file, marker.bodyOffset(),
+                             std::min<std::size_t>(marker.bodyLength, kXmpNamespace.size()))))
+                xmp = marker;
+        } else if (isFrameHeader(marker.code) && !frame) {
+            Bytes body = readAt(file, marker.bodyOffset(),
+                                std::min<std::size_t>(marker.bodyLength, kMaxFrameHeaderBytes));
             if (body.size() < 5 || marker.bodyLength < 5)
                 return undecodable(path, "has a broken JPEG header");
-            const int height = int(be16(body.data() + 1));
-            const int width = int(be16(body.data() + 3));
-            if (width == 0 || height == 0)
+            if (be16(body.data() + 1) == 0 || be16(body.data() + 3) == 0)
                 return undecodable(path, "has an empty JPEG frame");
+            frame = codec::JpegFrame::parse(std::uint8_t(marker.code), body);
+            if (!frame)
+                return undecodable(path, "has a JPEG frame header the decoder refuses");
             const int orientation = probe.metadata.exifOrientation.value_or(1);
             const bool turned = orientation >= 5 && orientation <= 8;
-            probe.pixelSize =
-                turned ? Size{double(height), double(width)} : Size{double(width), double(height)};
-            if (containsEndOfImage(tailOf(file, fileSize, kTailBytes)))
-                return probe;
-            for (;;) {
-                switch (nextStep(walk, reader)) {
-                case codec::JpegStructure::Step::End:
+            const double width = double(frame->width), height = double(frame->height);
+            probe.pixelSize = turned ? Size{height, width} : Size{width, height};
+        } else if (marker.code == JpegStructure::kStartOfScan) {
+            if (!frame)
+                return undecodable(path, "has no JPEG frame header");
+            const Bytes header =
+                readAt(file, marker.bodyOffset(), std::min<std::size_t>(marker.bodyLength, 16));
+            if (header.empty() || header.size() != std::min<std::size_t>(marker.bodyLength, 16))
+                return undecodable(path, "has a broken JPEG scan header");
+            const bool multi = frame->multiScan(header[0]);
+            const std::string size = std::to_string(frame->width) + " × " + std::to_string(frame->height);
+            if (!frame->storedSizeFits(ImageDecoder::defaultMaxPixelCount, multi))
+                return tooLarge(path, "is a JPEG picture of " + size + " pixels, beyond what is decoded");
+            if (!multi) {
+                if (containsEndOfImage(tailOf(file, kTailBytes)))
                     return probe;
-                case codec::JpegStructure::Step::Marker:
+                if (xmp) {
+                    const Bytes body =
+                        readAt(file, xmp->bodyOffset(), std::min<std::size_t>(xmp->bodyLength, kMaxXmpBytes));
+                    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+                    const auto end = declaredPictureEnd(text, fileSize);
+                    if (end && *end > walk.position()) {
+                        const Bytes mark = readAt(file, *end - 2, 2);
+                        if (mark.size() == 2 && mark[0] == 0xFF && mark[1] == 0xD9)
+                            return probe;
+                    }
+                }
+            } else if (!frame->coefficientsFit(ImageDecoder::defaultMaxPixelCount)) {
+                return tooLarge(path, "is a multi-scan JPEG picture of " + size +
+                                          " pixels whose coefficients the decoder cannot hold");
+            }
+            // Forward to the first end-of-image marker, charging the scans of a multi-scan picture.
+            std::optional<codec::JpegScanBudget> budget;
+            if (multi) {
+                budget.emplace(*frame);
+                const auto charged = budget->chargeHeader(header);
+                if (!charged)
+                    return undecodable(path, "has a broken JPEG scan header");
+                if (!*charged)
+                    return tooLarge(path, "is a JPEG picture too costly to decode");
+            }
+            file.readForward(kWalkBlockBytes);
+            for (;;) {
+                switch (nextStep(walk, file)) {
+                case JpegStructure::Step::End:
+                    return probe;
+                case JpegStructure::Step::Marker:
+                    if (budget && walk.marker().code == JpegStructure::kStartOfScan) {
+                        const auto& scan = walk.marker();
+                        const auto bytes =
+                            file.bytesAt(scan.bodyOffset(), std::min<std::size_t>(scan.bodyLength, 16));
+                        const auto charged = budget->chargeHeader(bytes);
+                        if (!charged)
+                            return undecodable(path, "has a broken JPEG scan header");
+                        if (!*charged)
+                            return tooLarge(path, "is a JPEG picture too costly to decode: scan " +
+                                                      std::to_string(budget->scans()) +
+                                                      " goes past the budget of its progressive scans");
+                    }
                     continue;
-                case codec::JpegStructure::Step::Broken:
+                case JpegStructure::Step::Broken:
                     return undecodable(path, "has a broken JPEG marker");
-                case codec::JpegStructure::Step::More:
-                    return undecodable(path, reader.end() < fileSize
+                case JpegStructure::Step::More:
+                    return undecodable(path, file.end() < fileSize
                                                  ? "has no JPEG end within the probe's read budget"
                                                  : "is a truncated JPEG");
                 }
@@ -184,7 +257,7 @@ core::Expected<ImageDecoder::Probe> probeJpeg(std::ifstream& file, const std::fi
 }
 
 // Walks a PNG's chunks from the first to IEND.
-bool pngReachesItsEnd(ForwardReader& reader) {
+bool pngReachesItsEnd(FileBlocks& reader) {
     std::uint64_t offset = 8;
     for (;;) {
         const auto head = reader.bytesAt(offset, 8);
@@ -200,7 +273,7 @@ bool pngReachesItsEnd(ForwardReader& reader) {
 }
 
 // Walks a GIF's blocks from the first after the screen descriptor (and its colour table) to the trailer.
-bool gifReachesItsEnd(ForwardReader& reader, const Bytes& head) {
+bool gifReachesItsEnd(FileBlocks& reader, const Bytes& head) {
     auto colourTableBytes = [](std::uint8_t flags) {
         return flags & 0x80 ? std::uint64_t(3) << ((flags & 7) + 1) : 0;
     };
@@ -242,26 +315,26 @@ bool gifReachesItsEnd(ForwardReader& reader, const Bytes& head) {
 } // namespace
 
 core::Expected<ImageDecoder::Probe> ImageDecoder::probeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto fileSize = std::filesystem::file_size(path, error);
-    std::ifstream file(path, std::ios::binary);
-    if (error || !file)
+    FileBlocks file(path);
+    if (!file.isOpen())
         return unreadable(path);
-    Bytes head = readAt(file, 0, std::min<std::uint64_t>(fileSize, kHeadBytes));
+    const std::uint64_t fileSize = file.size();
+    Bytes head = readAt(file, 0, std::size_t(std::min<std::uint64_t>(fileSize, kHeadBytes)));
     const Type type = sniff(head);
     Probe probe;
     probe.type = type;
     switch (type) {
     case Type::Jpeg:
-        return probeJpeg(file, path, fileSize);
+        return probeJpeg(file, path);
     case Type::Png: {
         // Signature, then the IHDR chunk; the file ends with the IEND chunk.
         if (head.size() < 24 || std::memcmp(head.data() + 12, "IHDR", 4) != 0)
             return undecodable(path, "has a broken PNG header");
         probe.pixelSize = {double(be32(head.data() + 16)), double(be32(head.data() + 20))};
-        Bytes tail = tailOf(file, fileSize, 12);
-        ForwardReader reader(file, fileSize);
-        if ((tail.size() < 12 || std::memcmp(tail.data() + 4, "IEND", 4) != 0) && !pngReachesItsEnd(reader))
+        Bytes tail = tailOf(file, 12);
+        file.limitTo(kMaxWalkBytes);
+        file.readForward(kWalkBlockBytes);
+        if ((tail.size() < 12 || std::memcmp(tail.data() + 4, "IEND", 4) != 0) && !pngReachesItsEnd(file))
             return undecodable(path, "is a truncated PNG");
         break;
     }
@@ -279,9 +352,10 @@ core::Expected<ImageDecoder::Probe> ImageDecoder::probeFile(const std::filesyste
         if (head.size() < 10)
             return undecodable(path, "has a broken GIF header");
         probe.pixelSize = {double(head[6] | head[7] << 8), double(head[8] | head[9] << 8)};
-        Bytes tail = tailOf(file, fileSize, 1);
-        ForwardReader reader(file, fileSize);
-        if ((tail.size() != 1 || tail[0] != 0x3B) && !gifReachesItsEnd(reader, head))
+        Bytes tail = tailOf(file, 1);
+        file.limitTo(kMaxWalkBytes);
+        file.readForward(kWalkBlockBytes);
+        if ((tail.size() != 1 || tail[0] != 0x3B) && !gifReachesItsEnd(file, head))
             return undecodable(path, "is a truncated GIF");
         break;
     }

@@ -1,5 +1,7 @@
 #include "Codecs.h"
 #include "EncoderRows.h"
+#include "FileBlocks.h"
+#include "JpegScanBudget.h"
 #include "JpegStructure.h"
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 
 namespace gfx::codec {
 
@@ -52,119 +55,186 @@ void onDecodeMessage(j_common_ptr info, int level) {
 
 // A multi-scan (progressive) file is read scan by scan over the whole stored picture, each scan costing
 // its blocks whether or not it carries data, so a few bytes a scan can make a small file take seconds.
-// libjpeg-turbo's advice is a progress monitor that stops past a scan budget; here the budget is of work,
-// whatever the picture's size. A scan costs, for each block it covers, kBlockWork and one for each
-// coefficient of its band (a refinement looks at every coefficient of its band in every block), and
-// kScanStartWork for starting it; turning the coefficients into pixels at the end costs kPictureBlockWork
-// a block of the picture. Measured on a busy machine, a unit is about 1.1 ns (45 ns a block of a DC scan,
-// 115 a block of a refinement of coefficients 1 to 63, 450 a block of a grey picture's pixels).
-// kScanWorkBudget admits a grey 4000 × 4000 picture of 33 scans; the costliest files it admits decode in
-// about 0.6 s (the hostile-image tests hold them to a second).
-constexpr std::uint64_t kBlockWork = 40;
-constexpr std::uint64_t kScanStartWork = 16384;
-constexpr std::uint64_t kPictureBlockWork = 256;
-constexpr std::uint64_t kScanWorkBudget = std::uint64_t(400) << 20;
-
-// A scan of `blocks` blocks and the band of coefficients `first` to `last`.
-std::uint64_t scanWork(std::uint64_t blocks, int first, int last) {
-    const std::uint64_t band = std::uint64_t(std::clamp(last - first + 1, 1, DCTSIZE2));
-    return blocks * (kBlockWork + band) + kScanStartWork;
-}
-
-struct ScanBudget {
+// libjpeg-turbo's advice is a progress monitor that stops past a scan budget; here the budget is of work
+// (JpegScanBudget), whatever the picture's size, counted from the scan headers before anything is
+// allocated and held again by the monitor as the scans start.
+struct ScanMonitor {
     jpeg_progress_mgr base; // first, so that libjpeg's pointer is this object's
     std::jmp_buf* jump{nullptr};
-    std::uint64_t workLeft{kScanWorkBudget};
+    std::optional<JpegScanBudget> budget;
     int scan{0};
     bool exceeded{false};
 };
 
 // Called before each row of blocks is read; a new scan is charged its work when it starts.
 void onProgress(j_common_ptr common) {
-    auto* budget = reinterpret_cast<ScanBudget*>(common->progress);
+    auto* monitor = reinterpret_cast<ScanMonitor*>(common->progress);
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->input_scan_number == budget->scan)
+    if (info->input_scan_number == monitor->scan)
         return;
-    budget->scan = info->input_scan_number;
-    const std::uint64_t work = scanWork(std::uint64_t(info->MCUs_per_row) * info->MCU_rows_in_scan *
-                                            std::uint64_t(info->blocks_in_MCU),
-                                        info->Ss, info->Se);
-    if (work > budget->workLeft) {
-        budget->exceeded = true;
-        std::longjmp(*budget->jump, 1);
+    monitor->scan = info->input_scan_number;
+    int components[MAX_COMPS_IN_SCAN];
+    for (int i = 0; i < info->comps_in_scan; ++i)
+        components[i] = int(info->cur_comp_info[i] - info->comp_info);
+    if (!monitor->budget->charge(std::span<const int>(components, std::size_t(info->comps_in_scan)), info->Ss,
+                                 info->Se)) {
+        monitor->exceeded = true;
+        std::longjmp(*monitor->jump, 1);
     }
-    budget->workLeft -= work;
 }
 
-// The blocks a scan covers: one component's, or the MCUs' of an interleaved scan.
-std::uint64_t blocksOfScan(const jpeg_decompress_struct& info, std::span<const int> components) {
-    if (components.size() == 1) {
-        const jpeg_component_info& c = info.comp_info[components[0]];
-        return std::uint64_t(c.width_in_blocks) * c.height_in_blocks;
+// Where a decode reads the file from: memory, or a file read a block at a time.
+class JpegInput {
+public:
+    virtual ~JpegInput() = default;
+    virtual void attach(j_decompress_ptr info) = 0;
+    // The offset of the next byte libjpeg reads.
+    virtual std::uint64_t position(const jpeg_decompress_struct& info) const = 0;
+    // The bytes from `offset` on that are at hand (at least a few unless the file ends), and where the
+    // first of them stands.
+    virtual std::pair<Data, std::uint64_t> windowAt(std::uint64_t offset) = 0;
+    virtual std::uint64_t end() const = 0;
+};
+
+class MemoryInput final : public JpegInput {
+public:
+    explicit MemoryInput(Data data) : m_data(data) {}
+    void attach(j_decompress_ptr info) override {
+        jpeg_mem_src(info, m_data.data(), static_cast<unsigned long>(m_data.size()));
     }
-    std::uint64_t perMcu = 0;
-    for (int index : components)
-        perMcu += std::uint64_t(info.comp_info[index].h_samp_factor) * info.comp_info[index].v_samp_factor;
-    const std::uint64_t mcuWidth = std::uint64_t(info.max_h_samp_factor) * DCTSIZE;
-    const std::uint64_t mcuHeight = std::uint64_t(info.max_v_samp_factor) * DCTSIZE;
-    return (info.image_width + mcuWidth - 1) / mcuWidth * ((info.image_height + mcuHeight - 1) / mcuHeight) *
-           perMcu;
+    std::uint64_t position(const jpeg_decompress_struct& info) const override {
+        return m_data.size() - info.src->bytes_in_buffer;
+    }
+    std::pair<Data, std::uint64_t> windowAt(std::uint64_t) override { return {m_data, 0}; }
+    std::uint64_t end() const override { return m_data.size(); }
+
+private:
+    Data m_data;
+};
+
+// libjpeg's source over a file: a block at a time into one buffer, so that memory stays flat whatever
+// the file holds before its end marker (runs of fill bytes, segments to skip).
+constexpr std::size_t kSourceBlockBytes = 64 * 1024;
+
+struct FileSource {
+    jpeg_source_mgr base; // first, so that libjpeg's pointer is this object's
+    FileBlocks* file{nullptr};
+    std::uint64_t next{0};
+    Bytes buffer;
+};
+
+void initFileSource(j_decompress_ptr) {}
+void termFileSource(j_decompress_ptr) {}
+
+boolean fillFileSource(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    if (!source->file->read(source->next, kSourceBlockBytes, source->buffer) || source->buffer.empty()) {
+        // As libjpeg's own sources do: warn, and end the data with an end-of-image marker.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer.assign({0xFF, JPEG_EOI});
+    } else {
+        source->next += source->buffer.size();
+    }
+    source->base.next_input_byte = source->buffer.data();
+    source->base.bytes_in_buffer = source->buffer.size();
+    return TRUE;
 }
 
-// The scan (counted from 1) at which the scans of a multi-scan file go past `budget`, read from their
-// headers without decoding: the first scan's header has been read into `info`, and its data starts at
-// `from`. The walk follows the markers as libjpeg does; 0 when the scans stay within the budget, or when
-// the walk stops before the end of the image (the data ends, or libjpeg will refuse a marker), as the
-// progress monitor then holds the same budget from the first scan.
-int scanPastBudget(const jpeg_decompress_struct& info, Data data, std::size_t from, std::uint64_t budget) {
-    std::vector<int> components;
+void skipFileSource(j_decompress_ptr info, long count) {
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    if (count <= 0)
+        return;
+    if (std::size_t(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    source->next += std::uint64_t(count) - source->base.bytes_in_buffer;
+    source->base.bytes_in_buffer = 0;
+}
+
+class FileInput final : public JpegInput {
+public:
+    explicit FileInput(FileBlocks& file) : m_file(file) { m_file.readForward(kSourceBlockBytes); }
+    void attach(j_decompress_ptr info) override {
+        m_source.file = &m_file;
+        m_source.base.init_source = initFileSource;
+        m_source.base.fill_input_buffer = fillFileSource;
+        m_source.base.skip_input_data = skipFileSource;
+        m_source.base.resync_to_restart = jpeg_resync_to_restart;
+        m_source.base.term_source = termFileSource;
+        m_source.base.bytes_in_buffer = 0;
+        m_source.base.next_input_byte = nullptr;
+        info->src = &m_source.base;
+    }
+    std::uint64_t position(const jpeg_decompress_struct& info) const override {
+        return m_source.next - info.src->bytes_in_buffer;
+    }
+    std::pair<Data, std::uint64_t> windowAt(std::uint64_t offset) override {
+        return {m_file.blockAt(offset), offset};
+    }
+    std::uint64_t end() const override { return m_file.end(); }
+
+private:
+    FileBlocks& m_file;
+    FileSource m_source{};
+};
+
+// The scan (counted from 1) at which the scans of a multi-scan file go past their budget, read from their
+// headers without decoding: the first scan's header has been read into `info`, and libjpeg reads on from
+// `input.position()`. The walk follows the markers as libjpeg does; 0 when the scans stay within the
+// budget, or when the walk stops before the end of the image (the data ends, or libjpeg will refuse a
+// marker), as the progress monitor then holds the same budget from the first scan.
+int scanPastBudget(const jpeg_decompress_struct& info, const JpegFrame& frame, JpegInput& input) {
+    JpegScanBudget budget(frame);
+    int components[MAX_COMPS_IN_SCAN];
     for (int i = 0; i < info.comps_in_scan; ++i)
-        components.push_back(int(info.cur_comp_info[i] - info.comp_info));
-    std::uint64_t work = scanWork(blocksOfScan(info, components), info.Ss, info.Se);
-    int scan = 1;
-    if (work > budget)
-        return scan;
-    JpegStructure walk(from);
-    while (walk.next(data, 0) == JpegStructure::Step::Marker) {
+        components[i] = int(info.cur_comp_info[i] - info.comp_info);
+    if (!budget.charge(std::span<const int>(components, std::size_t(info.comps_in_scan)), info.Ss, info.Se))
+        return budget.scans();
+    JpegStructure walk(input.position(info));
+    for (;;) {
+        const std::uint64_t at = walk.position();
+        const auto [window, windowOffset] = input.windowAt(at);
+        const auto step = walk.next(window, windowOffset);
+        if (step == JpegStructure::Step::More) {
+            if (windowOffset + window.size() >= input.end())
+                return 0;
+            continue;
+        }
+        if (step != JpegStructure::Step::Marker)
+            return 0;
         const JpegStructure::Marker& marker = walk.marker();
         if (marker.code != JpegStructure::kStartOfScan)
             continue;
-        // The component count, two bytes a component starting with its id, then the band's first and last
-        // coefficients.
-        const std::uint64_t body = marker.bodyOffset();
-        if (body + marker.bodyLength > data.size())
+        const auto [header, headerOffset] = input.windowAt(marker.bodyOffset());
+        const std::uint64_t skip = marker.bodyOffset() - headerOffset;
+        if (headerOffset > marker.bodyOffset() || skip + marker.bodyLength > header.size())
             return 0;
-        const std::size_t count = data[body];
-        if (count == 0 || marker.bodyLength < 3 + 2 * count)
+        const auto charged = budget.chargeHeader(header.subspan(std::size_t(skip), marker.bodyLength));
+        if (!charged)
             return 0;
-        components.clear();
-        for (std::size_t k = 0; k < count; ++k) {
-            const int id = data[body + 1 + 2 * k];
-            int index = 0;
-            while (index < info.num_components && info.comp_info[index].component_id != id)
-                ++index;
-            if (index == info.num_components)
-                return 0;
-            components.push_back(index);
-        }
-        ++scan;
-        const std::size_t band = body + 1 + 2 * count;
-        work += scanWork(blocksOfScan(info, components), data[band], data[band + 1]);
-        if (work > budget)
-            return scan;
+        if (!*charged)
+            return budget.scans();
     }
-    return 0;
+}
+
+// The frame as libjpeg read it.
+JpegFrame frameOf(const jpeg_decompress_struct& info) {
+    JpegFrame frame;
+    frame.width = info.image_width;
+    frame.height = info.image_height;
+    frame.progressive = info.progressive_mode;
+    for (int c = 0; c < info.num_components; ++c)
+        frame.components.push_back({info.comp_info[c].component_id, info.comp_info[c].h_samp_factor,
+                                    info.comp_info[c].v_samp_factor});
+    return frame;
 }
 
 // libjpeg's memory for the coefficients of a multi-scan picture (the only large buffers it makes; beyond
-// this it would need a backing store, which it has not, and fails): what a 4:2:0 colour picture at the
-// pixel limit needs (2 bytes for each of 1.5 samples a pixel), and room for its tables.
-constexpr std::uint64_t kCoefficientBytesPerPixel = 3;
+// this it would need a backing store, which it has not, and fails): what JpegFrame::coefficientsFit
+// admits, checked first, and room for its tables.
 constexpr std::uint64_t kLibjpegTableBytes = 16u << 20;
-
-// Decoded at a scale, a single-scan file is read a band of blocks at a time, so its stored picture may
-// pass the pixel limit of what is allocated, by this much.
-constexpr std::uint64_t kScaledStoredMargin = 4;
 
 std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
     return b != 0 && a > ~std::uint64_t(0) / b ? ~std::uint64_t(0) : a * b;
@@ -176,7 +246,7 @@ struct DecodeState {
     const ImageDecoder::Options* options{nullptr};
     jpeg_decompress_struct info{};
     ErrorManager error{};
-    ScanBudget scans{};
+    ScanMonitor scans{};
     Bytes pixels;
     Bytes exif;
     int width{0};
@@ -215,7 +285,7 @@ void cmykToBgra(std::uint8_t* row, int width, bool inverted) {
 }
 
 // Only heap state is touched after setjmp.
-bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWanted) {
+bool decodeInto(DecodeState* s, JpegInput& input, std::uint64_t limit, bool pixelsWanted) {
     s->info.err = jpeg_std_error(&s->error.base);
     s->error.base.error_exit = onError;
     s->error.base.output_message = onMessage;
@@ -227,9 +297,10 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     }
     jpeg_create_decompress(&s->info);
     const std::uint64_t coefficientBytes = std::min<std::uint64_t>(
-        saturatingProduct(limit, kCoefficientBytesPerPixel), std::uint64_t(LONG_MAX) - kLibjpegTableBytes);
+        saturatingProduct(limit, JpegFrame::kCoefficientBytesPerPixel) + JpegFrame::kCoefficientEdgeBytes,
+        std::uint64_t(LONG_MAX) - kLibjpegTableBytes);
     s->info.mem->max_memory_to_use = long(coefficientBytes + kLibjpegTableBytes);
-    jpeg_mem_src(&s->info, data.data(), static_cast<unsigned long>(data.size()));
+    input.attach(&s->info);
     jpeg_save_markers(&s->info, kExifMarker, 0xFFFF);
     jpeg_read_header(&s->info, TRUE);
     for (auto marker = s->info.marker_list; marker; marker = marker->next) {
@@ -271,8 +342,9 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     // (multi-scan files), or within its margin when a single scan is read a band at a time.
     jpeg_calc_output_dimensions(&s->info);
     const bool scaled = s->info.scale_num < s->info.scale_denom;
-    const std::uint64_t storedLimit =
-        jpeg_has_multiple_scans(&s->info) || !scaled ? limit : saturatingProduct(limit, kScaledStoredMargin);
+    const std::uint64_t storedLimit = jpeg_has_multiple_scans(&s->info) || !scaled
+                                          ? limit
+                                          : saturatingProduct(limit, JpegFrame::kScaledStoredMargin);
     bool allowed = withinLimit(s->info.image_width, s->info.image_height, storedLimit);
     if (!allowed && s->options)
         noteRefused(*s->options, s->info.image_width, s->info.image_height, storedLimit);
@@ -287,19 +359,19 @@ bool decodeInto(DecodeState* s, Data data, std::uint64_t limit, bool pixelsWante
     // coefficients of the whole stored picture: a file with more scans than its budget is refused first.
     // (A single scan's work is bounded by the pixel limit.)
     if (jpeg_has_multiple_scans(&s->info)) {
-        std::uint64_t pictureBlocks = 0;
-        for (int c = 0; c < s->info.num_components; ++c)
-            pictureBlocks +=
-                std::uint64_t(s->info.comp_info[c].width_in_blocks) * s->info.comp_info[c].height_in_blocks;
-        const std::uint64_t pictureWork = pictureBlocks * kPictureBlockWork;
-        s->scans.workLeft = pictureWork < kScanWorkBudget ? kScanWorkBudget - pictureWork : 0;
-        const std::size_t consumed = data.size() - s->info.src->bytes_in_buffer;
-        if (const int scan = scanPastBudget(s->info, data, consumed, s->scans.workLeft)) {
+        const JpegFrame frame = frameOf(s->info);
+        if (!frame.coefficientsFit(limit)) {
+            s->error.overMemoryBudget = true;
+            jpeg_destroy_decompress(&s->info);
+            return false;
+        }
+        if (const int scan = scanPastBudget(s->info, frame, input)) {
             s->scans.exceeded = true;
             s->scans.scan = scan;
             jpeg_destroy_decompress(&s->info);
             return false;
         }
+        s->scans.budget.emplace(frame);
         s->scans.base.progress_monitor = onProgress;
         s->scans.jump = &s->error.jump;
         s->info.progress = &s->scans.base;
@@ -417,12 +489,11 @@ bool encodeInto(EncodeState* s, const EncoderRows* rows, J_COLOR_SPACE space, in
     return true;
 }
 
-} // namespace
-
-std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
+std::shared_ptr<Image> decodeJpegFrom(JpegInput& input, const ImageDecoder::Options& options,
+                                      ImageMetadata* metadata) {
     auto state = std::make_unique<DecodeState>();
     state->options = &options;
-    const bool decoded = decodeInto(state.get(), data, options.maxPixelCount, true);
+    const bool decoded = decodeInto(state.get(), input, options.maxPixelCount, true);
     if (state->error.dataEnded)
         noteTruncated(options);
     if (state->error.overMemoryBudget)
@@ -453,9 +524,22 @@ std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& option
     return image->withScale(options.scale, Image::Orientation::Up);
 }
 
+} // namespace
+
+std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata) {
+    MemoryInput input(data);
+    return decodeJpegFrom(input, options, metadata);
+}
+
+std::shared_ptr<Image> decodeJpegFile(FileBlocks& file, const ImageDecoder::Options& options) {
+    FileInput input(file);
+    return decodeJpegFrom(input, options, nullptr);
+}
+
 std::optional<ImageMetadata> readJpegMetadata(Data data) {
     auto state = std::make_unique<DecodeState>();
-    if (!decodeInto(state.get(), data, ~std::uint64_t(0), false))
+    MemoryInput input(data);
+    if (!decodeInto(state.get(), input, ~std::uint64_t(0), false))
         return std::nullopt;
     ImageMetadata found;
     if (!state->exif.empty())

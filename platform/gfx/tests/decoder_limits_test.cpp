@@ -274,18 +274,18 @@ std::array<int, 4> rgbaAt(const Image& image, int x, int y) {
 }
 
 TEST(JpegLimits, ScansAreHeldToABudgetOfWork) {
-    // A scan costs, for each block, 40 and one for each coefficient of its band, and 16,384 for starting;
-    // the pixels 256 a block of the picture; together at most 400 × 2^20. These grey pictures' scans cover
+    // A scan costs, for each block, 40 and one for each coefficient of its band, and 131,072 for starting;
+    // the pixels 256 a block of the picture; together at most 1200 × 2^20. These grey pictures' scans cover
     // all their blocks (64 at 64 × 64, 15,625 at 1000 × 1000): the DC scan, then AC scans of coefficients
     // 1 to 63.
-    constexpr std::uint64_t kBudget = std::uint64_t(400) << 20;
+    constexpr std::uint64_t kBudget = std::uint64_t(1200) << 20;
     struct Case {
         int side;
         std::uint64_t blocks;
     };
     for (const Case& c : {Case{64, 64}, Case{1000, 15625}}) {
-        const std::uint64_t first = c.blocks * 41 + 16384;
-        const std::uint64_t each = c.blocks * 103 + 16384;
+        const std::uint64_t first = c.blocks * 41 + 131072;
+        const std::uint64_t each = c.blocks * 103 + 131072;
         const int most = 1 + int((kBudget - c.blocks * 256 - first) / each);
         for (const int scans : {most, most + 1}) {
             SCOPED_TRACE(std::to_string(c.side) + ", " + std::to_string(scans) + " scans");

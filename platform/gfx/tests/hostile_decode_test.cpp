@@ -115,24 +115,21 @@ Bytes greyPhoto4000With33Scans() {
 }
 
 // Over 8000 × 8000 (10^6 blocks), the most scans of each costly kind that the scan budget admits: the DC
-// scan and 2 more DC scans, or 1 refinement scan of coefficients 1 to 63; one more goes past it.
-Bytes dcRuns8000To3Scans() {
-    return jpegOfRuns(8000, 8000, JpegRun::Dc, 2);
-}
-Bytes dcRuns8000To4Scans() {
-    return jpegOfRuns(8000, 8000, JpegRun::Dc, 3);
-}
-Bytes refinementRuns8000To2Scans() {
-    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 1);
-}
-Bytes refinementRuns8000To3Scans() {
-    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 2);
-}
-
-// The yardstick of the progressive rows built to be costly: a baseline grey photo of their size.
-Bytes baselineGrey8000() {
-    static const Bytes file = greyPhotoJpeg(8000, 8000, 1);
+// scan and 23 more DC scans, or 9 refinement scans of coefficients 1 to 63; one more goes past it. Their
+// yardstick is libjpeg-turbo's decode of the same file.
+Bytes dcRuns8000To24Scans() {
+    static const Bytes file = jpegOfRuns(8000, 8000, JpegRun::Dc, 23);
     return file;
+}
+Bytes dcRuns8000To25Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Dc, 24);
+}
+Bytes refinementRuns8000To10Scans() {
+    static const Bytes file = jpegOfRuns(8000, 8000, JpegRun::Refinement, 9);
+    return file;
+}
+Bytes refinementRuns8000To11Scans() {
+    return jpegOfRuns(8000, 8000, JpegRun::Refinement, 10);
 }
 
 Bytes cutPhotoJpeg() {
@@ -342,16 +339,14 @@ TEST(HostileDecode, Decode) {
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
                    greyPhoto4000With33Scans),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "8000x8000"},
-                   baselineGrey8000),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 4 scans", dcRuns8000To4Scans, "too-large"},
-                   baselineGrey8000),
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
+            atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "8000x8000"},
+                   dcRuns8000To24Scans),
+            {"progressive JPEG 8000x8000 grey, DC runs, 25 scans", dcRuns8000To25Scans, "too-large"},
+            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans", refinementRuns8000To10Scans,
                     "8000x8000"},
-                   baselineGrey8000),
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 3 scans", refinementRuns8000To3Scans,
-                    "too-large"},
-                   baselineGrey8000),
+                   refinementRuns8000To10Scans),
+            {"progressive JPEG 8000x8000 grey, refinement runs, 11 scans", refinementRuns8000To11Scans,
+             "too-large"},
         });
 }
 
@@ -403,11 +398,11 @@ TEST(HostileDecode, TargetFit) {
             {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
                    greyPhoto4000With33Scans),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 3 scans", dcRuns8000To3Scans, "512x512"},
-                   baselineGrey8000),
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 2 scans", refinementRuns8000To2Scans,
+            atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "512x512"},
+                   dcRuns8000To24Scans, unsigned(kThumbnailSide)),
+            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans", refinementRuns8000To10Scans,
                     "512x512"},
-                   baselineGrey8000),
+                   refinementRuns8000To10Scans, unsigned(kThumbnailSide)),
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
             atWork({"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"}, baseline16000Colour,

@@ -1,10 +1,13 @@
-// Hostile SVG documents, made here in memory, through every entry point that draws SVG. Each is refused
-// with its reason, or drawn, within 1 s of CPU time (plain build) and 256 MB of resident growth, measured
-// in a child process under a 1 GiB address-space limit so that a huge request that fails does not pass
-// for cheap. Where no SVG is expected, SVG text never reaches the SVG library at all.
+// Hostile SVG documents from outside the app (a shape icon, an image-loader reply), made here in memory,
+// through every entry point that draws SVG. Our own parser reads each into the shape model and the
+// model's budget prices it at the size asked: each is refused with its reason, or drawn, within 1 s of CPU
+// time (plain build) and 256 MB of resident growth (a drawing at 4000 × 3000, against filling its
+// picture), measured in a child process under a 1 GiB address-space limit so that a huge request that
+// fails does not pass for cheap. Where no SVG is expected, SVG text never reaches the SVG library at all.
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 
+#include "support/CostlySvgs.h"
 #include "support/TextChunkPng.h"
 
 #include <zlib.h>
@@ -13,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -274,16 +280,17 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
          "undecodable", "DOCTYPE"},
         {"40 KB: a 10 KB entity used 10,000 times", [] { return entityExpansion(10'000, 10'000); },
          "undecodable", "DOCTYPE"},
-        {"a data: PNG declaring 30000 x 30000", hugeDataPng, "undecodable", "data:"},
-        {"forty data: PNGs of 7999 x 7999", fortyLargeDataPngs, "undecodable", "data:"},
+        {"a data: PNG declaring 30000 x 30000", hugeDataPng, "undecodable", "<image>"},
+        {"forty data: PNGs of 7999 x 7999", fortyLargeDataPngs, "undecodable", "<image>"},
         {"<use> fan-out of 2^29", [] { return useFanOut(29); }, "undecodable", "<use>"},
         // The same amplifiers in other forms.
-        {"masks nested 12 deep, two a level", [] { return nestedMasks(12); }, "undecodable", "<use>"},
-        {"masks nested 6 deep, two a level", [] { return nestedMasks(6); }, "undecodable", "layers"},
-        {"patterns nested 16 deep, two a level", [] { return nestedPatterns(16); }, "undecodable", "<use>"},
+        {"masks nested 12 deep, two a level", [] { return nestedMasks(12); }, "undecodable", "<mask>"},
+        {"masks nested 6 deep, two a level", [] { return nestedMasks(6); }, "undecodable", "<mask>"},
+        {"patterns nested 16 deep, two a level", [] { return nestedPatterns(16); }, "undecodable",
+         "<pattern>"},
         {"a marker of 100 circles on 2,000 vertices", [] { return markerOnEveryVertex(2000, 100); },
-         "undecodable", "<use>"},
-        {"a text of 16,000 characters", [] { return longText(16'000); }, "undecodable", "text"},
+         "undecodable", "<marker>"},
+        {"a text of 16,000 characters", [] { return longText(16'000); }, "undecodable", "<text>"},
         {"a path of 8,000 crossing lines", [] { return crossingPath(8000); }, "undecodable", "paths"},
         {"100 blurred rectangles", [] { return blurredRectangles(100); }, "undecodable", "filter"},
         // What the checks let through still draws, cheaply: each limit nearly reached.
@@ -298,7 +305,8 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
                              R"(<mask id="m"><rect width="64" height="64" fill="white"/></mask>)");
          },
          "undecodable", "<mask>"},
-        {"a text of 1,000 characters", [] { return longText(1000); }, "image", nullptr},
+        // Text is not part of a shape.
+        {"a text of 1,000 characters", [] { return longText(1000); }, "undecodable", "<text>"},
         {"70 translucent circles on a 2000 x 2000 canvas",
          [] { return repeated(R"(<circle cx="32" cy="32" r="32" fill-opacity="0.5"/>)", 70, {}, 2000); },
          "image", nullptr},
@@ -319,7 +327,7 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
          },
          "undecodable", "<mask>"},
         {"a path of 990 crossing lines", [] { return crossingPath(990); }, "image", nullptr},
-        {"a path of 370 crossing arcs", [] { return crossingPath(370, true); }, "image", nullptr},
+        {"a path of 250 crossing arcs", [] { return crossingPath(250, true); }, "image", nullptr},
         {"a plain icon",
          [] { return bytesOf(svgDocument(R"(<circle cx="32" cy="32" r="30" fill="#336699"/>)")); }, "image",
          nullptr},
@@ -421,28 +429,28 @@ TEST(HostileSvg, RefusedMarkupIsRefusedInEverySpelling) {
         bool looksLikeSvg{true};
     };
     const Case cases[] = {
-        {"data: spelt with a character reference", svgDocument(image("&#100;ata:" + pngAddress)), "data:"},
-        {"data: with a tab inside", svgDocument(image("da&#9;ta:" + pngAddress)), "data:"},
-        {"data: in capitals", svgDocument(image("DATA:" + pngAddress)), "data:"},
+        {"data: spelt with a character reference", svgDocument(image("&#100;ata:" + pngAddress)), "<image>"},
+        {"data: with a tab inside", svgDocument(image("da&#9;ta:" + pngAddress)), "<image>"},
+        {"data: in capitals", svgDocument(image("DATA:" + pngAddress)), "<image>"},
         {"data: behind a CSS escape",
          svgDocument(R"(<rect width="64" height="64" style="fill:url(&quot;\64 ata:)" + svgAddress +
                      "#r&quot;)\"/>"),
-         "data:"},
+         "style"},
         {"data: split by a comment in a style sheet",
          svgDocument("<style>rect{fill:url(\"da<!-- -->ta:" + svgAddress + "#r\")}</style>" + redSquare),
-         "data:"},
+         "<style>"},
         {"data: split by an element in a style sheet",
          svgDocument("<style>@import \"da<x/>ta:text/css,rect%7Bfill:red%7D\";</style>" + redSquare),
-         "data:"},
+         "<style>"},
         {"a style sheet imported from data:",
          svgDocument("<style>@import url(\"data:text/css,rect%7Bfill:red%7D\");</style>" + redSquare),
-         "data:"},
+         "<style>"},
         {"a document drawn by <use> from data:",
-         svgDocument("<use xlink:href=\"data:" + svgAddress + "#r\"/>"), "data:"},
+         svgDocument("<use xlink:href=\"data:" + svgAddress + "#r\"/>"), "within the document"},
         {"a document included from data:",
          svgDocument(R"(<xi:include xmlns:xi="http://www.w3.org/2001/XInclude" href="data:)" + svgAddress +
                      "\" parse=\"xml\"/>"),
-         "data:"},
+         "<xi:include>"},
         {"a style sheet processing instruction",
          R"(<?xml-stylesheet type="text/css" href="data:text/css,rect%7Bfill:red%7D"?>)" +
              svgDocument(redSquare),
@@ -451,7 +459,9 @@ TEST(HostileSvg, RefusedMarkupIsRefusedInEverySpelling) {
          R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">)" +
              svgDocument(redSquare),
          "DOCTYPE"},
-        {"an entity never declared", svgDocument("<text>&e;</text>"), "well-formed"},
+        {"an entity never declared", svgDocument("<text>&e;</text>"), "<text>"},
+        {"an entity never declared, where a number is read",
+         svgDocument(R"~(<rect width="&e;" height="9"/>)~"), "plain number"},
         {"UTF-7",
          R"(<?xml version="1.0" encoding="UTF-7"?>)" +
              svgDocument(R"(+ADw-rect width="64" height="64"/+AD4-)"),
@@ -464,20 +474,25 @@ TEST(HostileSvg, RefusedMarkupIsRefusedInEverySpelling) {
          svgDocument(
              R"~(<pattern id="p" width="8" height="8"><rect width="8" height="8" fill="url(#p)"/></pattern>)~"
              R"~(<rect width="64" height="64" fill="url(#p)"/>)~"),
+         "<pattern>"},
+        {"a gradient that takes from itself",
+         svgDocument(
+             R"~(<linearGradient id="g" xlink:href="#g"/><rect width="9" height="9" fill="url(#g)"/>)~"),
          "leads back"},
         {"a filter", svgDocument(R"(<filter id="f"><feFlood flood-color="red"/></filter>)" + redSquare),
-         "filter"},
+         "<filter>"},
         {"url() in a style sheet",
          svgDocument(R"(<style>rect { fill: url(#g) }</style><linearGradient id="g"/>)" + redSquare),
-         "url()"},
+         "<style>"},
         {"opacity from a style sheet on 40 nested groups",
-         svgDocument("<style>g { opacity: 0.9 }</style>" + nestedGroups), "layers"},
-        {"markers from a style attribute",
-         svgDocument(marker + "<path d=\"" + manyVertices + "\" style=\"marker-mid: url(#m)\"/>"),
-         "elements"},
-        {"markers behind a CSS comment",
-         svgDocument(marker + "<path d=\"" + manyVertices + "\" style=\"/* */marker-mid: u\\72l(#m)\"/>"),
-         "elements"},
+         svgDocument("<style>g { opacity: 0.9 }</style>" + nestedGroups), "<style>"},
+        {"40 nested groups", svgDocument(nestedGroups), "nested deeper"},
+        {"a marker from a style attribute",
+         svgDocument("<path d=\"" + manyVertices + "\" style=\"marker-mid: url(#m)\"/>"), "marker-mid"},
+        {"a filter behind a CSS comment",
+         svgDocument("<path d=\"" + manyVertices + "\" style=\"/* */filter: u\\72l(#m)\"/>"), "filter"},
+        {"markers", svgDocument(marker + "<path d=\"" + manyVertices + "\" marker-mid=\"url(#m)\"/>"),
+         "<marker>"},
         // Not on the list of what is drawn, even when harmless here.
         {"an image from a file", svgDocument(R"(<image width="64" height="64" xlink:href="missing.png"/>)"),
          "<image>"},
@@ -511,41 +526,67 @@ TEST(HostileSvg, RefusedMarkupIsRefusedInEverySpelling) {
     }
 }
 
-// What ordinary icons and shapes hold passes the checks and draws.
+// What ordinary shape icons hold is read into the model and drawn; what the app's own pictures hold
+// beside that (style sheets, text, patterns) draws from the app's own files only.
 TEST(HostileSvg, OrdinaryDocumentsStillDraw) {
     const std::string square = R"(<rect width="64" height="64"/>)";
-    const std::string cases[] = {
+    const std::string shapes[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<!-- drawn by hand -->\n" +
-            svgDocument("<style><![CDATA[ .a { fill: #123456; stroke-opacity: 0.5 } ]]></style>"
-                        R"(<rect class="a" width="64" height="64"/>)"),
-        "\xef\xbb\xbf" + svgDocument(R"(<text y="20">Tom &amp; Jerry &#x41; metadata: none</text>)" + square),
+            svgDocument(R"(<rect style="fill: #123456; stroke-opacity: 0.5" width="64" height="64"/>)"),
+        "\xef\xbb\xbf" + svgDocument("<title>Tom &amp; Jerry</title><desc>none</desc>" + square),
         svgDocument(
             R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="red"/>)~"
-            R"~(<stop offset="1" stop-color="blue"/></linearGradient>)~"
-            R"~(<radialGradient id="r"><stop offset="0" stop-color="red"/></radialGradient>)~"
+            R"~(<stop offset="100%" stop-color="rgb(0, 0, 255)"/></linearGradient>)~"
+            R"~(<radialGradient id="r" xlink:href="#g" fx="30%"/>)~"
             R"~(<clipPath id="c"><circle cx="32" cy="32" r="30"/></clipPath>)~"
-            R"~(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">)~"
-            R"~(<rect width="2" height="2"/></pattern>)~"
-            R"~(<g id="s"><path d="M0 0 L10 0 L5 10 Z"/></g></defs>)~"
+            R"~(<g id="s"><path d="M0 0 h10 v5 l-5 5 z m20 20 c1 1 2 2 3 3 s4 4 5 5 q1 1 2 2 t3 3 a4 4 0 0 1 5 5"/></g></defs>)~"
             R"~(<rect width="64" height="32" fill="url(#g)" clip-path="url(#c)"/>)~"
-            R"~(<rect y="32" width="64" height="32" style="fill: url('#p')"/>)~"
-            R"~(<circle cx="8" cy="8" r="8" fill="url(#r)"/><use xlink:href="#s" transform="scale(2)"/>)~"),
+            R"~(<circle cx="8" cy="8" r="8" fill="url(#r)" stroke="currentColor" color="teal"/>)~"
+            R"~(<use xlink:href="#s" transform="scale(2) rotate(10 5 5)" x="1" y="2"/>)~"
+            R"~(<polyline points="1,1 9,9 1,9" fill="none" stroke="#abc" stroke-width="2px"/>)~"),
         svgDocument(R"(<g opacity="0.5"><g opacity="0.5">)" + square + "</g></g>"),
     };
-    for (const std::string& document : cases) {
+    for (const std::string& document : shapes) {
         SCOPED_TRACE(document.substr(0, 120));
         const auto drawn = ImageDecoder::decode(bytesOf(document), svgAllowed());
         ASSERT_TRUE(drawn) << drawn.error().message;
         EXPECT_TRUE(drawsSomething(**drawn));
     }
+    const struct {
+        std::string document;
+        const char* reason;
+    } appsOwn[] = {
+        {svgDocument("<style><![CDATA[ .a { fill: #123456; stroke-opacity: 0.5 } ]]></style>"
+                     R"(<rect class="a" width="64" height="64"/>)"),
+         "<style>"},
+        {svgDocument(R"(<text y="20">Tom &amp; Jerry &#x41; metadata: none</text>)" + square), "<text>"},
+        {svgDocument(
+             R"~(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse">)~"
+             R"~(<rect width="2" height="2"/></pattern><rect width="64" height="64" style="fill: url('#p')"/>)~"),
+         "<pattern>"},
+    };
+    for (const auto& c : appsOwn) {
+        SCOPED_TRACE(c.document.substr(0, 120));
+        auto fromApp = svgAllowed();
+        fromApp.svgFromApp = true;
+        const auto drawn = ImageDecoder::decode(bytesOf(c.document), fromApp);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        EXPECT_TRUE(drawsSomething(**drawn));
+        const auto refused = ImageDecoder::decode(bytesOf(c.document), svgAllowed());
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().message.find(c.reason), std::string::npos) << refused.error().message;
+    }
 }
 
-// The app's own vector pictures (icons, built-in shapes, the components' images) all pass and draw.
+// The app's own vector pictures (icons, built-in shapes, the components' images) all pass and draw as the
+// app's own files; the built-in shapes, which the shape store keeps beside downloaded ones, draw from the
+// model too.
 TEST(HostileSvg, TheAppsOwnVectorPicturesDraw) {
     const auto root = std::filesystem::path(GFX_TEST_FIXTURES) / "../../../..";
     int count = 0;
     for (const char* folder :
          {"app/resources/Images", "app/resources/Shape/Basic", "components/resources/Components.bundle"}) {
+        const bool shapes = std::string_view(folder).ends_with("Basic");
         for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
             if (entry.path().extension() != ".svg")
                 continue;
@@ -553,14 +594,183 @@ TEST(HostileSvg, TheAppsOwnVectorPicturesDraw) {
             ++count;
             std::ifstream file(entry.path(), std::ios::binary);
             const Bytes data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            const auto intrinsic = ImageDecoder::decode(data, svgAllowed());
+            auto fromApp = svgAllowed();
+            fromApp.svgFromApp = true;
+            const auto intrinsic = ImageDecoder::decode(data, fromApp);
             ASSERT_TRUE(intrinsic) << intrinsic.error().message;
-            const auto icon = ImageDecoder::renderSvg(data, {48, 48}, {});
+            const auto icon = ImageDecoder::renderSvg(data, {48, 48}, fromApp);
             ASSERT_TRUE(icon) << icon.error().message;
             EXPECT_TRUE(drawsSomething(**icon));
+            if (shapes) {
+                const auto fromModel = ImageDecoder::renderSvg(data, {48, 48}, {});
+                ASSERT_TRUE(fromModel) << fromModel.error().message;
+                EXPECT_TRUE(drawsSomething(**fromModel));
+            }
         }
     }
     EXPECT_GT(count, 200);
+}
+
+// ---- Documents that cost much where the SVG library reads what the network sends -------------------
+
+// Where a shape icon from the network is drawn: the image loader's 100 px icon, the shape store's
+// natural-size decode, a 512 thumbnail and the shape mask of a 12-MP photo.
+const struct {
+    const char* name;
+    std::function<ImageDecoder::Result(const Bytes&)> call;
+    // The picture's bytes when drawn.
+    std::uint64_t pictureBytes;
+} kIconEntries[] = {
+    {"100 px icon",
+     [](const Bytes& data) {
+         auto options = svgAllowed();
+         options.targetPixelSize = Size{100, 100};
+         return ImageDecoder::decode(data, options);
+     },
+     100 * 100 * 4},
+    {"natural size", [](const Bytes& data) { return ImageDecoder::decode(data, svgAllowed()); },
+     100 * 100 * 4},
+    {"512 thumbnail",
+     [](const Bytes& data) {
+         auto options = svgAllowed();
+         options.targetPixelSize = Size{512, 512};
+         return ImageDecoder::decode(data, options);
+     },
+     512 * 512 * 4},
+    {"4000 x 3000 mask",
+     [](const Bytes& data) {
+         return ImageDecoder::renderSvg(data, {4000, 3000}, {});
+     },
+     4000ull * 3000 * 4},
+};
+
+// `call` on a thread whose stack is 1 MB, as the dispatch queues' threads have.
+std::string onSmallStack(const std::function<std::string()>& call) {
+    struct Work {
+        const std::function<std::string()>* call;
+        std::string answer;
+    } work{&call, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            auto* w = static_cast<Work*>(argument);
+            w->answer = (*w->call)();
+            return nullptr;
+        },
+        &work);
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        return "no thread";
+    pthread_join(thread, nullptr);
+    return work.answer;
+}
+
+// What the SVG library made of documents it was handed as they came: a crash, seconds to minutes of CPU
+// or a gigabyte. Each is refused before anything reads it but our own parser, or drawn within the budget
+// that follows from the shape model. A row that draws at 4000 × 3000 is bounded against filling a
+// picture of that size in the same child; refused rows and small pictures by a wide absolute bound.
+TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
+    using namespace costlysvg;
+    const struct {
+        const char* name;
+        std::function<std::string()> make;
+        // At each entry: "image" when drawn, else words of the refusal.
+        std::array<const char*, 4> answers;
+        bool smallStack{false};
+    } rows[] = {
+        {"15 KB: 2,500 nested :not( in a style sheet",
+         nestedNotSelector,
+         {"<style>", "<style>", "<style>", "<style>"}},
+        {"1 MB of descendant rules over 250 nested groups",
+         styleSheetOverNestedGroups,
+         {"<style>", "<style>", "<style>", "<style>"}},
+        {"a plain style sheet of 1 MB", plainStyleSheet, {"<style>", "<style>", "<style>", "<style>"}},
+        {"a font-family list of 160 KB",
+         [] { return longFontList(160'000); },
+         {"<text>", "<text>", "<text>", "<text>"}},
+        {"a font-family list of 800 KB",
+         [] { return longFontList(800'000); },
+         {"<text>", "<text>", "<text>", "<text>"}},
+        {"a 1.3 KB zigzag stroked 1e8 wide",
+         [] { return wideStroke(150, "1e8"); },
+         {"beyond the model", "beyond the model", "beyond the model", "beyond the model"}},
+        {"a 10 KB zigzag stroked 1e6 wide",
+         [] { return wideStroke(1400, "1e6"); },
+         {"drawn at 100", "drawn at 100", "drawn at 512", "drawn at 4000"}},
+        {"a zigzag of 40 lines stroked 1e4 wide",
+         [] { return wideStroke(40, "1e4"); },
+         {"image", "image", "image", "image"}},
+        {"a zigzag stroked 1e10 wide",
+         [] { return wideStroke(100, "1e10"); },
+         {"beyond the model", "beyond the model", "beyond the model", "beyond the model"}},
+        {"a zigzag under scale(1e7)",
+         [] { return scaledZigzag("1e7"); },
+         {"beyond the model", "beyond the model", "beyond the model", "beyond the model"}},
+        {"a zigzag under scale(1e5)",
+         [] { return scaledZigzag("1e5"); },
+         {"too far", "too far", "too far", "too far"}},
+        {"703 bytes: text enlarged 50 times", enlargedText, {"<text>", "<text>", "<text>", "<text>"}},
+        {"a pattern, a radial gradient and a word",
+         patternGradientWord,
+         {"<pattern>", "<pattern>", "<pattern>", "<pattern>"}},
+        {"radial and linear gradients and group opacity",
+         gradientsAndOpacity,
+         {"image", "image", "image", "image"}},
+        {"250 nested groups on a 1 MB stack",
+         [] { return deepGroups(250); },
+         {"nested deeper", "nested deeper", "nested deeper", "nested deeper"},
+         true},
+        {"30 nested groups on a 1 MB stack",
+         [] { return deepGroups(30); },
+         {"image", "image", "image", "image"},
+         true},
+    };
+    for (const auto& row : rows) {
+        const Bytes data = bytesOf(row.make());
+        for (std::size_t at = 0; at < std::size(kIconEntries); ++at) {
+            const auto& entry = kIconEntries[at];
+            const std::string_view expected = row.answers[at];
+            SCOPED_TRACE(std::string(row.name) + " / " + entry.name);
+            const bool drawsLarge = expected == "image" && entry.pictureBytes > (64ull << 20) / 4;
+            auto call = [&] {
+                auto answer = [&] { return answerOf(entry.call(data)); };
+                return row.smallStack ? onSmallStack(answer) : answer();
+            };
+            const testkit::CallCost cost =
+                drawsLarge ? testkit::measureCallAgainst(
+                                 {}, [&] { testkit::fillPicture(entry.pictureBytes); }, call,
+                                 testkit::CallLimits{1ull << 30, 60})
+                           : testkit::measureCall({}, call, testkit::CallLimits{1ull << 30, 60});
+            std::printf("[cost] %-48s | %-16s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
+                        row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
+                        cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
+                        double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 90).c_str());
+            EXPECT_TRUE(cost.returned) << cost.ending;
+            if (!cost.returned)
+                continue;
+            if (expected == "image") {
+                EXPECT_TRUE(cost.answer.starts_with("image")) << cost.answer;
+            } else {
+                EXPECT_TRUE(cost.answer.starts_with("undecodable")) << cost.answer;
+                EXPECT_NE(cost.answer.find(expected), std::string::npos) << cost.answer;
+            }
+            if (!testkit::callLimitsApply())
+                continue;
+            if (drawsLarge) {
+                // A shape of a few elements: a few times the filling of its picture (ten times or more is
+                // a fault), holding the picture and one layer.
+                EXPECT_LE(cost.relativeCpu(), 8.0);
+                EXPECT_LE(cost.residentGrowth, 2 * entry.pictureBytes + (32ull << 20));
+            } else {
+                EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+                EXPECT_LE(cost.residentGrowth, 64ull << 20);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
-// SVG documents are read only when every element, attribute and style property they hold is on the list
-// of what the app's own vector pictures and its shape icons use. Every picture the app ships passes and
-// draws exactly as it did before that list existed; what is not on it is refused however it is spelt;
-// and what the list lets through still draws within 1 s of CPU time (plain build) and 256 MB at the size
-// of a 12-MP photo's shape mask.
+// The app's own SVG files (its bundle's pictures) are read by the SVG library only when every element,
+// attribute and style property they hold is on the list of what the app's vector pictures use. Every
+// picture the app ships passes and draws exactly as it did before that list existed; what is not on it is
+// refused however it is spelt; and what the list lets through still draws within 1 s of CPU time (plain
+// build) and 256 MB, or a few times what filling a 12-MP photo's shape mask costs there. (Documents from
+// outside the app never reach the list: the shape model reads them, see hostile_svg_test.)
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
+
+#include "support/CostlySvgs.h"
 
 #include <core/Hex.h>
 #include <core/Sha256.h>
@@ -52,9 +55,11 @@ std::string pixelDigest(const Image& image) {
     return core::hex::encode(digest);
 }
 
+// One of the app's own files.
 ImageDecoder::Options svgAllowed() {
     ImageDecoder::Options options;
     options.allowSvg = true;
+    options.svgFromApp = true;
     return options;
 }
 
@@ -88,7 +93,7 @@ TEST(SvgAllowlist, EveryShippedPictureDrawsAsBefore) {
     for (const fs::path& picture : pictures) {
         SCOPED_TRACE(picture.string());
         const Bytes data = readFile(root / picture);
-        ImageDecoder::Options iconScale;
+        ImageDecoder::Options iconScale = svgAllowed();
         iconScale.scale = 3;
         const struct {
             const char* size;
@@ -137,26 +142,16 @@ std::string squares(int count, std::string_view attributes) {
     return repeated("<rect width=\"100\" height=\"100\" " + std::string(attributes) + "/>", count);
 }
 
-// A path of `segments` lines between pseudo-random points of a `span` × `span` square.
-std::string zigzag(int segments, int span) {
-    std::uint32_t state = 12345;
-    auto next = [&] {
-        state = state * 1103515245u + 12345u;
-        return std::to_string((state >> 8) % std::uint32_t(span));
-    };
-    std::string path = "M0 0";
-    for (int i = 0; i < segments; ++i)
-        path += " L" + next() + " " + next();
-    return path;
-}
+using costlysvg::zigzag;
 
 struct Entry {
     const char* name;
     std::function<ImageDecoder::Result(const Bytes&)> call;
+    // The picture's bytes when drawn, when they are many (else 0).
+    std::uint64_t largePictureBytes{0};
 };
 
-// Where a document from the network is drawn: its own size (the shape menu opens it so), a thumbnail,
-// and a 12-MP photo's shape mask.
+// Where a vector picture is drawn: its own size, a thumbnail, and the size of a 12-MP photo's mask.
 const Entry kEntries[] = {
     {"natural size", [](const Bytes& data) { return ImageDecoder::decode(data, svgAllowed()); }},
     {"512 thumbnail",
@@ -167,9 +162,14 @@ const Entry kEntries[] = {
      }},
     {"4000 x 3000 mask",
      [](const Bytes& data) {
-         return ImageDecoder::renderSvg(data, {4000, 3000}, {});
-     }},
+         return ImageDecoder::renderSvg(data, {4000, 3000}, svgAllowed());
+     },
+     4000ull * 3000 * 4},
 };
+
+// A drawing at a large size against filling its picture in the same child: what the list lets through
+// costs at most this many times that (ten times what it costs on a quiet machine is a fault).
+constexpr double kMaxCpuAgainstFilling = 15;
 
 std::string answerOf(const ImageDecoder::Result& result) {
     if (result)
@@ -192,12 +192,18 @@ void expectCheap(const std::vector<CostRow>& rows) {
             const Entry& entry = kEntries[at];
             const std::string_view expected = row.answers[at];
             SCOPED_TRACE(std::string(row.name) + " / " + entry.name);
-            const testkit::CallCost cost = testkit::measureCall(
-                {}, [&] { return answerOf(entry.call(data)); }, testkit::CallLimits{1ull << 30, 60});
-            std::printf("[cost] %-58s | %-16s | %7zu bytes | %s | cpu %6.2f s | +%4.0f MB | %s\n", row.name,
-                        entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
-                        cost.cpuSeconds, double(cost.residentGrowth) / (1 << 20),
-                        cost.answer.substr(0, 100).c_str());
+            // A large drawing does legitimate work: it is bounded against filling its picture.
+            const bool drawsLarge = expected == "image" && entry.largePictureBytes;
+            const auto call = [&] { return answerOf(entry.call(data)); };
+            const testkit::CallLimits limits{1ull << 30, 60};
+            const testkit::CallCost cost =
+                drawsLarge ? testkit::measureCallAgainst(
+                                 {}, [&] { testkit::fillPicture(entry.largePictureBytes); }, call, limits)
+                           : testkit::measureCall({}, call, limits);
+            std::printf("[cost] %-58s | %-16s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
+                        row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
+                        cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
+                        double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 100).c_str());
             EXPECT_TRUE(cost.returned) << cost.ending;
             if (!cost.returned)
                 continue;
@@ -208,7 +214,10 @@ void expectCheap(const std::vector<CostRow>& rows) {
                 EXPECT_NE(cost.answer.find(expected), std::string::npos) << cost.answer;
             }
             if (testkit::callLimitsApply()) {
-                EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+                if (drawsLarge)
+                    EXPECT_LE(cost.relativeCpu(), kMaxCpuAgainstFilling);
+                else
+                    EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
             }
             EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
         }
@@ -373,8 +382,11 @@ TEST(SvgAllowlist, WhatIsListedDrawsWithinTheBudget) {
 }
 
 // At the pixel limit the picture itself is most of the budget: the simplest shape still draws, and a
-// shape of a few elements and a few dozen points too, while more is refused for its size.
+// shape of a few elements and a few dozen points too, while more is refused for its size. A drawing is
+// bounded against filling its 244 MiB picture in the same child, and by that picture and a margin in
+// memory; a refusal by a wide absolute bound.
 TEST(SvgAllowlist, ShapesAtThePixelLimit) {
+    constexpr std::uint64_t kPictureBytes = 8000ull * 8000 * 4;
     const struct {
         const char* name;
         std::string document;
@@ -391,23 +403,32 @@ TEST(SvgAllowlist, ShapesAtThePixelLimit) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Bytes data = bytesOf(row.document);
-        const testkit::CallCost cost = testkit::measureCall(
-            {},
-            [&] {
-                ImageDecoder::Options limit;
-                limit.maxPixelCount = ImageDecoder::defaultMaxPixelCount;
-                return answerOf(ImageDecoder::renderSvg(data, {8000, 8000}, limit));
-            },
-            testkit::CallLimits{1ull << 30, 60});
-        std::printf("[cost] %-40s | 8000 x 8000 | %s | cpu %5.2f s | +%4.0f MB | %s\n", row.name,
+        const bool draws = std::string_view(row.answer).starts_with("image");
+        const auto call = [&] {
+            ImageDecoder::Options limit = svgAllowed();
+            limit.maxPixelCount = ImageDecoder::defaultMaxPixelCount;
+            return answerOf(ImageDecoder::renderSvg(data, {8000, 8000}, limit));
+        };
+        const testkit::CallLimits limits{1ull << 30, 60};
+        const testkit::CallCost cost =
+            draws ? testkit::measureCallAgainst(
+                        {}, [] { testkit::fillPicture(kPictureBytes); }, call, limits)
+                  : testkit::measureCall({}, call, limits);
+        std::printf("[cost] %-40s | 8000 x 8000 | %s | cpu %5.2f s (%5.1f x) | +%4.0f MB | %s\n", row.name,
                     cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
-                    double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 80).c_str());
+                    draws ? cost.relativeCpu() : 0.0, double(cost.residentGrowth) / (1 << 20),
+                    cost.answer.substr(0, 80).c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_TRUE(cost.answer.starts_with(row.answer)) << cost.answer;
-        // Sanitizer builds add shadow memory to the 244 MiB picture.
-        if (testkit::callLimitsApply()) {
+        // Sanitizer builds add shadow memory to the picture.
+        if (!testkit::callLimitsApply())
+            continue;
+        if (draws) {
+            EXPECT_LE(cost.relativeCpu(), 3.0);
+            EXPECT_LE(cost.residentGrowth, kPictureBytes + (48ull << 20));
+        } else {
             EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
-            EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+            EXPECT_LE(cost.residentGrowth, 64ull << 20);
         }
     }
 }

@@ -42,6 +42,14 @@ std::string cacheKey(const std::string& asset, const std::optional<gfx::Size>& t
            (mode == ImageContentMode::AspectFill ? "|fill" : "|fit");
 }
 
+// A decode's error names the file; what a caller shows or logs of it names the photo instead.
+core::Error withoutPath(core::Error error, const std::filesystem::path& file) {
+    for (const std::string& named : {"the file " + file.string(), file.string()})
+        for (auto at = error.message.find(named); at != std::string::npos; at = error.message.find(named, at))
+            error.message.replace(at, named.size(), "the photo");
+    return error;
+}
+
 std::size_t bytesOf(const gfx::Image& image) {
     return std::size_t(image.bytesPerRow()) * std::size_t(image.pixelHeight());
 }
@@ -159,7 +167,7 @@ private:
         auto image = decode(*file, job->target, job->mode);
         if (!image) {
             ImageResultInfo info;
-            info.error = image.error();
+            info.error = withoutPath(image.error(), *file);
             deliver(job, nullptr, info, true);
             return;
         }

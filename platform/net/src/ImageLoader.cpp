@@ -89,7 +89,8 @@ void ImageLoadHandle::Loader::cancel(std::uint64_t id) {
 }
 
 void ImageLoadHandle::Loader::finish(const std::string& key, const std::string& url,
-                                     std::shared_ptr<gfx::Image> image, std::optional<HttpError> error) {
+                                     std::shared_ptr<gfx::Image> image, std::optional<HttpError> error,
+                                     ImageLoader::CacheType cacheType) {
     auto download = downloads.find(key);
     if (download == downloads.end())
         return;
@@ -97,7 +98,7 @@ void ImageLoadHandle::Loader::finish(const std::string& key, const std::string& 
     downloads.erase(download);
     if (image)
         memory.store(key, image);
-    ImageLoader::Result result{image, ImageLoader::CacheType::None, std::move(error), url};
+    ImageLoader::Result result{image, cacheType, std::move(error), url};
     for (auto& waiter : waiters) {
         urlOfWaiter.erase(waiter.id);
         if (waiter.completion)
@@ -166,6 +167,17 @@ ImageLoadHandle ImageLoader::load(std::string_view text, const LoadOptions& opti
             completion(Result{image, CacheType::Memory, std::nullopt, *url});
         return {};
     }
+    // A vector picture costs what drawing it does, whatever its file's size: a cached one is read and
+    // drawn on the loader's queue, and the load completes in a later turn of the main queue.
+    if (options.allowSvg && m_loader->disk.contains(keys.disk)) {
+        std::uint64_t id = m_loader->nextWaiter++;
+        m_loader->urlOfWaiter.emplace(id, keys.memory);
+        const bool started = m_loader->downloads.count(keys.memory) > 0;
+        m_loader->downloads[keys.memory].waiters.push_back({id, std::move(completion)});
+        if (!started)
+            startCachedDecode(*url, keys, options);
+        return ImageLoadHandle(m_loader, id);
+    }
     if (auto bytes = m_loader->disk.data(keys.disk)) {
         if (auto decoded = decodeImage(*bytes, m_loader->configuration.maxPixelCount, Decoding(options))) {
             auto image = *decoded;
@@ -185,6 +197,38 @@ ImageLoadHandle ImageLoader::load(std::string_view text, const LoadOptions& opti
     if (!started)
         startDownload(*url, keys, options);
     return ImageLoadHandle(m_loader, id);
+}
+
+void ImageLoader::startCachedDecode(const std::string& url, const Keys& keys, const LoadOptions& options) {
+    std::weak_ptr<ImageLoadHandle::Loader> weak = m_loader;
+    core::DispatchQueue::global().async(
+        [this, weak, work = m_loader->backgroundWork, url, keys, options, decoding = Decoding(options)] {
+            // Declared before `loader`, so the loader is let go before the work counts as ended.
+            auto token = ImageLoadHandle::Loader::BackgroundWork::begin(work);
+            if (!token)
+                return;
+            auto loader = weak.lock();
+            if (!loader)
+                return;
+            std::shared_ptr<gfx::Image> image;
+            if (auto bytes = loader->disk.data(keys.disk))
+                image = decodeImage(*bytes, loader->configuration.maxPixelCount, decoding).valueOr(nullptr);
+            core::DispatchQueue::main().async([this, weak, url, keys, options, image = std::move(image)] {
+                auto loader = weak.lock();
+                if (!loader)
+                    return;
+                if (image) {
+                    loader->memory.store(keys.memory, image);
+                    loader->finish(keys.memory, url, image, std::nullopt, CacheType::Disk);
+                    return;
+                }
+                // A damaged file is dropped and fetched again, for the loads still waiting. (The loader
+                // empties its table of waiting loads when it goes, so one waits only while it lives.)
+                loader->disk.remove(keys.disk);
+                if (loader->downloads.count(keys.memory) > 0)
+                    startDownload(url, keys, options);
+            });
+        });
 }
 
 void ImageLoader::startDownload(const std::string& url, const Keys& keys, const LoadOptions& loadOptions) {

@@ -71,10 +71,11 @@ struct ImageLoadHandle::Loader {
 
     // Main thread.
     void cancel(std::uint64_t id);
-    // Main thread: hands the outcome of the download of `url` to every waiter of `key` (the
-    // memory cache's name for the image).
+    // Main thread: hands the outcome of the download of `url` (or of the decode of its cached file) to
+    // every waiter of `key` (the memory cache's name for the image).
     void finish(const std::string& key, const std::string& url, std::shared_ptr<gfx::Image> image,
-                std::optional<HttpError> error);
+                std::optional<HttpError> error,
+                ImageLoader::CacheType cacheType = ImageLoader::CacheType::None);
 
     const ImageLoader::Configuration configuration;
     ImageMemoryCache memory;

@@ -100,8 +100,10 @@ std::shared_ptr<gfx::Image> load(std::string_view name, const core::Bundle& bund
         return nullptr;
     gfx::ImageDecoder::Options options;
     options.scale = variant->scale;
-    // The asset catalogue's own vector pictures are drawn; SVG text in a raster file is not.
+    // The asset catalogue's own vector pictures are drawn, as the app's own files; SVG text in a raster
+    // file is not.
     options.allowSvg = variant->path.extension() == ".svg";
+    options.svgFromApp = options.allowSvg;
     auto decoded = gfx::ImageDecoder::decodeFile(variant->path, options);
     if (!decoded) {
         core::Logger::error("image asset " + variant->path.string() +

@@ -16,7 +16,8 @@ class Image;
 
 namespace cutout {
 
-// The source of one shape: an SVG file's bytes, known to render, with the picture's natural size.
+// The source of one shape: an SVG file's bytes, known to render, with the picture's natural size. The
+// shape model reads the bytes each time the shape is drawn; the SVG library reads only what it writes.
 // A value; any thread.
 class SVGDocument {
 public:
@@ -27,7 +28,8 @@ public:
     static constexpr std::uint64_t maxNaturalPixels = 16'000'000;
 
     // The file's document; none when it is missing, larger than maxBytes, not SVG, larger than
-    // maxNaturalPixels, refused by the SVG checks or renders nothing.
+    // maxNaturalPixels, refused by the shape model (a shape store file counts as coming from the network,
+    // built-in shapes included) or renders nothing.
     static std::optional<SVGDocument> open(const std::filesystem::path& path);
     // The same for bytes in memory.
     static std::optional<SVGDocument> fromData(std::string bytes);

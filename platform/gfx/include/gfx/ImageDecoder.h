@@ -24,15 +24,20 @@ class Image;
 // are allocated as they are decoded. What a few bytes can still fill, up to the limit: a lossless WebP
 // (its coding spends no bits on a plain picture) and a JPEG whose data ends early (grey from there,
 // unless `requireComplete`). For JPEG the limit also holds for the stored picture of a multi-scan
-// (progressive) file, whose coefficients are all kept, and within 4 times for one decoded at a scale.
+// (progressive) file, whose coefficients are all kept (at most 3 bytes a pixel of the limit, what a 4:2:0
+// colour picture at the limit needs), and within 4 times for one decoded at a scale.
 // The scans of a multi-scan JPEG are held to a budget of work, whatever the picture's size: a scan costs,
 // for each block it covers, 40 and one for each coefficient of its band (1 for a DC scan, 63 for the AC
-// coefficients 1 to 63), and 16,384 for starting it; turning the coefficients into pixels costs 256 a
-// block of the picture; together at most 400 × 2^20. That admits a grey 4000 × 4000 picture of 33 scans
-// (a grey 8000 × 8000 one of three DC scans, or of a DC scan and one refinement of coefficients 1 to 63),
-// and the most it admits decodes within a second of CPU. The scans are counted from their headers before
-// anything is allocated, following the markers as the decoder does; a file whose markers stop that count
-// is held to the same budget scan by scan. A failure comes back as an error
+// coefficients 1 to 63), and 131,072 for starting it (more than starting one costs, so that no picture,
+// however small, comes in tens of thousands of scans); turning the coefficients into pixels costs 256 a
+// block of the picture; together at most 1200 × 2^20. That admits libjpeg's standard progression, and the
+// scan scripts of other common encoders (even with every component refined in two steps), for colour and
+// grey photos at every size up to the pixel limit, full and at a target size; over a grey 8000 × 8000
+// picture it admits at most 24 DC scans, or a DC scan and 9 refinements of coefficients 1 to 63. The most
+// it admits costs at most 1.5 times what libjpeg-turbo itself takes to decode a standard progressive
+// 64-MP colour photo, measured in the same run (bench/jpeg_scan_budget_bench.cpp). The scans are counted
+// from their headers before anything is allocated, following the markers as the decoder does; a file
+// whose markers stop that count is held to the same budget scan by scan. A failure comes back as an error
 // saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
 // "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
 // is applied to the pixels, so decoded images are always oriented Up.
@@ -97,6 +102,13 @@ public:
         // long text or paths, or too much drawing for the size asked) fails as "undecodable", saying
         // why, before the SVG library reads it (or, for the size, draws it).
         bool allowSvg{false};
+        // Whether SVG data is one of the app's own files (its bundle's pictures): the SVG library reads it
+        // as it is, after the checks above. Any other SVG (a shape from the shape store, an image-loader
+        // reply) is read by the app's own parser into the model of a shape icon (paths and basic shapes,
+        // groups, <use>, linear and radial gradients, clip paths, fill, stroke, opacity, transforms; no
+        // style sheets, text or anything else), priced from that model at the size asked, and written out
+        // afresh: the SVG library never reads a byte of it.
+        bool svgFromApp{false};
     };
 
     struct Frame {
@@ -116,8 +128,9 @@ public:
     static Result decode(std::span<const std::uint8_t> data, const Options& options);
     static Result decode(std::span<const std::uint8_t> data) { return decode(data, Options{}); }
     // Reads the file, up to kMaxFileBytesPerPixel bytes per pixel of the options' limit; a larger file is
-    // refused ("too-large-file") without being read. A JPEG is read no further than its end-of-image
-    // marker: data after it (a phone's video, a maker's trailer) costs nothing.
+    // refused ("too-large-file") without being read. A JPEG is read a block at a time as its decoder asks
+    // for it, no further than its end-of-image marker: data after it (a phone's video, a maker's trailer)
+    // costs nothing, and what stands before it (fill bytes, segments) is never held whole.
     static Result decodeFile(const std::filesystem::path& path, const Options& options);
     static Result decodeFile(const std::filesystem::path& path) { return decodeFile(path, Options{}); }
 
@@ -125,13 +138,18 @@ public:
 
     // What an image file is, read from its header without decoding: the type, the displayed (upright)
     // size in pixels and, for JPEG, the EXIF metadata. PNG, JPEG, WebP and GIF only; a file whose header
-    // does not parse or whose end is missing (a truncated copy) fails. What is read: the first 4 KB, a
-    // JPEG's segments up to its frame header (64 KB at a time, its EXIF block whole) and the last 64 bytes,
-    // where a whole file's end mark (JPEG's end-of-image marker, PNG's IEND chunk, GIF's trailer) usually
-    // is. When data follows the end mark, as phones append a video or a maker's trailer to a photo, the
-    // file's structure (a JPEG's segments and scan data, a PNG's chunks, a GIF's blocks) is walked from the
-    // start to the first end mark, 64 KB at a time and never further than kMaxFileBytesPerPixel ×
-    // defaultMaxPixelCount bytes (192 MB, the largest file a decode at the default limit reads).
+    // does not parse or whose end is missing (a truncated copy) fails, and so does a JPEG that a decode at
+    // the default pixel limit refuses at any target size ("too-large": its stored size, a multi-scan
+    // picture's coefficients or its scans' work). What is read, with the kernel's read-ahead off: the
+    // first 4 KB, a JPEG's segments up to its first scan header (its EXIF block whole) and the last 64
+    // bytes, where a whole file's end mark (JPEG's end-of-image marker, PNG's IEND chunk, GIF's trailer)
+    // usually is. When data follows a JPEG's end mark, as phones append a video, the 2 bytes before where
+    // its XMP block says the appended data starts (the container's item lengths, or the video's offset
+    // from the end). The file's structure (a JPEG's segments and scan data, a PNG's chunks, a GIF's
+    // blocks) is walked from the start to the first end mark, 256 KB at a time with read-ahead on and
+    // never further than kMaxFileBytesPerPixel × defaultMaxPixelCount bytes (192 MB, the largest file a
+    // decode at the default limit reads), only for a multi-scan JPEG (whose scan headers are counted) and
+    // where nothing of the above finds the end mark.
     struct Probe {
         Type type{Type::Unknown};
         Size pixelSize;
@@ -147,7 +165,7 @@ public:
                                                               const Options& options);
 
     // Renders an SVG document scaled to fit `size` points at `scale`. External references (files,
-    // URLs) are never loaded; the document is checked as for `allowSvg` first.
+    // URLs) are never loaded; the document is read as for `allowSvg` (and `svgFromApp`) first.
     static Result renderSvg(std::span<const std::uint8_t> data, Size size, const Options& options);
 };
 

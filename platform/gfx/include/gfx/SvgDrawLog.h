@@ -6,18 +6,22 @@
 
 namespace gfx {
 
-// A seam for tests: every check of an SVG document and every drawing of one is reported, on the thread
-// that does it, to the observer installed here (none by default). Any thread.
+// A seam for tests: every check of an SVG document, every hand-over of text to the SVG library and every
+// drawing is reported, on the thread that does it, to the observer installed here (none by default). Any
+// thread.
 class SvgDrawLog {
 public:
-    enum class Step { Check, Draw };
+    enum class Step { Check, Load, Draw };
     struct Event {
         Step step;
-        // The document, for the duration of the report.
+        // The document asked for, for the duration of the report.
         std::span<const std::uint8_t> document;
-        // The pixels drawn (none for a check).
+        // The pixels drawn (none for a check or a load).
         std::uint64_t width{0};
         std::uint64_t height{0};
+        // What the SVG library is given to read (a load only): the document itself when it is one of the
+        // app's own, else what the shape model wrote of it.
+        std::span<const std::uint8_t> libraryInput{};
     };
     using Observer = std::function<void(const Event&)>;
 

@@ -26,11 +26,13 @@ class HttpClient;
 // the downloaded files on disk.
 //
 // A load looks in the memory cache, then reads the disk cache synchronously (so a cached picture is
-// in place at once), and only then downloads. Downloads of one address are shared by every caller
-// waiting for it; a reply that is not 2xx, or that does not decode, is a failure and is not cached.
-// Addresses that are not valid URLs are percent-encoded first (httpURLFromString). Loads and their
-// completions belong to the main thread; cache hits and refusals complete inside the call, downloads
-// in a later turn of the main queue. Cancelled loads never complete.
+// in place at once), and only then downloads. Loads that allow SVG are the exception: what a vector
+// picture costs to draw does not follow from its file's size, so its cached file is read and drawn on the
+// loader's queue and the load completes in a later turn of the main queue. Downloads of one address are
+// shared by every caller waiting for it; a reply that is not 2xx, or that does not decode, is a failure and
+// is not cached. Addresses that are not valid URLs are percent-encoded first (httpURLFromString). Loads and
+// their completions belong to the main thread; cache hits (but a vector picture's cached file) and refusals
+// complete inside the call, downloads in a later turn of the main queue. Cancelled loads never complete.
 class ImageLoader {
 public:
     enum class CacheType { None, Memory, Disk };
@@ -127,6 +129,9 @@ private:
 
     struct Keys;
     void startDownload(const std::string& url, const Keys& keys, const LoadOptions& options);
+    // Reads and decodes the cached file of a vector picture off the main thread; a file that does not
+    // decode is dropped and downloaded again.
+    void startCachedDecode(const std::string& url, const Keys& keys, const LoadOptions& options);
     // Asks again about the cached picture unless it is still fresh; `target` gets the new picture
     // when there is one and it still waits for this load (`generation`).
     void revalidate(const std::string& url, const Keys& keys, const LoadOptions& options,

@@ -1,0 +1,220 @@
+// Documents from outside the app reach the SVG library only as what the shape model wrote of them: the
+// library's load receives the writer's text, never the document's own bytes, and nothing at all for a
+// document the model refuses. The writer's text reads back into the same model, and the built-in shapes
+// (kept in the shape store beside downloaded ones, so drawn from the model) give the pixels the app's own
+// path gives, within one level a channel.
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/SvgDrawLog.h>
+
+#include "SvgModelReader.h"
+#include "SvgModelWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace gfx;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::string textOf(std::span<const std::uint8_t> bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// What the seam reports while it lives: each load's library input, and each step.
+class Loads {
+public:
+    Loads() {
+        SvgDrawLog::setObserver([this](const SvgDrawLog::Event& event) {
+            const std::lock_guard lock(m_mutex);
+            m_steps.push_back(event.step);
+            if (event.step == SvgDrawLog::Step::Load)
+                m_inputs.push_back(textOf(event.libraryInput));
+        });
+    }
+    ~Loads() { SvgDrawLog::setObserver({}); }
+    Loads(const Loads&) = delete;
+    Loads& operator=(const Loads&) = delete;
+
+    std::vector<std::string> inputs() const {
+        const std::lock_guard lock(m_mutex);
+        return m_inputs;
+    }
+    std::vector<SvgDrawLog::Step> steps() const {
+        const std::lock_guard lock(m_mutex);
+        return m_steps;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_inputs;
+    std::vector<SvgDrawLog::Step> m_steps;
+};
+
+const std::string kIcon =
+    R"~(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+    R"~(width="100" height="100" viewBox="0 0 100 100"><!-- a comment the library never sees -->)~"
+    R"~(<defs><linearGradient id="g" x2="100%"><stop offset="0" stop-color="red"/><stop offset="1" )~"
+    R"~(stop-color="#00f"/></linearGradient><path id="p" d="M10 10 h30 v30 z"/></defs>)~"
+    R"~(<g style="fill: url(#g); stroke: black" transform="translate(5 5)"><circle cx="50" cy="50" r="40"/>)~"
+    R"~(<use xlink:href="#p" x="20"/></g></svg>)~";
+
+ImageDecoder::Options allowed(bool fromApp) {
+    ImageDecoder::Options options;
+    options.allowSvg = true;
+    options.svgFromApp = fromApp;
+    return options;
+}
+
+TEST(SvgModel, TheLibraryReadsOnlyWhatTheWriterWrote) {
+    const Bytes data = bytesOf(kIcon);
+    const auto model = codec::SvgModelReader::read(data).model;
+    ASSERT_TRUE(model);
+    const std::string written = codec::SvgModelWriter::write(*model);
+    const struct {
+        const char* entry;
+        std::function<ImageDecoder::Result()> call;
+    } entries[] = {
+        {"decode", [&] { return ImageDecoder::decode(data, allowed(false)); }},
+        {"thumbnail",
+         [&] {
+             auto options = allowed(false);
+             options.targetPixelSize = Size{512, 512};
+             return ImageDecoder::decode(data, options);
+         }},
+        {"renderSvg",
+         [&] {
+             return ImageDecoder::renderSvg(data, {64, 64}, {});
+         }},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.entry);
+        const Loads loads;
+        const auto drawn = entry.call();
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        const auto inputs = loads.inputs();
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs.front(), written);
+        EXPECT_EQ(inputs.front().find("comment"), std::string::npos);
+        EXPECT_EQ(inputs.front().find("<use"), std::string::npos);
+        EXPECT_EQ(loads.steps(),
+                  (std::vector{SvgDrawLog::Step::Check, SvgDrawLog::Step::Load, SvgDrawLog::Step::Draw}));
+    }
+    // The app's own file is read as it is.
+    const Loads loads;
+    ASSERT_TRUE(ImageDecoder::decode(data, allowed(true)));
+    EXPECT_EQ(loads.inputs(), std::vector{kIcon});
+}
+
+TEST(SvgModel, ARefusedDocumentNeverReachesTheLibrary) {
+    const std::string refused[] = {
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><style>rect{fill:red}</style></svg>)~",
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><text>a</text></svg>)~",
+        // Refused for its size only: no load either.
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="7999" height="7999" viewBox="0 0 9 9">)~" +
+            [] {
+                std::string discs;
+                for (int i = 0; i < 100; ++i)
+                    discs += R"~(<circle cx="4" cy="4" r="4"/>)~";
+                return discs;
+            }() +
+            "</svg>",
+    };
+    for (const auto& document : refused) {
+        SCOPED_TRACE(document);
+        const Loads loads;
+        EXPECT_FALSE(ImageDecoder::decode(bytesOf(document), allowed(false)));
+        EXPECT_FALSE(ImageDecoder::renderSvg(bytesOf(document), {4000, 3000}, {}));
+        EXPECT_TRUE(loads.inputs().empty());
+    }
+}
+
+// The writer's text is a document the model reads again, to the same text: nothing is lost or added.
+TEST(SvgModel, TheWrittenDocumentReadsBackTheSame) {
+    const fs::path shapes = fs::path(GFX_TEST_FIXTURES) / "../../../../app/resources/Shape/Basic";
+    std::vector<Bytes> documents{
+        bytesOf(kIcon),
+        // Paints and clip paths that reach no shape: the model holds none of them.
+        bytesOf(
+            R"~(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><defs><linearGradient id="g">)~"
+            R"~(<stop offset="1"/></linearGradient><clipPath id="c"><rect width="1" height="1"/></clipPath>)~"
+            R"~(</defs><g fill="url(#g)" stroke="url(#g)"/><use clip-path="url(#c)"/></svg>)~"),
+    };
+    for (const auto& entry : fs::directory_iterator(shapes))
+        documents.push_back(readFile(entry.path()));
+    for (const Bytes& document : documents) {
+        const auto first = codec::SvgModelReader::read(document);
+        ASSERT_TRUE(first.model) << first.refusal;
+        const std::string written = codec::SvgModelWriter::write(*first.model);
+        EXPECT_EQ(first.model->gradients.size(), written.find("url(#g0)") != std::string::npos ? 1u : 0u);
+        const auto again = codec::SvgModelReader::read(bytesOf(written));
+        ASSERT_TRUE(again.model) << again.refusal << "\n" << written;
+        EXPECT_EQ(codec::SvgModelWriter::write(*again.model), written);
+    }
+}
+
+// The largest difference of any channel between two premultiplied BGRA pictures of one size.
+int largestDifference(const Image& a, const Image& b) {
+    const auto left = a.converted(Image::Format::BGRA8Premultiplied);
+    const auto right = b.converted(Image::Format::BGRA8Premultiplied);
+    EXPECT_EQ(left->pixelWidth(), right->pixelWidth());
+    EXPECT_EQ(left->pixelHeight(), right->pixelHeight());
+    int largest = 0;
+    for (int y = 0; y < std::min(left->pixelHeight(), right->pixelHeight()); ++y)
+        for (int x = 0; x < std::min(left->bytesPerRow(), right->bytesPerRow()); ++x)
+            largest = std::max(largest, std::abs(int(left->row(y)[x]) - int(right->row(y)[x])));
+    return largest;
+}
+
+TEST(SvgModel, BuiltInShapesDrawAsTheAppsOwnFiles) {
+    const fs::path shapes = fs::path(GFX_TEST_FIXTURES) / "../../../../app/resources/Shape/Basic";
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(shapes)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++count;
+        const Bytes data = readFile(entry.path());
+        ImageDecoder::Options icon = allowed(true), iconFromModel = allowed(false);
+        icon.scale = iconFromModel.scale = 3;
+        const struct {
+            const char* size;
+            ImageDecoder::Result app;
+            ImageDecoder::Result model;
+        } drawings[] = {
+            {"natural", ImageDecoder::decode(data, allowed(true)),
+             ImageDecoder::decode(data, allowed(false))},
+            {"icon", ImageDecoder::renderSvg(data, {48, 48}, icon),
+             ImageDecoder::renderSvg(data, {48, 48}, iconFromModel)},
+            {"mask", ImageDecoder::renderSvg(data, {1200, 900}, allowed(true)),
+             ImageDecoder::renderSvg(data, {1200, 900}, {})},
+        };
+        for (const auto& drawing : drawings) {
+            SCOPED_TRACE(drawing.size);
+            ASSERT_TRUE(drawing.app) << drawing.app.error().message;
+            ASSERT_TRUE(drawing.model) << drawing.model.error().message;
+            EXPECT_LE(largestDifference(**drawing.app, **drawing.model), 1);
+        }
+    }
+    EXPECT_EQ(count, 32);
+}
+
+} // namespace
