@@ -2,6 +2,7 @@
 #include "support/ProgramWindow.h"
 #include "support/Xvfb.h"
 
+#include <testkit/Patience.h>
 #include <testkit/Pixels.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -14,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -208,6 +212,23 @@ bool tapUntilLogged(hometest::ProgramWindow& window, gfx::Point at, const Window
     return false;
 }
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// How many times its own CPU time a busy thread takes on this machine just now, over 100 ms of CPU: 1 when
+// a core is free for it, more when other processes share the cores (and slow a program's ending alike).
+double contention() {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    volatile unsigned sink = 0;
+    while (threadCpuSeconds() - cpuStart < 0.1)
+        sink = sink + 1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 0.1;
+}
+
 // Closing the window while the automatic cut-out runs ends the program at once and cleanly: the run is
 // abandoned (the networks cannot be stopped inside a layer, and nothing is being saved).
 TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
@@ -239,9 +260,19 @@ TEST_F(CorvaneWindow, ClosingTheWindowWhileACutoutRunsEndsTheProgramAtOnce) {
     // longer than this, while the request waits for it).
     program.waitForLog("init done!", 60s);
 
+    // At once: within a second where a core is free for each of its threads, and within 0.4 s for each
+    // time other processes slow a busy thread here (measured once the program has gone, so that its own
+    // threads do not count). Its ending takes 0.04-0.2 s for each; waiting for the mask run takes 0.5-1 s
+    // for each, or 1.2 s and more on an idle machine.
     window->requestClose();
-    const auto status = program.waitForEnd(1s);
-    ASSERT_TRUE(status) << "still running 1 s after the close";
+    const auto closed = std::chrono::steady_clock::now();
+    const auto status = program.waitForEnd(std::chrono::duration<double>(testkit::kPatienceSeconds));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+    const double slowdown = std::max(1.0, contention());
+    std::printf("ended %.2f s after the close; a busy thread is slowed %.2f times here\n", took, slowdown);
+    ASSERT_TRUE(status) << "still running " << testkit::kPatienceSeconds << " s after the close";
+    EXPECT_LE(took, std::max(1.0, 0.4 * slowdown))
+        << "ended " << took << " s after the close; a busy thread is slowed " << slowdown << " times here";
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "; the log's end:\n"
                                     << program.logEnd();
     EXPECT_EQ(WEXITSTATUS(*status), 0);

@@ -36,8 +36,8 @@ namespace {
 
 // A refused or cheap row costs hundredths of a second.
 constexpr double kMaxCpuSeconds = 1.0;
-// A row at work, in yardsticks: these cost 1 to 1.7 of theirs on a quiet machine; one that costs ten
-// times what it should is far past this.
+// A row at work, in yardsticks: these cost 0.8 to 2 of theirs, on a busy machine as on a quieter one; one
+// that costs ten times what it should is far past this.
 constexpr double kMaxRelativeCpu = 5.0;
 // The largest picture a row holds is 8000 x 8000 grey with its coefficients (183 MiB).
 constexpr std::uint64_t kMaxResidentGrowth = std::uint64_t(256) << 20;
@@ -298,12 +298,7 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
             yardstick = [&] { decodeReference(row, reference); };
         const testkit::CallCost cost = testkit::measureCallAgainst(
             prepare, yardstick, [&] { return call(entry, row, data, file); }, limits);
-        std::printf("[ cost     ] %-58s %s cpu %.2f s", row.name,
-                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds);
-        if (row.reference)
-            std::printf(" (%.2f yardsticks of %.2f s)", cost.relativeCpu(), cost.yardstickCpuSeconds);
-        std::printf(", +%llu MB: %s\n", static_cast<unsigned long long>(cost.residentGrowth >> 20),
-                    cost.answer.c_str());
+        std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
         EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);

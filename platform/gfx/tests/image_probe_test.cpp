@@ -13,10 +13,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace gfx;
 using Bytes = std::vector<std::uint8_t>;
@@ -229,10 +232,38 @@ TEST(ImageProbe, DataAfterTheEndMarkIsAllowedAndAFileCutShortIsNot) {
     EXPECT_TRUE(std::ranges::equal((*alone)->pixels(), (*withVideo)->pixels()));
 }
 
+// What a walk to a file's end must at least do, without the code under test: read the file a block at a
+// time as far as a decode of it would read, and find the marker bytes in it.
+void readAsFarAsADecode(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::uint64_t left =
+        std::min<std::uint64_t>(std::filesystem::file_size(file),
+                                ImageDecoder::kMaxFileBytesPerPixel * ImageDecoder::defaultMaxPixelCount);
+    std::vector<char> block(64 * 1024);
+    std::uint64_t marks = 0;
+    while (left > 0) {
+        in.read(block.data(), std::streamsize(std::min<std::uint64_t>(block.size(), left)));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        const char* const end = block.data() + got;
+        for (const char* at = block.data();
+             (at = static_cast<const char*>(std::memchr(at, 0xFF, std::size_t(end - at)))) != nullptr; ++at)
+            ++marks;
+        left -= std::uint64_t(got);
+    }
+    volatile std::uint64_t sink = marks;
+    (void)sink;
+}
+
 TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
-    // 190 MB after the data, as a hole in the file: after a whole JPEG the walk stops at its end marker;
-    // after one cut short it reads on to the file's end, a block at a time.
+    // 190 MB after the data, as a hole in the file: after a whole JPEG the walk stops at its end marker
+    // and costs next to nothing; after one cut short it reads on to the file's end, a block at a time,
+    // and is held to reading that much (in the same child) rather than to a second.
     constexpr std::uint64_t kTail = 190'000'000;
+    // A walk to the end costs about one read of the file on a quiet machine; ten times that is far past
+    // this.
+    constexpr double kMaxRelativeCpu = 5.0;
     const Bytes jpeg = *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
     struct Row {
         const char* name;
@@ -247,16 +278,19 @@ TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
     const auto file = folder / "photo.jpg";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const testkit::CallCost cost = testkit::measureCall(
+        std::function<void()> yardstick;
+        if (row.truncated)
+            yardstick = [&] { readAsFarAsADecode(file); };
+        const testkit::CallCost cost = testkit::measureCallAgainst(
             [&] {
                 std::ofstream(file, std::ios::binary | std::ios::trunc)
                     .write(reinterpret_cast<const char*>(row.data.data()), std::streamsize(row.data.size()));
                 std::filesystem::resize_file(file, row.data.size() + kTail);
+                // Read once here, so that the call and the yardstick both find the file in the page cache.
+                readAsFarAsADecode(file);
             },
-            [&] { return probeAnswer(file); });
-        std::printf("[ cost     ] %-58s %s cpu %.2f s, +%llu MB: %s\n", row.name,
-                    cost.returned ? "returned," : cost.ending.c_str(), cost.cpuSeconds,
-                    static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
+            yardstick, [&] { return probeAnswer(file); });
+        std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         if (row.truncated) {
             EXPECT_TRUE(isTruncated(cost.answer)) << cost.answer;
@@ -264,7 +298,13 @@ TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
             EXPECT_EQ(cost.answer, "64x64");
         }
         EXPECT_LE(cost.residentGrowth, std::uint64_t(16) << 20);
-        if (testkit::callLimitsApply()) {
+        // Sanitizer builds do not give comparable CPU figures.
+        if (!testkit::callLimitsApply())
+            continue;
+        if (row.truncated) {
+            EXPECT_LE(cost.relativeCpu(), kMaxRelativeCpu)
+                << cost.cpuSeconds << " s against a yardstick of " << cost.yardstickCpuSeconds << " s";
+        } else {
             EXPECT_LE(cost.cpuSeconds, 1.0);
         }
     }

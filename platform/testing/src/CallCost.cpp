@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -137,6 +138,19 @@ double CallCost::relativeCpu() const {
     return cpuSeconds / std::max(yardstickCpuSeconds, 1e-3);
 }
 
+std::string CallCost::figures() const {
+    if (!returned)
+        return ending;
+    char line[160];
+    int length = std::snprintf(line, sizeof line, "returned, cpu %.2f s", cpuSeconds);
+    if (againstYardstick)
+        length += std::snprintf(line + length, sizeof line - std::size_t(length),
+                                " (%.2f yardsticks of %.2f s)", relativeCpu(), yardstickCpuSeconds);
+    std::snprintf(line + length, sizeof line - std::size_t(length), ", +%llu MB",
+                  static_cast<unsigned long long>(residentGrowth >> 20));
+    return line;
+}
+
 void fillPicture(std::uint64_t bytes) {
     auto picture = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
     for (std::uint64_t i = 0; i < bytes; ++i)
@@ -156,6 +170,7 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
 CallCost measureCallAgainst(const std::function<void()>& prepare, const std::function<void()>& yardstick,
                             const std::function<std::string()>& call, CallLimits limits) {
     CallCost cost;
+    cost.againstYardstick = bool(yardstick);
     int fds[2];
     if (::pipe(fds) != 0) {
         cost.ending = std::string("pipe: ") + std::strerror(errno);

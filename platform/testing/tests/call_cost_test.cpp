@@ -86,15 +86,16 @@ TEST(CallCostTest, AHangingOrCrashingCallIsReportedAsNotReturned) {
 }
 
 TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
-    constexpr std::uint64_t kPicture = 64u << 20;
-    auto fillTimes = [](int times) {
-        return [times] {
+    // Smaller where the sanitizers slow every byte written (the ratio is the same).
+    const std::uint64_t kPicture = testkit::callLimitsApply() ? 64u << 20 : 8u << 20;
+    auto fillTimes = [kPicture](int times) {
+        return [times, kPicture] {
             for (int i = 0; i < times; ++i)
                 testkit::fillPicture(kPicture);
             return std::string("filled");
         };
     };
-    const auto yardstick = [] { testkit::fillPicture(kPicture); };
+    const auto yardstick = [kPicture] { testkit::fillPicture(kPicture); };
     const testkit::CallCost same = testkit::measureCallAgainst({}, yardstick, fillTimes(1));
     const testkit::CallCost tenfold = testkit::measureCallAgainst({}, yardstick, fillTimes(10));
     ASSERT_TRUE(same.returned) << same.ending;

@@ -19,8 +19,10 @@ namespace testkit {
 //   decoder's decode of a plain file of the same pixel count. Its bound is a ratio set to catch a tenfold
 //   cost, not a 1.5-fold one: about three times the ratio seen on a quiet machine, and under ten.
 //   Page faults, shared caches and other processes slow the yardstick as they slow the call. The yardstick
-//   must not run the code under test (a fault there would slow both), and the rows of one picture on
-//   either side of a budget share it, so that moving the budget changes their answers, not their bounds.
+//   must not run the code under test (a fault there would slow both), it must find its input as the call
+//   does (a file both read: read it once in `prepare`, so that neither pays for filling the page cache),
+//   and the rows of one picture on either side of a budget share it, so that moving the budget changes
+//   their answers, not their bounds.
 // - Sanitizer builds compare no CPU time (`callLimitsApply` is false there): their instrumentation
 //   slows the code under test and not the libraries a yardstick may use.
 // - Memory that a row must hold (its picture) is bounded by that size plus a margin, not by a round figure
@@ -40,9 +42,14 @@ struct CallCost {
     // after the call, so that load that comes or goes during the call slows both) and its resident growth.
     double yardstickCpuSeconds{0};
     std::uint64_t yardstickResidentGrowth{0};
+    // Whether a yardstick was measured (`measureCallAgainst` with one).
+    bool againstYardstick{false};
 
     // The call's CPU time in yardsticks (a yardstick under a millisecond counts as one millisecond).
     double relativeCpu() const;
+    // The figures for a cost table's line: "returned, cpu 0.24 s (1.59 yardsticks of 0.15 s), +183 MB", or
+    // how the child ended.
+    std::string figures() const;
 };
 
 // Whether the address-space limit applies: sanitizer builds map their shadow memory up front, so there
