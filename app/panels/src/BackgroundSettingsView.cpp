@@ -582,7 +582,8 @@ void BackgroundSettingsView::didUpdateDownloadProgress(const core::URL& url,
     auto found = indexPathMap.find(url.absoluteString());
     if (found == indexPathMap.end())
         return;
-    const double fraction = progress.fractionCompleted();
+    // A running download never reads as "not started" (progress 0), or a tap would fetch it again.
+    const double fraction = std::max(progress.fractionCompleted(), kStartedProgress);
     progressMap[found->second] = fraction;
     showProgress(found->second, fraction);
 }

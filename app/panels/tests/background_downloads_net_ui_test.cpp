@@ -494,6 +494,12 @@ TEST_F(BackgroundDownloadsTest, ASecondPictureTappedDuringADownloadGetsNoRingAnd
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(ringShown(*first));
     EXPECT_DOUBLE_EQ(first->progressShapeLayer()->strokeEnd(), BackgroundSettingsView::kStartedProgress);
+    // A report before the first byte keeps the ring started, so another tap does not fetch it again.
+    downloads->progress(0);
+    runTurns();
+    EXPECT_DOUBLE_EQ(first->progressShapeLayer()->strokeEnd(), BackgroundSettingsView::kStartedProgress);
+    tapItem({1, 0});
+    EXPECT_EQ(downloads->requested().size(), 1u);
     downloads->progress(0.4);
     runTurns();
     EXPECT_DOUBLE_EQ(first->progressShapeLayer()->strokeEnd(), 0.4);
