@@ -740,11 +740,13 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                 auto answer = [&] { return answerOf(entry.call(data)); };
                 return row.smallStack ? onSmallStack(answer) : answer();
             };
+            // A small drawing is held to a second on a quiet machine, stretched by how slow this one is.
+            const testkit::CallLimits limits{1ull << 30, 60};
             const testkit::CallCost cost =
                 drawsLarge ? testkit::measureCallAgainst(
-                                 {}, [&] { testkit::fillPicture(entry.pictureBytes); }, call,
-                                 testkit::CallLimits{1ull << 30, 60})
-                           : testkit::measureCall({}, call, testkit::CallLimits{1ull << 30, 60});
+                                 {}, [&] { testkit::fillPicture(entry.pictureBytes); }, call, limits)
+                : expected == "image" ? testkit::measureCheapWork({}, call, limits)
+                                      : testkit::measureCall({}, call, limits);
             std::printf("[cost] %-48s | %-16s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
                         row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
                         cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
@@ -766,7 +768,7 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                 EXPECT_LE(cost.relativeCpu(), 8.0);
                 EXPECT_LE(cost.residentGrowth, 2 * entry.pictureBytes + (32ull << 20));
             } else {
-                EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+                EXPECT_TRUE(cost.withinSecondsHere(kMaxCpuSeconds)) << cost.figures();
                 EXPECT_LE(cost.residentGrowth, 64ull << 20);
             }
         }

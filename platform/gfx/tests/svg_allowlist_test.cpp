@@ -196,10 +196,12 @@ void expectCheap(const std::vector<CostRow>& rows) {
             const bool drawsLarge = expected == "image" && entry.largePictureBytes;
             const auto call = [&] { return answerOf(entry.call(data)); };
             const testkit::CallLimits limits{1ull << 30, 60};
+            // A small drawing is held to a second on a quiet machine, stretched by how slow this one is.
             const testkit::CallCost cost =
                 drawsLarge ? testkit::measureCallAgainst(
                                  {}, [&] { testkit::fillPicture(entry.largePictureBytes); }, call, limits)
-                           : testkit::measureCall({}, call, limits);
+                : expected == "image" ? testkit::measureCheapWork({}, call, limits)
+                                      : testkit::measureCall({}, call, limits);
             std::printf("[cost] %-58s | %-16s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
                         row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
                         cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
@@ -217,7 +219,7 @@ void expectCheap(const std::vector<CostRow>& rows) {
                 if (drawsLarge)
                     EXPECT_LE(cost.relativeCpu(), kMaxCpuAgainstFilling);
                 else
-                    EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
+                    EXPECT_TRUE(cost.withinSecondsHere(kMaxCpuSeconds)) << cost.figures();
             }
             EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
         }

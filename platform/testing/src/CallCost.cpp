@@ -138,6 +138,23 @@ double CallCost::relativeCpu() const {
     return cpuSeconds / std::max(yardstickCpuSeconds, 1e-3);
 }
 
+namespace {
+// `measureCheapWork`'s yardstick, and what it costs on a quiet machine (0.08 s on the development
+// machines; a faster machine only keeps the bound at its round figure).
+constexpr std::uint64_t kCheapWorkPicture = 64ull << 20;
+constexpr double kCheapWorkQuietSeconds = 0.08;
+} // namespace
+
+bool CallCost::withinSecondsHere(double seconds) const {
+    return cpuSeconds <= seconds * std::max(1.0, yardstickCpuSeconds / kCheapWorkQuietSeconds);
+}
+
+CallCost measureCheapWork(const std::function<void()>& prepare, const std::function<std::string()>& call,
+                          CallLimits limits) {
+    return measureCallAgainst(
+        prepare, [] { fillPicture(kCheapWorkPicture); }, call, limits);
+}
+
 std::string CallCost::figures() const {
     if (!returned)
         return ending;

@@ -107,4 +107,18 @@ TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
     EXPECT_GT(tenfold.relativeCpu(), 4.0);
 }
 
+TEST(CallCostTest, ACheapRowsBoundStretchesOnlyWithTheMachinesSlowness) {
+    testkit::CallCost cost;
+    cost.cpuSeconds = 0.5;
+    cost.yardstickCpuSeconds = 0.04; // faster than a quiet machine: the bound stays
+    EXPECT_FALSE(cost.withinSecondsHere(0.3));
+    cost.yardstickCpuSeconds = 0.16; // twice as slow as a quiet machine
+    EXPECT_TRUE(cost.withinSecondsHere(0.3));
+    cost.cpuSeconds = 0.7;
+    EXPECT_FALSE(cost.withinSecondsHere(0.3));
+    cost.yardstickCpuSeconds = 0; // none measured: the bound as given
+    cost.cpuSeconds = 0.29;
+    EXPECT_TRUE(cost.withinSecondsHere(0.3));
+}
+
 } // namespace

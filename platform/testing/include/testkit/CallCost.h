@@ -25,6 +25,10 @@ namespace testkit {
 //   their answers, not their bounds.
 // - Sanitizer builds compare no CPU time (`callLimitsApply` is false there): their instrumentation
 //   slows the code under test and not the libraries a yardstick may use.
+// - A row that draws or decodes something small does legitimate work too, but no yardstick of its kind is
+//   worth its own cost: it keeps its absolute bound on a normal machine, stretched by how much slower
+//   than on a quiet one the machine fills a picture in that child (`measureCheapWork`,
+//   `withinSecondsHere`).
 // - Memory that a row must hold (its picture) is bounded by that size plus a margin, not by a round figure
 //   the picture nearly fills.
 // - Absolute figures (what the most a budget admits costs on a quiet machine) belong to a benchmark.
@@ -47,6 +51,9 @@ struct CallCost {
 
     // The call's CPU time in yardsticks (a yardstick under a millisecond counts as one millisecond).
     double relativeCpu() const;
+    // Whether the call stayed within `seconds` of CPU, a bound for a quiet machine, stretched by how much
+    // slower the yardstick of `measureCheapWork` ran in this child than it runs on a quiet one.
+    bool withinSecondsHere(double seconds) const;
     // The figures for a cost table's line: "returned, cpu 0.24 s (1.59 yardsticks of 0.15 s), +183 MB", or
     // how the child ended.
     std::string figures() const;
@@ -75,6 +82,10 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
 // same limits; its answer is ignored.
 CallCost measureCallAgainst(const std::function<void()>& prepare, const std::function<void()>& yardstick,
                             const std::function<std::string()>& call, CallLimits limits = {});
+
+// As `measureCall`, with `fillPicture` of 64 MiB as the yardstick, for `CallCost::withinSecondsHere`.
+CallCost measureCheapWork(const std::function<void()>& prepare, const std::function<std::string()>& call,
+                          CallLimits limits = {});
 
 // A yardstick for calls that produce a picture: allocates `bytes`, writes every byte and reads them back,
 // as a decoder or a renderer must at least do for its output.
