@@ -17,11 +17,18 @@ std::shared_ptr<Analytics>& slot() {
     return *analytics;
 }
 
+// Caller holds s_mutex.
+void makeDefaultIfNone() {
+    if (!slot())
+        slot() = std::make_shared<JsonLinesAnalytics>(core::FileManager::homeDirectory() / "Analytics.jsonl");
+}
+
 } // namespace
 
 std::shared_ptr<Analytics> Analytics::shared() {
-    configure();
+    // One lock for the check and the read: a setShared(nullptr) between them would hand out nothing.
     std::lock_guard lock(s_mutex);
+    makeDefaultIfNone();
     return slot();
 }
 
@@ -32,8 +39,7 @@ void Analytics::setShared(std::shared_ptr<Analytics> analytics) {
 
 void Analytics::configure() {
     std::lock_guard lock(s_mutex);
-    if (!slot())
-        slot() = std::make_shared<JsonLinesAnalytics>(core::FileManager::homeDirectory() / "Analytics.jsonl");
+    makeDefaultIfNone();
 }
 
 } // namespace services

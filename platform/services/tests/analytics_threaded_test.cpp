@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -137,6 +138,34 @@ TEST(AnalyticsTest, SharedServiceIsReplaceableAndConfiguredOnce) {
     EXPECT_EQ(sink->file().parent_path(), core::FileManager::documentsDirectory().parent_path());
     services::Analytics::configure();
     EXPECT_EQ(services::Analytics::shared(), sink);
+    services::Analytics::setShared(nullptr);
+}
+
+TEST(AnalyticsTest, TheSharedServiceIsNeverMissingWhileAnotherThreadReplacesIt) {
+    // A report still sending on another thread while the service is taken away and set again, as a
+    // recorder does when its test ends.
+    auto home = TemporaryFolder::asHome();
+    auto recording = std::make_shared<RecordingAnalytics>();
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0};
+    std::atomic<int> asked{0};
+    std::thread sender([&] {
+        while (!done) {
+            if (!services::Analytics::shared())
+                ++missing;
+            ++asked;
+        }
+    });
+    // The sender must be under way before the first replacement.
+    while (asked == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 20000; ++i) {
+        services::Analytics::setShared(nullptr);
+        services::Analytics::setShared(recording);
+    }
+    done = true;
+    sender.join();
+    EXPECT_EQ(missing, 0) << "of " << asked << " asked";
     services::Analytics::setShared(nullptr);
 }
 
