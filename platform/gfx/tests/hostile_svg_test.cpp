@@ -8,6 +8,7 @@
 #include <gfx/ImageDecoder.h>
 
 #include "support/CostlySvgs.h"
+#include "support/SvgRowCost.h"
 #include "support/TextChunkPng.h"
 
 #include <zlib.h>
@@ -215,12 +216,7 @@ Bytes repeated(const std::string& element, int count, const std::string& before 
     return bytesOf(svgDocument(body, {}, side));
 }
 
-std::string answerOf(const ImageDecoder::Result& result) {
-    if (result)
-        return "image " + std::to_string((*result)->pixelWidth()) + "x" +
-               std::to_string((*result)->pixelHeight());
-    return result.error().code + ": " + result.error().message;
-}
+using svgrowcost::answerOf;
 
 ImageDecoder::Options svgAllowed() {
     ImageDecoder::Options options;
@@ -740,26 +736,10 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                 auto answer = [&] { return answerOf(entry.call(data)); };
                 return row.smallStack ? onSmallStack(answer) : answer();
             };
-            // A small drawing is held to a second on a quiet machine, stretched by how slow this one is.
-            const testkit::CallLimits limits{1ull << 30, 60};
-            const testkit::CallCost cost =
-                drawsLarge ? testkit::measureCallAgainst(
-                                 {}, [&] { testkit::fillPicture(entry.pictureBytes); }, call, limits)
-                : expected == "image" ? testkit::measureCheapWork({}, call, limits)
-                                      : testkit::measureCall({}, call, limits);
-            std::printf("[cost] %-48s | %-16s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
-                        row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
-                        cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
-                        double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 90).c_str());
-            EXPECT_TRUE(cost.returned) << cost.ending;
+            const testkit::CallCost cost = svgrowcost::measureRow(row.name, entry.name, data.size(), expected,
+                                                                  drawsLarge ? entry.pictureBytes : 0, call);
             if (!cost.returned)
                 continue;
-            if (expected == "image") {
-                EXPECT_TRUE(cost.answer.starts_with("image")) << cost.answer;
-            } else {
-                EXPECT_TRUE(cost.answer.starts_with("undecodable")) << cost.answer;
-                EXPECT_NE(cost.answer.find(expected), std::string::npos) << cost.answer;
-            }
             if (!testkit::callLimitsApply())
                 continue;
             if (drawsLarge) {

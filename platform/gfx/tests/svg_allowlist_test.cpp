@@ -8,6 +8,7 @@
 #include <gfx/ImageDecoder.h>
 
 #include "support/CostlySvgs.h"
+#include "support/SvgRowCost.h"
 
 #include <core/Hex.h>
 #include <core/Sha256.h>
@@ -171,12 +172,7 @@ const Entry kEntries[] = {
 // costs at most this many times that (ten times what it costs on a quiet machine is a fault).
 constexpr double kMaxCpuAgainstFilling = 15;
 
-std::string answerOf(const ImageDecoder::Result& result) {
-    if (result)
-        return "image " + std::to_string((*result)->pixelWidth()) + "x" +
-               std::to_string((*result)->pixelHeight());
-    return result.error().code + ": " + result.error().message;
-}
+using svgrowcost::answerOf;
 
 struct CostRow {
     const char* name;
@@ -194,27 +190,11 @@ void expectCheap(const std::vector<CostRow>& rows) {
             SCOPED_TRACE(std::string(row.name) + " / " + entry.name);
             // A large drawing does legitimate work: it is bounded against filling its picture.
             const bool drawsLarge = expected == "image" && entry.largePictureBytes;
-            const auto call = [&] { return answerOf(entry.call(data)); };
-            const testkit::CallLimits limits{1ull << 30, 60};
-            // A small drawing is held to a second on a quiet machine, stretched by how slow this one is.
             const testkit::CallCost cost =
-                drawsLarge ? testkit::measureCallAgainst(
-                                 {}, [&] { testkit::fillPicture(entry.largePictureBytes); }, call, limits)
-                : expected == "image" ? testkit::measureCheapWork({}, call, limits)
-                                      : testkit::measureCall({}, call, limits);
-            std::printf("[cost] %-58s | %-16s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
-                        row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
-                        cost.cpuSeconds, drawsLarge ? cost.relativeCpu() : 0.0,
-                        double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 100).c_str());
-            EXPECT_TRUE(cost.returned) << cost.ending;
+                svgrowcost::measureRow(row.name, entry.name, data.size(), expected, entry.largePictureBytes,
+                                       [&] { return answerOf(entry.call(data)); });
             if (!cost.returned)
                 continue;
-            if (expected == "image") {
-                EXPECT_TRUE(cost.answer.starts_with("image")) << cost.answer;
-            } else {
-                EXPECT_TRUE(cost.answer.starts_with("undecodable")) << cost.answer;
-                EXPECT_NE(cost.answer.find(expected), std::string::npos) << cost.answer;
-            }
             if (testkit::callLimitsApply()) {
                 if (drawsLarge)
                     EXPECT_LE(cost.relativeCpu(), kMaxCpuAgainstFilling);
