@@ -157,9 +157,12 @@ struct CostRow {
 
 TEST(JpegProgressive, CostsAreHeldToLibjpegsOwnDecode) {
     std::vector<CostRow> rows;
-    // The photos first, each expected at its own size.
-    for (const Photo& photo : kPhotos)
-        rows.push_back({photo.name, [&photo] { return fileOf(photo); }, ""});
+    // The photos first, each expected at its own size. They only bound a decode's cost, so they run where
+    // CPU time is compared; under a sanitizer, PhotosAsEncodersWriteThemDecodeAsLibjpegDoes makes the same
+    // decode of each of the same files and checks every pixel.
+    const std::size_t photoRows = testkit::callLimitsApply() ? std::size(kPhotos) : 0;
+    for (std::size_t i = 0; i < photoRows; ++i)
+        rows.push_back({kPhotos[i].name, [&photo = kPhotos[i]] { return fileOf(photo); }, ""});
     const std::vector<CostRow> more = {
         {"grey 8000x8000, DC runs at the top of the budget",
          [] { return jpegOfRuns(8000, 8000, JpegRun::Dc, kMostDcScans - 1); }, "8000x8000"},
@@ -174,7 +177,7 @@ TEST(JpegProgressive, CostsAreHeldToLibjpegsOwnDecode) {
         const CostRow& row = rows[i];
         SCOPED_TRACE(row.name);
         const Bytes data = row.build();
-        const Photo* photo = i < std::size(kPhotos) ? &kPhotos[i] : nullptr;
+        const Photo* photo = i < photoRows ? &kPhotos[i] : nullptr;
         const std::string expected =
             photo ? std::to_string(photo->width) + "x" + std::to_string(photo->height) : row.expected;
         ImageDecoder::Options options;
@@ -186,9 +189,7 @@ TEST(JpegProgressive, CostsAreHeldToLibjpegsOwnDecode) {
                                             auto image = ImageDecoder::decode(data, options);
                                             return image ? sizeOf(**image) : image.error().code;
                                         });
-        std::printf("[ cost     ] %-64s cpu %.2f s (%.2f yardsticks of %.2f s), +%llu MB: %s\n", row.name,
-                    cost.cpuSeconds, cost.relativeCpu(), cost.yardstickCpuSeconds,
-                    static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
+        std::printf("[ cost     ] %-64s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, expected);
         // The picture and its coefficients (2 bytes a sample of the stored picture: 1.5 samples a pixel for

@@ -97,12 +97,14 @@ template <typename Call> Measured measure(Call&& call) {
             const rlimit limit{rlim_t(mapped + limits.addressSpace), rlim_t(mapped + limits.addressSpace)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (yardstick) {
+        // Where no CPU time is compared, a yardstick would only cost the row its time.
+        const bool againstYardstick = yardstick && callLimitsApply();
+        if (againstYardstick) {
             yard = measure(yardstick);
             malloc_trim(0);
         }
         measured = measure([&] { answer = call(); });
-        if (yardstick) {
+        if (againstYardstick) {
             malloc_trim(0);
             const Measured after = measure(yardstick);
             yard.cpu = std::max(yard.cpu, after.cpu);
@@ -187,7 +189,7 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
 CallCost measureCallAgainst(const std::function<void()>& prepare, const std::function<void()>& yardstick,
                             const std::function<std::string()>& call, CallLimits limits) {
     CallCost cost;
-    cost.againstYardstick = bool(yardstick);
+    cost.againstYardstick = yardstick && callLimitsApply();
     int fds[2];
     if (::pipe(fds) != 0) {
         cost.ending = std::string("pipe: ") + std::strerror(errno);

@@ -86,16 +86,17 @@ TEST(CallCostTest, AHangingOrCrashingCallIsReportedAsNotReturned) {
 }
 
 TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
-    // Smaller where the sanitizers slow every byte written (the ratio is the same).
-    const std::uint64_t kPicture = testkit::callLimitsApply() ? 64u << 20 : 8u << 20;
-    auto fillTimes = [kPicture](int times) {
-        return [times, kPicture] {
+    if (!testkit::callLimitsApply())
+        GTEST_SKIP() << "sanitizer builds compare no CPU time and run no yardstick";
+    constexpr std::uint64_t kPicture = 64u << 20;
+    auto fillTimes = [](int times) {
+        return [times] {
             for (int i = 0; i < times; ++i)
                 testkit::fillPicture(kPicture);
             return std::string("filled");
         };
     };
-    const auto yardstick = [kPicture] { testkit::fillPicture(kPicture); };
+    const auto yardstick = [] { testkit::fillPicture(kPicture); };
     const testkit::CallCost same = testkit::measureCallAgainst({}, yardstick, fillTimes(1));
     const testkit::CallCost tenfold = testkit::measureCallAgainst({}, yardstick, fillTimes(10));
     ASSERT_TRUE(same.returned) << same.ending;
@@ -105,6 +106,33 @@ TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
     // The same work is one yardstick whatever the machine; ten times the work is well past three.
     EXPECT_LT(same.relativeCpu(), 3.0);
     EXPECT_GT(tenfold.relativeCpu(), 4.0);
+}
+
+// The yardstick runs in the child before the call, so the call sees whether it ran. Where no CPU time is
+// compared it must not: there it would only add its own time to the row's, far from anything read.
+TEST(CallCostTest, TheYardstickRunsOnlyWhereCpuTimeIsCompared) {
+    bool ran = false;
+    const auto yardstick = [&ran] {
+        ran = true;
+        testkit::fillPicture(1u << 20);
+    };
+    const auto call = [&ran] { return std::string(ran ? "after the yardstick" : "alone"); };
+    const testkit::CallCost against = testkit::measureCallAgainst({}, yardstick, call);
+    const testkit::CallCost cheap = testkit::measureCheapWork({}, call);
+    ASSERT_TRUE(against.returned) << against.ending;
+    ASSERT_TRUE(cheap.returned) << cheap.ending;
+    EXPECT_EQ(against.answer, testkit::callLimitsApply() ? "after the yardstick" : "alone");
+    EXPECT_EQ(against.againstYardstick, testkit::callLimitsApply());
+    EXPECT_EQ(cheap.againstYardstick, testkit::callLimitsApply());
+    if (testkit::callLimitsApply()) {
+        EXPECT_GT(cheap.yardstickCpuSeconds, 0);
+    } else {
+        EXPECT_EQ(against.yardstickCpuSeconds, 0);
+        EXPECT_EQ(against.yardstickResidentGrowth, 0u);
+        EXPECT_EQ(cheap.yardstickCpuSeconds, 0);
+        EXPECT_EQ(against.figures().find("yardstick"), std::string::npos) << against.figures();
+    }
+    EXPECT_FALSE(ran) << "the yardstick ran in the child, not here";
 }
 
 TEST(CallCostTest, ACheapRowsBoundStretchesOnlyWithTheMachinesSlowness) {

@@ -33,7 +33,7 @@ inline std::string answerOf(const gfx::ImageDecoder::Result& result) {
 inline testkit::CallCost measureRow(std::string_view row, std::string_view entry, std::size_t documentBytes,
                                     std::string_view expected, std::uint64_t largePictureBytes,
                                     const std::function<std::string()>& call) {
-    const testkit::CallLimits limits{1ull << 30, 60};
+    const testkit::CallLimits limits;
     const bool drawsLarge = expected == "image" && largePictureBytes > 0;
     const testkit::CallCost cost =
         drawsLarge ? testkit::measureCallAgainst(
@@ -43,8 +43,8 @@ inline testkit::CallCost measureRow(std::string_view row, std::string_view entry
     std::printf("[cost] %-58.*s | %-16.*s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
                 int(row.size()), row.data(), int(entry.size()), entry.data(), documentBytes,
                 cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
-                drawsLarge ? cost.relativeCpu() : 0.0, double(cost.residentGrowth) / (1 << 20),
-                cost.answer.substr(0, 100).c_str());
+                drawsLarge && cost.againstYardstick ? cost.relativeCpu() : 0.0,
+                double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 100).c_str());
     EXPECT_TRUE(cost.returned) << cost.ending;
     if (!cost.returned)
         return cost;

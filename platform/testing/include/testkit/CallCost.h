@@ -24,7 +24,12 @@ namespace testkit {
 //   and the rows of one picture on either side of a budget share it, so that moving the budget changes
 //   their answers, not their bounds.
 // - Sanitizer builds compare no CPU time (`callLimitsApply` is false there): their instrumentation
-//   slows the code under test and not the libraries a yardstick may use.
+//   slows the code under test and not the libraries a yardstick may use. So they run no yardstick
+//   (`measureCallAgainst` and `measureCheapWork` measure the call alone there), and a row that exists only
+//   to bound a cost runs there at a size that still gives the answer it checks (`costRowSize`), or is left
+//   to the plain build where another test checks the same call's answer under the sanitizer.
+// - A row's wall-time limit is at least ten times what the row takes on a quiet machine, in every build:
+//   under a busy machine's load only a hang reaches it.
 // - A row that draws or decodes something small does legitimate work too, but no yardstick of its kind is
 //   worth its own cost: it keeps its absolute bound on a normal machine, stretched by how much slower
 //   than on a quiet one the machine fills a picture in that child (`measureCheapWork`,
@@ -46,7 +51,7 @@ struct CallCost {
     // after the call, so that load that comes or goes during the call slows both) and its resident growth.
     double yardstickCpuSeconds{0};
     std::uint64_t yardstickResidentGrowth{0};
-    // Whether a yardstick was measured (`measureCallAgainst` with one).
+    // Whether a yardstick was measured (`measureCallAgainst` with one, in a build that compares CPU time).
     bool againstYardstick{false};
 
     // The call's CPU time in yardsticks (a yardstick under a millisecond counts as one millisecond).
@@ -67,8 +72,10 @@ struct CallLimits {
     // Address space the call may add to what the child holds before it: an allocation past it fails as
     // it would on a machine without that memory, so a refused 7 GB request is not mistaken for cheap.
     std::uint64_t addressSpace{1ull << 30};
-    // Wall time after which the child is killed and the call reported as not returned.
-    double wallSeconds{60};
+    // Wall time after which the child is killed and the call reported as not returned: only a hang may
+    // reach it. The costliest rows, a 64 MP decode held to two decodes by libjpeg in the same child, take
+    // 15 s there on a machine loaded four times over, so a minute was too near.
+    double wallSeconds{300};
 };
 
 // Runs `call` in a forked child. `prepare` runs first in the child, outside the measure (build the input
@@ -79,13 +86,19 @@ CallCost measureCall(const std::function<void()>& prepare, const std::function<s
                      CallLimits limits = {});
 
 // As `measureCall`, and runs `yardstick` in the same child just before and just after the call, under the
-// same limits; its answer is ignored.
+// same limits; its answer is ignored. Where `callLimitsApply` is false the yardstick does not run.
 CallCost measureCallAgainst(const std::function<void()>& prepare, const std::function<void()>& yardstick,
                             const std::function<std::string()>& call, CallLimits limits = {});
 
 // As `measureCall`, with `fillPicture` of 64 MiB as the yardstick, for `CallCost::withinSecondsHere`.
 CallCost measureCheapWork(const std::function<void()>& prepare, const std::function<std::string()>& call,
                           CallLimits limits = {});
+
+// The size of a row that exists only to bound a cost: `plain` where the cost is compared, `sanitized`
+// where it is not (`callLimitsApply`). At both the row must give the answer it checks.
+template <typename Size> Size costRowSize(Size plain, Size sanitized) {
+    return callLimitsApply() ? plain : sanitized;
+}
 
 // A yardstick for calls that produce a picture: allocates `bytes`, writes every byte and reads them back,
 // as a decoder or a renderer must at least do for its output.
