@@ -376,7 +376,7 @@ TEST_F(HomeActions, TheButtonRisesAndTheBannerComesOnlyAfterConsentAndTracking) 
         EXPECT_TRUE(screen->adBannerView()->isHidden()) << c.what;
 
         tracking->answer(c.answer);
-        EXPECT_TRUE(runUntil([&] { return screen->bottomButtonBottomConstraint->constant() != 0; }, 5))
+        EXPECT_TRUE(runUntil([&] { return screen->bottomButtonBottomConstraint->constant() != 0; }))
             << c.what;
         EXPECT_EQ(screen->bottomButtonBottomConstraint->constant(),
                   -home::HomeViewController::kBottomButtonLift)

@@ -220,7 +220,7 @@ protected:
 TEST_F(BannerCadenceTest, TenMinutesWithoutAdsOrConfigurationRetryOnlyAtTheBannersDelays) {
     auto screen = makeHome();
     present(screen);
-    ASSERT_TRUE(runUntil([&] { return bannerRequests() == 1; }, 5)) << "the banner asks once shown";
+    ASSERT_TRUE(runUntil([&] { return bannerRequests() == 1; })) << "the banner asks once shown";
 
     // Every 45 seconds the banner is also asked anew, as a screen asks it each time it appears; those
     // requests fail too, and must not start retries of their own.
@@ -244,7 +244,7 @@ TEST_F(BannerCadenceTest, AnotherScreensBannerJoinsTheHomeBannersBackOff) {
     auto screen = makeHome();
     auto navigation = ui::make<foundation::BaseNavigationController>(screen);
     present(navigation);
-    ASSERT_TRUE(runUntil([&] { return bannerRequests() == 1; }, 5)) << "the home banner asks once shown";
+    ASSERT_TRUE(runUntil([&] { return bannerRequests() == 1; })) << "the home banner asks once shown";
 
     // Every 45 seconds a screen with a banner of its own is pushed over the home screen (its banner asks
     // at once) or popped (its banner goes with it).

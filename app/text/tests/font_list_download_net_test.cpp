@@ -174,7 +174,7 @@ TEST_F(FontDownloadTest, TilesWhosePreviewCannotBeHadShowTheFontsName) {
             ASSERT_NE(shown, nullptr);
             auto name = shown->nameLabel.lock();
             ASSERT_TRUE(name);
-            EXPECT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
+            EXPECT_TRUE(runUntil([&] { return !name->isHidden(); }));
             EXPECT_EQ(name->text(), fontDisplayName(list->fonts()[std::size_t(item)]));
             EXPECT_FALSE(shown->imageView.lock()->image());
         }
@@ -221,7 +221,7 @@ TEST_F(FontDownloadTest, ATileWithoutPreviewNamesTheFamilyWholeAndClearOfTheDown
         ASSERT_NE(shown, nullptr);
         auto name = shown->nameLabel.lock();
         ASSERT_TRUE(name);
-        ASSERT_TRUE(runUntil([&] { return !name->isHidden(); }, 5));
+        ASSERT_TRUE(runUntil([&] { return !name->isHidden(); }));
         EXPECT_EQ(name->text(), cases[item].shown);
         shown->layoutIfNeeded();
         // Whole, as the label draws it: no line left out, shrunk at most to its smallest scale, and no

@@ -26,8 +26,8 @@ namespace testkit {
 // - Sanitizer builds compare no CPU time (`callLimitsApply` is false there): their instrumentation
 //   slows the code under test and not the libraries a yardstick may use. So they run no yardstick
 //   (`measureCallAgainst` and `measureCheapWork` measure the call alone there), and a row that exists only
-//   to bound a cost runs there at a size that still gives the answer it checks (`costRowSize`), or is left
-//   to the plain build where another test checks the same call's answer under the sanitizer.
+//   to bound a cost runs there at a size that still gives the answer it checks, or is left to the plain
+//   build where another test makes the same call under the sanitizer and checks its answer.
 // - A row's wall-time limit is at least ten times what the row takes on a quiet machine, in every build:
 //   under a busy machine's load only a hang reaches it.
 // - A row that draws or decodes something small does legitimate work too, but no yardstick of its kind is
@@ -93,12 +93,6 @@ CallCost measureCallAgainst(const std::function<void()>& prepare, const std::fun
 // As `measureCall`, with `fillPicture` of 64 MiB as the yardstick, for `CallCost::withinSecondsHere`.
 CallCost measureCheapWork(const std::function<void()>& prepare, const std::function<std::string()>& call,
                           CallLimits limits = {});
-
-// The size of a row that exists only to bound a cost: `plain` where the cost is compared, `sanitized`
-// where it is not (`callLimitsApply`). At both the row must give the answer it checks.
-template <typename Size> Size costRowSize(Size plain, Size sanitized) {
-    return callLimitsApply() ? plain : sanitized;
-}
 
 // A yardstick for calls that produce a picture: allocates `bytes`, writes every byte and reads them back,
 // as a decoder or a renderer must at least do for its output.
