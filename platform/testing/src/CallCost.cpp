@@ -1,5 +1,6 @@
 #include <testkit/CallCost.h>
 
+#include <dirent.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -43,11 +45,52 @@ std::uint64_t statusBytes(const char* name) {
     return 0;
 }
 
+// CPU time of the processes this one started that still run (a call may hand its work to a helper process
+// and keep it for the next call), from their /proc/<pid>/stat.
+double runningChildrenCpuSeconds() {
+    const pid_t self = getpid();
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc"), closedir);
+    if (!folder)
+        return 0;
+    while (const dirent* entry = readdir(folder.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ... utime stime ...": the name ends at the last ')'; utime is the 14th
+        // field.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        std::uint64_t parent = 0, user = 0, system = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index == 4)
+                parent = std::strtoull(field.c_str(), nullptr, 10);
+            else if (index == 14)
+                user = std::strtoull(field.c_str(), nullptr, 10);
+            else if (index == 15)
+                system = std::strtoull(field.c_str(), nullptr, 10);
+        }
+        if (pid_t(parent) == self)
+            total += double(user + system) / tick;
+    }
+    return total;
+}
+
+// This process's CPU time, and its children's: those it reaped and those still running.
 double cpuSeconds() {
     rusage usage{};
+    rusage children{};
     getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_CHILDREN, &children);
     auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime) + seconds(children.ru_utime) +
+           seconds(children.ru_stime) + runningChildrenCpuSeconds();
 }
 
 void writeAll(int fd, const std::string& text) {
