@@ -6,10 +6,10 @@
 // program cannot be started, nothing is drawn.
 //
 // Limits, per drawing, sized for the work and not for a machine:
-// - CPU: kCpuSeconds, 25 times the most the budget admits at any size (SvgBudget::kMaxWork, about 0.4 s on
-//   a quiet machine; the costliest admitted documents measured 0.31-0.42 s at 8000 × 8000 in
-//   gfx_svg_model_budget_bench), so a slow, busy machine never refuses an ordinary icon. The program is
-//   built without the sanitizers' instrumentation, so their builds draw as fast.
+// - CPU: kCpuSeconds, over 25 times what the costliest document the budget admits takes at any size on a
+//   quiet machine (SvgBudget::kMaxWork, about 0.4 s; measured in gfx_svg_model_budget_bench: 0.35 s at
+//   4000 × 3000, 0.31 s at 8000 × 8000), so a slow, busy machine never refuses an ordinary icon. The program
+//   is built without the sanitizers' instrumentation, so their builds draw as fast.
 // - Clock on the wall: kWallSeconds, for a process that waits rather than computes.
 // - Address space: kBaseAddressSpace (the program and its libraries take about 70 MB of it) for the
 //   library's own work, plus the document, the picture, and the layers the budget lets a drawing hold
