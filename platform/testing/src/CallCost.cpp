@@ -82,15 +82,20 @@ double runningChildrenCpuSeconds() {
     return total;
 }
 
-// This process's CPU time, and its children's: those it reaped and those still running.
-double cpuSeconds() {
+// This process's CPU time, and its children's: those it reaped and those still running. Looking through
+// /proc for the running ones costs a few milliseconds, kept out of the measure: at its start it comes
+// before this process's own time is read, at its end after.
+enum class Edge { Start, End };
+double cpuSeconds(Edge edge) {
+    auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) / 1e6; };
+    const double running = edge == Edge::Start ? runningChildrenCpuSeconds() : 0;
     rusage usage{};
     rusage children{};
     getrusage(RUSAGE_SELF, &usage);
     getrusage(RUSAGE_CHILDREN, &children);
-    auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime) + seconds(children.ru_utime) +
-           seconds(children.ru_stime) + runningChildrenCpuSeconds();
+    const double own = seconds(usage.ru_utime) + seconds(usage.ru_stime) + seconds(children.ru_utime) +
+                       seconds(children.ru_stime);
+    return own + (edge == Edge::Start ? running : runningChildrenCpuSeconds());
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -116,10 +121,10 @@ struct Measured {
 template <typename Call> Measured measure(Call&& call) {
     resetPeakResident();
     const std::uint64_t baseline = statusBytes("VmRSS");
-    const double before = cpuSeconds();
+    const double before = cpuSeconds(Edge::Start);
     call();
     Measured measured;
-    measured.cpu = cpuSeconds() - before;
+    measured.cpu = cpuSeconds(Edge::End) - before;
     const std::uint64_t peak = statusBytes("VmHWM");
     measured.growth = peak > baseline ? peak - baseline : 0;
     return measured;
