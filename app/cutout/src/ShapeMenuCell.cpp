@@ -171,7 +171,9 @@ void ShapeMenuCell::fetch(const materials::CutoutShapeItemModel& item,
         address->absoluteString(), options, [item, key, shown](const net::ImageLoader::Result& result) {
             auto& loader = net::ImageLoader::shared();
             if (!result.image) {
-                core::Logger::error("The picture of shape " + item.packageID + " could not be fetched");
+                // With why: a refused drawing says what refused it.
+                core::Logger::error("The picture of shape " + item.packageID + " could not be fetched" +
+                                    (result.error ? ": " + result.error->message : std::string()));
                 return;
             }
             if (item.isDownloaded()) {

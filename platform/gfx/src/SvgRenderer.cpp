@@ -1,41 +1,23 @@
 #include "Codecs.h"
 #include "SvgBudget.h"
 #include "SvgDocumentCheck.h"
+#include "SvgDrawWall.h"
 #include "SvgModelReader.h"
 #include "SvgModelWriter.h"
+#include "SvgPainter.h"
 
 #include <gfx/SvgDrawLog.h>
-
-#include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <tuple>
 
 namespace gfx::codec {
 
 namespace {
-
-struct ObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-
-using Handle = std::unique_ptr<RsvgHandle, ObjectUnref>;
-
-// A handle made from memory has no base file, so librsvg resolves no external reference.
-Handle loadHandle(Data source, std::span<const std::uint8_t> libraryInput) {
-    SvgDrawLog::report({SvgDrawLog::Step::Load, source, 0, 0, libraryInput});
-    GError* error = nullptr;
-    std::unique_ptr<GInputStream, ObjectUnref> stream(
-        g_memory_input_stream_new_from_data(libraryInput.data(), gssize(libraryInput.size()), nullptr));
-    Handle handle(
-        rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
-    if (error)
-        g_error_free(error);
-    return handle;
-}
 
 // The pixel size a document of `intrinsic` points is drawn at: `size` when asked, else its own size brought
 // to the options' target. Nothing when that size is refused.
@@ -62,7 +44,8 @@ std::optional<std::pair<Size, Size>> pixelSize(std::optional<Size> size, Size in
     return std::pair{points, Size{pw, ph}};
 }
 
-std::shared_ptr<Image> draw(RsvgHandle* handle, Data source, Size points, Size pixels,
+// The app's own document, drawn in this process.
+std::shared_ptr<Image> draw(const SvgPainter& painter, Data source, Size points, Size pixels,
                             const ImageDecoder::Options& options) {
     const double scale = options.scale > 0 ? options.scale : 1;
     const int width = int(pixels.width);
@@ -70,21 +53,56 @@ std::shared_ptr<Image> draw(RsvgHandle* handle, Data source, Size points, Size p
     SvgDrawLog::report({SvgDrawLog::Step::Draw, source, std::uint64_t(width), std::uint64_t(height)});
     noteAllocation(options, std::uint64_t(width) * height);
     Bytes canvas(std::size_t(width) * height * 4, 0);
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(canvas.data(), CAIRO_FORMAT_ARGB32, width, height, width * 4);
-    cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport{0, 0, points.width * scale, points.height * scale};
-    GError* error = nullptr;
-    const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    if (error)
-        g_error_free(error);
-    if (!ok)
+    if (!painter.paint(width, height, points.width * scale, points.height * scale, canvas))
         return nullptr;
     auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, width, height, std::move(canvas));
     return image ? image->withScale(scale, Image::Orientation::Up) : nullptr;
+}
+
+// Why a drawing in the drawing program was refused, in the words of the budget's refusals.
+std::string wallRefusal(SvgDrawWall::Outcome outcome, int width, int height) {
+    const std::string drawn =
+        "drawn at " + std::to_string(width) + " × " + std::to_string(height) + " pixels, ";
+    switch (outcome) {
+    case SvgDrawWall::Outcome::TookTooLong:
+        return drawn + "it took too long";
+    case SvgDrawWall::Outcome::NeededTooMuchMemory:
+        return drawn + "it needed too much memory";
+    default:
+        return drawn + "its drawing ended unexpectedly";
+    }
+}
+
+// A document from outside the app, as the shape model wrote it, drawn by the drawing program.
+std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Data source, Size points,
+                                      Size pixels, const ImageDecoder::Options& options,
+                                      const std::function<void(const std::string&)>& refuse) {
+    const double scale = options.scale > 0 ? options.scale : 1;
+    const int width = int(pixels.width);
+    const int height = int(pixels.height);
+    SvgDrawLog::report({SvgDrawLog::Step::Draw, source, std::uint64_t(width), std::uint64_t(height)});
+    noteAllocation(options, std::uint64_t(width) * height);
+    std::shared_ptr<Image> image;
+    const auto result = SvgDrawWall::draw(
+        written, width, height, points.width * scale, points.height * scale,
+        [&](std::span<const std::uint8_t> drawn) {
+            image = Image::fromWriter(
+                Image::Format::BGRA8Premultiplied, width, height,
+                [&](std::span<std::uint8_t> out) { std::copy(drawn.begin(), drawn.end(), out.begin()); });
+        });
+    if (!result.outcome) {
+        refuse("the drawing program is missing");
+        return nullptr;
+    }
+    switch (*result.outcome) {
+    case SvgDrawWall::Outcome::Drawn:
+        return image ? image->withScale(scale, Image::Orientation::Up) : nullptr;
+    case SvgDrawWall::Outcome::NotDrawn:
+        return nullptr;
+    default:
+        refuse(wallRefusal(*result.outcome, width, height));
+        return nullptr;
+    }
 }
 
 // The app's own file: checked, then read by the SVG library as it is.
@@ -95,20 +113,16 @@ std::shared_ptr<Image> renderAppSvg(Data data, std::optional<Size> size, const I
         refuse(*check.refusal());
         return nullptr;
     }
-    Handle handle = loadHandle(data, data);
-    if (!handle)
+    SvgDrawLog::report({SvgDrawLog::Step::Load, data, 0, 0, data});
+    const SvgPainter painter(data);
+    if (!painter.loaded())
         return nullptr;
-    gdouble w = 0, h = 0;
-    if (!size && !rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h)) {
-        gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
-        RsvgLength width, height;
-        RsvgRectangle viewBox;
-        rsvg_handle_get_intrinsic_dimensions(handle.get(), &hasWidth, &width, &hasHeight, &height,
-                                             &hasViewBox, &viewBox);
-        if (!hasViewBox)
+    double w = 0, h = 0;
+    if (!size) {
+        const auto intrinsic = painter.intrinsicSize();
+        if (!intrinsic)
             return nullptr;
-        w = viewBox.width;
-        h = viewBox.height;
+        std::tie(w, h) = *intrinsic;
     }
     const auto sizes = pixelSize(size, {w, h}, options);
     if (!sizes)
@@ -118,11 +132,11 @@ std::shared_ptr<Image> renderAppSvg(Data data, std::optional<Size> size, const I
         refuse(*tooCostly);
         return nullptr;
     }
-    return draw(handle.get(), data, sizes->first, sizes->second, options);
+    return draw(painter, data, sizes->first, sizes->second, options);
 }
 
 // A document from outside the app: read into the shape model, priced at the size asked, and written out
-// afresh; the SVG library reads only what the writer wrote.
+// afresh; the SVG library reads only what the writer wrote, in the drawing program.
 std::shared_ptr<Image> renderModelSvg(Data data, std::optional<Size> size,
                                       const ImageDecoder::Options& options,
                                       const std::function<void(const std::string&)>& refuse) {
@@ -143,10 +157,8 @@ std::shared_ptr<Image> renderModelSvg(Data data, std::optional<Size> size,
     const std::string written = SvgModelWriter::write(model);
     const std::span<const std::uint8_t> libraryInput(reinterpret_cast<const std::uint8_t*>(written.data()),
                                                      written.size());
-    Handle handle = loadHandle(data, libraryInput);
-    if (!handle)
-        return nullptr;
-    return draw(handle.get(), data, sizes->first, sizes->second, options);
+    SvgDrawLog::report({SvgDrawLog::Step::Load, data, 0, 0, libraryInput});
+    return drawBehindWall(libraryInput, data, sizes->first, sizes->second, options, refuse);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <testkit/CallCost.h>
 
+#include <dirent.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -43,11 +45,57 @@ std::uint64_t statusBytes(const char* name) {
     return 0;
 }
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+// CPU time of the processes this one started that still run (a call may hand its work to a helper process
+// and keep it for the next call), from their /proc/<pid>/stat.
+double runningChildrenCpuSeconds() {
+    const pid_t self = getpid();
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc"), closedir);
+    if (!folder)
+        return 0;
+    while (const dirent* entry = readdir(folder.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ... utime stime ...": the name ends at the last ')'; utime is the 14th
+        // field.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        std::uint64_t parent = 0, user = 0, system = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index == 4)
+                parent = std::strtoull(field.c_str(), nullptr, 10);
+            else if (index == 14)
+                user = std::strtoull(field.c_str(), nullptr, 10);
+            else if (index == 15)
+                system = std::strtoull(field.c_str(), nullptr, 10);
+        }
+        if (pid_t(parent) == self)
+            total += double(user + system) / tick;
+    }
+    return total;
+}
+
+// This process's CPU time, and its children's: those it reaped and those still running. Looking through
+// /proc for the running ones costs a few milliseconds, kept out of the measure: at its start it comes
+// before this process's own time is read, at its end after.
+enum class Edge { Start, End };
+double cpuSeconds(Edge edge) {
     auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const double running = edge == Edge::Start ? runningChildrenCpuSeconds() : 0;
+    rusage usage{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double own = seconds(usage.ru_utime) + seconds(usage.ru_stime) + seconds(children.ru_utime) +
+                       seconds(children.ru_stime);
+    return own + (edge == Edge::Start ? running : runningChildrenCpuSeconds());
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -73,10 +121,10 @@ struct Measured {
 template <typename Call> Measured measure(Call&& call) {
     resetPeakResident();
     const std::uint64_t baseline = statusBytes("VmRSS");
-    const double before = cpuSeconds();
+    const double before = cpuSeconds(Edge::Start);
     call();
     Measured measured;
-    measured.cpu = cpuSeconds() - before;
+    measured.cpu = cpuSeconds(Edge::End) - before;
     const std::uint64_t peak = statusBytes("VmHWM");
     measured.growth = peak > baseline ? peak - baseline : 0;
     return measured;

@@ -43,7 +43,8 @@ struct CallCost {
     // What the call returned (e.g. "too-large" or "1024x768"), when it returned.
     std::string answer;
     std::string ending;
-    // User + system CPU time of the call, every thread of the child included.
+    // User + system CPU time of the call, every thread of the child included, and the processes the call
+    // started (reaped or still running).
     double cpuSeconds{0};
     // How far the child's resident memory rose above where it stood just before the call.
     std::uint64_t residentGrowth{0};

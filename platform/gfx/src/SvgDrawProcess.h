@@ -1,0 +1,73 @@
+#pragma once
+
+// One running drawing program, which draws the documents handed to it one at a time behind a CPU limit, an
+// address-space limit and a deadline. Whatever happens inside it is an outcome here, never the app's
+// fault: a process that failed in any way is ended and reaped before `draw` returns.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gfx::codec {
+
+class SvgDrawProcess {
+public:
+    struct Limits {
+        // CPU time one drawing may take; the process is ended past it.
+        double cpuSeconds{0};
+        // Time one drawing may take on the clock on the wall.
+        double wallSeconds{0};
+        // The whole process's address space while it draws.
+        std::uint64_t addressSpace{0};
+    };
+
+    enum class Outcome {
+        Drawn,
+        // The SVG library could not read or draw the document; the process stays usable.
+        NotDrawn,
+        TookTooLong,
+        NeededTooMuchMemory,
+        // A crash, another signal, an exit, or a short or wrong answer.
+        EndedUnexpectedly,
+    };
+
+    // Starts `program` with `arguments` after its name, holding no descriptor of this process but its
+    // socket (the standard input; the other standard streams are /dev/null) and writing no core file.
+    // Nothing when it cannot be started.
+    static std::unique_ptr<SvgDrawProcess> start(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments = {});
+    // Ends the process (it holds nothing worth keeping between drawings) and reaps it.
+    ~SvgDrawProcess();
+    SvgDrawProcess(const SvgDrawProcess&) = delete;
+    SvgDrawProcess& operator=(const SvgDrawProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Whether the process can take another drawing (it was not ended, by a failure or by a fork).
+    bool usable() const;
+
+    // Draws `document` at `width` × `height` pixels, its viewport filling `viewportWidth` × `viewportHeight`
+    // from the top left; `take` gets the premultiplied BGRA pixels when the outcome is Drawn.
+    Outcome draw(std::span<const std::uint8_t> document, int width, int height, double viewportWidth,
+                 double viewportHeight, const Limits& limits,
+                 const std::function<void(std::span<const std::uint8_t>)>& take);
+
+private:
+    SvgDrawProcess(pid_t pid, int socket);
+    Outcome endWith(Outcome outcome);
+    Outcome reapAfterEnd();
+    double cpuSeconds() const;
+
+    pid_t m_pid;
+    int m_socket;
+    // The process that started it: a forked copy of this object must not end or reap it.
+    pid_t m_owner;
+    bool m_ended{false};
+};
+
+} // namespace gfx::codec

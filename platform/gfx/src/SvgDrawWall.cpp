@@ -1,0 +1,110 @@
+#include "SvgDrawWall.h"
+
+#include "SvgBudget.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace gfx::codec {
+
+namespace {
+
+struct Processes {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<SvgDrawProcess>> idle;
+    std::optional<SvgDrawWall::Replacement> replacement;
+    std::optional<SvgDrawProcess::Limits> limits;
+
+    // Idle processes started by a process this one was forked from are not this one's to use or end.
+    void forgetInherited() {
+        std::erase_if(idle, [](const auto& process) { return !process->usable(); });
+    }
+};
+
+// At exit the idle processes are ended and reaped with it; were this process to end without that, they would
+// see their socket close and end by themselves.
+Processes& processes() {
+    static Processes shared;
+    return shared;
+}
+
+} // namespace
+
+SvgDrawProcess::Limits SvgDrawWall::limitsFor(std::size_t documentBytes, int width, int height) {
+    const std::uint64_t canvas = std::uint64_t(std::max(width, 0)) * std::uint64_t(std::max(height, 0)) * 4;
+    const std::uint64_t layers = std::max(SvgBudget::kMaxPixelBytes, canvas + SvgBudget::kLayerMargin);
+    return {kCpuSeconds, kWallSeconds, kBaseAddressSpace + documentBytes + canvas + layers};
+}
+
+std::filesystem::path SvgDrawWall::programPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&SvgDrawWall::programPath), &info) && info.dli_fname)
+        return std::filesystem::path(info.dli_fname).parent_path() / "corvane-svg-draw";
+    return {};
+}
+
+SvgDrawWall::Result SvgDrawWall::draw(std::span<const std::uint8_t> document, int width, int height,
+                                      double viewportWidth, double viewportHeight,
+                                      const std::function<void(std::span<const std::uint8_t>)>& take) {
+    Processes& shared = processes();
+    std::unique_ptr<SvgDrawProcess> process;
+    std::optional<Replacement> replacement;
+    SvgDrawProcess::Limits limits = limitsFor(document.size(), width, height);
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.forgetInherited();
+        if (!shared.idle.empty()) {
+            process = std::move(shared.idle.back());
+            shared.idle.pop_back();
+        }
+        replacement = shared.replacement;
+        if (shared.limits)
+            limits = *shared.limits;
+    }
+    if (!process) {
+        process = replacement ? SvgDrawProcess::start(replacement->program, replacement->arguments)
+                              : SvgDrawProcess::start(programPath());
+        if (!process)
+            return {};
+    }
+    Result result{process->draw(document, width, height, viewportWidth, viewportHeight, limits, take),
+                  process->pid()};
+    if (process->usable()) {
+        const std::lock_guard lock(shared.mutex);
+        if (shared.idle.size() < kIdleProcesses)
+            shared.idle.push_back(std::move(process));
+    }
+    return result;
+}
+
+void SvgDrawWall::endIdleProcesses() {
+    std::vector<std::unique_ptr<SvgDrawProcess>> ending;
+    {
+        Processes& shared = processes();
+        const std::lock_guard lock(shared.mutex);
+        shared.forgetInherited();
+        ending.swap(shared.idle);
+    }
+}
+
+void SvgDrawWall::replaceProgramForTesting(std::optional<Replacement> replacement) {
+    {
+        Processes& shared = processes();
+        const std::lock_guard lock(shared.mutex);
+        shared.replacement = std::move(replacement);
+    }
+    endIdleProcesses();
+}
+
+void SvgDrawWall::replaceLimitsForTesting(std::optional<SvgDrawProcess::Limits> limits) {
+    Processes& shared = processes();
+    const std::lock_guard lock(shared.mutex);
+    shared.limits = limits;
+}
+
+} // namespace gfx::codec

@@ -1,0 +1,135 @@
+#include "SvgDrawServer.h"
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <new>
+
+namespace gfx::codec::svgdraw {
+
+namespace {
+
+// Set while a request is drawn, for the handlers below (which may only write and end the process).
+int s_socket = -1;
+volatile std::sig_atomic_t s_drawing = 0;
+Answer s_pending{};
+
+void answerOutOfMemory() {
+    if (!s_drawing)
+        return;
+    s_drawing = 0;
+    Answer answer = s_pending;
+    answer.status = Status::OutOfMemory;
+    (void)::send(s_socket, &answer, sizeof answer, MSG_NOSIGNAL);
+}
+
+[[noreturn]] void newFailed() {
+    answerOutOfMemory();
+    ::_exit(3);
+}
+
+// A library that cannot allocate usually aborts (or writes through the null it got); errno still says
+// why at that moment.
+void fatalSignal(int signal) {
+    if (errno == ENOMEM)
+        answerOutOfMemory();
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void installHandlers() {
+    std::set_new_handler(newFailed);
+    struct sigaction action {};
+    action.sa_handler = fatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS})
+        sigaction(signal, &action, nullptr);
+}
+
+std::size_t fileBytes(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size >= 0 ? std::size_t(info.st_size) : 0;
+}
+
+// Maps the request's two buffers and draws into the second; what to answer.
+Status drawRequest(const Request& request, int documentFd, int pictureFd, Draw draw) {
+    const std::size_t pictureBytes = std::size_t(request.width) * request.height * 4;
+    if (request.magic != kRequestMagic || request.width == 0 || request.height == 0 ||
+        request.documentBytes == 0 || fileBytes(documentFd) != request.documentBytes ||
+        fileBytes(pictureFd) != pictureBytes)
+        return Status::BadRequest;
+    void* document = ::mmap(nullptr, request.documentBytes, PROT_READ, MAP_PRIVATE, documentFd, 0);
+    if (document == MAP_FAILED)
+        return errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
+    void* picture = ::mmap(nullptr, pictureBytes, PROT_READ | PROT_WRITE, MAP_SHARED, pictureFd, 0);
+    if (picture == MAP_FAILED) {
+        ::munmap(document, request.documentBytes);
+        return errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
+    }
+    s_drawing = 1;
+    const Status status = draw(std::span(static_cast<const std::uint8_t*>(document), request.documentBytes),
+                               request, std::span(static_cast<std::uint8_t*>(picture), pictureBytes));
+    s_drawing = 0;
+    ::munmap(picture, pictureBytes);
+    ::munmap(document, request.documentBytes);
+    return status;
+}
+
+} // namespace
+
+int serve(int socket, Draw draw) {
+    s_socket = socket;
+    installHandlers();
+    for (;;) {
+        Request request{};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+        iovec part{&request, sizeof request};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return 1;
+        }
+        int fds[2] = {-1, -1};
+        int count = 0;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const std::size_t n = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < n; ++i) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+                if (count < 2)
+                    fds[count++] = fd;
+                else
+                    ::close(fd);
+            }
+        }
+        s_pending = Answer{kAnswerMagic, Status::Drawn, request.width, request.height};
+        Answer answer = s_pending;
+        answer.status = got == ssize_t(sizeof request) && count == 2 && !(message.msg_flags & MSG_CTRUNC)
+                            ? drawRequest(request, fds[0], fds[1], draw)
+                            : Status::BadRequest;
+        for (int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (::send(socket, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
+            return 1;
+    }
+}
+
+} // namespace gfx::codec::svgdraw

@@ -1,0 +1,290 @@
+// Documents from outside the app are drawn in a drawing process behind limits. Whatever that process does
+// (crash, compute or wait without end, take memory without end, answer short or wrong, end) comes back as
+// a refusal with its reason, this process carries on, and no drawing process is left behind. Stand-ins for
+// the drawing program fail on purpose; the real one draws what the app's own path draws.
+#include "SvgBudget.h"
+#include "SvgDrawProcess.h"
+#include "SvgDrawWall.h"
+#include "SvgModelReader.h"
+
+#include "support/CostlySvgs.h"
+#include "support/SvgRowCost.h"
+
+#include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
+#include <gfx/SvgDrawLog.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gfx::codec::SvgDrawProcess;
+using gfx::codec::SvgDrawWall;
+using Outcome = SvgDrawProcess::Outcome;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::filesystem::path standIn() {
+    return SvgDrawWall::programPath().parent_path() / "svg_draw_stand_in";
+}
+
+// Whether `pid` is gone: neither running nor waiting to be reaped by this process.
+bool gone(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD && ::kill(pid, 0) < 0 && errno == ESRCH;
+}
+
+// The processes this one started that are still there, reaped or not.
+std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+const std::string kSquare = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
+                            R"~(<rect x="2" y="2" width="6" height="6" fill="#336699"/></svg>)~";
+
+// Limits the stand-ins reach quickly; an ordinary drawing is far inside them.
+constexpr SvgDrawProcess::Limits kTight{0.3, 3, 256ull << 20};
+
+// The wall's program and limits replaced for one test.
+class Replaced {
+public:
+    explicit Replaced(std::optional<SvgDrawWall::Replacement> program,
+                      std::optional<SvgDrawProcess::Limits> limits = std::nullopt) {
+        SvgDrawWall::replaceProgramForTesting(std::move(program));
+        SvgDrawWall::replaceLimitsForTesting(limits);
+    }
+    ~Replaced() {
+        SvgDrawWall::replaceProgramForTesting(std::nullopt);
+        SvgDrawWall::replaceLimitsForTesting(std::nullopt);
+    }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
+};
+
+TEST(SvgDrawProcess, EveryFailureInsideIsAnOutcomeAndTheProcessIsReaped) {
+    struct Row {
+        const char* mode;
+        SvgDrawProcess::Limits limits;
+        Outcome expected;
+    };
+    const Row rows[] = {
+        {"crash", kTight, Outcome::EndedUnexpectedly},
+        {"exit", kTight, Outcome::EndedUnexpectedly},
+        {"short", kTight, Outcome::EndedUnexpectedly},
+        {"wrong-size", kTight, Outcome::EndedUnexpectedly},
+        {"loop", kTight, Outcome::TookTooLong},
+        // Waiting costs no CPU: the clock on the wall ends it.
+        {"hang", {30, 0.3, 256ull << 20}, Outcome::TookTooLong},
+        {"allocate", {30, 30, 256ull << 20}, Outcome::NeededTooMuchMemory},
+    };
+    const Bytes document = bytesOf(kSquare);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        auto process = SvgDrawProcess::start(standIn(), {row.mode});
+        ASSERT_TRUE(process);
+        const pid_t pid = process->pid();
+        bool taken = false;
+        EXPECT_EQ(process->draw(document, 64, 48, 64, 48, row.limits, [&](auto) { taken = true; }),
+                  row.expected);
+        EXPECT_FALSE(taken);
+        EXPECT_FALSE(process->usable());
+        EXPECT_TRUE(gone(pid)) << "process " << pid << " is left behind";
+    }
+}
+
+TEST(SvgDrawProcess, AProcessThatDrawsServesOneDrawingAfterAnotherAndHoldsOnlyItsSocket) {
+    // A descriptor this process leaves open across exec must not reach the drawing process.
+    int leaked[2];
+    ASSERT_EQ(::pipe(leaked), 0);
+    auto counting = SvgDrawProcess::start(standIn(), {"descriptors"});
+    ASSERT_TRUE(counting);
+    int held = -1;
+    EXPECT_EQ(counting->draw(bytesOf(kSquare), 4, 4, 4, 4, kTight, [&](auto pixels) { held = pixels[0]; }),
+              Outcome::Drawn);
+    // Its socket, /dev/null twice, and the request's document and picture.
+    EXPECT_EQ(held, 5);
+    ::close(leaked[0]);
+    ::close(leaked[1]);
+
+    auto process = SvgDrawProcess::start(standIn(), {"draw"});
+    ASSERT_TRUE(process);
+    const pid_t pid = process->pid();
+    for (const auto& [width, height] : {std::pair{3, 2}, std::pair{640, 480}, std::pair{1, 1}}) {
+        Bytes pixels;
+        EXPECT_EQ(process->draw(bytesOf(kSquare), width, height, width, height, kTight,
+                                [&](auto drawn) { pixels.assign(drawn.begin(), drawn.end()); }),
+                  Outcome::Drawn);
+        ASSERT_EQ(pixels.size(), std::size_t(width) * height * 4);
+        EXPECT_EQ(pixels[0], 0x30);
+        EXPECT_EQ(pixels[pixels.size() - 2], 0x10);
+        EXPECT_TRUE(process->usable());
+    }
+    process.reset();
+    EXPECT_TRUE(gone(pid));
+}
+
+gfx::ImageDecoder::Result drawn(const std::string& document, gfx::Size size) {
+    return gfx::ImageDecoder::renderSvg(bytesOf(document), size, gfx::ImageDecoder::Options{});
+}
+
+TEST(SvgDrawWall, AFailedDrawingIsRefusedWithItsReasonAndLeavesNoProcess) {
+    struct Row {
+        const char* mode;
+        SvgDrawProcess::Limits limits;
+        const char* refusal;
+    };
+    // Filling its address space takes the memory stand-in more than a fraction of a second.
+    constexpr SvgDrawProcess::Limits kRoomToAllocate{30, 30, 256ull << 20};
+    const Row rows[] = {
+        {"crash", kTight, "drawn at 64 × 48 pixels, its drawing ended unexpectedly"},
+        {"short", kTight, "drawn at 64 × 48 pixels, its drawing ended unexpectedly"},
+        {"loop", kTight, "drawn at 64 × 48 pixels, it took too long"},
+        {"allocate", kRoomToAllocate, "drawn at 64 × 48 pixels, it needed too much memory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        const Replaced replaced(SvgDrawWall::Replacement{standIn(), {row.mode}}, row.limits);
+        ASSERT_EQ(children(), std::vector<pid_t>{});
+        const auto result = drawn(kSquare, {64, 48});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, "undecodable");
+        EXPECT_EQ(result.error().message, std::string("the SVG document is refused: ") + row.refusal);
+        EXPECT_EQ(children(), std::vector<pid_t>{});
+    }
+}
+
+TEST(SvgDrawWall, TheProcessThatDrewIsKeptForTheNextAndEndedWhenAsked) {
+    const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"draw"}}, kTight);
+    const Bytes document = bytesOf(kSquare);
+    const auto first = SvgDrawWall::draw(document, 8, 8, 8, 8, [](auto) {});
+    const auto second = SvgDrawWall::draw(document, 8, 8, 8, 8, [](auto) {});
+    ASSERT_EQ(first.outcome, Outcome::Drawn);
+    ASSERT_EQ(second.outcome, Outcome::Drawn);
+    EXPECT_EQ(first.pid, second.pid);
+    EXPECT_FALSE(gone(first.pid));
+    SvgDrawWall::endIdleProcesses();
+    EXPECT_TRUE(gone(first.pid));
+}
+
+TEST(SvgDrawWall, AMissingProgramRefusesAndNothingIsDrawnInProcess) {
+    const Replaced replaced(
+        SvgDrawWall::Replacement{standIn().parent_path() / "no-such-drawing-program", {}});
+    const auto result = drawn(kSquare, {10, 10});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "the SVG document is refused: the drawing program is missing");
+}
+
+// The seam's library input is what the drawing program is handed, byte for byte.
+TEST(SvgDrawWall, TheSeamShowsWhatTheDrawingProgramReads) {
+    const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"echo"}});
+    std::mutex mutex;
+    Bytes reported;
+    gfx::SvgDrawLog::setObserver([&](const gfx::SvgDrawLog::Event& event) {
+        const std::lock_guard lock(mutex);
+        if (event.step == gfx::SvgDrawLog::Step::Load)
+            reported.assign(event.libraryInput.begin(), event.libraryInput.end());
+    });
+    const auto result = drawn(kSquare, {100, 100});
+    gfx::SvgDrawLog::setObserver({});
+    ASSERT_TRUE(result);
+    const auto pixels = (*result)->pixels();
+    ASSERT_FALSE(reported.empty());
+    ASSERT_GE(pixels.size(), reported.size());
+    EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + std::ptrdiff_t(reported.size())), reported);
+    // What the model wrote, not the document as it came.
+    EXPECT_NE(reported, bytesOf(kSquare));
+}
+
+// The real program draws what the app's own path draws, pixel for pixel, at every size.
+TEST(SvgDrawWall, TheDrawingProgramDrawsWhatTheAppsOwnPathDraws) {
+    const std::string document =
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" viewBox="0 0 40 30">)~"
+        R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>)~"
+        R"~(</linearGradient><clipPath id="c"><circle cx="20" cy="15" r="12"/></clipPath></defs>)~"
+        R"~(<rect width="40" height="30" fill="url(#g)" clip-path="url(#c)"/>)~"
+        R"~(<path d="M2 2 C10 28 30 -10 38 28" fill="none" stroke="#0a0" stroke-width="2" opacity="0.5"/></svg>)~";
+    for (const gfx::Size size : {gfx::Size{40, 30}, gfx::Size{123, 77}, gfx::Size{1000, 750}}) {
+        SCOPED_TRACE(size.width);
+        gfx::ImageDecoder::Options fromApp;
+        fromApp.allowSvg = true;
+        fromApp.svgFromApp = true;
+        const auto own = gfx::ImageDecoder::renderSvg(bytesOf(document), size, fromApp);
+        const auto walled = drawn(document, size);
+        ASSERT_TRUE(own);
+        ASSERT_TRUE(walled) << walled.error().message;
+        EXPECT_EQ((*own)->pixelWidth(), (*walled)->pixelWidth());
+        EXPECT_EQ((*own)->pixelHeight(), (*walled)->pixelHeight());
+        EXPECT_TRUE(std::ranges::equal((*own)->pixels(), (*walled)->pixels()));
+    }
+}
+
+// A document the budget admits can still cost more than a drawing process may spend: the wall refuses it and
+// says so. Its CPU limit is lowered here far under what this document costs at 12 MP (the budget puts it near
+// its limit), so the row keeps its meaning whatever the budget comes to admit; the same document within the
+// wall's own limits is drawn.
+TEST(SvgDrawWall, AnAdmittedDocumentDearerThanTheWallAllowsIsRefusedByTheWall) {
+    const Bytes data = bytesOf(costlysvg::gradientsAndOpacity());
+    const auto reading = gfx::codec::SvgModelReader::read(data);
+    ASSERT_TRUE(reading.model);
+    ASSERT_EQ(gfx::codec::SvgBudget::refusalAt(*reading.model, 4000, 3000), std::nullopt);
+    auto call = [&] { return svgrowcost::answerOf(drawn(costlysvg::gradientsAndOpacity(), {4000, 3000})); };
+
+    auto limits = SvgDrawWall::limitsFor(data.size(), 4000, 3000);
+    limits.cpuSeconds = 0.005;
+    const Replaced replaced(std::nullopt, limits);
+    const testkit::CallCost refused = svgrowcost::measureRow(
+        "gradients and opacity, admitted, dearer than the wall allows", "4000 x 3000 mask", data.size(),
+        "drawn at 4000 × 3000 pixels, it took too long", 0, call);
+    if (refused.returned && testkit::callLimitsApply()) {
+        EXPECT_LE(refused.cpuSeconds, 1.0) << refused.figures();
+    }
+
+    SvgDrawWall::replaceLimitsForTesting(std::nullopt);
+    const testkit::CallCost drawnCost =
+        svgrowcost::measureRow("gradients and opacity, within the wall's limits", "4000 x 3000 mask",
+                               data.size(), "image", 4000ull * 3000 * 4, call);
+    if (drawnCost.returned && testkit::callLimitsApply()) {
+        // As the hostile tables hold a shape of a few elements: a few times the filling of its picture.
+        EXPECT_LE(drawnCost.relativeCpu(), 8.0) << drawnCost.figures();
+    }
+}
+
+} // namespace
