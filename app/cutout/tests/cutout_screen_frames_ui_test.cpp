@@ -1,0 +1,74 @@
+// What the cutout screen draws by itself: with the breathing dot over "Precise" the window draws one
+// frame per display frame, each redrawing no more than the dot; once the dot is gone, nothing.
+#include "support/CutoutScreenFixture.h"
+
+#include <cutout/CutoutMenuCell.h>
+
+#include <help/BreatheAnimationView.h>
+
+#include <testkit/FrameRecorder.h>
+
+#include <gtest/gtest.h>
+
+namespace cutout::screentest {
+namespace {
+
+bool contains(const gfx::Rect& outer, const gfx::Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+           inner.maxY() <= outer.maxY();
+}
+
+class CutoutScreenFrames : public CutoutScreenTest {
+protected:
+    CutoutScreenFrames() { defaults->setBool(CutoutController::kHasShowCutoutGuide1, true); }
+
+    CutoutMenuCell* precise() {
+        return dynamic_cast<CutoutMenuCell*>(
+            screen->views().mainMenuView().collectionView().cellForItem({0, 0}));
+    }
+    // The window points the dot may draw in: its frame at full size, and the pixel beside an
+    // antialiased edge.
+    gfx::Rect dotArea() {
+        auto& dot = precise()->animationView();
+        return dot.convert(dot.bounds(), nullptr).insetBy(-1.0 / 3, -1.0 / 3).integral();
+    }
+};
+
+TEST_F(CutoutScreenFrames, ThePreciseDotRedrawsOnlyItselfOncePerFrame) {
+    open(model({600, 800}));
+    ASSERT_NE(precise(), nullptr);
+    ASSERT_FALSE(precise()->animationView().isHidden());
+    testkit::FrameRecorder frames(window());
+    advance(0.5); // the first frame is the whole window
+    frames.clear();
+    advance(2.0);
+    EXPECT_NEAR(double(frames.count()), 120, 2) << "not one frame per display frame";
+    const gfx::Rect area = dotArea();
+    int outside = 0;
+    for (const auto& frame : frames.frames()) {
+        for (const auto& r : frame.rects) {
+            if (contains(area, r))
+                continue;
+            if (++outside <= 3)
+                ADD_FAILURE() << "at " << frame.time << " a frame redrew " << r.minX() << "," << r.minY() << " "
+                              << r.width() << "x" << r.height() << ", outside the dot's " << area.minX() << ","
+                              << area.minY() << " " << area.width() << "x" << area.height();
+        }
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(CutoutScreenFrames, OnceTheDotIsGoneTheScreenDrawsNothing) {
+    defaults->setBool(CutoutMenuView::kHasShowPreciseAnimation, true);
+    open(model({600, 800}));
+    ASSERT_NE(precise(), nullptr);
+    ASSERT_TRUE(precise()->animationView().isHidden());
+    testkit::FrameRecorder frames(window());
+    advance(0.5);
+    frames.clear();
+    advance(2.0);
+    EXPECT_EQ(frames.count(), 0u);
+}
+
+} // namespace
+} // namespace cutout::screentest
