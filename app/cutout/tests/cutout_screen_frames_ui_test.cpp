@@ -6,6 +6,8 @@
 
 #include <help/BreatheAnimationView.h>
 
+#include <ui/CollectionView.h>
+
 #include <testkit/FrameRecorder.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +22,15 @@ bool contains(const gfx::Rect& outer, const gfx::Rect& inner) {
 
 class CutoutScreenFrames : public CutoutScreenTest {
 protected:
-    CutoutScreenFrames() { defaults->setBool(CutoutController::kHasShowCutoutGuide1, true); }
+    // The screen as its first tips leave it: the dot over "Precise" until that tool is first chosen.
+    void openWithDot() {
+        open(model({600, 800}));
+        auto& strip = screen->views().mainMenuView();
+        strip.setShouldShowPreciseAnimation(
+            !defaults->boolForKey(CutoutMenuView::kHasShowPreciseAnimation).value_or(false));
+        strip.collectionView().reloadData();
+        runTurns(1);
+    }
 
     CutoutMenuCell* precise() {
         return dynamic_cast<CutoutMenuCell*>(
@@ -35,11 +45,11 @@ protected:
 };
 
 TEST_F(CutoutScreenFrames, ThePreciseDotRedrawsOnlyItselfOncePerFrame) {
-    open(model({600, 800}));
+    openWithDot();
     ASSERT_NE(precise(), nullptr);
     ASSERT_FALSE(precise()->animationView().isHidden());
     testkit::FrameRecorder frames(window());
-    advance(0.5); // the first frame is the whole window
+    advance(2.0); // the first frame is the whole window; the screen settles
     frames.clear();
     advance(2.0);
     EXPECT_NEAR(double(frames.count()), 120, 2) << "not one frame per display frame";
@@ -50,9 +60,10 @@ TEST_F(CutoutScreenFrames, ThePreciseDotRedrawsOnlyItselfOncePerFrame) {
             if (contains(area, r))
                 continue;
             if (++outside <= 3)
-                ADD_FAILURE() << "at " << frame.time << " a frame redrew " << r.minX() << "," << r.minY() << " "
-                              << r.width() << "x" << r.height() << ", outside the dot's " << area.minX() << ","
-                              << area.minY() << " " << area.width() << "x" << area.height();
+                ADD_FAILURE() << "at " << frame.time << " a frame redrew " << r.minX() << "," << r.minY()
+                              << " " << r.width() << "x" << r.height() << ", outside the dot's "
+                              << area.minX() << "," << area.minY() << " " << area.width() << "x"
+                              << area.height();
         }
     }
     EXPECT_EQ(outside, 0);
@@ -60,7 +71,7 @@ TEST_F(CutoutScreenFrames, ThePreciseDotRedrawsOnlyItselfOncePerFrame) {
 
 TEST_F(CutoutScreenFrames, OnceTheDotIsGoneTheScreenDrawsNothing) {
     defaults->setBool(CutoutMenuView::kHasShowPreciseAnimation, true);
-    open(model({600, 800}));
+    openWithDot();
     ASSERT_NE(precise(), nullptr);
     ASSERT_TRUE(precise()->animationView().isHidden());
     testkit::FrameRecorder frames(window());

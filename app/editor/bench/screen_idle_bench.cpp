@@ -10,7 +10,9 @@
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutMenuView.h>
 #include <cutout/CutoutStyleModel.h>
+#include <cutout/CutoutViews.h>
 #include <cutout/Interfaces.h>
+#include <editor/EditCanvas.h>
 #include <editor/EditViewController.h>
 #include <editor/EditorRoutes.h>
 #include <editor/EditorScale.h>
@@ -31,6 +33,7 @@
 #include <host/SdlHost.h>
 #include <services/Ads.h>
 #include <services/RecordingAds.h>
+#include <ui/CollectionView.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
@@ -123,9 +126,9 @@ private:
         auto& defaults = core::UserDefaults::standard();
         defaults.setBool("kHasShowResolution", true);
         // A user who has seen the cutout screen's first tips.
-        for (const char* key : {cutout::CutoutController::kHasShowCutoutGuide1,
-                                cutout::CutoutController::kHasShowCutoutGuide2,
-                                cutout::CutoutController::kHasShowCutoutGuide3})
+        for (const char* key :
+             {cutout::CutoutController::kHasShowCutoutGuide1, cutout::CutoutController::kHasShowCutoutGuide2,
+              cutout::CutoutController::kHasShowCutoutGuide3})
             defaults.setBool(key, true);
     }
     ~Stage() {
@@ -189,8 +192,13 @@ std::shared_ptr<void> showCutout(host::SdlHost& sdl, bool dot) {
     auto screen = cutout::CutoutController::present(
         *presenter, cutout::CutoutStyleModel(photo({600, 800})),
         [](cutout::CutoutController&, const cutout::CutoutStyleModel&) {}, defaults);
-    return std::make_shared<std::pair<std::shared_ptr<ui::ViewController>, std::shared_ptr<ui::ViewController>>>(
-        presenter, screen);
+    // As the first tips leave it: the dot over "Precise" until that tool is first chosen.
+    auto& strip = screen->views().mainMenuView();
+    strip.setShouldShowPreciseAnimation(dot);
+    strip.collectionView().reloadData();
+    return std::make_shared<
+        std::pair<std::shared_ptr<ui::ViewController>, std::shared_ptr<ui::ViewController>>>(presenter,
+                                                                                             screen);
 }
 
 std::shared_ptr<void> showEditor(host::SdlHost& sdl, bool dot) {
@@ -204,8 +212,8 @@ std::shared_ptr<void> showEditor(host::SdlHost& sdl, bool dot) {
     core::RunLoop::main().runUntil([&] { return !screen->history().records().empty(); }, 20);
     // A second layer: the layer list shows, and the dot over it until the list is first used.
     editor::EditModel document = screen->editModel();
-    auto sticker = std::make_shared<editor::StickerRenderModel>(
-        editor::StickerImageModel{"s", photo({120, 120}), {}});
+    auto sticker =
+        std::make_shared<editor::StickerRenderModel>(editor::StickerImageModel{"s", photo({120, 120}), {}});
     sticker->transform = gfx::AffineTransform::translation(60, 0);
     document.renderData.push_back(sticker);
     document.shouldScaleToFit = false;

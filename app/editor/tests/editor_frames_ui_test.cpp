@@ -39,22 +39,23 @@ protected:
 TEST_F(EditorFrames, AnEditorLeftAloneDrawsNoFrame) {
     struct Case {
         const char* name;
-        std::function<void(EditorFrames&)> arrange;
+        std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"a photo just opened", [](EditorFrames&) {}},
+        {"a photo just opened", [] {}},
         {"two layers, the dot used before",
-         [](EditorFrames& t) {
+         [this] {
              core::UserDefaults::standard().setBool("hasShowLayerGuide", true);
-             t.twoLayers();
+             twoLayers();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (screen)
+        if (screen) {
             ASSERT_TRUE(runUntil([&] { return screen->history().pendingWrites() == 0; }));
+        }
         open();
-        c.arrange(*this);
+        c.arrange();
         ASSERT_FALSE(screen->layerOrder().layerSortTapGuideView);
         testkit::FrameRecorder frames(window());
         advance(1.0); // the first frame is the whole window
@@ -83,9 +84,10 @@ TEST_F(EditorFrames, TheLayersDotRedrawsOnlyItselfOncePerFrame) {
             if (contains(area, r))
                 continue;
             if (++outside <= 3)
-                ADD_FAILURE() << "at " << frame.time << " a frame redrew " << r.minX() << "," << r.minY() << " "
-                              << r.width() << "x" << r.height() << ", outside the dot's " << area.minX() << ","
-                              << area.minY() << " " << area.width() << "x" << area.height();
+                ADD_FAILURE() << "at " << frame.time << " a frame redrew " << r.minX() << "," << r.minY()
+                              << " " << r.width() << "x" << r.height() << ", outside the dot's "
+                              << area.minX() << "," << area.minY() << " " << area.width() << "x"
+                              << area.height();
         }
     }
     EXPECT_EQ(outside, 0);

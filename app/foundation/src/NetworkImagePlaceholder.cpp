@@ -33,8 +33,15 @@ void NetworkImagePlaceholder::loadPlaceholderAnimation() {
 
 void NetworkImagePlaceholder::traitCollectionDidChange(const ui::TraitCollection& previous) {
     AnimationView::traitCollectionDidChange(previous);
+    if (previous.userInterfaceStyle == traitCollection().userInterfaceStyle)
+        return;
+    // The new style's animation takes the old one's place, moving only if the old one moved: a hidden
+    // placeholder, or one whose load ended without a picture, stays still.
+    const bool moving = animationView()->isAnimationPlaying();
     animationView()->stop();
     loadPlaceholderAnimation();
+    if (!moving)
+        animationView()->stop();
 }
 
 } // namespace foundation

@@ -19,7 +19,8 @@ FrameRecorder::FrameRecorder(ui::Window& window)
         Frame frame{core::RunLoop::main().now(), {}};
         const double scale = shown.scale();
         for (const auto& r : shown.renderFrame())
-            frame.rects.push_back({r.minX() / scale, r.minY() / scale, r.width() / scale, r.height() / scale});
+            frame.rects.push_back(
+                {r.minX() / scale, r.minY() / scale, r.width() / scale, r.height() / scale});
         frames->push_back(std::move(frame));
     };
 }

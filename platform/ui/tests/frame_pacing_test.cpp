@@ -108,7 +108,10 @@ TEST_F(FramePacing, NothingDrawsForAnimationsThatCannotBeSeen) {
         {"the dot hidden", [this] { dot->setHidden(true); }},
         {"its superview hidden", [this] { panel->setHidden(true); }},
         {"its superview transparent", [this] { panel->setAlpha(0); }},
-        {"the dot off screen", [this] { dot->setCenter({500, 40}); }},
+        {"the dot off screen",
+         [this] {
+             dot->setCenter({500, 40});
+         }},
         {"clipped away by its superview",
          [this] {
              panel->setClipsToBounds(true);
