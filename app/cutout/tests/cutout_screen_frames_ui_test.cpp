@@ -10,6 +10,8 @@
 
 #include <testkit/FrameRecorder.h>
 
+#include <net/HttpClient.h>
+
 #include <gtest/gtest.h>
 
 namespace cutout::screentest {
@@ -36,6 +38,22 @@ protected:
         return dynamic_cast<CutoutMenuCell*>(
             screen->views().mainMenuView().collectionView().cellForItem({0, 0}));
     }
+    // Lets what the screen started settle: the first frame (the whole window), the answers of the requests
+    // it made and its history's writes (both change its own views when they land).
+    void settleScreen(double seconds) {
+        advance(seconds);
+        ASSERT_TRUE(runUntil([this] {
+            return net::HttpClient::shared().activeRequestCount() == 0 &&
+                   screen->canvas().history().pendingWrites() == 0;
+        }));
+        // What they set off in turn (a second later) lands too.
+        advance(1.5);
+        ASSERT_TRUE(runUntil([this] {
+            return net::HttpClient::shared().activeRequestCount() == 0 &&
+                   screen->canvas().history().pendingWrites() == 0;
+        }));
+        runTurns(2);
+    }
     // The window points the dot may draw in: its frame at full size, and the pixel beside an
     // antialiased edge.
     gfx::Rect dotArea() {
@@ -49,7 +67,7 @@ TEST_F(CutoutScreenFrames, ThePreciseDotRedrawsOnlyItselfOncePerFrame) {
     ASSERT_NE(precise(), nullptr);
     ASSERT_FALSE(precise()->animationView().isHidden());
     testkit::FrameRecorder frames(window());
-    advance(2.0); // the first frame is the whole window; the screen settles
+    settleScreen(2.0);
     frames.clear();
     advance(2.0);
     EXPECT_NEAR(double(frames.count()), 120, 2) << "not one frame per display frame";
@@ -75,7 +93,7 @@ TEST_F(CutoutScreenFrames, OnceTheDotIsGoneTheScreenDrawsNothing) {
     ASSERT_NE(precise(), nullptr);
     ASSERT_TRUE(precise()->animationView().isHidden());
     testkit::FrameRecorder frames(window());
-    advance(0.5);
+    settleScreen(2.0);
     frames.clear();
     advance(2.0);
     EXPECT_EQ(frames.count(), 0u);

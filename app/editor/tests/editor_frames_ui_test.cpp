@@ -10,6 +10,8 @@
 
 #include <core/UserDefaults.h>
 
+#include <net/HttpClient.h>
+
 #include <gtest/gtest.h>
 
 namespace editor {
@@ -24,6 +26,23 @@ bool contains(const gfx::Rect& outer, const gfx::Rect& inner) {
 
 class EditorFrames : public EditorScreenTest {
 protected:
+    // Lets what the screen started settle: the first frame (the whole window), the answers of the requests
+    // it made and its history's writes (both change its own views when they land).
+    void settleScreen(double seconds) {
+        advance(seconds);
+        ASSERT_TRUE(runUntil([this] {
+            return net::HttpClient::shared().activeRequestCount() == 0 &&
+                   screen->history().pendingWrites() == 0;
+        }));
+        // What they set off in turn (a second later) lands too.
+        advance(1.5);
+        ASSERT_TRUE(runUntil([this] {
+            return net::HttpClient::shared().activeRequestCount() == 0 &&
+                   screen->history().pendingWrites() == 0;
+        }));
+        runTurns(2);
+    }
+
     EditorFrames() { core::UserDefaults::standard().removeObject("hasShowLayerGuide"); }
     ~EditorFrames() override { core::UserDefaults::standard().removeObject("hasShowLayerGuide"); }
 
@@ -58,7 +77,7 @@ TEST_F(EditorFrames, AnEditorLeftAloneDrawsNoFrame) {
         c.arrange();
         ASSERT_FALSE(screen->layerOrder().layerSortTapGuideView);
         testkit::FrameRecorder frames(window());
-        advance(1.0); // the first frame is the whole window
+        settleScreen(1.0);
         frames.clear();
         advance(2.0);
         EXPECT_EQ(frames.count(), 0u) << "the window drew while nothing on it changed";
@@ -72,7 +91,7 @@ TEST_F(EditorFrames, TheLayersDotRedrawsOnlyItselfOncePerFrame) {
     const auto dot = screen->layerOrder().layerSortTapGuideView;
     ASSERT_TRUE(dot);
     testkit::FrameRecorder frames(window());
-    advance(1.0);
+    settleScreen(1.0);
     frames.clear();
     advance(2.0);
     EXPECT_NEAR(double(frames.count()), 120, 2) << "not one frame per display frame";
