@@ -52,7 +52,7 @@
 namespace {
 
 constexpr double kRunSeconds = 5;
-constexpr double kSettleSeconds = 1.5;
+constexpr double kSettleSeconds = 4;
 
 struct ThreadUse {
     double cpuSeconds{0};

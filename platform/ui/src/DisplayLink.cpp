@@ -1,8 +1,7 @@
 #include <ui/DisplayLink.h>
 
-#include "FrameGrid.h"
-
 #include <core/RunLoop.h>
+#include <core/Timer.h>
 
 namespace ui {
 
@@ -21,24 +20,14 @@ DisplayLink::~DisplayLink() {
 }
 
 void DisplayLink::start() {
-    if (m_scheduled || !m_valid || m_paused)
+    if (m_timer || !m_valid || m_paused)
         return;
-    m_timestamp = core::RunLoop::main().now();
-    armNextFrame();
-}
-
-void DisplayLink::armNextFrame() {
-    // The scheduled block holds the link, keeping it alive while it runs. Frames fall on the display's
-    // frame times, shared with the window's own frames, not on an interval counted from the start.
+    // The timer's block holds the link, keeping it alive while it runs.
     auto self = shared_from_this();
-    auto& loop = core::RunLoop::main();
-    m_scheduled = loop.schedule(FrameGrid::next(loop.now(), m_interval), [self] {
-        self->m_scheduled = 0;
-        if (!self->m_valid || self->m_paused)
-            return;
+    m_timestamp = core::RunLoop::main().now();
+    m_timer = core::Timer::scheduled(m_interval, true, [self](core::Timer&) {
         self->m_timestamp = core::RunLoop::main().now();
-        self->armNextFrame();
-        if (self->m_callback) {
+        if (self->m_valid && !self->m_paused && self->m_callback) {
             auto callback = self->m_callback;
             callback(*self);
         }
@@ -46,10 +35,10 @@ void DisplayLink::armNextFrame() {
 }
 
 void DisplayLink::stop() {
-    if (m_scheduled) {
-        const auto id = m_scheduled;
-        m_scheduled = 0;
-        core::RunLoop::main().cancelScheduled(id);
+    if (m_timer) {
+        auto timer = std::move(m_timer);
+        m_timer = nullptr;
+        timer->invalidate();
     }
 }
 

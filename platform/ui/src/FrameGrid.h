@@ -4,9 +4,8 @@
 
 namespace ui {
 
-// The display's frame times: whole multiples of the frame interval on the run loop's clock. Every
-// frame source (the window's own frames, display links) lands on the same instants, so that the loop
-// wakes once per frame for all of them together.
+// The display's frame times: whole multiples of the frame interval on the run loop's clock. The window's
+// frames keep to them whenever they start, so that two runs of frames never drift apart.
 class FrameGrid {
 public:
     // The first frame time after `now` (never `now` itself: a frame due now has been handled).

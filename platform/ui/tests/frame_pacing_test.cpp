@@ -1,13 +1,11 @@
 // The frames a presented window draws by itself: while an animation shows, one at each of the display's
 // frame times, redrawing only what the animation covers; none for what cannot be seen or has ended, and
-// none while nothing changes. Display links tick on the same frame times, so that the run loop turns
-// once per frame for both.
+// none while nothing changes.
 #include "support/UiTest.h"
 
 #include <testkit/FrameRecorder.h>
 
 #include <ui/BasicAnimation.h>
-#include <ui/DisplayLink.h>
 #include <ui/Layer.h>
 #include <ui/View.h>
 #include <ui/Window.h>
@@ -158,22 +156,6 @@ TEST_F(FramePacing, AWindowWhoseContentsDoNotChangeDrawsNoFrame) {
     turn(3);
     ASSERT_EQ(frames->count(), 1u);
     EXPECT_TRUE(contains(dotArea(), frames->frames()[0].bounds()));
-}
-
-TEST_F(FramePacing, ADisplayLinkAndAnAnimationShareTheLoopsTurns) {
-    breathe(*dot);
-    turn();
-    int ticks = 0;
-    auto link = ui::DisplayLink::create([&ticks](ui::DisplayLink&) { ++ticks; });
-    int turns = 0;
-    const auto observer = loop().addObserver(core::TurnPhase::Input, [&turns] { ++turns; });
-    frames->clear();
-    clock->advance(1.0);
-    loop().removeObserver(observer);
-    link->invalidate();
-    EXPECT_NEAR(double(ticks), 60, 1);
-    EXPECT_NEAR(double(frames->count()), 60, 1);
-    EXPECT_NEAR(double(turns), 60, 1) << "the link and the window's frames woke the loop apart";
 }
 
 } // namespace

@@ -2,15 +2,13 @@
 
 #include <core/Forward.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace ui {
 
 // Calls back once per screen frame on the run loop's clock (main thread, in
-// the timer phase of a turn), at the display's frame times (whole multiples
-// of the frame interval). The run loop keeps it alive until invalidated;
+// the timer phase of a turn). The run loop keeps it alive until invalidated;
 // the callback is held strongly, so whatever it captures lives as long.
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
 public:
@@ -39,7 +37,6 @@ public:
 
 private:
     void start();
-    void armNextFrame();
     void stop();
 
     Callback m_callback;
@@ -47,7 +44,7 @@ private:
     double m_timestamp{0};
     bool m_paused{false};
     bool m_valid{true};
-    std::uint64_t m_scheduled{0};
+    std::shared_ptr<core::Timer> m_timer;
 };
 
 } // namespace ui
