@@ -35,12 +35,11 @@ void NetworkImagePlaceholder::traitCollectionDidChange(const ui::TraitCollection
     AnimationView::traitCollectionDidChange(previous);
     if (previous.userInterfaceStyle == traitCollection().userInterfaceStyle)
         return;
-    // The new style's animation takes the old one's place, moving only if the old one moved: a hidden
-    // placeholder, or one whose load ended without a picture, stays still.
-    const bool moving = animationView()->isAnimationPlaying();
+    // The new style's animation takes the old one's place; a hidden placeholder stays still (it plays
+    // again when shown).
     animationView()->stop();
     loadPlaceholderAnimation();
-    if (!moving)
+    if (isHidden())
         animationView()->stop();
 }
 
