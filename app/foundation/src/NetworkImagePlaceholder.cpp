@@ -33,8 +33,14 @@ void NetworkImagePlaceholder::loadPlaceholderAnimation() {
 
 void NetworkImagePlaceholder::traitCollectionDidChange(const ui::TraitCollection& previous) {
     AnimationView::traitCollectionDidChange(previous);
+    if (previous.userInterfaceStyle == traitCollection().userInterfaceStyle)
+        return;
+    // The new style's animation takes the old one's place; a hidden placeholder stays still (it plays
+    // again when shown).
     animationView()->stop();
     loadPlaceholderAnimation();
+    if (isHidden())
+        animationView()->stop();
 }
 
 } // namespace foundation

@@ -5,6 +5,7 @@
 
 #include <testkit/ManualClockTest.h>
 
+#include <core/RunLoop.h>
 #include <ui/Layer.h>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,23 @@ TEST_F(DownloadProgressTest, WithoutAReportHoldsAtNinetyPercentForEver) {
     EXPECT_GT(bar->timerProgress(), 1);
     EXPECT_FALSE(bar->isHidden());
     EXPECT_EQ(m_completions, 0);
+}
+
+TEST_F(DownloadProgressTest, AHoldingBarLeavesTheRunLoopAsleepUntilTheFullReport) {
+    auto bar = makeBar();
+    advanceTo(1.5);
+    ASSERT_NEAR(barWidth(*bar), 270, 1e-9);
+    int turns = 0;
+    const auto observer = loop().addObserver(core::TurnPhase::Input, [&turns] { ++turns; });
+    advance(10);
+    loop().removeObserver(observer);
+    EXPECT_EQ(turns, 0) << "a bar that does not move woke the run loop";
+    // The creeping value went on with the clock all the same: 11.5 s of ticks.
+    EXPECT_NEAR(bar->timerProgress(), 11.5 / DownloadProgressView::tickInterval * 0.01, 0.011);
+    bar->setMaxProgress(1);
+    advance(0.02);
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_TRUE(bar->isHidden());
 }
 
 TEST_F(DownloadProgressTest, AnEarlyReportRunsOnAtItsPaceAndCompletesOnceAtOneAndAHalfSeconds) {

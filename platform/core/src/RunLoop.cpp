@@ -135,7 +135,14 @@ void RunLoop::post(Callback work) {
         std::lock_guard lock(m_state->mutex);
         m_state->posted.push_back(std::move(work));
     }
-    wake();
+    wakeFromOtherThread();
+}
+
+void RunLoop::wakeFromOtherThread() {
+    // The main thread is not waiting while it adds work, and looks for ready work and the next deadline
+    // before it waits again: waking it would only cost an empty turn.
+    if (!isMainThread())
+        wake();
 }
 
 std::uint64_t RunLoop::schedule(double deadline, Callback work) {
@@ -146,7 +153,7 @@ std::uint64_t RunLoop::schedule(double deadline, Callback work) {
         m_state->scheduled.emplace(id, State::Scheduled{deadline, std::move(work)});
         m_state->deadlines.emplace(deadline, id);
     }
-    wake();
+    wakeFromOtherThread();
     return id;
 }
 

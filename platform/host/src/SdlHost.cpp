@@ -121,9 +121,6 @@ SdlHost::~SdlHost() {
     auto& loop = core::RunLoop::main();
     if (m_inputObserver)
         loop.removeObserver(m_inputObserver);
-    // The frame timer points at this host; left behind, it would write into whatever takes its place.
-    if (m_frameTimer)
-        loop.cancelScheduled(m_frameTimer);
     if (m_open) {
         loop.setWaiter(nullptr);
         ui::Pasteboard::general().setStore(nullptr);
@@ -238,16 +235,7 @@ void SdlHost::present(ui::Window& window) {
         }
     }
     ++m_framesPresented;
-
-    // Keep frames coming while something moves.
-    auto& loop = core::RunLoop::main();
-    if (!m_frameRequested && window.layer()->hasRunningAnimations(loop.now())) {
-        m_frameRequested = true;
-        m_frameTimer = loop.schedule(loop.now() + 1.0 / 60.0, [this] {
-            m_frameRequested = false;
-            m_frameTimer = 0;
-        });
-    }
+    // The window itself asks for the next frame while something on it moves.
 }
 
 void SdlHost::sendFingers(ui::Touch::Phase phase) {

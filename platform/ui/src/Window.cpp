@@ -5,6 +5,7 @@
 #include <ui/Window.h>
 
 #include "DirtyRegion.h"
+#include "FrameGrid.h"
 #include "LayerRenderer.h"
 #include "TouchDispatcher.h"
 
@@ -38,6 +39,8 @@ Window::~Window() {
         loop.removeObserver(m_displayObserver);
     if (m_keyboardDidTimer)
         loop.cancelScheduled(m_keyboardDidTimer);
+    if (m_frameTimer)
+        loop.cancelScheduled(m_frameTimer);
 }
 
 void Window::initialize() {
@@ -50,9 +53,28 @@ void Window::initialize() {
     });
     Application::shared().addWindow(sharedAs<Window>());
     m_displayObserver = loop.addObserver(core::TurnPhase::Display, [weak] {
-        auto window = weak.lock();
-        if (window && window->onDisplay && window->needsRender())
-            window->onDisplay(*window);
+        if (auto window = weak.lock())
+            window->display();
+    });
+}
+
+void Window::display() {
+    if (!onDisplay)
+        return;
+    // A change shows in the turn it was made; what moves by itself is drawn at the display's frame times.
+    if (m_needsRender || m_frameDue) {
+        auto keepAlive = sharedAs<Window>(); // the host may drop the window while presenting
+        onDisplay(*this);
+    }
+    if (!onDisplay || m_frameTimer || !(m_animatingOnScreen || m_refineNext))
+        return;
+    auto& loop = core::RunLoop::main();
+    std::weak_ptr<Window> weak = sharedAs<Window>();
+    m_frameTimer = loop.schedule(FrameGrid::next(loop.now(), frameInterval), [weak] {
+        if (auto window = weak.lock()) {
+            window->m_frameTimer = 0;
+            window->m_frameDue = true;
+        }
     });
 }
 
@@ -280,6 +302,9 @@ int pixelsFor(double points, double scale) {
 
 std::vector<gfx::Rect> Window::renderFrame() {
     m_needsRender = false;
+    m_frameDue = false;
+    m_refineNext = false;
+    m_animatingOnScreen = false;
     m_renderStats = {};
     const double time = core::RunLoop::main().now();
     const gfx::Size size = layer()->presentation(time).bounds.standardized().size;
@@ -323,6 +348,10 @@ std::vector<gfx::Rect> Window::renderFrame() {
                                    .integral()
                                    .insetBy(-1, -1)
                                    .intersection(whole);
+            // Only an animation that shows keeps frames coming: hidden, see-through and off-screen
+            // layers are not visited or have no pixels here.
+            if (animating && !pixels.isNull() && !pixels.isEmpty())
+                m_animatingOnScreen = true;
             LayerRecord record{l.weak_from_this(), l.changeCount(), pixels, animating, how.whole};
             auto found = m_records.find(&l);
             if (found == m_records.end() || found->second.layer.expired()) {
@@ -430,12 +459,12 @@ std::vector<gfx::Rect> Window::renderFrame() {
     // frame's.
     if (counters.shadowsReduced > 0 || counters.shadowsStretched > 0 || counters.picturesMoved > 0 ||
         counters.drawnDirectly > 0)
-        m_needsRender = true;
+        m_refineNext = true;
     return region.rects();
 }
 
 bool Window::needsRender() const {
-    return m_needsRender || layer()->hasRunningAnimations(core::RunLoop::main().now());
+    return m_needsRender || m_refineNext || m_animatingOnScreen;
 }
 
 Responder* Window::nextResponder() const {

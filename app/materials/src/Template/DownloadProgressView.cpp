@@ -2,9 +2,12 @@
 
 #include <foundation/ColorUtilities.h>
 
+#include <core/RunLoop.h>
 #include <core/Timer.h>
 #include <ui/Layer.h>
 #include <ui/Transaction.h>
+
+#include <cmath>
 
 namespace materials {
 
@@ -22,6 +25,10 @@ void DownloadProgressView::initialize() {
     setHidden(true);
     setBackgroundColor(gfx::Color::rgb(0.92, 0.92, 0.92));
 
+    startTimer();
+}
+
+void DownloadProgressView::startTimer() {
     std::weak_ptr<DownloadProgressView> weak = weakAs<DownloadProgressView>();
     m_timer = core::Timer::scheduled(tickInterval, true, [weak](core::Timer&) {
         if (auto self = weak.lock())
@@ -32,7 +39,38 @@ void DownloadProgressView::initialize() {
 void DownloadProgressView::tick() {
     ++m_ticks;
     const double progress = timerProgress();
-    setProgress(progress > holdProgress && m_maxProgress < 1 ? holdProgress : progress);
+    const bool holds = progress > holdProgress && m_maxProgress < 1;
+    setProgress(holds ? holdProgress : progress);
+    if (holds && m_timer) {
+        m_timer->invalidate();
+        m_timer.reset();
+        m_resting = true;
+        m_restingSince = core::RunLoop::main().now();
+    }
+}
+
+int DownloadProgressView::restingTicks() const {
+    if (!m_resting)
+        return 0;
+    return int(std::floor((core::RunLoop::main().now() - m_restingSince) / tickInterval + 1e-9));
+}
+
+double DownloadProgressView::timerProgress() const {
+    return (m_ticks + restingTicks()) * 0.01;
+}
+
+void DownloadProgressView::setMaxProgress(double progress) {
+    m_maxProgress = progress;
+    if (progress >= 1)
+        resume();
+}
+
+void DownloadProgressView::resume() {
+    if (!m_resting || m_halted)
+        return;
+    m_ticks += restingTicks();
+    m_resting = false;
+    startTimer();
 }
 
 void DownloadProgressView::setProgress(double fraction) {
@@ -55,6 +93,7 @@ void DownloadProgressView::setProgress(double fraction) {
 
 void DownloadProgressView::halt() {
     m_halted = true;
+    m_resting = false;
     if (m_timer) {
         m_timer->invalidate();
         m_timer.reset();

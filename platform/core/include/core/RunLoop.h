@@ -83,6 +83,8 @@ private:
     struct State;
 
     bool hasReadyWork() const;
+    // Wakes the loop for work added by another thread.
+    void wakeFromOtherThread();
     // Real seconds until the next deadline with a real-time clock, else nothing.
     std::optional<double> idleWait() const;
     void stepManualClock(ManualClock& clock, double target);

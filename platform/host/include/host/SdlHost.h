@@ -24,9 +24,10 @@ namespace host {
 // changes make the application active or not; minimising the window sends
 // it to the background, restoring it brings it back, active.
 //
-// The host owns the main run loop's wait (it sleeps in SDL's event wait),
-// presents a frame in the display phase of any turn whose picture changed
-// and keeps frames coming while animations run. The SDL window may be
+// The host owns the main run loop's wait (it sleeps in SDL's event wait) and
+// presents the frames the window asks for (see ui::Window::onDisplay): in the
+// turn of a change, and at the display's frame times while something on
+// screen moves. The SDL window may be
 // resized; the phone screen is scaled to fit. Main thread only.
 class SdlHost {
 public:
@@ -83,9 +84,6 @@ private:
     double m_lastUploadedPixels{0};
     std::shared_ptr<gfx::Image> m_presentedPixels;
     bool m_textInput{false};
-    bool m_frameRequested{false};
-    // The pending timer that keeps frames coming while something moves (0: none).
-    std::uint64_t m_frameTimer{0};
     gfx::Point m_hover;
     std::uint64_t m_inputObserver{0};
 

@@ -133,14 +133,24 @@ public:
         int backgroundsLeftOut{0};
     };
     const RenderStats& lastRenderStats() const { return m_renderStats; }
-    // True when the picture changed since the last render or animations run.
+    // True when the picture changed since the last render, or the last frame showed animations still
+    // running (or a picture to be made whole once its layer stops changing). Animations of hidden,
+    // see-through or off-screen layers do not count: nothing of them shows.
     bool needsRender() const;
+    // Whether the last frame showed a running animation.
+    bool isAnimatingOnScreen() const { return m_animatingOnScreen; }
+    // The display's frame interval: what moves by itself is drawn at whole multiples of it on the run
+    // loop's clock.
+    static constexpr double frameInterval = 1.0 / 60;
     // Goes up whenever the layer tree's picture changes (not for animation
     // frames): lets a view tell whether what it copied from the window is
     // still current.
     std::uint64_t pictureChangeCount() const { return m_pictureChanges; }
-    // Called in the display phase of a turn when needsRender() holds (hosts
-    // present a frame here).
+    // Called in the display phase of a turn (hosts present a frame here): in
+    // the turn of a change to the picture, and while animations show (or a
+    // picture is to be made whole) at the display's next frame time, which the
+    // window schedules on the run loop itself. A window whose picture does not
+    // change is not called.
     std::function<void(Window&)> onDisplay;
 
     Responder* nextResponder() const override;
@@ -164,6 +174,9 @@ private:
     // while one responder hands over to another.
     void updateKeyboard();
     void postKeyboardDid(bool show, const KeyboardInfo& info);
+    // The display phase of a turn: presents a frame through onDisplay when one is due, and asks the run
+    // loop for the next frame time while something on screen moves.
+    void display();
 
     double m_keyboardHeight{defaultKeyboardHeight};
     bool m_keyboardVisible{false};
@@ -180,6 +193,12 @@ private:
     std::uint64_t m_layoutObserver{0};
     std::uint64_t m_displayObserver{0};
     bool m_needsRender{true};
+    // The last frame showed a running animation / a picture to be made whole in the next frame.
+    bool m_animatingOnScreen{false};
+    bool m_refineNext{false};
+    // A frame time came since the last frame; the run-loop deadline of the next one.
+    bool m_frameDue{false};
+    std::uint64_t m_frameTimer{0};
     std::uint64_t m_pictureChanges{0};
 
     // The frame buffer and what each layer covered in it at the last frame.

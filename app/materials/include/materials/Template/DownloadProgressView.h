@@ -28,7 +28,7 @@ public:
 
     // The owner's real progress; only 1 or more changes the bar.
     double maxProgress() const { return m_maxProgress; }
-    void setMaxProgress(double progress) { m_maxProgress = progress; }
+    void setMaxProgress(double progress);
     // The number of downloads the owner counts for its progress figure; the bar does not read it.
     int step() const { return m_step; }
     void setStep(int step) { m_step = step; }
@@ -37,7 +37,7 @@ public:
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
     bool hasCompletion() const { return static_cast<bool>(m_completion); }
     // The creeping value, 0.01 per tick, without limit.
-    double timerProgress() const { return m_ticks * 0.01; }
+    double timerProgress() const;
     const std::shared_ptr<ui::Layer>& progressLayer() const { return m_progressLayer; }
     // Draws the bar at `fraction` of its width; at 1 or more it hides and finishes.
     void setProgress(double fraction);
@@ -52,6 +52,11 @@ protected:
 
 private:
     void tick();
+    void startTimer();
+    // While the bar holds, nothing on it changes until the owner reports the end: the timer rests, and
+    // the ticks it would have counted are made up from the clock.
+    int restingTicks() const;
+    void resume();
 
     double m_maxProgress{0};
     int m_step{1};
@@ -59,6 +64,8 @@ private:
     // Whole ticks, so that 90 ticks are exactly 0.9.
     int m_ticks{0};
     bool m_halted{false};
+    bool m_resting{false};
+    double m_restingSince{0};
     std::shared_ptr<core::Timer> m_timer;
     std::shared_ptr<ui::Layer> m_progressLayer;
 };
