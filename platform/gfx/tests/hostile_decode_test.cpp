@@ -288,6 +288,18 @@ Row holdingAPictureOf(Row row, std::uint64_t pixels) {
     return row;
 }
 
+// Rows of more than one table: libjpeg fails after the last row; APP1 padding is skipped unread.
+const Row kScanRepeated{"photo JPEG with its scan repeated before its end marker",
+                        photoJpegWithItsScanRepeated, "64x64"};
+const Row kReservedMarker{"photo JPEG with a reserved marker after its scan data",
+                          photoJpegWithAReservedMarker, "64x64"};
+const Row kApp1AfterTheScan = holdingAPictureOf(
+    {"photo JPEG 64x64, 180 MiB of APP1 after its scan", photoJpegWithApp1PaddingAfterItsScan, "64x64"},
+    64 * 64);
+const Row kApp1BeforeTheFrame = holdingAPictureOf(
+    {"photo JPEG 64x64, 180 MiB of APP1 before its frame", photoJpegWithApp1PaddingBeforeItsFrame, "64x64"},
+    64 * 64);
+
 std::string sizeOf(const Image& image) {
     return std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight());
 }
@@ -385,15 +397,10 @@ TEST(HostileDecode, Decode) {
              baseline7000x5700StoppingAtItsEnd, "truncated", true},
             {"photo JPEG with stray bytes before its end marker, complete required", photoJpegWithStrayBytes,
              "64x64", true},
-            {"photo JPEG with its scan repeated before its end marker", photoJpegWithItsScanRepeated,
-             "64x64"},
-            {"photo JPEG with a reserved marker after its scan data", photoJpegWithAReservedMarker, "64x64"},
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 after its scan",
-                               photoJpegWithApp1PaddingAfterItsScan, "64x64"},
-                              64 * 64),
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 before its frame",
-                               photoJpegWithApp1PaddingBeforeItsFrame, "64x64"},
-                              64 * 64),
+            kScanRepeated,
+            kReservedMarker,
+            kApp1AfterTheScan,
+            kApp1BeforeTheFrame,
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
                    greyPhoto4000With33Scans),
@@ -473,15 +480,10 @@ TEST(HostileDecode, TargetFit) {
             {"GIF interlaced, 1x1 frames at corners of 7999x7999, unused data",
              interlacedGifCornersOf7999WithUnusedData, "1x1"},
             {"PNG 7999x7999 with 16 bytes of image data", png7999WithoutData, "undecodable"},
-            {"photo JPEG with its scan repeated before its end marker", photoJpegWithItsScanRepeated,
-             "64x64"},
-            {"photo JPEG with a reserved marker after its scan data", photoJpegWithAReservedMarker, "64x64"},
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 after its scan",
-                               photoJpegWithApp1PaddingAfterItsScan, "64x64"},
-                              64 * 64),
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 before its frame",
-                               photoJpegWithApp1PaddingBeforeItsFrame, "64x64"},
-                              64 * 64),
+            kScanRepeated,
+            kReservedMarker,
+            kApp1AfterTheScan,
+            kApp1BeforeTheFrame,
         });
 }
 
@@ -514,10 +516,8 @@ TEST(HostileDecode, DecodeFile) {
              kLessThanTheTrailer},
             {"JPEG 64x64 declaring a video of 200 MB, complete required", photoJpegDeclaring200MBVideo,
              "64x64", true, k200MB, kLessThanTheTrailer},
-            {"photo JPEG with a reserved marker after its scan data", photoJpegWithAReservedMarker, "64x64"},
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 after its scan",
-                               photoJpegWithApp1PaddingAfterItsScan, "64x64"},
-                              64 * 64),
+            kReservedMarker,
+            kApp1AfterTheScan,
         });
 }
 
@@ -528,12 +528,8 @@ TEST(HostileDecode, FileThumbnail) {
             {"JPEG 64x64 followed by 190 MB", photoJpeg, "64x64", false, k190MB, kLessThanTheTrailer},
             {"JPEG 64x64 declaring a video of 200 MB", photoJpegDeclaring200MBVideo, "64x64", false, k200MB,
              kLessThanTheTrailer},
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 after its scan",
-                               photoJpegWithApp1PaddingAfterItsScan, "64x64"},
-                              64 * 64),
-            holdingAPictureOf({"photo JPEG 64x64, 180 MiB of APP1 before its frame",
-                               photoJpegWithApp1PaddingBeforeItsFrame, "64x64"},
-                              64 * 64),
+            kApp1AfterTheScan,
+            kApp1BeforeTheFrame,
         });
 }
 
