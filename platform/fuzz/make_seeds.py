@@ -340,6 +340,27 @@ xmp = (b"http://ns.adobe.com/xap/1.0/\x00<x:xmpmeta><Container:Directory><rdf:Se
        b"</rdf:Seq></Container:Directory></x:xmpmeta>" % len(video))
 write("jpeg_decode", "video-declared-in-xmp.jpg", small[:2] + jpeg_segment(0xE1, xmp) + small[2:] + video)
 
+
+def first_scan(jpeg):
+    at = 2
+    while jpeg[at:at + 2] != b"\xff\xda":
+        at += 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    return at
+
+
+# What libjpeg refuses after the last row (a second scan, a reserved marker): the picture is kept.
+write("jpeg_decode", "scan-repeated-before-end-marker.jpg", small[:-2] + small[first_scan(small):-2] + small[-2:])
+write("jpeg_decode", "reserved-marker-after-scan-data.jpg", small[:-2] + b"\xff\x02" + small[-2:])
+# APP1 padding before the frame and after the scan, an EXIF block first and another after the scan: only the
+# first is kept.
+with open(os.path.join("corpus", "jpeg_decode", "exif_orientation"), "rb") as source:
+    oriented = source.read()
+app1 = b"".join(jpeg_segment(0xE1, bytes([0x20 + i]) * 1000) for i in range(16))
+exif_at = oriented.index(b"\xff\xe1")
+exif_end = exif_at + 2 + struct.unpack(">H", oriented[exif_at + 2:exif_at + 4])[0]
+write("jpeg_decode", "app1-padding-around-scan.jpg", oriented[:exif_end] + app1 + oriented[exif_end:-2] + app1 +
+      oriented[exif_at:exif_end] + oriented[-2:])
+
 rows_16_bytes = zlib.compress(bytes(16), 9)
 write("png_decode", "image-data-short-of-7999x7999.png",
       b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 7999, 7999, 8, 0, 0, 0, 0)) +

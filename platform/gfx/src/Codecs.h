@@ -79,8 +79,11 @@ std::optional<ImageMetadata> readPngMetadata(Data data, std::size_t* inflatedTex
 
 std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
 class FileBlocks;
-// The JPEG file read a block at a time as libjpeg asks for it, up to its end-of-image marker.
-std::shared_ptr<Image> decodeJpegFile(FileBlocks& file, const ImageDecoder::Options& options);
+// The JPEG file read a block at a time as libjpeg asks for it, up to its end-of-image marker and never past
+// the file's readable part (FileBlocks::end); `pastReadLimit`, when given, is set when the picture was
+// refused for data that goes on past that part.
+std::shared_ptr<Image> decodeJpegFile(FileBlocks& file, const ImageDecoder::Options& options,
+                                      bool* pastReadLimit = nullptr);
 std::optional<Bytes> encodeJpeg(const Image& upright, double quality, const ImageMetadata& metadata);
 std::optional<ImageMetadata> readJpegMetadata(Data data);
 

@@ -179,21 +179,28 @@ ImageDecoder::Result ImageDecoder::decodeFile(const std::filesystem::path& path,
     const std::uint64_t size = file.size();
     constexpr std::uint64_t kLargestPixelCount = std::uint64_t(1) << 40; // keeps the product in range
     const std::uint64_t limit = std::min(options.maxPixelCount, kLargestPixelCount) * kMaxFileBytesPerPixel;
-    if (size > limit)
-        return core::failure("too-large-file", "the file " + path.string() + " holds " +
-                                                   std::to_string(size) + " bytes, beyond the limit of " +
-                                                   std::to_string(limit) + " bytes for a picture");
     std::vector<std::uint8_t> bytes;
     if (!file.read(0, std::size_t(std::min<std::uint64_t>(size, kSniffBytes)), bytes))
         return unreadable();
     if (sniff(bytes) == Type::Jpeg) {
-        // Read as libjpeg asks for it, up to the end-of-image marker: what follows it (a phone's video, a
-        // maker's trailer) is never read, and what comes before it is never held whole.
+        // Read as libjpeg asks for it, up to the end-of-image marker and no further than the limit: what
+        // follows the marker (a phone's video, a maker's trailer) is never read, whatever its size, so
+        // the limit holds for the JPEG data alone; and what comes before it is never held whole.
+        file.limitTo(limit);
         const ReportedOptions reported(options);
-        if (auto image = codec::decodeJpegFile(file, reported.options))
+        bool pastReadLimit = false;
+        if (auto image = codec::decodeJpegFile(file, reported.options, &pastReadLimit))
             return image;
+        if (pastReadLimit)
+            return core::failure("too-large-file", "the JPEG data of the file " + path.string() +
+                                                       " goes on past the limit of " + std::to_string(limit) +
+                                                       " bytes for a picture");
         return reported.failure(Type::Jpeg);
     }
+    if (size > limit)
+        return core::failure("too-large-file", "the file " + path.string() + " holds " +
+                                                   std::to_string(size) + " bytes, beyond the limit of " +
+                                                   std::to_string(limit) + " bytes for a picture");
     if (!file.read(0, std::size_t(size), bytes) || bytes.size() != size)
         return unreadable();
     return decode(bytes, options);

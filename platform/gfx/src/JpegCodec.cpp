@@ -4,6 +4,8 @@
 #include "JpegScanBudget.h"
 #include "JpegStructure.h"
 
+#include <core/Logger.h>
+
 #include <cstdio>
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
@@ -15,6 +17,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace gfx::codec {
 
@@ -88,6 +91,8 @@ class JpegInput {
 public:
     virtual ~JpegInput() = default;
     virtual void attach(j_decompress_ptr info) = 0;
+    // Whether libjpeg asked for data past what may be read of the input.
+    virtual bool pastReadLimit() const { return false; }
     // The offset of the next byte libjpeg reads.
     virtual std::uint64_t position(const jpeg_decompress_struct& info) const = 0;
     // The bytes from `offset` on that are at hand (at least a few unless the file ends), and where the
@@ -121,6 +126,8 @@ struct FileSource {
     FileBlocks* file{nullptr};
     std::uint64_t next{0};
     Bytes buffer;
+    // libjpeg asked for data past the file's readable part (FileBlocks::end), before the file's end.
+    bool pastReadLimit{false};
 };
 
 void initFileSource(j_decompress_ptr) {}
@@ -128,7 +135,15 @@ void termFileSource(j_decompress_ptr) {}
 
 boolean fillFileSource(j_decompress_ptr info) {
     auto* source = reinterpret_cast<FileSource*>(info->src);
-    if (!source->file->read(source->next, kSourceBlockBytes, source->buffer) || source->buffer.empty()) {
+    const std::uint64_t end = source->file->end();
+    if (source->next >= end && end < source->file->size()) {
+        // The JPEG data goes on past what a decode reads: not a cut file, one too large to read.
+        source->pastReadLimit = true;
+        ERREXIT(info, JERR_INPUT_EOF);
+    }
+    const std::size_t count =
+        std::size_t(std::min<std::uint64_t>(kSourceBlockBytes, end - std::min(end, source->next)));
+    if (!source->file->read(source->next, count, source->buffer) || source->buffer.empty()) {
         // As libjpeg's own sources do: warn, and end the data with an end-of-image marker.
         WARNMS(info, JWRN_JPEG_EOF);
         source->buffer.assign({0xFF, JPEG_EOI});
@@ -174,6 +189,7 @@ public:
         return {m_file.blockAt(offset), offset};
     }
     std::uint64_t end() const override { return m_file.end(); }
+    bool pastReadLimit() const override { return m_source.pastReadLimit; }
 
 private:
     FileBlocks& m_file;
@@ -255,15 +271,52 @@ struct DecodeState {
     // The stored (not yet turned) size a decode target asks for; 0 without one.
     int targetWidth{0};
     int targetHeight{0};
+    // Every row of the picture was read.
+    bool rowsRead{false};
+    // Why libjpeg failed after the last row (the picture is kept); empty when it did not.
+    std::string failureAfterRows;
 };
 
 bool quarterTurn(int exifOrientation) {
     return exifOrientation >= 5 && exifOrientation <= 8;
 }
 
-bool isExif(const jpeg_saved_marker_ptr marker) {
-    return marker->marker == kExifMarker && marker->data_length > 6 &&
-           std::memcmp(marker->data, "Exif\0\0", 6) == 0;
+// The next byte of the data (the sources here never suspend: at their end they give an end marker).
+std::uint8_t nextByte(j_decompress_ptr info) {
+    jpeg_source_mgr* source = info->src;
+    if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(info))
+        ERREXIT(info, JERR_CANT_SUSPEND);
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+constexpr std::size_t kExifHeaderBytes = 6;
+
+// APP1 segments as libjpeg meets them: the first EXIF block before the first scan, all that is read of
+// them, is kept; every other one is skipped unread, so that a file's padding costs none of its memory.
+boolean onApp1(j_decompress_ptr info) {
+    auto* s = static_cast<DecodeState*>(info->client_data);
+    long length = long(nextByte(info)) << 8;
+    length += nextByte(info);
+    length -= 2;
+    // No scan header read yet (libjpeg sets the count at each one).
+    const bool beforeFirstScan = info->comps_in_scan == 0;
+    if (s->exif.empty() && beforeFirstScan && length > long(kExifHeaderBytes)) {
+        std::uint8_t header[kExifHeaderBytes];
+        for (auto& byte : header)
+            byte = nextByte(info);
+        length -= long(kExifHeaderBytes);
+        if (std::memcmp(header, "Exif\0\0", kExifHeaderBytes) == 0) {
+            s->exif.reserve(kExifHeaderBytes + std::size_t(length));
+            s->exif.assign(header, header + kExifHeaderBytes);
+            for (; length > 0; --length)
+                s->exif.push_back(nextByte(info));
+            return TRUE;
+        }
+    }
+    if (length > 0)
+        info->src->skip_input_data(info, length);
+    return TRUE;
 }
 
 // Adobe writes CMYK inverted; plain CMYK (rare) is not.
@@ -292,23 +345,28 @@ bool decodeInto(DecodeState* s, JpegInput& input, std::uint64_t limit, bool pixe
     s->error.base.emit_message = onDecodeMessage;
     s->error.stopAtDataEnd = s->options && s->options->requireComplete;
     if (setjmp(s->error.jump)) {
+        // Data after the last row cannot change the rows: a failure there (a second scan where the file
+        // has one, a marker libjpeg does not take, the read limit) keeps the picture, noted as unfinished.
+        // Data that ended when the whole of it is required is refused as before.
+        const bool keep = s->rowsRead && !(s->error.dataEnded && s->error.stopAtDataEnd);
+        if (keep) {
+            char message[JMSG_LENGTH_MAX];
+            s->error.base.format_message(reinterpret_cast<j_common_ptr>(&s->info), message);
+            s->failureAfterRows =
+                input.pastReadLimit() ? "the data goes on past what a decode reads" : message;
+        }
         jpeg_destroy_decompress(&s->info);
-        return false;
+        return keep;
     }
     jpeg_create_decompress(&s->info);
+    s->info.client_data = s;
     const std::uint64_t coefficientBytes = std::min<std::uint64_t>(
         saturatingProduct(limit, JpegFrame::kCoefficientBytesPerPixel) + JpegFrame::kCoefficientEdgeBytes,
         std::uint64_t(LONG_MAX) - kLibjpegTableBytes);
     s->info.mem->max_memory_to_use = long(coefficientBytes + kLibjpegTableBytes);
     input.attach(&s->info);
-    jpeg_save_markers(&s->info, kExifMarker, 0xFFFF);
+    jpeg_set_marker_processor(&s->info, kExifMarker, onApp1);
     jpeg_read_header(&s->info, TRUE);
-    for (auto marker = s->info.marker_list; marker; marker = marker->next) {
-        if (isExif(marker)) {
-            s->exif.assign(marker->data, marker->data + marker->data_length);
-            break;
-        }
-    }
     if (!pixelsWanted) {
         const bool ok = withinLimit(s->info.image_width, s->info.image_height, limit);
         jpeg_destroy_decompress(&s->info);
@@ -390,6 +448,7 @@ bool decodeInto(DecodeState* s, JpegInput& input, std::uint64_t limit, bool pixe
         if (cmyk)
             cmykToBgra(row, s->width, s->info.saw_Adobe_marker);
     }
+    s->rowsRead = true;
     jpeg_finish_decompress(&s->info);
     jpeg_destroy_decompress(&s->info);
     return true;
@@ -496,6 +555,11 @@ std::shared_ptr<Image> decodeJpegFrom(JpegInput& input, const ImageDecoder::Opti
     const bool decoded = decodeInto(state.get(), input, options.maxPixelCount, true);
     if (state->error.dataEnded)
         noteTruncated(options);
+    if (!state->failureAfterRows.empty()) {
+        noteTruncated(options);
+        core::Logger::info("the JPEG picture is kept, unfinished: its data fails after its last row (" +
+                           state->failureAfterRows + ")");
+    }
     if (state->error.overMemoryBudget)
         noteRefused(options, state->info.image_width, state->info.image_height);
     if (state->scans.exceeded && options.report)
@@ -531,9 +595,13 @@ std::shared_ptr<Image> decodeJpeg(Data data, const ImageDecoder::Options& option
     return decodeJpegFrom(input, options, metadata);
 }
 
-std::shared_ptr<Image> decodeJpegFile(FileBlocks& file, const ImageDecoder::Options& options) {
+std::shared_ptr<Image> decodeJpegFile(FileBlocks& file, const ImageDecoder::Options& options,
+                                      bool* pastReadLimit) {
     FileInput input(file);
-    return decodeJpegFrom(input, options, nullptr);
+    auto image = decodeJpegFrom(input, options, nullptr);
+    if (pastReadLimit)
+        *pastReadLimit = !image && input.pastReadLimit();
+    return image;
 }
 
 std::optional<ImageMetadata> readJpegMetadata(Data data) {

@@ -7,9 +7,12 @@
 #include "Codecs.h"
 #include "JpegStructure.h"
 #include "support/HostilePictures.h"
+#include "support/JpegTails.h"
 #include "support/TextChunkPng.h"
 
 #include <testkit/TemporaryFolder.h>
+
+#include <core/Logger.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -20,10 +23,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -431,6 +436,115 @@ TEST(JpegLimits, DataEndingEarlyIsNotedAndRefusedWhenTheWholePictureIsRequired) 
     }
 }
 
+// libjpeg's own rows of a JPEG (BGRA, or grey for a grey file), and why it failed after them, if it did.
+struct LibjpegRows {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
+    bool rowsRead{false};
+    Bytes pixels;
+    std::size_t rowBytes{0};
+    std::string failureAfterRows;
+};
+
+// Only heap state is touched after setjmp.
+bool readLibjpegRows(LibjpegRows* r, const Bytes& jpeg) {
+    r->info.err = jpeg_std_error(&r->errors);
+    r->errors.error_exit = [](j_common_ptr info) {
+        std::longjmp(static_cast<LibjpegRows*>(info->client_data)->jump, 1);
+    };
+    r->errors.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(r->jump)) {
+        if (r->rowsRead) {
+            char message[JMSG_LENGTH_MAX];
+            r->errors.format_message(reinterpret_cast<j_common_ptr>(&r->info), message);
+            r->failureAfterRows = message;
+        }
+        jpeg_destroy_decompress(&r->info);
+        return r->rowsRead;
+    }
+    jpeg_create_decompress(&r->info);
+    r->info.client_data = r;
+    jpeg_mem_src(&r->info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&r->info, TRUE);
+    r->info.out_color_space = r->info.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+    jpeg_start_decompress(&r->info);
+    r->rowBytes = std::size_t(r->info.output_width) * std::size_t(r->info.output_components);
+    r->pixels.resize(r->rowBytes * r->info.output_height);
+    while (r->info.output_scanline < r->info.output_height) {
+        JSAMPROW row = r->pixels.data() + r->rowBytes * r->info.output_scanline;
+        jpeg_read_scanlines(&r->info, &row, 1);
+    }
+    r->rowsRead = true;
+    jpeg_finish_decompress(&r->info);
+    jpeg_destroy_decompress(&r->info);
+    return true;
+}
+
+std::string textOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(JpegLimits, AFailureAfterTheLastRowKeepsThePicture) {
+    const Bytes colour = *ImageEncoder::jpeg(*noisePicture(61, 45), 0.9);
+    const Bytes grey = *ImageEncoder::jpeg(*noisePicture(40, 27)->converted(Image::Format::Gray8), 0.9);
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"colour, its scan repeated before its end marker", withItsScanRepeated(colour)},
+        {"colour, a reserved marker after its scan data", withAReservedMarker(colour)},
+        {"grey, its scan repeated before its end marker", withItsScanRepeated(grey)},
+        {"grey, a reserved marker after its scan data", withAReservedMarker(grey)},
+    };
+    const testkit::TemporaryFolder folder;
+    const auto log = folder / "log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reference = std::make_unique<LibjpegRows>();
+        ASSERT_TRUE(readLibjpegRows(reference.get(), c.data));
+        // libjpeg does fail, after its last row.
+        ASSERT_FALSE(reference->failureAfterRows.empty());
+        ImageDecoder::Report report;
+        ImageDecoder::Options options;
+        options.report = &report;
+        ASSERT_TRUE(core::Logger::setLogFile(log));
+        const auto decoded = ImageDecoder::decode(c.data, options);
+        core::Logger::closeLogFile();
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        const Image& image = **decoded;
+        ASSERT_EQ(std::size_t(image.bytesPerRow()), reference->rowBytes);
+        ASSERT_EQ(std::size_t(image.pixelHeight()), reference->pixels.size() / reference->rowBytes);
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            ASSERT_TRUE(std::equal(image.row(y), image.row(y) + image.bytesPerRow(),
+                                   reference->pixels.begin() + std::ptrdiff_t(reference->rowBytes * y)))
+                << "row " << y;
+        }
+        // Marked as a picture the decoder could not finish, and why in the log.
+        EXPECT_TRUE(report.truncated);
+        EXPECT_NE(textOf(log).find(reference->failureAfterRows), std::string::npos) << textOf(log);
+        std::filesystem::remove(log);
+        // The rows are whole: a caller that requires the whole picture gets it too, as a thumbnail does.
+        options.requireComplete = true;
+        const std::string size =
+            std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight());
+        EXPECT_EQ(answerOf(ImageDecoder::decode(c.data, options)), size);
+        options.requireComplete = false;
+        options.targetPixelSize = Size{512, 512};
+        EXPECT_EQ(answerOf(ImageDecoder::decode(c.data, options)), size);
+    }
+    // Without the fault, nothing is marked.
+    for (const Bytes& whole : {colour, grey}) {
+        ImageDecoder::Report report;
+        ImageDecoder::Options options;
+        options.report = &report;
+        ASSERT_TRUE(ImageDecoder::decode(whole, options));
+        EXPECT_FALSE(report.truncated);
+    }
+}
+
 TEST(PngLimits, APictureIsAllocatedOnlyWhenItsImageDataCanFillIt) {
     // 4000 × 4000 black rows deflate at better than 1000:1, close to deflate's limit, and still decode;
     // three quarters of them cannot fill the picture, which is refused before it is allocated.
@@ -609,21 +723,68 @@ TEST(DecoderBudgets, FramesAtOppositeCornersOfAHugeCanvasMakeNoCanvas) {
 }
 
 TEST(DecodeFileLimits, TheFileSizeLimitFollowsThePixelLimit) {
-    // Three bytes a pixel: 12 288 bytes for 4096 pixels.
+    // Three bytes a pixel: 12 288 bytes for 4096 pixels. A whole file counts, except for JPEG, whose data
+    // is read only up to its end marker: that data counts, not what follows it.
+    const auto png = ImageEncoder::png(*noisePicture(64, 64)->converted(Image::Format::Gray8));
     const Bytes jpeg = *ImageEncoder::jpeg(*noisePicture(64, 64), 0.9);
-    ASSERT_LT(jpeg.size(), 12288u);
+    ASSERT_LT(jpeg.size() + 4, 12288u);
+    ASSERT_TRUE(png);
+    ASSERT_LT(png->size(), 12288u);
+    // The JPEG with a comment, before its frame or after its scan data, that brings its data to `size`
+    // bytes.
+    const auto jpegOf = [&](std::size_t size, bool afterTheScan = false) {
+        const Bytes comment(size - jpeg.size() - 4, 'x');
+        if (afterTheScan) {
+            Bytes out = cut(jpeg, jpeg.size() - 2);
+            jpegSegment(out, 0xfe, comment);
+            append(out, {0xff, 0xd9});
+            return out;
+        }
+        Bytes out = cut(jpeg, 2);
+        jpegSegment(out, 0xfe, comment);
+        out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::size_t size;
+        const char* answer;
+        const char* inMessage;
+        bool truncated;
+    };
+    const std::string limit = "limit of 12288 bytes";
+    const Case cases[] = {
+        {"PNG at the limit", *png, 12288, "64x64", nullptr, false},
+        {"PNG a byte past it", *png, 12289, "too-large-file", "12289 bytes", false},
+        {"JPEG at the limit", jpegOf(12288), 12288, "64x64", nullptr, false},
+        {"JPEG at the limit, then 1 MB", jpegOf(12288), 1 << 20, "64x64", nullptr, false},
+        // The decoder reads the marker that ends the scan data with the last row.
+        {"JPEG whose end marker ends a byte past the limit", jpegOf(12289), 12289, "too-large-file",
+         limit.c_str(), false},
+        {"JPEG whose frame starts past the limit", jpegOf(12288 + jpeg.size()), 12288 + jpeg.size(),
+         "too-large-file", limit.c_str(), false},
+        // Read after the last row: the picture is kept.
+        {"JPEG with a comment after its scan data that runs past the limit", jpegOf(12289, true), 12289,
+         "64x64", nullptr, true},
+    };
     const testkit::TemporaryFolder folder;
-    ImageDecoder::Options options;
-    options.maxPixelCount = 4096;
-    for (const std::size_t size : {std::size_t(12288), std::size_t(12289)}) {
-        SCOPED_TRACE(size);
-        Bytes padded = jpeg;
-        padded.resize(size, 0); // after the end marker, where readers stop
-        const auto file = folder.write("photo.jpg", std::string(padded.begin(), padded.end()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes padded = c.data;
+        ASSERT_LE(padded.size(), c.size);
+        padded.resize(c.size, 0); // after the end mark, where readers stop
+        const auto file = folder.write("photo", std::string(padded.begin(), padded.end()));
+        ImageDecoder::Report report;
+        ImageDecoder::Options options;
+        options.maxPixelCount = 4096;
+        options.report = &report;
         const auto decoded = ImageDecoder::decodeFile(file, options);
-        EXPECT_EQ(answerOf(decoded), size == 12288 ? "64x64" : "too-large-file");
-        if (!decoded) {
-            EXPECT_NE(decoded.error().message.find("12289 bytes"), std::string::npos)
+        EXPECT_EQ(answerOf(decoded), c.answer);
+        EXPECT_EQ(report.truncated, c.truncated);
+        if (c.inMessage) {
+            ASSERT_FALSE(decoded);
+            EXPECT_NE(decoded.error().message.find(c.inMessage), std::string::npos)
                 << decoded.error().message;
         }
     }

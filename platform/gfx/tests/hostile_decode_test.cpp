@@ -15,6 +15,8 @@
 #include <testkit/TemporaryFolder.h>
 
 #include "support/HostilePictures.h"
+#include "support/JpegTails.h"
+#include "support/MotionPhotos.h"
 #include "support/ReferenceDecode.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,44 @@ Bytes photoJpegWithStrayBytes() {
     Bytes jpeg = photoJpeg();
     jpeg.insert(jpeg.end() - 2, 16, 0x5a);
     return jpeg;
+}
+
+// Refused by libjpeg only after the picture's last row.
+Bytes photoJpegWithItsScanRepeated() {
+    return withItsScanRepeated(photoJpeg());
+}
+
+Bytes photoJpegWithAReservedMarker() {
+    return withAReservedMarker(photoJpeg());
+}
+
+// 180 MiB of APP1 segments (none an EXIF block), within the largest file a decode reads.
+Bytes app1Padding() {
+    constexpr std::size_t kPaddingBytes = std::size_t(180) << 20;
+    constexpr std::size_t kBodyBytes = 65533; // the largest segment
+    const Bytes body(kBodyBytes, 0x20);
+    Bytes out;
+    out.reserve(kPaddingBytes + kBodyBytes + 4);
+    while (out.size() < kPaddingBytes)
+        jpegSegment(out, 0xe1, body);
+    return out;
+}
+
+Bytes photoJpegWithApp1PaddingAfterItsScan() {
+    return withBeforeItsEnd(photoJpeg(), app1Padding());
+}
+
+Bytes photoJpegWithApp1PaddingBeforeItsFrame() {
+    Bytes jpeg = photoJpeg();
+    const Bytes padding = app1Padding();
+    jpeg.insert(jpeg.begin() + 2, padding.begin(), padding.end());
+    return jpeg;
+}
+
+// A motion photo whose XMP block declares a video past the largest file a decode reads (the row's hole).
+constexpr std::uint64_t k200MB = 200'000'000;
+Bytes photoJpegDeclaring200MBVideo() {
+    return withXmp(photoJpeg(), motionPhotoContainer(0, k200MB));
 }
 
 Bytes progressiveScans64x20000() {
@@ -230,6 +270,9 @@ struct Row {
     // `referenceAtLeast`, scaled down as far as that many pixels a side allow.
     Bytes (*reference)(){nullptr};
     unsigned referenceAtLeast{0};
+    // The resident memory the call may add, when not the shared bound's: what its picture needs and a
+    // margin.
+    std::uint64_t residentGrowth{0};
 };
 
 // A row that does legitimate work, held to the decode of `reference` rather than to a second.
@@ -238,6 +281,24 @@ Row atWork(Row row, Bytes (*reference)(), unsigned referenceAtLeast = 0) {
     row.referenceAtLeast = referenceAtLeast;
     return row;
 }
+
+// A row whose memory is bounded by its picture's `pixels` (4 bytes each) and a margin of 8 MB.
+Row holdingAPictureOf(Row row, std::uint64_t pixels) {
+    row.residentGrowth = pixels * 4 + (std::uint64_t(8) << 20);
+    return row;
+}
+
+// Rows of more than one table: libjpeg fails after the last row; APP1 padding is skipped unread.
+const Row kScanRepeated{"photo JPEG with its scan repeated before its end marker",
+                        photoJpegWithItsScanRepeated, "64x64"};
+const Row kReservedMarker{"photo JPEG with a reserved marker after its scan data",
+                          photoJpegWithAReservedMarker, "64x64"};
+const Row kApp1AfterTheScan = holdingAPictureOf(
+    {"photo JPEG 64x64, 180 MiB of APP1 after its scan", photoJpegWithApp1PaddingAfterItsScan, "64x64"},
+    64 * 64);
+const Row kApp1BeforeTheFrame = holdingAPictureOf(
+    {"photo JPEG 64x64, 180 MiB of APP1 before its frame", photoJpegWithApp1PaddingBeforeItsFrame, "64x64"},
+    64 * 64);
 
 std::string sizeOf(const Image& image) {
     return std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight());
@@ -301,7 +362,7 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
         std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
-        EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+        EXPECT_LE(cost.residentGrowth, row.residentGrowth ? row.residentGrowth : kMaxResidentGrowth);
         // Sanitizer builds do not give comparable CPU figures.
         if (!testkit::callLimitsApply())
             continue;
@@ -336,6 +397,10 @@ TEST(HostileDecode, Decode) {
              baseline7000x5700StoppingAtItsEnd, "truncated", true},
             {"photo JPEG with stray bytes before its end marker, complete required", photoJpegWithStrayBytes,
              "64x64", true},
+            kScanRepeated,
+            kReservedMarker,
+            kApp1AfterTheScan,
+            kApp1BeforeTheFrame,
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
                    greyPhoto4000With33Scans),
@@ -415,6 +480,10 @@ TEST(HostileDecode, TargetFit) {
             {"GIF interlaced, 1x1 frames at corners of 7999x7999, unused data",
              interlacedGifCornersOf7999WithUnusedData, "1x1"},
             {"PNG 7999x7999 with 16 bytes of image data", png7999WithoutData, "undecodable"},
+            kScanRepeated,
+            kReservedMarker,
+            kApp1AfterTheScan,
+            kApp1BeforeTheFrame,
         });
 }
 
@@ -436,19 +505,32 @@ TEST(HostileDecode, DecodeFile) {
     expectEachWithinBudget(
         Entry::File,
         {
-            {"JPEG 64x64 followed by 1 GiB", photoJpeg, "too-large-file", false, std::uint64_t(1) << 30},
+            // Only the JPEG data counts against the largest file a decode reads.
+            {"JPEG 64x64 followed by 1 GiB", photoJpeg, "64x64", false, std::uint64_t(1) << 30,
+             kLessThanTheTrailer},
             {"JPEG 64x64", photoJpeg, "64x64"},
             {"JPEG 64x64 followed by 190 MB", photoJpeg, "64x64", false, k190MB, kLessThanTheTrailer},
             {"JPEG 64x64 followed by 190 MB, complete required", photoJpeg, "64x64", true, k190MB,
              kLessThanTheTrailer},
+            {"JPEG 64x64 declaring a video of 200 MB", photoJpegDeclaring200MBVideo, "64x64", false, k200MB,
+             kLessThanTheTrailer},
+            {"JPEG 64x64 declaring a video of 200 MB, complete required", photoJpegDeclaring200MBVideo,
+             "64x64", true, k200MB, kLessThanTheTrailer},
+            kReservedMarker,
+            kApp1AfterTheScan,
         });
 }
 
 TEST(HostileDecode, FileThumbnail) {
-    expectEachWithinBudget(Entry::FileThumbnail, {
-                                                     {"JPEG 64x64 followed by 190 MB", photoJpeg, "64x64",
-                                                      false, k190MB, kLessThanTheTrailer},
-                                                 });
+    expectEachWithinBudget(
+        Entry::FileThumbnail,
+        {
+            {"JPEG 64x64 followed by 190 MB", photoJpeg, "64x64", false, k190MB, kLessThanTheTrailer},
+            {"JPEG 64x64 declaring a video of 200 MB", photoJpegDeclaring200MBVideo, "64x64", false, k200MB,
+             kLessThanTheTrailer},
+            kApp1AfterTheScan,
+            kApp1BeforeTheFrame,
+        });
 }
 
 TEST(HostileDecode, GifFrames) {

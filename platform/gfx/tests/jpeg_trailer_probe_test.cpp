@@ -8,10 +8,12 @@
 #include <testkit/TemporaryFolder.h>
 
 #include "support/HostilePictures.h"
+#include "support/MotionPhotos.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,28 +31,6 @@ Bytes video() {
     return out;
 }
 
-// `jpeg` with an XMP block of `xmp` after its start marker, or after its first segment (a phone's EXIF
-// block).
-Bytes withXmp(const Bytes& jpeg, const std::string& xmp, bool afterFirstSegment = false) {
-    Bytes body;
-    appendText(body, "http://ns.adobe.com/xap/1.0/");
-    body.push_back(0);
-    appendText(body, xmp.c_str());
-    const std::size_t at = afterFirstSegment ? 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]) : 2;
-    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
-    jpegSegment(out, 0xe1, body);
-    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
-    return out;
-}
-
-std::string container(std::size_t primaryPadding, std::size_t videoLength) {
-    return "<Container:Directory><rdf:Seq><Container:Item Item:Semantic=\"Primary\" Item:Mime=\"image/jpeg\" "
-           "Item:Padding=\"" +
-           std::to_string(primaryPadding) +
-           "\"/><Container:Item Item:Semantic=\"MotionPhoto\" Item:Mime=\"video/mp4\" Item:Length=\"" +
-           std::to_string(videoLength) + "\"/></rdf:Seq></Container:Directory>";
-}
-
 TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
     ImageMetadata taken;
     taken.dateTimeOriginal = core::Date(1'700'000'000.0);
@@ -58,10 +38,13 @@ TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
     const Bytes photo = *ImageEncoder::jpeg(*noisePicture(96, 64), 0.9, taken);
     const Bytes clip = video();
     const Bytes padding(8, 0);
+    constexpr std::uint64_t k200MB = 200'000'000;
     struct Row {
         const char* name;
         Bytes file;
         bool listed;
+        // This many zero bytes follow the file's bytes, as a hole in it (a video too large to build).
+        std::uint64_t hole{0};
     };
     const auto join = [](std::initializer_list<Bytes> parts) {
         Bytes out;
@@ -71,22 +54,27 @@ TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
     };
     const Bytes cut = Bytes(photo.begin(), photo.begin() + std::ptrdiff_t(photo.size() / 2));
     const Row rows[] = {
-        {"declared by the container's items", join({withXmp(photo, container(0, clip.size())), clip}), true},
-        {"declared after the EXIF block", join({withXmp(photo, container(0, clip.size()), true), clip}),
-         true},
+        {"declared by the container's items",
+         join({withXmp(photo, motionPhotoContainer(0, clip.size())), clip}), true},
+        {"declared after the EXIF block",
+         join({withXmp(photo, motionPhotoContainer(0, clip.size()), true), clip}), true},
         {"declared with padding after the photo",
-         join({withXmp(photo, container(padding.size(), clip.size())), padding, clip}), true},
+         join({withXmp(photo, motionPhotoContainer(padding.size(), clip.size())), padding, clip}), true},
         {"declared as the video's offset from the end",
          join({withXmp(photo, "<rdf:Description GCamera:MicroVideo=\"1\" GCamera:MicroVideoOffset=\"" +
                                   std::to_string(clip.size()) + "\"/>"),
                clip}),
          true},
         {"declared wrongly: the walk finds the end",
-         join({withXmp(photo, container(0, clip.size() + 100)), clip}), true},
+         join({withXmp(photo, motionPhotoContainer(0, clip.size() + 100)), clip}), true},
         {"not declared: the walk finds the end", join({photo, clip}), true},
-        {"cut short before a declared video", join({withXmp(cut, container(0, clip.size())), clip}), false},
+        // Past the largest file a decode reads: the photo's own data is what counts.
+        {"a declared video of 200 MB", withXmp(photo, motionPhotoContainer(0, k200MB)), true, k200MB},
+        {"a video of 200 MB not declared: the walk finds the end", photo, true, k200MB},
+        {"cut short before a declared video",
+         join({withXmp(cut, motionPhotoContainer(0, clip.size())), clip}), false},
         {"cut short, a declared length that lands on the video's own bytes",
-         join({withXmp(cut, container(0, clip.size() - 2)), clip}), false},
+         join({withXmp(cut, motionPhotoContainer(0, clip.size() - 2)), clip}), false},
     };
     const testkit::TemporaryFolder folder;
     for (const Row& row : rows) {
@@ -94,6 +82,7 @@ TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
         const auto path = folder / "photo.jpg";
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(row.file.data()), std::streamsize(row.file.size()));
+        std::filesystem::resize_file(path, row.file.size() + row.hole);
         const auto probe = ImageDecoder::probeFile(path);
         EXPECT_EQ(bool(probe), row.listed) << (probe ? "" : probe.error().message);
         if (probe) {
@@ -103,7 +92,7 @@ TEST(JpegTrailerProbe, ThePhotosEndIsFoundWhereItsXmpSays) {
         ImageDecoder::Options complete;
         complete.requireComplete = true;
         const auto decoded = ImageDecoder::decodeFile(path, complete);
-        EXPECT_EQ(bool(decoded), row.listed);
+        EXPECT_EQ(bool(decoded), row.listed) << (decoded ? "" : decoded.error().message);
     }
 }
 

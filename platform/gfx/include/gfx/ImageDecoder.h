@@ -40,7 +40,8 @@ class Image;
 // whose markers stop that count is held to the same budget scan by scan. A failure comes back as an error
 // saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
 // "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
-// is applied to the pixels, so decoded images are always oriented Up.
+// is applied to the pixels, so decoded images are always oriented Up. Of a JPEG's APP1 segments only the
+// first EXIF block before its first scan is kept (at most 64 KB); every other one is skipped unread.
 class ImageDecoder {
 public:
     enum class Type {
@@ -73,7 +74,10 @@ public:
         // The pixel limit that refused it: the options' own, or 4 times that for a JPEG's stored picture
         // when it is decoded at a scale.
         std::uint64_t refusedLimit{0};
-        // The data ended before the picture did (the rest is left blank unless `requireComplete`).
+        // The data ended before the picture did (the rest is left blank unless `requireComplete`), or a
+        // JPEG's data failed after its last row (a second scan where the file has one, a marker libjpeg
+        // does not take): the rows are whole and the picture is given, with or without `requireComplete`,
+        // and the reason is logged.
         bool truncated{false};
         // The scan a progressive JPEG was stopped at for going past its scan budget (0 when none was).
         int refusedScan{0};
@@ -130,7 +134,10 @@ public:
     // Reads the file, up to kMaxFileBytesPerPixel bytes per pixel of the options' limit; a larger file is
     // refused ("too-large-file") without being read. A JPEG is read a block at a time as its decoder asks
     // for it, no further than its end-of-image marker: data after it (a phone's video, a maker's trailer)
-    // costs nothing, and what stands before it (fill bytes, segments) is never held whole.
+    // costs nothing and is not counted, so a photo whose JPEG data is within the limit opens whatever
+    // follows it, as the probe lists it; what stands before the marker (fill bytes, segments) is never held
+    // whole, and JPEG data that goes on past the limit is refused ("too-large-file") where the decoder
+    // reaches it (after the last row, the picture is kept, as for any failure there).
     static Result decodeFile(const std::filesystem::path& path, const Options& options);
     static Result decodeFile(const std::filesystem::path& path) { return decodeFile(path, Options{}); }
 
