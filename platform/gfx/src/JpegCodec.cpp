@@ -225,6 +225,7 @@ JpegFrame frameOf(const jpeg_decompress_struct& info) {
     frame.width = info.image_width;
     frame.height = info.image_height;
     frame.progressive = info.progressive_mode;
+    frame.arithmetic = info.arith_code;
     for (int c = 0; c < info.num_components; ++c)
         frame.components.push_back({info.comp_info[c].component_id, info.comp_info[c].h_samp_factor,
                                     info.comp_info[c].v_samp_factor});
@@ -255,6 +256,8 @@ struct DecodeState {
     // The stored (not yet turned) size a decode target asks for; 0 without one.
     int targetWidth{0};
     int targetHeight{0};
+    // Why the decoder refused a frame that libjpeg reads (JpegFrame::refusal).
+    const char* refusal{nullptr};
 };
 
 bool quarterTurn(int exifOrientation) {
@@ -313,6 +316,13 @@ bool decodeInto(DecodeState* s, JpegInput& input, std::uint64_t limit, bool pixe
         const bool ok = withinLimit(s->info.image_width, s->info.image_height, limit);
         jpeg_destroy_decompress(&s->info);
         return ok;
+    }
+    // The frames the header probe refuses (JpegHeaderRules) are refused here too: the one libjpeg decodes
+    // (arithmetic coding), and those it refuses only once it starts.
+    s->refusal = frameOf(s->info).refusal();
+    if (s->refusal) {
+        jpeg_destroy_decompress(&s->info);
+        return false;
     }
     const bool cmyk = s->info.jpeg_color_space == JCS_CMYK || s->info.jpeg_color_space == JCS_YCCK;
     s->gray = s->info.jpeg_color_space == JCS_GRAYSCALE;
@@ -500,6 +510,8 @@ std::shared_ptr<Image> decodeJpegFrom(JpegInput& input, const ImageDecoder::Opti
         noteRefused(options, state->info.image_width, state->info.image_height);
     if (state->scans.exceeded && options.report)
         options.report->refusedScan = state->scans.scan;
+    if (state->refusal && options.report)
+        options.report->refusal = state->refusal;
     if (!decoded)
         return nullptr;
     noteAllocation(options, std::uint64_t(state->width) * state->height);
