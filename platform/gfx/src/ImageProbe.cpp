@@ -128,11 +128,13 @@ std::optional<std::uint64_t> declaredPictureEnd(std::string_view xmp, std::uint6
     return fileSize - appended;
 }
 
-// The body of a marker that the header rules read: from the walk's block when it is short.
+// The body of a marker that the header rules read: from the walk's block when it holds it (tables and
+// headers are small), else read on its own.
 std::span<const std::uint8_t> ruleBody(FileBlocks& file, const JpegStructure::Marker& marker,
                                        Bytes& storage) {
-    if (marker.bodyLength <= FileBlocks::kLookahead)
-        return file.bytesAt(marker.bodyOffset(), marker.bodyLength);
+    const auto block = file.blockAt(marker.bodyOffset());
+    if (block.size() >= marker.bodyLength)
+        return block.first(marker.bodyLength);
     storage = readAt(file, marker.bodyOffset(), marker.bodyLength);
     return storage;
 }

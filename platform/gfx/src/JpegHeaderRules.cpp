@@ -8,10 +8,10 @@ namespace {
 
 constexpr std::uint8_t kHuffmanTables = 0xC4;
 constexpr std::uint8_t kArithmeticConditioning = 0xCC;
-constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kScanHeader = 0xDA;
 constexpr std::uint8_t kQuantisationTables = 0xDB;
 constexpr std::uint8_t kRestartInterval = 0xDD;
-constexpr int kCoefficients = 64;
+constexpr int kBlockCoefficients = 64;
 constexpr int kMaxBlocksInUnit = 10;
 constexpr int kMaxLeftOutBits = 13;
 
@@ -49,7 +49,7 @@ bool huffmanTableBuilds(std::span<const std::uint8_t> counts, std::span<const st
 
 bool JpegHeaderRules::readsBody(std::uint8_t code) {
     return isFrameHeader(code) || code == kHuffmanTables || code == kArithmeticConditioning ||
-           code == kStartOfScan || code == kQuantisationTables || code == kRestartInterval;
+           code == kScanHeader || code == kQuantisationTables || code == kRestartInterval;
 }
 
 const char* JpegHeaderRules::take(std::uint8_t code, std::span<const std::uint8_t> body) {
@@ -60,7 +60,7 @@ const char* JpegHeaderRules::take(std::uint8_t code, std::span<const std::uint8_
         return takeHuffman(body);
     case kQuantisationTables:
         return takeQuantisation(body);
-    case kStartOfScan:
+    case kScanHeader:
         return takeScan(body);
     case kRestartInterval:
         return body.size() == 2 ? nullptr : "has a broken JPEG restart interval";
@@ -97,7 +97,7 @@ const char* JpegHeaderRules::takeQuantisation(std::span<const std::uint8_t> body
     std::size_t at = 0;
     while (at < body.size()) {
         const std::size_t index = body[at] & 15;
-        const std::size_t size = 1 + std::size_t(kCoefficients) * (body[at] >> 4 ? 2 : 1);
+        const std::size_t size = 1 + std::size_t(kBlockCoefficients) * (body[at] >> 4 ? 2 : 1);
         if (index >= kTables || body.size() - at < size)
             return "has a broken JPEG quantisation table";
         m_quantisation[index] = true;
@@ -156,7 +156,7 @@ const char* JpegHeaderRules::takeScan(std::span<const std::uint8_t> body) {
     }
     const bool dcBand = first == 0;
     if (m_frame->progressive) {
-        const bool bandFits = dcBand ? last == 0 : first <= last && last < kCoefficients && count == 1;
+        const bool bandFits = dcBand ? last == 0 : first <= last && last < kBlockCoefficients && count == 1;
         if (!bandFits || (high != 0 && low != high - 1) || low > kMaxLeftOutBits)
             return "has a progressive JPEG scan whose parameters are not decoded";
     }

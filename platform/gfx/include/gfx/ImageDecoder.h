@@ -41,10 +41,11 @@ class Image;
 // whose markers stop that count is held to the same budget scan by scan. Arithmetic-coded JPEGs (SOF9,
 // SOF10) are refused ("undecodable", "arithmetic-coded JPEG") rather than priced: cameras and phone
 // editors do not write them, and their decisions cost libjpeg-turbo work that a few bytes repeat without
-// end (a one-scan 8000 × 8000 picture costs seconds, whatever its size), so a budget of them could not
-// follow the file. A failure comes back as an error
-// saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
-// "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
+// end (one scan over 8000 × 8000 costs seconds), so that a budget of them could not follow the file.
+// What libjpeg refuses of a JPEG's headers before its first row, the header probe refuses too (one set of
+// rules for both: tables, scans, markers, sampling). A failure comes back as an error saying why
+// ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated", "too-large",
+// "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
 // is applied to the pixels, so decoded images are always oriented Up.
 class ImageDecoder {
 public:
@@ -148,13 +149,12 @@ public:
     // size in pixels and, for JPEG, the EXIF metadata. PNG, JPEG, WebP and GIF only; a file whose header
     // does not parse or whose end is missing (a truncated copy) fails, and so does a JPEG that a decode at
     // the default pixel limit refuses at any target size ("too-large": its stored size, a multi-scan
-    // picture's coefficients or its scans' work; "undecodable": what libjpeg refuses before the picture's
-    // first row, from its frame, table and scan headers, and what the decoder refuses of them, arithmetic
-    // coding among it: one set of rules for both). What libjpeg refuses only after the last row (a second
-    // scan of a single-scan picture, a marker it does not take after the scan data) leaves the picture,
-    // and such a file is listed. What is read, with the kernel's read-ahead off: the
+    // picture's coefficients or its scans' work; "undecodable": what libjpeg refuses before the first row,
+    // and arithmetic coding, from the same rules as a decode). What libjpeg refuses only after the last
+    // row (a second scan of a single-scan picture, a marker it does not take after the scan data) leaves
+    // the picture whole, and such a file is listed. What is read, with the kernel's read-ahead off: the
     // first 4 KB, a JPEG's segments up to its first scan header (its EXIF block, frame and table headers
-    // whole; as many as a decode steps over, read forward past the first 128) and the last 64
+    // whole; past 128 of them, read forward as a decode steps over them) and the last 64
     // bytes, where a whole file's end mark (JPEG's end-of-image marker, PNG's IEND chunk, GIF's trailer)
     // usually is. When data follows a JPEG's end mark, as phones append a video, the 2 bytes before where
     // its XMP block says the appended data starts (the container's item lengths, or the video's offset
