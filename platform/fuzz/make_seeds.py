@@ -341,16 +341,58 @@ xmp = (b"http://ns.adobe.com/xap/1.0/\x00<x:xmpmeta><Container:Directory><rdf:Se
 write("jpeg_decode", "video-declared-in-xmp.jpg", small[:2] + jpeg_segment(0xE1, xmp) + small[2:] + video)
 
 
-def first_scan(jpeg):
+def jpeg_marker_at(jpeg, code):
+    """Where the first marker `code` stands, walking the segments up to the first scan header."""
     at = 2
-    while jpeg[at:at + 2] != b"\xff\xda":
+    while jpeg[at] == 0xFF:
+        if jpeg[at + 1] == code:
+            return at
         at += 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
-    return at
+    raise ValueError("no marker %02x" % code)
 
 
-# What libjpeg refuses after the last row (a second scan, a reserved marker): the picture is kept.
-write("jpeg_decode", "scan-repeated-before-end-marker.jpg", small[:-2] + small[first_scan(small):-2] + small[-2:])
-write("jpeg_decode", "reserved-marker-after-scan-data.jpg", small[:-2] + b"\xff\x02" + small[-2:])
+def jpeg_segment_at(jpeg, at):
+    return jpeg[at:at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]]
+
+
+def with_byte(data, at, value):
+    return data[:at] + bytes([value]) + data[at + 1:]
+
+
+# Headers libjpeg refuses before the first row (and arithmetic coding, which the decoder refuses), or only
+# after the last (a second baseline scan, a reserved marker after the scan data); many segments before the
+# frame (hostile_decode_test and image_probe_test build the same in memory).
+frame_at = jpeg_marker_at(small, 0xC0)
+scan_at = jpeg_marker_at(small, 0xDA)
+write("jpeg_decode", "second-frame-header.jpg",
+      small[:frame_at] + jpeg_segment_at(small, frame_at) + small[frame_at:])
+write("jpeg_decode", "scan-names-component-9.jpg", with_byte(small, scan_at + 5, 9))
+write("jpeg_decode", "baseline-scan-repeated.jpg", small[:-2] + small[scan_at:-2] + b"\xff\xd9")
+write("jpeg_decode", "reserved-marker-after-scan.jpg", small[:-2] + b"\xff\x02\xff\xd9")
+write("jpeg_decode", "reserved-marker-before-scan.jpg", small[:scan_at] + b"\xff\x02\x00\x02" + small[scan_at:])
+no_tables = small
+while True:
+    try:
+        at = jpeg_marker_at(no_tables, 0xDB)
+    except ValueError:
+        break
+    no_tables = no_tables[:at] + no_tables[at + len(jpeg_segment_at(no_tables, at)):]
+write("jpeg_decode", "no-quantisation-table.jpg", no_tables)
+sampled = small
+for component, factors in enumerate((0x31, 0x21, 0x21)):
+    sampled = with_byte(sampled, frame_at + 10 + 3 * component + 1, factors)
+write("jpeg_decode", "sampled-3x1-2x1-2x1.jpg", sampled)
+progressive = jpeg_without_data(64, 64, 1, True, 3, True)
+write("jpeg_decode", "progressive-first-scan-leaves-out-14-bits.jpg",
+      with_byte(progressive, jpeg_marker_at(progressive, 0xDA) + 5 + 2 + 2, 0x0E))
+baseline = jpeg_without_data(16000, 16000, 3, False, 1, True)
+write("jpeg_decode", "arithmetic-16000x16000.jpg", with_byte(baseline, jpeg_marker_at(baseline, 0xC0) + 1, 0xC9))
+scans = jpeg_without_data(8000, 8000, 1, True, 24, True)
+write("jpeg_decode", "arithmetic-progressive-24-scans-8000x8000.jpg",
+      with_byte(scans, jpeg_marker_at(scans, 0xC2) + 1, 0xCA))
+write("jpeg_decode", "200-segments-before-frame.jpg", small[:2] + jpeg_segment(0xFE, b"note") * 200 + small[2:])
+
+
 # APP1 padding before the frame and after the scan, an EXIF block first and another after the scan: only the
 # first is kept.
 with open(os.path.join("corpus", "jpeg_decode", "exif_orientation"), "rb") as source:

@@ -87,6 +87,9 @@ struct ReportedOptions {
             return overScanBudget(*options.report);
         if (options.report->truncated && options.requireComplete)
             return truncated(type);
+        if (!options.report->refusal.empty())
+            return core::failure("undecodable",
+                                 std::string("the ") + typeName(type) + " data " + options.report->refusal);
         return undecodable(type);
     }
 };

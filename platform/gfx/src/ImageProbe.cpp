@@ -2,6 +2,7 @@
 
 #include "Codecs.h"
 #include "FileBlocks.h"
+#include "JpegHeaderRules.h"
 #include "JpegScanBudget.h"
 #include "JpegStructure.h"
 
@@ -22,8 +23,9 @@ namespace {
 constexpr std::size_t kHeadBytes = 4096;
 // The bytes at the end of a file in which its end mark is looked for.
 constexpr std::size_t kTailBytes = 64;
-// JPEG segments walked before the first scan; real files have a handful.
-constexpr int kMaxJpegSegments = 128;
+// JPEG segments before the first scan that are walked with read-ahead off; real files have a handful,
+// and a file with more is read forward from there (as far as a decode would read).
+constexpr int kFewJpegSegments = 128;
 // When a file's structure must be walked (a multi-scan JPEG's scan headers, or the first end mark when the
 // file's last bytes hold none and nothing says where its appended data starts), it is read forward from
 // the start a block at a time, at most what a decode of the file would read (its size limit at the
@@ -31,8 +33,6 @@ constexpr int kMaxJpegSegments = 128;
 constexpr std::size_t kWalkBlockBytes = 256 * 1024;
 constexpr std::uint64_t kMaxWalkBytes =
     ImageDecoder::kMaxFileBytesPerPixel * ImageDecoder::defaultMaxPixelCount;
-// The largest frame header read: 10 components.
-constexpr std::size_t kMaxFrameHeaderBytes = 6 + 3 * 10;
 // The largest XMP block read for where a photo's appended data starts.
 constexpr std::size_t kMaxXmpBytes = 64 * 1024;
 
@@ -40,9 +40,6 @@ using Bytes = std::vector<std::uint8_t>;
 using codec::FileBlocks;
 using codec::JpegStructure;
 
-unsigned be16(const std::uint8_t* p) {
-    return unsigned(p[0]) << 8 | p[1];
-}
 std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
@@ -91,10 +88,6 @@ bool containsEndOfImage(const Bytes& tail) {
     return false;
 }
 
-bool isFrameHeader(unsigned marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 constexpr std::string_view kXmpNamespace{"http://ns.adobe.com/xap/1.0/\0", 29};
 
 bool isXmp(const Bytes& body) {
@@ -135,9 +128,22 @@ std::optional<std::uint64_t> declaredPictureEnd(std::string_view xmp, std::uint6
     return fileSize - appended;
 }
 
-// Walks the markers to the first scan, reading only the EXIF block, the frame header and the first scan
-// header; refuses what the decoder refuses at any size (the stored picture, a multi-scan picture's
-// coefficients and its scans' work, counted from their headers to the end of the image). A single-scan
+// The body of a marker that the header rules read: from the walk's block when it holds it (tables and
+// headers are small), else read on its own.
+std::span<const std::uint8_t> ruleBody(FileBlocks& file, const JpegStructure::Marker& marker,
+                                       Bytes& storage) {
+    const auto block = file.blockAt(marker.bodyOffset());
+    if (block.size() >= marker.bodyLength)
+        return block.first(marker.bodyLength);
+    storage = readAt(file, marker.bodyOffset(), marker.bodyLength);
+    return storage;
+}
+
+// Walks the markers to the first scan, reading only the EXIF block, the frame, table and scan headers;
+// refuses what the decoder refuses at any size: what libjpeg refuses before the first row and the
+// decoder's own refusals (JpegHeaderRules, up to the first scan header, and to the end of the image for a
+// multi-scan picture, whose scans libjpeg all reads first), the stored picture, a multi-scan picture's
+// coefficients and its scans' work, counted from their headers to the end of the image. A single-scan
 // file is complete when its last bytes hold the end-of-image marker, or the 2 bytes before where its XMP
 // block says the appended data starts; otherwise the walk goes on to the first end-of-image marker.
 core::Expected<ImageDecoder::Probe> probeJpeg(FileBlocks& file, const std::filesystem::path& path) {
@@ -146,11 +152,15 @@ core::Expected<ImageDecoder::Probe> probeJpeg(FileBlocks& file, const std::files
     const std::uint64_t fileSize = file.size();
     file.limitTo(kMaxWalkBytes);
     JpegStructure walk;
+    codec::JpegHeaderRules rules;
     bool exifRead = false; // the first EXIF block counts, as for the decoder
     std::optional<JpegStructure::Marker> xmp;
-    std::optional<codec::JpegFrame> frame;
-    for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
+    Bytes storage;
+    for (int segment = 0;; ++segment) {
+        if (segment == kFewJpegSegments)
+            file.readForward(kWalkBlockBytes);
         const auto step = nextStep(walk, file);
+        const auto& frame = rules.frame();
         if (step == JpegStructure::Step::End)
             return undecodable(path, frame ? "has no JPEG scan" : "has no JPEG frame header");
         if (step != JpegStructure::Step::Marker)
@@ -171,89 +181,88 @@ core::Expected<ImageDecoder::Probe> probeJpeg(FileBlocks& file, const std::files
             if (isXmp(readAt(file, marker.bodyOffset(),
                              std::min<std::size_t>(marker.bodyLength, kXmpNamespace.size()))))
                 xmp = marker;
-        } else if (isFrameHeader(marker.code) && !frame) {
-            Bytes body = readAt(file, marker.bodyOffset(),
-                                std::min<std::size_t>(marker.bodyLength, kMaxFrameHeaderBytes));
-            if (body.size() < 5 || marker.bodyLength < 5)
+        }
+        const bool hadFrame = frame.has_value();
+        std::span<const std::uint8_t> body;
+        if (codec::JpegHeaderRules::readsBody(marker.code)) {
+            body = ruleBody(file, marker, storage);
+            if (body.size() != marker.bodyLength)
                 return undecodable(path, "has a broken JPEG header");
-            if (be16(body.data() + 1) == 0 || be16(body.data() + 3) == 0)
-                return undecodable(path, "has an empty JPEG frame");
-            frame = codec::JpegFrame::parse(std::uint8_t(marker.code), body);
-            if (!frame)
-                return undecodable(path, "has a JPEG frame header the decoder refuses");
+        }
+        if (const char* refusal = rules.take(marker.code, body))
+            return undecodable(path, refusal);
+        if (frame && !hadFrame) {
             const int orientation = probe.metadata.exifOrientation.value_or(1);
             const bool turned = orientation >= 5 && orientation <= 8;
             const double width = double(frame->width), height = double(frame->height);
             probe.pixelSize = turned ? Size{height, width} : Size{width, height};
-        } else if (marker.code == JpegStructure::kStartOfScan) {
-            if (!frame)
-                return undecodable(path, "has no JPEG frame header");
-            const Bytes header =
-                readAt(file, marker.bodyOffset(), std::min<std::size_t>(marker.bodyLength, 16));
-            if (header.empty() || header.size() != std::min<std::size_t>(marker.bodyLength, 16))
-                return undecodable(path, "has a broken JPEG scan header");
-            const bool multi = frame->multiScan(header[0]);
-            const std::string size = std::to_string(frame->width) + " × " + std::to_string(frame->height);
-            if (!frame->storedSizeFits(ImageDecoder::defaultMaxPixelCount, multi))
-                return tooLarge(path, "is a JPEG picture of " + size + " pixels, beyond what is decoded");
-            if (!multi) {
-                if (containsEndOfImage(tailOf(file, kTailBytes)))
-                    return probe;
-                if (xmp) {
-                    const Bytes body =
-                        readAt(file, xmp->bodyOffset(), std::min<std::size_t>(xmp->bodyLength, kMaxXmpBytes));
-                    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-                    const auto end = declaredPictureEnd(text, fileSize);
-                    if (end && *end > walk.position()) {
-                        const Bytes mark = readAt(file, *end - 2, 2);
-                        if (mark.size() == 2 && mark[0] == 0xFF && mark[1] == 0xD9)
-                            return probe;
-                    }
+        }
+        if (marker.code != JpegStructure::kStartOfScan)
+            continue;
+        const bool multi = frame->multiScan(rules.scanComponents().size());
+        const std::string size = std::to_string(frame->width) + " × " + std::to_string(frame->height);
+        if (!frame->storedSizeFits(ImageDecoder::defaultMaxPixelCount, multi))
+            return tooLarge(path, "is a JPEG picture of " + size + " pixels, beyond what is decoded");
+        if (!multi) {
+            if (containsEndOfImage(tailOf(file, kTailBytes)))
+                return probe;
+            if (xmp) {
+                const Bytes xmpBody =
+                    readAt(file, xmp->bodyOffset(), std::min<std::size_t>(xmp->bodyLength, kMaxXmpBytes));
+                const std::string_view text(reinterpret_cast<const char*>(xmpBody.data()), xmpBody.size());
+                const auto end = declaredPictureEnd(text, fileSize);
+                if (end && *end > walk.position()) {
+                    const Bytes mark = readAt(file, *end - 2, 2);
+                    if (mark.size() == 2 && mark[0] == 0xFF && mark[1] == 0xD9)
+                        return probe;
                 }
-            } else if (!frame->coefficientsFit(ImageDecoder::defaultMaxPixelCount)) {
-                return tooLarge(path, "is a multi-scan JPEG picture of " + size +
-                                          " pixels whose coefficients the decoder cannot hold");
             }
-            // Forward to the first end-of-image marker, charging the scans of a multi-scan picture.
-            std::optional<codec::JpegScanBudget> budget;
-            if (multi) {
-                budget.emplace(*frame);
-                const auto charged = budget->chargeHeader(header);
-                if (!charged)
-                    return undecodable(path, "has a broken JPEG scan header");
-                if (!*charged)
-                    return tooLarge(path, "is a JPEG picture too costly to decode");
-            }
-            file.readForward(kWalkBlockBytes);
-            for (;;) {
-                switch (nextStep(walk, file)) {
-                case JpegStructure::Step::End:
-                    return probe;
-                case JpegStructure::Step::Marker:
-                    if (budget && walk.marker().code == JpegStructure::kStartOfScan) {
-                        const auto& scan = walk.marker();
-                        const auto bytes =
-                            file.bytesAt(scan.bodyOffset(), std::min<std::size_t>(scan.bodyLength, 16));
-                        const auto charged = budget->chargeHeader(bytes);
-                        if (!charged)
-                            return undecodable(path, "has a broken JPEG scan header");
-                        if (!*charged)
-                            return tooLarge(path, "is a JPEG picture too costly to decode: scan " +
-                                                      std::to_string(budget->scans()) +
-                                                      " goes past the budget of its progressive scans");
-                    }
+        } else if (!frame->coefficientsFit(ImageDecoder::defaultMaxPixelCount)) {
+            return tooLarge(path, "is a multi-scan JPEG picture of " + size +
+                                      " pixels whose coefficients the decoder cannot hold");
+        }
+        // Forward to the first end-of-image marker; for a multi-scan picture, every marker to it taken by
+        // the rules and every scan charged. (What follows a single scan's data libjpeg reads only after
+        // the last row: it does not stop the picture.)
+        std::optional<codec::JpegScanBudget> budget;
+        if (multi) {
+            budget.emplace(*frame);
+            if (!budget->charge(rules.scanComponents(), rules.scanFirst(), rules.scanLast()))
+                return tooLarge(path, "is a JPEG picture too costly to decode");
+        }
+        file.readForward(kWalkBlockBytes);
+        for (;;) {
+            switch (nextStep(walk, file)) {
+            case JpegStructure::Step::End:
+                return probe;
+            case JpegStructure::Step::Marker: {
+                if (!budget)
                     continue;
-                case JpegStructure::Step::Broken:
-                    return undecodable(path, "has a broken JPEG marker");
-                case JpegStructure::Step::More:
-                    return undecodable(path, file.end() < fileSize
-                                                 ? "has no JPEG end within the probe's read budget"
-                                                 : "is a truncated JPEG");
+                const auto& next = walk.marker();
+                std::span<const std::uint8_t> nextBody;
+                if (codec::JpegHeaderRules::readsBody(next.code)) {
+                    nextBody = ruleBody(file, next, storage);
+                    if (nextBody.size() != next.bodyLength)
+                        return undecodable(path, "is a truncated JPEG");
                 }
+                if (const char* refusal = rules.take(next.code, nextBody))
+                    return undecodable(path, refusal);
+                if (next.code == JpegStructure::kStartOfScan &&
+                    !budget->charge(rules.scanComponents(), rules.scanFirst(), rules.scanLast()))
+                    return tooLarge(path, "is a JPEG picture too costly to decode: scan " +
+                                              std::to_string(budget->scans()) +
+                                              " goes past the budget of its progressive scans");
+                continue;
+            }
+            case JpegStructure::Step::Broken:
+                return undecodable(path, "has a broken JPEG marker");
+            case JpegStructure::Step::More:
+                return undecodable(path, file.end() < fileSize
+                                             ? "has no JPEG end within the probe's read budget"
+                                             : "is a truncated JPEG");
             }
         }
     }
-    return undecodable(path, "has too many JPEG segments");
 }
 
 // Walks a PNG's chunks from the first to IEND.

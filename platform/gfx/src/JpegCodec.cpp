@@ -241,6 +241,7 @@ JpegFrame frameOf(const jpeg_decompress_struct& info) {
     frame.width = info.image_width;
     frame.height = info.image_height;
     frame.progressive = info.progressive_mode;
+    frame.arithmetic = info.arith_code;
     for (int c = 0; c < info.num_components; ++c)
         frame.components.push_back({info.comp_info[c].component_id, info.comp_info[c].h_samp_factor,
                                     info.comp_info[c].v_samp_factor});
@@ -275,6 +276,8 @@ struct DecodeState {
     bool rowsRead{false};
     // Why libjpeg failed after the last row (the picture is kept); empty when it did not.
     std::string failureAfterRows;
+    // Why the decoder refused a frame that libjpeg reads (JpegFrame::refusal).
+    const char* refusal{nullptr};
 };
 
 bool quarterTurn(int exifOrientation) {
@@ -371,6 +374,13 @@ bool decodeInto(DecodeState* s, JpegInput& input, std::uint64_t limit, bool pixe
         const bool ok = withinLimit(s->info.image_width, s->info.image_height, limit);
         jpeg_destroy_decompress(&s->info);
         return ok;
+    }
+    // The frames the header probe refuses (JpegHeaderRules) are refused here too: the one libjpeg decodes
+    // (arithmetic coding), and those it refuses only once it starts.
+    s->refusal = frameOf(s->info).refusal();
+    if (s->refusal) {
+        jpeg_destroy_decompress(&s->info);
+        return false;
     }
     const bool cmyk = s->info.jpeg_color_space == JCS_CMYK || s->info.jpeg_color_space == JCS_YCCK;
     s->gray = s->info.jpeg_color_space == JCS_GRAYSCALE;
@@ -564,6 +574,8 @@ std::shared_ptr<Image> decodeJpegFrom(JpegInput& input, const ImageDecoder::Opti
         noteRefused(options, state->info.image_width, state->info.image_height);
     if (state->scans.exceeded && options.report)
         options.report->refusedScan = state->scans.scan;
+    if (state->refusal && options.report)
+        options.report->refusal = state->refusal;
     if (!decoded)
         return nullptr;
     noteAllocation(options, std::uint64_t(state->width) * state->height);

@@ -9,6 +9,7 @@ namespace {
 // libjpeg's bounds on a frame and a scan.
 constexpr std::size_t kMaxComponents = 10;
 constexpr std::size_t kMaxComponentsInScan = 4;
+constexpr std::uint64_t kMaxSide = 65500;
 constexpr int kMaxSampling = 4;
 constexpr std::uint64_t kBlockSide = 8;
 constexpr std::uint64_t kBlockBytes = 64 * 2;
@@ -27,22 +28,66 @@ std::optional<JpegFrame> JpegFrame::parse(std::uint8_t code, std::span<const std
     frame.height = std::uint64_t(body[1]) << 8 | body[2];
     frame.width = std::uint64_t(body[3]) << 8 | body[4];
     const std::size_t count = body[5];
-    // libjpeg-turbo decodes 8-bit baseline, extended and progressive frames, Huffman or arithmetic coded
-    // (SOF0, SOF1, SOF2, SOF9, SOF10); progressive are SOF2 and SOF10.
+    // libjpeg-turbo reads 8-bit baseline, extended and progressive frames, Huffman or arithmetic coded
+    // (SOF0, SOF1, SOF2, SOF9, SOF10); progressive are SOF2 and SOF10, arithmetic SOF9 and SOF10.
     if ((code != 0xC0 && code != 0xC1 && code != 0xC2 && code != 0xC9 && code != 0xCA) || body[0] != 8)
         return std::nullopt;
     frame.progressive = code == 0xC2 || code == 0xCA;
-    if (frame.width == 0 || frame.height == 0 || count == 0 || count > kMaxComponents ||
-        body.size() < 6 + 3 * count)
+    frame.arithmetic = code == 0xC9 || code == 0xCA;
+    if (frame.width == 0 || frame.height == 0 || frame.width > kMaxSide || frame.height > kMaxSide ||
+        count == 0 || count > kMaxComponents || body.size() != 6 + 3 * count)
         return std::nullopt;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* c = body.data() + 6 + 3 * i;
-        Component component{c[0], c[1] >> 4, c[1] & 15};
+        Component component{c[0], c[1] >> 4, c[1] & 15, c[2]};
         if (component.h < 1 || component.h > kMaxSampling || component.v < 1 || component.v > kMaxSampling)
             return std::nullopt;
         frame.components.push_back(component);
     }
     return frame;
+}
+
+const char* JpegFrame::refusal() const {
+    // Refused rather than priced: cameras and phone editors do not write arithmetic coding, and its
+    // decisions cost the decoder work that a few bytes can repeat without end.
+    if (arithmetic)
+        return "is an arithmetic-coded JPEG, which is not decoded";
+    if (components.size() != 1 && components.size() != 3 && components.size() != 4)
+        return "is a JPEG whose number of colour components is not decoded";
+    int maxH = 1, maxV = 1;
+    for (const auto& c : components) {
+        maxH = std::max(maxH, c.h);
+        maxV = std::max(maxV, c.v);
+    }
+    for (const auto& c : components)
+        if (maxH % c.h != 0 || maxV % c.v != 0)
+            return "is a JPEG whose sampling factors are not decoded";
+    return nullptr;
+}
+
+std::optional<std::vector<int>> JpegFrame::scanComponents(std::span<const std::uint8_t> header) const {
+    if (header.empty())
+        return std::nullopt;
+    const std::size_t count = header[0];
+    if (count == 0 || count > kMaxComponentsInScan || header.size() != 4 + 2 * count)
+        return std::nullopt;
+    // As libjpeg looks: among the first four components, one with the id whose place in this scan's list
+    // (counted by the frame's order) is still empty; then never one already named.
+    const std::size_t searched = std::min(components.size(), kMaxComponentsInScan);
+    int named[kMaxComponentsInScan] = {-1, -1, -1, -1};
+    for (std::size_t k = 0; k < count; ++k) {
+        const int id = header[1 + 2 * k];
+        std::size_t found = 0;
+        while (found < searched && (components[found].id != id || named[found] >= 0))
+            ++found;
+        if (found == searched)
+            return std::nullopt;
+        for (std::size_t earlier = 0; earlier < k; ++earlier)
+            if (named[earlier] == int(found))
+                return std::nullopt;
+        named[k] = int(found);
+    }
+    return std::vector<int>(named, named + count);
 }
 
 std::uint64_t JpegFrame::blocksOfScan(std::span<const int> scanComponents) const {
@@ -129,22 +174,11 @@ bool JpegScanBudget::charge(std::span<const int> scanComponents, int first, int 
 std::optional<bool> JpegScanBudget::chargeHeader(std::span<const std::uint8_t> header) {
     // The component count, two bytes a component starting with its id, then the band's first and last
     // coefficients and the approximation bits.
-    if (header.empty())
+    const auto components = m_frame.scanComponents(header);
+    if (!components)
         return std::nullopt;
-    const std::size_t count = header[0];
-    if (count == 0 || count > kMaxComponentsInScan || header.size() < 4 + 2 * count)
-        return std::nullopt;
-    int indexes[kMaxComponentsInScan];
-    for (std::size_t k = 0; k < count; ++k) {
-        const int id = header[1 + 2 * k];
-        const auto found = std::find_if(m_frame.components.begin(), m_frame.components.end(),
-                                        [id](const JpegFrame::Component& c) { return c.id == id; });
-        if (found == m_frame.components.end())
-            return std::nullopt;
-        indexes[k] = int(found - m_frame.components.begin());
-    }
-    const std::size_t band = 1 + 2 * count;
-    return charge(std::span<const int>(indexes, count), header[band], header[band + 1]);
+    const std::size_t band = 1 + 2 * components->size();
+    return charge(*components, header[band], header[band + 1]);
 }
 
 } // namespace gfx::codec

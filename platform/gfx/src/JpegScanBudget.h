@@ -13,16 +13,27 @@ struct JpegFrame {
         int id{0};
         int h{1}; // sampling factors
         int v{1};
+        int quantTable{0};
     };
     std::uint64_t width{0};
     std::uint64_t height{0};
     bool progressive{false};
+    bool arithmetic{false};
     std::vector<Component> components;
 
-    // The frame header's body (after its length), for the marker `code`; nothing when libjpeg would
-    // refuse it (a kind of frame or a precision it does not decode, an empty size, too many components,
-    // sampling factors outside 1 to 4).
+    // The frame header's whole body (after its length), for the marker `code`; nothing when libjpeg
+    // refuses it as it reads it (a kind of frame or a precision it does not decode, a length that is not
+    // the components', an empty size or one past 65500, too many components, sampling factors outside 1
+    // to 4).
     static std::optional<JpegFrame> parse(std::uint8_t code, std::span<const std::uint8_t> body);
+    // Why the decoder refuses a frame that libjpeg reads, or nothing: arithmetic coding, a number of
+    // components it does not turn into grey, colour or CMYK pixels (1, 3 or 4), or sampling factors whose
+    // ratios libjpeg cannot upsample (not whole numbers). Said as the end of "the file ...".
+    const char* refusal() const;
+    // The components (indexes into `components`) that a scan header's body names, found as libjpeg finds
+    // them (an id seen twice in a frame is taken in order); nothing for a header libjpeg refuses (a count
+    // outside 1 to 4, a length that is not the count's, a component the frame lacks or named twice).
+    std::optional<std::vector<int>> scanComponents(std::span<const std::uint8_t> header) const;
 
     // The blocks a scan of these components (indexes into `components`) covers: one component's, or the
     // MCUs' of an interleaved scan.
@@ -74,7 +85,7 @@ public:
     // Charges a scan of these components and band; false once the work goes past the budget.
     bool charge(std::span<const int> scanComponents, int first, int last);
     // Charges the scan whose header body (after its length) is `header`; nothing when libjpeg would
-    // refuse the header (a component the frame lacks, a short header).
+    // refuse the header (JpegFrame::scanComponents).
     std::optional<bool> chargeHeader(std::span<const std::uint8_t> header);
 
     // Scans charged so far; the one that went past the budget when it was.

@@ -172,6 +172,25 @@ Bytes refinementRuns8000To11Scans() {
     return jpegOfRuns(8000, 8000, JpegRun::Refinement, 10);
 }
 
+// Arithmetic coding, which the decoder refuses from the frame header: a few bytes of it repeat decisions
+// that cost libjpeg-turbo's decoder seconds. DC scans over 8000 x 8000 grey as many as the scan budget
+// admits of Huffman-coded ones, and one scan of a 16000 x 16000 colour picture, which a thumbnail of a
+// single scan may read.
+Bytes arithmeticPhotoJpeg() {
+    return smallPhotoJpeg(3, JpegCoding::Arithmetic);
+}
+Bytes arithmeticDcRuns8000To24Scans() {
+    return withArithmeticFrame(jpegOfRuns(8000, 8000, JpegRun::Dc, 23));
+}
+Bytes arithmetic16000Colour() {
+    return withArithmeticFrame(jpegWithoutData(16000, 16000, 3, false, 1, true));
+}
+
+// Comment segments before the frame, more than a header probe reads with read-ahead off.
+Bytes photoJpegWith200SegmentsBeforeItsFrame() {
+    return jpegWithSegmentsBeforeItsFrame(200);
+}
+
 Bytes cutPhotoJpeg() {
     const Bytes jpeg = photoJpeg();
     return cut(jpeg, jpeg.size() / 2);
@@ -412,6 +431,21 @@ TEST(HostileDecode, Decode) {
                    refinementRuns8000To10Scans),
             {"progressive JPEG 8000x8000 grey, refinement runs, 11 scans", refinementRuns8000To11Scans,
              "too-large"},
+            {"arithmetic-coded photo JPEG 64x64", arithmeticPhotoJpeg, "undecodable"},
+            {"arithmetic-coded progressive JPEG 8000x8000 grey, DC runs, 24 scans",
+             arithmeticDcRuns8000To24Scans, "undecodable"},
+            {"JPEG with a second frame header", jpegWithSecondFrameHeader, "undecodable"},
+            {"JPEG whose scan names component 9", jpegScanNamingComponent9, "undecodable"},
+            {"JPEG without a quantisation table", jpegWithoutQuantisationTables, "undecodable"},
+            {"JPEG sampled 3x1 and 2x1", jpegSampled3x1And2x1, "undecodable"},
+            {"progressive JPEG whose first scan leaves out 14 bits", progressiveJpegLeavingOut14Bits,
+             "undecodable"},
+            {"JPEG with a reserved marker before its scan", jpegWithReservedMarkerBeforeItsScan,
+             "undecodable"},
+            {"progressive JPEG without Huffman tables", progressiveJpegWithoutHuffmanTables, "undecodable"},
+            {"baseline JPEG without Huffman tables", baselineJpegWithoutHuffmanTables, "64x64"},
+            {"photo JPEG with 200 segments before its frame", photoJpegWith200SegmentsBeforeItsFrame,
+             "64x64"},
         });
 }
 
@@ -473,6 +507,9 @@ TEST(HostileDecode, TargetFit) {
             atWork({"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"}, baseline16000Colour,
                    unsigned(kThumbnailSide)),
             {"baseline JPEG 16001x16000 colour", baseline16001x16000Colour, "too-large"},
+            {"arithmetic-coded JPEG 16000x16000 colour", arithmetic16000Colour, "undecodable"},
+            {"arithmetic-coded progressive JPEG 8000x8000 grey, DC runs, 24 scans",
+             arithmeticDcRuns8000To24Scans, "undecodable"},
             {"animated WebP, 1x1 frame on a 7999x7999 canvas", animatedWebpOnePixelOn7999, "1x1"},
             {"animated WebP, 1x1 frames at opposite corners of 7999x7999", animatedWebpCornersOf7999, "1x1"},
             {"GIF, 1x1 frame on a 7999x7999 screen", gifScreen7999WithOnePixel, "1x1"},

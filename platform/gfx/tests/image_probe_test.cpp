@@ -309,3 +309,119 @@ TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
         }
     }
 }
+
+namespace {
+
+// A decode of the file at full size and at a thumbnail's, as "picture" or the error's message.
+std::string decodeAnswer(const std::filesystem::path& path, bool thumbnail) {
+    ImageDecoder::Options options;
+    if (thumbnail)
+        options.targetPixelSize = Size{512, 512};
+    const auto image = ImageDecoder::decodeFile(path, options);
+    return image ? "picture" : image.error().message;
+}
+
+Bytes withFramePrecision(Bytes jpeg, int bits) {
+    jpeg[jpegMarkerAt(jpeg, 0xc0) + 4] = std::uint8_t(bits);
+    return jpeg;
+}
+
+} // namespace
+
+// The probe lists a JPEG exactly when the decoder gives a picture of it, at full size and at a
+// thumbnail's: a file refused from its headers is refused by both, saying why; one that libjpeg stops
+// only after its last row, or that holds what libjpeg takes, is listed and opened.
+TEST(ImageProbe, ListsAJpegExactlyWhenTheDecoderGivesAPicture) {
+    struct Row {
+        const char* name;
+        Bytes (*build)();
+        // What the probe's refusal says, or nullptr when the file is listed.
+        const char* refusal;
+    };
+    const Row rows[] = {
+        // Headers libjpeg refuses before the first row, and arithmetic coding, which the decoder refuses.
+        {"a second frame header", jpegWithSecondFrameHeader, "second JPEG frame header"},
+        {"a scan naming component 9, which the frame lacks", jpegScanNamingComponent9, "scan header"},
+        {"no quantisation table", jpegWithoutQuantisationTables, "quantisation table is missing"},
+        {"sampled 3x1 and 2x1", jpegSampled3x1And2x1, "sampling factors"},
+        {"a progressive first scan leaving out 14 bits", progressiveJpegLeavingOut14Bits,
+         "parameters are not decoded"},
+        {"a reserved marker before the scan", jpegWithReservedMarkerBeforeItsScan, "marker the decoder"},
+        {"a reserved marker between progressive scans",
+         [] {
+             return jpegWithoutData(64, 64, 1, true, 3, true, {0xff, 0x02});
+         },
+         "marker the decoder"},
+        {"progressive without Huffman tables", progressiveJpegWithoutHuffmanTables, "Huffman table"},
+        {"an arithmetic-coded photo", [] { return smallPhotoJpeg(1, JpegCoding::Arithmetic); },
+         "arithmetic-coded"},
+        {"an arithmetic-coded progressive photo", [] { return smallPhotoJpeg(3, JpegCoding::Arithmetic); },
+         "arithmetic-coded"},
+        {"arithmetic-coded 16000x16000, one scan",
+         [] { return withArithmeticFrame(jpegWithoutData(16000, 16000, 3, false, 1, true)); },
+         "arithmetic-coded"},
+        // The probe's other refusals.
+        {"no frame header",
+         [] {
+             Bytes jpeg = jpegWithoutData(64, 64, 1, false, 1, true);
+             Bytes out = cut(jpeg, jpegMarkerAt(jpeg, 0xc0));
+             append(out, {0xff, 0xd9});
+             return out;
+         },
+         "no JPEG frame header"},
+        {"no scan",
+         [] {
+             Bytes jpeg = jpegWithoutData(64, 64, 1, false, 1, true);
+             Bytes out = cut(jpeg, jpegMarkerAt(jpeg, 0xda));
+             append(out, {0xff, 0xd9});
+             return out;
+         },
+         "no JPEG scan"},
+        {"an empty frame", [] { return jpegWithoutData(0, 64, 1, false, 1, true); }, "empty JPEG frame"},
+        {"12-bit samples", [] { return withFramePrecision(jpegWithoutData(64, 64, 1, false, 1, true), 12); },
+         "frame header the decoder refuses"},
+        {"a stored picture of 16001x16000", [] { return jpegWithoutData(16001, 16000, 3, false, 1, true); },
+         "beyond what is decoded"},
+        {"progressive 8000x8000 colour", [] { return jpegWithoutData(8000, 8000, 3, true, 10, true); },
+         "coefficients"},
+        {"progressive 64x64, 20000 scans", [] { return jpegWithoutData(64, 64, 1, true, 20000, true); },
+         "too costly"},
+        {"a second start of image between progressive scans",
+         [] {
+             return jpegWithoutData(64, 64, 1, true, 3, true, {0xff, 0xd8});
+         },
+         "broken JPEG marker"},
+        // Listed and opened.
+        {"a photo", [] { return smallPhotoJpeg(3, JpegCoding::Baseline); }, nullptr},
+        {"a progressive photo", [] { return smallPhotoJpeg(3, JpegCoding::Progressive); }, nullptr},
+        {"baseline without Huffman tables (libjpeg's standard ones)", baselineJpegWithoutHuffmanTables,
+         nullptr},
+        {"200 segments before its frame", [] { return jpegWithSegmentsBeforeItsFrame(200); }, nullptr},
+        // libjpeg stops only after the last row: the picture is whole.
+        {"its baseline scan repeated", jpegWithRepeatedScan, nullptr},
+        {"a reserved marker after its scan", jpegWithReservedMarkerAfterItsScan, nullptr},
+    };
+    const testkit::TemporaryFolder folder;
+    const auto path = folder / "photo.jpg";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes data = row.build();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        const std::string probe = probeAnswer(path);
+        const bool listed = probe.find("the file") == std::string::npos;
+        if (row.refusal) {
+            EXPECT_NE(probe.find(row.refusal), std::string::npos) << probe;
+        } else {
+            EXPECT_TRUE(listed) << probe;
+        }
+        for (const bool thumbnail : {false, true}) {
+            SCOPED_TRACE(thumbnail ? "thumbnail" : "full size");
+            const std::string decoded = decodeAnswer(path, thumbnail);
+            EXPECT_EQ(decoded == "picture", listed) << decoded;
+            if (std::string_view(row.refusal ? row.refusal : "") == "arithmetic-coded") {
+                EXPECT_NE(decoded.find("arithmetic-coded"), std::string::npos) << decoded;
+            }
+        }
+    }
+}

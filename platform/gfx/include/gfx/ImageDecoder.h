@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -37,9 +38,14 @@ class Image;
 // it admits costs at most 1.5 times what libjpeg-turbo itself takes to decode a standard progressive
 // 64-MP colour photo, measured in the same run (bench/jpeg_scan_budget_bench.cpp). The scans are counted
 // from their headers before anything is allocated, following the markers as the decoder does; a file
-// whose markers stop that count is held to the same budget scan by scan. A failure comes back as an error
-// saying why ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated",
-// "too-large", "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
+// whose markers stop that count is held to the same budget scan by scan. Arithmetic-coded JPEGs (SOF9,
+// SOF10) are refused ("undecodable", "arithmetic-coded JPEG") rather than priced: cameras and phone
+// editors do not write them, and their decisions cost libjpeg-turbo work that a few bytes repeat without
+// end (one scan over 8000 × 8000 costs seconds), so that a budget of them could not follow the file.
+// What libjpeg refuses of a JPEG's headers before its first row, the header probe refuses too (one set of
+// rules for both: tables, scans, markers, sampling). A failure comes back as an error saying why
+// ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated", "too-large",
+// "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
 // is applied to the pixels, so decoded images are always oriented Up. Of a JPEG's APP1 segments only the
 // first EXIF block before its first scan is kept (at most 64 KB); every other one is skipped unread.
 class ImageDecoder {
@@ -81,6 +87,9 @@ public:
         bool truncated{false};
         // The scan a progressive JPEG was stopped at for going past its scan budget (0 when none was).
         int refusedScan{0};
+        // Why the data was refused as undecodable when its decoder says (an arithmetic-coded JPEG), said
+        // after "the data"; empty otherwise.
+        std::string refusal;
     };
 
     struct Options {
@@ -147,8 +156,12 @@ public:
     // size in pixels and, for JPEG, the EXIF metadata. PNG, JPEG, WebP and GIF only; a file whose header
     // does not parse or whose end is missing (a truncated copy) fails, and so does a JPEG that a decode at
     // the default pixel limit refuses at any target size ("too-large": its stored size, a multi-scan
-    // picture's coefficients or its scans' work). What is read, with the kernel's read-ahead off: the
-    // first 4 KB, a JPEG's segments up to its first scan header (its EXIF block whole) and the last 64
+    // picture's coefficients or its scans' work; "undecodable": what libjpeg refuses before the first row,
+    // and arithmetic coding, from the same rules as a decode). What libjpeg refuses only after the last
+    // row (a second scan of a single-scan picture, a marker it does not take after the scan data) leaves
+    // the picture whole, and such a file is listed. What is read, with the kernel's read-ahead off: the
+    // first 4 KB, a JPEG's segments up to its first scan header (its EXIF block, frame and table headers
+    // whole; past 128 of them, read forward as a decode steps over them) and the last 64
     // bytes, where a whole file's end mark (JPEG's end-of-image marker, PNG's IEND chunk, GIF's trailer)
     // usually is. When data follows a JPEG's end mark, as phones append a video, the 2 bytes before where
     // its XMP block says the appended data starts (the container's item lengths, or the video's offset

@@ -208,7 +208,7 @@ inline Bytes jpegOfRuns(int width, int height, JpegRun kind, int more) {
 // progression; otherwise as a baseline file.
 inline Bytes libjpegEncode(const std::uint8_t* pixels, int width, int height, int components,
                            J_COLOR_SPACE space, std::size_t stride, const std::vector<jpeg_scan_info>& script,
-                           bool progressive) {
+                           bool progressive, bool arithmetic = false) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -228,6 +228,10 @@ inline Bytes libjpegEncode(const std::uint8_t* pixels, int width, int height, in
         info.num_scans = int(script.size());
     } else if (progressive) {
         jpeg_simple_progression(&info);
+    }
+    if (arithmetic) {
+        info.arith_code = TRUE;
+        info.optimize_coding = FALSE;
     }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
@@ -261,6 +265,144 @@ inline Bytes greyPhotoJpeg(int width, int height, int scans) {
             script.push_back({1, {0}, 1 + 63 * band / bands, 63 * (band + 1) / bands, 0, 0});
     }
     return libjpegEncode(pixels.data(), width, height, 1, JCS_GRAYSCALE, std::size_t(width), script, false);
+}
+
+// A small photo-like picture (`components` 1 or 3) as libjpeg writes it: baseline (4:2:0 for colour),
+// progressive in libjpeg's own progression, or arithmetic-coded.
+enum class JpegCoding { Baseline, Progressive, Arithmetic };
+inline Bytes smallPhotoJpeg(int components, JpegCoding coding, int side = 64) {
+    Bytes pixels(std::size_t(side) * std::size_t(side) * std::size_t(components));
+    std::uint32_t seed = 4242;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = std::uint8_t(i / std::size_t(components) % std::size_t(side) * 3 + (seed >> 28));
+    }
+    return libjpegEncode(pixels.data(), side, side, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                         std::size_t(side) * std::size_t(components), {}, coding == JpegCoding::Progressive,
+                         coding == JpegCoding::Arithmetic);
+}
+
+// Where the first marker `code` stands in `jpeg` (its FF), walking the segments from the start of the
+// image up to the first scan header; the data's size when there is none.
+inline std::size_t findJpegMarker(const Bytes& jpeg, int code) {
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xff) {
+        if (jpeg[at + 1] == code)
+            return at;
+        if (jpeg[at + 1] == 0xda)
+            break;
+        at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    }
+    return jpeg.size();
+}
+
+inline std::size_t jpegMarkerAt(const Bytes& jpeg, int code) {
+    const std::size_t at = findJpegMarker(jpeg, code);
+    if (at == jpeg.size())
+        throw std::runtime_error("no such JPEG marker before the scan data");
+    return at;
+}
+
+// The segment (marker, length and body) that starts at `at`.
+inline Bytes jpegSegmentAt(const Bytes& jpeg, std::size_t at) {
+    const std::size_t length = std::size_t(jpeg.at(at + 2)) << 8 | jpeg.at(at + 3);
+    return Bytes(jpeg.begin() + std::ptrdiff_t(at), jpeg.begin() + std::ptrdiff_t(at + 2 + length));
+}
+
+inline void insertAt(Bytes& out, std::size_t at, const Bytes& more) {
+    out.insert(out.begin() + std::ptrdiff_t(at), more.begin(), more.end());
+}
+
+// Every segment of marker `code` before the scan data taken out.
+inline Bytes withoutJpegSegments(Bytes jpeg, int code) {
+    for (std::size_t at = findJpegMarker(jpeg, code); at != jpeg.size(); at = findJpegMarker(jpeg, code))
+        jpeg.erase(jpeg.begin() + std::ptrdiff_t(at),
+                   jpeg.begin() + std::ptrdiff_t(at + jpegSegmentAt(jpeg, at).size()));
+    return jpeg;
+}
+
+// `jpeg` with its frame marker (SOF0 or SOF2) made arithmetic-coded (SOF9 or SOF10): the same headers.
+inline Bytes withArithmeticFrame(Bytes jpeg) {
+    const std::size_t baseline = findJpegMarker(jpeg, 0xc0);
+    const std::size_t at = baseline != jpeg.size() ? baseline : jpegMarkerAt(jpeg, 0xc2);
+    jpeg[at + 1] = std::uint8_t(jpeg[at + 1] == 0xc0 ? 0xc9 : 0xca);
+    return jpeg;
+}
+
+// Small photos changed in one place, each a kind of header libjpeg refuses: before the picture's first
+// row (at any size), or only after its last (a second scan of a single-scan picture, a marker it does
+// not take after the scan data).
+inline Bytes jpegWithSecondFrameHeader() {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    const std::size_t at = jpegMarkerAt(jpeg, 0xc0);
+    insertAt(jpeg, at, jpegSegmentAt(jpeg, at));
+    return jpeg;
+}
+
+inline Bytes jpegScanNamingComponent9() {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    jpeg[jpegMarkerAt(jpeg, 0xda) + 5] = 9; // after the marker, length and count: the first component
+    return jpeg;
+}
+
+inline Bytes jpegWithRepeatedScan() {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    const std::size_t at = jpegMarkerAt(jpeg, 0xda);
+    insertAt(jpeg, jpeg.size() - 2, Bytes(jpeg.begin() + std::ptrdiff_t(at), jpeg.end() - 2));
+    return jpeg;
+}
+
+inline Bytes jpegWithReservedMarkerAfterItsScan() {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    insertAt(jpeg, jpeg.size() - 2, {0xff, 0x02});
+    return jpeg;
+}
+
+inline Bytes jpegWithReservedMarkerBeforeItsScan() {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    insertAt(jpeg, jpegMarkerAt(jpeg, 0xda), {0xff, 0x02, 0x00, 0x02});
+    return jpeg;
+}
+
+inline Bytes jpegWithoutQuantisationTables() {
+    return withoutJpegSegments(smallPhotoJpeg(3, JpegCoding::Baseline), 0xdb);
+}
+
+// Without Huffman tables: libjpeg makes up its standard ones for a sequential picture, not a progressive.
+inline Bytes baselineJpegWithoutHuffmanTables() {
+    return withoutJpegSegments(smallPhotoJpeg(3, JpegCoding::Baseline), 0xc4);
+}
+
+inline Bytes progressiveJpegWithoutHuffmanTables() {
+    return withoutJpegSegments(smallPhotoJpeg(3, JpegCoding::Progressive), 0xc4);
+}
+
+// Luma sampled 3 × 1 and chroma 2 × 1: chroma's ratio to luma is not a whole number.
+inline Bytes jpegSampled3x1And2x1() {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    const std::size_t components = jpegMarkerAt(jpeg, 0xc0) + 10; // marker, length, precision, size, count
+    jpeg[components + 1] = 0x31;
+    jpeg[components + 4] = 0x21;
+    jpeg[components + 7] = 0x21;
+    return jpeg;
+}
+
+// A progressive grey photo whose first scan (its DC scan) leaves out 14 bits.
+inline Bytes progressiveJpegLeavingOut14Bits() {
+    Bytes jpeg = smallPhotoJpeg(1, JpegCoding::Progressive);
+    const std::size_t at = jpegMarkerAt(jpeg, 0xda);
+    jpeg[at + 5 + 2 * std::size_t(jpeg[at + 4]) + 2] = 0x0e; // after the components, Ss and Se: Ah and Al
+    return jpeg;
+}
+
+// A photo with `count` comment segments before its frame, as libjpeg steps over them.
+inline Bytes jpegWithSegmentsBeforeItsFrame(int count) {
+    Bytes jpeg = smallPhotoJpeg(3, JpegCoding::Baseline);
+    Bytes comments;
+    for (int i = 0; i < count; ++i)
+        jpegSegment(comments, 0xfe, {'n', 'o', 't', 'e'});
+    insertAt(jpeg, 2, comments);
+    return jpeg;
 }
 
 // GIF ----------------------------------------------------------------------------------------------------
