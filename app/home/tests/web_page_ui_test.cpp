@@ -325,9 +325,11 @@ TEST_F(WebPageTest, ThePageSaysItIsOpeningFromItsFirstFrameUntilTheDesktopAnswer
         EXPECT_EQ(first->line, opening) << "the page's first frame";
         // Nothing has answered yet: the line stays while the page settles.
         settle();
-        for (const Frame& frame : frames)
-            if (frame.pageShown)
+        for (const Frame& frame : frames) {
+            if (frame.pageShown) {
                 EXPECT_EQ(frame.line, opening);
+            }
+        }
         window().onDisplay = nullptr;
         ASSERT_EQ(opener->pending.size(), 1u) << "the desktop is still at it";
 
