@@ -2,6 +2,9 @@
 // texts.
 #include "support/CutoutScreenFixture.h"
 
+#include <cutout/EraserMenuView.h>
+
+#include <foundation/BaseButton.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/testing/DisplayLanguage.h>
 
@@ -34,6 +37,14 @@ TEST_P(CutoutLabelsFit, EveryTitleShowsWholeWithEachTool) {
         snapshot();
         EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
     }
+    // The eraser's size title offers the other column on a button of its own.
+    choose(CutoutMenuType::eraser);
+    tap(screen->views().eraserMenuView().sizeTitleButton());
+    settle();
+    ASSERT_FALSE(screen->views().sizeTypeButton().isHidden());
+    snapshot();
+    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{})
+        << "with the other column offered";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CutoutLabelsFit, ::testing::ValuesIn(DisplayLanguage::all()),
