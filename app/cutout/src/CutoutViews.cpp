@@ -127,7 +127,11 @@ gfx::Font sizeTypeFont() {
 double titleWidth(const std::string& title) {
     gfx::TextAttributes attributes;
     attributes.font = sizeTypeFont();
-    return gfx::TextLayout::measure(gfx::AttributedString(title, attributes), {1000, 16}).width;
+    // One line of any height: a line of some scripts is taller than the title's place, and within that
+    // height nothing would be measured at all.
+    return gfx::TextLayout::measure(gfx::AttributedString(title, attributes),
+                                    {1000, gfx::TextLayout::unlimited}, 1)
+        .width;
 }
 
 // The top of the bottom bars (strip, banner and bottom safe area).

@@ -77,8 +77,10 @@ double titleWidth(std::string_view title) {
         return 0;
     gfx::TextAttributes attributes;
     attributes.font = font();
+    // One line of any height: the title's place is lower than a line of some scripts (a Chinese title's
+    // fallback font), and within that height nothing would be measured at all.
     return gfx::TextLayout::measure(gfx::AttributedString(std::string(title), attributes),
-                                    {1000, titleHeight})
+                                    {1000, gfx::TextLayout::unlimited}, 1)
         .width;
 }
 

@@ -168,8 +168,8 @@ TEST_F(SideActionsTest, PreviewShowsThePhotoThroughTheCurrentMask) {
     ASSERT_TRUE(preview);
     EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{{"CutClick", "Preview"}}));
     ASSERT_TRUE(preview->image());
-    const auto expected = foundation::ImageUtilities::applyingMaskImage(screen->originalImage(),
-                                                                        screen->canvas().eraserUtil()->image());
+    const auto expected = foundation::ImageUtilities::applyingMaskImage(
+        screen->originalImage(), screen->canvas().eraserUtil()->image());
     EXPECT_EQ(alphaOf(*preview->image()), alphaOf(*expected));
     // Kept in the middle band of the photo, gone at its left edge.
     const auto alpha = alphaOf(*preview->image());
@@ -257,13 +257,17 @@ TEST_F(SideActionsTest, TheSizeTypeButtonOffersTheOtherColumnAboveTheBrushMenu) 
     auto measured = [](const std::string& title) {
         gfx::TextAttributes attributes;
         attributes.font = gfx::Font::namedOrSystem("SFUIText-Medium", 14);
-        return gfx::TextLayout::measure(gfx::AttributedString(title, attributes), {1000, 16}).width;
+        // On one line of any height: the 16-point title box is lower than a 14-point line.
+        return gfx::TextLayout::measure(gfx::AttributedString(title, attributes),
+                                        {1000, gfx::TextLayout::unlimited}, 1)
+            .width;
     };
 
     // The column shows the size: the button offers the softness; a second tap on the title hides it.
     tap(menu.sizeTitleButton());
     EXPECT_FALSE(button.isHidden());
     const double degree = measured(LanguageUtil::stringWithKey("degree"));
+    ASSERT_GT(degree, 20) << "the title has room for its text";
     EXPECT_EQ(button.title(ui::ControlState::Normal), LanguageUtil::stringWithKey("degree"));
     EXPECT_EQ(button.image(ui::ControlState::Normal), ui::ImageAssets::named("cutout_degree_tip"));
     EXPECT_EQ(button.titleRect(), (gfx::Rect{36, 14, degree + 1, 16}));
@@ -282,6 +286,7 @@ TEST_F(SideActionsTest, TheSizeTypeButtonOffersTheOtherColumnAboveTheBrushMenu) 
     // Now the button offers the size.
     tap(menu.sizeTitleButton());
     const double size = measured(LanguageUtil::stringWithKey("size"));
+    ASSERT_GT(size, 20) << "the title has room for its text";
     EXPECT_EQ(button.title(ui::ControlState::Normal), LanguageUtil::stringWithKey("size"));
     EXPECT_EQ(button.image(ui::ControlState::Normal), ui::ImageAssets::named("cutout_size_tip"));
     EXPECT_EQ(button.titleRect(), (gfx::Rect{46, 14, size + 1, 16}));

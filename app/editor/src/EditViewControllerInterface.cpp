@@ -27,6 +27,8 @@
 #include <ui/LayoutPriority.h>
 #include <ui/PanGestureRecognizer.h>
 
+#include <algorithm>
+
 namespace editor {
 
 namespace {
@@ -41,10 +43,18 @@ constexpr double kCanvasMargin = 16;
 constexpr double kButtonSize = 44;
 constexpr double kSaveWidth = 72;
 constexpr double kSaveHeight = 32;
+// The save title keeps this much of the pill clear on each side; a title the bar has no room for shrinks,
+// to this fraction of its size at the least.
+constexpr double kSaveTitleInset = 10;
+constexpr double kSaveTitleMinimumScale = 0.75;
 constexpr double kStepLabelWidth = 20;
+// Between neighbouring buttons of the bar.
+constexpr double kButtonGap = 4;
 
 // The top bar's buttons, placed by hand: close at the left; undo and redo in the middle with their step
-// labels; the export size and save at the right; the template cover's eye button before them.
+// labels; the export size and save at the right; the template cover's eye button before them. Save is as
+// wide as its title needs (at least kSaveWidth), up to what the bar leaves right of redo for it and the
+// export size; the step labels never show, so that room is theirs.
 class EditTopBar : public ui::View {
 public:
     using ui::View::View;
@@ -69,9 +79,13 @@ protected:
         undoSteps->setFrame({mid - kButtonSize - 4 - kStepLabelWidth, 0, kStepLabelWidth, h});
         redo->setFrame({mid + 4, 0, kButtonSize, h});
         redoSteps->setFrame({mid + 4 + kButtonSize, 0, kStepLabelWidth, h});
-        save->setFrame({w - 12 - kSaveWidth, (h - kSaveHeight) / 2, kSaveWidth, kSaveHeight});
-        resolution->setFrame({w - 12 - kSaveWidth - 4 - kButtonSize, 0, kButtonSize, h});
-        preview->setFrame({w - 12 - kSaveWidth - 8 - 2 * kButtonSize, 0, kButtonSize, h});
+        const double right = w - 12;
+        const double room = right - (mid + 4 + kButtonSize + kButtonGap) - kButtonGap - kButtonSize;
+        const double saveWidth = std::max(kSaveWidth, std::min(save->intrinsicContentSize().width, room));
+        const double saveX = right - saveWidth;
+        save->setFrame({saveX, (h - kSaveHeight) / 2, saveWidth, kSaveHeight});
+        resolution->setFrame({saveX - kButtonGap - kButtonSize, 0, kButtonSize, h});
+        preview->setFrame({saveX - 2 * kButtonGap - 2 * kButtonSize, 0, kButtonSize, h});
     }
 };
 
@@ -130,6 +144,9 @@ std::vector<std::shared_ptr<ui::Object>> editViewControllerInterface(ui::Object*
     topBar->save->setBackgroundColor(foundation::ColorUtilities::mainColor());
     topBar->save->setTitleColor(gfx::Color::white(), ui::ControlState::Normal);
     topBar->save->layer()->setCornerRadius(kSaveHeight / 2);
+    topBar->save->setContentEdgeInsets({0, kSaveTitleInset, 0, kSaveTitleInset});
+    topBar->save->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    topBar->save->titleLabel()->setMinimumScaleFactor(kSaveTitleMinimumScale);
     for (const auto& view : std::vector<std::shared_ptr<ui::View>>{
              topBar->close, topBar->preview, topBar->undoSteps, topBar->undo, topBar->redo, topBar->redoSteps,
              topBar->resolution, topBar->save})

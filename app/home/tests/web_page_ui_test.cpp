@@ -12,6 +12,7 @@
 #include <ui/Label.h>
 #include <ui/ModalPresentationStyle.h>
 #include <ui/URLOpener.h>
+#include <ui/Window.h>
 
 #include <testkit/MissingGlyphs.h>
 
@@ -19,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,23 @@ protected:
             "setting_privacypolicy_title");
         settle();
         return page;
+    }
+
+    // The page's body shows the localised `key` as its one line, centred in the web view's area, drawn
+    // and readable.
+    void expectLine(home::WebController& page, const char* key) {
+        const auto& line = page.handOffLabel();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text(), foundation::LanguageUtil::stringWithKey(key));
+        EXPECT_TRUE(line->isDescendant(*page.webView()));
+        EXPECT_FALSE(line->isHidden());
+        const gfx::Rect area = page.webView()->frame();
+        const gfx::Rect drawn = line->convert(line->bounds(), page.view().get());
+        EXPECT_TRUE(area.contains(drawn)) << "within the web view's area";
+        EXPECT_NEAR(drawn.midY(), area.midY(), 0.5) << "centred in its height";
+        const auto ink = foundation::testing::inkOf(host(), *line);
+        EXPECT_GE(ink.pixels, 60) << "the line draws";
+        EXPECT_GE(ink.strokeContrast, 4.5);
     }
 
     std::shared_ptr<HeldOpener> opener = std::make_shared<HeldOpener>();
@@ -250,21 +270,15 @@ TEST_F(WebPageTest, OnTheDesktopTheBodySaysWhetherTheBrowserTookThePage) {
             auto page = openPolicy();
             EXPECT_EQ(opener->opened, std::vector<std::string>{config->policyURL()});
             ASSERT_TRUE(page->webView());
-            EXPECT_FALSE(page->handOffLabel()) << "nothing to say before the desktop answers";
-
+            {
+                SCOPED_TRACE("while the desktop has not answered");
+                expectLine(*page, "web_page_opening_in_browser");
+            }
             opener->release(item.browserOpens);
             settle();
-            const auto& line = page->handOffLabel();
-            ASSERT_TRUE(line);
-            EXPECT_EQ(line->text(), foundation::LanguageUtil::stringWithKey(item.key));
-            EXPECT_TRUE(line->isDescendant(*page->webView()));
-            EXPECT_FALSE(line->isHidden());
-            const gfx::Rect area = page->webView()->frame();
-            const gfx::Rect drawn = line->convert(line->bounds(), page->view().get());
-            EXPECT_TRUE(area.contains(drawn)) << "within the web view's area";
-            const auto ink = foundation::testing::inkOf(host(), *line);
-            EXPECT_GE(ink.pixels, 60) << "the line draws";
-            EXPECT_GE(ink.strokeContrast, 4.5);
+            expectLine(*page, item.key);
+            if (HasFatalFailure())
+                return;
 
             EXPECT_EQ(presenter->presentedViewController(), page.get()) << "the page stays";
             EXPECT_EQ(page->presentedViewController(), nullptr) << "no alert";
@@ -279,7 +293,59 @@ TEST_F(WebPageTest, OnTheDesktopTheBodySaysWhetherTheBrowserTookThePage) {
     }
 }
 
-// Each language has its own two lines, and every character of them draws.
+// The desktop's answer can take seconds (a browser that is slow to start, or an opener that gives up):
+// the page says what is happening from the frame it first appears in, on both rows that open a page.
+TEST_F(WebPageTest, ThePageSaysItIsOpeningFromItsFirstFrameUntilTheDesktopAnswers) {
+    services::WebEngine::setFactory([] { return std::make_shared<services::DesktopWebEngine>(); });
+    const std::string opening = foundation::LanguageUtil::stringWithKey("web_page_opening_in_browser");
+    const std::string noBrowser = foundation::LanguageUtil::stringWithKey("web_page_no_browser");
+    ASSERT_NE(opening, "web_page_opening_in_browser") << "the table has no text for it";
+    showSettings();
+    for (int item : {0, 1}) {
+        SCOPED_TRACE(item == 0 ? "policy" : "terms");
+        auto* row = cellAt(settings->collectionView(), 2, item);
+        ASSERT_NE(row, nullptr);
+        // What each frame drawn shows of the page: whether it is on screen, and its line.
+        struct Frame {
+            bool pageShown;
+            std::string line;
+        };
+        std::vector<Frame> frames;
+        window().onDisplay = [&](ui::Window& shown) {
+            shown.renderFrame();
+            auto* page = dynamic_cast<home::WebController*>(navigation->presentedViewController());
+            const bool pageShown = page && page->isViewLoaded() && page->view()->window();
+            const auto& line = page ? page->handOffLabel() : nullptr;
+            frames.push_back({pageShown, line && !line->isHidden() ? line->text() : std::string()});
+        };
+        tap(*row);
+        const auto first =
+            std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.pageShown; });
+        ASSERT_NE(first, frames.end()) << "the tap's own turn shows the page";
+        EXPECT_EQ(first->line, opening) << "the page's first frame";
+        // Nothing has answered yet: the line stays while the page settles.
+        settle();
+        for (const Frame& frame : frames) {
+            if (frame.pageShown) {
+                EXPECT_EQ(frame.line, opening);
+            }
+        }
+        window().onDisplay = nullptr;
+        ASSERT_EQ(opener->pending.size(), 1u) << "the desktop is still at it";
+
+        auto* page = dynamic_cast<home::WebController*>(navigation->presentedViewController());
+        ASSERT_NE(page, nullptr);
+        opener->release(false);
+        settle();
+        ASSERT_TRUE(page->handOffLabel());
+        EXPECT_EQ(page->handOffLabel()->text(), noBrowser) << "once the opener failed";
+        tap(page->backButton());
+        settle();
+        EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    }
+}
+
+// Each language has its own three lines, and every character of them draws.
 TEST_F(WebPageTest, TheHandOffLinesHaveTheirOwnTextInEachLanguage) {
     std::map<std::string, std::vector<std::string>> lines;
     for (const char* language : {"en", "de", "zh-Hant"}) {
@@ -287,14 +353,15 @@ TEST_F(WebPageTest, TheHandOffLinesHaveTheirOwnTextInEachLanguage) {
         defaults->setString("kUserLanguage", language);
         foundation::LanguageUtil::reset();
         auto& texts = lines[language];
-        for (const char* key : {"web_page_opened_in_browser", "web_page_no_browser"}) {
+        for (const char* key :
+             {"web_page_opening_in_browser", "web_page_opened_in_browser", "web_page_no_browser"}) {
             texts.push_back(foundation::LanguageUtil::stringWithKey(key));
             EXPECT_NE(texts.back(), key) << "the table has no text for " << key;
             auto label = ui::make<ui::Label>();
             label->setText(texts.back());
             EXPECT_TRUE(testkit::textsWithMissingGlyphs(*label).empty()) << texts.back();
         }
-        EXPECT_NE(texts[0], texts[1]);
+        EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size()) << "each its own";
     }
     EXPECT_NE(lines["de"], lines["en"]);
     EXPECT_NE(lines["zh-Hant"], lines["en"]);

@@ -149,8 +149,14 @@ void Label::draw(gfx::Context& context, const gfx::Rect& rect) {
 }
 
 void Label::drawText(gfx::Context& context, const gfx::Rect& rect) {
-    if (text().empty() || rect.size.width <= 0 || rect.size.height <= 0)
+    m_truncated = false;
+    if (text().empty())
         return;
+    if (rect.size.width <= 0 || rect.size.height <= 0) {
+        // Nothing of the text shows.
+        m_truncated = true;
+        return;
+    }
     gfx::TextLayout layout(effectiveText(), rect.size, m_numberOfLines);
     // A label a little lower than its line still shows that line (centred, running over its edges),
     // rather than nothing at all.
@@ -158,6 +164,7 @@ void Label::drawText(gfx::Context& context, const gfx::Rect& rect) {
         layout = gfx::TextLayout(effectiveText(), {rect.size.width, gfx::TextLayout::unlimited}, 1);
     if (m_adjustsFontSize && m_minimumScaleFactor > 0 && m_minimumScaleFactor < 1 && layout.isTruncated())
         layout = layout.scaled(layout.shrinkToFitScale(m_minimumScaleFactor));
+    m_truncated = layout.isTruncated();
     double height = layout.size().height;
     layout.draw(context, {rect.minX(), rect.minY() + (rect.size.height - height) / 2});
 }

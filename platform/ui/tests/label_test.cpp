@@ -152,6 +152,57 @@ TEST_F(LabelTest, ShrinksToFitItsWidthOnlyWhenAsked) {
     EXPECT_GT(inkOf(*floored->snapshot(2)).height(), plainInk.height() * 0.8);
 }
 
+// The label records whether its last drawing showed the whole text, after shrinking: what a reader saw.
+TEST_F(LabelTest, KnowsWhetherItsLastDrawingCutTheTextShort) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double width;
+        int lines;
+        gfx::LineBreakMode mode;
+        double minimumScale; // 0: no shrinking
+        bool truncated;
+    };
+    constexpr auto tail = gfx::LineBreakMode::TruncateTail;
+    const Case cases[] = {
+        {"fits", "SAVE", 120, 1, tail, 0, false},
+        {"ellipsised at the end", "SPEICHERN", 50, 1, tail, 0, true},
+        {"ellipsised in the middle", "SPEICHERN", 50, 1, gfx::LineBreakMode::TruncateMiddle, 0, true},
+        {"clipped", "SPEICHERN", 50, 1, gfx::LineBreakMode::Clip, 0, true},
+        {"wraps within its lines", "Save and share", 80, 2, gfx::LineBreakMode::WordWrap, 0, false},
+        {"wraps past its lines", "Save it and share it with friends", 80, 2, gfx::LineBreakMode::WordWrap, 0,
+         true},
+        {"shrinks until it fits", "SPEICHERN", 60, 1, tail, 0.5, false},
+        {"stops shrinking before it fits", "SPEICHERN", 50, 1, tail, 0.95, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = ui::make<ui::Label>(gfx::Rect{0, 0, c.width, 60});
+        label->setFont(gfx::Font::systemFont(15));
+        label->setText(c.text);
+        label->setNumberOfLines(c.lines);
+        label->setLineBreakMode(c.mode);
+        label->setAdjustsFontSizeToFitWidth(c.minimumScale > 0);
+        label->setMinimumScaleFactor(c.minimumScale);
+        EXPECT_FALSE(label->isTruncated()) << "nothing drawn yet";
+        label->snapshot(2);
+        EXPECT_EQ(label->isTruncated(), c.truncated);
+    }
+
+    // The record follows the text that was drawn last, both ways.
+    auto label = ui::make<ui::Label>(gfx::Rect{0, 0, 50, 30});
+    label->setText("SPEICHERN");
+    label->snapshot(1);
+    ASSERT_TRUE(label->isTruncated());
+    label->setText("OK");
+    label->snapshot(1);
+    EXPECT_FALSE(label->isTruncated());
+    label->setFrame({0, 0, 20, 30});
+    label->setText("SPEICHERN");
+    label->snapshot(1);
+    EXPECT_TRUE(label->isTruncated());
+}
+
 TEST_F(LabelTest, ALabelLowerThanItsLineStillShowsIt) {
     // 12-point text needs a little more than 14 points of line height.
     auto label = ui::make<ui::Label>(gfx::Rect{0, 0, 60, 14});

@@ -160,6 +160,9 @@ void WebController::decidePolicyForNavigationAction(services::WebEngine&,
         });
         return;
     }
+    // The desktop engine now hands the document to the browser, whose answer can take seconds: the page
+    // says so at once rather than stay blank until then.
+    showHandOff("web_page_opening_in_browser");
     decisionHandler(services::NavigationActionPolicy::Allow);
 }
 

@@ -53,6 +53,9 @@ public:
 
     // The text as drawn: the label's attributes applied to every run.
     gfx::AttributedString effectiveText() const;
+    // Whether the last drawing left text out or ellipsised it, after any shrinking to fit: the reader
+    // did not see the whole text. False until the label draws; a new text counts once it is drawn.
+    bool isTruncated() const { return m_truncated; }
 
     // The size the text needs within `size.width` (0 or less: no limit),
     // honouring numberOfLines, rounded up to whole points; zero when empty.
@@ -85,6 +88,7 @@ private:
     int m_numberOfLines{1};
     bool m_adjustsFontSize{false};
     double m_minimumScaleFactor{0};
+    bool m_truncated{false};
 };
 
 } // namespace ui

@@ -27,8 +27,9 @@ namespace home {
 // that ask for a new window go to ui::Application::openURL (which opens only web and mail addresses), and
 // the rest navigate in place. A progress HUD shows from the load until the first navigation callback.
 // The document is shown by services::WebEngine; the desktop engine hands it to the browser, so the page's
-// own body shows one line instead: that the browser took the page, or that no browser could open it. The
-// page stays either way (no alert, no retry). Main thread only.
+// own body shows one line instead: from the navigation's start that the page is opening in the browser,
+// then that the browser took it, or that no browser could open it. The page stays either way (no alert, no
+// retry). Main thread only.
 class WebController : public foundation::BaseController, public services::WebEngineDelegate {
 public:
     static constexpr double kTimeoutInterval = 60;
@@ -49,8 +50,8 @@ public:
     // The engine and the area it draws in; null until a page with a URL has loaded its view.
     const std::shared_ptr<services::WebEngine>& webEngine() const { return m_webEngine; }
     const std::shared_ptr<ui::View>& webView() const { return m_webView; }
-    // The line in the web view's area saying where the desktop engine took the document; null until the
-    // engine has answered.
+    // The line in the web view's area saying where the desktop engine takes the document; null until the
+    // page allowed its first navigation.
     const std::shared_ptr<ui::Label>& handOffLabel() const { return m_handOffLabel; }
 
     // services::WebEngineDelegate
