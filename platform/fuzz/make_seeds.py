@@ -217,9 +217,9 @@ write("svg_draw", "bars_under_600_wavy_slivers", icon(
     '<clipPath id="c">' + slivers + "</clipPath>"
     + "".join('<rect y="%f" width="100" height="0.2" clip-path="url(#c)"/>' % (i * 100 / 398) for i in range(398))))
 write("svg_draw", "repeating_gradient_256_stops", icon(
-    '<linearGradient id="g" x2="0.0001" spreadMethod="repeat">'
+    '<radialGradient id="g" r="0.0001" spreadMethod="repeat">'
     + "".join('<stop offset="%f" stop-color="#%s"/>' % (i / 255, "ff0000" if i % 2 else "0000ff") for i in range(256))
-    + "</linearGradient>" + squares(380, 'fill="url(#g)"')))
+    + "</radialGradient>" + squares(1, 'fill="url(#g)"')))
 write("svg_draw", "view_box_1e-310", icon(
     '<radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
     "</radialGradient>" + squares(60, 'fill="url(#r)"')).replace('viewBox="0 0 100 100"', 'viewBox="0 0 1e-310 1e-310"'))

@@ -198,21 +198,21 @@ const struct {
              R"~(<stop offset="1" stop-color="blue"/></radialGradient>)~" +
              costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#r)"/>)~", n));
      }},
-    {"squares filled with a gradient of 2 stops repeating within a pixel", 990,
+    {"squares filled with a radial gradient of 2 stops repeating within a pixel", 990,
      [](int n) {
          return costlysvg::icon(
-             R"~(<linearGradient id="l" x2="0.0001" spreadMethod="repeat"><stop offset="0" )~"
-             R"~(stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>)~" +
+             R"~(<radialGradient id="l" r="0.0001" spreadMethod="repeat"><stop offset="0" )~"
+             R"~(stop-color="red"/><stop offset="1" stop-color="blue"/></radialGradient>)~" +
              costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
      }},
-    {"squares filled with a gradient of 256 stops repeating within a pixel", 990,
+    {"squares filled with a radial gradient of 256 stops repeating within a pixel", 990,
      [](int n) {
          std::string stops;
          for (int i = 0; i < 256; ++i)
              stops += "<stop offset=\"" + std::to_string(i / 255.0) + "\" stop-color=\"" +
                       (i % 2 ? "red" : "blue") + "\"/>";
          return costlysvg::icon(
-             R"~(<linearGradient id="l" x2="0.0001" spreadMethod="reflect">)~" + stops + "</linearGradient>" +
+             R"~(<radialGradient id="l" r="0.0001" spreadMethod="reflect">)~" + stops + "</radialGradient>" +
              costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
      }},
     {"bars under a clip of 300 wavy slivers", 690,

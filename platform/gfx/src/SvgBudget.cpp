@@ -414,9 +414,9 @@ private:
             return double(SvgBudget::kColorPixel);
         const auto& gradient = model.gradients[paint.gradient];
         double cost = double(gradient.radial ? SvgBudget::kRadialPixel : SvgBudget::kLinearPixel);
-        // A repeating or reflecting gradient may start a new period at every pixel, where the drawing
-        // library looks through the stops again.
-        if (gradient.spread != Model::Gradient::Spread::Pad)
+        // A repeating or reflecting radial gradient may start a new period at every pixel, where the
+        // drawing library looks through the stops again (a linear one costs the same however it spreads).
+        if (gradient.radial && gradient.spread != Model::Gradient::Spread::Pad)
             cost += double(SvgBudget::kRepeatPixel) +
                     double(gradient.stops.size()) / double(SvgBudget::kStopsPerPixelUnit);
         return cost;

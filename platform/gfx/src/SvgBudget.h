@@ -12,7 +12,7 @@ namespace gfx::codec {
 // nanosecond of CPU each (a pixel painted in a plain colour). The canvas is charged for its pixels; each
 // fill and each stroke for the pixels its box covers on the canvas (after every transform, the stroke's
 // width and joins included, within the boxes of the clip paths it is drawn under) times what its paint
-// costs a pixel (a repeating or reflecting gradient by its stops too), for the rows it covers, for the
+// costs a pixel (a repeating or reflecting radial gradient by its stops too), for the rows it covers, for the
 // pieces its outline is flattened into at that size (curves by their length on the canvas, round joins
 // and caps by the pen the stroke's width needs), for the pieces present on each row and for the sorts
 // their crossings force on the scan converter. Group opacity draws through a layer the size of the canvas;
@@ -59,8 +59,9 @@ public:
     // Per fill or stroke under a clip path, for each clip path it is under: cutting it by the clip's outline
     // (beside that outline's pieces and rows, charged again for each).
     static constexpr std::uint64_t kClippedElement = 15'000;
-    // Per pixel of a repeating or reflecting gradient, and a unit per pixel for so many of its stops: the
-    // drawing library looks through the stops again wherever a new period starts, which may be every pixel.
+    // Per pixel of a repeating or reflecting radial gradient, and a unit per pixel for so many of its
+    // stops: the drawing library looks through the stops again wherever a new period starts, which may be
+    // every pixel (measured: 2 stops about twice a padded one, 256 stops six times).
     static constexpr std::uint64_t kRepeatPixel = 12;
     static constexpr std::uint64_t kStopsPerPixelUnit = 8;
     // A layer: clearing it and putting it down, per pixel of the canvas.

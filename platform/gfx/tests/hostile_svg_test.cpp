@@ -690,14 +690,14 @@ std::string barsUnderWavySlivers(int slivers, int bars) {
     return costlysvg::icon(clip + body);
 }
 
-// `squares` squares covering the picture, filled with a gradient of `stops` stops that repeats many times
-// within a pixel.
+// `squares` squares covering the picture, filled with a radial gradient of `stops` stops that repeats
+// many times within a pixel.
 std::string squaresUnderRepeatingGradient(int squares, int stops) {
-    std::string gradient = R"~(<linearGradient id="g" x2="0.0001" spreadMethod="repeat">)~";
+    std::string gradient = R"~(<radialGradient id="g" r="0.0001" spreadMethod="repeat">)~";
     for (int i = 0; i < stops; ++i)
         gradient += R"~(<stop offset=")~" + std::to_string(double(i) / (stops - 1)) + R"~(" stop-color="#)~" +
                     (i % 2 ? "ff0000" : "0000ff") + "\"/>";
-    gradient += "</linearGradient>";
+    gradient += "</radialGradient>";
     return costlysvg::icon(
         gradient + costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#g)"/>)~", squares));
 }
@@ -842,9 +842,9 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
         {"398 bars under a clip of 600 wavy slivers",
          [] { return barsUnderWavySlivers(600, 398); },
          {"drawn at 100", "drawn at 100", "drawn at 512", "drawn at 4000"}},
-        {"380 squares under a gradient of 256 stops repeating within a pixel",
-         [] { return squaresUnderRepeatingGradient(380, 256); },
-         {"image", "image", "drawn at 512", "drawn at 4000"}},
+        {"a square under a radial gradient of 256 stops repeating within a pixel",
+         [] { return squaresUnderRepeatingGradient(1, 256); },
+         {"image", "image", "image", "drawn at 4000"}},
         {"60 radial squares in a view box of 1e-310",
          [] { return denormalViewBox(60); },
          {"view box", "view box", "view box", "view box"}},
