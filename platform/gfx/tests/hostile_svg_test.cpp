@@ -763,14 +763,21 @@ TEST(HostileSvg, OrdinaryShapesDrawAtThePixelLimit) {
             limit.maxPixelCount = ImageDecoder::defaultMaxPixelCount;
             return answerOf(ImageDecoder::renderSvg(data, {8000, 8000}, limit));
         };
+        // Sanitizer builds compare no CPU time (their instrumentation slows our code, not the drawing
+        // library's), so there the call runs without the yardstick, whose two fills of the picture would cost
+        // most of the row's wall time.
+        if (!testkit::callLimitsApply()) {
+            const testkit::CallCost cost =
+                testkit::measureCall({}, call, testkit::CallLimits{1ull << 30, 60});
+            ASSERT_TRUE(cost.returned) << cost.ending;
+            EXPECT_EQ(cost.answer, "image 8000x8000");
+            continue;
+        }
         const testkit::CallCost cost =
             svgrowcost::measureRow(row.name, "8000 x 8000 mask", data.size(), "image", kPictureBytes, call);
         if (!cost.returned)
             continue;
         EXPECT_EQ(cost.answer, "image 8000x8000");
-        // Sanitizer builds add shadow memory to the picture and slow our code, not the drawing library's.
-        if (!testkit::callLimitsApply())
-            continue;
         EXPECT_LE(cost.relativeCpu(), 5.0) << cost.figures();
         EXPECT_LE(cost.residentGrowth, kPictureBytes + (48ull << 20)) << cost.figures();
     }
