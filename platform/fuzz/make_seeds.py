@@ -208,6 +208,27 @@ write("svg_draw", "gradients_and_opacity", icon(
     '<g opacity="0.8"><circle cx="50" cy="50" r="48" fill="url(#r)"/></g>'
     '<rect x="10" y="40" width="80" height="20" fill="url(#l)" stroke="black" stroke-width="2"/>'))
 write("svg_draw", "groups_250", icon(groups_250))
+# What the model's budget did not see: shapes cut by a clip path's whole outline, a gradient repeating
+# within a pixel that looks through its stops at every pixel, a view box of a denormal size, text read
+# again for every copy, and the budget's own work on a clip named by many shapes.
+slivers = "".join('<path d="M%f 0 Q%f 50 %f 100 L%f 100 Q%f 50 %f 0 Z"/>'
+                  % (x, x + 8, x, x + 0.1, x - 8, x + 0.1) for x in (i * 100 / 600 for i in range(600)))
+write("svg_draw", "bars_under_600_wavy_slivers", icon(
+    '<clipPath id="c">' + slivers + "</clipPath>"
+    + "".join('<rect y="%f" width="100" height="0.2" clip-path="url(#c)"/>' % (i * 100 / 398) for i in range(398))))
+write("svg_draw", "repeating_gradient_256_stops", icon(
+    '<radialGradient id="g" r="0.0001" spreadMethod="repeat">'
+    + "".join('<stop offset="%f" stop-color="#%s"/>' % (i / 255, "ff0000" if i % 2 else "0000ff") for i in range(256))
+    + "</radialGradient>" + squares(1, 'fill="url(#g)"')))
+write("svg_draw", "view_box_1e-310", icon(
+    '<radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>'
+    "</radialGradient>" + squares(60, 'fill="url(#r)"')).replace('viewBox="0 0 100 100"', 'viewBox="0 0 1e-310 1e-310"'))
+write("svg_draw", "copies_of_a_large_element", icon(
+    '<defs><rect id="r" width="1" height="1" style="fill:#123456;' + "stroke-width:1;" * 20000 + '" transform="'
+    + "translate(0 0) " * 20000 + '"' + ' x="0"' * 50000 + "/></defs>"
+    + "".join('<use xlink:href="#r" x="%d" y="%d"/>' % (i % 99, i // 99 * 2) for i in range(499))))
+write("svg_draw", "clip_of_495_squares", icon('<clipPath id="c">' + squares(495) + "</clipPath>"
+                                              + squares(495, 'clip-path="url(#c)"')))
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 

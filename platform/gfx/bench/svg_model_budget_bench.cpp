@@ -191,6 +191,45 @@ const struct {
              R"~(<path d="M50 2 C66 28 84 46 84 64 A34 34 0 0 1 16 64 C16 46 34 28 50 2 Z" stroke="black" stroke-width="4"/>)~",
              n));
      }},
+    {"squares filled with a padded radial gradient", 990,
+     [](int n) {
+         return costlysvg::icon(
+             R"~(<radialGradient id="r"><stop offset="0" stop-color="red"/>)~"
+             R"~(<stop offset="1" stop-color="blue"/></radialGradient>)~" +
+             costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#r)"/>)~", n));
+     }},
+    {"squares filled with a radial gradient of 2 stops repeating within a pixel", 990,
+     [](int n) {
+         return costlysvg::icon(
+             R"~(<radialGradient id="l" r="0.0001" spreadMethod="repeat"><stop offset="0" )~"
+             R"~(stop-color="red"/><stop offset="1" stop-color="blue"/></radialGradient>)~" +
+             costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
+     }},
+    {"squares filled with a radial gradient of 256 stops repeating within a pixel", 990,
+     [](int n) {
+         std::string stops;
+         for (int i = 0; i < 256; ++i)
+             stops += "<stop offset=\"" + std::to_string(i / 255.0) + "\" stop-color=\"" +
+                      (i % 2 ? "red" : "blue") + "\"/>";
+         return costlysvg::icon(
+             R"~(<radialGradient id="l" r="0.0001" spreadMethod="reflect">)~" + stops + "</radialGradient>" +
+             costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
+     }},
+    {"bars under a clip of 300 wavy slivers", 690,
+     [](int n) {
+         std::string clip = R"~(<clipPath id="c">)~";
+         for (int i = 0; i < 300; ++i) {
+             const double x = i / 3.0;
+             clip += "<path d=\"M" + std::to_string(x) + " 0 Q" + std::to_string(x + 8) + " 50 " +
+                     std::to_string(x) + " 100 L" + std::to_string(x + 0.1) + " 100 Q" +
+                     std::to_string(x - 8) + " 50 " + std::to_string(x + 0.1) + " 0 Z\"/>";
+         }
+         std::string bars;
+         for (int i = 0; i < n; ++i)
+             bars += "<rect y=\"" + std::to_string(i * 100.0 / n) +
+                     R"~(" width="100" height="0.2" clip-path="url(#c)"/>)~";
+         return costlysvg::icon(clip + "</clipPath>" + bars);
+     }},
     {"tiny squares", 990,
      [](int n) {
          std::string body;

@@ -49,6 +49,10 @@ struct Box {
     }
     bool empty() const { return !(x0 <= x1 && y0 <= y1); }
     Box grown(double by) const { return empty() ? *this : Box{x0 - by, y0 - by, x1 + by, y1 + by}; }
+    Box within(const Box& other) const {
+        return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1),
+                std::min(y1, other.y1)};
+    }
     // The box on the canvas of this user-space box under `m`.
     Box mapped(const Matrix& m) const {
         Box out;
@@ -91,8 +95,11 @@ public:
 
     SvgBudget::Cost run() {
         m_work = m_width * m_height * double(SvgBudget::kCanvasPixel);
-        for (const auto& node : m_model.children)
+        for (const auto& node : m_model.children) {
+            if (over())
+                break;
             visit(node, m_canvas, 0);
+        }
         m_cost.work = saturated(m_work);
         m_cost.pixelBytes = saturated(4 * m_width * m_height * (1 + m_cost.layers));
         return m_cost;
@@ -380,8 +387,9 @@ private:
         return out;
     }
 
-    // The canvas pixels and rows under a box on it.
-    std::pair<double, double> covered(const Box& box) const {
+    // The canvas pixels and rows under a box on it, within the clip paths it is drawn under.
+    std::pair<double, double> covered(const Box& drawn) const {
+        const Box box = drawn.within(m_clipBox);
         if (box.empty())
             return {0, 0};
         const double w = std::clamp(box.x1, 0.0, m_width) - std::clamp(box.x0, 0.0, m_width);
@@ -398,26 +406,65 @@ private:
             m_cost.beyondReach = true;
     }
 
+    // Past the limit, the answer is known: what is left is not priced.
+    bool over() const { return m_work > double(SvgBudget::kMaxWork); }
+
     static double pixelCost(const Model& model, const Model::Paint& paint) {
         if (paint.kind != Model::Paint::Kind::Gradient)
             return double(SvgBudget::kColorPixel);
-        return double(model.gradients[paint.gradient].radial ? SvgBudget::kRadialPixel
-                                                             : SvgBudget::kLinearPixel);
+        const auto& gradient = model.gradients[paint.gradient];
+        double cost = double(gradient.radial ? SvgBudget::kRadialPixel : SvgBudget::kLinearPixel);
+        // A repeating or reflecting radial gradient may start a new period at every pixel, where the
+        // drawing library looks through the stops again (a linear one costs the same however it spreads).
+        if (gradient.radial && gradient.spread != Model::Gradient::Spread::Pad)
+            cost += double(SvgBudget::kRepeatPixel) +
+                    double(gradient.stops.size()) / double(SvgBudget::kStopsPerPixelUnit);
+        return cost;
     }
 
     void fill(const Outline& o, double perPixel) {
         checkReach(o.box);
         const auto [pixels, rows] = covered(o.box);
         m_work += pixels * perPixel + rows * double(SvgBudget::kRow) + o.pieces * double(SvgBudget::kPiece) +
-                  edgeWork(o.runs) + double(SvgBudget::kElement);
+                  edgeWork(o.runs) + double(SvgBudget::kElement) + m_clipWork;
     }
 
-    void shape(const Model::Node& node, const Matrix& m, bool clipOnly) {
-        const Outline o = outline(node.shape, m);
-        if (clipOnly) {
-            fill(o, double(SvgBudget::kColorPixel));
-            return;
+    // What the drawing library pays, for each shape drawn under the clip path `index` at `m`, to cut the
+    // shape by the clip's whole outline: the outline flattened again and scan converted with the shape.
+    // Its box on the canvas bounds what is drawn under it.
+    struct ClipOutline {
+        std::size_t index;
+        Matrix m;
+        double work;
+        Box box;
+    };
+    const ClipOutline& clipOutline(std::size_t index, const Matrix& m) {
+        for (const auto& known : m_clipOutlines)
+            if (known.index == index && known.m.a == m.a && known.m.b == m.b && known.m.c == m.c &&
+                known.m.d == m.d && known.m.e == m.e && known.m.f == m.f)
+                return known;
+        const auto& clip = m_model.clipPaths[index];
+        std::vector<Run> runs;
+        double pieces = 0;
+        Box box;
+        for (const auto& shape : clip.shapes) {
+            const Outline o = outline(shape.shape, m * clip.transform * shape.transform);
+            checkReach(o.box);
+            pieces += o.pieces;
+            runs.insert(runs.end(), o.runs.begin(), o.runs.end());
+            if (!o.box.empty()) {
+                box.add(o.box.x0, o.box.y0);
+                box.add(o.box.x1, o.box.y1);
+            }
         }
+        const double work =
+            pieces * double(SvgBudget::kPiece) + edgeWork(runs) + double(SvgBudget::kClippedElement);
+        m_clipOutlines.push_back({index, m, work, box});
+        return m_clipOutlines.back();
+    }
+
+    void shape(const Model::Node& node, const Matrix& m) {
+        const Outline o = outline(node.shape, m);
         const auto& style = node.style;
         if (style.fill.kind != Model::Paint::Kind::None)
             fill(o, pixelCost(m_model, style.fill));
@@ -448,29 +495,40 @@ private:
         }
         const auto [pixels, rows] = covered(box);
         m_work += pixels * pixelCost(m_model, style.stroke) + rows * double(SvgBudget::kRow) +
-                  pieces * double(SvgBudget::kPiece) + edgeWork(runs) + double(SvgBudget::kElement);
+                  pieces * double(SvgBudget::kPiece) + edgeWork(runs) + double(SvgBudget::kElement) +
+                  m_clipWork;
     }
 
     void visit(const Model::Node& node, const Matrix& parent, int layers) {
         const Matrix m = parent * node.transform;
-        const bool layer = node.opacity < 1 || node.clipPath;
-        if (layer) {
+        // Group opacity draws through a layer; a clip path in user space, the only kind the model holds,
+        // needs none: the drawing library cuts each shape under it by its outline.
+        if (node.opacity < 1) {
             ++layers;
             m_cost.layers = std::max(m_cost.layers, layers);
             m_work += m_width * m_height * double(SvgBudget::kLayerPixel);
         }
+        const double outerClipWork = m_clipWork;
+        const Box outerClipBox = m_clipBox;
         if (node.clipPath) {
-            const auto& clip = m_model.clipPaths[*node.clipPath];
-            for (const auto& shape : clip.shapes)
-                this->shape(shape, m * clip.transform * shape.transform, true);
+            // Setting the clip flattens its outline once; it paints nothing.
+            const ClipOutline cut = clipOutline(*node.clipPath, m);
+            m_work += cut.work;
+            m_clipWork += cut.work;
+            m_clipBox = m_clipBox.within(cut.box);
         }
         if (node.kind == Model::Node::Kind::Shape) {
-            shape(node, m, false);
-            return;
+            shape(node, m);
+        } else {
+            // Nesting is bounded by the model's depth.
+            for (const auto& child : node.children) {
+                if (over())
+                    break;
+                visit(child, m, layers);
+            }
         }
-        // Nesting is bounded by the model's depth.
-        for (const auto& child : node.children)
-            visit(child, m, layers);
+        m_clipWork = outerClipWork;
+        m_clipBox = outerClipBox;
     }
 
     // Bands of rows the crossings are counted in.
@@ -481,6 +539,11 @@ private:
     const double m_height;
     Matrix m_canvas;
     double m_work{0};
+    // What each shape drawn here pays for the clip paths it is drawn under, and the box they leave.
+    double m_clipWork{0};
+    Box m_clipBox{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    std::vector<ClipOutline> m_clipOutlines;
     SvgBudget::Cost m_cost;
     std::vector<double> m_present;
     std::vector<double> m_presentSteps;

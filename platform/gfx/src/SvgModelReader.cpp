@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -524,10 +526,10 @@ std::string_view fragment(std::string_view text, bool inUrl) {
 
 // The properties an element passes on to its children, as written (resolved where drawn).
 struct Inherited {
-    std::string fill{"black"};
+    std::string_view fill{"black"};
     double fillOpacity{1};
     bool fillEvenOdd{false};
-    std::string stroke{"none"};
+    std::string_view stroke{"none"};
     double strokeOpacity{1};
     double strokeWidth{1};
     Model::LineCap lineCap{Model::LineCap::Butt};
@@ -537,19 +539,64 @@ struct Inherited {
     Model::Color color;
 };
 
+// One element's attributes, looked through once: the first value of each attribute the reader reads, the
+// presentation properties (the last of each), and the first attribute it does not know.
+class ElementAttributes {
+public:
+    explicit ElementAttributes(pugi::xml_node element) {
+        for (const auto attribute : element.attributes()) {
+            const std::string_view name = attribute.name();
+            if (!isKnownAttribute(name)) {
+                if (!m_unknown)
+                    m_unknown = name;
+                continue;
+            }
+            if (properties().contains(name)) {
+                set(m_presentation, name, attribute.value());
+                continue;
+            }
+            if (!find(m_read, name))
+                m_read.emplace_back(name, attribute.value());
+        }
+    }
+
+    std::optional<std::string_view> operator[](std::string_view name) const { return find(m_read, name); }
+    const std::optional<std::string_view>& unknown() const { return m_unknown; }
+    const auto& presentation() const { return m_presentation; }
+
+    using Values = std::vector<std::pair<std::string_view, std::string_view>>;
+
+    static std::optional<std::string_view> find(const Values& values, std::string_view name) {
+        for (const auto& [key, value] : values)
+            if (key == name)
+                return value;
+        return std::nullopt;
+    }
+
+    static void set(Values& values, std::string_view name, std::string_view value) {
+        for (auto& [key, existing] : values)
+            if (key == name) {
+                existing = value;
+                return;
+            }
+        values.emplace_back(name, value);
+    }
+
+private:
+    // Names the reader knows are few, so a list looked through is quickest.
+    Values m_read;
+    Values m_presentation;
+    std::optional<std::string_view> m_unknown;
+};
+
 // An element's own property values: its attributes, then its style attribute's declarations (which win).
 class Properties {
 public:
-    explicit Properties(pugi::xml_node element) {
-        for (const auto attribute : element.attributes()) {
-            const std::string_view name = attribute.name();
-            if (!isKnownAttribute(name))
-                refuse("the attribute " + quoted(name) + " is not drawn");
-            if (properties().contains(name))
-                set(name, attribute.value());
-        }
-        if (const auto style = element.attribute("style")) {
-            std::string_view rest = style.value();
+    explicit Properties(const ElementAttributes& attributes) : m_values(attributes.presentation()) {
+        if (const auto& name = attributes.unknown())
+            refuse("the attribute " + quoted(*name) + " is not drawn");
+        if (const auto style = attributes["style"]) {
+            std::string_view rest = *style;
             while (!rest.empty()) {
                 const auto end = rest.find(';');
                 const std::string_view declaration = trimmed(rest.substr(0, end));
@@ -565,45 +612,67 @@ public:
                     refuse("the style property " + quoted(name) + " is not drawn");
                 if (value.find_first_of("\\/!{}") != std::string_view::npos)
                     refuse("the style " + quoted(declaration) + " is not a plain value");
-                set(name, value);
+                ElementAttributes::set(m_values, name, value);
             }
         }
     }
 
     std::optional<std::string_view> operator[](std::string_view name) const {
-        for (const auto& [key, value] : m_values)
-            if (key == name)
-                return std::string_view(value);
-        return std::nullopt;
+        return ElementAttributes::find(m_values, name);
     }
 
 private:
-    void set(std::string_view name, std::string_view value) {
-        for (auto& [key, existing] : m_values)
-            if (key == name) {
-                existing = std::string(value);
-                return;
-            }
-        m_values.emplace_back(std::string(name), std::string(value));
-    }
+    ElementAttributes::Values m_values;
+};
 
-    std::vector<std::pair<std::string, std::string>> m_values;
+// What an element sets of the inherited properties and of its own, read and checked.
+struct Declared {
+    std::optional<Model::Color> color;
+    std::optional<std::string_view> fill;
+    std::optional<std::string_view> stroke;
+    std::optional<double> fillOpacity;
+    std::optional<double> strokeOpacity;
+    std::optional<bool> fillEvenOdd;
+    std::optional<bool> clipEvenOdd;
+    std::optional<double> strokeWidth;
+    std::optional<Model::LineCap> lineCap;
+    std::optional<Model::LineJoin> lineJoin;
+    std::optional<double> miterLimit;
+    // Its own: group opacity, and the clip path's address (nothing for "none").
+    std::optional<double> opacity;
+    std::optional<std::string_view> clipPath;
+
+    void applyTo(Inherited& inherited) const {
+        inherited.color = color.value_or(inherited.color);
+        inherited.fill = fill.value_or(inherited.fill);
+        inherited.stroke = stroke.value_or(inherited.stroke);
+        inherited.fillOpacity = fillOpacity.value_or(inherited.fillOpacity);
+        inherited.strokeOpacity = strokeOpacity.value_or(inherited.strokeOpacity);
+        inherited.fillEvenOdd = fillEvenOdd.value_or(inherited.fillEvenOdd);
+        inherited.clipEvenOdd = clipEvenOdd.value_or(inherited.clipEvenOdd);
+        inherited.strokeWidth = strokeWidth.value_or(inherited.strokeWidth);
+        inherited.lineCap = lineCap.value_or(inherited.lineCap);
+        inherited.lineJoin = lineJoin.value_or(inherited.lineJoin);
+        inherited.miterLimit = miterLimit.value_or(inherited.miterLimit);
+    }
 };
 
 class Reader {
 public:
     explicit Reader(pugi::xml_node root) : m_root(root) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     Model read() {
         indexElements();
         readRoot();
         Inherited inherited;
-        const Properties rootProperties(m_root);
-        apply(rootProperties, inherited);
+        const Declared& rootDeclared = textOf(m_root).declared();
+        rootDeclared.applyTo(inherited);
         Model::Node top;
-        top.opacity = rootProperties["opacity"] ? opacity(*rootProperties["opacity"], "opacity") : 1;
-        if (auto clip = rootProperties["clip-path"]; clip && trimmed(*clip) != "none")
-            top.clipPath = clipPath(*clip);
+        top.opacity = rootDeclared.opacity.value_or(1);
+        if (rootDeclared.clipPath)
+            top.clipPath = clipPath(*rootDeclared.clipPath);
         countElement();
         readChildren(m_root, inherited, top.children, 1, 0);
         // The root draws as a group only when it has a group's effect: the written document then reads
@@ -616,6 +685,69 @@ public:
     }
 
 private:
+    // One element as read, once: however often <use> copies it or gradients take from it, its attributes
+    // are looked through and its values parsed a single time, so that reading a document costs a few times
+    // its bytes.
+    class ElementText {
+    public:
+        ElementText(Reader& reader, pugi::xml_node element) : attributes(element), m_reader(reader) {}
+
+        const ElementAttributes attributes;
+
+        const Properties& properties() {
+            if (!m_properties)
+                m_properties.emplace(attributes);
+            return *m_properties;
+        }
+
+        const Declared& declared() {
+            if (!m_declared)
+                m_declared = m_reader.declare(properties());
+            return *m_declared;
+        }
+
+        Matrix transform() {
+            if (!m_transform) {
+                const auto text = attributes["transform"];
+                m_transform = text ? modelreading::transform(*text) : Matrix{};
+            }
+            return *m_transform;
+        }
+
+        // Its geometry; each copy counts its points again.
+        const Model::Shape& shape(Element kind) {
+            if (m_shape) {
+                m_reader.countPoints(m_shapePoints);
+                return *m_shape;
+            }
+            const std::size_t before = m_reader.m_points;
+            m_shape = m_reader.shape(attributes, kind);
+            m_shapePoints = m_reader.m_points - before;
+            return *m_shape;
+        }
+
+    private:
+        Reader& m_reader;
+        std::optional<Properties> m_properties;
+        std::optional<Declared> m_declared;
+        std::optional<Matrix> m_transform;
+        std::optional<Model::Shape> m_shape;
+        std::size_t m_shapePoints{0};
+    };
+
+    ElementText& textOf(pugi::xml_node element) {
+        auto& text = m_texts[element.internal_object()];
+        if (!text)
+            text = std::make_unique<ElementText>(*this, element);
+        return *text;
+    }
+
+    void countPoints(std::size_t points) {
+        m_points += points;
+        if (m_points > Model::kMaxPathPoints)
+            refuse("the paths hold more than " + std::to_string(Model::kMaxPathPoints) + " points");
+    }
+
     // Every element once, without recursion: nesting and element names are checked before anything is
     // read recursively; ids are indexed.
     void indexElements() {
@@ -670,6 +802,13 @@ private:
             refuse("the document declares no size");
         if (!hasBox)
             m_model.viewBox = {0, 0, m_model.width, m_model.height};
+        // The picture is the view box enlarged to the canvas: a box too small for that (a denormal one
+        // the SVG library ignores and then draws the content as it is) is not drawn.
+        for (const double side : {m_model.viewBox[2], m_model.viewBox[3]})
+            if (!std::isnormal(side) || side < kMinViewBoxSide)
+                refuse(hasBox ? "the view box " + quoted(m_root.attribute("viewBox").value()) +
+                                    " is too small to draw"
+                              : std::string("the document's size is too small to draw"));
         if (const auto aspect = m_root.attribute("preserveAspectRatio")) {
             const std::string_view value = trimmed(aspect.value());
             static const std::set<std::string_view> kAligns = {"none",     "xMinYMin", "xMidYMin", "xMaxYMin",
@@ -685,6 +824,9 @@ private:
                 std::string(align) + (align == "none" ? "" : " " + std::string(mode));
         }
     }
+
+    // The smallest side of a view box.
+    static constexpr double kMinViewBoxSide = 1e-6;
 
     void countElement() {
         if (++m_elements > Model::kMaxElements)
@@ -720,40 +862,46 @@ private:
         return value == "evenodd";
     }
 
-    // The inherited properties `properties` sets, checked as they are set.
-    void apply(const Properties& properties, Inherited& inherited) {
+    // What `properties` sets, checked as it is read.
+    Declared declare(const Properties& properties) {
+        Declared declared;
         if (auto v = properties["color"])
-            inherited.color = color(*v).value_or(inherited.color);
+            declared.color = color(*v);
         if (auto v = properties["fill"]) {
-            inherited.fill = std::string(trimmed(*v));
-            checkPaint(inherited.fill);
+            declared.fill = trimmed(*v);
+            checkPaint(*declared.fill);
         }
         if (auto v = properties["stroke"]) {
-            inherited.stroke = std::string(trimmed(*v));
-            checkPaint(inherited.stroke);
+            declared.stroke = trimmed(*v);
+            checkPaint(*declared.stroke);
         }
         if (auto v = properties["fill-opacity"])
-            inherited.fillOpacity = opacity(*v, "the fill opacity");
+            declared.fillOpacity = opacity(*v, "the fill opacity");
         if (auto v = properties["stroke-opacity"])
-            inherited.strokeOpacity = opacity(*v, "the stroke opacity");
+            declared.strokeOpacity = opacity(*v, "the stroke opacity");
         if (auto v = properties["fill-rule"])
-            inherited.fillEvenOdd = evenOdd(*v);
+            declared.fillEvenOdd = evenOdd(*v);
         if (auto v = properties["clip-rule"])
-            inherited.clipEvenOdd = evenOdd(*v);
+            declared.clipEvenOdd = evenOdd(*v);
         if (auto v = properties["stroke-width"]) {
-            inherited.strokeWidth = number(*v, "the stroke width");
-            if (inherited.strokeWidth < 0)
+            declared.strokeWidth = number(*v, "the stroke width");
+            if (*declared.strokeWidth < 0)
                 refuse("the stroke width is negative");
         }
         if (auto v = properties["stroke-linecap"])
-            inherited.lineCap = lineCap(*v);
+            declared.lineCap = lineCap(*v);
         if (auto v = properties["stroke-linejoin"])
-            inherited.lineJoin = lineJoin(*v);
+            declared.lineJoin = lineJoin(*v);
         if (auto v = properties["stroke-miterlimit"]) {
-            inherited.miterLimit = number(*v, "the miter limit", false);
-            if (inherited.miterLimit < 1)
+            declared.miterLimit = number(*v, "the miter limit", false);
+            if (*declared.miterLimit < 1)
                 refuse("the miter limit is below 1");
         }
+        if (auto v = properties["opacity"])
+            declared.opacity = opacity(*v, "the opacity");
+        if (auto v = properties["clip-path"]; v && trimmed(*v) != "none")
+            declared.clipPath = trimmed(*v);
+        return declared;
     }
 
     // A paint as written, checked where it is set; its gradient joins the model only where a shape paints
@@ -802,18 +950,17 @@ private:
     }
 
     pugi::xml_node referenced(std::string_view id) const {
-        const auto found = m_ids.find(std::string(id));
+        const auto found = m_ids.find(id);
         if (found == m_ids.end())
             refuse("the reference #" + std::string(id.substr(0, 40)) + " names nothing in the document");
         return found->second;
     }
 
-    static std::optional<std::string_view> href(pugi::xml_node element) {
-        if (const auto a = element.attribute("href"))
-            return std::string_view(a.value());
-        if (const auto a = element.attribute("xlink:href"))
-            return std::string_view(a.value());
-        return std::nullopt;
+    std::optional<std::string_view> href(pugi::xml_node element) {
+        const ElementAttributes& attributes = textOf(element).attributes;
+        if (const auto a = attributes["href"])
+            return a;
+        return attributes["xlink:href"];
     }
 
     // The element's children into `out`: `depth` is the nesting of `out`'s nodes, `useDepth` how many
@@ -840,16 +987,15 @@ private:
         if (kind == Element::Use && !href(element))
             return std::nullopt;
         countElement();
-        const Properties properties(element);
+        ElementText& text = textOf(element);
+        const Declared& declared = text.declared();
         Inherited inherited = parentInherited;
-        apply(properties, inherited);
+        declared.applyTo(inherited);
         Model::Node node;
-        if (const auto t = element.attribute("transform"))
-            node.transform = transform(t.value());
-        if (auto v = properties["opacity"])
-            node.opacity = opacity(*v, "the opacity");
-        if (auto v = properties["clip-path"]; v && trimmed(*v) != "none")
-            node.clipPath = clipPath(*v);
+        node.transform = text.transform();
+        node.opacity = declared.opacity.value_or(1);
+        if (declared.clipPath)
+            node.clipPath = clipPath(*declared.clipPath);
         if (kind == Element::Group) {
             readChildren(element, inherited, node.children, depth + 1, useDepth);
             return node;
@@ -866,8 +1012,8 @@ private:
             const Element targetKind = *elementOf(referencedElement.name());
             if (targetKind != Element::Group && targetKind != Element::Use && !isShape(targetKind))
                 refuse("a <use> draws an element that is not drawn");
-            const double x = element.attribute("x") ? number(element.attribute("x").value(), "x") : 0;
-            const double y = element.attribute("y") ? number(element.attribute("y").value(), "y") : 0;
+            const double x = attributeNumber(text.attributes, "x", 0);
+            const double y = attributeNumber(text.attributes, "y", 0);
             node.transform = node.transform * Matrix{1, 0, 0, 1, x, y};
             m_using.push_back(referencedElement);
             if (auto copy = readDrawn(referencedElement, inherited, depth + 1, useDepth + 1))
@@ -877,33 +1023,28 @@ private:
         }
         node.kind = Model::Node::Kind::Shape;
         node.style = style(inherited);
-        node.shape = shape(element, kind);
+        node.shape = text.shape(kind);
         return node;
     }
 
-    double attributeNumber(pugi::xml_node element, const char* name, double otherwise) {
-        const auto a = element.attribute(name);
-        return a ? number(a.value(), name) : otherwise;
+    static double attributeNumber(const ElementAttributes& attributes, const char* name, double otherwise) {
+        const auto a = attributes[name];
+        return a ? number(*a, name) : otherwise;
     }
 
-    Model::Shape shape(pugi::xml_node element, Element kind) {
+    Model::Shape shape(const ElementAttributes& attributes, Element kind) {
         Model::Shape shape;
-        auto count = [&](std::size_t points) {
-            m_points += points;
-            if (m_points > Model::kMaxPathPoints)
-                refuse("the paths hold more than " + std::to_string(Model::kMaxPathPoints) + " points");
-        };
-        auto get = [&](const char* name) { return attributeNumber(element, name, 0); };
+        auto count = [&](std::size_t points) { countPoints(points); };
+        auto get = [&](const char* name) { return attributeNumber(attributes, name, 0); };
         switch (kind) {
         case Element::Path:
             shape.kind = Model::Shape::Kind::Path;
-            shape.path = pathData(element.attribute("d").value());
+            shape.path = pathData(attributes["d"].value_or(""));
             break;
         case Element::Rect: {
             shape.kind = Model::Shape::Kind::Rect;
-            const auto rx = element.attribute("rx"), ry = element.attribute("ry");
-            double radiusX = rx ? number(rx.value(), "rx") : -1;
-            double radiusY = ry ? number(ry.value(), "ry") : -1;
+            double radiusX = attributeNumber(attributes, "rx", -1);
+            double radiusY = attributeNumber(attributes, "ry", -1);
             if (radiusX < 0)
                 radiusX = std::max(radiusY, 0.0);
             if (radiusY < 0)
@@ -931,7 +1072,7 @@ private:
         case Element::Polygon:
             shape.kind =
                 kind == Element::Polygon ? Model::Shape::Kind::Polygon : Model::Shape::Kind::Polyline;
-            shape.numbers = numberList(element.attribute("points").value(), "the points", m_points);
+            shape.numbers = numberList(attributes["points"].value_or(""), "the points", m_points);
             if (shape.numbers.size() % 2)
                 shape.numbers.pop_back();
             break;
@@ -1106,8 +1247,8 @@ private:
         }
         auto attribute = [&](const char* name) -> std::optional<std::string_view> {
             for (const auto& link : chain)
-                if (const auto a = link.attribute(name))
-                    return std::string_view(a.value());
+                if (const auto a = textOf(link).attributes[name])
+                    return a;
             return std::nullopt;
         };
         Model::Gradient g;
@@ -1155,10 +1296,11 @@ private:
                     continue;
                 if (*elementOf(stop.name()) != Element::Stop)
                     refuse("a gradient holds something other than stops");
-                const Properties properties(stop);
+                ElementText& stopText = textOf(stop);
+                const Properties& properties = stopText.properties();
                 Model::Stop s;
-                if (const auto offset = stop.attribute("offset"))
-                    s.offset = opacity(offset.value(), "the stop offset");
+                if (const auto offset = stopText.attributes["offset"])
+                    s.offset = opacity(*offset, "the stop offset");
                 if (!g.stops.empty())
                     s.offset = std::max(s.offset, g.stops.back().offset);
                 Model::Color current;
@@ -1190,19 +1332,19 @@ private:
             refuse("a clip path is clipped in turn");
         m_inClipPath = true;
         Model::ClipPath clip;
-        const Properties properties(element);
+        ElementText& text = textOf(element);
+        const Properties& properties = text.properties();
         if (properties["clip-path"])
             refuse("a clip path is clipped in turn");
-        if (const auto units = element.attribute("clipPathUnits")) {
-            const std::string_view value = units.value();
+        if (const auto units = text.attributes["clipPathUnits"]) {
+            const std::string_view value = *units;
             // Clip paths in the units of what they clip are left out: their cost follows that box.
             if (value != "userSpaceOnUse")
                 refuse("the clip path units " + quoted(value) + " are not read");
         }
-        if (const auto t = element.attribute("transform"))
-            clip.transform = transform(t.value());
+        clip.transform = text.transform();
         Inherited inherited;
-        apply(properties, inherited);
+        text.declared().applyTo(inherited);
         for (const auto child : element.children()) {
             if (child.type() != pugi::node_element)
                 continue;
@@ -1229,6 +1371,7 @@ private:
     std::map<const void*, std::size_t> m_gradients;
     std::map<const void*, std::size_t> m_clipPaths;
     std::vector<pugi::xml_node> m_using;
+    std::unordered_map<const void*, std::unique_ptr<ElementText>> m_texts;
     std::size_t m_elements{0};
     std::size_t m_points{0};
     std::size_t m_stops{0};

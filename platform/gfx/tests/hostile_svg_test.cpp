@@ -665,6 +665,124 @@ std::string onSmallStack(const std::function<std::string()>& call) {
     return work.answer;
 }
 
+// `body` in a 100 × 100 icon whose view box is `viewBox`.
+std::string iconWithViewBox(std::string_view viewBox, std::string_view body) {
+    return R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~"
+           R"~(width="100" height="100" viewBox=")~" +
+           std::string(viewBox) + "\">" + std::string(body) + "</svg>";
+}
+
+// `slivers` thin wavy slivers, each crossing its neighbours many times, in one clip path; `bars` thin
+// bars drawn under it.
+std::string barsUnderWavySlivers(int slivers, int bars) {
+    std::string clip = R"~(<clipPath id="c">)~";
+    for (int i = 0; i < slivers; ++i) {
+        const double x = i * 100.0 / slivers;
+        auto at = [](double value) { return std::to_string(value); };
+        clip += "<path d=\"M" + at(x) + " 0 Q" + at(x + 8) + " 50 " + at(x) + " 100 L" + at(x + 0.1) +
+                " 100 Q" + at(x - 8) + " 50 " + at(x + 0.1) + " 0 Z\"/>";
+    }
+    clip += "</clipPath>";
+    std::string body;
+    for (int i = 0; i < bars; ++i)
+        body += R"~(<rect y=")~" + std::to_string(i * 100.0 / bars) +
+                R"~(" width="100" height="0.2" clip-path="url(#c)"/>)~";
+    return costlysvg::icon(clip + body);
+}
+
+// `squares` squares covering the picture, filled with a radial gradient of `stops` stops that repeats
+// many times within a pixel.
+std::string squaresUnderRepeatingGradient(int squares, int stops) {
+    std::string gradient = R"~(<radialGradient id="g" r="0.0001" spreadMethod="repeat">)~";
+    for (int i = 0; i < stops; ++i)
+        gradient += R"~(<stop offset=")~" + std::to_string(double(i) / (stops - 1)) + R"~(" stop-color="#)~" +
+                    (i % 2 ? "ff0000" : "0000ff") + "\"/>";
+    gradient += "</radialGradient>";
+    return costlysvg::icon(
+        gradient + costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#g)"/>)~", squares));
+}
+
+// `squares` squares filled with a radial gradient in a view box of a denormal size.
+std::string denormalViewBox(int squares) {
+    return iconWithViewBox(
+        "0 0 1e-310 1e-310",
+        R"~(<radialGradient id="r"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>)~"
+        R"~(</radialGradient>)~" +
+            costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#r)"/>)~", squares));
+}
+
+// `copies` <use> copies of one small square whose element is nearly 1 MB of text: a long style list, a
+// long transform list and many attributes, each read once however often it is copied.
+std::string copiesOfALargeElement(int copies) {
+    const std::string style = "fill:#123456;" + costlysvg::repeated("stroke-width:1;", 20'000);
+    const std::string transform = costlysvg::repeated("translate(0 0) ", 20'000);
+    const std::string attributes = costlysvg::repeated(R"~( x="0")~", 50'000);
+    std::string body = R"~(<defs><rect id="r" width="1" height="1" style=")~" + style + R"~(" transform=")~" +
+                       transform + "\"" + attributes + "/></defs>";
+    for (int i = 0; i < copies; ++i)
+        body += R"~(<use xlink:href="#r" x=")~" + std::to_string(i % 99) + R"~(" y=")~" +
+                std::to_string(i / 99 * 2) + "\"/>";
+    return costlysvg::icon(body);
+}
+
+// A clip path of `squares` squares named by as many squares.
+std::string squaresUnderAClipOfSquares(int squares) {
+    return costlysvg::icon(
+        R"~(<clipPath id="c">)~" + costlysvg::repeated(R"~(<rect width="100" height="100"/>)~", squares) +
+        "</clipPath>" +
+        costlysvg::repeated(R"~(<rect width="100" height="100" clip-path="url(#c)"/>)~", squares));
+}
+
+// Ordinary shapes at the 64-MP pixel limit, where a 12-MP photo's mask may be enlarged to: a gradient
+// icon and a round cut-out. Each draws, bounded against filling its 244 MiB picture in the same child and
+// by that picture and a margin in memory.
+TEST(HostileSvg, OrdinaryShapesDrawAtThePixelLimit) {
+    constexpr std::uint64_t kPictureBytes = 8000ull * 8000 * 4;
+    const struct {
+        const char* name;
+        std::string document;
+    } rows[] = {
+        {"a disc and a bar filled with gradients",
+         costlysvg::icon(
+             R"~(<defs><radialGradient id="r"><stop offset="0" stop-color="red"/>)~"
+             R"~(<stop offset="1" stop-color="blue"/></radialGradient>)~"
+             R"~(<linearGradient id="l" x2="100%"><stop offset="0" stop-color="#fff"/>)~"
+             R"~(<stop offset="1" stop-color="#000" stop-opacity="0.5"/></linearGradient></defs>)~"
+             R"~(<circle cx="50" cy="50" r="48" fill="url(#r)"/>)~"
+             R"~(<rect x="10" y="40" width="80" height="20" fill="url(#l)" stroke="black" stroke-width="2"/>)~")},
+        {"a square and a triangle under a round clip path",
+         costlysvg::icon(R"~(<clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>)~"
+                         R"~(<g clip-path="url(#c)"><rect width="100" height="100" fill="#336699"/>)~"
+                         R"~(<path d="M0 100 L50 20 L100 100 Z" fill="#ffcc00"/></g>)~")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes data = bytesOf(row.document);
+        const auto call = [&] {
+            ImageDecoder::Options limit;
+            limit.maxPixelCount = ImageDecoder::defaultMaxPixelCount;
+            return answerOf(ImageDecoder::renderSvg(data, {8000, 8000}, limit));
+        };
+        // Sanitizer builds compare no CPU time (their instrumentation slows our code, not the drawing
+        // library's), so there the call runs without the yardstick, whose two fills of the picture would cost
+        // most of the row's wall time.
+        if (!testkit::callLimitsApply()) {
+            const testkit::CallCost cost =
+                testkit::measureCall({}, call, testkit::CallLimits{1ull << 30, 60});
+            ASSERT_TRUE(cost.returned) << cost.ending;
+            EXPECT_EQ(cost.answer, "image 8000x8000");
+            continue;
+        }
+        const testkit::CallCost cost =
+            svgrowcost::measureRow(row.name, "8000 x 8000 mask", data.size(), "image", kPictureBytes, call);
+        if (!cost.returned)
+            continue;
+        EXPECT_EQ(cost.answer, "image 8000x8000");
+        EXPECT_LE(cost.relativeCpu(), 5.0) << cost.figures();
+        EXPECT_LE(cost.residentGrowth, kPictureBytes + (48ull << 20)) << cost.figures();
+    }
+}
+
 // What the SVG library made of documents it was handed as they came: a crash, seconds to minutes of CPU
 // or a gigabyte. Each is refused before anything reads it but our own parser, or drawn within the budget
 // that follows from the shape model. A row that draws at 4000 × 3000 is bounded against filling a
@@ -724,6 +842,25 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
          [] { return deepGroups(30); },
          {"image", "image", "image", "image"},
          true},
+        // Costs the budget did not see: each shape under a clip path is cut by the clip's whole outline;
+        // a gradient that repeats within a pixel looks through its stops at every pixel; a view box of a
+        // denormal size, which the library ignores; text read again for every copy; and the budget's own
+        // work on a clip named by many shapes.
+        {"398 bars under a clip of 600 wavy slivers",
+         [] { return barsUnderWavySlivers(600, 398); },
+         {"drawn at 100", "drawn at 100", "drawn at 512", "drawn at 4000"}},
+        {"a square under a radial gradient of 256 stops repeating within a pixel",
+         [] { return squaresUnderRepeatingGradient(1, 256); },
+         {"image", "image", "image", "drawn at 4000"}},
+        {"60 radial squares in a view box of 1e-310",
+         [] { return denormalViewBox(60); },
+         {"view box", "view box", "view box", "view box"}},
+        {"499 copies of a 0.9 MB element",
+         [] { return copiesOfALargeElement(499); },
+         {"image", "image", "image", "image"}},
+        {"495 squares under a clip of 495 squares",
+         [] { return squaresUnderAClipOfSquares(495); },
+         {"drawn at 100", "drawn at 100", "drawn at 512", "drawn at 4000"}},
     };
     for (const auto& row : rows) {
         const Bytes data = bytesOf(row.make());
