@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace gfx::codec {
@@ -191,7 +192,7 @@ SvgDrawProcess::Outcome SvgDrawProcess::reapAfterEnd() {
 SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> document, int width, int height,
                                              double viewportWidth, double viewportHeight,
                                              const Limits& limits,
-                                             const std::function<void(std::span<const std::uint8_t>)>& take) {
+                                             const std::function<void(std::vector<std::uint8_t>)>& take) {
     if (!usable() || document.empty() || width <= 0 || height <= 0)
         return Outcome::EndedUnexpectedly;
     const std::size_t pictureBytes = std::size_t(width) * std::size_t(height) * 4;
@@ -252,11 +253,24 @@ SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> docum
         // The picture must still be the size asked for before its bytes are read.
         if (drawingFileBytes(pictureFile.get()) != pictureBytes)
             return endWith(Outcome::EndedUnexpectedly);
-        void* pixels = ::mmap(nullptr, pictureBytes, PROT_READ, MAP_SHARED, pictureFile.get(), 0);
-        if (pixels == MAP_FAILED)
+        // Read, not mapped: a mapping of the shared picture would count against this process beside the
+        // copy it keeps, twice the picture at its peak.
+        std::vector<std::uint8_t> pixels;
+        try {
+            pixels.resize(pictureBytes);
+        } catch (const std::bad_alloc&) {
             return Outcome::NeededTooMuchMemory;
-        take(std::span(static_cast<const std::uint8_t*>(pixels), pictureBytes));
-        ::munmap(pixels, pictureBytes);
+        }
+        for (std::size_t done = 0; done < pictureBytes;) {
+            const ssize_t read =
+                ::pread(pictureFile.get(), pixels.data() + done, pictureBytes - done, off_t(done));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                return endWith(Outcome::EndedUnexpectedly);
+            done += std::size_t(read);
+        }
+        take(std::move(pixels));
         return Outcome::Drawn;
     }
 }

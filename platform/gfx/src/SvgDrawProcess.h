@@ -52,10 +52,11 @@ public:
     bool usable() const;
 
     // Draws `document` at `width` × `height` pixels, its viewport filling `viewportWidth` × `viewportHeight`
-    // from the top left; `take` gets the premultiplied BGRA pixels when the outcome is Drawn.
+    // from the top left; `take` gets the premultiplied BGRA pixels when the outcome is Drawn, read into a buffer of their own (the
+    // shared picture is not mapped here, so this process holds the picture once).
     Outcome draw(std::span<const std::uint8_t> document, int width, int height, double viewportWidth,
                  double viewportHeight, const Limits& limits,
-                 const std::function<void(std::span<const std::uint8_t>)>& take);
+                 const std::function<void(std::vector<std::uint8_t>)>& take);
 
 private:
     SvgDrawProcess(pid_t pid, int socket);

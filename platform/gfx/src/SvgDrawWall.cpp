@@ -50,7 +50,7 @@ std::filesystem::path SvgDrawWall::programPath() {
 
 SvgDrawWall::Result SvgDrawWall::draw(std::span<const std::uint8_t> document, int width, int height,
                                       double viewportWidth, double viewportHeight,
-                                      const std::function<void(std::span<const std::uint8_t>)>& take) {
+                                      const std::function<void(std::vector<std::uint8_t>)>& take) {
     Processes& shared = processes();
     std::unique_ptr<SvgDrawProcess> process;
     std::optional<Replacement> replacement;

@@ -53,7 +53,7 @@ public:
     static std::filesystem::path programPath();
     // Draws `document` (as the shape model wrote it) in a drawing process; see SvgDrawProcess::draw.
     static Result draw(std::span<const std::uint8_t> document, int width, int height, double viewportWidth,
-                       double viewportHeight, const std::function<void(std::span<const std::uint8_t>)>& take);
+                       double viewportHeight, const std::function<void(std::vector<std::uint8_t>)>& take);
     // Ends and reaps the idle drawing processes.
     static void endIdleProcesses();
 

@@ -83,13 +83,11 @@ std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Dat
     SvgDrawLog::report({SvgDrawLog::Step::Draw, source, std::uint64_t(width), std::uint64_t(height)});
     noteAllocation(options, std::uint64_t(width) * height);
     std::shared_ptr<Image> image;
-    const auto result = SvgDrawWall::draw(
-        written, width, height, points.width * scale, points.height * scale,
-        [&](std::span<const std::uint8_t> drawn) {
-            image = Image::fromWriter(
-                Image::Format::BGRA8Premultiplied, width, height,
-                [&](std::span<std::uint8_t> out) { std::copy(drawn.begin(), drawn.end(), out.begin()); });
-        });
+    const auto result = SvgDrawWall::draw(written, width, height, points.width * scale, points.height * scale,
+                                          [&](std::vector<std::uint8_t> drawn) {
+                                              image = Image::fromBuffer(Image::Format::BGRA8Premultiplied,
+                                                                        width, height, std::move(drawn));
+                                          });
     if (!result.outcome) {
         refuse("the drawing program is missing");
         return nullptr;

@@ -23,10 +23,12 @@ double threadCpuSeconds() {
 
 TEST(CallCostTest, CountsTheCpuTimeOfEveryThreadOfTheCall) {
     const testkit::CallCost cost = testkit::measureCall({}, [] {
-        // Each thread spins until it has had 300 ms of CPU itself, however busy the machine is.
+        // Each thread spins until it has had 300 ms of CPU itself within the call, however busy the
+        // machine is (the child's main thread has spent some before the call).
         auto spin = [] {
             volatile unsigned sink = 0;
-            while (threadCpuSeconds() < 0.3)
+            const double start = threadCpuSeconds();
+            while (threadCpuSeconds() - start < 0.3)
                 sink = sink + 1;
         };
         std::thread other(spin);
