@@ -8,22 +8,32 @@ namespace gfx {
 
 namespace {
 
-std::mutex s_mutex;
-std::shared_ptr<const SvgDrawLog::Observer> s_observer;
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<const SvgDrawLog::Observer> observer;
+};
+
+// Never destroyed: a drawing on a global queue may still report while this process exits.
+Installed& installed() {
+    static auto* state = new Installed;
+    return *state;
+}
 
 } // namespace
 
 void SvgDrawLog::setObserver(Observer observer) {
-    auto installed = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
-    const std::lock_guard lock(s_mutex);
-    s_observer = std::move(installed);
+    auto made = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
+    Installed& state = installed();
+    const std::lock_guard lock(state.mutex);
+    state.observer = std::move(made);
 }
 
 void SvgDrawLog::report(const Event& event) {
     std::shared_ptr<const Observer> observer;
     {
-        const std::lock_guard lock(s_mutex);
-        observer = s_observer;
+        Installed& state = installed();
+        const std::lock_guard lock(state.mutex);
+        observer = state.observer;
     }
     if (observer)
         (*observer)(event);

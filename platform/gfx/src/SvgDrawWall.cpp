@@ -26,11 +26,11 @@ struct Processes {
     }
 };
 
-// At exit the idle processes are ended and reaped with it; were this process to end without that, they would
-// see their socket close and end by themselves.
+// Never destroyed: a drawing on a global queue may still be handing its process back while this process
+// exits. The idle processes then see their socket close and end by themselves.
 Processes& processes() {
-    static Processes shared;
-    return shared;
+    static auto* shared = new Processes;
+    return *shared;
 }
 
 } // namespace

@@ -176,7 +176,9 @@ enum class Element {
 };
 
 std::optional<Element> elementOf(std::string_view name) {
-    static const std::map<std::string_view, Element> kElements = {
+    // The name tables are never destroyed: a document may still be read on a global queue while the
+    // process exits.
+    static const auto& kElements = *new const std::map<std::string_view, Element>{
         {"svg", Element::Svg},
         {"g", Element::Group},
         {"defs", Element::Defs},
@@ -219,7 +221,7 @@ bool isShape(Element element) {
 
 // The paint and geometry properties of the model, which may also be set in a style attribute.
 const std::set<std::string_view>& properties() {
-    static const std::set<std::string_view> kProperties = {
+    static const auto& kProperties = *new const std::set<std::string_view>{
         "fill",           "fill-opacity",    "fill-rule",         "stroke",  "stroke-opacity", "stroke-width",
         "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "opacity", "clip-path",      "clip-rule",
         "color",          "stop-color",      "stop-opacity",
@@ -229,7 +231,7 @@ const std::set<std::string_view>& properties() {
 
 // Attributes that are read, or that mean nothing to a drawing without style sheets or scripts.
 bool isKnownAttribute(std::string_view name) {
-    static const std::set<std::string_view> kAttributes = {
+    static const auto& kAttributes = *new const std::set<std::string_view>{
         "x",
         "y",
         "width",
@@ -442,7 +444,7 @@ Matrix transform(std::string_view text) {
 // ---- Colours and paints ---------------------------------------------------------------------------
 
 std::optional<Model::Color> namedColor(std::string_view name) {
-    static const std::map<std::string_view, std::uint32_t> kNames = {
+    static const auto& kNames = *new const std::map<std::string_view, std::uint32_t>{
         {"black", 0x000000},   {"white", 0xffffff},   {"red", 0xff0000},    {"green", 0x008000},
         {"blue", 0x0000ff},    {"yellow", 0xffff00},  {"cyan", 0x00ffff},   {"aqua", 0x00ffff},
         {"magenta", 0xff00ff}, {"fuchsia", 0xff00ff}, {"gray", 0x808080},   {"grey", 0x808080},
@@ -811,9 +813,9 @@ private:
                               : std::string("the document's size is too small to draw"));
         if (const auto aspect = m_root.attribute("preserveAspectRatio")) {
             const std::string_view value = trimmed(aspect.value());
-            static const std::set<std::string_view> kAligns = {"none",     "xMinYMin", "xMidYMin", "xMaxYMin",
-                                                               "xMinYMid", "xMidYMid", "xMaxYMid", "xMinYMax",
-                                                               "xMidYMax", "xMaxYMax"};
+            static const auto& kAligns = *new const std::set<std::string_view>{
+                "none",     "xMinYMin", "xMidYMin", "xMaxYMin", "xMinYMid",
+                "xMidYMid", "xMaxYMid", "xMinYMax", "xMidYMax", "xMaxYMax"};
             const auto space = value.find(' ');
             const std::string_view align = value.substr(0, space);
             const std::string_view mode =
