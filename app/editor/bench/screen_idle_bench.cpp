@@ -105,8 +105,8 @@ public:
 
 private:
     Stage() {
-        char pattern[] = "/tmp/screen-idle-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern))
+        std::string pattern = (std::filesystem::temp_directory_path() / "screen-idle-bench-XXXXXX").string();
+        if (const char* made = mkdtemp(pattern.data()))
             m_home = made;
         setenv("CORVANE_HOME", m_home.c_str(), 1);
         m_xvfb = Xvfb::start(m_why);
