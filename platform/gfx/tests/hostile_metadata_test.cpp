@@ -209,11 +209,10 @@ TEST(HostileMetadata, EveryEntryPointReadsAnyExifBlockCheaplyAndKeepsThePicture)
         };
         for (const Call& call : calls) {
             SCOPED_TRACE(call.entryPoint);
-            const testkit::CallCost cost =
-                testkit::measureCall({}, call.run, testkit::CallLimits{1ull << 30, 60});
-            std::printf("%-40s %-18s %s, %.2f s CPU, +%.1f MB: %s\n", block.name, call.entryPoint,
-                        cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
-                        double(cost.residentGrowth) / (1 << 20), cost.answer.c_str());
+            const testkit::CallCost cost = testkit::measureCall({}, call.run);
+            std::printf("%-40s %-18s %s, %.2f s CPU, +%.1f MB, child %.1f s: %s\n", block.name,
+                        call.entryPoint, cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
+                        double(cost.residentGrowth) / (1 << 20), cost.wallSeconds, cost.answer.c_str());
             EXPECT_TRUE(cost.returned) << cost.ending;
             if (!cost.returned)
                 continue;

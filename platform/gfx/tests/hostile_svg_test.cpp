@@ -332,11 +332,11 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
         const Bytes data = row.make();
         for (const Entry& entry : kEntries) {
             SCOPED_TRACE(std::string(row.name) + " / " + entry.name);
-            const testkit::CallCost cost = testkit::measureCall(
-                {}, [&] { return answerOf(entry.call(data)); }, testkit::CallLimits{1ull << 30, 60});
-            std::printf("[cost] %-42s | %-28s | %zu bytes | %s | cpu %.2f s | +%.0f MB | %s\n", row.name,
-                        entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
-                        cost.cpuSeconds, double(cost.residentGrowth) / (1 << 20),
+            const testkit::CallCost cost =
+                testkit::measureCall({}, [&] { return answerOf(entry.call(data)); });
+            std::printf("[cost] %-42s | %-28s | %zu bytes | %s | cpu %.2f s | +%.0f MB | child %.1f s | %s\n",
+                        row.name, entry.name, data.size(), cost.returned ? "returned" : cost.ending.c_str(),
+                        cost.cpuSeconds, double(cost.residentGrowth) / (1 << 20), cost.wallSeconds,
                         cost.answer.substr(0, 110).c_str());
             EXPECT_TRUE(cost.returned) << cost.ending;
             if (!cost.returned)
@@ -767,8 +767,7 @@ TEST(HostileSvg, OrdinaryShapesDrawAtThePixelLimit) {
         // library's), so there the call runs without the yardstick, whose two fills of the picture would cost
         // most of the row's wall time.
         if (!testkit::callLimitsApply()) {
-            const testkit::CallCost cost =
-                testkit::measureCall({}, call, testkit::CallLimits{1ull << 30, 60});
+            const testkit::CallCost cost = testkit::measureCall({}, call);
             ASSERT_TRUE(cost.returned) << cost.ending;
             EXPECT_EQ(cost.answer, "image 8000x8000");
             continue;

@@ -396,10 +396,11 @@ TEST(SvgAllowlist, ShapesAtThePixelLimit) {
             draws ? testkit::measureCallAgainst(
                         {}, [] { testkit::fillPicture(kPictureBytes); }, call, limits)
                   : testkit::measureCall({}, call, limits);
-        std::printf("[cost] %-40s | 8000 x 8000 | %s | cpu %5.2f s (%5.1f x) | +%4.0f MB | %s\n", row.name,
-                    cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
-                    cost.againstYardstick ? cost.relativeCpu() : 0.0, double(cost.residentGrowth) / (1 << 20),
-                    cost.answer.substr(0, 80).c_str());
+        std::printf(
+            "[cost] %-40s | 8000 x 8000 | %s | cpu %5.2f s (%5.1f x) | +%4.0f MB | child %5.1f s | %s\n",
+            row.name, cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
+            cost.againstYardstick ? cost.relativeCpu() : 0.0, double(cost.residentGrowth) / (1 << 20),
+            cost.wallSeconds, cost.answer.substr(0, 80).c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_TRUE(cost.answer.starts_with(row.answer)) << cost.answer;
         // Sanitizer builds add shadow memory to the picture.

@@ -90,11 +90,10 @@ TEST(ImageLoaderSvg, OnlyShapeIconsDrawSvgAndWithinTheChecks) {
                 return image ? "image " + std::to_string(image->pixelWidth()) + "x" +
                                    std::to_string(image->pixelHeight())
                              : std::string("none");
-            },
-            testkit::CallLimits{1ull << 30, 60});
-        std::printf("[cost] %-52s | %zu bytes | %s | cpu %.2f s | +%.0f MB | %s\n", row.name,
+            });
+        std::printf("[cost] %-52s | %zu bytes | %s | cpu %.2f s | +%.0f MB | child %.1f s | %s\n", row.name,
                     row.document.size(), cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
-                    double(cost.residentGrowth) / (1 << 20), cost.answer.c_str());
+                    double(cost.residentGrowth) / (1 << 20), cost.wallSeconds, cost.answer.c_str());
         EXPECT_TRUE(cost.returned) << cost.ending;
         if (!cost.returned)
             continue;

@@ -213,8 +213,8 @@ std::string CallCost::figures() const {
     if (againstYardstick)
         length += std::snprintf(line + length, sizeof line - std::size_t(length),
                                 " (%.2f yardsticks of %.2f s)", relativeCpu(), yardstickCpuSeconds);
-    std::snprintf(line + length, sizeof line - std::size_t(length), ", +%llu MB",
-                  static_cast<unsigned long long>(residentGrowth >> 20));
+    std::snprintf(line + length, sizeof line - std::size_t(length), ", +%llu MB, child %.1f s",
+                  static_cast<unsigned long long>(residentGrowth >> 20), wallSeconds);
     return line;
 }
 
@@ -257,8 +257,8 @@ CallCost measureCallAgainst(const std::function<void()>& prepare, const std::fun
     ::close(fds[1]);
 
     std::string report;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.wallSeconds);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::duration<double>(limits.wallSeconds);
     bool timedOut = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -287,6 +287,7 @@ CallCost measureCallAgainst(const std::function<void()>& prepare, const std::fun
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (timedOut) {
         cost.ending = "killed after the wall-time limit";
         return cost;

@@ -87,6 +87,19 @@ TEST(CallCostTest, AHangingOrCrashingCallIsReportedAsNotReturned) {
     EXPECT_NE(crashed.ending.find("signal"), std::string::npos) << crashed.ending;
 }
 
+// A table's line shows how long each child took, so a row near its wall-time limit is seen before a busy
+// machine pushes it over.
+TEST(CallCostTest, ReportsTheChildsWallTimeApartFromItsCpu) {
+    const testkit::CallCost slept = testkit::measureCall({}, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return std::string("woke");
+    });
+    ASSERT_TRUE(slept.returned) << slept.ending;
+    EXPECT_GE(slept.wallSeconds, 0.25);
+    EXPECT_LT(slept.cpuSeconds, slept.wallSeconds);
+    EXPECT_NE(slept.figures().find("child"), std::string::npos) << slept.figures();
+}
+
 TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
     if (!testkit::callLimitsApply())
         GTEST_SKIP() << "sanitizer builds compare no CPU time and run no yardstick";

@@ -40,11 +40,13 @@ inline testkit::CallCost measureRow(std::string_view row, std::string_view entry
                          {}, [&] { testkit::fillPicture(largePictureBytes); }, call, limits)
         : expected == "image" ? testkit::measureCheapWork({}, call, limits)
                               : testkit::measureCall({}, call, limits);
-    std::printf("[cost] %-58.*s | %-16.*s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | %s\n",
+    std::printf("[cost] %-58.*s | %-16.*s | %7zu bytes | %s | cpu %6.2f s (%5.1f x) | +%4.0f MB | child "
+                "%5.1f s | %s\n",
                 int(row.size()), row.data(), int(entry.size()), entry.data(), documentBytes,
                 cost.returned ? "returned" : cost.ending.c_str(), cost.cpuSeconds,
                 drawsLarge && cost.againstYardstick ? cost.relativeCpu() : 0.0,
-                double(cost.residentGrowth) / (1 << 20), cost.answer.substr(0, 100).c_str());
+                double(cost.residentGrowth) / (1 << 20), cost.wallSeconds,
+                cost.answer.substr(0, 100).c_str());
     EXPECT_TRUE(cost.returned) << cost.ending;
     if (!cost.returned)
         return cost;

@@ -54,14 +54,17 @@ struct CallCost {
     std::uint64_t yardstickResidentGrowth{0};
     // Whether a yardstick was measured (`measureCallAgainst` with one, in a build that compares CPU time).
     bool againstYardstick{false};
+    // Wall time of the whole child (its preparation, the yardstick and the call), the time its
+    // `CallLimits::wallSeconds` guards: a table's line shows how far a row is from that limit.
+    double wallSeconds{0};
 
     // The call's CPU time in yardsticks (a yardstick under a millisecond counts as one millisecond).
     double relativeCpu() const;
     // Whether the call stayed within `seconds` of CPU, a bound for a quiet machine, stretched by how much
     // slower the yardstick of `measureCheapWork` ran in this child than it runs on a quiet one.
     bool withinSecondsHere(double seconds) const;
-    // The figures for a cost table's line: "returned, cpu 0.24 s (1.59 yardsticks of 0.15 s), +183 MB", or
-    // how the child ended.
+    // The figures for a cost table's line: "returned, cpu 0.24 s (1.59 yardsticks of 0.15 s), +183 MB,
+    // child 0.9 s", or how the child ended.
     std::string figures() const;
 };
 
