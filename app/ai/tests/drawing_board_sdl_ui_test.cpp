@@ -18,6 +18,8 @@
 #include <gfx/Image.h>
 
 #include <SDL.h>
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +98,7 @@ void mouseDrag(int fromX, int fromY, int toX, int toY, SDL_Keymod modifiers = KM
 }
 
 bool runUntil(const std::function<bool()>& condition) {
-    return core::RunLoop::main().runUntil(condition, 10.0);
+    return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
 }
 
 int redness(const gfx::Image& image, int x, int y) {

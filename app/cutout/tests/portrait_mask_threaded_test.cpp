@@ -6,6 +6,8 @@
 #include <testkit/RecordedAnalytics.h>
 #include <testkit/TemporaryFolder.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +20,7 @@ namespace cutout {
 
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(20);
+constexpr auto kTimeout = std::chrono::duration<double>(testkit::kPatienceSeconds);
 
 // Answers every request with `answer` on a queue of its own, and remembers that queue's thread.
 class FakeMaskSource final : public PortraitMaskSource {

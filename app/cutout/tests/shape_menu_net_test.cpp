@@ -38,6 +38,8 @@
 #include <testkit/Pixels.h>
 #include <testkit/TemporaryFolder.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -153,7 +155,7 @@ protected:
         core::RunLoop::main().runTurns(2);
     }
     bool pumpUntil(const std::function<bool()>& condition) {
-        return core::RunLoop::main().runUntil(condition, 20);
+        return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
     }
 
     int logLinesAbout(const std::string& text) {

@@ -45,6 +45,8 @@
 #include <ui/Window.h>
 
 #include <SDL.h>
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -107,7 +109,7 @@ gfx::Point centre(const ui::View& view) {
 }
 
 bool runUntil(const std::function<bool()>& condition) {
-    return core::RunLoop::main().runUntil(condition, 10.0);
+    return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
 }
 
 // Every character of `title` after the first `from` bytes is as wide as the point size: a full-width

@@ -25,6 +25,8 @@
 #include <ui/Window.h>
 
 #include <SDL.h>
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,7 +73,7 @@ void mouseDrag(gfx::Point from, gfx::Point to, SDL_Keymod modifiers = KMOD_NONE)
 }
 
 bool runUntil(const std::function<bool()>& condition) {
-    return core::RunLoop::main().runUntil(condition, 10.0);
+    return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
 }
 
 class EditorWindowTest : public SdlDisplayTest {

@@ -201,10 +201,13 @@ std::optional<hometest::ProgramWindow> homeWindow(const WindowedProgram& program
     return window;
 }
 
-// Taps `at` until `line` appears in the log (a tap may come before the screen takes touches).
+// Taps `at` until `line` appears in the log (a tap may come before the screen takes touches), every 3 s
+// within the shared patience.
 bool tapUntilLogged(hometest::ProgramWindow& window, gfx::Point at, const WindowedProgram& program,
                     std::string_view line) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(testkit::kPatienceSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
         window.tap(at.x, at.y);
         if (program.waitForLog(line, 3s))
             return true;
@@ -302,7 +305,9 @@ TEST_F(CorvaneWindow, ThePrivacyPolicyGoesToTheDesktopsBrowser) {
         text << in.rdbuf();
         return text.str();
     };
-    for (int attempt = 0; attempt < 10 && openedText().empty(); ++attempt) {
+    const auto patience =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(testkit::kPatienceSeconds);
+    while (openedText().empty() && std::chrono::steady_clock::now() < patience) {
         window->tap(195, 343);
         const auto deadline = std::chrono::steady_clock::now() + 3s;
         while (openedText().empty() && std::chrono::steady_clock::now() < deadline)

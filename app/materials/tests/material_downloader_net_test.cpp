@@ -16,6 +16,8 @@
 #include <testkit/TemporaryFolder.h>
 #include <testkit/ZipWriter.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -153,7 +155,7 @@ protected:
     void TearDown() override { core::RunLoop::main().drainMain(); }
 
     bool pumpUntil(const std::function<bool()>& condition) {
-        return core::RunLoop::main().runUntil(condition, 20);
+        return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
     }
 
     std::shared_ptr<MaterialDownloader> downloaderWith(const std::shared_ptr<Recorder>& recorder) {

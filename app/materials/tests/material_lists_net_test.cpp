@@ -19,6 +19,8 @@
 #include <testkit/TemporaryFolder.h>
 #include <testkit/ZipWriter.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -109,7 +111,7 @@ protected:
     void TearDown() override { core::RunLoop::main().drainMain(); }
 
     bool pumpUntil(const std::function<bool()>& condition) {
-        return core::RunLoop::main().runUntil(condition, 20);
+        return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
     }
     // Downloads one resource path through a download queue; true when it finished.
     bool download(const std::string& path) {

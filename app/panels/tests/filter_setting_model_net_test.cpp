@@ -17,6 +17,8 @@
 #include <core/RunLoop.h>
 #include <core/UserDefaults.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,7 +111,7 @@ protected:
         model->selectFilter(ui::IndexPath::forRow(row(id), 0), true, true, 1.0);
     }
     bool waitFor(const std::function<bool()>& condition) {
-        return core::RunLoop::main().runUntil(condition, 20);
+        return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
     }
     std::optional<DownloadStatus> status(const std::string& id) const {
         return model->filterData()[std::size_t(row(id))].downloadStatus;

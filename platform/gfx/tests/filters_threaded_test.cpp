@@ -3,6 +3,8 @@
 #include <gfx/PixelKernel.h>
 #include <gfx/RowThreadLimit.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,7 +56,8 @@ TEST(FiltersThreads, RowThreadLimitCapsTheThreadsOfAFilter) {
                 std::lock_guard lock(mutex);
                 ids.insert(std::this_thread::get_id());
             }
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::duration<double>(testkit::kPatienceSeconds);
             while (waitForHelp && std::chrono::steady_clock::now() < deadline) {
                 {
                     std::lock_guard lock(mutex);

@@ -1,5 +1,7 @@
 #include <gfx/RowThreads.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,8 +50,8 @@ struct UsedAtExit {
     }
 } usedAtExit;
 
-// The kernel's id of each thread that runs a range. Each range waits (up to 10 s) until a second
-// thread has shown up, so that the caller cannot take every range before a pool thread wakes.
+// The kernel's id of each thread that runs a range. Each range waits (up to the shared patience) until a
+// second thread has shown up, so that the caller cannot take every range before a pool thread wakes.
 std::set<pid_t> threadsOfOneCall(int count) {
     std::mutex mutex;
     std::set<pid_t> ids;
@@ -60,7 +62,8 @@ std::set<pid_t> threadsOfOneCall(int count) {
                 std::lock_guard lock(mutex);
                 ids.insert(gettid());
             }
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::duration<double>(testkit::kPatienceSeconds);
             while (std::chrono::steady_clock::now() < deadline) {
                 {
                     std::lock_guard lock(mutex);
@@ -139,10 +142,11 @@ TEST(RowThreads, AnExceptionOnTheCallerArrivesOnceNoRangeIsRunning) {
                     callerFailed = true;
                     throw std::runtime_error("range failed");
                 }
-                // Pool threads hold their ranges until the caller has failed (up to 10 s), so
+                // Pool threads hold their ranges until the caller has failed (up to the shared patience), so
                 // they are still inside when it throws, and one range is always left to it.
                 ++running;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                const auto deadline = std::chrono::steady_clock::now() +
+                                      std::chrono::duration<double>(testkit::kPatienceSeconds);
                 while (!callerFailed && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::yield();
                 volatile unsigned spin = 0;

@@ -25,6 +25,8 @@
 #include <gfx/Image.h>
 
 #include <SDL.h>
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,7 +97,7 @@ public:
 };
 
 bool runUntil(const std::function<bool()>& condition) {
-    return core::RunLoop::main().runUntil(condition, 10.0);
+    return core::RunLoop::main().runUntil(condition, testkit::kPatienceSeconds);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <testkit/TemporaryFolder.h>
 
+#include <testkit/Patience.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -79,7 +81,7 @@ protected:
     void TearDown() override { core::RunLoop::main().drainMain(); }
 
     bool pumpUntil(const std::function<bool()>& predicate) {
-        return core::RunLoop::main().runUntil(predicate, 10);
+        return core::RunLoop::main().runUntil(predicate, testkit::kPatienceSeconds);
     }
 };
 
