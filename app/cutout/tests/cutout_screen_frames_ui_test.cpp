@@ -1,5 +1,6 @@
 // What the cutout screen draws by itself: with the breathing dot over "Precise" the window draws one
-// frame per display frame, each redrawing no more than the dot; once the dot is gone, nothing.
+// frame per display frame, each redrawing no more than the dot; under a sheet, and once the dot is gone,
+// nothing.
 #include "support/CutoutScreenFixture.h"
 
 #include <cutout/CutoutMenuCell.h>
@@ -7,6 +8,7 @@
 #include <help/BreatheAnimationView.h>
 
 #include <ui/CollectionView.h>
+#include <ui/ViewController.h>
 
 #include <testkit/FrameRecorder.h>
 
@@ -85,6 +87,25 @@ TEST_F(CutoutScreenFrames, ThePreciseDotRedrawsOnlyItselfOncePerFrame) {
         }
     }
     EXPECT_EQ(outside, 0);
+}
+
+// A sheet over the screen hides the strip and its dot: nothing draws until it goes.
+TEST_F(CutoutScreenFrames, UnderAnOpaqueSheetTheDotDrawsNothing) {
+    openWithDot();
+    ASSERT_NE(precise(), nullptr);
+    testkit::FrameRecorder frames(window());
+    auto sheet = ui::make<ui::ViewController>();
+    sheet->view()->setBackgroundColor(gfx::Color::dynamic(gfx::Color::white(), gfx::Color::black()));
+    screen->ui::ViewController::present(sheet, true);
+    settleScreen(2.0);
+    frames.clear();
+    advance(2.0);
+    EXPECT_EQ(frames.count(), 0u) << "the covered dot kept the frames coming";
+    sheet->dismiss(true);
+    settleScreen(1.0);
+    frames.clear();
+    advance(1.0);
+    EXPECT_NEAR(double(frames.count()), 60, 2) << "the dot shown again does not pulse";
 }
 
 TEST_F(CutoutScreenFrames, OnceTheDotIsGoneTheScreenDrawsNothing) {

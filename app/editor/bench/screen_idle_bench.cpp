@@ -3,10 +3,13 @@
 // iteration runs the loop for `kRunSeconds` and reads the main thread's CPU time and its voluntary
 // context switches (each one a sleep in the run loop's wait that something ended: a wake-up).
 // Counters: `core_percent` (CPU time over the run, in % of one core), `wakeups_per_s`, `frames_per_s`
-// (frames the host presented). Cases: the cutout screen with the breathing dot over "Precise" and without
-// it; the editor with the dot over the layer list and left alone with a photo open.
+// (frames the host presented), and what the last frame did (`last_pixels` composited, `last_drawn` layers
+// drawn, `last_walked` layers whose place was worked out again). Cases: the cutout screen with the breathing
+// dot over "Precise" and without it, once its on-device cutout has finished; the editor with the dot over
+// the layer list and left alone with a photo open.
 #include "support/Xvfb.h"
 
+#include <cutout/AICutout.h>
 #include <cutout/CutoutController.h>
 #include <cutout/CutoutMenuView.h>
 #include <cutout/CutoutStyleModel.h>
@@ -179,6 +182,11 @@ void measure(benchmark::State& state, const std::function<std::shared_ptr<void>(
     state.counters["core_percent"] = 100 * cpu / wall;
     state.counters["wakeups_per_s"] = double(wakeups) / wall;
     state.counters["frames_per_s"] = double(frames) / wall;
+    // What the last frame did: pixels composited again, layers drawn and layers worked out again.
+    const auto& last = sdl.window().lastRenderStats();
+    state.counters["last_pixels"] = frames > 0 ? last.compositedPixels : 0;
+    state.counters["last_drawn"] = frames > 0 ? last.layersDrawn : 0;
+    state.counters["last_walked"] = frames > 0 ? last.layersWalked : 0;
     sdl.window().setRootViewController(nullptr);
     shown.reset();
     core::RunLoop::main().drainMain();
@@ -193,6 +201,9 @@ std::shared_ptr<void> showCutout(host::SdlHost& sdl, bool dot) {
         *presenter, cutout::CutoutStyleModel(photo({600, 800})),
         [](cutout::CutoutController&, const cutout::CutoutStyleModel&) {}, defaults);
     // As the first tips leave it: the dot over "Precise" until that tool is first chosen.
+    // The screen starts the on-device cutout as it opens, its loading veil playing over the photo until
+    // the mask comes (seconds on a loaded machine): that is not the screen left alone.
+    core::RunLoop::main().runUntil([&] { return !screen->aiCutout().aiLoadingView(); }, 120);
     auto& strip = screen->views().mainMenuView();
     strip.setShouldShowPreciseAnimation(dot);
     strip.collectionView().reloadData();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,27 @@ struct SdlHost::Sdl {
     // next frame is put up whole.
     bool wholeNext{true};
     bool keyboardDrawn{false};
+    // The frame buffer as a surface to blit from, kept while the buffer stays (it is the window's own from
+    // frame to frame), and the rectangles of the last update.
+    SDL_Surface* source{nullptr};
+    std::vector<SDL_Rect> updated;
+
+    // A surface over `frame`, made anew only when the buffer or its size changed.
+    SDL_Surface* sourceFor(std::span<const std::uint8_t> frame, int width, int height) {
+        if (source && source->pixels == frame.data() && source->w == width && source->h == height)
+            return source;
+        if (source)
+            SDL_FreeSurface(source);
+        source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()), width, height,
+                                                    32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (source)
+            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        return source;
+    }
 
     ~Sdl() {
+        if (source)
+            SDL_FreeSurface(source);
         if (window)
             SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -159,11 +179,9 @@ void SdlHost::present(ui::Window& window) {
     SDL_Surface* screen = SDL_GetWindowSurface(m_sdl->window);
     if (!screen)
         return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()), width,
-                                                             height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source = m_sdl->sourceFor(frame, width, height);
     if (!source)
         return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
 
     // Letterboxed into the window at the largest factor that fits.
     const double factor = std::min(double(screen->w) / width, double(screen->h) / height);
@@ -201,7 +219,8 @@ void SdlHost::present(ui::Window& window) {
         }
         SDL_UpdateWindowSurface(m_sdl->window);
     } else if (!dirty.empty()) {
-        std::vector<SDL_Rect> updated;
+        auto& updated = m_sdl->updated;
+        updated.clear();
         for (const auto& r : dirty) {
             SDL_Rect from{int(r.minX()), int(r.minY()), int(r.width()), int(r.height())};
             SDL_Rect into{target.x + from.x, target.y + from.y, from.w, from.h};
@@ -210,7 +229,6 @@ void SdlHost::present(ui::Window& window) {
         }
         SDL_UpdateWindowSurfaceRects(m_sdl->window, updated.data(), int(updated.size()));
     }
-    SDL_FreeSurface(source);
 
     if (m_options.keepPresentedPixels) {
         // Read back from the window's surface, at the frame's pixel size.

@@ -51,6 +51,30 @@ void AnimationScheduler::reschedule() {
     }
 }
 
+bool AnimationScheduler::everyRunning(double time, const std::function<bool(const Layer&)>& test) const {
+    return std::all_of(m_layers.begin(), m_layers.end(), [&](const std::weak_ptr<Layer>& weak) {
+        auto layer = weak.lock();
+        if (!layer)
+            return true;
+        const bool running =
+            std::any_of(layer->m_animations.begin(), layer->m_animations.end(),
+                        [&](const auto& r) { return !r.stopped && r.animation->endTime() > time; });
+        if (!running)
+            return true;
+        // Inside a mask, the layer masked shows it.
+        const Layer* shown = layer.get();
+        for (const Layer* l = shown; l;) {
+            if (l->m_maskOwner) {
+                shown = l->m_maskOwner;
+                l = shown;
+            } else {
+                l = l->m_superlayer;
+            }
+        }
+        return test(*shown);
+    });
+}
+
 void AnimationScheduler::fire() {
     double now = core::RunLoop::main().now();
     std::vector<std::function<void()>> callbacks;

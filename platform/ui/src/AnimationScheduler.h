@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     void watch(const std::shared_ptr<Layer>& layer);
     // Recomputes the deadline after animations were added or removed.
     void reschedule();
+    // Whether `test` holds for every layer watched with an animation running at `time` (a mask standing for
+    // the layer it masks, which shows the animation).
+    bool everyRunning(double time, const std::function<bool(const Layer&)>& test) const;
 
 private:
     void fire();

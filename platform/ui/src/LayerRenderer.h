@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -66,8 +67,12 @@ public:
     // A rasterized layer whose picture would be made anew in consecutive frames (what it shows changes
     // frame after frame) is drawn directly instead, until the first frame in which it does not change
     // makes its picture again.
+    // `inks`, when given, tells for a layer of the tree whether it and its sublayers may put ink inside the
+    // clip (nullopt: not known, worked out as without it), so that the pass need not work out each
+    // layer's extent.
+    using InkCheck = std::function<std::optional<bool>(const Layer&)>;
     static void renderTree(Layer& root, gfx::Context& context, double scale, double time, Counters* counters,
-                           std::uint64_t generation);
+                           std::uint64_t generation, const InkCheck& inks = {});
 
     // Whether rendering the tree of `root` as renderTree does (at `scale`, presentation values at
     // `time`) paints an opaque background over every pixel of a frame `pixels` in size, so that what
@@ -93,12 +98,24 @@ public:
         // whether it paints anything itself; one holding only sublayers moves where its rectangle
         // covers only as they move, and they tell that themselves.
         bool ownInk{true};
+        // where, in the root's bounds space, it paints an opaque colour over all that lies beneath it
+        // (null when nowhere): what it covers there cannot be seen.
+        gfx::Rect opaque{gfx::Rect::null()};
+        // whether a superlayer of it has an animation running: it moves with that one.
+        bool underAnimation{false};
     };
     using ExtentVisitor = std::function<void(const Layer&, const gfx::Rect&, Extent)>;
     static void visitExtents(Layer& root, double time, const ExtentVisitor& visit);
+    // Visits the layer `top` of the tree of `root` and its sublayers as visitExtents does, when what they
+    // cover can be told without the rest of the tree: false (nothing visited) when a superlayer on the way
+    // is hidden, masked, rasterized, animated, translucent or casts a shadow (each of which makes it
+    // change with its sublayers), or `top` is not in the tree.
+    static bool visitSubtreeExtents(const Layer& root, const Layer& top, double time,
+                                    const ExtentVisitor& visit);
 
 private:
     struct Pass;
+    struct ExtentWalk;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include <ui/ViewController.h>
 #include <ui/Window.h>
 
+#include "AnimationScheduler.h"
 #include "DirtyRegion.h"
 #include "FrameGrid.h"
 #include "LayerRenderer.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -301,6 +304,8 @@ int pixelsFor(double points, double scale) {
 } // namespace
 
 std::vector<gfx::Rect> Window::renderFrame() {
+    // Nothing but time moved since the last frame: only the animations' layers can have changed.
+    const bool timeOnly = !m_needsRender && !m_refineNext && !m_fullRedraw;
     m_needsRender = false;
     m_frameDue = false;
     m_refineNext = false;
@@ -314,6 +319,7 @@ std::vector<gfx::Rect> Window::renderFrame() {
         m_frame.reset();
         m_frameWidth = m_frameHeight = 0;
         m_records.clear();
+        m_walked = false;
         return {};
     }
     bool full = m_fullRedraw || width != m_frameWidth || height != m_frameHeight || m_scale != m_frameScale;
@@ -332,55 +338,153 @@ std::vector<gfx::Rect> Window::renderFrame() {
     if (full)
         ++m_rasterGeneration;
 
+    // Notes where an opaque layer hides what lies beneath it: the whole pixels inside `opaque`.
+    const auto addCover = [&](std::vector<Painted>& covers, const Layer& l, std::size_t order,
+                              const gfx::Rect& opaque) {
+        if (opaque.isNull())
+            return;
+        const double x0 = std::ceil(opaque.minX() * m_scale - 1e-9);
+        const double y0 = std::ceil(opaque.minY() * m_scale - 1e-9);
+        const double x1 = std::floor(opaque.maxX() * m_scale + 1e-9);
+        const double y1 = std::floor(opaque.maxY() * m_scale + 1e-9);
+        if (x1 > x0 && y1 > y0)
+            covers.push_back({&l, order, {x0, y0, x1 - x0, y1 - y0}});
+    };
     // What changed since the last frame: every layer whose own look, place or
     // animation changed marks what it covered before and covers now.
     const gfx::Rect whole{0, 0, double(width), double(height)};
     DirtyRegion region(whole);
-    std::unordered_map<const Layer*, LayerRecord> records;
-    records.reserve(m_records.size());
-    LayerRenderer::beginFrame(*layer());
-    LayerRenderer::visitExtents(
-        *layer(), time, [&](const Layer& l, const gfx::Rect& extent, LayerRenderer::Extent how) {
-            const bool animating = how.animating;
-            // Antialiasing may touch the pixel beside an edge.
-            gfx::Rect pixels = gfx::Rect{extent.minX() * m_scale, extent.minY() * m_scale,
-                                         extent.width() * m_scale, extent.height() * m_scale}
-                                   .integral()
-                                   .insetBy(-1, -1)
-                                   .intersection(whole);
-            // Only an animation that shows keeps frames coming: hidden, see-through and off-screen
-            // layers are not visited or have no pixels here.
-            if (animating && !pixels.isNull() && !pixels.isEmpty())
-                m_animatingOnScreen = true;
-            LayerRecord record{l.weak_from_this(), l.changeCount(), pixels, animating, how.whole};
-            auto found = m_records.find(&l);
-            if (found == m_records.end() || found->second.layer.expired()) {
-                if (found != m_records.end())
-                    region.add(found->second.pixels);
-                region.add(pixels);
-            } else {
-                const LayerRecord& before = found->second;
-                // A layer holding only sublayers covers other pixels when they move, and they say so.
-                const bool moved = before.pixels != pixels && how.ownInk;
-                if (before.changeCount != record.changeCount || moved || animating || before.animating) {
-                    region.add(before.pixels);
-                    region.add(pixels);
-                }
+    // Only an animation that shows keeps frames coming: hidden, see-through and off-screen layers are not
+    // visited or have no pixels here, and those under an opaque layer painted after them are covered.
+    std::vector<Painted> animations;
+    const auto toPixels = [&](const gfx::Rect& extent) {
+        // Antialiasing may touch the pixel beside an edge.
+        return gfx::Rect{extent.minX() * m_scale, extent.minY() * m_scale, extent.width() * m_scale,
+                         extent.height() * m_scale}
+            .integral()
+            .insetBy(-1, -1)
+            .intersection(whole);
+    };
+    // Marks what a layer covered and covers when it changed, moved or animates.
+    const auto compare = [&](const LayerRecord* before, const LayerRecord& now, LayerRenderer::Extent how) {
+        if (!before) {
+            region.add(now.pixels);
+        } else {
+            // A layer holding only sublayers covers other pixels when they move, and they say so.
+            const bool moved = before->pixels != now.pixels && how.ownInk;
+            if (before->changeCount != now.changeCount || moved || now.animating || before->animating) {
+                region.add(before->pixels);
+                region.add(now.pixels);
             }
-            if (how.redraw)
-                region.add(pixels);
-            if (found != m_records.end())
-                m_records.erase(found);
-            records[&l] = std::move(record);
-        });
-    // Layers gone since the last frame leave their pixels to what lies beneath.
-    for (const auto& [layer, record] : m_records)
-        region.add(record.pixels);
+        }
+        if (how.redraw)
+            region.add(now.pixels);
+    };
+
+    LayerRenderer::beginFrame(*layer());
+    bool walked = false;
+    bool walkedAlone = false;
+    if (timeOnly && !full && m_walked && !m_animationTops.empty() && animationsKnown(time)) {
+        // Only the layers under the running animations are visited again; the rest of the tree is as the
+        // last frame left it.
+        bool same = true;
+        std::vector<std::pair<LayerRecord*, LayerRecord>> updates;
+        std::vector<Painted> movingCovers;
+        const auto visit = [&](const Layer& l, const gfx::Rect& extent, LayerRenderer::Extent how) {
+            auto found = m_records.find(&l);
+            // A layer that came into view: the whole walk works out what it changed.
+            if (found == m_records.end() || !found->second.moving || found->second.layer.expired()) {
+                same = false;
+                return;
+            }
+            LayerRecord& record = found->second;
+            LayerRecord now{{},  l.changeCount(), toPixels(extent), how.animating, how.whole, record.order,
+                            true};
+            if (now.animating && !now.pixels.isNull() && !now.pixels.isEmpty())
+                animations.push_back({&l, now.order, now.pixels});
+            addCover(movingCovers, l, now.order, how.opaque);
+            compare(&record, now, how);
+            updates.emplace_back(&record, std::move(now));
+        };
+        for (const Layer* top : m_animationTops) {
+            same = same && LayerRenderer::visitSubtreeExtents(*layer(), *top, time, visit);
+            if (!same)
+                break;
+        }
+        // Each layer visited is one of those under animations before; as many means the same ones (one
+        // gone from view is left to the whole walk, which marks what it covered).
+        walked = same && updates.size() == m_movingCount;
+        walkedAlone = walked;
+        if (walked) {
+            for (auto& [record, now] : updates) {
+                record->changeCount = now.changeCount;
+                record->pixels = now.pixels;
+                record->animating = now.animating;
+                record->whole = now.whole;
+            }
+            m_renderStats.layersWalked = int(updates.size());
+            m_movingCovers = std::move(movingCovers);
+        } else {
+            region = DirtyRegion(whole);
+            animations.clear();
+        }
+    }
+    if (!walked) {
+        std::unordered_map<const Layer*, LayerRecord> records;
+        records.reserve(m_records.size());
+        m_covers.clear();
+        m_movingCovers.clear();
+        m_animationTops.clear();
+        m_movingCount = 0;
+        std::size_t order = 0;
+        LayerRenderer::visitExtents(
+            *layer(), time, [&](const Layer& l, const gfx::Rect& extent, LayerRenderer::Extent how) {
+                const bool moving = how.animating || how.underAnimation;
+                LayerRecord record{l.weak_from_this(),
+                                   l.changeCount(),
+                                   toPixels(extent),
+                                   how.animating,
+                                   how.whole,
+                                   order++,
+                                   moving};
+                if (record.animating && !record.pixels.isNull() && !record.pixels.isEmpty())
+                    animations.push_back({&l, record.order, record.pixels});
+                if (how.animating && !how.underAnimation)
+                    m_animationTops.push_back(&l);
+                if (moving)
+                    ++m_movingCount;
+                ++m_renderStats.layersWalked;
+                addCover(moving ? m_movingCovers : m_covers, l, record.order, how.opaque);
+                auto found = m_records.find(&l);
+                const bool known = found != m_records.end() && !found->second.layer.expired();
+                // One gone whose place a new one took leaves its pixels too.
+                if (found != m_records.end() && !known)
+                    region.add(found->second.pixels);
+                compare(known ? &found->second : nullptr, record, how);
+                if (found != m_records.end())
+                    m_records.erase(found);
+                records[&l] = std::move(record);
+            });
+        // Layers gone since the last frame leave their pixels to what lies beneath.
+        for (const auto& [layer, record] : m_records)
+            region.add(record.pixels);
+        m_records = std::move(records);
+        m_walked = true;
+    }
+    m_animatingOnScreen = std::any_of(animations.begin(), animations.end(), [&](const Painted& animation) {
+        const auto covers = [&](const Painted& cover) {
+            // Painted after it and not moved by it (a sublayer of the animated layer moves with it).
+            return cover.order > animation.order && cover.pixels.contains(animation.pixels) &&
+                   !cover.layer->isDescendant(*animation.layer);
+        };
+        return std::none_of(m_covers.begin(), m_covers.end(), covers) &&
+               std::none_of(m_movingCovers.begin(), m_movingCovers.end(), covers);
+    });
     // Layers that resample images are drawn whole or not at all, so that a
     // partial frame samples them exactly as a full one does.
     for (bool grew = true; grew && !full;) {
         grew = false;
-        for (const auto& [l, record] : records) {
+        for (const auto& [l, record] : m_records) {
             if (!record.whole)
                 continue;
             const gfx::Rect& pixels = record.pixels;
@@ -395,7 +499,6 @@ std::vector<gfx::Rect> Window::renderFrame() {
             }
         }
     }
-    m_records = std::move(records);
     if (full) {
         region = DirtyRegion(whole);
         region.add(whole);
@@ -440,7 +543,23 @@ std::vector<gfx::Rect> Window::renderFrame() {
     context.clip(clip);
     context.scale(m_scale, m_scale);
     LayerRenderer::Counters counters;
-    LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters, m_rasterGeneration);
+    // What each layer covers is known from the walk above: a layer drawing nothing where the frame changed
+    // is passed over at once. The superlayers of an animation visited alone keep what they covered at the
+    // last whole walk, which need not hold their sublayers' new places: they are drawn through.
+    const LayerRenderer::InkCheck inks = [&](const Layer& l) -> std::optional<bool> {
+        auto found = m_records.find(&l);
+        if (found == m_records.end())
+            return std::nullopt;
+        const gfx::Rect& pixels = found->second.pixels;
+        if (std::any_of(region.rects().begin(), region.rects().end(),
+                        [&](const gfx::Rect& r) { return r.intersects(pixels); }))
+            return true;
+        if (walkedAlone && std::any_of(m_animationTops.begin(), m_animationTops.end(),
+                                       [&](const Layer* top) { return top != &l && top->isDescendant(l); }))
+            return true;
+        return false;
+    };
+    LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters, m_rasterGeneration, inks);
     context.restore();
 
     m_renderStats.full = full;
@@ -461,6 +580,18 @@ std::vector<gfx::Rect> Window::renderFrame() {
         counters.drawnDirectly > 0)
         m_refineNext = true;
     return region.rects();
+}
+
+bool Window::animationsKnown(double time) const {
+    return AnimationScheduler::shared().everyRunning(time, [&](const Layer& shown) {
+        const Layer* root = &shown;
+        while (root->superlayer())
+            root = root->superlayer();
+        if (root != layer().get())
+            return true;
+        auto found = m_records.find(&shown);
+        return found != m_records.end() && found->second.animating;
+    });
 }
 
 bool Window::needsRender() const {

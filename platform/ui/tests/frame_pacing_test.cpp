@@ -1,6 +1,6 @@
 // The frames a presented window draws by itself: while an animation shows, one at each of the display's
-// frame times, redrawing only what the animation covers; none for what cannot be seen or has ended, and
-// none while nothing changes.
+// frame times, redrawing only what the animation covers; none for what cannot be seen (hidden, off screen,
+// covered) or has ended, and none while nothing changes.
 #include "support/UiTest.h"
 
 #include <testkit/FrameRecorder.h>
@@ -115,6 +115,19 @@ TEST_F(FramePacing, NothingDrawsForAnimationsThatCannotBeSeen) {
              panel->setClipsToBounds(true);
              dot->setCenter({100, 400});
          }},
+        {"covered by an opaque view above it",
+         [this] {
+             auto cover = ui::make<ui::View>(dot->frame().insetBy(-2, -2));
+             cover->setBackgroundColor(gfx::Color::rgb(0.9, 0.9, 0.9));
+             panel->addSubview(cover);
+         }},
+        {"under an opaque sheet with rounded corners over the whole screen",
+         [this] {
+             auto sheet = ui::make<ui::View>(gfx::Rect{0, 20, 200, 280});
+             sheet->setBackgroundColor(gfx::Color::black());
+             sheet->layer()->setCornerRadius(12);
+             window->addSubview(sheet);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +139,66 @@ TEST_F(FramePacing, NothingDrawsForAnimationsThatCannotBeSeen) {
         advance(2.0);
         EXPECT_EQ(frames->count(), 0u);
         EXPECT_FALSE(window->needsRender());
+    }
+}
+
+// A layer over the dot hides it only when it is opaque, upright and painted after it, and it covers all
+// of the dot; a sublayer of the dot moves with it.
+TEST_F(FramePacing, AnimationsNotFullyCoveredKeepDrawing) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const auto coverAbove = [this](const gfx::Rect& frame) {
+        auto cover = ui::make<ui::View>(frame);
+        cover->setBackgroundColor(gfx::Color::rgb(0.9, 0.9, 0.9));
+        panel->addSubview(cover);
+        return cover;
+    };
+    const Case cases[] = {
+        {"an opaque view beneath it",
+         [this] {
+             auto under = ui::make<ui::View>(dot->frame().insetBy(-2, -2));
+             under->setBackgroundColor(gfx::Color::rgb(0.9, 0.9, 0.9));
+             panel->insertSubview(under, 0);
+         }},
+        {"a view above it covering only half", [&] { coverAbove(dot->frame().offsetBy(10, 0)); }},
+        {"a translucent view above it", [&] { coverAbove(dot->frame().insetBy(-2, -2))->setAlpha(0.5); }},
+        {"a view above it whose colour is translucent",
+         [&] {
+             coverAbove(dot->frame().insetBy(-2, -2))
+                 ->setBackgroundColor(gfx::Color::rgb(0.9, 0.9, 0.9).withAlphaComponent(0.5));
+         }},
+        {"an opaque view above it inside a translucent one",
+         [&] {
+             auto group = coverAbove(panel->bounds());
+             group->setBackgroundColor(gfx::Color::clear());
+             group->setAlpha(0.5);
+             auto cover = ui::make<ui::View>(dot->frame().insetBy(-2, -2));
+             cover->setBackgroundColor(gfx::Color::black());
+             group->addSubview(cover);
+         }},
+        {"a turned view above it",
+         [&] {
+             coverAbove(dot->frame().insetBy(-2, -2))->setTransform(gfx::AffineTransform::rotation(0.3));
+         }},
+        {"an opaque sublayer of the dot covering it",
+         [this] {
+             auto inside = ui::make<ui::View>(dot->bounds().insetBy(-4, -4));
+             inside->setBackgroundColor(gfx::Color::black());
+             dot->addSubview(inside);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeScene();
+        c.arrange();
+        breathe(*dot);
+        turn();
+        frames->clear();
+        advance(1.0);
+        EXPECT_NEAR(double(frames->count()), 60, 1);
+        EXPECT_TRUE(window->needsRender());
     }
 }
 

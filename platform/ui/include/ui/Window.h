@@ -5,6 +5,7 @@
 
 #include <gfx/EdgeInsets.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,6 +118,9 @@ public:
         double compositedPixels{0};
         gfx::Rect dirtyBounds{gfx::Rect::null()};
         int layersDrawn{0};
+        // Layers whose place on screen was worked out again: all that show, or, when nothing but running
+        // animations changed, those animated and their sublayers.
+        int layersWalked{0};
         // Layers' contents images drawn.
         int contentsDrawn{0};
         // Pictures of rasterized layers made anew (see Layer::shouldRasterize).
@@ -135,7 +139,8 @@ public:
     const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render, or the last frame showed animations still
     // running (or a picture to be made whole once its layer stops changing). Animations of hidden,
-    // see-through or off-screen layers do not count: nothing of them shows.
+    // see-through, off-screen or covered layers (under an opaque one painted after them) do not count:
+    // nothing of them shows.
     bool needsRender() const;
     // Whether the last frame showed a running animation.
     bool isAnimatingOnScreen() const { return m_animatingOnScreen; }
@@ -208,7 +213,19 @@ private:
         gfx::Rect pixels;
         bool animating{false};
         bool whole{false};
+        // Where it is painted among the frame's layers (those painted later come after).
+        std::size_t order{0};
+        // It or a superlayer of it animates.
+        bool moving{false};
     };
+    // A layer of a frame, where it is painted among them, and its pixels.
+    struct Painted {
+        const Layer* layer;
+        std::size_t order;
+        gfx::Rect pixels;
+    };
+    // Whether every layer of the tree with an animation running at `time` animated in the last frame.
+    bool animationsKnown(double time) const;
     // Shared with the images render() returns (see there).
     std::shared_ptr<gfx::Image> m_frame;
     int m_frameWidth{0};
@@ -218,6 +235,14 @@ private:
     // Changed with every full frame: rasterized layers make their pictures anew.
     std::uint64_t m_rasterGeneration{0};
     std::unordered_map<const Layer*, LayerRecord> m_records;
+    // The records hold every layer the last frame showed.
+    bool m_walked{false};
+    // The animated layers without an animated superlayer and how many layers they and their sublayers
+    // showed; the whole pixels of the opaque layers, apart from those and among them (see Painted).
+    std::vector<const Layer*> m_animationTops;
+    std::size_t m_movingCount{0};
+    std::vector<Painted> m_covers;
+    std::vector<Painted> m_movingCovers;
     RenderStats m_renderStats;
 
     static std::weak_ptr<Window> s_keyWindow;
