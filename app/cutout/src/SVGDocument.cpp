@@ -41,13 +41,11 @@ std::optional<SVGDocument> SVGDocument::fromData(std::string bytes) {
     gfx::ImageDecoder::Options options;
     options.allowSvg = true;
     options.maxPixelCount = maxNaturalPixels;
-    auto decoded = gfx::ImageDecoder::decode(data, options);
-    if (!decoded)
+    // Read and priced at its natural size, not drawn: the shape menu draws it there next.
+    const auto natural = gfx::ImageDecoder::svgSize(data, options);
+    if (!natural || !(natural->width > 0 && natural->height > 0))
         return std::nullopt;
-    const gfx::Size natural = (*decoded)->size();
-    if (!(natural.width > 0 && natural.height > 0))
-        return std::nullopt;
-    return SVGDocument(std::move(bytes), natural);
+    return SVGDocument(std::move(bytes), *natural);
 }
 
 std::shared_ptr<gfx::Image> SVGDocument::render(gfx::Size size) const {

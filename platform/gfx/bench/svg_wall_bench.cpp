@@ -1,9 +1,14 @@
 // What drawing documents from outside the app in the drawing process costs beside drawing them in the app's
 // own process, as they were drawn before (read into the shape model, priced, written, and drawn by the same
-// drawing code), on the two paths where it shows: the shape menu's first open (its 32 built-in shapes, each
-// opened at its natural size and drawn there, the first drawing starting the drawing process) and a 12-MP
-// shape mask (the process already running), and what starting a drawing process costs alone. Real time:
+// drawing code), on the two paths where it shows: the shape menu's first open (its 32 built-in shapes) and a
+// 12-MP shape mask (the process already running), and what starting a drawing process costs alone. Real time:
 // the drawing process's work is not this process's CPU time.
+//
+// The shape menu opens each shape as the app does at each point: the earlier path drew the shape at its
+// natural size to learn that size, then drew the icon there (64 drawings); the app now takes the natural size
+// from the shape model without drawing and draws the icon once (32 drawings). The app starts a drawing
+// process when the shape screen is made, before its menu asks for icons; the first open is measured that way
+// (the process started and ready outside the timed part) and also with the first icon starting the process.
 #include "SvgBudget.h"
 #include "SvgDrawWall.h"
 #include "SvgModelReader.h"
@@ -13,6 +18,7 @@
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 
+#include <benchkit/IterationTimes.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -44,6 +51,12 @@ std::vector<Bytes> builtInShapes() {
     return shapes;
 }
 
+gfx::ImageDecoder::Options networkSvg() {
+    gfx::ImageDecoder::Options options;
+    options.allowSvg = true;
+    return options;
+}
+
 // The earlier path: everything the app does before the drawing process, then the same drawing code here.
 std::shared_ptr<gfx::Image> drawInProcess(const Bytes& data, std::optional<gfx::Size> size) {
     const auto reading = gfx::codec::SvgModelReader::read(data);
@@ -66,8 +79,7 @@ std::shared_ptr<gfx::Image> drawInProcess(const Bytes& data, std::optional<gfx::
 }
 
 std::shared_ptr<gfx::Image> drawBehindWall(const Bytes& data, std::optional<gfx::Size> size) {
-    gfx::ImageDecoder::Options options;
-    options.allowSvg = true;
+    const auto options = networkSvg();
     const auto drawn =
         size ? gfx::ImageDecoder::renderSvg(data, *size, options) : gfx::ImageDecoder::decode(data, options);
     return drawn ? *drawn : nullptr;
@@ -75,64 +87,107 @@ std::shared_ptr<gfx::Image> drawBehindWall(const Bytes& data, std::optional<gfx:
 
 using Draw = std::shared_ptr<gfx::Image> (*)(const Bytes&, std::optional<gfx::Size>);
 
-// As the shape menu opens each built-in shape: a drawing at its natural size to learn the size, and the
-// icon drawn there. The first drawing of each open starts a drawing process.
-void shapeMenuFirstOpen(benchmark::State& state, Draw draw) {
+// As the shape menu opened each built-in shape before: a drawing at its natural size to learn the size, and
+// the icon drawn there.
+bool openByDrawing(const Bytes& shape, Draw draw) {
+    const auto opened = draw(shape, std::nullopt);
+    if (!opened)
+        return false;
+    benchmark::DoNotOptimize(draw(shape, opened->size()));
+    return true;
+}
+
+// As the shape menu opens each shape now: its natural size from the shape model, and the icon drawn there.
+bool openByModel(const Bytes& shape) {
+    const auto natural = gfx::ImageDecoder::svgSize(shape, networkSvg());
+    if (!natural)
+        return false;
+    const auto icon = gfx::ImageDecoder::renderSvg(shape, *natural, networkSvg());
+    benchmark::DoNotOptimize(icon);
+    return bool(icon);
+}
+
+enum class Start { Ahead, InOpen };
+
+void shapeMenuFirstOpen(benchmark::State& state, const std::string& name,
+                        const std::function<bool(const Bytes&)>& open, Start start) {
     const auto shapes = builtInShapes();
+    benchkit::IterationTimes times(state, name);
     for (auto _ : state) {
+        state.PauseTiming();
+        gfx::codec::SvgDrawWall::endIdleProcesses();
+        if (start == Start::Ahead) {
+            gfx::codec::SvgDrawWall::startAhead();
+            // Ready, as when the screen's opening gave it the time: one small drawing waits for its start.
+            benchmark::DoNotOptimize(drawBehindWall(shapes.front(), gfx::Size{16, 12}));
+        }
+        state.ResumeTiming();
+        auto lap = times.lap();
         for (const Bytes& shape : shapes) {
-            const auto opened = draw(shape, std::nullopt);
-            if (!opened) {
+            if (!open(shape)) {
                 state.SkipWithError("a built-in shape was not drawn");
                 return;
             }
-            benchmark::DoNotOptimize(draw(shape, opened->size()));
         }
-        state.PauseTiming();
-        gfx::codec::SvgDrawWall::endIdleProcesses();
-        state.ResumeTiming();
     }
+    gfx::codec::SvgDrawWall::endIdleProcesses();
+    times.report();
     state.counters["shapes"] = double(shapes.size());
 }
 
 void BM_ShapeMenuFirstOpen_InProcess(benchmark::State& state) {
-    shapeMenuFirstOpen(state, drawInProcess);
+    shapeMenuFirstOpen(
+        state, "ShapeMenuFirstOpen_InProcess",
+        [](const Bytes& shape) { return openByDrawing(shape, drawInProcess); }, Start::InOpen);
 }
 void BM_ShapeMenuFirstOpen_DrawingProcess(benchmark::State& state) {
-    shapeMenuFirstOpen(state, drawBehindWall);
+    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcess", openByModel, Start::Ahead);
+}
+void BM_ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen(benchmark::State& state) {
+    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen", openByModel,
+                       Start::InOpen);
 }
 
 // A 12-MP mask of the first built-in shape; the drawing process is already running.
-void shapeMask12MP(benchmark::State& state, Draw draw) {
+void shapeMask12MP(benchmark::State& state, const std::string& name, Draw draw) {
     const Bytes shape = builtInShapes().front();
     benchmark::DoNotOptimize(draw(shape, gfx::Size{16, 12}));
+    benchkit::IterationTimes times(state, name);
     for (auto _ : state) {
+        auto lap = times.lap();
         if (!draw(shape, gfx::Size{4000, 3000})) {
             state.SkipWithError("the mask was not drawn");
             return;
         }
     }
     gfx::codec::SvgDrawWall::endIdleProcesses();
+    times.report();
 }
 
 void BM_ShapeMask12MP_InProcess(benchmark::State& state) {
-    shapeMask12MP(state, drawInProcess);
+    shapeMask12MP(state, "ShapeMask12MP_InProcess", drawInProcess);
 }
 void BM_ShapeMask12MP_DrawingProcess(benchmark::State& state) {
-    shapeMask12MP(state, drawBehindWall);
+    shapeMask12MP(state, "ShapeMask12MP_DrawingProcess", drawBehindWall);
 }
 
 // Starting a drawing process, one 16 × 12 drawing, and ending it.
 void BM_DrawingProcessStart(benchmark::State& state) {
     const Bytes shape = builtInShapes().front();
+    benchkit::IterationTimes times(state, "DrawingProcessStart");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(drawBehindWall(shape, gfx::Size{16, 12}));
-        gfx::codec::SvgDrawWall::endIdleProcesses();
+        {
+            auto lap = times.lap();
+            benchmark::DoNotOptimize(drawBehindWall(shape, gfx::Size{16, 12}));
+            gfx::codec::SvgDrawWall::endIdleProcesses();
+        }
     }
+    times.report();
 }
 
 BENCHMARK(BM_ShapeMenuFirstOpen_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMask12MP_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMask12MP_DrawingProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawingProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();

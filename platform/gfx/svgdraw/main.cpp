@@ -4,6 +4,8 @@
 #include "SvgDrawServer.h"
 #include "SvgPainter.h"
 
+#include <array>
+
 namespace {
 
 using namespace gfx::codec;
@@ -20,9 +22,21 @@ svgdraw::Status drawDocument(std::span<const std::uint8_t> document, const svgdr
     return outOfMemory ? svgdraw::Status::OutOfMemory : svgdraw::Status::NotDrawn;
 }
 
+// Draws a small document of the program's own once, so that what the SVG library and Cairo set up on first
+// use is done while the app has not asked for anything yet (it starts the process ahead of its drawings).
+void warmUp() {
+    static constexpr char kDocument[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                                        R"(<path d="M0 0H4V4z" fill="#000"/></svg>)";
+    const SvgPainter painter(
+        std::span(reinterpret_cast<const std::uint8_t*>(kDocument), sizeof kDocument - 1));
+    std::array<std::uint8_t, 4 * 4 * 4> pixels{};
+    (void)painter.paint(4, 4, 4, 4, pixels);
+}
+
 } // namespace
 
 int main() {
+    warmUp();
     // The app hands over the socket as the standard input.
     return svgdraw::serve(0, drawDocument);
 }

@@ -16,9 +16,9 @@ class Image;
 
 namespace cutout {
 
-// The source of one shape: an SVG file's bytes, known to render, with the picture's natural size. The
-// shape model reads the bytes each time the shape is drawn; the SVG library reads only what it writes.
-// A value; any thread.
+// The source of one shape: an SVG file's bytes, read and priced by the shape model at the picture's natural
+// size (not drawn: a drawing that fails still shows nothing). The shape model reads the bytes each time the
+// shape is drawn; the SVG library reads only what it writes. A value; any thread.
 class SVGDocument {
 public:
     // Shapes are small outlines: anything larger is refused rather than rendered.
@@ -28,8 +28,8 @@ public:
     static constexpr std::uint64_t maxNaturalPixels = 16'000'000;
 
     // The file's document; none when it is missing, larger than maxBytes, not SVG, larger than
-    // maxNaturalPixels, refused by the shape model (a shape store file counts as coming from the network,
-    // built-in shapes included) or renders nothing.
+    // maxNaturalPixels, or refused by the shape model or its price at the natural size (a shape store file
+    // counts as coming from the network, built-in shapes included).
     static std::optional<SVGDocument> open(const std::filesystem::path& path);
     // The same for bytes in memory.
     static std::optional<SVGDocument> fromData(std::string bytes);
