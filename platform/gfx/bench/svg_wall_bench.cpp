@@ -5,10 +5,11 @@
 // the drawing process's work is not this process's CPU time.
 //
 // The shape menu opens each shape as the app does at each point: the earlier path drew the shape at its
-// natural size to learn that size, then drew the icon there (64 drawings); the app now takes the natural size
-// from the shape model without drawing and draws the icon once (32 drawings). The app starts a drawing
-// process when the shape screen is made, before its menu asks for icons; the first open is measured that way
-// (the process started and ready outside the timed part) and also with the first icon starting the process.
+// natural size to learn that size, then drew the icon there (64 drawings, one queue); the app now takes the
+// natural size from the shape model without drawing and draws the icon once (32 drawings), on two queues
+// taken in turn, each drawing in a drawing process of its own. The app starts its drawing processes when
+// the shape screen is made, before its menu asks for icons; the first open is measured that way (the
+// processes started and ready outside the timed part) and also with each queue's first icon starting one.
 #include "SvgBudget.h"
 #include "SvgDrawWall.h"
 #include "SvgModelReader.h"
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,25 +112,47 @@ bool openByModel(const Bytes& shape) {
 
 enum class Start { Ahead, InOpen };
 
+// Opens the shapes on `queues` threads, shape i on thread i % queues, as the menu hands its icons to its
+// drawing queues in turn; false when one was not drawn.
+bool openOn(int queues, const std::vector<Bytes>& shapes, const std::function<bool(const Bytes&)>& open) {
+    std::atomic<bool> failed{false};
+    auto openEvery = [&](std::size_t first) {
+        for (std::size_t i = first; i < shapes.size(); i += std::size_t(queues)) {
+            if (!open(shapes[i]))
+                failed = true;
+        }
+    };
+    std::vector<std::thread> others;
+    for (int queue = 1; queue < queues; ++queue)
+        others.emplace_back(openEvery, std::size_t(queue));
+    openEvery(0);
+    for (auto& other : others)
+        other.join();
+    return !failed;
+}
+
 void shapeMenuFirstOpen(benchmark::State& state, const std::string& name,
-                        const std::function<bool(const Bytes&)>& open, Start start) {
+                        const std::function<bool(const Bytes&)>& open, int queues, Start start) {
     const auto shapes = builtInShapes();
+    const std::vector<Bytes> small(std::size_t(queues), shapes.front());
     benchkit::IterationTimes times(state, name);
     for (auto _ : state) {
         state.PauseTiming();
         gfx::codec::SvgDrawWall::endIdleProcesses();
         if (start == Start::Ahead) {
-            gfx::codec::SvgDrawWall::startAhead();
-            // Ready, as when the screen's opening gave it the time: one small drawing waits for its start.
-            benchmark::DoNotOptimize(drawBehindWall(shapes.front(), gfx::Size{16, 12}));
+            while (gfx::codec::SvgDrawWall::startAhead() != 0) {
+            }
+            // Ready, as when the screen's opening gave them the time: a small drawing on each queue waits
+            // for a process's start.
+            openOn(queues, small, [](const Bytes& shape) {
+                return bool(drawBehindWall(shape, gfx::Size{16, 12}));
+            });
         }
         state.ResumeTiming();
         auto lap = times.lap();
-        for (const Bytes& shape : shapes) {
-            if (!open(shape)) {
-                state.SkipWithError("a built-in shape was not drawn");
-                return;
-            }
+        if (!openOn(queues, shapes, open)) {
+            state.SkipWithError("a built-in shape was not drawn");
+            return;
         }
     }
     gfx::codec::SvgDrawWall::endIdleProcesses();
@@ -135,17 +160,24 @@ void shapeMenuFirstOpen(benchmark::State& state, const std::string& name,
     state.counters["shapes"] = double(shapes.size());
 }
 
+// The earlier path: one queue, each shape drawn twice, in process.
 void BM_ShapeMenuFirstOpen_InProcess(benchmark::State& state) {
     shapeMenuFirstOpen(
         state, "ShapeMenuFirstOpen_InProcess",
-        [](const Bytes& shape) { return openByDrawing(shape, drawInProcess); }, Start::InOpen);
+        [](const Bytes& shape) { return openByDrawing(shape, drawInProcess); }, 1, Start::InOpen);
 }
+// The app now: two queues, each shape drawn once, in the two drawing processes started ahead.
 void BM_ShapeMenuFirstOpen_DrawingProcess(benchmark::State& state) {
-    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcess", openByModel, Start::Ahead);
+    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcess", openByModel, 2, Start::Ahead);
 }
+// The same when the menu opens before the processes could start: each queue's first drawing starts one.
 void BM_ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen(benchmark::State& state) {
-    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen", openByModel,
+    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen", openByModel, 2,
                        Start::InOpen);
+}
+// For the record: one queue and one process started ahead, what two queues add.
+void BM_ShapeMenuFirstOpen_DrawingProcessOneQueue(benchmark::State& state) {
+    shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcessOneQueue", openByModel, 1, Start::Ahead);
 }
 
 // A 12-MP mask of the first built-in shape; the drawing process is already running.
@@ -188,6 +220,7 @@ void BM_DrawingProcessStart(benchmark::State& state) {
 BENCHMARK(BM_ShapeMenuFirstOpen_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcessOneQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMask12MP_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMask12MP_DrawingProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawingProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -277,7 +277,13 @@ core::Expected<Size> ImageDecoder::svgSize(std::span<const std::uint8_t> data, c
 }
 
 void ImageDecoder::prepareSvgDrawing() {
-    core::DispatchQueue::global().async([] { codec::SvgDrawWall::startAhead(); });
+    // As many as are kept idle: a menu draws its icons two at a time.
+    core::DispatchQueue::global().async([] {
+        for (std::size_t started = 0;
+             started < codec::SvgDrawWall::kIdleProcesses && codec::SvgDrawWall::startAhead() != 0;
+             ++started) {
+        }
+    });
 }
 
 } // namespace gfx

@@ -155,7 +155,12 @@ std::unique_ptr<SvgDrawProcess> SvgDrawProcess::start(const std::filesystem::pat
     return std::unique_ptr<SvgDrawProcess>(new SvgDrawProcess(pid, ours.release()));
 }
 
-SvgDrawProcess::SvgDrawProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket), m_owner(::getpid()) {}
+SvgDrawProcess::SvgDrawProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket), m_owner(::getpid()) {
+    // Found once: finding it checks it with a call to the kernel.
+    clockid_t clock;
+    if (::clock_getcpuclockid(m_pid, &clock) == 0)
+        m_cpuClock = clock;
+}
 
 SvgDrawProcess::~SvgDrawProcess() {
     if (m_socket >= 0)
@@ -173,9 +178,8 @@ bool SvgDrawProcess::usable() const {
 }
 
 double SvgDrawProcess::cpuSeconds() const {
-    clockid_t clock;
     timespec now{};
-    if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &now) != 0)
+    if (!m_cpuClock || ::clock_gettime(*m_cpuClock, &now) != 0)
         return 0;
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }

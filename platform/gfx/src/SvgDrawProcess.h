@@ -5,11 +5,13 @@
 // fault: a process that failed in any way is ended and reaped before `draw` returns.
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +76,8 @@ private:
     int m_socket;
     // The process that started it: a forked copy of this object must not end or reap it.
     pid_t m_owner;
+    // The process's CPU clock.
+    std::optional<clockid_t> m_cpuClock;
     bool m_ended{false};
 };
 

@@ -112,7 +112,7 @@ pid_t SvgDrawWall::startAhead() {
     {
         const std::lock_guard lock(shared.mutex);
         shared.forgetInherited();
-        if (!shared.idle.empty())
+        if (shared.idle.size() >= kIdleProcesses)
             return 0;
     }
     std::uint64_t programs = 0;

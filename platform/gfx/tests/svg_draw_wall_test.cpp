@@ -78,6 +78,7 @@ std::vector<pid_t> children() {
         if (parent == ::getpid())
             found.push_back(pid_t(std::stoi(name)));
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -223,24 +224,32 @@ TEST(SvgDrawWall, TheProcessThatDrewIsKeptForTheNextAndEndedWhenAsked) {
     EXPECT_TRUE(gone(first.pid));
 }
 
-// A process started ahead waits idle and is the one the next drawing uses; it is ended and reaped as any
-// idle one, and one started for a program since replaced is not kept.
-TEST(SvgDrawWall, AProcessStartedAheadDrawsTheNextDrawingAndIsReaped) {
+// Processes started ahead wait idle, as many as are kept, and the next drawings use them; they are ended and
+// reaped as any idle one, and one started for a program since replaced is not kept.
+TEST(SvgDrawWall, ProcessesStartedAheadDrawTheNextDrawingsAndAreReaped) {
     const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"draw"}}, kTight);
     ASSERT_EQ(children(), std::vector<pid_t>{});
-    const pid_t ahead = SvgDrawWall::startAhead();
-    ASSERT_NE(ahead, 0);
-    EXPECT_EQ(children(), std::vector<pid_t>{ahead});
-    // One waits already: no other is started.
+    std::vector<pid_t> ahead;
+    for (std::size_t i = 0; i < SvgDrawWall::kIdleProcesses; ++i) {
+        ahead.push_back(SvgDrawWall::startAhead());
+        ASSERT_NE(ahead.back(), 0);
+    }
+    std::sort(ahead.begin(), ahead.end());
+    EXPECT_EQ(children(), ahead);
+    // As many wait as are kept: no other is started.
     EXPECT_EQ(SvgDrawWall::startAhead(), 0);
-    EXPECT_EQ(children(), std::vector<pid_t>{ahead});
-    Bytes pixels;
-    const auto result = SvgDrawWall::draw(bytesOf(kSquare), 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
-    EXPECT_EQ(result.outcome, Outcome::Drawn);
-    EXPECT_EQ(result.pid, ahead);
-    EXPECT_EQ(pixels[0], 0x30);
+    EXPECT_EQ(children(), ahead);
+    for (int drawing = 0; drawing < 3; ++drawing) {
+        Bytes pixels;
+        const auto result = SvgDrawWall::draw(bytesOf(kSquare), 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
+        EXPECT_EQ(result.outcome, Outcome::Drawn);
+        EXPECT_TRUE(std::ranges::find(ahead, result.pid) != ahead.end()) << result.pid;
+        EXPECT_EQ(pixels[0], 0x30);
+    }
+    EXPECT_EQ(children(), ahead);
     SvgDrawWall::endIdleProcesses();
-    EXPECT_TRUE(gone(ahead));
+    for (const pid_t pid : ahead)
+        EXPECT_TRUE(gone(pid)) << pid;
 
     const pid_t before = SvgDrawWall::startAhead();
     ASSERT_NE(before, 0);
@@ -249,23 +258,24 @@ TEST(SvgDrawWall, AProcessStartedAheadDrawsTheNextDrawingAndIsReaped) {
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 
-// The app's way in: the process starts on a background thread, and the next drawing uses it rather than
-// starting another.
-TEST(SvgDrawWall, APreparedDrawingProcessIsUsedByTheNextDrawing) {
+// The app's way in: the processes start on a background thread, and the next drawing uses one of them
+// rather than starting another.
+TEST(SvgDrawWall, PreparedDrawingProcessesAreUsedByTheNextDrawing) {
     const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"draw"}}, kTight);
     ASSERT_EQ(children(), std::vector<pid_t>{});
     gfx::ImageDecoder::prepareSvgDrawing();
-    // Waits for the background start (not a verdict on its speed).
+    // Waits for the background starts (not a verdict on their speed).
     std::vector<pid_t> started;
-    for (int tries = 0; tries < 6000 && started.empty(); ++tries) {
+    for (int tries = 0; tries < 6000 && started.size() < SvgDrawWall::kIdleProcesses; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         started = children();
     }
-    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(started.size(), SvgDrawWall::kIdleProcesses);
     ASSERT_TRUE(drawn(kSquare, {16, 16}));
     EXPECT_EQ(children(), started);
     SvgDrawWall::endIdleProcesses();
-    EXPECT_TRUE(gone(started.front()));
+    for (const pid_t pid : started)
+        EXPECT_TRUE(gone(pid)) << pid;
 }
 
 // A drawn picture is read into a buffer that may have held an earlier picture of its size (large pixel

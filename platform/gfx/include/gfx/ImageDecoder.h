@@ -191,9 +191,9 @@ public:
     // model's reading and its price at that size, or the checks of the app's own file), and the same
     // failures; nothing is drawn, so a document that would fail only where it is drawn is not seen.
     static core::Expected<Size> svgSize(std::span<const std::uint8_t> data, const Options& options);
-    // Starts a drawing process for SVG documents from outside the app, on a background thread, unless one
-    // is waiting already: a screen that will draw such documents soon calls it as it is made, so that its
-    // first drawing does not wait for the process to start.
+    // Starts drawing processes for SVG documents from outside the app, on a background thread, as many as
+    // are kept waiting (two): a screen that will draw such documents soon calls it as it is made, so that
+    // its first drawings do not wait for a process to start.
     static void prepareSvgDrawing();
 };
 
