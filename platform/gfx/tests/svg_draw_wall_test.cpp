@@ -278,9 +278,10 @@ TEST(SvgDrawWall, PreparedDrawingProcessesAreUsedByTheNextDrawing) {
         EXPECT_TRUE(gone(pid)) << pid;
 }
 
-// A drawn picture is read into a buffer that may have held an earlier picture of its size (large pixel
-// buffers are kept for reuse): every byte comes from the drawing, so a mostly transparent picture after an
-// opaque one shows nothing of it.
+// A picture is drawn in a buffer the drawing process keeps from one drawing to the next, and read here into
+// one that may have held an earlier picture of its size (large pixel buffers are kept for reuse): every byte
+// comes from the drawing, so a mostly transparent picture after an opaque one, of the same size or smaller,
+// shows nothing of it.
 TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
     const std::string opaque = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
                                R"~(<rect width="10" height="10" fill="#c03"/></svg>)~";
@@ -289,18 +290,35 @@ TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
     gfx::ImageDecoder::Options fromApp;
     fromApp.allowSvg = true;
     fromApp.svgFromApp = true;
-    for (const gfx::Size size : {gfx::Size{1000, 1000}, gfx::Size{700, 400}}) {
-        SCOPED_TRACE(size.width);
-        ASSERT_TRUE(drawn(opaque, size));
+    struct Row {
+        gfx::Size before;
+        gfx::Size after;
+    };
+    const Row rows[] = {
+        {{1000, 1000}, {1000, 1000}},
+        {{1000, 1000}, {300, 200}},
+        {{700, 400}, {700, 400}},
+        // Drawn in the app's file, mapped, rather than in a kept buffer.
+        {{1500, 1500}, {1500, 1500}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(int(row.before.width)) + " then " + std::to_string(int(row.after.width)));
+        // Dropped at once: its buffer goes back for reuse.
+        ASSERT_TRUE(drawn(opaque, row.before));
+        const pid_t drew = children().at(0);
         const std::uint64_t reusedBefore = gfx::PixelBufferPool::shared().reused();
-        const auto walled = drawn(corner, size);
+        const auto walled = drawn(corner, row.after);
         ASSERT_TRUE(walled) << walled.error().message;
-        // The buffer the opaque picture had: the case this test is about.
-        EXPECT_GT(gfx::PixelBufferPool::shared().reused(), reusedBefore);
-        const auto own = gfx::ImageDecoder::renderSvg(bytesOf(corner), size, fromApp);
+        // The same drawing process, and here the buffer the opaque picture had: the cases this test is about.
+        EXPECT_EQ(children(), std::vector<pid_t>{drew});
+        if (row.before == row.after) {
+            EXPECT_GT(gfx::PixelBufferPool::shared().reused(), reusedBefore);
+        }
+        const auto own = gfx::ImageDecoder::renderSvg(bytesOf(corner), row.after, fromApp);
         ASSERT_TRUE(own);
         EXPECT_TRUE(std::ranges::equal((*own)->pixels(), (*walled)->pixels()));
     }
+    SvgDrawWall::endIdleProcesses();
 }
 
 // The natural size the shape menu takes from the shape model, without drawing, is the size a drawing at the
