@@ -128,8 +128,7 @@ void ShapeMenuCell::setData(std::optional<materials::CutoutShapeItemModel> data)
             contenImageView().setImage(nullptr);
         std::weak_ptr<ShapeMenuCell> weak = weakAs<ShapeMenuCell>();
         drawingQueue().async([weak = std::move(weak), path = *path, asked]() mutable {
-            auto document = SVGDocument::open(path);
-            auto image = document ? asTemplate(document->render(document->naturalSize())) : nullptr;
+            auto image = asTemplate(SVGDocument::iconAtNaturalSize(path));
             // Pictures drawn on two queues may arrive out of order: an earlier one asked is not shown.
             core::DispatchQueue::main().async([weak = std::move(weak), asked, image = std::move(image)] {
                 auto self = weak.lock();

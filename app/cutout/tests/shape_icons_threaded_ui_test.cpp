@@ -344,13 +344,11 @@ TEST_F(ShapeIconsTest, AnIconFromTheDiskCacheIsDrawnOffTheMainQueue) {
     ASSERT_TRUE(runUntil([&] { return cell(menu) && cell(menu)->contenImageView().image(); }));
     EXPECT_TRUE(runUntil([&] { return fs::exists(shapes() / "cached.svg"); }));
     for (const auto step :
-         {gfx::SvgDrawLog::Step::Check, gfx::SvgDrawLog::Step::Load, gfx::SvgDrawLog::Step::Draw})
+         {gfx::SvgDrawLog::Step::Check, gfx::SvgDrawLog::Step::Load, gfx::SvgDrawLog::Step::Draw}) {
         EXPECT_EQ(work.count(step, true), 0);
-    // The loader's check and drawing, and the store's check before it keeps the file (which reads and
-    // prices the shape at its natural size but draws nothing).
-    EXPECT_GE(work.count(gfx::SvgDrawLog::Step::Check, false), 2);
-    EXPECT_GE(work.count(gfx::SvgDrawLog::Step::Load, false), 1);
-    EXPECT_GE(work.count(gfx::SvgDrawLog::Step::Draw, false), 1);
+        // The loader's drawing, and the store's check before it keeps the file.
+        EXPECT_GE(work.count(step, false), 2);
+    }
     navigation->popViewController(false);
     settle();
 }

@@ -16,9 +16,9 @@ class Image;
 
 namespace cutout {
 
-// The source of one shape: an SVG file's bytes, read and priced by the shape model at the picture's natural
-// size (not drawn: a drawing that fails still shows nothing). The shape model reads the bytes each time the
-// shape is drawn; the SVG library reads only what it writes. A value; any thread.
+// The source of one shape: an SVG file's bytes, known to render, with the picture's natural size. The
+// shape model reads the bytes each time the shape is drawn; the SVG library reads only what it writes.
+// A value; any thread.
 class SVGDocument {
 public:
     // Shapes are small outlines: anything larger is refused rather than rendered.
@@ -28,11 +28,15 @@ public:
     static constexpr std::uint64_t maxNaturalPixels = 16'000'000;
 
     // The file's document; none when it is missing, larger than maxBytes, not SVG, larger than
-    // maxNaturalPixels, or refused by the shape model or its price at the natural size (a shape store file
-    // counts as coming from the network, built-in shapes included).
+    // maxNaturalPixels, refused by the shape model (a shape store file counts as coming from the network,
+    // built-in shapes included) or renders nothing.
     static std::optional<SVGDocument> open(const std::filesystem::path& path);
     // The same for bytes in memory.
     static std::optional<SVGDocument> fromData(std::string bytes);
+    // The file's picture at its natural size, as open() and then render() at naturalSize() give it, for one
+    // drawing instead of two (the size comes from the shape model without drawing); null when open() would
+    // give no document.
+    static std::shared_ptr<gfx::Image> iconAtNaturalSize(const std::filesystem::path& path);
 
     // The size the document declares (its view box when it declares none), in points.
     gfx::Size naturalSize() const { return m_naturalSize; }
