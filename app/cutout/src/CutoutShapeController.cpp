@@ -27,6 +27,7 @@
 
 #include <gfx/Font.h>
 #include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
 #include <gfx/TextAttributes.h>
 
 namespace cutout {
@@ -58,7 +59,10 @@ std::shared_ptr<Recognizer> makeRecognizer(CutoutShapeController& screen,
 } // namespace
 
 CutoutShapeController::CutoutShapeController()
-    : m_adsBannerView(ui::make<ui::View>()), m_adsHeight(foundation::screenWidth() * 50 / 320) {}
+    : m_adsBannerView(ui::make<ui::View>()), m_adsHeight(foundation::screenWidth() * 50 / 320) {
+    // The shape menu's icons are drawn in a drawing process: it starts while the screen opens.
+    gfx::ImageDecoder::prepareSvgDrawing();
+}
 
 void CutoutShapeController::setData(std::optional<CutoutShapeStyleModel> data) {
     if (!data)

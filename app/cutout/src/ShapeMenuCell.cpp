@@ -20,6 +20,9 @@
 
 #include <gfx/Image.h>
 
+#include <atomic>
+#include <iterator>
+
 namespace cutout {
 
 namespace {
@@ -117,21 +120,21 @@ void ShapeMenuCell::setData(std::optional<materials::CutoutShapeItemModel> data)
         return;
     const bool sameShape = m_data && m_data->packageID == data->packageID;
     m_data = std::move(data);
+    const std::uint64_t asked = ++m_picturesAsked;
     const auto path = m_data->localPicturePath();
     if (path && m_data->isDownloaded()) {
         // The same shape keeps its picture until the new one is drawn; another shows nothing meanwhile.
         if (!sameShape)
             contenImageView().setImage(nullptr);
         std::weak_ptr<ShapeMenuCell> weak = weakAs<ShapeMenuCell>();
-        iconQueue().async([weak = std::move(weak), path = *path, packageID = m_data->packageID]() mutable {
-            auto document = SVGDocument::open(path);
-            auto image = document ? asTemplate(document->render(document->naturalSize())) : nullptr;
-            core::DispatchQueue::main().async(
-                [weak = std::move(weak), packageID = std::move(packageID), image = std::move(image)] {
-                    auto self = weak.lock();
-                    if (self && self->m_data && self->m_data->packageID == packageID)
-                        self->contenImageView().setImage(image);
-                });
+        drawingQueue().async([weak = std::move(weak), path = *path, asked]() mutable {
+            auto image = asTemplate(SVGDocument::iconAtNaturalSize(path));
+            // Pictures drawn on two queues may arrive out of order: an earlier one asked is not shown.
+            core::DispatchQueue::main().async([weak = std::move(weak), asked, image = std::move(image)] {
+                auto self = weak.lock();
+                if (self && self->m_picturesAsked == asked)
+                    self->contenImageView().setImage(image);
+            });
         });
     } else {
         contenImageView().setImage(nullptr);
@@ -210,6 +213,13 @@ void ShapeMenuCell::fetch(const materials::CutoutShapeItemModel& item,
 core::DispatchQueue ShapeMenuCell::iconQueue() {
     static const core::DispatchQueue queue("com.Corvane.shape.icons");
     return queue;
+}
+
+core::DispatchQueue ShapeMenuCell::drawingQueue() {
+    static const core::DispatchQueue queues[] = {core::DispatchQueue("com.Corvane.shape.icons.drawing.1"),
+                                                 core::DispatchQueue("com.Corvane.shape.icons.drawing.2")};
+    static std::atomic<unsigned> next{0};
+    return queues[next.fetch_add(1, std::memory_order_relaxed) % std::size(queues)];
 }
 
 } // namespace cutout

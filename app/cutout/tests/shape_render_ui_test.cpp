@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -115,6 +116,46 @@ TEST(ShapeGeometryTest, DocumentsAreRefusedWhenTooLargeNotSvgOrUnreadable) {
     std::ofstream(folder / "large.svg") << large;
     EXPECT_FALSE(SVGDocument::open(folder / "large.svg"));
     EXPECT_FALSE(SVGDocument::open(folder / "missing.svg"));
+}
+
+// The menu draws a stored shape's icon once, its natural size taken from the shape model: the same picture
+// as opening the file (which draws it) and drawing it at its natural size, and nothing where opening gives
+// no document.
+TEST(ShapeGeometryTest, TheMenuIconIsTheOpenedDocumentDrawnAtItsNaturalSize) {
+    testkit::TemporaryFolder folder;
+    std::string large = rectangleSvg(24, 24);
+    large.insert(large.size() - 6, "<!--" + std::string(SVGDocument::maxBytes, 'x') + "-->");
+    const struct {
+        const char* name;
+        std::string document;
+    } files[] = {
+        {"plain", rectangleSvg(30, 10)},
+        {"fractional", rectangleSvg(24.5, 10.2)},
+        {"view box only", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 33.3 12\">"
+                          "<circle cx=\"6\" cy=\"6\" r=\"5\"/></svg>"},
+        {"too many pixels", rectangleSvg(4001, 4000)},
+        {"refused", "<!DOCTYPE svg>" + rectangleSvg(24, 24)},
+        {"unreadable", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"},
+        {"too large", large},
+    };
+    int drawn = 0;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const auto path = folder / (std::string(file.name) + ".svg");
+        std::ofstream(path) << file.document;
+        const auto opened = SVGDocument::open(path);
+        const auto icon = SVGDocument::iconAtNaturalSize(path);
+        ASSERT_EQ(bool(icon), bool(opened));
+        if (!opened)
+            continue;
+        ++drawn;
+        const auto expected = opened->render(opened->naturalSize());
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(icon->size(), expected->size());
+        EXPECT_TRUE(std::ranges::equal(icon->pixels(), expected->pixels()));
+    }
+    EXPECT_EQ(drawn, 3);
+    EXPECT_FALSE(SVGDocument::iconAtNaturalSize(folder / "missing.svg"));
 }
 
 TEST(ShapeTransformTest, AStoredPlacementComesApartAndGoesBackTogether) {

@@ -100,6 +100,10 @@ std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Option
 // given, says why.
 std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
                                  std::string* refusal = nullptr);
+// The size, in points, renderSvg draws `data` at when no size is asked, after the same checks and pricing;
+// nothing is drawn. Nothing when refused (`refusal` as for renderSvg).
+std::optional<Size> measureSvg(Data data, const ImageDecoder::Options& options,
+                               std::string* refusal = nullptr);
 
 // An EXIF block (starting with the TIFF header or with "Exif\0\0") read into `metadata`.
 void readExif(Data exif, ImageMetadata& metadata);

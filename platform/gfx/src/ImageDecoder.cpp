@@ -2,6 +2,9 @@
 
 #include "Codecs.h"
 #include "FileBlocks.h"
+#include "SvgDrawWall.h"
+
+#include <core/DispatchQueue.h>
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +258,32 @@ ImageDecoder::Result ImageDecoder::renderSvg(std::span<const std::uint8_t> data,
     if (!refusal.empty())
         return core::failure("undecodable", "the SVG document is refused: " + refusal);
     return reported.failure(Type::Svg);
+}
+
+core::Expected<Size> ImageDecoder::svgSize(std::span<const std::uint8_t> data, const Options& options) {
+    if (sniff(data) != Type::Svg)
+        return core::failure("unknown-format", "the data is not SVG");
+    if (!options.allowSvg)
+        return core::failure(
+            "unknown-format",
+            "the data looks like SVG, which is read only where a vector picture is expected");
+    const ReportedOptions reported(options);
+    std::string refusal;
+    if (auto size = codec::measureSvg(data, reported.options, &refusal))
+        return *size;
+    if (!refusal.empty())
+        return core::failure("undecodable", "the SVG document is refused: " + refusal);
+    return reported.failure(Type::Svg);
+}
+
+void ImageDecoder::prepareSvgDrawing() {
+    // As many as are kept idle: a menu draws its icons two at a time.
+    core::DispatchQueue::global().async([] {
+        for (std::size_t started = 0;
+             started < codec::SvgDrawWall::kIdleProcesses && codec::SvgDrawWall::startAhead() != 0;
+             ++started) {
+        }
+    });
 }
 
 } // namespace gfx

@@ -70,6 +70,20 @@ std::size_t drawingFileBytes(int fd) {
     return ::fstat(fd, &info) == 0 && info.st_size >= 0 ? std::size_t(info.st_size) : 0;
 }
 
+// Reads `pixels` from the start of the memory file `fd`, on this thread (a drawing may run in a process
+// forked from a test, which has no row threads).
+bool readDrawingPicture(int fd, std::span<std::uint8_t> pixels) {
+    for (std::size_t done = 0; done < pixels.size();) {
+        const ssize_t got = ::pread(fd, pixels.data() + done, pixels.size() - done, off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
 // Lowers the soft limit of `resource` for `pid` to `value`, under the hard limit it inherited.
 void limitDrawingProcess(pid_t pid, __rlimit_resource resource, rlim_t value) {
     rlimit current{};
@@ -141,7 +155,12 @@ std::unique_ptr<SvgDrawProcess> SvgDrawProcess::start(const std::filesystem::pat
     return std::unique_ptr<SvgDrawProcess>(new SvgDrawProcess(pid, ours.release()));
 }
 
-SvgDrawProcess::SvgDrawProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket), m_owner(::getpid()) {}
+SvgDrawProcess::SvgDrawProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket), m_owner(::getpid()) {
+    // Found once: finding it checks it with a call to the kernel.
+    clockid_t clock;
+    if (::clock_getcpuclockid(m_pid, &clock) == 0)
+        m_cpuClock = clock;
+}
 
 SvgDrawProcess::~SvgDrawProcess() {
     if (m_socket >= 0)
@@ -159,9 +178,8 @@ bool SvgDrawProcess::usable() const {
 }
 
 double SvgDrawProcess::cpuSeconds() const {
-    clockid_t clock;
     timespec now{};
-    if (::clock_getcpuclockid(m_pid, &clock) != 0 || ::clock_gettime(clock, &now) != 0)
+    if (!m_cpuClock || ::clock_gettime(*m_cpuClock, &now) != 0)
         return 0;
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -191,8 +209,7 @@ SvgDrawProcess::Outcome SvgDrawProcess::reapAfterEnd() {
 
 SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> document, int width, int height,
                                              double viewportWidth, double viewportHeight,
-                                             const Limits& limits,
-                                             const std::function<void(std::vector<std::uint8_t>)>& take) {
+                                             const Limits& limits, const Take& take) {
     if (!usable() || document.empty() || width <= 0 || height <= 0)
         return Outcome::EndedUnexpectedly;
     const std::size_t pictureBytes = std::size_t(width) * std::size_t(height) * 4;
@@ -255,22 +272,15 @@ SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> docum
             return endWith(Outcome::EndedUnexpectedly);
         // Read, not mapped: a mapping of the shared picture would count against this process beside the
         // copy it keeps, twice the picture at its peak.
-        std::vector<std::uint8_t> pixels;
+        const ReadPicture read = [&](std::span<std::uint8_t> pixels) {
+            return pixels.size() == pictureBytes && readDrawingPicture(pictureFile.get(), pixels);
+        };
         try {
-            pixels.resize(pictureBytes);
+            if (!take(read))
+                return endWith(Outcome::EndedUnexpectedly);
         } catch (const std::bad_alloc&) {
             return Outcome::NeededTooMuchMemory;
         }
-        for (std::size_t done = 0; done < pictureBytes;) {
-            const ssize_t read =
-                ::pread(pictureFile.get(), pixels.data() + done, pictureBytes - done, off_t(done));
-            if (read < 0 && errno == EINTR)
-                continue;
-            if (read <= 0)
-                return endWith(Outcome::EndedUnexpectedly);
-            done += std::size_t(read);
-        }
-        take(std::move(pixels));
         return Outcome::Drawn;
     }
 }

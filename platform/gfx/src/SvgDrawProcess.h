@@ -5,11 +5,13 @@
 // fault: a process that failed in any way is ended and reaped before `draw` returns.
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,12 +53,18 @@ public:
     // Whether the process can take another drawing (it was not ended, by a failure or by a fork).
     bool usable() const;
 
+    // Copies the drawn picture's premultiplied BGRA pixels into `pixels`, which must hold exactly its bytes;
+    // false when it cannot.
+    using ReadPicture = std::function<bool(std::span<std::uint8_t> pixels)>;
+    // What takes a drawn picture: reads it into a buffer of its own (the shared picture is not mapped here,
+    // so this process holds the picture once); false when the reading failed.
+    using Take = std::function<bool(const ReadPicture& read)>;
+
     // Draws `document` at `width` × `height` pixels, its viewport filling `viewportWidth` × `viewportHeight`
-    // from the top left; `take` gets the premultiplied BGRA pixels when the outcome is Drawn, read into a buffer of their own (the
-    // shared picture is not mapped here, so this process holds the picture once).
+    // from the top left; `take` is called when the outcome is Drawn (a picture that cannot be read is
+    // EndedUnexpectedly, an allocation that fails in `take` NeededTooMuchMemory).
     Outcome draw(std::span<const std::uint8_t> document, int width, int height, double viewportWidth,
-                 double viewportHeight, const Limits& limits,
-                 const std::function<void(std::vector<std::uint8_t>)>& take);
+                 double viewportHeight, const Limits& limits, const Take& take);
 
 private:
     SvgDrawProcess(pid_t pid, int socket);
@@ -68,6 +76,8 @@ private:
     int m_socket;
     // The process that started it: a forked copy of this object must not end or reap it.
     pid_t m_owner;
+    // The process's CPU clock.
+    std::optional<clockid_t> m_cpuClock;
     bool m_ended{false};
 };
 

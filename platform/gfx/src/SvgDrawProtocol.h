@@ -2,8 +2,8 @@
 
 // What the app and its drawing program say to each other over their socket (a sequenced-packet pair).
 // Each request carries two descriptors: the document (a sealed memfd of `documentBytes`) and the picture
-// (a memfd of exactly width × height × 4 bytes, zero-filled, which the program draws into as premultiplied
-// BGRA). Each answer is one Answer; a drawing process serves one request at a time, in order.
+// (a memfd of exactly width × height × 4 bytes, zero-filled, which the program fills with the drawing as
+// premultiplied BGRA). Each answer is one Answer; a drawing process serves one request at a time, in order.
 
 #include <cstdint>
 

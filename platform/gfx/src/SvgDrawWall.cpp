@@ -19,6 +19,8 @@ struct Processes {
     std::vector<std::unique_ptr<SvgDrawProcess>> idle;
     std::optional<SvgDrawWall::Replacement> replacement;
     std::optional<SvgDrawProcess::Limits> limits;
+    // Counts the program's replacements: a process started before one is not kept after it.
+    std::uint64_t programs{0};
 
     // Idle processes started by a process this one was forked from are not this one's to use or end.
     void forgetInherited() {
@@ -48,12 +50,40 @@ std::filesystem::path SvgDrawWall::programPath() {
     return {};
 }
 
+namespace {
+
+// A new process of the drawing program (or of its replacement); `programs` tells which one it runs.
+std::unique_ptr<SvgDrawProcess> startDrawingProcess(Processes& shared, std::uint64_t* programs) {
+    std::optional<SvgDrawWall::Replacement> replacement;
+    {
+        const std::lock_guard lock(shared.mutex);
+        replacement = shared.replacement;
+        *programs = shared.programs;
+    }
+    return replacement ? SvgDrawProcess::start(replacement->program, replacement->arguments)
+                       : SvgDrawProcess::start(SvgDrawWall::programPath());
+}
+
+// Keeps `process` for the next drawing when there is room and it still runs the current program; whether it
+// was kept (else it is ended).
+bool keepIdle(Processes& shared, std::unique_ptr<SvgDrawProcess> process, std::uint64_t programs) {
+    if (!process->usable())
+        return false;
+    const std::lock_guard lock(shared.mutex);
+    if (shared.programs != programs || shared.idle.size() >= SvgDrawWall::kIdleProcesses)
+        return false;
+    shared.idle.push_back(std::move(process));
+    return true;
+}
+
+} // namespace
+
 SvgDrawWall::Result SvgDrawWall::draw(std::span<const std::uint8_t> document, int width, int height,
                                       double viewportWidth, double viewportHeight,
-                                      const std::function<void(std::vector<std::uint8_t>)>& take) {
+                                      const SvgDrawProcess::Take& take) {
     Processes& shared = processes();
     std::unique_ptr<SvgDrawProcess> process;
-    std::optional<Replacement> replacement;
+    std::uint64_t programs = 0;
     SvgDrawProcess::Limits limits = limitsFor(document.size(), width, height);
     {
         const std::lock_guard lock(shared.mutex);
@@ -62,24 +92,35 @@ SvgDrawWall::Result SvgDrawWall::draw(std::span<const std::uint8_t> document, in
             process = std::move(shared.idle.back());
             shared.idle.pop_back();
         }
-        replacement = shared.replacement;
+        programs = shared.programs;
         if (shared.limits)
             limits = *shared.limits;
     }
     if (!process) {
-        process = replacement ? SvgDrawProcess::start(replacement->program, replacement->arguments)
-                              : SvgDrawProcess::start(programPath());
+        process = startDrawingProcess(shared, &programs);
         if (!process)
             return {};
     }
     Result result{process->draw(document, width, height, viewportWidth, viewportHeight, limits, take),
                   process->pid()};
-    if (process->usable()) {
-        const std::lock_guard lock(shared.mutex);
-        if (shared.idle.size() < kIdleProcesses)
-            shared.idle.push_back(std::move(process));
-    }
+    keepIdle(shared, std::move(process), programs);
     return result;
+}
+
+pid_t SvgDrawWall::startAhead() {
+    Processes& shared = processes();
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.forgetInherited();
+        if (shared.idle.size() >= kIdleProcesses)
+            return 0;
+    }
+    std::uint64_t programs = 0;
+    auto process = startDrawingProcess(shared, &programs);
+    if (!process)
+        return 0;
+    const pid_t pid = process->pid();
+    return keepIdle(shared, std::move(process), programs) ? pid : 0;
 }
 
 void SvgDrawWall::endIdleProcesses() {
@@ -97,6 +138,7 @@ void SvgDrawWall::replaceProgramForTesting(std::optional<Replacement> replacemen
         Processes& shared = processes();
         const std::lock_guard lock(shared.mutex);
         shared.replacement = std::move(replacement);
+        ++shared.programs;
     }
     endIdleProcesses();
 }

@@ -53,7 +53,11 @@ public:
     static std::filesystem::path programPath();
     // Draws `document` (as the shape model wrote it) in a drawing process; see SvgDrawProcess::draw.
     static Result draw(std::span<const std::uint8_t> document, int width, int height, double viewportWidth,
-                       double viewportHeight, const std::function<void(std::vector<std::uint8_t>)>& take);
+                       double viewportHeight, const SvgDrawProcess::Take& take);
+    // Starts a drawing process and keeps it idle for the drawings to come, unless kIdleProcesses are idle
+    // already, so that the next drawing does not wait for a start. The process loads the SVG library after
+    // this returns. The process started (0 when none was).
+    static pid_t startAhead();
     // Ends and reaps the idle drawing processes.
     static void endIdleProcesses();
 

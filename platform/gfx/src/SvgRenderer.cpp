@@ -83,11 +83,17 @@ std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Dat
     SvgDrawLog::report({SvgDrawLog::Step::Draw, source, std::uint64_t(width), std::uint64_t(height)});
     noteAllocation(options, std::uint64_t(width) * height);
     std::shared_ptr<Image> image;
-    const auto result = SvgDrawWall::draw(written, width, height, points.width * scale, points.height * scale,
-                                          [&](std::vector<std::uint8_t> drawn) {
-                                              image = Image::fromBuffer(Image::Format::BGRA8Premultiplied,
-                                                                        width, height, std::move(drawn));
-                                          });
+    const auto result = SvgDrawWall::draw(
+        written, width, height, points.width * scale, points.height * scale,
+        [&](const SvgDrawProcess::ReadPicture& read) {
+            // Every byte is read over the buffer: it needs no clearing.
+            bool readAll = false;
+            image = Image::fromWriter(Image::Format::BGRA8Premultiplied, width, height,
+                                      [&](std::span<std::uint8_t> pixels) { readAll = read(pixels); });
+            if (!readAll)
+                image = nullptr;
+            return readAll;
+        });
     if (!result.outcome) {
         refuse("the drawing program is missing");
         return nullptr;
@@ -103,73 +109,106 @@ std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Dat
     }
 }
 
-// The app's own file: checked, then read by the SVG library as it is.
-std::shared_ptr<Image> renderAppSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
-                                    const std::function<void(const std::string&)>& refuse) {
-    const SvgDocumentCheck check(data);
-    if (check.refusal()) {
-        refuse(*check.refusal());
-        return nullptr;
-    }
-    SvgDrawLog::report({SvgDrawLog::Step::Load, data, 0, 0, data});
-    const SvgPainter painter(data);
+// The sizes the app's own file is drawn at, once checked and read by the SVG library; nothing when refused.
+std::optional<std::pair<Size, Size>> appSizes(const SvgDocumentCheck& check, const SvgPainter& painter,
+                                              std::optional<Size> size, const ImageDecoder::Options& options,
+                                              const std::function<void(const std::string&)>& refuse) {
     if (!painter.loaded())
-        return nullptr;
+        return std::nullopt;
     double w = 0, h = 0;
     if (!size) {
         const auto intrinsic = painter.intrinsicSize();
         if (!intrinsic)
-            return nullptr;
+            return std::nullopt;
         std::tie(w, h) = *intrinsic;
     }
     const auto sizes = pixelSize(size, {w, h}, options);
     if (!sizes)
-        return nullptr;
+        return std::nullopt;
     if (auto tooCostly =
             check.refusalAt(std::uint64_t(sizes->second.width), std::uint64_t(sizes->second.height))) {
         refuse(*tooCostly);
-        return nullptr;
+        return std::nullopt;
     }
-    return draw(painter, data, sizes->first, sizes->second, options);
+    return sizes;
+}
+
+// The app's own file: checked, then read by the SVG library as it is; drawn unless only its size is asked.
+std::optional<Size> renderAppSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
+                                 const std::function<void(const std::string&)>& refuse,
+                                 std::shared_ptr<Image>* drawn) {
+    const SvgDocumentCheck check(data);
+    if (check.refusal()) {
+        refuse(*check.refusal());
+        return std::nullopt;
+    }
+    SvgDrawLog::report({SvgDrawLog::Step::Load, data, 0, 0, data});
+    const SvgPainter painter(data);
+    const auto sizes = appSizes(check, painter, size, options, refuse);
+    if (!sizes)
+        return std::nullopt;
+    if (drawn)
+        *drawn = draw(painter, data, sizes->first, sizes->second, options);
+    return sizes->second;
 }
 
 // A document from outside the app: read into the shape model, priced at the size asked, and written out
-// afresh; the SVG library reads only what the writer wrote, in the drawing program.
-std::shared_ptr<Image> renderModelSvg(Data data, std::optional<Size> size,
-                                      const ImageDecoder::Options& options,
-                                      const std::function<void(const std::string&)>& refuse) {
+// afresh; the SVG library reads only what the writer wrote, in the drawing program. Only its size asked,
+// nothing is written or drawn.
+std::optional<Size> renderModelSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
+                                   const std::function<void(const std::string&)>& refuse,
+                                   std::shared_ptr<Image>* drawn) {
     const auto reading = SvgModelReader::read(data);
     if (!reading.model) {
         refuse(reading.refusal);
-        return nullptr;
+        return std::nullopt;
     }
     const SvgModel& model = *reading.model;
     const auto sizes = pixelSize(size, {model.width, model.height}, options);
     if (!sizes)
-        return nullptr;
+        return std::nullopt;
     if (auto tooCostly = SvgBudget::refusalAt(model, std::uint64_t(sizes->second.width),
                                               std::uint64_t(sizes->second.height))) {
         refuse(*tooCostly);
-        return nullptr;
+        return std::nullopt;
     }
+    if (!drawn)
+        return sizes->second;
     const std::string written = SvgModelWriter::write(model);
     const std::span<const std::uint8_t> libraryInput(reinterpret_cast<const std::uint8_t*>(written.data()),
                                                      written.size());
     SvgDrawLog::report({SvgDrawLog::Step::Load, data, 0, 0, libraryInput});
-    return drawBehindWall(libraryInput, data, sizes->first, sizes->second, options, refuse);
+    *drawn = drawBehindWall(libraryInput, data, sizes->first, sizes->second, options, refuse);
+    return sizes->second;
+}
+
+// Reads, checks and prices `data` at `size` (its own size when none) and, with `drawn`, draws it there.
+std::optional<Size> readSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
+                            std::string* refusal, std::shared_ptr<Image>* drawn) {
+    SvgDrawLog::report({SvgDrawLog::Step::Check, data});
+    const auto refuse = [&](const std::string& why) {
+        if (refusal)
+            *refusal = why;
+    };
+    return options.svgFromApp ? renderAppSvg(data, size, options, refuse, drawn)
+                              : renderModelSvg(data, size, options, refuse, drawn);
 }
 
 } // namespace
 
 std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
                                  std::string* refusal) {
-    SvgDrawLog::report({SvgDrawLog::Step::Check, data});
-    const auto refuse = [&](const std::string& why) {
-        if (refusal)
-            *refusal = why;
-    };
-    return options.svgFromApp ? renderAppSvg(data, size, options, refuse)
-                              : renderModelSvg(data, size, options, refuse);
+    std::shared_ptr<Image> drawn;
+    readSvg(data, size, options, refusal, &drawn);
+    return drawn;
+}
+
+std::optional<Size> measureSvg(Data data, const ImageDecoder::Options& options, std::string* refusal) {
+    const auto pixels = readSvg(data, std::nullopt, options, refusal, nullptr);
+    if (!pixels)
+        return std::nullopt;
+    const double scale = options.scale > 0 ? options.scale : 1;
+    return Size{pixels->width / scale, pixels->height / scale};
 }
 
 } // namespace gfx::codec

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace gfx::codec::svgdraw {
 
@@ -57,35 +58,96 @@ std::size_t fileBytes(int fd) {
     return ::fstat(fd, &info) == 0 && info.st_size >= 0 ? std::size_t(info.st_size) : 0;
 }
 
-// Maps the request's two buffers and draws into the second; what to answer.
-Status drawRequest(const Request& request, int documentFd, int pictureFd, Draw draw) {
+// Reads all of `bytes` from the start of the file `fd`.
+bool readAll(int fd, std::span<std::uint8_t> bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+// Writes all of `bytes` at the start of the file `fd`.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += std::size_t(wrote);
+    }
+    return true;
+}
+
+// Documents and pictures up to these sizes are read and drawn in buffers kept from one request to the next,
+// and the picture is written into the app's file when drawn. Memory that is mapped afresh for each drawing
+// costs a fault on each first touch and a flush of the address translations when it is unmapped; for an
+// icon, that is several times the drawing. A larger picture is drawn straight into the app's file, mapped.
+constexpr std::size_t kKeptDocumentBytes = std::size_t(1) << 20;
+constexpr std::size_t kKeptPictureBytes = std::size_t(4) << 20;
+
+// What the next request may reuse; never more than the sizes above.
+struct Kept {
+    std::vector<std::uint8_t> document;
+    std::vector<std::uint8_t> picture;
+};
+
+// Draws a picture small enough to keep its buffer: cleared first, as the app's file is.
+Status drawKept(std::span<const std::uint8_t> document, const Request& request, int pictureFd,
+                std::size_t pictureBytes, Draw draw, std::vector<std::uint8_t>& picture) {
+    picture.assign(pictureBytes, 0);
+    s_drawing = 1;
+    const Status status = draw(document, request, picture);
+    s_drawing = 0;
+    if (status == Status::Drawn && !writeAll(pictureFd, picture))
+        return Status::BadRequest;
+    return status;
+}
+
+// Draws a large picture straight into the app's file.
+Status drawMapped(std::span<const std::uint8_t> document, const Request& request, int pictureFd,
+                  std::size_t pictureBytes, Draw draw) {
+    void* picture = ::mmap(nullptr, pictureBytes, PROT_READ | PROT_WRITE, MAP_SHARED, pictureFd, 0);
+    if (picture == MAP_FAILED)
+        return errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
+    s_drawing = 1;
+    const Status status =
+        draw(document, request, std::span(static_cast<std::uint8_t*>(picture), pictureBytes));
+    s_drawing = 0;
+    ::munmap(picture, pictureBytes);
+    return status;
+}
+
+// Reads the request's document, draws it and hands the picture back in the request's second file; what to
+// answer.
+Status drawRequest(const Request& request, int documentFd, int pictureFd, Draw draw, Kept& kept) {
     const std::size_t pictureBytes = std::size_t(request.width) * request.height * 4;
     if (request.magic != kRequestMagic || request.width == 0 || request.height == 0 ||
         request.documentBytes == 0 || fileBytes(documentFd) != request.documentBytes ||
         fileBytes(pictureFd) != pictureBytes)
         return Status::BadRequest;
-    void* document = ::mmap(nullptr, request.documentBytes, PROT_READ, MAP_PRIVATE, documentFd, 0);
-    if (document == MAP_FAILED)
-        return errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
-    void* picture = ::mmap(nullptr, pictureBytes, PROT_READ | PROT_WRITE, MAP_SHARED, pictureFd, 0);
-    if (picture == MAP_FAILED) {
-        ::munmap(document, request.documentBytes);
-        return errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
-    }
-    s_drawing = 1;
-    const Status status = draw(std::span(static_cast<const std::uint8_t*>(document), request.documentBytes),
-                               request, std::span(static_cast<std::uint8_t*>(picture), pictureBytes));
-    s_drawing = 0;
-    ::munmap(picture, pictureBytes);
-    ::munmap(document, request.documentBytes);
-    return status;
+    std::vector<std::uint8_t> ownDocument;
+    std::vector<std::uint8_t>& document =
+        request.documentBytes <= kKeptDocumentBytes ? kept.document : ownDocument;
+    // An allocation that fails here answers as any other (see installHandlers).
+    document.resize(request.documentBytes);
+    if (!readAll(documentFd, document))
+        return Status::BadRequest;
+    if (pictureBytes <= kKeptPictureBytes)
+        return drawKept(document, request, pictureFd, pictureBytes, draw, kept.picture);
+    return drawMapped(document, request, pictureFd, pictureBytes, draw);
 }
-
 } // namespace
 
 int serve(int socket, Draw draw) {
     s_socket = socket;
     installHandlers();
+    Kept kept;
     for (;;) {
         Request request{};
         alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
@@ -121,7 +183,7 @@ int serve(int socket, Draw draw) {
         s_pending = Answer{kAnswerMagic, Status::Drawn, request.width, request.height};
         Answer answer = s_pending;
         answer.status = got == ssize_t(sizeof request) && count == 2 && !(message.msg_flags & MSG_CTRUNC)
-                            ? drawRequest(request, fds[0], fds[1], draw)
+                            ? drawRequest(request, fds[0], fds[1], draw, kept)
                             : Status::BadRequest;
         for (int fd : fds) {
             if (fd >= 0)

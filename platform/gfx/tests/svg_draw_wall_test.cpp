@@ -7,6 +7,8 @@
 #include "SvgDrawWall.h"
 #include "SvgModelReader.h"
 
+#include "PixelBufferPool.h"
+
 #include "support/CostlySvgs.h"
 #include "support/SvgRowCost.h"
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,11 +78,20 @@ std::vector<pid_t> children() {
         if (parent == ::getpid())
             found.push_back(pid_t(std::stoi(name)));
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 
 const std::string kSquare = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
                             R"~(<rect x="2" y="2" width="6" height="6" fill="#336699"/></svg>)~";
+
+// Takes a drawn picture of `bytes` into `pixels`.
+SvgDrawProcess::Take keepIn(Bytes& pixels, std::size_t bytes) {
+    return [&pixels, bytes](const SvgDrawProcess::ReadPicture& read) {
+        pixels.assign(bytes, 0);
+        return read(pixels);
+    };
+}
 
 // Limits the stand-ins reach quickly; an ordinary drawing is far inside them.
 constexpr SvgDrawProcess::Limits kTight{0.3, 3, 256ull << 20};
@@ -122,7 +135,11 @@ TEST(SvgDrawProcess, EveryFailureInsideIsAnOutcomeAndTheProcessIsReaped) {
         ASSERT_TRUE(process);
         const pid_t pid = process->pid();
         bool taken = false;
-        EXPECT_EQ(process->draw(document, 64, 48, 64, 48, row.limits, [&](auto) { taken = true; }),
+        EXPECT_EQ(process->draw(document, 64, 48, 64, 48, row.limits,
+                                [&](const auto&) {
+                                    taken = true;
+                                    return true;
+                                }),
                   row.expected);
         EXPECT_FALSE(taken);
         EXPECT_FALSE(process->usable());
@@ -136,9 +153,11 @@ TEST(SvgDrawProcess, AProcessThatDrawsServesOneDrawingAfterAnotherAndHoldsOnlyIt
     ASSERT_EQ(::pipe(leaked), 0);
     auto counting = SvgDrawProcess::start(standIn(), {"descriptors"});
     ASSERT_TRUE(counting);
-    int held = -1;
-    EXPECT_EQ(counting->draw(bytesOf(kSquare), 4, 4, 4, 4, kTight, [&](auto pixels) { held = pixels[0]; }),
+    Bytes counted;
+    EXPECT_EQ(counting->draw(bytesOf(kSquare), 4, 4, 4, 4, kTight, keepIn(counted, 4 * 4 * 4)),
               Outcome::Drawn);
+    ASSERT_EQ(counted.size(), 4u * 4 * 4);
+    const int held = counted[0];
     // Its socket, /dev/null twice, and the request's document and picture.
     EXPECT_EQ(held, 5);
     ::close(leaked[0]);
@@ -150,7 +169,7 @@ TEST(SvgDrawProcess, AProcessThatDrawsServesOneDrawingAfterAnotherAndHoldsOnlyIt
     for (const auto& [width, height] : {std::pair{3, 2}, std::pair{640, 480}, std::pair{1, 1}}) {
         Bytes pixels;
         EXPECT_EQ(process->draw(bytesOf(kSquare), width, height, width, height, kTight,
-                                [&](auto drawn) { pixels.assign(drawn.begin(), drawn.end()); }),
+                                keepIn(pixels, std::size_t(width) * height * 4)),
                   Outcome::Drawn);
         ASSERT_EQ(pixels.size(), std::size_t(width) * height * 4);
         EXPECT_EQ(pixels[0], 0x30);
@@ -194,14 +213,165 @@ TEST(SvgDrawWall, AFailedDrawingIsRefusedWithItsReasonAndLeavesNoProcess) {
 TEST(SvgDrawWall, TheProcessThatDrewIsKeptForTheNextAndEndedWhenAsked) {
     const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"draw"}}, kTight);
     const Bytes document = bytesOf(kSquare);
-    const auto first = SvgDrawWall::draw(document, 8, 8, 8, 8, [](auto) {});
-    const auto second = SvgDrawWall::draw(document, 8, 8, 8, 8, [](auto) {});
+    Bytes pixels;
+    const auto first = SvgDrawWall::draw(document, 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
+    const auto second = SvgDrawWall::draw(document, 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
     ASSERT_EQ(first.outcome, Outcome::Drawn);
     ASSERT_EQ(second.outcome, Outcome::Drawn);
     EXPECT_EQ(first.pid, second.pid);
     EXPECT_FALSE(gone(first.pid));
     SvgDrawWall::endIdleProcesses();
     EXPECT_TRUE(gone(first.pid));
+}
+
+// Processes started ahead wait idle, as many as are kept, and the next drawings use them; they are ended and
+// reaped as any idle one, and one started for a program since replaced is not kept.
+TEST(SvgDrawWall, ProcessesStartedAheadDrawTheNextDrawingsAndAreReaped) {
+    const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"draw"}}, kTight);
+    ASSERT_EQ(children(), std::vector<pid_t>{});
+    std::vector<pid_t> ahead;
+    for (std::size_t i = 0; i < SvgDrawWall::kIdleProcesses; ++i) {
+        ahead.push_back(SvgDrawWall::startAhead());
+        ASSERT_NE(ahead.back(), 0);
+    }
+    std::sort(ahead.begin(), ahead.end());
+    EXPECT_EQ(children(), ahead);
+    // As many wait as are kept: no other is started.
+    EXPECT_EQ(SvgDrawWall::startAhead(), 0);
+    EXPECT_EQ(children(), ahead);
+    for (int drawing = 0; drawing < 3; ++drawing) {
+        Bytes pixels;
+        const auto result = SvgDrawWall::draw(bytesOf(kSquare), 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
+        EXPECT_EQ(result.outcome, Outcome::Drawn);
+        EXPECT_TRUE(std::ranges::find(ahead, result.pid) != ahead.end()) << result.pid;
+        EXPECT_EQ(pixels[0], 0x30);
+    }
+    EXPECT_EQ(children(), ahead);
+    SvgDrawWall::endIdleProcesses();
+    for (const pid_t pid : ahead)
+        EXPECT_TRUE(gone(pid)) << pid;
+
+    const pid_t before = SvgDrawWall::startAhead();
+    ASSERT_NE(before, 0);
+    SvgDrawWall::replaceProgramForTesting(SvgDrawWall::Replacement{standIn(), {"echo"}});
+    EXPECT_TRUE(gone(before));
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+// The app's way in: the processes start on a background thread, and the next drawing uses one of them
+// rather than starting another.
+TEST(SvgDrawWall, PreparedDrawingProcessesAreUsedByTheNextDrawing) {
+    const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"draw"}}, kTight);
+    ASSERT_EQ(children(), std::vector<pid_t>{});
+    gfx::ImageDecoder::prepareSvgDrawing();
+    // Waits for the background starts (not a verdict on their speed).
+    std::vector<pid_t> started;
+    for (int tries = 0; tries < 6000 && started.size() < SvgDrawWall::kIdleProcesses; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        started = children();
+    }
+    ASSERT_EQ(started.size(), SvgDrawWall::kIdleProcesses);
+    ASSERT_TRUE(drawn(kSquare, {16, 16}));
+    EXPECT_EQ(children(), started);
+    SvgDrawWall::endIdleProcesses();
+    for (const pid_t pid : started)
+        EXPECT_TRUE(gone(pid)) << pid;
+}
+
+// A picture is drawn in a buffer the drawing process keeps from one drawing to the next, and read here into
+// one that may have held an earlier picture of its size (large pixel buffers are kept for reuse): every byte
+// comes from the drawing, so a mostly transparent picture after an opaque one, of the same size or smaller,
+// shows nothing of it.
+TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
+    const std::string opaque = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
+                               R"~(<rect width="10" height="10" fill="#c03"/></svg>)~";
+    const std::string corner = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
+                               R"~(<rect width="1" height="1" fill="#0c3"/></svg>)~";
+    gfx::ImageDecoder::Options fromApp;
+    fromApp.allowSvg = true;
+    fromApp.svgFromApp = true;
+    struct Row {
+        gfx::Size before;
+        gfx::Size after;
+    };
+    const Row rows[] = {
+        {{1000, 1000}, {1000, 1000}},
+        {{1000, 1000}, {300, 200}},
+        {{700, 400}, {700, 400}},
+        // Drawn in the app's file, mapped, rather than in a kept buffer.
+        {{1500, 1500}, {1500, 1500}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(int(row.before.width)) + " then " + std::to_string(int(row.after.width)));
+        // Dropped at once: its buffer goes back for reuse.
+        ASSERT_TRUE(drawn(opaque, row.before));
+        const pid_t drew = children().at(0);
+        const std::uint64_t reusedBefore = gfx::PixelBufferPool::shared().reused();
+        const auto walled = drawn(corner, row.after);
+        ASSERT_TRUE(walled) << walled.error().message;
+        // The same drawing process, and here the buffer the opaque picture had: the cases this test is about.
+        EXPECT_EQ(children(), std::vector<pid_t>{drew});
+        if (row.before == row.after) {
+            EXPECT_GT(gfx::PixelBufferPool::shared().reused(), reusedBefore);
+        }
+        const auto own = gfx::ImageDecoder::renderSvg(bytesOf(corner), row.after, fromApp);
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(std::ranges::equal((*own)->pixels(), (*walled)->pixels()));
+    }
+    SvgDrawWall::endIdleProcesses();
+}
+
+// The natural size the shape menu takes from the shape model, without drawing, is the size a drawing at the
+// natural size has: over the built-in shapes and documents whose size is fractional, stated by the view box
+// alone, at another scale or brought to a target; and what a drawing refuses, it refuses alike.
+TEST(SvgDrawWall, TheSizeFromTheModelIsTheSizeDrawn) {
+    struct Row {
+        std::string name;
+        std::string document;
+        double scale;
+        std::optional<gfx::Size> target;
+    };
+    std::vector<Row> rows;
+    const auto folder = std::filesystem::path(GFX_TEST_FIXTURES) / "../../../../app/resources/Shape/Basic";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        rows.push_back({entry.path().filename().string(),
+                        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+                        1, std::nullopt});
+    }
+    ASSERT_EQ(rows.size(), 32u);
+    const std::string fractional = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="24.5" height="10.2">)~"
+                                   R"~(<rect width="20" height="10" fill="#000"/></svg>)~";
+    const std::string viewBoxOnly = R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 33.3 12">)~"
+                                    R"~(<circle cx="6" cy="6" r="5"/></svg>)~";
+    rows.push_back({"fractional", fractional, 1, std::nullopt});
+    rows.push_back({"view box only", viewBoxOnly, 1, std::nullopt});
+    rows.push_back({"fractional at scale 3", fractional, 3, std::nullopt});
+    rows.push_back({"view box only to a target", viewBoxOnly, 1, gfx::Size{200, 200}});
+    rows.push_back({"too many pixels",
+                    R"~(<svg xmlns="http://www.w3.org/2000/svg" width="9000" height="9000">)~"
+                    R"~(<rect width="1" height="1"/></svg>)~",
+                    1, std::nullopt});
+    rows.push_back({"refused by the model", "<!DOCTYPE svg>" + fractional, 1, std::nullopt});
+    int refused = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gfx::ImageDecoder::Options options;
+        options.allowSvg = true;
+        options.scale = row.scale;
+        options.targetPixelSize = row.target;
+        const auto size = gfx::ImageDecoder::svgSize(bytesOf(row.document), options);
+        const auto decoded = gfx::ImageDecoder::decode(bytesOf(row.document), options);
+        ASSERT_EQ(bool(size), bool(decoded));
+        if (!decoded) {
+            ++refused;
+            EXPECT_EQ(size.error().code, decoded.error().code);
+            EXPECT_EQ(size.error().message, decoded.error().message);
+            continue;
+        }
+        EXPECT_EQ(*size, (*decoded)->size());
+    }
+    EXPECT_EQ(refused, 2);
 }
 
 TEST(SvgDrawWall, AMissingProgramRefusesAndNothingIsDrawnInProcess) {

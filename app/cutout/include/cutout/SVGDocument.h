@@ -33,6 +33,10 @@ public:
     static std::optional<SVGDocument> open(const std::filesystem::path& path);
     // The same for bytes in memory.
     static std::optional<SVGDocument> fromData(std::string bytes);
+    // The file's picture at its natural size, as open() and then render() at naturalSize() give it, for one
+    // drawing instead of two (the size comes from the shape model without drawing); null when open() would
+    // give no document.
+    static std::shared_ptr<gfx::Image> iconAtNaturalSize(const std::filesystem::path& path);
 
     // The size the document declares (its view box when it declares none), in points.
     gfx::Size naturalSize() const { return m_naturalSize; }

@@ -187,6 +187,14 @@ public:
     // Renders an SVG document scaled to fit `size` points at `scale`. External references (files,
     // URLs) are never loaded; the document is read as for `allowSvg` (and `svgFromApp`) first.
     static Result renderSvg(std::span<const std::uint8_t> data, Size size, const Options& options);
+    // The size `decode` gives SVG data, in points, after the checks it makes before drawing (the shape
+    // model's reading and its price at that size, or the checks of the app's own file), and the same
+    // failures; nothing is drawn, so a document that would fail only where it is drawn is not seen.
+    static core::Expected<Size> svgSize(std::span<const std::uint8_t> data, const Options& options);
+    // Starts drawing processes for SVG documents from outside the app, on a background thread, as many as
+    // are kept waiting (two): a screen that will draw such documents soon calls it as it is made, so that
+    // its first drawings do not wait for a process to start.
+    static void prepareSvgDrawing();
 };
 
 } // namespace gfx
