@@ -1,5 +1,6 @@
 #include "SvgDrawProcess.h"
 
+#include "SvgDrawFiles.h"
 #include "SvgDrawProtocol.h"
 
 #include <fcntl.h>
@@ -63,25 +64,6 @@ DrawingDescriptor drawingMemoryFile(const char* name, std::size_t bytes,
     if (::fcntl(file.get(), F_ADD_SEALS, seals) != 0)
         return DrawingDescriptor();
     return file;
-}
-
-std::size_t drawingFileBytes(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_size >= 0 ? std::size_t(info.st_size) : 0;
-}
-
-// Reads `pixels` from the start of the memory file `fd`, on this thread (a drawing may run in a process
-// forked from a test, which has no row threads).
-bool readDrawingPicture(int fd, std::span<std::uint8_t> pixels) {
-    for (std::size_t done = 0; done < pixels.size();) {
-        const ssize_t got = ::pread(fd, pixels.data() + done, pixels.size() - done, off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += std::size_t(got);
-    }
-    return true;
 }
 
 // Lowers the soft limit of `resource` for `pid` to `value`, under the hard limit it inherited.
@@ -268,12 +250,13 @@ SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> docum
             return endWith(Outcome::EndedUnexpectedly);
         }
         // The picture must still be the size asked for before its bytes are read.
-        if (drawingFileBytes(pictureFile.get()) != pictureBytes)
+        if (svgdraw::fileBytes(pictureFile.get()) != pictureBytes)
             return endWith(Outcome::EndedUnexpectedly);
         // Read, not mapped: a mapping of the shared picture would count against this process beside the
-        // copy it keeps, twice the picture at its peak.
+        // copy it keeps, twice the picture at its peak. Read on this thread: a drawing may run in a process
+        // forked from a test, which has no row threads.
         const ReadPicture read = [&](std::span<std::uint8_t> pixels) {
-            return pixels.size() == pictureBytes && readDrawingPicture(pictureFile.get(), pixels);
+            return pixels.size() == pictureBytes && svgdraw::readFile(pictureFile.get(), pixels);
         };
         try {
             if (!take(read))

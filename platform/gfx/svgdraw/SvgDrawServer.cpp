@@ -1,5 +1,7 @@
 #include "SvgDrawServer.h"
 
+#include "SvgDrawFiles.h"
+
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,37 +55,6 @@ void installHandlers() {
         sigaction(signal, &action, nullptr);
 }
 
-std::size_t fileBytes(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_size >= 0 ? std::size_t(info.st_size) : 0;
-}
-
-// Reads all of `bytes` from the start of the file `fd`.
-bool readAll(int fd, std::span<std::uint8_t> bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += std::size_t(got);
-    }
-    return true;
-}
-
-// Writes all of `bytes` at the start of the file `fd`.
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += std::size_t(wrote);
-    }
-    return true;
-}
-
 // Documents and pictures up to these sizes are read and drawn in buffers kept from one request to the next,
 // and the picture is written into the app's file when drawn. Memory that is mapped afresh for each drawing
 // costs a fault on each first touch and a flush of the address translations when it is unmapped; for an
@@ -104,7 +75,7 @@ Status drawKept(std::span<const std::uint8_t> document, const Request& request, 
     s_drawing = 1;
     const Status status = draw(document, request, picture);
     s_drawing = 0;
-    if (status == Status::Drawn && !writeAll(pictureFd, picture))
+    if (status == Status::Drawn && !svgdraw::writeFile(pictureFd, picture))
         return Status::BadRequest;
     return status;
 }
@@ -128,15 +99,15 @@ Status drawMapped(std::span<const std::uint8_t> document, const Request& request
 Status drawRequest(const Request& request, int documentFd, int pictureFd, Draw draw, Kept& kept) {
     const std::size_t pictureBytes = std::size_t(request.width) * request.height * 4;
     if (request.magic != kRequestMagic || request.width == 0 || request.height == 0 ||
-        request.documentBytes == 0 || fileBytes(documentFd) != request.documentBytes ||
-        fileBytes(pictureFd) != pictureBytes)
+        request.documentBytes == 0 || svgdraw::fileBytes(documentFd) != request.documentBytes ||
+        svgdraw::fileBytes(pictureFd) != pictureBytes)
         return Status::BadRequest;
     std::vector<std::uint8_t> ownDocument;
     std::vector<std::uint8_t>& document =
         request.documentBytes <= kKeptDocumentBytes ? kept.document : ownDocument;
     // An allocation that fails here answers as any other (see installHandlers).
     document.resize(request.documentBytes);
-    if (!readAll(documentFd, document))
+    if (!svgdraw::readFile(documentFd, document))
         return Status::BadRequest;
     if (pictureBytes <= kKeptPictureBytes)
         return drawKept(document, request, pictureFd, pictureBytes, draw, kept.picture);
