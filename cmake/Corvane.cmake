@@ -157,14 +157,21 @@ function(corvane_add_test)
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
+    # A limit only a hang reaches: ten times what the slowest program takes on a quiet machine. Instrumented
+    # code runs the same work several times slower: the slowest programs take a minute and a half under
+    # ASan+UBSan, against a minute in the plain build.
+    set(default_timeout 600)
+    if(NOT CORVANE_SANITIZE STREQUAL "")
+        set(default_timeout 1800)
+    endif()
     if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 600)
+        set(T_TIMEOUT ${default_timeout})
     elseif(NOT CORVANE_SANITIZE STREQUAL "")
-        # An area's own shorter limit is set for a plain build; instrumented code runs the same work
-        # several times slower, so a sanitizer build gives it three times as long (at most the default).
+        # An area's own shorter limit is set for a plain build: a sanitizer build gives it three times as
+        # long (at most the default).
         math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
-        if(T_TIMEOUT GREATER 600)
-            set(T_TIMEOUT 600)
+        if(T_TIMEOUT GREATER default_timeout)
+            set(T_TIMEOUT ${default_timeout})
         endif()
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
