@@ -159,7 +159,7 @@ function(corvane_add_test)
     endif()
     # A limit only a hang reaches: ten times what the slowest program takes on a quiet machine. Instrumented
     # code runs the same work several times slower: the slowest programs take a minute and a half under
-    # ASan+UBSan, against a minute in the plain build.
+    # ASan+UBSan and close to three under TSan, against a minute in the plain build.
     set(default_timeout 600)
     if(NOT CORVANE_SANITIZE STREQUAL "")
         set(default_timeout 1800)
