@@ -1,7 +1,7 @@
 #pragma once
 
-// The memory files a drawing request carries (SvgDrawProtocol.h): both sides take their size and read or
-// write them whole from their start.
+// The memory files a drawing request carries (SvgDrawProtocol.h): both sides take their size, and read
+// them whole from their start.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -27,18 +27,6 @@ inline bool readFile(int fd, std::span<std::uint8_t> bytes) {
         if (got <= 0)
             return false;
         done += std::size_t(got);
-    }
-    return true;
-}
-
-inline bool writeFile(int fd, std::span<const std::uint8_t> bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += std::size_t(wrote);
     }
     return true;
 }

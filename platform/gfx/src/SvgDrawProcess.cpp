@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -38,7 +39,14 @@ public:
     DrawingDescriptor(DrawingDescriptor&& other) noexcept : m_fd(other.release()) {}
     DrawingDescriptor(const DrawingDescriptor&) = delete;
     DrawingDescriptor& operator=(const DrawingDescriptor&) = delete;
-    DrawingDescriptor& operator=(DrawingDescriptor&&) = delete;
+    DrawingDescriptor& operator=(DrawingDescriptor&& other) noexcept {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.release();
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
 
@@ -66,6 +74,10 @@ DrawingDescriptor drawingMemoryFile(const char* name, std::size_t bytes,
     return file;
 }
 
+// How long this side looks for the answer before it sleeps until it comes: an icon is drawn in a few tens
+// of microseconds, and on a virtual machine waking a processor that went idle costs about as much again.
+constexpr auto kAnswerLook = std::chrono::microseconds(100);
+
 // Lowers the soft limit of `resource` for `pid` to `value`, under the hard limit it inherited.
 void limitDrawingProcess(pid_t pid, __rlimit_resource resource, rlim_t value) {
     rlimit current{};
@@ -75,20 +87,22 @@ void limitDrawingProcess(pid_t pid, __rlimit_resource resource, rlim_t value) {
     ::prlimit(pid, resource, &wanted, nullptr);
 }
 
-bool sendDrawingRequest(int socket, const svgdraw::Request& request, int documentFd, int pictureFd) {
+// Sends `request` with `fds` (none, one or two).
+bool sendDrawingRequest(int socket, const svgdraw::Request& request, std::span<const int> fds) {
     iovec part{const_cast<svgdraw::Request*>(&request), sizeof request};
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(2 * sizeof(int));
-    const int fds[2] = {documentFd, pictureFd};
-    std::memcpy(CMSG_DATA(header), fds, sizeof fds);
+    if (!fds.empty()) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(fds.size() * sizeof(int));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(fds.size() * sizeof(int));
+        std::memcpy(CMSG_DATA(header), fds.data(), fds.size() * sizeof(int));
+    }
     return ::sendmsg(socket, &message, MSG_NOSIGNAL) == ssize_t(sizeof request);
 }
 
@@ -142,9 +156,18 @@ SvgDrawProcess::SvgDrawProcess(pid_t pid, int socket) : m_pid(pid), m_socket(soc
     clockid_t clock;
     if (::clock_getcpuclockid(m_pid, &clock) == 0)
         m_cpuClock = clock;
+    rlimit started{};
+    if (::prlimit(m_pid, RLIMIT_CPU, nullptr, &started) == 0)
+        m_hardCpu = started.rlim_max;
+    if (::prlimit(m_pid, RLIMIT_AS, nullptr, &started) == 0)
+        m_hardAddressSpace = started.rlim_max;
 }
 
 SvgDrawProcess::~SvgDrawProcess() {
+    if (m_area)
+        ::munmap(m_area, svgdraw::kAreaBytes);
+    if (m_areaFile >= 0)
+        ::close(m_areaFile);
     if (m_socket >= 0)
         ::close(m_socket);
     if (!m_ended && ::getpid() == m_owner) {
@@ -164,6 +187,27 @@ double SvgDrawProcess::cpuSeconds() const {
     if (!m_cpuClock || ::clock_gettime(*m_cpuClock, &now) != 0)
         return 0;
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Set afresh for each drawing, not only when it changes: the process could have raised its soft limit since.
+void SvgDrawProcess::limit(int resource, rlim_t value) {
+    const rlim_t hard = resource == RLIMIT_CPU ? m_hardCpu : m_hardAddressSpace;
+    const rlimit wanted{std::min(value, hard), hard};
+    ::prlimit(m_pid, __rlimit_resource(resource), &wanted, nullptr);
+}
+
+std::uint8_t* SvgDrawProcess::exchangeArea() {
+    if (m_area)
+        return m_area;
+    DrawingDescriptor file = drawingMemoryFile("svg-area", svgdraw::kAreaBytes);
+    if (file.get() < 0)
+        return nullptr;
+    void* bytes = ::mmap(nullptr, svgdraw::kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
+    if (bytes == MAP_FAILED)
+        return nullptr;
+    m_areaFile = file.release();
+    m_area = static_cast<std::uint8_t*>(bytes);
+    return m_area;
 }
 
 SvgDrawProcess::Outcome SvgDrawProcess::endWith(Outcome outcome) {
@@ -195,28 +239,47 @@ SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> docum
     if (!usable() || document.empty() || width <= 0 || height <= 0)
         return Outcome::EndedUnexpectedly;
     const std::size_t pictureBytes = std::size_t(width) * std::size_t(height) * 4;
-    const DrawingDescriptor documentFile = drawingMemoryFile("svg-document", document.size(), document);
-    const DrawingDescriptor pictureFile = drawingMemoryFile("svg-picture", pictureBytes);
-    if (documentFile.get() < 0 || pictureFile.get() < 0)
-        return Outcome::NeededTooMuchMemory;
+    // An icon's document and picture go through the exchange area; a larger drawing has files of its own,
+    // so that the area, which stays for the process's life, stays small.
+    std::uint8_t* const area =
+        document.size() <= svgdraw::kAreaDocumentBytes && pictureBytes <= svgdraw::kAreaPictureBytes
+            ? exchangeArea()
+            : nullptr;
+    DrawingDescriptor documentFile;
+    DrawingDescriptor pictureFile;
+    if (area) {
+        std::memcpy(area, document.data(), document.size());
+    } else {
+        documentFile = drawingMemoryFile("svg-document", document.size(), document);
+        pictureFile = drawingMemoryFile("svg-picture", pictureBytes);
+        if (documentFile.get() < 0 || pictureFile.get() < 0)
+            return Outcome::NeededTooMuchMemory;
+    }
 
     // The process's CPU clock runs on from its earlier drawings and its start.
     const double cpuAtStart = cpuSeconds();
     // The kernel's limit counts whole seconds: it stands a second past the one this side keeps, in case
     // this side is slow to look.
-    limitDrawingProcess(m_pid, RLIMIT_CPU, rlim_t(std::ceil(cpuAtStart + limits.cpuSeconds)) + 1);
-    limitDrawingProcess(m_pid, RLIMIT_AS, rlim_t(limits.addressSpace));
+    limit(RLIMIT_CPU, rlim_t(std::ceil(cpuAtStart + limits.cpuSeconds)) + 1);
+    limit(RLIMIT_AS, rlim_t(limits.addressSpace));
     svgdraw::Request request;
     request.width = std::uint32_t(width);
     request.height = std::uint32_t(height);
+    request.place = area ? svgdraw::Place::Area : svgdraw::Place::Files;
     request.viewportWidth = viewportWidth;
     request.viewportHeight = viewportHeight;
     request.documentBytes = document.size();
-    if (!sendDrawingRequest(m_socket, request, documentFile.get(), pictureFile.get()))
+    const int files[2] = {documentFile.get(), pictureFile.get()};
+    const std::span<const int> handed = !area              ? std::span<const int>(files)
+                                        : m_areaHandedOver ? std::span<const int>()
+                                                           : std::span<const int>(&m_areaFile, 1);
+    if (!sendDrawingRequest(m_socket, request, handed))
         return endWith(Outcome::EndedUnexpectedly);
+    m_areaHandedOver = m_areaHandedOver || area;
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(limits.wallSeconds);
+    const auto lookUntil = Clock::now() + kAnswerLook;
     for (;;) {
         const double cpuLeft = limits.cpuSeconds - (cpuSeconds() - cpuAtStart);
         const double wallLeft = std::chrono::duration<double>(deadline - Clock::now()).count();
@@ -225,7 +288,11 @@ SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> docum
         // Looks at the CPU clock again when the rest could be spent, at least every tenth of a second.
         const double wait = std::clamp(std::min(cpuLeft, wallLeft), 0.002, 0.1);
         pollfd watched{m_socket, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, int(std::ceil(wait * 1000)));
+        int ready = 0;
+        while ((ready = ::poll(&watched, 1, 0)) == 0 && Clock::now() < lookUntil)
+            sched_yield();
+        if (ready == 0)
+            ready = ::poll(&watched, 1, int(std::ceil(wait * 1000)));
         if (ready < 0 && errno != EINTR)
             return endWith(Outcome::EndedUnexpectedly);
         if (ready <= 0)
@@ -249,14 +316,21 @@ SvgDrawProcess::Outcome SvgDrawProcess::draw(std::span<const std::uint8_t> docum
         default:
             return endWith(Outcome::EndedUnexpectedly);
         }
-        // The picture must still be the size asked for before its bytes are read.
-        if (svgdraw::fileBytes(pictureFile.get()) != pictureBytes)
+        // A file's picture must still be the size asked for before its bytes are read (the area's size
+        // is sealed).
+        if (!area && svgdraw::fileBytes(pictureFile.get()) != pictureBytes)
             return endWith(Outcome::EndedUnexpectedly);
-        // Read, not mapped: a mapping of the shared picture would count against this process beside the
-        // copy it keeps, twice the picture at its peak. Read on this thread: a drawing may run in a process
-        // forked from a test, which has no row threads.
+        // A large picture is read, not mapped: a mapping of the shared picture would count against this
+        // process beside the copy it keeps, twice the picture at its peak. Read on this thread: a drawing
+        // may run in a process forked from a test, which has no row threads.
         const ReadPicture read = [&](std::span<std::uint8_t> pixels) {
-            return pixels.size() == pictureBytes && svgdraw::readFile(pictureFile.get(), pixels);
+            if (pixels.size() != pictureBytes)
+                return false;
+            if (area) {
+                std::memcpy(pixels.data(), area + svgdraw::kAreaDocumentBytes, pictureBytes);
+                return true;
+            }
+            return svgdraw::readFile(pictureFile.get(), pixels);
         };
         try {
             if (!take(read))

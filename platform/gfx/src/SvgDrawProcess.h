@@ -4,6 +4,7 @@
 // address-space limit and a deadline. Whatever happens inside it is an outcome here, never the app's
 // fault: a process that failed in any way is ended and reaped before `draw` returns.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -71,6 +72,10 @@ private:
     Outcome endWith(Outcome outcome);
     Outcome reapAfterEnd();
     double cpuSeconds() const;
+    // Lowers the process's soft limit of `resource` to `value`, under the hard limit it started with.
+    void limit(int resource, rlim_t value);
+    // The exchange area shared with the process (made on first use); null when it cannot be made.
+    std::uint8_t* exchangeArea();
 
     pid_t m_pid;
     int m_socket;
@@ -78,6 +83,13 @@ private:
     pid_t m_owner;
     // The process's CPU clock.
     std::optional<clockid_t> m_cpuClock;
+    // The hard limits it started with, of RLIMIT_CPU and RLIMIT_AS.
+    rlim_t m_hardCpu{RLIM_INFINITY};
+    rlim_t m_hardAddressSpace{RLIM_INFINITY};
+    // The exchange area (SvgDrawProtocol.h), mapped here, and whether the process was handed it.
+    int m_areaFile{-1};
+    std::uint8_t* m_area{nullptr};
+    bool m_areaHandedOver{false};
     bool m_ended{false};
 };
 

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <new>
@@ -55,34 +59,17 @@ void installHandlers() {
         sigaction(signal, &action, nullptr);
 }
 
-// Documents and pictures up to these sizes are read and drawn in buffers kept from one request to the next,
-// and the picture is written into the app's file when drawn. Memory that is mapped afresh for each drawing
-// costs a fault on each first touch and a flush of the address translations when it is unmapped; for an
-// icon, that is several times the drawing. A larger picture is drawn straight into the app's file, mapped.
-constexpr std::size_t kKeptDocumentBytes = std::size_t(1) << 20;
-constexpr std::size_t kKeptPictureBytes = std::size_t(4) << 20;
-
-// What the next request may reuse; never more than the sizes above.
-struct Kept {
-    std::vector<std::uint8_t> document;
-    std::vector<std::uint8_t> picture;
-};
-
-// Draws a picture small enough to keep its buffer: cleared first, as the app's file is.
-Status drawKept(std::span<const std::uint8_t> document, const Request& request, int pictureFd,
-                std::size_t pictureBytes, Draw draw, std::vector<std::uint8_t>& picture) {
-    picture.assign(pictureBytes, 0);
-    s_drawing = 1;
-    const Status status = draw(document, request, picture);
-    s_drawing = 0;
-    if (status == Status::Drawn && !svgdraw::writeFile(pictureFd, picture))
+// Draws a request whose document and picture are in its own files: the picture straight into the app's
+// file, mapped.
+Status drawInFiles(const Request& request, int documentFd, int pictureFd, Draw draw) {
+    const std::size_t pictureBytes = std::size_t(request.width) * request.height * 4;
+    if (svgdraw::fileBytes(documentFd) != request.documentBytes ||
+        svgdraw::fileBytes(pictureFd) != pictureBytes)
         return Status::BadRequest;
-    return status;
-}
-
-// Draws a large picture straight into the app's file.
-Status drawMapped(std::span<const std::uint8_t> document, const Request& request, int pictureFd,
-                  std::size_t pictureBytes, Draw draw) {
+    // An allocation that fails here answers as any other (see installHandlers).
+    std::vector<std::uint8_t> document(request.documentBytes);
+    if (!svgdraw::readFile(documentFd, document))
+        return Status::BadRequest;
     void* picture = ::mmap(nullptr, pictureBytes, PROT_READ | PROT_WRITE, MAP_SHARED, pictureFd, 0);
     if (picture == MAP_FAILED)
         return errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
@@ -94,31 +81,90 @@ Status drawMapped(std::span<const std::uint8_t> document, const Request& request
     return status;
 }
 
-// Reads the request's document, draws it and hands the picture back in the request's second file; what to
-// answer.
-Status drawRequest(const Request& request, int documentFd, int pictureFd, Draw draw, Kept& kept) {
+// The exchange area, mapped for as long as the process runs.
+class ExchangeArea {
+public:
+    ExchangeArea() = default;
+    ~ExchangeArea() {
+        if (m_bytes)
+            ::munmap(m_bytes, kAreaBytes);
+    }
+    ExchangeArea(const ExchangeArea&) = delete;
+    ExchangeArea& operator=(const ExchangeArea&) = delete;
+
+    // Maps the area `fd` names in place of any earlier one; false when it is not an area.
+    bool map(int fd) {
+        if (svgdraw::fileBytes(fd) != kAreaBytes)
+            return false;
+        void* bytes = ::mmap(nullptr, kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (bytes == MAP_FAILED)
+            return false;
+        if (m_bytes)
+            ::munmap(m_bytes, kAreaBytes);
+        m_bytes = static_cast<std::uint8_t*>(bytes);
+        return true;
+    }
+    bool mapped() const { return m_bytes != nullptr; }
+    std::span<const std::uint8_t> document(std::size_t bytes) const { return {m_bytes, bytes}; }
+    std::span<std::uint8_t> picture(std::size_t bytes) const { return {m_bytes + kAreaDocumentBytes, bytes}; }
+
+private:
+    std::uint8_t* m_bytes{nullptr};
+};
+
+Status drawInArea(const Request& request, const ExchangeArea& area, Draw draw) {
     const std::size_t pictureBytes = std::size_t(request.width) * request.height * 4;
-    if (request.magic != kRequestMagic || request.width == 0 || request.height == 0 ||
-        request.documentBytes == 0 || svgdraw::fileBytes(documentFd) != request.documentBytes ||
-        svgdraw::fileBytes(pictureFd) != pictureBytes)
+    if (!area.mapped() || request.documentBytes > kAreaDocumentBytes || pictureBytes > kAreaPictureBytes)
         return Status::BadRequest;
-    std::vector<std::uint8_t> ownDocument;
-    std::vector<std::uint8_t>& document =
-        request.documentBytes <= kKeptDocumentBytes ? kept.document : ownDocument;
-    // An allocation that fails here answers as any other (see installHandlers).
-    document.resize(request.documentBytes);
-    if (!svgdraw::readFile(documentFd, document))
-        return Status::BadRequest;
-    if (pictureBytes <= kKeptPictureBytes)
-        return drawKept(document, request, pictureFd, pictureBytes, draw, kept.picture);
-    return drawMapped(document, request, pictureFd, pictureBytes, draw);
+    const std::span<std::uint8_t> picture = area.picture(pictureBytes);
+    std::fill(picture.begin(), picture.end(), std::uint8_t(0));
+    s_drawing = 1;
+    const Status status = draw(area.document(request.documentBytes), request, picture);
+    s_drawing = 0;
+    return status;
 }
+
+// Draws what `request` asks, with the descriptors it carried; what to answer.
+Status drawRequest(const Request& request, std::span<const int> fds, Draw draw, ExchangeArea& area) {
+    if (request.magic != kRequestMagic || request.width == 0 || request.height == 0 ||
+        request.documentBytes == 0)
+        return Status::BadRequest;
+    switch (request.place) {
+    case Place::Files:
+        return fds.size() == 2 ? drawInFiles(request, fds[0], fds[1], draw) : Status::BadRequest;
+    case Place::Area:
+        if (fds.size() > 1 || (fds.size() == 1 && !area.map(fds[0])))
+            return Status::BadRequest;
+        return drawInArea(request, area, draw);
+    }
+    return Status::BadRequest;
+}
+
+// How long, after an answer, the process looks for the next request before it sleeps until one comes: a
+// menu's icons come one after another, the next a fraction of a millisecond after the answer, and on a
+// virtual machine waking a processor that went idle costs about as much as drawing an icon. It yields the
+// processor meanwhile to anything else that can run.
+constexpr auto kNextRequestWait = std::chrono::microseconds(300);
+
+ssize_t receiveRequest(int socket, msghdr& message) {
+    const auto until = std::chrono::steady_clock::now() + kNextRequestWait;
+    for (;;) {
+        const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return got;
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        sched_yield();
+    }
+    return ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+}
+
 } // namespace
 
 int serve(int socket, Draw draw) {
     s_socket = socket;
     installHandlers();
-    Kept kept;
+    ExchangeArea area;
     for (;;) {
         Request request{};
         alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
@@ -128,7 +174,7 @@ int serve(int socket, Draw draw) {
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        const ssize_t got = receiveRequest(socket, message);
         if (got == 0)
             return 0;
         if (got < 0) {
@@ -153,8 +199,8 @@ int serve(int socket, Draw draw) {
         }
         s_pending = Answer{kAnswerMagic, Status::Drawn, request.width, request.height};
         Answer answer = s_pending;
-        answer.status = got == ssize_t(sizeof request) && count == 2 && !(message.msg_flags & MSG_CTRUNC)
-                            ? drawRequest(request, fds[0], fds[1], draw, kept)
+        answer.status = got == ssize_t(sizeof request) && !(message.msg_flags & MSG_CTRUNC)
+                            ? drawRequest(request, std::span(fds, std::size_t(count)), draw, area)
                             : Status::BadRequest;
         for (int fd : fds) {
             if (fd >= 0)

@@ -147,26 +147,32 @@ TEST(SvgDrawProcess, EveryFailureInsideIsAnOutcomeAndTheProcessIsReaped) {
     }
 }
 
+// An icon's document and picture go through the area the process shares with this one, a larger picture
+// through files of its own; either way the process holds nothing of this one's but them and its socket.
 TEST(SvgDrawProcess, AProcessThatDrawsServesOneDrawingAfterAnotherAndHoldsOnlyItsSocket) {
     // A descriptor this process leaves open across exec must not reach the drawing process.
     int leaked[2];
     ASSERT_EQ(::pipe(leaked), 0);
     auto counting = SvgDrawProcess::start(standIn(), {"descriptors"});
     ASSERT_TRUE(counting);
-    Bytes counted;
-    EXPECT_EQ(counting->draw(bytesOf(kSquare), 4, 4, 4, 4, kTight, keepIn(counted, 4 * 4 * 4)),
-              Outcome::Drawn);
-    ASSERT_EQ(counted.size(), 4u * 4 * 4);
-    const int held = counted[0];
-    // Its socket, /dev/null twice, and the request's document and picture.
-    EXPECT_EQ(held, 5);
+    // Its socket, /dev/null twice, and what the request carried: the area (the first icon; after that it is
+    // only mapped), or the request's document and picture (a picture larger than the area holds).
+    for (const auto& [side, held] : {std::pair{4, 4}, std::pair{1100, 5}, std::pair{4, 3}}) {
+        Bytes counted;
+        EXPECT_EQ(counting->draw(bytesOf(kSquare), side, side, side, side, kTight,
+                                 keepIn(counted, std::size_t(side) * side * 4)),
+                  Outcome::Drawn);
+        ASSERT_EQ(counted.size(), std::size_t(side) * side * 4);
+        EXPECT_EQ(counted[0], held) << side << " × " << side;
+    }
     ::close(leaked[0]);
     ::close(leaked[1]);
 
     auto process = SvgDrawProcess::start(standIn(), {"draw"});
     ASSERT_TRUE(process);
     const pid_t pid = process->pid();
-    for (const auto& [width, height] : {std::pair{3, 2}, std::pair{640, 480}, std::pair{1, 1}}) {
+    for (const auto& [width, height] : {std::pair{3, 2}, std::pair{640, 480}, std::pair{1100, 1000},
+                                        std::pair{1024, 1024}, std::pair{1, 1}}) {
         Bytes pixels;
         EXPECT_EQ(process->draw(bytesOf(kSquare), width, height, width, height, kTight,
                                 keepIn(pixels, std::size_t(width) * height * 4)),
@@ -176,6 +182,26 @@ TEST(SvgDrawProcess, AProcessThatDrawsServesOneDrawingAfterAnotherAndHoldsOnlyIt
         EXPECT_EQ(pixels[pixels.size() - 2], 0x10);
         EXPECT_TRUE(process->usable());
     }
+    process.reset();
+    EXPECT_TRUE(gone(pid));
+}
+
+// What this process shares with a drawing process cannot be made smaller under it (reading a mapped area
+// past its end would end this process): a process that tries answers with a picture that is read whole,
+// through the area (an icon) or through the request's files (a larger picture).
+TEST(SvgDrawProcess, WhatIsSharedCannotBeShrunkUnderThisProcess) {
+    auto process = SvgDrawProcess::start(standIn(), {"shrink"});
+    ASSERT_TRUE(process);
+    const pid_t pid = process->pid();
+    for (const int side : {64, 64, 1100}) {
+        Bytes pixels;
+        EXPECT_EQ(process->draw(bytesOf(kSquare), side, side, side, side, kTight,
+                                keepIn(pixels, std::size_t(side) * side * 4)),
+                  Outcome::Drawn)
+            << side << " × " << side;
+        EXPECT_EQ(pixels.size(), std::size_t(side) * side * 4);
+    }
+    EXPECT_TRUE(process->usable());
     process.reset();
     EXPECT_TRUE(gone(pid));
 }

@@ -3,7 +3,7 @@
 // "hang" (waits without computing), "short" (answers with part of an answer), "wrong-size" (answers
 // drawn, for another size), "exit" (ends without answering), "draw" (fills the picture with one colour),
 // "echo" (copies the document into the picture), "descriptors" (writes how many descriptors it holds into the
-// first byte).
+// first byte), "shrink" (tries to shrink every memory file the app hands it, then answers drawn).
 #include "SvgDrawServer.h"
 
 #include <dirent.h>
@@ -81,8 +81,9 @@ Status descriptors(std::span<const std::uint8_t>, const Request&, std::span<std:
     return Status::Drawn;
 }
 
-// Answers every request by hand, as `answer` makes it, and waits for the next.
-int answerEach(void (*answer)(int socket, const Request& request)) {
+// Answers every request by hand, as `answer` makes it from the request and the descriptors it carried,
+// and waits for the next.
+int answerEach(void (*answer)(int socket, const Request& request, std::span<const int> fds)) {
     for (;;) {
         Request request{};
         alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
@@ -94,7 +95,15 @@ int answerEach(void (*answer)(int socket, const Request& request)) {
         message.msg_controllen = sizeof control;
         if (::recvmsg(0, &message, 0) <= 0)
             return 0;
-        answer(0, request);
+        std::vector<int> fds;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            for (std::size_t i = 0; i < (header->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+                fds.push_back(fd);
+            }
+        }
+        answer(0, request, fds);
     }
 }
 
@@ -119,13 +128,20 @@ int main(int argc, char** argv) {
     if (mode == "descriptors")
         return serve(0, descriptors);
     if (mode == "short")
-        return answerEach([](int socket, const Request&) {
+        return answerEach([](int socket, const Request&, std::span<const int>) {
             const Answer answer{};
             ::send(socket, &answer, sizeof answer / 2, MSG_NOSIGNAL);
         });
     if (mode == "wrong-size")
-        return answerEach([](int socket, const Request& request) {
+        return answerEach([](int socket, const Request& request, std::span<const int>) {
             const Answer answer{kAnswerMagic, Status::Drawn, request.width + 1, request.height};
+            ::send(socket, &answer, sizeof answer, MSG_NOSIGNAL);
+        });
+    if (mode == "shrink")
+        return answerEach([](int socket, const Request& request, std::span<const int> fds) {
+            for (int fd : fds)
+                (void)::ftruncate(fd, 0);
+            const Answer answer{kAnswerMagic, Status::Drawn, request.width, request.height};
             ::send(socket, &answer, sizeof answer, MSG_NOSIGNAL);
         });
     return 2;
