@@ -206,7 +206,12 @@ TEST_F(AnimationRedraw, FramesOfAnimationsAloneVisitOnlyThemAndMatchAWholeFrame)
                     ADD_FAILURE() << "frame " << frame << " differs from a whole frame";
                 }
                 EXPECT_FALSE(stats.full) << "frame " << frame;
-                if (c.walked > 0 && frame > 1) {
+                // The frame of a change works the whole tree out again, and paints beneath the animation.
+                const bool changed = c.change && frame == 30;
+                if (changed) {
+                    EXPECT_FALSE(stats.fromKeptBackdrop);
+                }
+                if (c.walked > 0 && frame > 1 && !changed) {
                     EXPECT_LE(stats.layersWalked, c.walked) << "frame " << frame;
                 }
                 // The second run of the animation, once a change is far behind.

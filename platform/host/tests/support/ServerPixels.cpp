@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 std::shared_ptr<gfx::Image> serverPixels(int width, int height) {
