@@ -45,7 +45,17 @@ struct SdlHost::Sdl {
     // Puts frames up on an X server without waiting for it (null: through SDL's window surface).
     std::unique_ptr<X11Presenter> presenter;
 
-    SDL_Surface* screen() { return presenter ? presenter->surface() : SDL_GetWindowSurface(window); }
+    SDL_Surface* screen() {
+        if (presenter) {
+            if (SDL_Surface* shared = presenter->surface())
+                return shared;
+            // The server's shared memory failed (a window too large for a segment): SDL's window surface
+            // from now on, whole.
+            presenter.reset();
+            wholeNext = true;
+        }
+        return SDL_GetWindowSurface(window);
+    }
     void update(std::span<const SDL_Rect> rects) {
         if (presenter)
             presenter->put(rects);

@@ -144,7 +144,12 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     x11->gc = XCreateGC(x11->display, x11->window, GCGraphicsExposures, &values);
     if (!x11->gc)
         return nullptr;
-    return std::make_unique<X11Presenter>(std::move(x11));
+    auto presenter = std::make_unique<X11Presenter>(std::move(x11));
+    // A server that cannot reach this process's shared memory (another machine's, or another IPC
+    // namespace's) refuses the first segment.
+    if (!presenter->surface())
+        return nullptr;
+    return presenter;
 }
 
 X11Presenter::X11Presenter(std::unique_ptr<X11> x11) : m_x11(std::move(x11)) {}
