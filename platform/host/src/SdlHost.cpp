@@ -1,6 +1,7 @@
 #include <host/SdlHost.h>
 
 #include "SdlWaiter.h"
+#include "X11Presenter.h"
 
 #include <host/SdlClipboard.h>
 
@@ -41,6 +42,16 @@ struct SdlHost::Sdl {
     // frame to frame), and the rectangles of the last update.
     SDL_Surface* source{nullptr};
     std::vector<SDL_Rect> updated;
+    // Puts frames up on an X server without waiting for it (null: through SDL's window surface).
+    std::unique_ptr<X11Presenter> presenter;
+
+    SDL_Surface* screen() { return presenter ? presenter->surface() : SDL_GetWindowSurface(window); }
+    void update(std::span<const SDL_Rect> rects) {
+        if (presenter)
+            presenter->put(rects);
+        else
+            SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+    }
 
     // A surface over `frame`, made anew only when the buffer or its size changed.
     SDL_Surface* sourceFor(std::span<const std::uint8_t> frame, int width, int height) {
@@ -56,6 +67,7 @@ struct SdlHost::Sdl {
     }
 
     ~Sdl() {
+        presenter.reset();
         if (source)
             SDL_FreeSurface(source);
         if (window)
@@ -122,6 +134,9 @@ SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::ma
         core::Logger::error(m_error);
         return;
     }
+    // SDL's window surface waits for the X server after every update.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+        m_sdl->presenter = X11Presenter::open(m_sdl->window);
     SDL_StopTextInput();
 
     m_window = ui::make<ui::Window>(gfx::Rect{{0, 0}, m_options.size}, scale);
@@ -176,7 +191,7 @@ void SdlHost::present(ui::Window& window) {
     const int height = window.framePixelHeight();
     if (frame.empty() || width != m_sdl->pixelWidth || height != m_sdl->pixelHeight)
         return;
-    SDL_Surface* screen = SDL_GetWindowSurface(m_sdl->window);
+    SDL_Surface* screen = m_sdl->screen();
     if (!screen)
         return;
     SDL_Surface* source = m_sdl->sourceFor(frame, width, height);
@@ -217,7 +232,8 @@ void SdlHost::present(ui::Window& window) {
                 SDL_FreeSurface(shade);
             }
         }
-        SDL_UpdateWindowSurface(m_sdl->window);
+        const SDL_Rect all{0, 0, screen->w, screen->h};
+        m_sdl->update({&all, 1});
     } else if (!dirty.empty()) {
         auto& updated = m_sdl->updated;
         updated.clear();
@@ -227,7 +243,7 @@ void SdlHost::present(ui::Window& window) {
             SDL_BlitSurface(source, &from, screen, &into);
             updated.push_back(into);
         }
-        SDL_UpdateWindowSurfaceRects(m_sdl->window, updated.data(), int(updated.size()));
+        m_sdl->update(updated);
     }
 
     if (m_options.keepPresentedPixels) {
@@ -391,7 +407,10 @@ void SdlHost::pollEvents() {
         if (wantsText)
             SDL_StartTextInput();
         else
-            SDL_StopTextInput();
+            // SDL's window surface waits for the X server after every update.
+            if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+                m_sdl->presenter = X11Presenter::open(m_sdl->window);
+        SDL_StopTextInput();
         exposed = true; // the keyboard area appears or goes
     }
     if (exposed) {

@@ -1,6 +1,7 @@
 #include "support/DemoScreen.h"
 #include "support/FormDemoScreen.h"
 #include "support/SdlDisplayTest.h"
+#include "support/ServerPixels.h"
 
 #include <host/SdlHost.h>
 
@@ -207,6 +208,41 @@ TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     SDL_PushEvent(&typed);
     ASSERT_TRUE(runUntil([&] { return target->text == "hi"; }));
     EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), 195, 840), {209, 212, 219, 255}, 12));
+}
+
+// What the X server shows is what the window rendered: the first frame whole, then the part a tap changed.
+// Frames go up without a wait for the server, so what it shows is read until it has caught up.
+TEST_F(SdlHostTest, FramesReachTheXServerWholeThenWhereTheyChanged) {
+    host::SdlHost::Options options;
+    options.scale = 1;
+    host::SdlHost sdl(options);
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto demo = DemoScreen::make();
+    sdl.window().setRootView(demo->root);
+    ASSERT_TRUE(runUntil([&] { return sdl.framesPresented() > 0; }));
+    const auto shows = [&](const std::vector<std::pair<int, int>>& points) {
+        auto& window = sdl.window();
+        auto rendered =
+            gfx::Image::fromPixels(gfx::Image::Format::BGRA8Premultiplied, window.framePixelWidth(),
+                                   window.framePixelHeight(), window.frameBuffer());
+        auto shown = serverPixels(390, 844);
+        return shown && rendered && std::all_of(points.begin(), points.end(), [&](auto point) {
+                   return near(pixel(*shown, point.first, point.second),
+                               pixel(*rendered, point.first, point.second), 0);
+               });
+    };
+    const std::vector<std::pair<int, int>> points{{2, 50}, {195, 300}, {195, 428}, {294, 210}, {30, 700}};
+    EXPECT_TRUE(runUntil([&] { return shows(points); }));
+
+    const int framesBefore = sdl.framesPresented();
+    pushMouse(SDL_MOUSEBUTTONDOWN, 195, 428, 0);
+    pushMouse(SDL_MOUSEBUTTONUP, 195, 428, 0);
+    ASSERT_TRUE(runUntil([&] { return demo->taps == 1 && sdl.framesPresented() > framesBefore; }));
+    EXPECT_LT(sdl.lastUploadedPixels(), 390.0 * 844 / 2);
+    EXPECT_TRUE(runUntil([&] {
+        auto shown = serverPixels(390, 844);
+        return shown && near(pixel(*shown, 195, 428), {51, 204, 77, 255}) && shows(points);
+    }));
 }
 
 // A list, a text field and an alert, driven by mouse and keyboard events

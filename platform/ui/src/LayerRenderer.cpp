@@ -190,6 +190,14 @@ gfx::Rect gravityRect(ContentsGravity gravity, const gfx::Rect& b, gfx::Size ima
     return {x, y, iw, ih};
 }
 
+// The context of a pass that only measures (extents, coverage): it is never drawn into nor has its state
+// changed, so one serves every such pass of a thread instead of a surface made for each frame's walk.
+gfx::Context& measuringContext() {
+    thread_local std::uint8_t pixel[4] = {};
+    thread_local gfx::Context context(pixel, 1, 1, 4);
+    return context;
+}
+
 gfx::Path boundsShape(const LayerState& s) {
     gfx::Rect b = s.bounds.standardized();
     return s.cornerRadius > 0 ? gfx::Path::roundedRect(b, s.cornerRadius) : gfx::Path::rect(b);
@@ -205,6 +213,10 @@ struct LayerRenderer::Pass {
     // Painting stops on reaching this layer (see renderBeneath).
     const Layer* stopAt{nullptr};
     bool stopped{false};
+    // Painting starts on reaching this layer (see renderTreeFrom): what comes before it is passed over,
+    // and its superlayers only lend it their places and clips.
+    const Layer* startAt{nullptr};
+    bool started{true};
     // Layers painting nothing inside the clip are left out.
     bool cull{false};
     Counters* counters{nullptr};
@@ -241,6 +253,12 @@ struct LayerRenderer::Pass {
             stopped = true;
             return;
         }
+        if (!started) {
+            if (&layer == startAt)
+                started = true;
+            else if (!startAt->isDescendant(layer))
+                return;
+        }
         if (layer.isHidden())
             return;
         LayerState s = stateOf(layer);
@@ -260,7 +278,7 @@ struct LayerRenderer::Pass {
             context.concat(s.toSuperlayer());
         else
             context.translate(-s.bounds.origin.x, -s.bounds.origin.y);
-        if (cull) {
+        if (cull && started) {
             const std::optional<bool> known = knownInk(layer);
             const bool skip = known ? !*known : [&] {
                 const gfx::Rect extent = paintedExtent(layer, s);
@@ -271,7 +289,7 @@ struct LayerRenderer::Pass {
                 return;
             }
         }
-        if (counters)
+        if (counters && started)
             ++counters->layersDrawn;
         const Layer* imageMask = layer.m_mask && isImageMask(*layer.m_mask) ? layer.m_mask.get() : nullptr;
         // A layer that only shows its contents image needs no group for its opacity.
@@ -290,7 +308,7 @@ struct LayerRenderer::Pass {
         } else if (direct) {
             context.setAlpha(std::clamp(s.opacity, 0.0, 1.0));
         }
-        if (s.shadowOpacity > 0 && s.shadowColor.alpha() > 0)
+        if (started && s.shadowOpacity > 0 && s.shadowColor.alpha() > 0)
             drawShadow(layer, s);
         renderBody(layer, s);
         if (imageMask) {
@@ -343,10 +361,12 @@ struct LayerRenderer::Pass {
     void renderBody(Layer& layer, const LayerState& s) {
         gfx::Rect b = s.bounds.standardized();
         auto shape = boundsShape(s);
-        const bool hidden = s.backgroundColor.alpha() > 0 && cull && hiddenBySublayer(layer);
+        // A superlayer of where painting starts paints nothing beneath it.
+        const bool paints = started;
+        const bool hidden = paints && s.backgroundColor.alpha() > 0 && cull && hiddenBySublayer(layer);
         if (hidden && counters)
             ++counters->backgroundsLeftOut;
-        if (s.backgroundColor.alpha() > 0 && !hidden) {
+        if (paints && s.backgroundColor.alpha() > 0 && !hidden) {
             context.setFillColor(s.backgroundColor);
             context.fillPath(shape);
         }
@@ -354,17 +374,19 @@ struct LayerRenderer::Pass {
             context.save();
             context.clip(shape);
         }
-        if (layer.m_contents) {
+        if (paints && layer.m_contents) {
             context.drawImage(*layer.m_contents,
                               gravityRect(layer.m_contentsGravity, b, layer.m_contents->size()));
             if (counters)
                 ++counters->contentsDrawn;
         }
-        layer.displayIfNeeded(scale);
-        if (layer.m_backing)
-            context.drawImage(*layer.m_backing, b);
-        if (layer.hasOwnContent())
-            layer.drawOwnContent(context, s);
+        if (paints) {
+            layer.displayIfNeeded(scale);
+            if (layer.m_backing)
+                context.drawImage(*layer.m_backing, b);
+            if (layer.hasOwnContent())
+                layer.drawOwnContent(context, s);
+        }
         for (auto& sublayer : std::vector(layer.m_sublayers))
             renderLayer(*sublayer, true);
         if (layer.m_masksToBounds)
@@ -888,24 +910,43 @@ void LayerRenderer::renderBeneath(Layer& layer, const Layer& stopAt, gfx::Contex
     pass.renderLayer(layer, true);
 }
 
-void LayerRenderer::renderTree(Layer& root, gfx::Context& context, double scale, double time,
-                               Counters* counters, std::uint64_t generation, const InkCheck& inks) {
+void LayerRenderer::renderTreeSpan(Layer& root, gfx::Context& context, double scale, double time,
+                                   Counters* counters, std::uint64_t generation, const InkCheck& inks,
+                                   const Layer* from, const Layer* until) {
     Pass pass{context, scale, time, true};
     pass.cull = true;
     pass.inks = &inks;
     pass.counters = counters;
     pass.retain = true;
     pass.generation = generation;
+    pass.stopAt = until;
+    pass.startAt = from;
+    pass.started = from == nullptr;
     const gfx::Size size = context.size();
     pass.deviceClip =
         gfx::Rect{0, 0, std::ceil(size.width * scale - 1e-9), std::ceil(size.height * scale - 1e-9)};
     pass.renderLayer(root, false);
 }
 
+void LayerRenderer::renderTree(Layer& root, gfx::Context& context, double scale, double time,
+                               Counters* counters, std::uint64_t generation, const InkCheck& inks) {
+    renderTreeSpan(root, context, scale, time, counters, generation, inks, nullptr, nullptr);
+}
+
+void LayerRenderer::renderTreeBeneath(Layer& root, const Layer& stopAt, gfx::Context& context, double scale,
+                                      double time, Counters* counters, std::uint64_t generation,
+                                      const InkCheck& inks) {
+    renderTreeSpan(root, context, scale, time, counters, generation, inks, nullptr, &stopAt);
+}
+
+void LayerRenderer::renderTreeFrom(Layer& root, const Layer& from, gfx::Context& context, double scale,
+                                   double time, Counters* counters, std::uint64_t generation,
+                                   const InkCheck& inks) {
+    renderTreeSpan(root, context, scale, time, counters, generation, inks, &from, nullptr);
+}
+
 bool LayerRenderer::paintsOverAll(Layer& root, gfx::Size pixels, double scale, double time) {
-    std::uint8_t pixel[4] = {};
-    gfx::Context unused(pixel, 1, 1, 4);
-    Pass pass{unused, scale, time, true};
+    Pass pass{measuringContext(), scale, time, true};
     // The frame's pixels, in the root's bounds space.
     const gfx::Rect frame{0, 0, pixels.width / scale, pixels.height / scale};
     const auto covers = [&](const gfx::Rect& r) {
@@ -958,11 +999,9 @@ void LayerRenderer::beginFrame(Layer& root) {
 
 // Walks a tree as a window frame shows it, telling what each layer covers (see visitExtents).
 struct LayerRenderer::ExtentWalk {
-    explicit ExtentWalk(double time) : unused(pixel, 1, 1, 4), pass{unused, 1, time, true} {}
+    explicit ExtentWalk(double time) : pass{measuringContext(), 1, time, true} {}
 
     // The extent helpers of a pass need a context only to draw; none is drawn into here.
-    std::uint8_t pixel[4] = {};
-    gfx::Context unused;
     Pass pass;
 
     bool running(const Layer& l) const {

@@ -73,6 +73,19 @@ public:
     using InkCheck = std::function<std::optional<bool>(const Layer&)>;
     static void renderTree(Layer& root, gfx::Context& context, double scale, double time, Counters* counters,
                            std::uint64_t generation, const InkCheck& inks = {});
+    // What renderTree paints before `stopAt` (a layer of the tree): what lies beneath it, and beneath
+    // everything painted after it, inside the clip.
+    static void renderTreeBeneath(Layer& root, const Layer& stopAt, gfx::Context& context, double scale,
+                                  double time, Counters* counters, std::uint64_t generation,
+                                  const InkCheck& inks = {});
+    // What renderTree paints from `from` (a layer of the tree) on, over a context that holds what
+    // renderTreeBeneath paints before it: its superlayers lend it their places and clips and paint only
+    // what comes after it (borders). They must draw straight onto the context (no group of a
+    // translucent or masked layer, no shadow shaped by sublayers, no kept picture), as those of an
+    // animation that visitSubtreeExtents visits do.
+    static void renderTreeFrom(Layer& root, const Layer& from, gfx::Context& context, double scale,
+                               double time, Counters* counters, std::uint64_t generation,
+                               const InkCheck& inks = {});
 
     // Whether rendering the tree of `root` as renderTree does (at `scale`, presentation values at
     // `time`) paints an opaque background over every pixel of a frame `pixels` in size, so that what
@@ -114,6 +127,9 @@ public:
                                     const ExtentVisitor& visit);
 
 private:
+    static void renderTreeSpan(Layer& root, gfx::Context& context, double scale, double time,
+                               Counters* counters, std::uint64_t generation, const InkCheck& inks,
+                               const Layer* from, const Layer* until);
     struct Pass;
     struct ExtentWalk;
 };

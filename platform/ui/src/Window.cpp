@@ -7,6 +7,7 @@
 #include "AnimationScheduler.h"
 #include "DirtyRegion.h"
 #include "FrameGrid.h"
+#include "KeptBackdrop.h"
 #include "LayerRenderer.h"
 #include "TouchDispatcher.h"
 
@@ -28,7 +29,8 @@
 namespace ui {
 
 Window::Window(const gfx::Rect& frame, double scale)
-    : View(frame), m_scale(scale > 0 ? scale : 1.0), m_touches(std::make_unique<TouchDispatcher>(*this)) {}
+    : View(frame), m_scale(scale > 0 ? scale : 1.0), m_touches(std::make_unique<TouchDispatcher>(*this)),
+      m_backdrop(std::make_unique<KeptBackdrop>()) {}
 
 Window::~Window() {
     // The screens go first, while the window is whole: one that removes a view of its own as it goes (a
@@ -515,52 +517,91 @@ std::vector<gfx::Rect> Window::renderFrame() {
         if (pixels.empty())
             return {};
     }
-    gfx::Context context(pixels.data(), width, height, width * 4, m_scale);
+    // What each layer covers is known from the walk above: a layer drawing nothing where the frame changed
+    // is passed over at once. The superlayers of an animation visited alone keep what they covered at the
+    // last whole walk, which need not hold their sublayers' new places: they are drawn through.
+    const auto inksIn = [&](const std::vector<gfx::Rect>& rects) -> LayerRenderer::InkCheck {
+        return [&, rects](const Layer& l) -> std::optional<bool> {
+            auto found = m_records.find(&l);
+            if (found == m_records.end())
+                return std::nullopt;
+            const gfx::Rect& pixels = found->second.pixels;
+            if (std::any_of(rects.begin(), rects.end(),
+                            [&](const gfx::Rect& r) { return r.intersects(pixels); }))
+                return true;
+            if (walkedAlone &&
+                std::any_of(m_animationTops.begin(), m_animationTops.end(),
+                            [&](const Layer* top) { return top != &l && top->isDescendant(l); }))
+                return true;
+            return false;
+        };
+    };
     // Large images make their smaller levels in the background; the window
     // draws again when they are ready.
     std::weak_ptr<Window> weak = sharedAs<Window>();
-    context.setLevelReadyHandler([weak] {
+    const auto levelReady = [weak] {
         core::DispatchQueue::main().async([weak] {
             if (auto window = weak.lock()) {
                 window->m_fullRedraw = true;
                 window->m_needsRender = true;
             }
         });
-    });
+    };
     // Only the dirty pixels are cleared and composited: a clip of whole
     // device pixels, the same for a full frame. An opaque background over
     // all of them needs no clearing first.
     const bool overdrawn =
         LayerRenderer::paintsOverAll(*layer(), {double(width), double(height)}, m_scale, time);
-    context.save();
-    context.scale(1 / m_scale, 1 / m_scale);
-    gfx::Path clip;
-    for (const auto& r : region.rects()) {
-        if (!overdrawn)
-            context.clearRect(r);
-        clip.addRect(r);
-    }
-    context.clip(clip);
-    context.scale(m_scale, m_scale);
-    LayerRenderer::Counters counters;
-    // What each layer covers is known from the walk above: a layer drawing nothing where the frame changed
-    // is passed over at once. The superlayers of an animation visited alone keep what they covered at the
-    // last whole walk, which need not hold their sublayers' new places: they are drawn through.
-    const LayerRenderer::InkCheck inks = [&](const Layer& l) -> std::optional<bool> {
-        auto found = m_records.find(&l);
-        if (found == m_records.end())
-            return std::nullopt;
-        const gfx::Rect& pixels = found->second.pixels;
-        if (std::any_of(region.rects().begin(), region.rects().end(),
-                        [&](const gfx::Rect& r) { return r.intersects(pixels); }))
-            return true;
-        if (walkedAlone && std::any_of(m_animationTops.begin(), m_animationTops.end(),
-                                       [&](const Layer* top) { return top != &l && top->isDescendant(l); }))
-            return true;
-        return false;
+    const auto paint = [&](std::span<std::uint8_t> target, const std::vector<gfx::Rect>& rects, bool clear,
+                           const std::function<void(gfx::Context&)>& draw) {
+        gfx::Context context(target.data(), width, height, width * 4, m_scale);
+        context.setLevelReadyHandler(levelReady);
+        context.save();
+        context.scale(1 / m_scale, 1 / m_scale);
+        gfx::Path clip;
+        for (const auto& r : rects) {
+            if (clear && !overdrawn)
+                context.clearRect(r);
+            clip.addRect(r);
+        }
+        context.clip(clip);
+        context.scale(m_scale, m_scale);
+        draw(context);
+        context.restore();
     };
-    LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters, m_rasterGeneration, inks);
-    context.restore();
+    LayerRenderer::Counters counters;
+    const std::vector<gfx::Rect>& rects = region.rects();
+    if (walkedAlone) {
+        // Only time changed and the tree beneath the animations is as it was: their frames start from the
+        // kept pixels of what lies beneath the first of them, and paint only from it on.
+        const Layer& first = *m_animationTops.front();
+        const KeptBackdrop::Source source{&first, m_pictureChanges, m_rasterGeneration, width,
+                                          height, m_scale,          m_systemStyle};
+        if (!m_backdrop->holds(source, rects)) {
+            // Painted over what it held as well: an animation that grows and shrinks soon changes no
+            // pixel it does not hold.
+            const gfx::Rect held = m_backdrop->area(source);
+            const gfx::Rect area = held.isNull() ? region.bounds() : held.unionWith(region.bounds());
+            const std::vector<gfx::Rect> areaRects{area};
+            paint(m_backdrop->pixelsFor(source), areaRects, true, [&](gfx::Context& context) {
+                LayerRenderer::renderTreeBeneath(*layer(), first, context, m_scale, time, &counters,
+                                                 m_rasterGeneration, inksIn(areaRects));
+            });
+            m_backdrop->paintedOver(area);
+        }
+        m_backdrop->copyInto(pixels, rects);
+        paint(pixels, rects, false, [&](gfx::Context& context) {
+            LayerRenderer::renderTreeFrom(*layer(), first, context, m_scale, time, &counters,
+                                          m_rasterGeneration, inksIn(rects));
+        });
+        m_renderStats.fromKeptBackdrop = true;
+    } else {
+        m_backdrop->forget();
+        paint(pixels, rects, true, [&](gfx::Context& context) {
+            LayerRenderer::renderTree(*layer(), context, m_scale, time, &counters, m_rasterGeneration,
+                                      inksIn(rects));
+        });
+    }
 
     m_renderStats.full = full;
     m_renderStats.compositedPixels = region.area();

@@ -1,5 +1,6 @@
 // Frames that only running animations change: the window works out again only what the animated layers
-// cover, and each frame is the same, byte for byte, as a whole frame drawn at that moment.
+// cover, starts from the kept pixels of what lies beneath them and paints only from them on, and each
+// frame is the same, byte for byte, as a whole frame drawn at that moment.
 #include "support/UiTest.h"
 
 #include <ui/BasicAnimation.h>
@@ -111,11 +112,36 @@ TEST_F(AnimationRedraw, FramesOfAnimationsAloneVisitOnlyThemAndMatchAWholeFrame)
         std::string name;
         std::function<void(Scene&)> animate;
         // Layers the frames after the first visit at most; 0: the whole tree in every frame; -1: either.
+        // Frames visiting the animations alone start from the kept pixels beneath them.
         int walked;
+        // Layers the frames of the second run of the animation draw at most (-1: not checked): once the
+        // kept pixels hold all it covers, nothing beneath it is drawn again.
+        int drawnLater{-1};
+        // A change made to both windows before frame 30 (a layer beneath or above the animation).
+        std::function<void(Scene&)> change{};
     };
+    const auto cell = [](Scene& s) { return s.strip->sublayers()[0]; };
     const std::vector<Case> cases{
-        {"a dot breathing over an icon", [](Scene& s) { pulse(*s.dot, 0.8, 1.0); }, 1},
-        {"a dot growing past the strip that clips it", [](Scene& s) { pulse(*s.dot, 0.8, 1.6); }, 1},
+        {"a dot breathing over an icon", [](Scene& s) { pulse(*s.dot, 0.8, 1.0); }, 1, 1},
+        {"a dot growing past the strip that clips it", [](Scene& s) { pulse(*s.dot, 0.8, 1.6); }, 1, 1},
+        {"a dot whose cell changes colour beneath it", [](Scene& s) { pulse(*s.dot, 0.8, 1.0); }, 1, 1,
+         [&](Scene& s) { cell(s)->setBackgroundColor(gfx::Color::rgb(0.3, 0.8, 0.9)); }},
+        {"a dot whose icon gets another picture", [](Scene& s) { pulse(*s.dot, 0.8, 1.0); }, 1, -1,
+         [&](Scene& s) { cell(s)->sublayers()[0]->setContents(picture(24, 24, 7)); }},
+        // Painted after the dot where it changes: drawn again over it in every frame.
+        {"a dot under a translucent badge and its cell's border",
+         [&](Scene& s) {
+             pulse(*s.dot, 0.8, 1.0);
+             s.strip->addSublayer(
+                 box({12, 10, 16, 30}, gfx::Color::rgb(0.1, 0.1, 0.9).withAlphaComponent(0.5)));
+             cell(s)->setBorderWidth(2);
+             cell(s)->setBorderColor(gfx::Color::rgb(0.2, 0.2, 0.2));
+         },
+         1, 3,
+         [](Scene& s) {
+             s.strip->sublayers().back()->setBackgroundColor(
+                 gfx::Color::rgb(0.9, 0.1, 0.1).withAlphaComponent(0.5));
+         }},
         {"a card and its sublayers moving",
          [](Scene& s) {
              ui::BasicAnimation move("position.x");
@@ -161,7 +187,12 @@ TEST_F(AnimationRedraw, FramesOfAnimationsAloneVisitOnlyThemAndMatchAWholeFrame)
             const int shown = subject.window->lastRenderStats().layersWalked;
             int differing = 0;
             int alone = 0;
-            for (int frame = 1; frame <= 90 && differing < 3; ++frame) {
+            int kept = 0;
+            for (int frame = 1; frame <= 120 && differing < 3; ++frame) {
+                if (frame == 30 && c.change) {
+                    c.change(subject);
+                    c.change(reference);
+                }
                 advance(ui::Window::frameInterval);
                 subject.window->renderFrame();
                 const auto stats = subject.window->lastRenderStats();
@@ -175,16 +206,32 @@ TEST_F(AnimationRedraw, FramesOfAnimationsAloneVisitOnlyThemAndMatchAWholeFrame)
                     ADD_FAILURE() << "frame " << frame << " differs from a whole frame";
                 }
                 EXPECT_FALSE(stats.full) << "frame " << frame;
-                if (c.walked > 0 && frame > 1) {
+                // The frame of a change works the whole tree out again, and paints beneath the animation.
+                const bool changed = c.change && frame == 30;
+                if (changed) {
+                    EXPECT_FALSE(stats.fromKeptBackdrop);
+                }
+                if (c.walked > 0 && frame > 1 && !changed) {
                     EXPECT_LE(stats.layersWalked, c.walked) << "frame " << frame;
+                }
+                // The second run of the animation, once a change is far behind.
+                if (c.drawnLater >= 0 && frame > 84) {
+                    EXPECT_TRUE(stats.fromKeptBackdrop) << "frame " << frame;
+                    EXPECT_LE(stats.layersDrawn, c.drawnLater) << "frame " << frame;
                 }
                 if (stats.layersWalked < shown)
                     ++alone;
+                if (stats.fromKeptBackdrop) {
+                    ++kept;
+                    EXPECT_LT(stats.layersWalked, shown) << "frame " << frame;
+                }
             }
             if (c.walked == 0) {
                 EXPECT_EQ(alone, 0) << "the animated layers were visited alone";
+                EXPECT_EQ(kept, 0) << "frames started from kept pixels";
             } else if (c.walked > 0) {
-                EXPECT_GT(alone, 80) << "the frames walked the whole tree";
+                EXPECT_GT(alone, 110) << "the frames walked the whole tree";
+                EXPECT_GT(kept, 110) << "the frames drew again what lies beneath the animations";
             }
         }
         loop().drainMain();

@@ -16,6 +16,7 @@
 
 namespace ui {
 
+class KeptBackdrop;
 class TouchDispatcher;
 struct KeyboardInfo;
 
@@ -135,6 +136,9 @@ public:
         int picturesMoved{0};
         // Backgrounds left out because a sublayer's opaque background covers all that the frame draws.
         int backgroundsLeftOut{0};
+        // Nothing but time changed: the frame started from the kept pixels of what lies beneath its
+        // animated layers and painted only from them on.
+        bool fromKeptBackdrop{false};
     };
     const RenderStats& lastRenderStats() const { return m_renderStats; }
     // True when the picture changed since the last render, or the last frame showed animations still
@@ -243,6 +247,8 @@ private:
     std::size_t m_movingCount{0};
     std::vector<Painted> m_covers;
     std::vector<Painted> m_movingCovers;
+    // What lies beneath the animations where they change the frame, while nothing but time changes.
+    std::unique_ptr<KeptBackdrop> m_backdrop;
     RenderStats m_renderStats;
 
     static std::weak_ptr<Window> s_keyWindow;
