@@ -417,10 +417,7 @@ void SdlHost::pollEvents() {
         if (wantsText)
             SDL_StartTextInput();
         else
-            // SDL's window surface waits for the X server after every update.
-            if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
-                m_sdl->presenter = X11Presenter::open(m_sdl->window);
-        SDL_StopTextInput();
+            SDL_StopTextInput();
         exposed = true; // the keyboard area appears or goes
     }
     if (exposed) {

@@ -278,6 +278,8 @@ TEST_F(SdlHostTest, FormScreenWithListTextFieldAndAlertRunsInAnSdlWindow) {
     ASSERT_TRUE(runUntil([&] {
         return near(pixel(*sdl.presentedPixels(), 195, 840), {209, 212, 219, 255}, 12);
     }));
+    // A real keyboard's text comes only while SDL's text input is on.
+    EXPECT_TRUE(SDL_IsTextInputActive());
 
     // Click a row: it is selected and the next frame shows its highlight.
     int thirdRow = int(FormDemoScreen::listTop + 2.5 * FormDemoScreen::rowHeight);
