@@ -173,6 +173,8 @@ void releaseImage(void* data) {
 
 Context::Impl::Impl(cairo_surface_t* target, double pointScale, bool flipped)
     : surface(target), scale(pointScale) {
+    // A frame's context nests a save per layer level: one allocation instead of one per doubling.
+    stack.reserve(16);
     cr = cairo_create(surface);
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);

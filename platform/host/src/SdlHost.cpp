@@ -2,6 +2,7 @@
 
 #include "SdlWaiter.h"
 #include "X11Presenter.h"
+#include "X11Waiter.h"
 
 #include <host/SdlClipboard.h>
 
@@ -44,6 +45,8 @@ struct SdlHost::Sdl {
     std::vector<SDL_Rect> updated;
     // Puts frames up on an X server without waiting for it (null: through SDL's window surface).
     std::unique_ptr<X11Presenter> presenter;
+    // The run loop's sleep on X, which knows when SDL's events are worth reading (null: SDL's own wait).
+    std::shared_ptr<X11Waiter> x11Waiter;
 
     SDL_Surface* screen() {
         if (presenter) {
@@ -155,7 +158,11 @@ SdlHost::SdlHost(Options options) : m_options(std::move(options)), m_sdl(std::ma
     m_window->onDisplay = [this](ui::Window& window) { present(window); };
 
     auto& loop = core::RunLoop::main();
-    loop.setWaiter(std::make_shared<SdlWaiter>(m_sdl->wakeEvent));
+    m_sdl->x11Waiter = X11Waiter::open(m_sdl->window);
+    if (m_sdl->x11Waiter)
+        loop.setWaiter(m_sdl->x11Waiter);
+    else
+        loop.setWaiter(std::make_shared<SdlWaiter>(m_sdl->wakeEvent));
     m_inputObserver = loop.addObserver(core::TurnPhase::Input, [this] { pollEvents(); });
     m_open = true;
     ui::Pasteboard::general().setStore(std::make_shared<SdlClipboard>());
@@ -338,7 +345,9 @@ void SdlHost::pollEvents() {
     };
     bool exposed = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // Each read of SDL's events asks the server again; on X they are read when something may have come.
+    const bool read = !m_sdl->x11Waiter || m_sdl->x11Waiter->eventsMayWait();
+    while (read && SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             // The app may first ask whether to discard unsaved work; it terminates when done.

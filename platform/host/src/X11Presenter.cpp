@@ -54,10 +54,10 @@ struct X11Presenter::X11 {
             XCloseDisplay(display);
     }
 
-    // Reads what the server sent without waiting; true when it says it read the last put.
-    bool drain() {
+    // Takes what has already been read from the server; true when it says it read the last put.
+    bool takeQueued() {
         bool read = false;
-        while (XPending(display) > 0) {
+        while (XEventsQueued(display, QueuedAlready) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             read = read || event.type == completion;
@@ -201,10 +201,11 @@ void X11Presenter::finishPut() {
     X11& x = *m_x11;
     if (!x.pending)
         return;
-    // By the next frame the server has mostly said so already: it is waited for only when behind.
-    if (!x.drain()) {
+    // By the next frame the server has mostly said so already, and its word often came in with the
+    // last flush: the connection is read only when it has not, and waited on only when the server is behind.
+    if (!x.takeQueued() && !(XEventsQueued(x.display, QueuedAfterReading) > 0 && x.takeQueued())) {
         XSync(x.display, False);
-        x.drain();
+        x.takeQueued();
     }
     x.pending = false;
 }

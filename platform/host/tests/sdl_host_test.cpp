@@ -2,6 +2,7 @@
 #include "support/FormDemoScreen.h"
 #include "support/SdlDisplayTest.h"
 #include "support/ServerPixels.h"
+#include "support/WindowManagerClose.h"
 
 #include <host/SdlHost.h>
 
@@ -30,14 +31,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 // SDL's X11 back end keeps a D-Bus connection for the life of the process.
@@ -407,6 +415,41 @@ TEST_F(SdlHostTest, ClosingTheWindowAsksTheAppWhichMayPutTheEndOff) {
     sdl.run();
     EXPECT_EQ(delegate->asked, 2);
     EXPECT_EQ(delegate->terminated, 2);
+    app.setDelegate(previous);
+}
+
+// The run loop sleeps on the X server's connection: a close that comes while it sleeps (nothing queued in
+// the process, no timer due) wakes it, and the run ends. Were the connection not watched, run() would sleep
+// on.
+TEST_F(SdlHostTest, AnEventFromTheServerWakesTheSleepingRunLoop) {
+    host::SdlHost sdl(host::SdlHost::Options{});
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto& app = ui::Application::shared();
+    const auto previous = app.delegate();
+    auto delegate = std::make_shared<QuitAskingDelegate>();
+    delegate->answer = true;
+    app.setDelegate(delegate);
+    core::RunLoop::main().drainMain();
+    const unsigned long window = newestSdlX11Window();
+    ASSERT_NE(window, 0u);
+    // The close is sent once the main thread sleeps in the wait (the only ppoll of the process).
+    const std::string mainSyscall = "/proc/self/task/" + std::to_string(gettid()) + "/syscall";
+    std::atomic<bool> sent{false};
+    std::thread windowManager([&] {
+        for (;;) {
+            std::ifstream file(mainSyscall);
+            long number = -1;
+            if (file >> number && number == SYS_ppoll)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sent = sendWindowManagerClose(window);
+    });
+    sdl.run();
+    windowManager.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(delegate->asked, 1);
+    EXPECT_EQ(delegate->terminated, 1);
     app.setDelegate(previous);
 }
 

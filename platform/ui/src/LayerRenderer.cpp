@@ -360,7 +360,6 @@ struct LayerRenderer::Pass {
     // border, in the layer's bounds space.
     void renderBody(Layer& layer, const LayerState& s) {
         gfx::Rect b = s.bounds.standardized();
-        auto shape = boundsShape(s);
         // A superlayer of where painting starts paints nothing beneath it.
         const bool paints = started;
         const bool hidden = paints && s.backgroundColor.alpha() > 0 && cull && hiddenBySublayer(layer);
@@ -368,11 +367,11 @@ struct LayerRenderer::Pass {
             ++counters->backgroundsLeftOut;
         if (paints && s.backgroundColor.alpha() > 0 && !hidden) {
             context.setFillColor(s.backgroundColor);
-            context.fillPath(shape);
+            context.fillPath(boundsShape(s));
         }
         if (layer.m_masksToBounds) {
             context.save();
-            context.clip(shape);
+            context.clip(boundsShape(s));
         }
         if (paints && layer.m_contents) {
             context.drawImage(*layer.m_contents,

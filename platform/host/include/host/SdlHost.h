@@ -24,7 +24,7 @@ namespace host {
 // changes make the application active or not; minimising the window sends
 // it to the background, restoring it brings it back, active.
 //
-// The host owns the main run loop's wait (it sleeps in SDL's event wait) and
+// The host owns the main run loop's wait (it sleeps on the window system's events) and
 // presents the frames the window asks for (see ui::Window::onDisplay): in the
 // turn of a change, and at the display's frame times while something on
 // screen moves. The SDL window may be
