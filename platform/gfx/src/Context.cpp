@@ -173,8 +173,6 @@ void releaseImage(void* data) {
 
 Context::Impl::Impl(cairo_surface_t* target, double pointScale, bool flipped)
     : surface(target), scale(pointScale) {
-    // A frame's context nests a save per layer level: one allocation instead of one per doubling.
-    stack.reserve(16);
     cr = cairo_create(surface);
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
@@ -465,6 +463,10 @@ UserInterfaceStyle Context::userInterfaceStyle() const {
 }
 
 void Context::save() {
+    // A frame's context nests a save per layer level: one allocation at the first save instead of one per
+    // doubling; a context that never saves allocates none.
+    if (m_impl->stack.capacity() == 0)
+        m_impl->stack.reserve(16);
     m_impl->stack.push_back(m_impl->state);
     cairo_save(m_impl->cr);
 }

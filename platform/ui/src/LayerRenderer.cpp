@@ -365,13 +365,18 @@ struct LayerRenderer::Pass {
         const bool hidden = paints && s.backgroundColor.alpha() > 0 && cull && hiddenBySublayer(layer);
         if (hidden && counters)
             ++counters->backgroundsLeftOut;
-        if (paints && s.backgroundColor.alpha() > 0 && !hidden) {
+        const bool fills = paints && s.backgroundColor.alpha() > 0 && !hidden;
+        // The bounds' path, made only for a layer that fills or clips with it.
+        std::optional<gfx::Path> shape;
+        if (fills || layer.m_masksToBounds)
+            shape = boundsShape(s);
+        if (fills) {
             context.setFillColor(s.backgroundColor);
-            context.fillPath(boundsShape(s));
+            context.fillPath(*shape);
         }
         if (layer.m_masksToBounds) {
             context.save();
-            context.clip(boundsShape(s));
+            context.clip(*shape);
         }
         if (paints && layer.m_contents) {
             context.drawImage(*layer.m_contents,
