@@ -2,6 +2,7 @@
 #include <gfx/Gradient.h>
 #include <gfx/Image.h>
 #include <gfx/MaskCache.h>
+#include <gfx/RoundedRectFill.h>
 
 #include "ClipRectangles.h"
 #include "ContextImpl.h"
@@ -10,6 +11,7 @@
 #include "OffscreenPool.h"
 #include "PixelBufferPool.h"
 #include "PixelConversion.h"
+#include "RoundedRectPainter.h"
 #include "ShadowedComposite.h"
 #include "TransformedImagePainter.h"
 
@@ -849,48 +851,15 @@ int pixelCeil(double v) {
     return int(std::clamp(std::ceil(v), -1e9, 1e9));
 }
 
-// Draws a turned or sheared picture with TransformedImagePainter instead of Cairo (pixman's general
-// path for it is the slowest sampling it does) when the target is a plain image and the clip is
-// rectangles whose edges between pixels, if any, stay off the picture's pixels, or none. The pixels are those
-// Cairo gives within a level or two (where the sampling positions round differently). False when it draws
-// nothing and Cairo must.
-bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& source,
-                      const AffineTransform& toUser, const Rect& rect, double alpha) {
-    if (source.filter != CAIRO_FILTER_BILINEAR || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
-        cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE)
-        return false;
+// The clip of `cr` in whole pixels of its target (`width` × `height`, device offset `offsetX`, `offsetY`)
+// for drawing that stays inside `area`: rectangles whose edges between pixels, if any, stay off the area,
+// or none. Nullopt for any other clip (Cairo must draw).
+std::optional<std::vector<TransformedImagePainter::Box>> clipBoxes(const Context::Impl& impl, cairo_t* cr,
+                                                                   const TransformedImagePainter::Box& area,
+                                                                   double offsetX, double offsetY, int width,
+                                                                   int height) {
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    const AffineTransform toDevice = fromCairo(ctm);
-    const AffineTransform pictureToDevice =
-        AffineTransform::scale(1 / source.sx, 1 / source.sy).concatenating(toUser).concatenating(toDevice);
-    // Pixman samples straight pictures on fast paths of its own.
-    constexpr double straight = 1e-9;
-    if ((std::abs(pictureToDevice.b) < straight && std::abs(pictureToDevice.c) < straight) ||
-        !(std::abs(pictureToDevice.determinant()) > 1e-12))
-        return false;
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-        return false;
-    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
-        return false;
-    const int width = cairo_image_surface_get_width(target);
-    const int height = cairo_image_surface_get_height(target);
-    const AffineTransform toTarget = AffineTransform::translation(offsetX, offsetY);
-    const AffineTransform userToTarget = toDevice.concatenating(toTarget);
-    const Rect r = rect.standardized();
-    // The pixels the outline may cover.
-    const Rect outline = userToTarget.apply(r);
-    const TransformedImagePainter::Box area{
-        std::max(0, pixelFloor(outline.minX())), std::max(0, pixelFloor(outline.minY())),
-        std::min(width, pixelCeil(outline.maxX())), std::min(height, pixelCeil(outline.maxY()))};
-    if (area.x0 >= area.x1 || area.y0 >= area.y1)
-        return true;
-    // The clip in device space.
     cairo_identity_matrix(cr);
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
     cairo_set_matrix(cr, &ctm);
@@ -937,7 +906,55 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
     }
     cairo_rectangle_list_destroy(clip);
     if (!drawable)
+        return std::nullopt;
+    return boxes;
+}
+
+// Draws a turned or sheared picture with TransformedImagePainter instead of Cairo (pixman's general
+// path for it is the slowest sampling it does) when the target is a plain image and the clip is
+// rectangles whose edges between pixels, if any, stay off the picture's pixels, or none. The pixels are those
+// Cairo gives within a level or two (where the sampling positions round differently). False when it draws
+// nothing and Cairo must.
+bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& source,
+                      const AffineTransform& toUser, const Rect& rect, double alpha) {
+    if (source.filter != CAIRO_FILTER_BILINEAR || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
+        cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE)
         return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const AffineTransform toDevice = fromCairo(ctm);
+    const AffineTransform pictureToDevice =
+        AffineTransform::scale(1 / source.sx, 1 / source.sy).concatenating(toUser).concatenating(toDevice);
+    // Pixman samples straight pictures on fast paths of its own.
+    constexpr double straight = 1e-9;
+    if ((std::abs(pictureToDevice.b) < straight && std::abs(pictureToDevice.c) < straight) ||
+        !(std::abs(pictureToDevice.determinant()) > 1e-12))
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return false;
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const AffineTransform toTarget = AffineTransform::translation(offsetX, offsetY);
+    const AffineTransform userToTarget = toDevice.concatenating(toTarget);
+    const Rect r = rect.standardized();
+    // The pixels the outline may cover.
+    const Rect outline = userToTarget.apply(r);
+    const TransformedImagePainter::Box area{
+        std::max(0, pixelFloor(outline.minX())), std::max(0, pixelFloor(outline.minY())),
+        std::min(width, pixelCeil(outline.maxX())), std::min(height, pixelCeil(outline.maxY()))};
+    if (area.x0 >= area.x1 || area.y0 >= area.y1)
+        return true;
+    const auto clipped = clipBoxes(impl, cr, area, offsetX, offsetY, width, height);
+    if (!clipped)
+        return false;
+    const std::vector<TransformedImagePainter::Box>& boxes = *clipped;
     // Nothing to do when the clip shows none of the outline's pixels.
     if (std::none_of(boxes.begin(), boxes.end(), [&](const TransformedImagePainter::Box& box) {
             return box.x0 < area.x1 && area.x0 < box.x1 && box.y0 < area.y1 && area.y0 < box.y1;
@@ -985,6 +1002,66 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
     return true;
 }
 
+// Fills a rounded rectangle with RoundedRectPainter instead of Cairo when the corners are round, the colour
+// is plain, the blending normal, there is no shadow, the transform scales both axes alike and moves, the
+// target is a plain image and the clip is rectangles whose edges between pixels, if any, stay off the shape.
+// False when it draws nothing and Cairo must.
+bool paintRoundedRect(Context::Impl& impl, const Rect& rect, double cornerRadius) {
+    // Cairo fills a plain rectangle as boxes, cheaply already.
+    if (!(cornerRadius > 0) || impl.state.shadow.active() || impl.state.blend != BlendMode::Normal)
+        return false;
+    const Color fill = impl.state.fill.resolved(impl.style);
+    if (fill.kind() == Color::Kind::Pattern)
+        return false;
+    cairo_t* cr = impl.cr;
+    if (cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE)
+        return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    const double scale = std::abs(ctm.xx);
+    if (ctm.xy != 0 || ctm.yx != 0 || !(scale > 0) || std::abs(std::abs(ctm.yy) - scale) > 1e-9 * scale)
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return false;
+    const Rect r = rect.standardized();
+    const double x0 = r.minX() * ctm.xx + ctm.x0 + offsetX, x1 = r.maxX() * ctm.xx + ctm.x0 + offsetX;
+    const double y0 = r.minY() * ctm.yy + ctm.y0 + offsetY, y1 = r.maxY() * ctm.yy + ctm.y0 + offsetY;
+    const double radius = std::clamp(cornerRadius, 0.0, std::min(r.width(), r.height()) / 2) * scale;
+    constexpr double far = 1e7;
+    if (!(std::abs(x0) < far && std::abs(x1) < far && std::abs(y0) < far && std::abs(y1) < far &&
+          std::isfinite(radius)))
+        return false;
+    const auto c = fill.components();
+    const RoundedRectPainter painter(
+        x0, y0, x1, y1, radius,
+        RoundedRectPainter::cairoColour(clamp01(c.red), clamp01(c.green), clamp01(c.blue),
+                                        clamp01(c.alpha) * clamp01(impl.state.alpha)));
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const RoundedRectPainter::Box shape = painter.area();
+    const RoundedRectPainter::Box area{std::max(0, shape.x0), std::max(0, shape.y0),
+                                       std::min(width, shape.x1), std::min(height, shape.y1)};
+    if (area.x0 >= area.x1 || area.y0 >= area.y1)
+        return true;
+    const auto boxes = clipBoxes(impl, cr, area, offsetX, offsetY, width, height);
+    if (!boxes)
+        return false;
+    cairo_surface_flush(target);
+    const RoundedRectPainter::Target into{cairo_image_surface_get_data(target), width, height,
+                                          cairo_image_surface_get_stride(target)};
+    for (const auto& box : *boxes)
+        painter.paint(into, box);
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
 // Paints `image` with `toUser` mapping its stored pixels into user space, covering `rect`.
 void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& toUser, const Rect& rect) {
     if (rect.isEmpty() || image.pixelWidth() <= 0)
@@ -1009,6 +1086,11 @@ void paintImage(Context::Impl& impl, const Image& image, const AffineTransform& 
 }
 
 } // namespace
+
+void fillRoundedRectQuickly(Context& context, const Rect& rect, double cornerRadius) {
+    if (!paintRoundedRect(context.impl(), rect, cornerRadius))
+        context.fillPath(Path::roundedRect(rect, cornerRadius));
+}
 
 namespace {
 

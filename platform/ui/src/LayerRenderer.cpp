@@ -10,6 +10,7 @@
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
 #include <gfx/MaskCache.h>
+#include <gfx/RoundedRectFill.h>
 
 #include <algorithm>
 #include <cmath>
@@ -244,6 +245,13 @@ struct LayerRenderer::Pass {
         return (*inks)(layer);
     }
 
+    // Whether an animation of the layer's own runs at the pass's time.
+    bool animatingNow(const Layer& layer) const {
+        return presentation &&
+               std::any_of(layer.m_animations.begin(), layer.m_animations.end(),
+                           [&](const auto& a) { return !a.stopped && a.animation->endTime() > time; });
+    }
+
     LayerState stateOf(const Layer& layer) const {
         return presentation ? layer.presentation(time) : layer.model();
     }
@@ -366,13 +374,19 @@ struct LayerRenderer::Pass {
         if (hidden && counters)
             ++counters->backgroundsLeftOut;
         const bool fills = paints && s.backgroundColor.alpha() > 0 && !hidden;
-        // The bounds' path, made only for a layer that fills or clips with it.
+        // The bounds' path, made only for a layer that clips with it or fills it through Cairo.
         std::optional<gfx::Path> shape;
-        if (fills || layer.m_masksToBounds)
+        // A layer an animation changes frame after frame fills without a path: its background is drawn
+        // anew in every frame of the run, and by Cairo again once it stops.
+        const bool quickly = fills && s.cornerRadius > 0 && animatingNow(layer);
+        if ((fills && !quickly) || layer.m_masksToBounds)
             shape = boundsShape(s);
         if (fills) {
             context.setFillColor(s.backgroundColor);
-            context.fillPath(*shape);
+            if (quickly)
+                gfx::fillRoundedRectQuickly(context, b, s.cornerRadius);
+            else
+                context.fillPath(*shape);
         }
         if (layer.m_masksToBounds) {
             context.save();
