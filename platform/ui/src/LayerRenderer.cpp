@@ -20,10 +20,51 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include <sys/mman.h>
 
 namespace ui {
+
+// The last two window frames (numbered per tree) in which a kept image was made anew: whether it changed
+// in the frame being drawn, and in the one before, is told from them without visiting every layer at each
+// frame's start.
+struct KeptImageFrames {
+    std::uint64_t last{0};
+    std::uint64_t prior{0};
+    void mark(std::uint64_t frame) {
+        if (last != frame) {
+            prior = last;
+            last = frame;
+        }
+    }
+    bool in(std::uint64_t frame) const { return last == frame; }
+    bool before(std::uint64_t frame) const {
+        return last == frame - 1 || (last == frame && prior == frame - 1);
+    }
+};
+
+namespace {
+
+// The frames begun so far for each tree, by its root (see LayerRenderer::beginFrame). A tree drawn before
+// any frame begins is in frame 2, and the first frame begun is 3: what changed before it changed in the
+// frame before. (No image is made anew in frame 0 or 1: the numbers a fresh image holds.)
+std::unordered_map<const Layer*, std::uint64_t>& framesBegun() {
+    thread_local std::unordered_map<const Layer*, std::uint64_t> frames;
+    return frames;
+}
+
+// The frame being drawn of the tree that holds `layer`.
+std::uint64_t frameOf(const Layer& layer) {
+    const Layer* root = &layer;
+    while (root->superlayer())
+        root = root->superlayer();
+    const auto& frames = framesBegun();
+    const auto found = frames.find(root);
+    return found == frames.end() ? 2 : found->second;
+}
+
+} // namespace
 
 // The shadow image of a layer and what it was made from.
 struct Layer::ShadowCache {
@@ -35,9 +76,8 @@ struct Layer::ShadowCache {
     double radius{0};
     gfx::Color color;
     double scale{0};
-    // Made anew in the frame being drawn, and in the one before (see LayerRenderer::beginFrame).
-    bool changing{false};
-    bool changedBefore{false};
+    // The window frames it was made anew in (see LayerRenderer::beginFrame).
+    KeptImageFrames changes;
     // Made at a lower resolution than `scale`, for a frame of a run of changes.
     bool reduced{false};
     // What a shape that stretches (see Layer::stretchableShape) was drawn from when the image was made ...
@@ -69,11 +109,10 @@ struct Layer::RasterCache {
     std::uint64_t changeCount{0};
     std::uint64_t generation{0};
     gfx::UserInterfaceStyle style{gfx::UserInterfaceStyle::Light};
-    // What it was made from changed in the frame being drawn, and in the one before (see
-    // LayerRenderer::beginFrame). A layer that changes frame after frame (dragged, pinched) is drawn
-    // directly: a picture made for one frame only costs its buffer, its clearing and one more composite.
-    bool changing{false};
-    bool changedBefore{false};
+    // The window frames what it was made from changed in (see LayerRenderer::beginFrame). A layer that
+    // changes frame after frame (dragged, pinched) is drawn directly: a picture made for one frame only
+    // costs its buffer, its clearing and one more composite.
+    KeptImageFrames changes;
     // The last frame drew the layer directly (no image); the first frame without a change makes the
     // picture again.
     bool direct{false};
@@ -232,6 +271,8 @@ struct LayerRenderer::Pass {
     std::uint64_t generation{0};
     // What is known of the layers' ink inside the clip (see renderTree).
     const InkCheck* inks{nullptr};
+    // The window frame being drawn, of the tree drawn (see LayerRenderer::beginFrame).
+    std::uint64_t frame{2};
 
     // False when the layer is known to put no ink inside the clip, true when it is known to or not known.
     bool mayInk(const Layer& layer) const {
@@ -561,15 +602,16 @@ struct LayerRenderer::Pass {
             made->scale = scale;
             made->generation = generation;
             made->style = style;
-            made->changing = changed;
+            if (changed)
+                made->changes.mark(frame);
             return made;
         };
-        if (changed && cache->changedBefore && movesOnly(layer, s, *cache, parent, style)) {
+        if (changed && cache->changes.before(frame) && movesOnly(layer, s, *cache, parent, style)) {
             // Shown from the picture made at the start of the run, moved to where the layer is now: one
             // resampling of a picture in window pixels instead of drawing everything in it again.
             auto record = std::make_shared<Layer::RasterCache>(*cache);
             record->direct = true;
-            record->changing = changed;
+            record->changes.mark(frame);
             record->changeCount = layer.m_changeCount;
             record->pixels = drawnPixels(layer, s, toPixels, pixels);
             const gfx::AffineTransform pictureToSuperlayer =
@@ -605,7 +647,7 @@ struct LayerRenderer::Pass {
                 ++counters->picturesMoved;
             return;
         }
-        if (changed && cache->changedBefore) {
+        if (changed && cache->changes.before(frame)) {
             auto record = madeFrom();
             record->direct = true;
             renderUnkept(layer, s, true);
@@ -804,8 +846,9 @@ struct LayerRenderer::Pass {
         // A reduced shadow stands in only during a window frame's run of changes: at rest, and in
         // snapshots, the shadow is made at full resolution.
         const bool valid =
-            matches && !((cache->reduced || cache->stretched) && (!retain || !cache->changing));
-        if (!live && !valid && retain && cache && !matches && cache->changedBefore && drawStretched(layer, s))
+            matches && !((cache->reduced || cache->stretched) && (!retain || !cache->changes.in(frame)));
+        if (!live && !valid && retain && cache && !matches && cache->changes.before(frame) &&
+            drawStretched(layer, s))
             return;
         if (live || !valid) {
             // A shadow made anew frame after frame (the outline of a selection while it is pinched) is
@@ -814,7 +857,7 @@ struct LayerRenderer::Pass {
             // picture shows. The first frame without a change makes it at full resolution again.
             const bool changed = retain && !live && cache && !matches;
             const double madeScale = std::max(1.0, scale / 3);
-            const bool reduce = changed && cache->changedBefore && madeScale < scale;
+            const bool reduce = changed && cache->changes.before(frame) && madeScale < scale;
             auto fresh = std::make_shared<Layer::ShadowCache>();
             fresh->radius = s.shadowRadius;
             fresh->color = color;
@@ -822,8 +865,10 @@ struct LayerRenderer::Pass {
             fresh->path = layer.m_shadowPath;
             fresh->treeVersion = layer.m_treeVersion;
             fresh->bounds = s.bounds;
-            fresh->changing = changed || (cache && cache->changing);
-            fresh->changedBefore = cache && cache->changedBefore;
+            if (cache)
+                fresh->changes = cache->changes;
+            if (changed)
+                fresh->changes.mark(frame);
             fresh->reduced = reduce;
             if (!fromPath && !reduce)
                 fresh->shape = stretchableBody(layer, s);
@@ -899,7 +944,7 @@ struct LayerRenderer::Pass {
         auto record = std::make_shared<Layer::ShadowCache>(*cache);
         record->stretch = std::move(stretch);
         record->stretched = true;
-        record->changing = true;
+        record->changes.mark(frame);
         record->treeVersion = layer.m_treeVersion;
         record->bounds = s.bounds;
         cache = std::move(record);
@@ -932,6 +977,7 @@ void LayerRenderer::renderTreeSpan(Layer& root, gfx::Context& context, double sc
                                    Counters* counters, std::uint64_t generation, const InkCheck& inks,
                                    const Layer* from, const Layer* until) {
     Pass pass{context, scale, time, true};
+    pass.frame = frameOf(root);
     pass.cull = true;
     pass.inks = &inks;
     pass.counters = counters;
@@ -1000,19 +1046,8 @@ bool LayerRenderer::paintsOverAll(Layer& root, gfx::Size pixels, double scale, d
 }
 
 void LayerRenderer::beginFrame(Layer& root) {
-    std::function<void(Layer&)> walk = [&](Layer& layer) {
-        if (auto& picture = layer.m_rasterCache) {
-            picture->changedBefore = picture->changing;
-            picture->changing = false;
-        }
-        if (auto& shadow = layer.m_shadowCache) {
-            shadow->changedBefore = shadow->changing;
-            shadow->changing = false;
-        }
-        for (auto& sublayer : layer.m_sublayers)
-            walk(*sublayer);
-    };
-    walk(root);
+    std::uint64_t& frame = framesBegun()[&root];
+    frame = std::max<std::uint64_t>(frame, 2) + 1;
 }
 
 // Walks a tree as a window frame shows it, telling what each layer covers (see visitExtents).
@@ -1089,7 +1124,8 @@ struct LayerRenderer::ExtentWalk {
         const bool rasterized = pass.rasterizes(layer);
         const auto& picture = layer.m_rasterCache;
         // One changed in the last frame may be drawn directly in this one, as any other layer.
-        place.kept = place.kept || (rasterized && !(picture && (picture->direct || picture->changedBefore)));
+        place.kept = place.kept ||
+                     (rasterized && !(picture && (picture->direct || picture->changes.before(pass.frame))));
         const gfx::Rect extent = pass.inkExtent(layer, s);
         // Its own animations only: a sublayer's are the sublayer's.
         const bool animating =
@@ -1133,12 +1169,14 @@ struct LayerRenderer::ExtentWalk {
 
 void LayerRenderer::visitExtents(Layer& root, double time, const ExtentVisitor& visit) {
     ExtentWalk walk(time);
+    walk.pass.frame = frameOf(root);
     walk.walk(root, walk.rootPlace(root), visit);
 }
 
 bool LayerRenderer::visitSubtreeExtents(const Layer& root, const Layer& top, double time,
                                         const ExtentVisitor& visit) {
     ExtentWalk walk(time);
+    walk.pass.frame = frameOf(root);
     std::vector<const Layer*> chain;
     for (const Layer* layer = top.m_superlayer; layer; layer = layer->m_superlayer)
         chain.push_back(layer);

@@ -92,9 +92,9 @@ public:
     // the frame held there before does not show.
     static bool paintsOverAll(Layer& root, gfx::Size pixels, double scale, double time);
 
-    // Starts a window frame: what the rasterized layers of the tree of `root` recorded of the frame
-    // drawn last becomes what they did the frame before. Once per frame, before visitExtents and
-    // renderTree.
+    // Starts a window frame of the tree of `root`: the tree's frames are counted, and its rasterized
+    // layers' pictures and its shadows note the frames they were made anew in, so that what changed in the
+    // frame before is told without visiting the tree. Once per frame, before visitExtents and renderTree.
     static void beginFrame(Layer& root);
 
     // Visits every layer the tree of `root` paints (presentation values at `time`), with the
