@@ -1,6 +1,8 @@
 #include <gfx/Context.h>
 #include <gfx/Image.h>
 #include <gfx/ImageRenderer.h>
+#include <gfx/Path.h>
+#include <gfx/RoundedRectFill.h>
 #include <gfx/RowThreadLimit.h>
 
 #include <benchmark/benchmark.h>
@@ -87,5 +89,38 @@ void BM_DrawTurnedPicture(benchmark::State& state) {
     RowThreadLimit::set(0);
 }
 BENCHMARK(BM_DrawTurnedPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A translucent background with round corners filled into a window's frame (1170 × 2532 pixels at 3×),
+// clipped to the shape's pixels as a frame that redraws only it is. First argument, the shape: 0, a disc 36
+// points across (the breathing dot at its full size); 1, a panel the frame's width and 80 points high with
+// 8-point corners. Second: 0, Cairo's fill of the path; 1, the quick fill.
+void BM_FillRoundedRect(benchmark::State& state) {
+    constexpr int kWidth = 1170, kHeight = 2532;
+    constexpr double kScale = 3;
+    std::vector<std::uint8_t> frame(std::size_t(kWidth) * kHeight * 4, 0);
+    for (std::size_t i = 0; i < frame.size(); i += 4)
+        frame[i] = frame[i + 1] = frame[i + 2] = frame[i + 3] = 230;
+    const bool disc = state.range(0) == 0;
+    const Rect shape = disc ? Rect{20.3, 740.6, 36, 36} : Rect{0, 600, 390, 80};
+    const double radius = disc ? 18 : 8;
+    const bool quick = state.range(1) == 1;
+    const Path clip =
+        Path::rect(Rect{std::floor(shape.minX() * kScale) - 1, std::floor(shape.minY() * kScale) - 1,
+                        std::ceil(shape.width() * kScale) + 3, std::ceil(shape.height() * kScale) + 3});
+    const Color colour = Color::rgb(0.2, 0.5, 0.95).withAlphaComponent(0.4);
+    for (auto _ : state) {
+        Context c(frame.data(), kWidth, kHeight, kWidth * 4, kScale);
+        c.scale(1 / kScale, 1 / kScale);
+        c.clip(clip);
+        c.scale(kScale, kScale);
+        c.setFillColor(colour);
+        if (quick)
+            fillRoundedRectQuickly(c, shape, radius);
+        else
+            c.fillPath(Path::roundedRect(shape, radius));
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_FillRoundedRect)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

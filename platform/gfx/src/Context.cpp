@@ -1034,6 +1034,11 @@ bool paintRoundedRect(Context::Impl& impl, const Rect& rect, double cornerRadius
     const double x0 = r.minX() * ctm.xx + ctm.x0 + offsetX, x1 = r.maxX() * ctm.xx + ctm.x0 + offsetX;
     const double y0 = r.minY() * ctm.yy + ctm.y0 + offsetY, y1 = r.maxY() * ctm.yy + ctm.y0 + offsetY;
     const double radius = std::clamp(cornerRadius, 0.0, std::min(r.width(), r.height()) / 2) * scale;
+    // Cairo's cost is mostly its outline's, the painter's mostly its pixels': past about 250 × 250 pixels
+    // Cairo's blending of the inner spans is the faster.
+    constexpr double kLargest = 65536;
+    if (std::abs((x1 - x0) * (y1 - y0)) > kLargest)
+        return false;
     constexpr double far = 1e7;
     if (!(std::abs(x0) < far && std::abs(x1) < far && std::abs(y0) < far && std::abs(y1) < far &&
           std::isfinite(radius)))

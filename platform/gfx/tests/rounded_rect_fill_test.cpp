@@ -222,6 +222,7 @@ TEST(RoundedRectFillTest, LeavesToCairoWhatItCannotDraw) {
              context.clip(Path::rect({20.25, 0, 40, 60}));
          }},
         {"square corners", [](Context&) {}},
+        {"large", [](Context& context) { context.scale(4, 4); }},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(setting.name);
