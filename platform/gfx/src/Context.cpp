@@ -851,6 +851,22 @@ int pixelCeil(double v) {
     return int(std::clamp(std::ceil(v), -1e9, 1e9));
 }
 
+// Where `cr` draws now (its group's surface inside a group), when it is a plain image whose pixels a painter
+// may write itself: premultiplied ARGB, no device scale, a device offset of whole pixels (set in `offsetX`,
+// `offsetY`). Null otherwise.
+cairo_surface_t* plainImageTarget(cairo_t* cr, double& offsetX, double& offsetY) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return nullptr;
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return nullptr;
+    return target;
+}
+
 // The clip of `cr` in whole pixels of its target (`width` × `height`, device offset `offsetX`, `offsetY`)
 // for drawing that stays inside `area`: rectangles whose edges between pixels, if any, stay off the area,
 // or none. Nullopt for any other clip (Cairo must draw).
@@ -930,14 +946,9 @@ bool paintTurnedImage(const Context::Impl& impl, cairo_t* cr, const Source& sour
     if ((std::abs(pictureToDevice.b) < straight && std::abs(pictureToDevice.c) < straight) ||
         !(std::abs(pictureToDevice.determinant()) > 1e-12))
         return false;
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-        return false;
-    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_t* target = plainImageTarget(cr, offsetX, offsetY);
+    if (!target)
         return false;
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
@@ -1021,14 +1032,9 @@ bool paintRoundedRect(Context::Impl& impl, const Rect& rect, double cornerRadius
     const double scale = std::abs(ctm.xx);
     if (ctm.xy != 0 || ctm.yx != 0 || !(scale > 0) || std::abs(std::abs(ctm.yy) - scale) > 1e-9 * scale)
         return false;
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-        return false;
-    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_t* target = plainImageTarget(cr, offsetX, offsetY);
+    if (!target)
         return false;
     const Rect r = rect.standardized();
     const double x0 = r.minX() * ctm.xx + ctm.x0 + offsetX, x1 = r.maxX() * ctm.xx + ctm.x0 + offsetX;
