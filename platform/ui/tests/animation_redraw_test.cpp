@@ -239,3 +239,27 @@ TEST_F(AnimationRedraw, FramesOfAnimationsAloneVisitOnlyThemAndMatchAWholeFrame)
 }
 
 } // namespace
+
+// While a rounded layer animates, its background may be filled by the quicker painter, whose edges differ
+// from Cairo's by a little; the first frame after the animation shows it exactly as a window that never
+// animated it does.
+TEST_F(AnimationRedraw, TheFirstFrameAfterAnAnimationIsAStillFramesBytes) {
+    Scene subject;
+    Scene still;
+    pulse(*subject.dot, 0.8, 1.0);
+    subject.window->renderFrame();
+    for (int frame = 0; frame < 50; ++frame) {
+        advance(ui::Window::frameInterval);
+        subject.window->renderFrame();
+    }
+    subject.dot->removeAnimation("pulse");
+    advance(ui::Window::frameInterval);
+    subject.window->renderFrame();
+    EXPECT_FALSE(subject.window->lastRenderStats().full);
+    still.window->renderFrame();
+    const auto a = subject.window->frameBuffer();
+    const auto b = still.window->frameBuffer();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+    loop().drainMain();
+}
