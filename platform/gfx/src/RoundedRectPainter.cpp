@@ -65,7 +65,7 @@ RoundedRectPainter::RoundedRectPainter(double x0, double y0, double x1, double y
     m_radius = std::clamp(radius, 0.0, std::min(m_halfWidth, m_halfHeight));
     m_colour = std::uint32_t(colour[0]) | std::uint32_t(colour[1]) << 8 | std::uint32_t(colour[2]) << 16 |
                std::uint32_t(colour[3]) << 24;
-    // Pixels whose centres lie half a pixel outside the outline are left alone.
+    // The shape covers nothing outside the whole pixels of its bounding box.
     m_area = {floorToInt(left), floorToInt(top), ceilToInt(right), ceilToInt(bottom)};
 }
 
