@@ -46,11 +46,17 @@ struct KeptImageFrames {
 
 namespace {
 
-// The frames begun so far for each tree, by its root (see LayerRenderer::beginFrame). A tree drawn before
-// any frame begins is in frame 2, and the first frame begun is 3: what changed before it changed in the
-// frame before. (No image is made anew in frame 0 or 1: the numbers a fresh image holds.)
-std::unordered_map<const Layer*, std::uint64_t>& framesBegun() {
-    thread_local std::unordered_map<const Layer*, std::uint64_t> frames;
+// The frames begun so far of a tree (see LayerRenderer::beginFrame), and its root, whose place a tree made
+// later may take. A tree drawn before any frame begins is in frame 2, and the first frame begun is 3: what
+// changed before it changed in the frame before. (No image is made anew in frame 0 or 1: the numbers a fresh
+// image holds.)
+struct TreeFrames {
+    std::weak_ptr<const Object> root;
+    std::uint64_t frame{2};
+};
+
+std::unordered_map<const Layer*, TreeFrames>& framesBegun() {
+    thread_local std::unordered_map<const Layer*, TreeFrames> frames;
     return frames;
 }
 
@@ -61,7 +67,7 @@ std::uint64_t frameOf(const Layer& layer) {
         root = root->superlayer();
     const auto& frames = framesBegun();
     const auto found = frames.find(root);
-    return found == frames.end() ? 2 : found->second;
+    return found == frames.end() || found->second.root.expired() ? 2 : found->second.frame;
 }
 
 } // namespace
@@ -1046,8 +1052,14 @@ bool LayerRenderer::paintsOverAll(Layer& root, gfx::Size pixels, double scale, d
 }
 
 void LayerRenderer::beginFrame(Layer& root) {
-    std::uint64_t& frame = framesBegun()[&root];
-    frame = std::max<std::uint64_t>(frame, 2) + 1;
+    auto& frames = framesBegun();
+    auto found = frames.find(&root);
+    if (found == frames.end() || found->second.root.expired()) {
+        // A tree met for the first time: those gone since leave the table.
+        std::erase_if(frames, [](const auto& entry) { return entry.second.root.expired(); });
+        found = frames.insert_or_assign(&root, TreeFrames{root.weak_from_this(), 2}).first;
+    }
+    ++found->second.frame;
 }
 
 // Walks a tree as a window frame shows it, telling what each layer covers (see visitExtents).
@@ -1056,11 +1068,6 @@ struct LayerRenderer::ExtentWalk {
 
     // The extent helpers of a pass need a context only to draw; none is drawn into here.
     Pass pass;
-
-    bool running(const Layer& l) const {
-        return std::any_of(l.m_animations.begin(), l.m_animations.end(),
-                           [&](const auto& a) { return !a.stopped && a.animation->endTime() > pass.time; });
-    }
 
     // Whether the layer samples images (its contents, a mask, or a group holding such): drawn in
     // part, the resampling could start elsewhere and round differently, so it is drawn whole.
@@ -1129,7 +1136,7 @@ struct LayerRenderer::ExtentWalk {
         const gfx::Rect extent = pass.inkExtent(layer, s);
         // Its own animations only: a sublayer's are the sublayer's.
         const bool animating =
-            running(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(pass.time));
+            pass.animatingNow(layer) || (layer.m_mask && layer.m_mask->hasRunningAnimations(pass.time));
         if (!extent.isNull()) {
             gfx::Rect shown = place.toRoot.apply(extent);
             if (!place.clip.isNull())
@@ -1185,7 +1192,7 @@ bool LayerRenderer::visitSubtreeExtents(const Layer& root, const Layer& top, dou
     ExtentWalk::Place place = walk.rootPlace(root);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Layer& layer = **it;
-        if (layer.isHidden() || layer.m_mask || layer.m_shouldRasterize || walk.running(layer))
+        if (layer.isHidden() || layer.m_mask || layer.m_shouldRasterize || walk.pass.animatingNow(layer))
             return false;
         const LayerState s = walk.pass.stateOf(layer);
         // Drawn as a group, or casting a shadow shaped by its sublayers, it changes with them.
