@@ -336,6 +336,7 @@ TEST_F(ExpandPresentTest, ServerNamesStayInsideTheirOwnWorkspace) {
     EXPECT_FALSE(std::filesystem::exists(workspace.parent_path().parent_path() / "x.png"));
 
     // Two presenters, two folders; a presenter that goes takes its folder along.
+    ASSERT_TRUE(runUntil([&] { return guarded->pendingWrites() == 0 && presenter->pendingWrites() == 0; }));
     EXPECT_NE(guarded->workspace(), presenter->workspace());
     EXPECT_TRUE(std::filesystem::exists(guarded->workspace() / "original"));
     EXPECT_TRUE(std::filesystem::exists(presenter->workspace() / "original"));
