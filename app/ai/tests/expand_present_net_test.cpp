@@ -260,6 +260,14 @@ TEST_F(ExpandPresentTest, StepsFormAHistoryWithUndoRedoAndANewBranch) {
     // A stray redo stays on the last step.
     presenter->redo();
     EXPECT_EQ(presenter->stepIndex(), 2);
+    // Back at the start the screen's own picture shows, whether or not its work file is written yet.
+    presenter->undo();
+    presenter->undo();
+    ASSERT_EQ(presenter->stepIndex(), 0);
+    EXPECT_EQ(view->shown.back().result, original);
+    EXPECT_EQ(view->shown.back().input, original);
+    presenter->redo();
+    presenter->redo();
 
     presenter->undo();
     scriptResult("e/C.png");
