@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
                          ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
                                             ::testing::ValuesIn(DisplayLanguage::all())),
                          [](const auto& info) {
-                             return DisplayLanguage::testName(screens()[std::get<0>(info.param)].name,
-                                                              std::get<1>(info.param));
+                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
+                                                                    std::get<1>(info.param));
                          });
 
 } // namespace

@@ -104,12 +104,6 @@ TEST_P(EachScreen, EveryTitleShowsWhole) {
     if (HasFatalFailure())
         return;
     snapshot();
-    if (const char* dump = std::getenv("LABELS_DUMP")) {
-        std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : n)
-            if (c == '/')
-                c = '_';
-        snapshot(std::string(dump) + "/" + n + ".png");
     EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
 }
 
@@ -117,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
                          ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
                                             ::testing::ValuesIn(DisplayLanguage::all())),
                          [](const auto& info) {
-                             return DisplayLanguage::testName(screens()[std::get<0>(info.param)].name,
-                                                              std::get<1>(info.param));
+                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
+                                                                    std::get<1>(info.param));
                          });
 
 } // namespace

@@ -78,12 +78,6 @@ TEST_P(EachPage, EveryTitleShowsWhole) {
     }
     settle();
     snapshot();
-    if (const char* dump = std::getenv("LABELS_DUMP")) {
-        std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : n)
-            if (c == '/')
-                c = '_';
-        snapshot(std::string(dump) + "/" + n + ".png");
     EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
 }
 
@@ -91,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, EachPage,
                          ::testing::Combine(::testing::Range<std::size_t>(0, pages().size()),
                                             ::testing::ValuesIn(DisplayLanguage::all())),
                          [](const auto& info) {
-                             return DisplayLanguage::testName(pages()[std::get<0>(info.param)].name,
-                                                              std::get<1>(info.param));
+                             return DisplayLanguage::screenTestName(pages()[std::get<0>(info.param)].name,
+                                                                    std::get<1>(info.param));
                          });
 
 } // namespace

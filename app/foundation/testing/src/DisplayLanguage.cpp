@@ -31,7 +31,7 @@ std::string DisplayLanguage::testName(const ::testing::TestParamInfo<std::string
     return name;
 }
 
-std::string DisplayLanguage::testName(std::string_view screen, const std::string& language) {
+std::string DisplayLanguage::screenTestName(std::string_view screen, const std::string& language) {
     std::string name;
     for (char c : screen)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -28,7 +28,7 @@ public:
     static std::string testName(const ::testing::TestParamInfo<std::string>& info);
     // The name of a test of one row of a table of screens in one of them ("expand, custom" in "zh-Hant"
     // gives "expand__custom_zhHant").
-    static std::string testName(std::string_view screen, const std::string& language);
+    static std::string screenTestName(std::string_view screen, const std::string& language);
 
 private:
     testkit::TemporaryFolder m_folder;
