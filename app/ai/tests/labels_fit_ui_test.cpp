@@ -24,25 +24,20 @@
 #include <foundation/BaseController.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/LanguageUtil.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <ui/Button.h>
 #include <ui/ProgressHUD.h>
-
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace ai {
 namespace {
-
-using foundation::testing::DisplayLanguage;
 
 class AILabelsFit : public testing::AIScreenTest {
 public:
@@ -103,10 +98,7 @@ public:
     std::vector<std::shared_ptr<void>> kept;
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(AILabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<AILabelsFit>;
 
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> table{
@@ -182,27 +174,14 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachScreen : public AILabelsFit,
-                   public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachScreen : public foundation::testing::EachScreenInEachLanguage<AILabelsFit> {};
 
 TEST_P(EachScreen, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace
 } // namespace ai

@@ -12,27 +12,21 @@
 #include <cutout/CoreMLManager.h>
 
 #include <foundation/BaseNavigationController.h>
-#include <foundation/LanguageUtil.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <media/FakeFaceDetector.h>
 
 #include <ui/ModalPresentationStyle.h>
-
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace avatar {
 namespace {
-
-using foundation::testing::DisplayLanguage;
 
 class AvatarLabelsFit : public testing::AvatarScreenTest {
 public:
@@ -86,10 +80,7 @@ public:
     std::shared_ptr<AIGenerateResultViewController> screen;
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(AvatarLabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<AvatarLabelsFit>;
 
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> table{
@@ -100,27 +91,14 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachScreen : public AvatarLabelsFit,
-                   public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachScreen : public foundation::testing::EachScreenInEachLanguage<AvatarLabelsFit> {};
 
 TEST_P(EachScreen, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace
 } // namespace avatar

@@ -6,26 +6,22 @@
 #include <foundation/Interfaces.h>
 #include <foundation/LanguageUtil.h>
 #include <foundation/NetworkStatusViewController.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <ui/AlertController.h>
 
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace foundation {
 namespace {
-
-using testing::DisplayLanguage;
 
 const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
@@ -58,10 +54,7 @@ private:
     std::shared_ptr<void> m_kept;
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(SharedLabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<SharedLabelsFit>;
 
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> table{
@@ -96,27 +89,14 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachScreen : public SharedLabelsFit,
-                   public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachScreen : public foundation::testing::EachScreenInEachLanguage<SharedLabelsFit> {};
 
 TEST_P(EachScreen, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace
 } // namespace foundation

@@ -19,8 +19,7 @@
 #include <foundation/BaseController.h>
 #include <foundation/InstantiateViewController.h>
 #include <foundation/Interfaces.h>
-#include <foundation/LanguageUtil.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <ui/ModalPresentationStyle.h>
 
@@ -28,20 +27,16 @@
 
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace help {
 namespace {
-
-using foundation::testing::DisplayLanguage;
 
 const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
@@ -92,10 +87,7 @@ private:
     core::UserDefaults m_defaults{m_folder / "defaults.json"};
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(HelpLabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<HelpLabelsFit>;
 
 template <class Page> std::function<void(HelpLabelsFit&)> helpPage() {
     return [](HelpLabelsFit& t) {
@@ -139,27 +131,14 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachScreen : public HelpLabelsFit,
-                   public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachScreen : public foundation::testing::EachScreenInEachLanguage<HelpLabelsFit> {};
 
 TEST_P(EachScreen, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace
 } // namespace help

@@ -13,6 +13,7 @@
 
 #include <foundation/LanguageUtil.h>
 #include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <testkit/TruncatedTexts.h>
 
@@ -28,7 +29,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -93,10 +93,7 @@ public:
     using HomeScreenTest::store;
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(HomePagesLabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<HomePagesLabelsFit>;
 
 // The first-launch guide scrolled to its page `index`.
 std::function<void(HomePagesLabelsFit&)> guidePage(int index) {
@@ -150,26 +147,13 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachPage : public HomePagesLabelsFit,
-                 public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachPage : public foundation::testing::EachScreenInEachLanguage<HomePagesLabelsFit> {};
 
 TEST_P(EachPage, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, EachPage,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, EachPage, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace

@@ -9,25 +9,20 @@
 #include <panels/ShadowSettingView.h>
 
 #include <foundation/Interfaces.h>
-#include <foundation/LanguageUtil.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace panels {
 namespace {
-
-using foundation::testing::DisplayLanguage;
 
 const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
 
@@ -56,10 +51,7 @@ private:
     std::shared_ptr<ui::View> m_root;
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(SheetLabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<SheetLabelsFit>;
 
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> table{
@@ -93,27 +85,14 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachScreen : public SheetLabelsFit,
-                   public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachScreen : public foundation::testing::EachScreenInEachLanguage<SheetLabelsFit> {};
 
 TEST_P(EachScreen, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace
 } // namespace panels

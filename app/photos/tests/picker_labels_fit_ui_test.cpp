@@ -8,26 +8,21 @@
 #include <photos/ResolutionOptionViewController.h>
 #include <photos/ResultController.h>
 
-#include <foundation/LanguageUtil.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <gfx/Context.h>
 #include <gfx/ImageRenderer.h>
-
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace photos::testing {
 namespace {
 
-using foundation::testing::DisplayLanguage;
 using Status = media::PhotoAuthorizationStatus;
 
 class PhotosLabelsFit : public PickerTest {
@@ -71,10 +66,7 @@ private:
     std::shared_ptr<void> m_kept;
 };
 
-struct Screen {
-    const char* name;
-    std::function<void(PhotosLabelsFit&)> open;
-};
+using Screen = foundation::testing::ScreenRow<PhotosLabelsFit>;
 
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> table{
@@ -104,27 +96,14 @@ const std::vector<Screen>& screens() {
     return table;
 }
 
-class EachScreen : public PhotosLabelsFit,
-                   public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {};
+class EachScreen : public foundation::testing::EachScreenInEachLanguage<PhotosLabelsFit> {};
 
 TEST_P(EachScreen, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    screens()[index].open(*this);
-    if (HasFatalFailure())
-        return;
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+    expectEveryTitleWhole(screens());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, screens().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(screens()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, foundation::testing::everyRowInEveryLanguage(screens().size()),
+                         foundation::testing::rowNames(screens));
 
 } // namespace
 } // namespace photos::testing

@@ -7,43 +7,26 @@
 #include <text/Style/TextStyleView.h>
 #include <text/TextModel.h>
 
-#include <foundation/LanguageUtil.h>
-#include <foundation/testing/DisplayLanguage.h>
+#include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <ui/Button.h>
 #include <ui/ModalPresentationStyle.h>
-
-#include <testkit/TruncatedTexts.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace text {
 namespace {
 
-using foundation::testing::DisplayLanguage;
+class TextLabelsFit : public FontListTest {
+public:
+    // For the table's openers.
+    using FontListTest::settle;
+    using FontListTest::tap;
 
-// The page shown, and the style tab when it is the style page.
-struct Page {
-    const char* name;
-    int tab;
-};
-
-const std::vector<Page>& pages() {
-    static const std::vector<Page> table{
-        {"keyboard", -1},         {"fonts", -1},        {"style, text colour", 0}, {"style, outline", 1},
-        {"style, background", 2}, {"style, shadow", 3}, {"style, alignment", 4},
-    };
-    return table;
-}
-
-class EachPage : public FontListTest,
-                 public ::testing::WithParamInterface<std::tuple<std::size_t, std::string>> {
-protected:
     // The screen over a plain opener, as the editor presents it, with a text.
     std::shared_ptr<EditTextViewController> open() {
         opener = ui::make<ui::ViewController>();
@@ -57,37 +40,47 @@ protected:
         settle();
         return screen;
     }
+    // The style page on its tab `tab`.
+    void openStyle(int tab) {
+        auto screen = open();
+        tap(*screen->styleButton);
+        runTurns();
+        ASSERT_TRUE(screen->textStyleView());
+        tap(*screen->textStyleView()->textStyleTypeView()->buttons().at(std::size_t(tab)));
+        settle();
+    }
 
     std::shared_ptr<ui::ViewController> opener;
 };
 
-TEST_P(EachPage, EveryTitleShowsWhole) {
-    const auto& [index, language] = GetParam();
-    DisplayLanguage shown(language);
-    ASSERT_EQ(foundation::LanguageUtil::currentLanguage(), language);
-    const Page& page = pages()[index];
-    auto screen = open();
-    const std::string name = page.name;
-    if (name == "fonts") {
-        tap(*screen->fontButton);
-    } else if (page.tab >= 0) {
-        tap(*screen->styleButton);
-        runTurns();
-        ASSERT_TRUE(screen->textStyleView());
-        tap(*screen->textStyleView()->textStyleTypeView()->buttons().at(std::size_t(page.tab)));
-    }
-    settle();
-    snapshot();
-    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{});
+using Page = foundation::testing::ScreenRow<TextLabelsFit>;
+
+const std::vector<Page>& pages() {
+    static const std::vector<Page> table{
+        {"keyboard", [](TextLabelsFit& t) { t.open(); }},
+        {"fonts",
+         [](TextLabelsFit& t) {
+             auto screen = t.open();
+             t.tap(*screen->fontButton);
+             t.settle();
+         }},
+        {"style, text colour", [](TextLabelsFit& t) { t.openStyle(0); }},
+        {"style, outline", [](TextLabelsFit& t) { t.openStyle(1); }},
+        {"style, background", [](TextLabelsFit& t) { t.openStyle(2); }},
+        {"style, shadow", [](TextLabelsFit& t) { t.openStyle(3); }},
+        {"style, alignment", [](TextLabelsFit& t) { t.openStyle(4); }},
+    };
+    return table;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, EachPage,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, pages().size()),
-                                            ::testing::ValuesIn(DisplayLanguage::all())),
-                         [](const auto& info) {
-                             return DisplayLanguage::screenTestName(pages()[std::get<0>(info.param)].name,
-                                                                    std::get<1>(info.param));
-                         });
+class EachPage : public foundation::testing::EachScreenInEachLanguage<TextLabelsFit> {};
+
+TEST_P(EachPage, EveryTitleShowsWhole) {
+    expectEveryTitleWhole(pages());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, EachPage, foundation::testing::everyRowInEveryLanguage(pages().size()),
+                         foundation::testing::rowNames(pages));
 
 } // namespace
 } // namespace text
