@@ -24,6 +24,7 @@
 #include <foundation/BaseController.h>
 #include <foundation/BaseNavigationController.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/StatusConfig.h>
 #include <foundation/testing/EachScreenInEachLanguage.h>
 
 #include <ui/Button.h>
@@ -56,8 +57,8 @@ public:
         testing::setReachable(true);
         auto& defaults = core::UserDefaults::standard();
         // Seen before: their guides would lie over the screens.
-        for (const char* key : {"kHasShowAIExpandHelpAnimation", "kHasShowAIExpandHistoryGuide",
-                                "kHasShowMoveImageGuide", "kHasShowAIBackgroundGuide"})
+        for (const char* key :
+             {"kHasShowAIExpandHelpAnimation", "kHasShowAIExpandHistoryGuide", "kHasShowMoveImageGuide"})
             defaults.setBool(key, true);
         defaults.removeObject("kExpandResizeTypeDefaultValue");
     }
@@ -82,6 +83,14 @@ public:
         present(screen);
         settle();
         return screen;
+    }
+
+    // The AI background's placement step, on a first visit with its guide over it.
+    void openPlacement(bool firstVisit) {
+        foundation::StatusConfig::shared().setHasShowAiBackgroundResizeGuide(!firstVisit);
+        auto screen = ui::make<AIBackgroundResizeViewController>();
+        screen->image = solid(300, 400, 30, 90, 200);
+        push(screen);
     }
 
     std::shared_ptr<AIExpandViewController> openExpand() {
@@ -131,12 +140,8 @@ const std::vector<Screen>& screens() {
              ASSERT_EQ(screen->expandButton->title(ui::ControlState::Normal),
                        foundation::LanguageUtil::stringWithKey("expand_more"));
          }},
-        {"background placement",
-         [](AILabelsFit& t) {
-             auto screen = ui::make<AIBackgroundResizeViewController>();
-             screen->image = AILabelsFit::solid(300, 400, 30, 90, 200);
-             t.push(screen);
-         }},
+        {"background placement, first visit", [](AILabelsFit& t) { t.openPlacement(true); }},
+        {"background placement", [](AILabelsFit& t) { t.openPlacement(false); }},
         {"background prompt",
          [](AILabelsFit& t) {
              auto step = ui::make<AIBackgroundPromptEditViewController>();
