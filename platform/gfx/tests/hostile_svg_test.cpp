@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
             if (testkit::callLimitsApply()) {
                 EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
             }
-            EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+            EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kMaxResidentGrowth));
         }
     }
 }
@@ -778,7 +779,7 @@ TEST(HostileSvg, OrdinaryShapesDrawAtThePixelLimit) {
             continue;
         EXPECT_EQ(cost.answer, "image 8000x8000");
         EXPECT_LE(cost.relativeCpu(), 5.0) << cost.figures();
-        EXPECT_LE(cost.residentGrowth, kPictureBytes + (48ull << 20)) << cost.figures();
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kPictureBytes + (48ull << 20))) << cost.figures();
     }
 }
 
@@ -876,16 +877,17 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                                                                   drawsLarge ? entry.pictureBytes : 0, call);
             if (!cost.returned)
                 continue;
+            // A shape of a few elements drawn large holds its picture and one layer.
+            EXPECT_LE(
+                cost.residentGrowth,
+                testkit::memoryBound(drawsLarge ? 2 * entry.pictureBytes + (32ull << 20) : 64ull << 20));
             if (!testkit::callLimitsApply())
                 continue;
             if (drawsLarge) {
-                // A shape of a few elements: a few times the filling of its picture (ten times or more is
-                // a fault), holding the picture and one layer.
+                // A few times the filling of its picture: ten times or more is a fault.
                 EXPECT_LE(cost.relativeCpu(), 8.0);
-                EXPECT_LE(cost.residentGrowth, 2 * entry.pictureBytes + (32ull << 20));
             } else {
                 EXPECT_TRUE(cost.withinSecondsHere(kMaxCpuSeconds)) << cost.figures();
-                EXPECT_LE(cost.residentGrowth, 64ull << 20);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <testkit/CallCost.h>
 #include <testkit/HostileExif.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include "support/HostilePictures.h"
@@ -297,7 +298,7 @@ TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
         } else {
             EXPECT_EQ(cost.answer, "64x64");
         }
-        EXPECT_LE(cost.residentGrowth, std::uint64_t(16) << 20);
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(std::uint64_t(16) << 20));
         // Sanitizer builds do not give comparable CPU figures.
         if (!testkit::callLimitsApply())
             continue;
