@@ -89,9 +89,10 @@ public:
         std::uint64_t pixels;
         double cpuSeconds;
     };
-    // gfx_svg_model_budget_bench (BM_CostliestAdmitted, Release), each the largest of its size over the
-    // families there, on a 15-core AMD EPYC (Zen 3, family 25) virtual machine at load average 22 to 30
-    // (a quiet machine takes about half as long):
+    // gfx_svg_model_budget_bench (BM_CostliestAdmitted, Release): at each size the costliest of its
+    // families, the larger of two runs, on a 15-core AMD EPYC (Zen 3, family 25) virtual machine at load
+    // average 19 to 30 (a quiet machine takes about half as long). Gradients cost more a unit than the
+    // rest (their pixels are priced low: see the benchmark's README), so they are the costliest here.
     static constexpr Measured kCostliestAdmitted[] = {
         // 468 squares under a linear gradient of 256 stops repeating within a pixel.
         {100 * 100, 0.84},
@@ -103,7 +104,8 @@ public:
         {8000 * 8000, 2.22},
     };
     // How many times what the costliest admitted document took a drawing may take, so that a slow, busy
-    // machine never refuses an admitted one.
+    // machine never refuses an admitted one: 6.7 s at 100 × 100, 11.4 s at 512 × 512, 16.4 s at
+    // 4000 × 3000 and 17.8 s at 8000 × 8000 (about 15 times what a quiet machine takes).
     static constexpr double kCpuMultiple = 8;
 
     // The CPU seconds a drawing of `width` × `height` pixels may take: kCpuMultiple times the costliest
