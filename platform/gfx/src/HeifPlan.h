@@ -1,0 +1,38 @@
+#pragma once
+
+// What a decode of a HEIF file makes, decided from its container alone: which picture (the primary, or
+// its thumbnail where that is as large as the request asks) and at what displayed size. The app plans
+// with it before it asks the worker, so it knows the picture's size, and the worker plans the same before
+// it decodes. Nothing here depends on the rest of the app: the worker program compiles it as it is.
+
+#include "HeifContainer.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace gfx::codec {
+
+struct HeifRequest {
+    std::uint64_t maxPixelCount{0};
+    // The smallest displayed size that serves the caller (0 × 0: the full picture): the file's own
+    // thumbnail serves when it is at least that large.
+    std::uint32_t atLeastWidth{0};
+    std::uint32_t atLeastHeight{0};
+};
+
+struct HeifPlan {
+    std::uint32_t item{0};
+    std::uint32_t width{0};
+    std::uint32_t height{0};
+    // Whether the picture has no alpha plane (every pixel comes out opaque).
+    bool opaque{true};
+    // The plan's picture in bytes (premultiplied BGRA).
+    std::uint64_t pictureBytes() const { return std::uint64_t(width) * height * 4; }
+};
+
+// The plan of `request`; nothing when the picture it needs does not decode within the request's pixel
+// limit (`refusal` says why).
+std::optional<HeifPlan> planHeif(const HeifContainer& container, const HeifRequest& request,
+                                 HeifContainer::Refusal* refusal);
+
+} // namespace gfx::codec
