@@ -56,6 +56,9 @@ public:
         Jpeg,
         WebP,
         Gif,
+        // HEIF files: HEIC (HEVC-coded) and AVIF (AV1-coded), told apart by the file's brands.
+        Heic,
+        Avif,
         Svg,
     };
 

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -468,6 +469,58 @@ inline Bytes written(const File& file) {
             append(mdat, item.data);
     append(out, box("mdat", mdat));
     return out;
+}
+
+// Building ------------------------------------------------------------------------------------------
+
+// A grid (item 1) of `rows` × `columns` tiles, each a copy of `source`'s primary (its coded data and its
+// properties, its size `ispe` replaced by `tileWidth` × `tileHeight` when they are given), whose output is
+// `width` × `height`.
+inline File grid(const File& source, int rows, int columns, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t tileWidth = 0, std::uint32_t tileHeight = 0) {
+    const Item* coded = nullptr;
+    for (const auto& item : source.items)
+        if (item.id == source.primary)
+            coded = &item;
+    if (!coded)
+        throw std::runtime_error("no primary HEIF item to lay out as tiles");
+    File out;
+    out.avif = source.avif;
+    out.primary = 1;
+    Item gridItem;
+    gridItem.id = 1;
+    gridItem.type = "grid";
+    gridItem.data = gridDescriptor(rows, columns, width, height);
+    gridItem.inIdat = true;
+    gridItem.properties.push_back(ispe(width, height));
+    out.items.push_back(gridItem);
+    Reference tiles{"dimg", 1, {}};
+    for (int t = 0; t < rows * columns; ++t) {
+        Item tile = *coded;
+        tile.id = std::uint32_t(t + 2);
+        tile.hidden = true;
+        if (tileWidth > 0)
+            for (auto& property : tile.properties)
+                if (property.size() >= 8 && std::memcmp(property.data() + 4, "ispe", 4) == 0)
+                    property = ispe(tileWidth, tileHeight);
+        out.items.push_back(std::move(tile));
+        tiles.to.push_back(std::uint32_t(t + 2));
+    }
+    out.references.push_back(tiles);
+    return out;
+}
+
+// A clean aperture of `width` × `height`, its centre moved by (`left`, `top`) from the picture's.
+inline Bytes clap(std::uint32_t width, std::uint32_t height, std::int32_t left = 0, std::int32_t top = 0) {
+    Bytes body;
+    for (std::uint32_t value : {width, 1u, height, 1u, std::uint32_t(left), 1u, std::uint32_t(top), 1u})
+        put(body, value, 4);
+    return box("clap", body);
+}
+
+// `file` cut to its first `size` bytes.
+inline Bytes cut(const Bytes& file, std::size_t size) {
+    return Bytes(file.begin(), file.begin() + std::ptrdiff_t(std::min(size, file.size())));
 }
 
 } // namespace testkit::heif
