@@ -76,8 +76,8 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
 void readHeifExif(Data item, ImageMetadata& metadata) {
     if (item.size() < 4)
         return;
-    const std::uint64_t start =
-        4 + (std::uint64_t(item[0]) << 24 | std::uint64_t(item[1]) << 16 | std::uint64_t(item[2]) << 8 | item[3]);
+    const std::uint64_t start = 4 + (std::uint64_t(item[0]) << 24 | std::uint64_t(item[1]) << 16 |
+                                     std::uint64_t(item[2]) << 8 | item[3]);
     if (start >= item.size())
         return;
     ImageMetadata read;

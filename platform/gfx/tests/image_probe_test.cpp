@@ -495,10 +495,16 @@ TEST(ImageProbe, HeifGivesItsTurnedSizeAndIsListedExactlyWhenItDecodes) {
         {"AVIF", [] { return heif::written(heifPhoto(true)); }, "AVIF 60x40"},
         {"turned a quarter", [] { return heif::written(heifPhotoWith({heif::irot(1)})); }, "HEIC 40x60"},
         {"turned three quarters and mirrored",
-         [] { return heif::written(heifPhotoWith({heif::irot(3), heif::imir(1)})); }, "HEIC 40x60"},
+         [] {
+             return heif::written(heifPhotoWith({heif::irot(3), heif::imir(1)}));
+         },
+         "HEIC 40x60"},
         {"with a clean aperture", [] { return heif::written(heifPhotoWith({heif::clap(50, 30)})); },
          "HEIC 50x30"},
-        {"cropped, then turned", [] { return heif::written(heifPhotoWith({heif::clap(50, 30), heif::irot(1)})); },
+        {"cropped, then turned",
+         [] {
+             return heif::written(heifPhotoWith({heif::clap(50, 30), heif::irot(1)}));
+         },
          "HEIC 30x50"},
         {"a clean aperture past its picture",
          [] { return heif::written(heifPhotoWith({heif::clap(50, 30, 10, 0)})); }, "clean aperture outside"},
@@ -511,14 +517,16 @@ TEST(ImageProbe, HeifGivesItsTurnedSizeAndIsListedExactlyWhenItDecodes) {
          "HEIC 60x40"},
         {"a grid of 2 x 2 tiles", [] { return heif::written(heif::grid(heifTile(), 2, 2, 100, 120)); },
          "HEIC 100x120"},
-        {"cut in its data", [] { return heif::cut(heif::written(heifPhoto(false)), heif::written(heifPhoto(false)).size() - 10); },
+        {"cut in its data",
+         [] {
+             return heif::cut(heif::written(heifPhoto(false)), heif::written(heifPhoto(false)).size() - 10);
+         },
          "truncated"},
         {"cut in its meta box", [] { return heif::cut(heif::written(heifPhoto(false)), 200); }, "truncated"},
         {"a grid of 60000 x 60000 over 2 x 2 tiles",
          [] { return heif::written(heif::grid(heifTile(), 2, 2, 60000, 60000)); }, "do not cover it"},
         {"a grid of 16000 x 16000 over 2 x 2 tiles declared 8000 x 8000",
-         [] { return heif::written(heif::grid(heifTile(), 2, 2, 16000, 16000, 8000, 8000)); },
-         "too-large"},
+         [] { return heif::written(heif::grid(heifTile(), 2, 2, 16000, 16000, 8000, 8000)); }, "too-large"},
         {"a grid of 10000 tiles", [] { return heif::written(heif::grid(heifTile(), 100, 100, 6400, 6400)); },
          "10000 tiles"},
         {"a grid naming 3 of its 4 tiles",
@@ -546,7 +554,8 @@ TEST(ImageProbe, HeifGivesItsTurnedSizeAndIsListedExactlyWhenItDecodes) {
          [] {
              heif::File file = heifTile();
              auto& properties = file.item(file.primary).properties;
-             std::erase_if(properties, [](const Bytes& box) { return std::memcmp(box.data() + 4, "hvcC", 4) == 0; });
+             std::erase_if(properties,
+                           [](const Bytes& box) { return std::memcmp(box.data() + 4, "hvcC", 4) == 0; });
              return heif::written(file);
          },
          "configuration"},
