@@ -9,6 +9,7 @@
 
 #include <gfx/ImageDecoder.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,11 +61,15 @@ int fuzz_heif_container(const uint8_t* data, size_t size) {
                 abort();
         }
         for (const std::uint32_t side : {0u, 16u, 256u}) {
-            const auto plan = gfx::codec::planHeif(*container, {kLimit, side, side}, nullptr);
+            const std::uint32_t width = std::min(side, primary.displayed.width);
+            const std::uint32_t height = std::min(side, primary.displayed.height);
+            const auto plan = gfx::codec::planHeif(*container, {kLimit, width, height}, nullptr);
             if (!plan || plan->pictureBytes() > kLimit * 4)
                 abort(); // the primary was checked as read: a plan of it holds
-            if (side && plan->item != primary.id && (plan->width < side || plan->height < side))
-                abort(); // a thumbnail serves only a size it covers
+            if (side && (plan->width != width || plan->height != height))
+                abort(); // it comes out at the size asked
+            if (plan->itemWidth < plan->width || plan->itemHeight < plan->height)
+                abort(); // from a picture at least as large
         }
     }
     // The header probe reads the same boxes from a file, at the default limit.

@@ -510,9 +510,6 @@ def ispe(width, height):
     return full_box(b"ispe", 0, 0, struct.pack(">II", width, height))
 
 
-# A stand-in for a coding's configuration: the container's reader checks that an item has one, not what
-# it says.
-HVCC = box(b"hvcC", bytes([1]) + bytes(22))
 
 
 def heif(items, references=(), primary=1, brand=b"heic"):
@@ -556,6 +553,12 @@ def heif(items, references=(), primary=1, brand=b"heic"):
     return ftyp + meta(mdat_body) + box(b"mdat", b"".join(data for _, _, data, _, in_idat in items if not in_idat))
 
 
+def property_box(heif_file, kind):
+    """The first property box of `kind` in a HEIF file."""
+    at = heif_file.index(kind) - 4
+    return heif_file[at:at + struct.unpack(">I", heif_file[at:at + 4])[0]]
+
+
 def grid(rows, columns, width, height, tile_width=64, tile_height=64):
     descriptor = bytes([0, 0, rows - 1, columns - 1]) + struct.pack(">HH", width, height)
     tiles = [(2 + t, b"hvc1", bytes([t % 256]) * 16, [HVCC, ispe(tile_width, tile_height)], False)
@@ -579,21 +582,25 @@ def heif_encoded(width, height, avif):
 
 
 # The container's reader: photos as heif-enc codes them, turned, cropped and mirrored as the boxes say,
-# grids, and the hostile files of the tables (the reader does not decode, so their coded data is filler).
+# grids, and the hostile files of the tables. The reader does not decode, so their coded data is filler;
+# their configuration is a 64 x 64 picture's, whose size the reader checks against the declared one.
+HVCC = property_box(heif_encoded(64, 64, False), b"hvcC")
 photo_heic = heif_encoded(64, 48, False)
 write("heif_container", "photo-64x48-thumbnail.heic", photo_heic)
 write("heif_container", "photo-64x48-thumbnail.avif", heif_encoded(64, 48, True))
 write("heif_container", "cut-in-its-data.heic", photo_heic[:len(photo_heic) - 10])
 write("heif_container", "cut-in-its-meta.heic", photo_heic[:120])
-turned = [(1, b"hvc1", bytes(32), [HVCC, ispe(60, 40), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
+turned = [(1, b"hvc1", bytes(32), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
                                    box(b"irot", b"\x01"), box(b"imir", b"\x01")], False),
-          (2, b"hvc1", bytes(16), [HVCC, ispe(20, 12), box(b"irot", b"\x01")], False)]
+          (2, b"hvc1", bytes(16), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
+                                   box(b"irot", b"\x01")], False)]
 write("heif_container", "cropped-turned-mirrored-with-thumbnail.heic", heif(turned, [(b"thmb", 2, [1])]))
 write("heif_container", "grid-2x2.heic", heif(*grid(2, 2, 100, 120)))
 write("heif_container", "grid-60000x60000-over-2x2-tiles.heic", heif(*grid(2, 2, 60000, 60000)))
 # Past the most tiles a grid may have (the tables' row has 10,000: a seed of them would be 600 KB).
 write("heif_container", "grid-of-1056-tiles.heic", heif(*grid(32, 33, 2112, 2048)))
 write("heif_container", "grid-16000x16000-of-tiles-declared-8000.heic", heif(*grid(2, 2, 16000, 16000, 8000, 8000)))
+write("heif_container", "grid-8000x8000-of-tiles-declared-4000.heic", heif(*grid(2, 2, 8000, 8000, 4000, 4000)))
 items, references = grid(2, 2, 100, 100)
 write("heif_container", "grid-naming-itself.heic", heif(items, [(b"dimg", 1, [2, 3, 4, 1])]))
 write("heif_container", "own-thumbnail.heic", heif(turned[:1], [(b"thmb", 1, [1])]))

@@ -36,16 +36,15 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
     const auto container = HeifContainer::read(data, options.maxPixelCount, &refusal);
     if (!container)
         return refused(options, refusal);
-    // The size the caller asks for: the thumbnail serves it when it is as large.
+    // The size the caller asks for, which the worker shrinks the picture to: the thumbnail serves it when
+    // it is as large.
     const auto& primary = container->primary().displayed;
     const double factor = targetFactor(primary.width, primary.height, options);
-    std::uint32_t width = primary.width, height = primary.height;
+    HeifRequest request{options.maxPixelCount, 0, 0};
     if (factor < 1) {
-        width = std::uint32_t(std::max(1L, std::lround(primary.width * factor)));
-        height = std::uint32_t(std::max(1L, std::lround(primary.height * factor)));
+        request.width = std::uint32_t(std::max(1L, std::lround(primary.width * factor)));
+        request.height = std::uint32_t(std::max(1L, std::lround(primary.height * factor)));
     }
-    const HeifRequest request{options.maxPixelCount, options.targetPixelSize ? width : 0,
-                              options.targetPixelSize ? height : 0};
     const auto plan = planHeif(*container, request, &refusal);
     if (!plan)
         return refused(options, refusal);
@@ -66,8 +65,6 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
     }
     auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, int(plan->width), int(plan->height),
                                    std::move(pixels), plan->opaque);
-    if (image && (plan->width > width || plan->height > height))
-        image = shrink(*image, int(width), int(height));
     if (metadata)
         *metadata = readHeifMetadata(data).value_or(ImageMetadata{});
     return image;

@@ -1,5 +1,7 @@
 #include "HeifContainer.h"
 
+#include "HeifCodedSize.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -210,6 +212,9 @@ private:
     std::vector<Reference> m_references;
     std::span<const std::uint8_t> m_idat;
     bool m_hasIdat{false};
+    // Where the meta box's body starts in the file, and where the idat's body starts in it.
+    std::uint64_t m_metaOffset{0};
+    std::size_t m_idatInMeta{0};
     std::size_t m_referenceCount{0};
 };
 
@@ -278,6 +283,7 @@ std::optional<HeifContainer::Refusal> HeifBoxReader::readTopLevel(std::vector<st
             if (!m_readAt(offset + headerBytes, std::size_t(size - headerBytes), meta) ||
                 meta.size() != size - headerBytes)
                 return undecodable("cannot be read");
+            m_metaOffset = offset + headerBytes;
         }
         offset += size;
     }
@@ -454,6 +460,7 @@ std::optional<HeifContainer::Refusal> HeifBoxReader::readMeta(std::span<const st
         } else if (child.type == fourcc("idat")) {
             m_idat = child.body;
             m_hasIdat = true;
+            m_idatInMeta = std::size_t(child.body.data() - meta.data());
         }
     }
     if (!picture)
@@ -627,10 +634,25 @@ std::optional<HeifContainer::Refusal> HeifBoxReader::build(HeifContainer& contai
         if (!fields.ok())
             return undecodable("has a broken ispe box");
         const bool hevc = item.coding == HeifContainer::Coding::Hevc;
-        if (!property(entry, hevc ? fourcc("hvcC") : fourcc("av1C")))
+        const Box* configuration = property(entry, hevc ? fourcc("hvcC") : fourcc("av1C"));
+        if (!configuration)
             return undecodable("has a picture without its decoder's configuration");
+        // The size its coding gives (which an AV1 configuration need not say: the worker reads it from the
+        // data) is the size it declares.
+        bool carries = true;
+        const auto coded = hevc ? hevcConfigurationSize(configuration->body)
+                                : av1ConfigurationSize(configuration->body, &carries);
+        if (carries && !coded)
+            return undecodable("has a picture whose coding's headers do not give its size");
+        if (coded && (coded->width != item.storedWidth || coded->height != item.storedHeight))
+            return undecodable("has a picture declared " + sizeText(item.storedWidth, item.storedHeight) +
+                               " whose coding gives " + sizeText(coded->width, coded->height));
         if (auto refusal = checkLocation(entry))
             return refusal;
+        item.configuration.assign(configuration->body.begin(), configuration->body.end());
+        const std::uint64_t base = entry.construction == 1 ? m_metaOffset + m_idatInMeta : 0;
+        for (const auto& extent : entry.extents)
+            item.data.push_back({base + extent.offset, extent.length});
     } else {
         std::vector<std::uint8_t> descriptor;
         if (auto refusal = dataOf(entry, kLargestGridDescriptor, descriptor))
@@ -821,12 +843,15 @@ std::optional<HeifContainer::Refusal> HeifContainer::checkDecode(std::uint32_t i
                             "is a HEIF picture of " + sizeText(picture.storedWidth, picture.storedHeight) +
                                 " pixels, beyond the limit of " + std::to_string(maxPixelCount) + " pixels");
         if (picture.coding == Coding::Grid) {
+            // Each tile is decoded whole; their last row and column may reach past the output.
             const std::uint64_t tilePixels =
                 std::uint64_t(picture.tileWidth) * picture.tileHeight * picture.tiles.size();
-            if (tilePixels > maxPixelCount)
+            const std::uint64_t allowed =
+                maxPixelCount > kMaxPixelCountOfTiles ? kMaxPixelCountOfTiles * 2 : maxPixelCount * 2;
+            if (!withinPixels(picture.tileWidth, picture.tileHeight, maxPixelCount) || tilePixels > allowed)
                 return tooLarge(picture.storedWidth, picture.storedHeight,
                                 "is a HEIF picture whose tiles hold " + std::to_string(tilePixels) +
-                                    " pixels, beyond the limit of " + std::to_string(maxPixelCount) +
+                                    " pixels, beyond twice the limit of " + std::to_string(maxPixelCount) +
                                     " pixels");
         }
         return std::nullopt;
@@ -835,6 +860,33 @@ std::optional<HeifContainer::Refusal> HeifContainer::checkDecode(std::uint32_t i
         return refusal;
     if (checked.alpha)
         return check(item(checked.alpha));
+    return std::nullopt;
+}
+
+std::optional<HeifContainer::Refusal>
+HeifContainer::checkCodedData(std::uint32_t id, std::span<const std::uint8_t> file) const {
+    const Item& checked = item(id);
+    if (checked.coding == Coding::Grid) {
+        for (const auto tile : checked.tiles)
+            if (auto refusal = checkCodedData(tile, file))
+                return refusal;
+    } else {
+        std::vector<std::uint8_t> data;
+        for (const auto& extent : checked.data) {
+            if (extent.offset > file.size() || extent.length > file.size() - extent.offset)
+                return truncatedFile();
+            const auto piece = file.subspan(std::size_t(extent.offset), std::size_t(extent.length));
+            data.insert(data.end(), piece.begin(), piece.end());
+        }
+        const HeifCodedSize size{checked.storedWidth, checked.storedHeight};
+        const bool kept = checked.coding == Coding::Hevc
+                              ? hevcDataKeepsSize(data, checked.configuration, size)
+                              : av1DataKeepsSize(data, size);
+        if (!kept)
+            return undecodable("has coded data whose own headers give another size than it declares");
+    }
+    if (checked.alpha)
+        return checkCodedData(checked.alpha, file);
     return std::nullopt;
 }
 

@@ -11,8 +11,9 @@
 // box is read whole only up to kMaxMetaBytes, every count is checked against the bytes that hold it, and
 // what a picture would take to decode is checked against the data before anything is decoded: the size
 // (`ispe`, a grid's output) within the pixel limit, a grid's tiles covering its output and no more (no row
-// or column of tiles wholly outside it), at most kMaxGridTiles of them, their pixels too within the limit,
-// and every item's data inside the file. Nothing here depends on the rest of the app: the worker program
+// or column of tiles wholly outside it), at most kMaxGridTiles of them, each within the limit and all of
+// them within twice it (the last row and column may reach past the output), and every item's data inside
+// the file. Nothing here depends on the rest of the app: the worker program
 // compiles it as it is.
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     // Each tile is a decode of its own, with a decoder set up for it: a 64-MP photo in tiles of 256 × 256
     // has 1000 of them.
     static constexpr std::size_t kMaxGridTiles = 1024;
+    // Keeps twice a limit in range.
+    static constexpr std::uint64_t kMaxPixelCountOfTiles = std::uint64_t(1) << 60;
     // The largest EXIF item read (as for a JPEG's EXIF block).
     static constexpr std::size_t kMaxExifBytes = 64 * 1024;
 
@@ -82,6 +85,10 @@ public:
         Coding tileCoding{Coding::Hevc};
         // The item's alpha plane, an item of its own (0 when it has none).
         std::uint32_t alpha{0};
+        // A coded item's data, where it lies in the file, and its coding's configuration (the body of its
+        // `hvcC` or `av1C` box).
+        std::vector<Extent> data;
+        std::vector<std::uint8_t> configuration;
     };
 
     enum class Failure { Undecodable, Truncated, TooLarge };
@@ -123,6 +130,11 @@ public:
     // The item that serves a picture of at least `width` × `height` displayed pixels: the smallest
     // thumbnail as large, else the primary (also for 0 × 0, the full size).
     std::uint32_t itemFor(std::uint32_t width, std::uint32_t height) const;
+
+    // Whether the coded data of `id` (a coded item; of each tile of a grid; of its alpha plane) in `file`
+    // keeps the size its configuration gives, which reading the container checked against its declared
+    // size: the data's own sequence headers may not change it. Nothing when it does.
+    std::optional<Refusal> checkCodedData(std::uint32_t id, std::span<const std::uint8_t> file) const;
 
 private:
     HeifContainer() = default;

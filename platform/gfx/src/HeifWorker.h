@@ -18,14 +18,12 @@ public:
         bool decoded{false};
         // Why not, said after "the data": "took too long to decode".
         std::string refusal;
-        // The container's refusal, when the worker refused the file as the container reader does.
-        bool tooLarge{false};
     };
 
     HeifWorker() = delete;
 
     // Decodes `file` as `request` asks into `pixels`, which holds exactly `plan`'s picture (planned here
-    // with the same reader as the worker plans it).
+    // with the same reader as the worker plans it): shrunk to the size asked, upright.
     static Result decode(std::span<const std::uint8_t> file, const HeifRequest& request, const HeifPlan& plan,
                          std::span<std::uint8_t> pixels);
 };

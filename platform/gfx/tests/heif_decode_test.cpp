@@ -31,6 +31,7 @@ struct Rgb {
 };
 // The quadrants of the pictures coded here, top left, top right, bottom left, bottom right.
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+constexpr Rgb kCorners[4] = {kRed, kGreen, kBlue, kWhite};
 
 std::shared_ptr<Image> quadrants(int width, int height, int alpha = 255) {
     Bytes pixels(std::size_t(width) * height * 4);
@@ -161,28 +162,31 @@ TEST(HeifDecode, TurnsAndMirrorsOnceAsTheContainerSays) {
     }
 }
 
+// The picture comes out at the size asked, from the thumbnail where that is as large.
 TEST(HeifDecode, TheThumbnailServesWhereItIsAsLarge) {
     for (bool avif : {false, true}) {
         SCOPED_TRACE(avif ? "AVIF" : "HEIC");
         const std::uint32_t thumbnail = heif::parts(photo(avif)).thumbnailOf(1);
         ASSERT_NE(thumbnail, 0u);
         struct Row {
-            std::uint32_t atLeastWidth, atLeastHeight;
-            bool thumbnail;
             std::uint32_t width, height;
+            bool thumbnail;
         };
-        for (const Row& row :
-             {Row{0, 0, false, 600, 400}, Row{256, 170, true, 256, 170}, Row{128, 85, true, 256, 170},
-              Row{257, 171, false, 600, 400}, Row{256, 171, false, 600, 400}}) {
-            SCOPED_TRACE(std::to_string(row.atLeastWidth) + "x" + std::to_string(row.atLeastHeight));
-            const HeifPicture picture =
-                decodeHeif(photo(avif), {kLimit, row.atLeastWidth, row.atLeastHeight});
+        for (const Row& row : {Row{0, 0, false}, Row{256, 170, true}, Row{128, 85, true},
+                               Row{257, 171, false}, Row{256, 171, false}, Row{599, 400, false}}) {
+            SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+            const HeifPicture picture = decodeHeif(photo(avif), {kLimit, row.width, row.height});
             ASSERT_EQ(picture.outcome.status, HeifStatus::Decoded) << picture.outcome.refusal.why;
             EXPECT_EQ(picture.plan.item, row.thumbnail ? thumbnail : 1u);
-            EXPECT_EQ(picture.plan.width, row.width);
-            EXPECT_EQ(picture.plan.height, row.height);
-            EXPECT_TRUE(near(quadrantColour(picture, 1, 0), kGreen));
+            EXPECT_EQ(picture.plan.itemWidth, row.thumbnail ? 256u : 600u);
+            EXPECT_EQ(picture.plan.width, row.width ? row.width : 600u);
+            EXPECT_EQ(picture.plan.height, row.height ? row.height : 400u);
+            EXPECT_EQ(picture.pixels.size(), picture.plan.pictureBytes());
+            for (int corner = 0; corner < 4; ++corner)
+                EXPECT_TRUE(near(quadrantColour(picture, corner % 2, corner / 2), kCorners[corner]));
         }
+        // Larger than the picture is not a size it comes out at.
+        EXPECT_EQ(decodeHeif(photo(avif), {kLimit, 601, 400}).outcome.status, HeifStatus::Refused);
     }
 }
 
@@ -190,11 +194,11 @@ TEST(HeifDecode, TheThumbnailServesWhereItIsAsLarge) {
 TEST(HeifDecode, AThumbnailTurnedOtherwiseIsNotUsed) {
     heif::File parts = heif::parts(photo(false));
     parts.item(parts.primary).properties.push_back(heif::irot(1));
-    const HeifPicture picture = decodeHeif(heif::written(parts), {kLimit, 100, 100});
+    const HeifPicture picture = decodeHeif(heif::written(parts), {kLimit, 100, 150});
     ASSERT_EQ(picture.outcome.status, HeifStatus::Decoded) << picture.outcome.refusal.why;
     EXPECT_EQ(picture.plan.item, parts.primary);
-    EXPECT_EQ(picture.plan.width, 400u);
-    EXPECT_EQ(picture.plan.height, 600u);
+    EXPECT_EQ(picture.plan.itemWidth, 400u);
+    EXPECT_EQ(picture.plan.itemHeight, 600u);
 }
 
 // The EXIF item of a HEIF file may say the photo is turned; the container's own boxes say how it shows.

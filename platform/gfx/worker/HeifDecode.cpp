@@ -1,5 +1,7 @@
 #include "HeifDecode.h"
 
+#include "AreaShrink.h"
+
 #include <libheif/heif.h>
 
 #include <memory>
@@ -37,33 +39,38 @@ HeifOutcome failure(const heif_error& error) {
     return refused("does not decode");
 }
 
-// The stored picture (`bytes` a pixel, RGB or RGBA) written out as the geometry turns it, as premultiplied
-// BGRA.
-void writeOut(const std::uint8_t* stored, std::size_t stride, int bytes, bool premultiplied,
-              const HeifContainer::Geometry& geometry, std::span<std::uint8_t> pixels) {
-    const std::ptrdiff_t step =
-        std::ptrdiff_t(geometry.xx) * bytes + std::ptrdiff_t(geometry.yx) * std::ptrdiff_t(stride);
-    std::uint8_t* out = pixels.data();
-    for (std::uint32_t y = 0; y < geometry.height; ++y) {
-        const std::int64_t x = geometry.x0 + std::int64_t(geometry.xy) * y;
-        const std::int64_t row = geometry.y0 + std::int64_t(geometry.yy) * y;
-        const std::uint8_t* in = stored + row * std::int64_t(stride) + x * bytes;
-        if (bytes == 3) {
-            for (std::uint32_t i = 0; i < geometry.width; ++i, in += step, out += 4) {
+// The stored picture (`bytes` a pixel, RGB or RGBA) as the geometry shows it, a displayed row at a time, as
+// premultiplied BGRA.
+class DisplayedRows {
+public:
+    DisplayedRows(const std::uint8_t* stored, std::size_t stride, int bytes, bool premultiplied,
+                  const HeifContainer::Geometry& geometry)
+        : m_stored(stored), m_stride(stride), m_bytes(bytes), m_premultiplied(premultiplied),
+          m_geometry(geometry) {}
+
+    void write(std::uint32_t y, std::uint8_t* out) const {
+        const auto& g = m_geometry;
+        const std::ptrdiff_t step =
+            std::ptrdiff_t(g.xx) * m_bytes + std::ptrdiff_t(g.yx) * std::ptrdiff_t(m_stride);
+        const std::int64_t x = g.x0 + std::int64_t(g.xy) * y;
+        const std::int64_t row = g.y0 + std::int64_t(g.yy) * y;
+        const std::uint8_t* in = m_stored + row * std::int64_t(m_stride) + x * m_bytes;
+        if (m_bytes == 3) {
+            for (std::uint32_t i = 0; i < g.width; ++i, in += step, out += 4) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
                 out[3] = 255;
             }
-        } else if (premultiplied) {
-            for (std::uint32_t i = 0; i < geometry.width; ++i, in += step, out += 4) {
+        } else if (m_premultiplied) {
+            for (std::uint32_t i = 0; i < g.width; ++i, in += step, out += 4) {
                 out[0] = in[2];
                 out[1] = in[1];
                 out[2] = in[0];
                 out[3] = in[3];
             }
         } else {
-            for (std::uint32_t i = 0; i < geometry.width; ++i, in += step, out += 4) {
+            for (std::uint32_t i = 0; i < g.width; ++i, in += step, out += 4) {
                 const unsigned alpha = in[3];
                 // Rounded: (v × a + 127) / 255, exactly, without a division.
                 auto times = [alpha](unsigned value) {
@@ -77,10 +84,19 @@ void writeOut(const std::uint8_t* stored, std::size_t stride, int bytes, bool pr
             }
         }
     }
-}
+
+private:
+    const std::uint8_t* m_stored;
+    std::size_t m_stride;
+    int m_bytes;
+    bool m_premultiplied;
+    HeifContainer::Geometry m_geometry;
+};
 
 HeifOutcome decodePlanned(std::span<const std::uint8_t> file, const HeifContainer& container,
                           const HeifPlan& plan, std::span<std::uint8_t> pixels) {
+    if (auto refusal = container.checkCodedData(plan.item, file))
+        return {HeifStatus::Refused, *refusal};
     Context context(heif_context_alloc());
     if (!context)
         return outOfMemory();
@@ -122,8 +138,21 @@ HeifOutcome decodePlanned(std::span<const std::uint8_t> file, const HeifContaine
     const std::uint8_t* stored = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     if (!stored || stride <= 0)
         return refused("does not decode");
-    writeOut(stored, std::size_t(stride), alpha ? 4 : 3, heif_image_is_premultiplied_alpha(decoded) != 0,
-             item.displayed, pixels);
+    const DisplayedRows rows(stored, std::size_t(stride), alpha ? 4 : 3,
+                             heif_image_is_premultiplied_alpha(decoded) != 0, item.displayed);
+    const auto& displayed = item.displayed;
+    if (plan.width == displayed.width && plan.height == displayed.height) {
+        for (std::uint32_t y = 0; y < displayed.height; ++y)
+            rows.write(y, pixels.data() + std::size_t(y) * displayed.width * 4);
+    } else if (!shrinkArea(
+                   int(displayed.width), int(displayed.height), int(plan.width), int(plan.height),
+                   [&](int y, std::span<std::uint8_t> row) {
+                       rows.write(std::uint32_t(y), row.data());
+                       return true;
+                   },
+                   pixels)) {
+        return refused("is not brought to the size asked");
+    }
     return {HeifStatus::Decoded, {}};
 }
 

@@ -37,7 +37,7 @@ struct HeifOutcome {
 
 // Decodes what `planHeif` plans for `file` into `pixels`, which must be exactly the plan's picture
 // (width × height × 4 bytes; the caller planned it with the same reader): premultiplied BGRA, rows top to
-// bottom, upright. `plan`, when given, receives the plan.
+// bottom, upright, shrunk to the size asked. `plan`, when given, receives the plan.
 HeifOutcome decodeHeifInto(std::span<const std::uint8_t> file, const HeifRequest& request,
                            std::span<std::uint8_t> pixels, HeifPlan* plan = nullptr);
 
