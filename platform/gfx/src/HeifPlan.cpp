@@ -16,12 +16,18 @@ std::optional<HeifPlan> planHeif(const HeifContainer& container, const HeifReque
         return std::nullopt;
     }
     const bool full = request.width == 0 || request.height == 0;
+    auto decoded = [&](const HeifContainer::Item& picture) {
+        return picture.coding == HeifContainer::Coding::Grid
+                   ? std::uint64_t(picture.tileWidth) * picture.tileHeight * picture.tiles.size()
+                   : std::uint64_t(picture.storedWidth) * picture.storedHeight;
+    };
     return HeifPlan{id,
                     item.displayed.width,
                     item.displayed.height,
                     full ? item.displayed.width : request.width,
                     full ? item.displayed.height : request.height,
-                    item.alpha == 0};
+                    item.alpha == 0,
+                    decoded(item) + (item.alpha ? decoded(container.item(item.alpha)) : 0)};
 }
 
 } // namespace gfx::codec

@@ -29,6 +29,8 @@ struct HeifPlan {
     std::uint32_t height{0};
     // Whether the picture has no alpha plane (every pixel comes out opaque).
     bool opaque{true};
+    // The pixels the codec decodes for it: the stored picture (a grid's tiles) and its alpha plane's.
+    std::uint64_t decodedPixels{0};
     // The plan's picture in bytes (premultiplied BGRA).
     std::uint64_t pictureBytes() const { return std::uint64_t(width) * height * 4; }
 };
