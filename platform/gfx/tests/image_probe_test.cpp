@@ -444,6 +444,12 @@ const heif::File& heifTile() {
     return tile;
 }
 
+// Plain halves, which code quickly at any size.
+const heif::File& heifTile2048() {
+    static const heif::File tile = heif::parts(heif::encoded(*pattern(2048, 2048)));
+    return tile;
+}
+
 heif::File heifPhotoWith(const std::vector<Bytes>& properties) {
     heif::File file = heifPhoto(false);
     for (const auto& property : properties)
@@ -525,8 +531,13 @@ TEST(ImageProbe, HeifGivesItsTurnedSizeAndIsListedExactlyWhenItDecodes) {
         {"cut in its meta box", [] { return heif::cut(heif::written(heifPhoto(false)), 200); }, "truncated"},
         {"a grid of 60000 x 60000 over 2 x 2 tiles",
          [] { return heif::written(heif::grid(heifTile(), 2, 2, 60000, 60000)); }, "do not cover it"},
-        {"a grid of 16000 x 16000 over 2 x 2 tiles declared 8000 x 8000",
-         [] { return heif::written(heif::grid(heifTile(), 2, 2, 16000, 16000, 8000, 8000)); }, "too-large"},
+        {"a grid of 8000 x 8000 over 2 x 2 tiles coded 64 x 64, declared 4000 x 4000",
+         [] { return heif::written(heif::grid(heifTile(), 2, 2, 8000, 8000, 4000, 4000)); },
+         "whose coding gives 64 × 64"},
+        {"a grid of 8192 x 8192 over 4 x 4 tiles of 2048 x 2048",
+         [] { return heif::written(heif::grid(heifTile2048(), 4, 4, 8192, 8192)); }, "too-large"},
+        {"a grid of 8000 x 6000 over 4 x 3 tiles of 2048 x 2048",
+         [] { return heif::written(heif::grid(heifTile2048(), 3, 4, 8000, 6000)); }, "HEIC 8000x6000"},
         {"a grid of 10000 tiles", [] { return heif::written(heif::grid(heifTile(), 100, 100, 6400, 6400)); },
          "10000 tiles"},
         {"a grid naming 3 of its 4 tiles",
