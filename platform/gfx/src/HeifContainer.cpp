@@ -765,7 +765,8 @@ std::optional<HeifContainer> HeifBoxReader::read(std::uint64_t maxPixelCount,
         refusal = *failed;
         return std::nullopt;
     }
-    const auto& primary = container.primary().displayed;
+    // A copy: building the thumbnails adds items.
+    const HeifContainer::Geometry primary = container.primary().displayed;
     for (const auto& reference : m_references) {
         if (reference.type != fourcc("thmb") ||
             std::find(reference.to.begin(), reference.to.end(), m_primary) == reference.to.end())

@@ -81,7 +81,7 @@ inline void append(Bytes& out, const Bytes& more) {
 
 inline void put(Bytes& out, std::uint64_t value, int bytes) {
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(value >> shift));
+        out.push_back(shift < 64 ? std::uint8_t(value >> shift) : 0);
 }
 
 inline void putType(Bytes& out, const std::string& type) {
