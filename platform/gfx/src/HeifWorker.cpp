@@ -77,12 +77,4 @@ HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const 
     return {false, "ended its decoder unexpectedly"};
 }
 
-pid_t HeifWorker::startAhead() {
-    return workers().pool.startAhead();
-}
-
-void HeifWorker::endIdleWorkers() {
-    workers().pool.endIdle();
-}
-
 } // namespace gfx::codec

@@ -21,8 +21,6 @@
 #include <sandbox/Ceilings.h>
 #include <sandbox/Limits.h>
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -61,12 +59,6 @@ public:
     // with the same reader as the worker plans it): shrunk to the size asked, upright.
     static Result decode(std::span<const std::uint8_t> file, const HeifRequest& request, const HeifPlan& plan,
                          std::span<std::uint8_t> pixels);
-
-    // Starts a worker and keeps it idle for the decodes to come (unless kIdleWorkers are); the one started
-    // (0 when none was).
-    static pid_t startAhead();
-    // Ends and reaps the idle workers.
-    static void endIdleWorkers();
 };
 
 } // namespace gfx::codec
