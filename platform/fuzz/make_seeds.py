@@ -229,6 +229,17 @@ write("svg_draw", "copies_of_a_large_element", icon(
     + "".join('<use xlink:href="#r" x="%d" y="%d"/>' % (i % 99, i // 99 * 2) for i in range(499))))
 write("svg_draw", "clip_of_495_squares", icon('<clipPath id="c">' + squares(495) + "</clipPath>"
                                               + squares(495, 'clip-path="url(#c)"')))
+# A transform that 990 gradients take by href, and a linear gradient of 256 stops repeating every 0.013 px
+# at 512 x 512 over 380 squares.
+write("svg_draw", "gradients_taking_a_long_transform", icon(
+    '<linearGradient id="t" gradientTransform="' + "scale(1)" * 100000 + '"/>'
+    + "".join('<linearGradient id="g%d" href="#t"/><rect x="%d" y="%d" width="1" height="1" fill="url(#g%d)"/>'
+              % (i, i % 99, i // 99, i) for i in range(990))))
+write("svg_draw", "linear_gradient_256_stops_repeating_within_a_pixel", icon(
+    '<linearGradient id="g" gradientUnits="userSpaceOnUse" x2="%r" y2="%r" spreadMethod="repeat">'
+    % (0.013 / 5.12 * 0.8, 0.013 / 5.12 * 0.6)
+    + "".join('<stop offset="%f" stop-color="#%s"/>' % (i / 255, "ff0000" if i % 2 else "0000ff") for i in range(256))
+    + "</linearGradient>" + squares(380, 'fill="url(#g)"')))
 
 fixture("webp_decode", "vp8l-chunk-beyond-file-7999x7999.webp")
 

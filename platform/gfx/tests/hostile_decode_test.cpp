@@ -13,6 +13,7 @@
 
 #include <testkit/CallCost.h>
 #include <testkit/HeifFiles.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include "support/HostilePictures.h"
@@ -411,6 +412,14 @@ Row holdingAPictureOf(Row row, std::uint64_t pixels) {
     return row;
 }
 
+// A progressive grey JPEG at work holds its coefficients (2 bytes a pixel), and its picture too (a byte a
+// pixel) when decoded whole: bounded by those and a margin of 32 MiB, since the shared bound is a round
+// figure they nearly fill.
+Row holdingGreyCoefficientsOf(Row row, std::uint64_t pixels, bool whole) {
+    row.residentGrowth = pixels * (whole ? 3 : 2) + (std::uint64_t(32) << 20);
+    return row;
+}
+
 // Rows of more than one table: libjpeg fails after the last row; APP1 padding is skipped unread.
 const Row kScanRepeated{"photo JPEG with its scan repeated before its end marker",
                         photoJpegWithItsScanRepeated, "64x64"};
@@ -448,6 +457,39 @@ std::string call(Entry entry, const Row& row, std::span<const std::uint8_t> data
     return image ? sizeOf(**image) : image.error().code;
 }
 
+// A small photo of the format `data` sniffs as (a JPEG when it sniffs as none).
+Bytes smallPhotoLike(std::span<const std::uint8_t> data) {
+    switch (ImageDecoder::sniff(data)) {
+    case ImageDecoder::Type::Png:
+        return *ImageEncoder::png(*noisePicture(64, 64));
+    case ImageDecoder::Type::WebP:
+        return *ImageEncoder::webp(*noisePicture(64, 64), 0.9);
+    case ImageDecoder::Type::Gif:
+        return gif(64, 64, {{0, 0, 64, 64, true}});
+    case ImageDecoder::Type::Heic:
+        return heicPhoto();
+    case ImageDecoder::Type::Avif:
+        return avifPhoto();
+    default:
+        return photoJpeg();
+    }
+}
+
+// One call of the row's entry point on a small photo of its format, before the measure: what the first
+// call in a process sets up (the format library's tables, the row threads, the allocator's first blocks of
+// each size) is the process's, not the row's.
+void warmUp(Entry entry, const Row& row, std::span<const std::uint8_t> data,
+            const std::filesystem::path& file) {
+    const Bytes photo = smallPhotoLike(data);
+    const std::filesystem::path warmFile = file.string() + ".warm";
+    if (entry == Entry::File || entry == Entry::FileThumbnail)
+        std::ofstream(warmFile, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(photo.data()), std::streamsize(photo.size()));
+    Row plain = row;
+    plain.requireComplete = false;
+    (void)call(entry, plain, photo, warmFile);
+}
+
 // The row's yardstick: its format library's decode of the reference file.
 void decodeReference(const Row& row, std::span<const std::uint8_t> file) {
     if (ImageDecoder::sniff(file) == ImageDecoder::Type::Gif) {
@@ -474,6 +516,10 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
                 .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
             std::filesystem::resize_file(file, data.size() + row.sparseTail);
         };
+        auto prepareWarm = [&] {
+            prepare();
+            warmUp(entry, row, data, file);
+        };
         testkit::CallLimits limits;
         if (row.addressSpace)
             limits.addressSpace = row.addressSpace;
@@ -481,11 +527,12 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
         if (row.reference)
             yardstick = [&] { decodeReference(row, reference); };
         const testkit::CallCost cost = testkit::measureCallAgainst(
-            prepare, yardstick, [&] { return call(entry, row, data, file); }, limits);
+            prepareWarm, yardstick, [&] { return call(entry, row, data, file); }, limits);
         std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
-        EXPECT_LE(cost.residentGrowth, row.residentGrowth ? row.residentGrowth : kMaxResidentGrowth);
+        EXPECT_LE(cost.residentGrowth,
+                  testkit::memoryBound(row.residentGrowth ? row.residentGrowth : kMaxResidentGrowth));
         // Sanitizer builds do not give comparable CPU figures.
         if (!testkit::callLimitsApply())
             continue;
@@ -527,12 +574,15 @@ TEST(HostileDecode, Decode) {
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
                    greyPhoto4000With33Scans),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "8000x8000"},
-                   dcRuns8000To24Scans),
+            holdingGreyCoefficientsOf(atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans",
+                                              dcRuns8000To24Scans, "8000x8000"},
+                                             dcRuns8000To24Scans),
+                                      8000 * 8000, true),
             {"progressive JPEG 8000x8000 grey, DC runs, 25 scans", dcRuns8000To25Scans, "too-large"},
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans", refinementRuns8000To10Scans,
-                    "8000x8000"},
-                   refinementRuns8000To10Scans),
+            holdingGreyCoefficientsOf(atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans",
+                                              refinementRuns8000To10Scans, "8000x8000"},
+                                             refinementRuns8000To10Scans),
+                                      8000 * 8000, true),
             {"progressive JPEG 8000x8000 grey, refinement runs, 11 scans", refinementRuns8000To11Scans,
              "too-large"},
             {"arithmetic-coded photo JPEG 64x64", arithmeticPhotoJpeg, "undecodable"},
@@ -636,11 +686,14 @@ TEST(HostileDecode, TargetFit) {
             {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
                    greyPhoto4000With33Scans),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "512x512"},
-                   dcRuns8000To24Scans, unsigned(kThumbnailSide)),
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans", refinementRuns8000To10Scans,
-                    "512x512"},
-                   refinementRuns8000To10Scans, unsigned(kThumbnailSide)),
+            holdingGreyCoefficientsOf(
+                atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "512x512"},
+                       dcRuns8000To24Scans, unsigned(kThumbnailSide)),
+                8000 * 8000, false),
+            holdingGreyCoefficientsOf(atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans",
+                                              refinementRuns8000To10Scans, "512x512"},
+                                             refinementRuns8000To10Scans, unsigned(kThumbnailSide)),
+                                      8000 * 8000, false),
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
             atWork({"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"}, baseline16000Colour,

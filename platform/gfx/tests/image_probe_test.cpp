@@ -5,6 +5,7 @@
 #include <testkit/CallCost.h>
 #include <testkit/HeifFiles.h>
 #include <testkit/HostileExif.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include "Codecs.h"
@@ -299,7 +300,7 @@ TEST(ImageProbe, AWalkToTheEndStaysWithinTheBudgetOfAProbe) {
         } else {
             EXPECT_EQ(cost.answer, "64x64");
         }
-        EXPECT_LE(cost.residentGrowth, std::uint64_t(16) << 20);
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(std::uint64_t(16) << 20));
         // Sanitizer builds do not give comparable CPU figures.
         if (!testkit::callLimitsApply())
             continue;
