@@ -4,6 +4,7 @@
 #include "HeifDecode.h"
 
 #include <gfx/Image.h>
+#include <gfx/ImageDecoder.h>
 
 #include <testkit/HeifFiles.h>
 
@@ -235,6 +236,34 @@ TEST(HeifDecode, AlphaComesOutPremultiplied) {
     EXPECT_NEAR(p[3], 128, 8);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(p[c], 128, 16);
+}
+
+// What the app gets from the worker is what the decode gives here, byte for byte, at full size and at a
+// thumbnail's target.
+TEST(HeifDecode, TheWorkersPictureIsTheDecodesHere) {
+    for (bool avif : {false, true}) {
+        const Bytes file = withProperties(photo(avif), {heif::irot(3), heif::imir(1)});
+        for (const bool tile : {false, true}) {
+            SCOPED_TRACE(std::string(avif ? "AVIF" : "HEIC") + (tile ? ", a tile" : ", full size"));
+            ImageDecoder::Options options;
+            if (tile) {
+                options.targetPixelSize = Size{128, 128};
+                options.targetFit = ImageDecoder::TargetFit::Fill;
+            }
+            auto fromWorker = ImageDecoder::decode(file, options);
+            ASSERT_TRUE(fromWorker) << fromWorker.error().message;
+            const auto& image = **fromWorker;
+            const HeifPicture here = decodeHeif(
+                file, {kLimit, std::uint32_t(image.pixelWidth()), std::uint32_t(image.pixelHeight())});
+            ASSERT_EQ(here.outcome.status, HeifStatus::Decoded) << here.outcome.refusal.why;
+            EXPECT_EQ(here.plan.item == 1u, !tile);
+            EXPECT_EQ(image.pixelWidth(), tile ? 128 : 400);
+            EXPECT_EQ(image.pixelHeight(), tile ? 192 : 600);
+            ASSERT_EQ(image.format(), Image::Format::BGRA8Premultiplied);
+            const auto pixels = image.pixels();
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), here.pixels.begin(), here.pixels.end()));
+        }
+    }
 }
 
 TEST(HeifDecode, APictureBufferOfAnotherSizeIsRefused) {
