@@ -2,7 +2,7 @@
 // in the worker for outside data and handed back), beside libheif's own decode of the same file in this
 // process, the anchor; and a picker's tile of it (512 × 512, filled: made from the file's thumbnail item)
 // beside libheif's decode of that thumbnail item. Real time: the worker's work is not this process's CPU
-// time. The worker is started and warmed before the timed part, as the picker's first tiles start it.
+// time. A case's first iteration starts the worker (its warm-up included); the later ones find it idle.
 //
 // The photo: 4032 × 3024 (a phone's 12 MP), a smooth picture with a little noise, coded by heif-enc at
 // quality 80 with a 768 × 576 thumbnail (as large as the tile needs), once per run.
@@ -75,11 +75,8 @@ gfx::ImageDecoder::Options tile() {
 
 // As the app opens it: from the file, full size or as a tile.
 void open(benchmark::State& state, const char* name, const gfx::ImageDecoder::Options& options, int width) {
-    // The worker started and warmed: the first picture of a screen pays for that, not each photo.
-    if (!gfx::ImageDecoder::decodeFile(photoFile(), tile())) {
-        state.SkipWithError("the photo does not open");
-        return;
-    }
+    // The photo made before the timing; the first iteration starts the worker (later ones find it idle).
+    photoFile();
     benchkit::IterationTimes times(state, name);
     for (auto _ : state) {
         auto lap = times.lap();
@@ -104,6 +101,7 @@ void BM_HeicTile12MP(benchmark::State& state) {
 // The anchors: libheif's own decode of the file read from disk, of its primary or of its thumbnail item, to
 // interleaved RGB as its tools decode it.
 void libheif(benchmark::State& state, const char* name, bool thumbnail) {
+    photoFile();
     benchkit::IterationTimes times(state, name);
     for (auto _ : state) {
         auto lap = times.lap();
