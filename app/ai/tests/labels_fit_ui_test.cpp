@@ -6,6 +6,8 @@
 #include <ai/AIAvatarResultViewController.h>
 #include <ai/CartoonHandleStatus.h>
 #include <ai/CartoonResultViewController.h>
+#include <ai/RemoveObjectsMaskGuideViewController.h>
+#include <ai/RemoveObjectsViewController.h>
 #include <ai/background/AIBackgroundPromptEditPresent.h>
 #include <ai/background/AIBackgroundPromptEditViewController.h>
 #include <ai/background/AIBackgroundResizeViewController.h>
@@ -17,6 +19,7 @@
 
 #include <aiservices/AIBackgroundServices.h>
 #include <aiservices/AIExpandResult.h>
+#include <aiservices/RemoveServices.h>
 
 #include <help/Interfaces.h>
 #include <photos/Interfaces.h>
@@ -156,6 +159,19 @@ const std::vector<Screen>& screens() {
                  AILabelsFit::solid(300, 400, 230, 120, 20), "3:4", "uploads/composition.webp",
                  "a quiet beach", {}, {}, [&t] { return t.makeService<aiservices::AIBackgroundServices>(); });
              t.presentInNavigation(page);
+             t.settle();
+         }},
+        {"remove objects",
+         [](AILabelsFit& t) {
+             auto& defaults = core::UserDefaults::standard();
+             // Seen before: the help animation and the mask guide would lie over the screen.
+             defaults.setBool(RemoveObjectsViewController::kHelpAnimationShownKey, true);
+             defaults.setBool(RemoveObjectsMaskGuideViewController::kShownKey, true);
+             auto screen = ui::make<RemoveObjectsViewController>(t.makeService<aiservices::RemoveServices>(),
+                                                                 &defaults);
+             screen->image = AILabelsFit::solid(300, 400, 30, 90, 200);
+             screen->originalImage = screen->image;
+             t.presentInNavigation(screen);
              t.settle();
          }},
         {"avatar failure page, try again",
