@@ -51,6 +51,15 @@ bool Output::read(std::span<std::uint8_t> bytes) const {
     return true;
 }
 
+std::shared_ptr<const SharedPages> Output::takePages() const {
+    if (m_mapped || m_file < 0 || m_bytes == 0)
+        return nullptr;
+    // Refused while any writable mapping of the file remains (the worker unmaps its own before it answers).
+    if (::fcntl(m_file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return nullptr;
+    return SharedPages::map(m_file, m_bytes);
+}
+
 namespace {
 
 // How long this side looks for the answer before it sleeps until it comes: an icon is drawn in a few tens
@@ -328,7 +337,7 @@ Worker::Reply Worker::call(const Request& request, const Take& take) {
             outputOffset = protocol::kAreaInputBytes;
             header.output = {protocol::Place::Kept, protocol::kAreaBuffer, outputOffset, room};
         } else {
-            outputFile = MemoryFile::make("worker-output", room);
+            outputFile = MemoryFile::make("worker-output", room, {}, MemoryFile::Seals::OpenToWriteSeal);
             if (!outputFile)
                 return {Outcome::NeededTooMuchMemory, {}};
             header.output = {protocol::Place::File, 0, 0, room};
@@ -434,9 +443,10 @@ Worker::Reply Worker::call(const Request& request, const Take& take) {
             return endWith(Outcome::EndedUnexpectedly);
         if (!take)
             return reply;
-        // A large output is read, not mapped: a mapping of it would count against this process beside the
-        // copy it keeps, twice the output at its peak. Read on this thread: a request may be made in a
-        // process forked from a test, which has no other threads.
+        // A large output is read (Output::read) or its pages taken whole (Output::takePages), not mapped for
+        // a copy: a mapping beside the copy would count against this process, twice the output at its peak.
+        // Read on this thread: a request may be made in a process forked from a test, which has no other
+        // threads.
         const Output output(outputKept ? outputKept->mapped() + outputOffset : nullptr,
                             outputFile ? outputFile->fd() : -1, std::size_t(answer.outputBytes));
         try {

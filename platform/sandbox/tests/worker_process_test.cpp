@@ -3,6 +3,7 @@
 // the worker is ended and reaped; a worker that behaves serves one request after another, through the
 // exchange area, files of a request's own or buffers kept for a session, and holds nothing of this process
 // but them and its socket. The stand-in for the worker fails or answers on purpose.
+#include <sandbox/SharedPages.h>
 #include <sandbox/Worker.h>
 #include <sandbox/WorkerPool.h>
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -254,6 +256,51 @@ TEST(Worker, KeptBuffersHoldEachOutputInPlaceAndAreHandedOverOnce) {
         request.outputBuffer = *buffer;
         ASSERT_EQ(counting->call(request, {}).outcome, Outcome::Done);
         EXPECT_EQ(counting->keptBuffer(*buffer)[0], held);
+    }
+}
+
+// A large output's pages can be taken without a copy, sealed so that nobody writes them again: only once the
+// worker let go of its mapping of them (one that keeps it is refused, and the output is read instead), and
+// never an output in the exchange area or a kept buffer, which later requests write over.
+TEST(Worker, AnOutputsPagesAreTakenSealedOnceTheWorkerLetsGoOfThem) {
+    constexpr std::size_t kLarge = std::size_t(6) << 20;
+    struct Row {
+        const char* mode;
+        std::size_t bytes;
+        bool taken;
+        std::uint8_t first;
+    };
+    const Row rows[] = {
+        {"draw", kLarge, true, 0x30},
+        {"draw", 4096, false, 0x30},
+        {"linger", kLarge, false, 0x5a},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + " " + std::to_string(row.bytes));
+        auto worker = Worker::start(standIn(), {row.mode}, kCeilings);
+        ASSERT_TRUE(worker);
+        std::shared_ptr<const sandbox::SharedPages> pages;
+        std::shared_ptr<const sandbox::SharedPages> again;
+        Bytes read;
+        ASSERT_EQ(worker
+                      ->call(requestFor(row.bytes),
+                             [&](const sandbox::Output& output) {
+                                 pages = output.takePages();
+                                 // Taken once: the file is sealed for good.
+                                 again = output.takePages();
+                                 read.assign(output.size(), 0);
+                                 return output.read(read);
+                             })
+                      .outcome,
+                  Outcome::Done);
+        EXPECT_EQ(bool(pages), row.taken);
+        EXPECT_FALSE(again);
+        ASSERT_EQ(read.size(), row.bytes);
+        EXPECT_EQ(read.front(), row.first);
+        if (pages) {
+            ASSERT_EQ(pages->bytes().size(), row.bytes);
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), pages->bytes().begin()));
+        }
     }
 }
 

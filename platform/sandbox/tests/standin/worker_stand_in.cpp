@@ -6,12 +6,14 @@
 // CPU), "echo" (copies the input into the output and the request's parameters into the answer's), "prefix"
 // (as "echo", answering that it wrote only the input's length), "descriptors" (writes how many descriptors it
 // holds into the output's first byte), "shrink" (tries to shrink every memory file the app hands it, then
-// answers done), "unconfined" (says it could not enter its sandbox, then answers as "draw" does), "no-hello"
-// (answers as "draw" does without saying hello first). None enters the sandbox.
+// answers done), "linger" (answers done keeping a writable mapping of its output's file), "unconfined" (says
+// it could not enter its sandbox, then answers as "draw" does), "no-hello" (answers as "draw" does without
+// saying hello first). None enters the sandbox.
 #include "Protocol.h"
 #include "Serve.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -210,6 +212,18 @@ int main(int argc, char** argv) {
         return answerEach([](int socket, const protocol::Request& request, std::span<const int> fds) {
             for (int fd : fds)
                 (void)::ftruncate(fd, 0);
+            sendAnswer(socket,
+                       {protocol::kAnswerMagic, Status::Done, request.serial, 0, request.output.bytes});
+        });
+    if (mode == "linger")
+        return answerEach([](int socket, const protocol::Request& request, std::span<const int> fds) {
+            // Keeps a writable mapping of its output's file after it answers (a worker taken over might).
+            if (request.output.place == protocol::Place::File && !fds.empty()) {
+                void* kept =
+                    ::mmap(nullptr, request.output.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fds.back(), 0);
+                if (kept != MAP_FAILED)
+                    std::memset(kept, 0x5a, request.output.bytes);
+            }
             sendAnswer(socket,
                        {protocol::kAnswerMagic, Status::Done, request.serial, 0, request.output.bytes});
         });
