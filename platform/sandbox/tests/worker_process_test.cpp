@@ -7,8 +7,12 @@
 #include <sandbox/Worker.h>
 #include <sandbox/WorkerPool.h>
 
+#include <core/Logger.h>
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -345,6 +350,67 @@ TEST(Worker, TheCeilingsAreHardLimitsAndEachRequestSetsTheSoftOnes) {
     EXPECT_EQ(limitsOf(worker->pid(), "Max address space").first, std::to_string(3ull << 30));
     EXPECT_TRUE(worker->hasRoomFor({60, 60, 1 << 30}));
     EXPECT_FALSE(worker->hasRoomFor({76, 60, 1 << 30}));
+}
+
+// Writes `text` to the file at `path`; whether it all went.
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.flush();
+    return bool(file);
+}
+
+// Where the kernel refuses the real worker namespaces of its own, its filter and no-new-privileges still
+// hold, it says why, and the app says so in the log once, however many workers start. The refusal is made
+// here: in a user namespace of this test's own whose limit of nested ones is 0.
+TEST(Worker, WithoutNamespacesTheRealWorkerStillEntersItsSandboxAndTheLogSaysSoOnce) {
+    const testkit::TemporaryFolder folder;
+    const std::string log = (folder / "log").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string uid = std::to_string(::getuid());
+        const std::string gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
+            !writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !writeFile("/proc/self/gid_map", "0 " + gid + " 1") ||
+            !writeFile("/proc/sys/user/max_user_namespaces", "0"))
+            ::_exit(77);
+        core::Logger::setStandardErrorEnabled(false);
+        if (!core::Logger::setLogFile(log))
+            ::_exit(2);
+        for (int started = 0; started < 2; ++started) {
+            auto worker = Worker::start(sandbox::WorkerPool::workerProgram(), {}, kCeilings);
+            if (!worker)
+                ::_exit(3);
+            // A request of no kind's: answered as a bad one, after the hello.
+            Worker::Request nothing = requestFor(16);
+            nothing.kind = sandbox::Kind(0x7fff);
+            worker->call(nothing, {});
+            const auto confinement = worker->confinement();
+            if (!confinement || !confinement->holds(sandbox::Confinement::Filter) ||
+                !confinement->holds(sandbox::Confinement::NoNewPrivileges) ||
+                !confinement->failed(sandbox::Confinement::Namespaces) || confinement->namespaceError == 0)
+                ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        std::cout << "[ skipped ] a user namespace of the test's own, to refuse nested ones in: "
+                  << "this user may not make one" << std::endl;
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream written(log);
+    int lines = 0;
+    for (std::string line; std::getline(written, line);) {
+        if (line.find("without user and network namespaces") != std::string::npos)
+            ++lines;
+    }
+    EXPECT_EQ(lines, 1);
 }
 
 TEST(Worker, AMissingProgramStartsNothing) {
