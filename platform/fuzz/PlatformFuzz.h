@@ -27,3 +27,5 @@ int fuzz_storage_download(const uint8_t* data, size_t size);
 int fuzz_heif_container(const uint8_t* data, size_t size);
 // An EXIF block (a TIFF structure), read alone and carried by a JPEG.
 int fuzz_exif(const uint8_t* data, size_t size);
+// Requests as the sandboxed worker reads them: packets and the memory files they carry, in turn.
+int fuzz_worker_request(const uint8_t* data, size_t size);

@@ -658,3 +658,58 @@ write("storage_download", "chunked", reply("HTTP/1.1 200 OK\nTransfer-Encoding: 
 write("storage_download", "not_found", reply("HTTP/1.1 404 Not Found\nContent-Length: 9\n", b"NoSuchKey"))
 write("storage_download", "folded_field", reply("HTTP/1.1 200 OK\nX-A: 1\n  continued\nContent-Length: 2\n", b"ab"))
 write("storage_download", "truncated", reply("HTTP/1.1 200 OK\nContent-Length: 1000\n", picture))
+
+
+# Requests as the sandboxed worker reads them (worker_request_fuzz.cpp): records of the descriptors a packet
+# carries (a size for each, an index into kFileSizes), a flags byte (1: truncated) and the packet.
+AREA_INPUT = 1 << 20
+SIZES = {0: 0, 1: 1, 7: 2, 64: 3, 4096: 4, 4097: 5, 65536: 6, AREA_INPUT + (4 << 20): 7}
+NONE, KEPT, FILE = 0, 1, 2
+
+
+def extent(place=NONE, kept=0, offset=0, size=0):
+    return struct.pack("<IIQQ", place, kept, offset, size)
+
+
+def request(serial, inp=extent(), out=extent(), handed=0, parameters=b"", kind=1, magic=0x51525743,
+            parameter_bytes=None):
+    count = len(parameters) if parameter_bytes is None else parameter_bytes
+    return struct.pack("<IIIIII", magic, kind, serial, count, handed, 0) + inp + out + parameters
+
+
+def record(packet, files=(), flags=0):
+    return (bytes([len(files)] + [SIZES[size] for size in files]) + bytes([flags])
+            + struct.pack("<H", len(packet)) + packet)
+
+
+AREA = AREA_INPUT + (4 << 20)
+icon = struct.pack("<IIdd", 64, 64, 64.0, 64.0)
+write("worker_request", "icon_in_the_area_twice",
+      record(request(1, extent(KEPT, 0, 0, 100), extent(KEPT, 0, AREA_INPUT, 64 * 64 * 4), 1, icon), [AREA])
+      + record(request(2, extent(KEPT, 0, 0, 90), extent(KEPT, 0, AREA_INPUT, 64 * 64 * 4), 0, icon)))
+write("worker_request", "files_of_its_own",
+      record(request(1, extent(FILE, 0, 0, 4096), extent(FILE, 0, 0, 65536), 0, icon), [4096, 65536]))
+write("worker_request", "kept_buffer_session",
+      record(request(1, extent(), extent(KEPT, 1, 0, 65536), 2, b"load"), [65536])
+      + record(request(2, extent(), extent(KEPT, 1, 0, 4096), 0, b"frame 1"))
+      + record(request(3, extent(), extent(KEPT, 1, 0, 65536), 2, b"smaller buffer"), [4096])
+      + record(request(4, extent(), extent(KEPT, 1, 0, 4096), 0, b"frame 2")))
+write("worker_request", "input_and_output_overlap",
+      record(request(1, extent(KEPT, 0, 0, 100), extent(KEPT, 0, 50, 100), 1), [AREA]))
+write("worker_request", "offset_past_the_end",
+      record(request(1, extent(KEPT, 0, 0, 10), extent(KEPT, 0, 2 ** 64 - 1, 2), 1), [AREA]))
+write("worker_request", "kept_buffer_never_handed", record(request(1, extent(), extent(KEPT, 3, 0, 1))))
+write("worker_request", "descriptors_missing", record(request(1, extent(KEPT, 0, 0, 10), extent(), 1)))
+write("worker_request", "descriptors_to_spare", record(request(1), [64, 64, 64]))
+write("worker_request", "parameters_longer_than_the_packet", record(request(1, parameter_bytes=300)))
+write("worker_request", "parameters_over_the_limit", record(request(1, parameters=b"p" * 257)))
+write("worker_request", "truncated", record(request(1, extent(FILE, 0, 0, 64), extent(), 0), [64], 1))
+write("worker_request", "file_shorter_than_said",
+      record(request(1, extent(FILE, 0, 0, 100), extent(FILE, 0, 0, 64), 0), [64, 64]))
+write("worker_request", "empty_file_handed_as_kept", record(request(1, extent(), extent(KEPT, 2, 0, 0), 4), [0]))
+write("worker_request", "unknown_place", record(request(1, extent(7, 0, 0, 1))))
+write("worker_request", "nothing_with_a_size", record(request(1, extent(NONE, 0, 0, 5))))
+write("worker_request", "every_buffer_handed", record(request(1, handed=0xff), [4096] * 8))
+write("worker_request", "buffer_past_the_last", record(request(1, handed=0x100), [4096]))
+write("worker_request", "another_magic", record(request(1, magic=0x53564731)))
+write("worker_request", "short_packet", record(b"CWRQ\x01\x00"))

@@ -82,8 +82,15 @@ std::shared_ptr<Image> Image::fromBuffer(Format format, int width, int height,
     if (opaque)
         forceOpaque(bytes, format);
     // Made mutable so that exclusivePixels() may hand the only holder write access.
-    auto pixels = std::make_shared<Pixels>(Pixels{
-        format, width, height, opaque, std::move(bytes), nullptr, {}, std::make_shared<ImageLevels>()});
+    auto pixels = std::make_shared<Pixels>(Pixels{format,
+                                                  width,
+                                                  height,
+                                                  opaque,
+                                                  std::move(bytes),
+                                                  nullptr,
+                                                  nullptr,
+                                                  {},
+                                                  std::make_shared<ImageLevels>()});
     pixels->bytes = pixels->given;
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
@@ -101,9 +108,30 @@ std::shared_ptr<Image> Image::fromWriter(Format format, int width, int height,
     opaque = opaque && bytesPerPixel(format) == 4;
     if (opaque)
         forceOpaque(bytes, format);
-    auto pooled = std::make_shared<SharedImage::Pooled>(
-        Pixels{format, width, height, opaque, {}, std::move(made), bytes, std::make_shared<ImageLevels>()});
+    auto pooled = std::make_shared<SharedImage::Pooled>(Pixels{
+        format, width, height, opaque, {}, std::move(made), nullptr, bytes, std::make_shared<ImageLevels>()});
     std::shared_ptr<const Pixels> pixels(pooled, &pooled->pixels);
+    return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
+}
+
+std::shared_ptr<Image> Image::fromShared(Format format, int width, int height,
+                                         std::shared_ptr<const void> owner,
+                                         std::span<const std::uint8_t> bytes) {
+    const std::size_t size = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) *
+                             std::size_t(bytesPerPixel(format));
+    if (width <= 0 || height <= 0 || !owner || bytes.size() < size)
+        return nullptr;
+    // Never written through: exclusivePixels refuses pixels that are shared.
+    const std::span<std::uint8_t> viewed(const_cast<std::uint8_t*>(bytes.data()), size);
+    auto pixels = std::make_shared<Pixels>(Pixels{format,
+                                                  width,
+                                                  height,
+                                                  false,
+                                                  {},
+                                                  nullptr,
+                                                  std::move(owner),
+                                                  viewed,
+                                                  std::make_shared<ImageLevels>()});
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
 
@@ -276,9 +304,10 @@ bool Image::prepareLevel(int n, std::function<void()> ready) const {
 
 std::span<std::uint8_t> Image::exclusivePixels(const std::shared_ptr<Image>& image) {
     // Other images over the same pixels (drawable() copies, level workers) hold the pixels too.
-    if (!image || image.use_count() != 1 || image->m_pixels.use_count() != 1)
+    if (!image || image.use_count() != 1 || image->m_pixels.use_count() != 1 || image->m_pixels->shared)
         return {};
-    // Every Pixels is created non-const (fromBuffer, fromWriter), so writing through it is sound.
+    // Every Pixels is created non-const (fromBuffer, fromWriter, fromShared), and shared bytes were refused
+    // above, so writing through it is sound.
     auto& pixels = const_cast<Pixels&>(*image->m_pixels);
     pixels.levels = std::make_shared<ImageLevels>();
     std::lock_guard lock(image->m_mutex);

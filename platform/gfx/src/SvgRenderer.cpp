@@ -73,6 +73,18 @@ std::string wallRefusal(SvgDrawWall::Outcome outcome, int width, int height) {
     }
 }
 
+// The picture the worker drew: a large one's pages become the image's, sealed against writing and without a
+// copy; a small one, in the area the next drawing writes over, is copied. Null when it cannot be taken.
+std::shared_ptr<Image> takePicture(const sandbox::Output& picture, int width, int height) {
+    if (const auto pages = picture.takePages())
+        return Image::fromShared(Image::Format::BGRA8Premultiplied, width, height, pages, pages->bytes());
+    // Every byte is read over the buffer: it needs no clearing.
+    bool readAll = false;
+    auto image = Image::fromWriter(Image::Format::BGRA8Premultiplied, width, height,
+                                   [&](std::span<std::uint8_t> pixels) { readAll = picture.read(pixels); });
+    return readAll ? image : nullptr;
+}
+
 // A document from outside the app, as the shape model wrote it, drawn in the worker.
 std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Data source, Size points,
                                       Size pixels, const ImageDecoder::Options& options,
@@ -83,18 +95,11 @@ std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Dat
     SvgDrawLog::report({SvgDrawLog::Step::Draw, source, std::uint64_t(width), std::uint64_t(height)});
     noteAllocation(options, std::uint64_t(width) * height);
     std::shared_ptr<Image> image;
-    const auto result =
-        SvgDrawWall::draw(written, width, height, points.width * scale, points.height * scale,
-                          [&](const sandbox::Output& picture) {
-                              // Every byte is read over the buffer: it needs no clearing.
-                              bool readAll = false;
-                              image = Image::fromWriter(
-                                  Image::Format::BGRA8Premultiplied, width, height,
-                                  [&](std::span<std::uint8_t> pixels) { readAll = picture.read(pixels); });
-                              if (!readAll)
-                                  image = nullptr;
-                              return readAll;
-                          });
+    const auto result = SvgDrawWall::draw(written, width, height, points.width * scale, points.height * scale,
+                                          [&](const sandbox::Output& picture) {
+                                              image = takePicture(picture, width, height);
+                                              return image != nullptr;
+                                          });
     if (!result.outcome) {
         refuse("the drawing program is missing");
         return nullptr;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace gfx;
@@ -200,6 +201,22 @@ TEST(ImageLevels, OnlyTheLastHolderMayWriteAndStaleLevelsAreDropped) {
     // The level made from the old pixels is gone; a new one shows the new ones.
     EXPECT_FALSE(image->builtLevel(1));
     EXPECT_EQ(image->level(1)->pixels()[0], 200);
+
+    // Shared pixels (pages mapped only for reading) are never handed out for writing, even to their last
+    // holder, and their owner lives as long as an image over them.
+    auto owner = std::make_shared<std::vector<std::uint8_t>>(grey);
+    std::weak_ptr<std::vector<std::uint8_t>> watched = owner;
+    auto shared = Image::fromShared(Image::Format::BGRA8Premultiplied, w, h, owner, *owner);
+    ASSERT_TRUE(shared);
+    owner.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(shared->pixels().data(), watched.lock()->data());
+    EXPECT_TRUE(Image::exclusivePixels(shared).empty());
+    EXPECT_EQ(shared->level(1)->pixels()[0], 100);
+    shared.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_FALSE(
+        Image::fromShared(Image::Format::BGRA8Premultiplied, w, h + 1, std::make_shared<int>(0), grey));
 
     // A converted image's drawable copy is made again after a write.
     auto rgba =

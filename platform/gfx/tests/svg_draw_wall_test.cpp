@@ -215,10 +215,10 @@ TEST(SvgDrawWall, PreparedDrawingProcessesAreUsedByTheNextDrawing) {
         EXPECT_TRUE(gone(pid)) << pid;
 }
 
-// A picture is drawn in a buffer the drawing process keeps from one drawing to the next, and read here into
-// one that may have held an earlier picture of its size (large pixel buffers are kept for reuse): every byte
-// comes from the drawing, so a mostly transparent picture after an opaque one, of the same size or smaller,
-// shows nothing of it.
+// An icon is drawn in the area the worker keeps from one drawing to the next, and read here into a buffer
+// that may have held an earlier picture of its size (large pixel buffers are kept for reuse); a larger
+// picture is drawn in a file of its own, whose pages the image takes. Every byte comes from the drawing, so a
+// mostly transparent picture after an opaque one, of the same size or smaller, shows nothing of it.
 TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
     const std::string opaque = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
                                R"~(<rect width="10" height="10" fill="#c03"/></svg>)~";
@@ -235,7 +235,7 @@ TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
         {{1000, 1000}, {1000, 1000}},
         {{1000, 1000}, {300, 200}},
         {{700, 400}, {700, 400}},
-        // Drawn in the app's file, mapped, rather than in a kept buffer.
+        // Drawn in a file of the drawing's own, whose pages become the image's: no buffer is reused.
         {{1500, 1500}, {1500, 1500}},
     };
     for (const Row& row : rows) {
@@ -248,8 +248,12 @@ TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
         ASSERT_TRUE(walled) << walled.error().message;
         // The same drawing process, and here the buffer the opaque picture had: the cases this test is about.
         EXPECT_EQ(children(), std::vector<pid_t>{drew});
-        if (row.before == row.after) {
+        const bool inTheArea =
+            std::size_t(row.after.width * row.after.height * 4) <= sandbox::Worker::kAreaOutputBytes;
+        if (row.before == row.after && inTheArea) {
             EXPECT_GT(gfx::PixelBufferPool::shared().reused(), reusedBefore);
+        } else if (!inTheArea) {
+            EXPECT_EQ(gfx::PixelBufferPool::shared().reused(), reusedBefore);
         }
         const auto own = gfx::ImageDecoder::renderSvg(bytesOf(corner), row.after, fromApp);
         ASSERT_TRUE(own);

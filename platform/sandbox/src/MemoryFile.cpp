@@ -7,7 +7,7 @@
 namespace sandbox {
 
 std::unique_ptr<MemoryFile> MemoryFile::make(const char* name, std::size_t bytes,
-                                             std::span<const std::uint8_t> contents) {
+                                             std::span<const std::uint8_t> contents, Seals sealing) {
     const int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return nullptr;
@@ -20,7 +20,9 @@ std::unique_ptr<MemoryFile> MemoryFile::make(const char* name, std::size_t bytes
             return nullptr;
         done += std::size_t(wrote);
     }
-    const int seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL | (contents.empty() ? 0 : F_SEAL_WRITE);
+    const bool final = !contents.empty() || sealing == Seals::Final;
+    const int seals =
+        F_SEAL_SHRINK | F_SEAL_GROW | (final ? F_SEAL_SEAL : 0) | (contents.empty() ? 0 : F_SEAL_WRITE);
     if (::fcntl(fd, F_ADD_SEALS, seals) != 0)
         return nullptr;
     return file;

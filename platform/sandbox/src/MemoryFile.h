@@ -2,7 +2,9 @@
 
 // A memory file this process hands a worker (Protocol.h): sealed so that the worker cannot change its size
 // under a mapping of this process (reading a mapping past a file's end ends the process that reads), and,
-// once it holds its contents, against writing too.
+// once it holds its contents, against writing too. An output's file is left open to one more seal, against
+// writing, which this process adds when it takes the output's pages (Output::takePages); the worker's filter
+// lets it add none.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +15,17 @@ namespace sandbox {
 
 class MemoryFile {
 public:
-    // A file of `bytes` (zero-filled) sealed against a change of size; holding `contents` (at its start),
-    // sealed against writing as well. Null when it cannot be made.
+    enum class Seals {
+        // Against a change of size and any further seal (kept buffers).
+        Final,
+        // Against a change of size; open to a seal against writing (an output's file).
+        OpenToWriteSeal,
+    };
+    // A file of `bytes` (zero-filled) sealed as `seals` says; holding `contents` (at its start), sealed
+    // against writing and any further seal. Null when it cannot be made.
     static std::unique_ptr<MemoryFile> make(const char* name, std::size_t bytes,
-                                            std::span<const std::uint8_t> contents = {});
+                                            std::span<const std::uint8_t> contents = {},
+                                            Seals seals = Seals::Final);
     ~MemoryFile();
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;

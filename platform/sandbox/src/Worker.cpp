@@ -51,6 +51,15 @@ bool Output::read(std::span<std::uint8_t> bytes) const {
     return true;
 }
 
+std::shared_ptr<const SharedPages> Output::takePages() const {
+    if (m_mapped || m_file < 0 || m_bytes == 0)
+        return nullptr;
+    // Refused while any writable mapping of the file remains (the worker unmaps its own before it answers).
+    if (::fcntl(m_file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return nullptr;
+    return SharedPages::map(m_file, m_bytes);
+}
+
 namespace {
 
 // How long this side looks for the answer before it sleeps until it comes: an icon is drawn in a few tens
@@ -274,25 +283,27 @@ bool Worker::takeHello(std::span<const std::uint8_t> packet) {
     return true;
 }
 
-Worker::Reply Worker::call(const Request& request, const Take& take) {
-    if (!usable() || request.parameters.size() > kMaxParameterBytes)
-        return {Outcome::EndedUnexpectedly, {}};
+// Where a request's input and output travel, and the descriptors its packet carries.
+struct Worker::Placement {
+    protocol::Request header;
+    std::unique_ptr<MemoryFile> inputFile;
+    std::unique_ptr<MemoryFile> outputFile;
+    // Where the output lies mapped here, when it is in the exchange area or a kept buffer.
+    const std::uint8_t* outputMapped{nullptr};
+    std::vector<int> fds;
+};
+
+std::optional<Outcome> Worker::place(const Request& request, Placement& placement) {
+    protocol::Request& header = placement.header;
     const std::size_t room = request.outputBytes;
     const bool inputFits = request.input.size() <= kAreaInputBytes;
     const bool outputFits = room <= kAreaOutputBytes;
-
-    protocol::Request header;
-    header.kind = std::uint32_t(request.kind);
-    header.serial = ++m_serial;
-    header.parameterBytes = std::uint32_t(request.parameters.size());
-    MemoryFile* outputKept = nullptr;
-    std::size_t outputOffset = 0;
     if (request.outputBuffer) {
         const int index = *request.outputBuffer;
         if (index < 1 || index > kMaxKeptBuffers || !m_kept[std::size_t(index)] ||
             room > m_kept[std::size_t(index)]->size())
-            return {Outcome::EndedUnexpectedly, {}};
-        outputKept = m_kept[std::size_t(index)].get();
+            return Outcome::EndedUnexpectedly;
+        placement.outputMapped = m_kept[std::size_t(index)]->mapped();
         header.output = {protocol::Place::Kept, std::uint32_t(index), 0, room};
     }
     // An input and an output that both fit go through the exchange area (made on first use; a request
@@ -309,46 +320,56 @@ Worker::Reply Worker::call(const Request& request, const Take& take) {
         }
         area = made.get();
     }
-    std::unique_ptr<MemoryFile> inputFile;
-    std::unique_ptr<MemoryFile> outputFile;
     if (!request.input.empty()) {
         if (area) {
             std::memcpy(area->mapped(), request.input.data(), request.input.size());
             header.input = {protocol::Place::Kept, protocol::kAreaBuffer, 0, request.input.size()};
         } else {
-            inputFile = MemoryFile::make("worker-input", request.input.size(), request.input);
-            if (!inputFile)
-                return {Outcome::NeededTooMuchMemory, {}};
+            placement.inputFile = MemoryFile::make("worker-input", request.input.size(), request.input);
+            if (!placement.inputFile)
+                return Outcome::NeededTooMuchMemory;
             header.input = {protocol::Place::File, 0, 0, request.input.size()};
         }
     }
-    if (!outputKept && room > 0) {
+    if (!request.outputBuffer && room > 0) {
         if (area) {
-            outputKept = area;
-            outputOffset = protocol::kAreaInputBytes;
-            header.output = {protocol::Place::Kept, protocol::kAreaBuffer, outputOffset, room};
+            placement.outputMapped = area->mapped() + protocol::kAreaInputBytes;
+            header.output = {protocol::Place::Kept, protocol::kAreaBuffer, protocol::kAreaInputBytes, room};
         } else {
-            outputFile = MemoryFile::make("worker-output", room);
-            if (!outputFile)
-                return {Outcome::NeededTooMuchMemory, {}};
+            placement.outputFile =
+                MemoryFile::make("worker-output", room, {}, MemoryFile::Seals::OpenToWriteSeal);
+            if (!placement.outputFile)
+                return Outcome::NeededTooMuchMemory;
             header.output = {protocol::Place::File, 0, 0, room};
         }
     }
     // The descriptors: the kept buffers handed over now in the order of their numbers, then the files.
-    std::vector<int> fds;
     for (const auto& extent : {header.input, header.output}) {
-        if (extent.place == protocol::Place::Kept && !m_handed[extent.kept] &&
-            !(header.handedKept & (1u << extent.kept)))
+        if (extent.place == protocol::Place::Kept && !m_handed[extent.kept])
             header.handedKept |= 1u << extent.kept;
     }
     for (std::uint32_t index = 0; index < protocol::kKeptBuffers; ++index) {
         if (header.handedKept & (1u << index))
-            fds.push_back(m_kept[index]->fd());
+            placement.fds.push_back(m_kept[index]->fd());
     }
-    if (inputFile)
-        fds.push_back(inputFile->fd());
-    if (outputFile)
-        fds.push_back(outputFile->fd());
+    if (placement.inputFile)
+        placement.fds.push_back(placement.inputFile->fd());
+    if (placement.outputFile)
+        placement.fds.push_back(placement.outputFile->fd());
+    return std::nullopt;
+}
+
+Worker::Reply Worker::call(const Request& request, const Take& take) {
+    if (!usable() || request.parameters.size() > kMaxParameterBytes)
+        return {Outcome::EndedUnexpectedly, {}};
+    const std::size_t room = request.outputBytes;
+    Placement placement;
+    protocol::Request& header = placement.header;
+    header.kind = std::uint32_t(request.kind);
+    header.serial = ++m_serial;
+    header.parameterBytes = std::uint32_t(request.parameters.size());
+    if (const auto failed = place(request, placement))
+        return {*failed, {}};
 
     std::vector<std::uint8_t> packet(sizeof header + request.parameters.size());
     std::memcpy(packet.data(), &header, sizeof header);
@@ -361,7 +382,7 @@ Worker::Reply Worker::call(const Request& request, const Take& take) {
     // this side is slow to look.
     limit(RLIMIT_CPU, std::uint64_t(std::ceil(cpuAtStart + request.limits.cpuSeconds)) + 1);
     limit(RLIMIT_AS, request.limits.addressSpace);
-    if (!sendPacket(m_socket, packet, fds))
+    if (!sendPacket(m_socket, packet, placement.fds))
         return endWith(Outcome::EndedUnexpectedly);
     for (std::uint32_t index = 0; index < protocol::kKeptBuffers; ++index) {
         if (header.handedKept & (1u << index))
@@ -430,15 +451,16 @@ Worker::Reply Worker::call(const Request& request, const Take& take) {
             return endWith(Outcome::EndedUnexpectedly);
         // A file's output must still be the size asked for before its bytes are read (a kept buffer's size
         // is sealed).
-        if (outputFile && fileBytes(outputFile->fd()) != room)
+        if (placement.outputFile && fileBytes(placement.outputFile->fd()) != room)
             return endWith(Outcome::EndedUnexpectedly);
         if (!take)
             return reply;
-        // A large output is read, not mapped: a mapping of it would count against this process beside the
-        // copy it keeps, twice the output at its peak. Read on this thread: a request may be made in a
-        // process forked from a test, which has no other threads.
-        const Output output(outputKept ? outputKept->mapped() + outputOffset : nullptr,
-                            outputFile ? outputFile->fd() : -1, std::size_t(answer.outputBytes));
+        // A large output is read (Output::read) or its pages taken whole (Output::takePages), not mapped for
+        // a copy: a mapping beside the copy would count against this process, twice the output at its peak.
+        // Read on this thread: a request may be made in a process forked from a test, which has no other
+        // threads.
+        const Output output(placement.outputMapped, placement.outputFile ? placement.outputFile->fd() : -1,
+                            std::size_t(answer.outputBytes));
         try {
             if (!take(output))
                 return endWith(Outcome::EndedUnexpectedly);

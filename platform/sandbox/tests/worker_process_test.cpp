@@ -3,11 +3,16 @@
 // the worker is ended and reaped; a worker that behaves serves one request after another, through the
 // exchange area, files of a request's own or buffers kept for a session, and holds nothing of this process
 // but them and its socket. The stand-in for the worker fails or answers on purpose.
+#include <sandbox/SharedPages.h>
 #include <sandbox/Worker.h>
 #include <sandbox/WorkerPool.h>
 
+#include <core/Logger.h>
+#include <testkit/TemporaryFolder.h>
+
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +22,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -257,6 +264,51 @@ TEST(Worker, KeptBuffersHoldEachOutputInPlaceAndAreHandedOverOnce) {
     }
 }
 
+// A large output's pages can be taken without a copy, sealed so that nobody writes them again: only once the
+// worker let go of its mapping of them (one that keeps it is refused, and the output is read instead), and
+// never an output in the exchange area or a kept buffer, which later requests write over.
+TEST(Worker, AnOutputsPagesAreTakenSealedOnceTheWorkerLetsGoOfThem) {
+    constexpr std::size_t kLarge = std::size_t(6) << 20;
+    struct Row {
+        const char* mode;
+        std::size_t bytes;
+        bool taken;
+        std::uint8_t first;
+    };
+    const Row rows[] = {
+        {"draw", kLarge, true, 0x30},
+        {"draw", 4096, false, 0x30},
+        {"linger", kLarge, false, 0x5a},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + " " + std::to_string(row.bytes));
+        auto worker = Worker::start(standIn(), {row.mode}, kCeilings);
+        ASSERT_TRUE(worker);
+        std::shared_ptr<const sandbox::SharedPages> pages;
+        std::shared_ptr<const sandbox::SharedPages> again;
+        Bytes read;
+        ASSERT_EQ(worker
+                      ->call(requestFor(row.bytes),
+                             [&](const sandbox::Output& output) {
+                                 pages = output.takePages();
+                                 // Taken once: the file is sealed for good.
+                                 again = output.takePages();
+                                 read.assign(output.size(), 0);
+                                 return output.read(read);
+                             })
+                      .outcome,
+                  Outcome::Done);
+        EXPECT_EQ(bool(pages), row.taken);
+        EXPECT_FALSE(again);
+        ASSERT_EQ(read.size(), row.bytes);
+        EXPECT_EQ(read.front(), row.first);
+        if (pages) {
+            ASSERT_EQ(pages->bytes().size(), row.bytes);
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), pages->bytes().begin()));
+        }
+    }
+}
+
 // The limits of one line of /proc/<pid>/limits: its soft and hard columns.
 std::pair<std::string, std::string> limitsOf(pid_t pid, const std::string& name) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/limits");
@@ -298,6 +350,67 @@ TEST(Worker, TheCeilingsAreHardLimitsAndEachRequestSetsTheSoftOnes) {
     EXPECT_EQ(limitsOf(worker->pid(), "Max address space").first, std::to_string(3ull << 30));
     EXPECT_TRUE(worker->hasRoomFor({60, 60, 1 << 30}));
     EXPECT_FALSE(worker->hasRoomFor({76, 60, 1 << 30}));
+}
+
+// Writes `text` to the file at `path`; whether it all went.
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.flush();
+    return bool(file);
+}
+
+// Where the kernel refuses the real worker namespaces of its own, its filter and no-new-privileges still
+// hold, it says why, and the app says so in the log once, however many workers start. The refusal is made
+// here: in a user namespace of this test's own whose limit of nested ones is 0.
+TEST(Worker, WithoutNamespacesTheRealWorkerStillEntersItsSandboxAndTheLogSaysSoOnce) {
+    const testkit::TemporaryFolder folder;
+    const std::string log = (folder / "log").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string uid = std::to_string(::getuid());
+        const std::string gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
+            !writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !writeFile("/proc/self/gid_map", "0 " + gid + " 1") ||
+            !writeFile("/proc/sys/user/max_user_namespaces", "0"))
+            ::_exit(77);
+        core::Logger::setStandardErrorEnabled(false);
+        if (!core::Logger::setLogFile(log))
+            ::_exit(2);
+        for (int started = 0; started < 2; ++started) {
+            auto worker = Worker::start(sandbox::WorkerPool::workerProgram(), {}, kCeilings);
+            if (!worker)
+                ::_exit(3);
+            // A request of no kind's: answered as a bad one, after the hello.
+            Worker::Request nothing = requestFor(16);
+            nothing.kind = sandbox::Kind(0x7fff);
+            worker->call(nothing, {});
+            const auto confinement = worker->confinement();
+            if (!confinement || !confinement->holds(sandbox::Confinement::Filter) ||
+                !confinement->holds(sandbox::Confinement::NoNewPrivileges) ||
+                !confinement->failed(sandbox::Confinement::Namespaces) || confinement->namespaceError == 0)
+                ::_exit(4);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        std::cout << "[ skipped ] a user namespace of the test's own, to refuse nested ones in: "
+                  << "this user may not make one" << std::endl;
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream written(log);
+    int lines = 0;
+    for (std::string line; std::getline(written, line);) {
+        if (line.find("without user and network namespaces") != std::string::npos)
+            ++lines;
+    }
+    EXPECT_EQ(lines, 1);
 }
 
 TEST(Worker, AMissingProgramStartsNothing) {

@@ -69,6 +69,12 @@ public:
     // Takes tightly packed pixels without copying.
     static std::shared_ptr<Image> fromBuffer(Format format, int pixelWidth, int pixelHeight,
                                              std::vector<std::uint8_t> pixels, bool opaque = false);
+    // Shares tightly packed pixels that `owner` keeps alive and that nothing writes any more (pages mapped
+    // only for reading), without copying them; exclusivePixels never hands them out. Null when the size is
+    // not positive or the pixels are short.
+    static std::shared_ptr<Image> fromShared(Format format, int pixelWidth, int pixelHeight,
+                                             std::shared_ptr<const void> owner,
+                                             std::span<const std::uint8_t> pixels);
     // Makes an image whose tightly packed bytes `write` sets. They come to it uninitialised, so it
     // must set every one of them: routines that overwrite every pixel skip clearing a fresh buffer
     // (for a photo, a pass over tens of megabytes) this way. `write` may split its work over threads
@@ -153,10 +159,11 @@ protected:
         int width;
         int height;
         bool opaque;
-        // One of the two holds the bytes: a buffer given by the caller, or one made for a writer
-        // (not cleared first). `bytes` views whichever it is.
+        // One of the three holds the bytes: a buffer given by the caller, one made for a writer (not
+        // cleared first), or an owner of bytes nobody may write (fromShared). `bytes` views whichever it is.
         std::vector<std::uint8_t> given;
         std::unique_ptr<std::uint8_t[]> made;
+        std::shared_ptr<const void> shared;
         std::span<std::uint8_t> bytes;
         std::shared_ptr<ImageLevels> levels;
     };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sandbox/SharedPages.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace sandbox {
@@ -21,6 +24,11 @@ public:
     std::span<const std::uint8_t> mapped() const {
         return m_mapped ? std::span<const std::uint8_t>(m_mapped, m_bytes) : std::span<const std::uint8_t>();
     }
+    // The output's own pages, for the caller to keep without a copy: those of a file of the request's own,
+    // sealed against writing first. Null for an output in the exchange area or a kept buffer (which later
+    // requests write over), and when the worker still maps its file for writing (the seal is then refused:
+    // read the output instead).
+    std::shared_ptr<const SharedPages> takePages() const;
 
 private:
     friend class Worker;

@@ -101,7 +101,12 @@ public:
     std::span<std::uint8_t> keptBuffer(int index) const;
 
 private:
+    struct Placement;
+
     Worker(pid_t pid, int socket);
+    // Places `request`'s input and output (the exchange area, a kept buffer or files of its own) into
+    // `placement`; the outcome when it cannot.
+    std::optional<Outcome> place(const Request& request, Placement& placement);
     Reply endWith(Outcome outcome);
     Reply reapAfterEnd();
     double cpuSeconds() const;

@@ -2,17 +2,20 @@
 // while working), "loop" (computes without end), "allocate" (takes memory without end, until an allocation
 // fails), "hang" (waits without computing), "short" (answers with part of an answer), "wrong-size" (answers
 // done with an output of another size), "wrong-serial" (answers another request), "exit" (ends without
-// answering), "draw" (fills the output with one colour), "echo" (copies the input into the output and the
-// request's parameters into the answer's), "prefix" (as "echo", answering that it wrote only the input's
-// length), "descriptors" (writes how many descriptors it holds into the output's first byte), "shrink" (tries
-// to shrink every memory file the app hands it, then answers done), "unconfined" (says it could not enter its
-// sandbox, then answers as "draw" does), "no-hello" (answers as "draw" does without saying hello first). None
-// enters the sandbox.
+// answering), "draw" (fills the output with one colour), "spend" (as "draw", after a second and a half of
+// CPU), "echo" (copies the input into the output and the request's parameters into the answer's), "prefix"
+// (as "echo", answering that it wrote only the input's length), "descriptors" (writes how many descriptors it
+// holds into the output's first byte), "shrink" (tries to shrink every memory file the app hands it, then
+// answers done), "linger" (answers done keeping a writable mapping of its output's file), "unconfined" (says
+// it could not enter its sandbox, then answers as "draw" does), "no-hello" (answers as "draw" does without
+// saying hello first). None enters the sandbox.
 #include "Protocol.h"
 #include "Serve.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +73,18 @@ Status fill(const Work& work, Reply&) {
         std::copy(bgra, bgra + 4, work.output.begin() + std::ptrdiff_t(i));
     }
     return Status::Done;
+}
+
+// Spends a second and a half of CPU, then fills the output.
+Status spend(const Work& work, Reply& reply) {
+    const auto used = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    for (const double start = used(); used() - start < 1.5;)
+        asm volatile("");
+    return fill(work, reply);
 }
 
 Status echo(const Work& work, Reply& reply) {
@@ -167,8 +182,8 @@ int main(int argc, char** argv) {
     };
     for (const Served served :
          {Served{"crash", crash}, Served{"loop", loop}, Served{"allocate", allocate}, Served{"hang", hang},
-          Served{"exit", exitNow}, Served{"draw", fill}, Served{"echo", echo}, Served{"prefix", prefix},
-          Served{"descriptors", descriptors}}) {
+          Served{"exit", exitNow}, Served{"draw", fill}, Served{"spend", spend}, Served{"echo", echo},
+          Served{"prefix", prefix}, Served{"descriptors", descriptors}}) {
         if (mode == served.mode)
             return serveWith(served.act);
     }
@@ -197,6 +212,18 @@ int main(int argc, char** argv) {
         return answerEach([](int socket, const protocol::Request& request, std::span<const int> fds) {
             for (int fd : fds)
                 (void)::ftruncate(fd, 0);
+            sendAnswer(socket,
+                       {protocol::kAnswerMagic, Status::Done, request.serial, 0, request.output.bytes});
+        });
+    if (mode == "linger")
+        return answerEach([](int socket, const protocol::Request& request, std::span<const int> fds) {
+            // Keeps a writable mapping of its output's file after it answers (a worker taken over might).
+            if (request.output.place == protocol::Place::File && !fds.empty()) {
+                void* kept =
+                    ::mmap(nullptr, request.output.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fds.back(), 0);
+                if (kept != MAP_FAILED)
+                    std::memset(kept, 0x5a, request.output.bytes);
+            }
             sendAnswer(socket,
                        {protocol::kAnswerMagic, Status::Done, request.serial, 0, request.output.bytes});
         });

@@ -1,0 +1,165 @@
+// The workers a part of the app keeps: requests from several threads at once each get a worker (an idle one,
+// or a new one), workers are kept idle up to the pool's number and ended when asked, a worker whose life's
+// CPU ceiling leaves no room for the next request is replaced, and a session's worker is the caller's own.
+// No worker is ever left behind.
+#include <sandbox/WorkerPool.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using sandbox::Outcome;
+using sandbox::Worker;
+using sandbox::WorkerPool;
+
+std::filesystem::path standIn() {
+    return WorkerPool::workerProgram().parent_path() / "worker_stand_in";
+}
+
+bool gone(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD && ::kill(pid, 0) < 0 && errno == ESRCH;
+}
+
+// The processes this one started that are still there, reaped or not.
+std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid())
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+constexpr sandbox::Limits kLimits{5, 60, 256ull << 20};
+constexpr sandbox::Ceilings kCeilings{600, 1ull << 30};
+
+Worker::Request request(std::span<const std::uint8_t> input, std::size_t outputBytes,
+                        const sandbox::Limits& limits = kLimits) {
+    Worker::Request made;
+    made.input = input;
+    made.outputBytes = outputBytes;
+    made.limits = limits;
+    return made;
+}
+
+TEST(WorkerPool, RequestsFromSeveralThreadsEachGetAWorkerAndNoneIsLeftBehind) {
+    WorkerPool pool({2, kCeilings});
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"draw"}});
+    const std::vector<std::uint8_t> input(100, 7);
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                std::vector<std::uint8_t> output(64 * 4);
+                const auto result = pool.call(request(input, output.size()),
+                                              [&](const sandbox::Output& made) { return made.read(output); });
+                if (result.reply && result.reply->outcome == Outcome::Done && output[0] == 0x30)
+                    ++done;
+            }
+        });
+        // Ahead of them, as a screen does.
+        pool.startAhead();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(done, 40);
+    // At most the pool's number stay, idle.
+    EXPECT_LE(children().size(), 2u);
+    pool.endIdle();
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+TEST(WorkerPool, AWorkerWithoutRoomInItsLifesCeilingIsReplaced) {
+    // A request may spend 2 s of a life of 4: the worker that spent 1.5 s on its first has no room for a
+    // second.
+    WorkerPool pool({1, {4, 1ull << 30}});
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"spend"}});
+    const std::vector<std::uint8_t> input(10, 1);
+    const sandbox::Limits limits{2, 60, 256ull << 20};
+    const auto first = pool.call(request(input, 16, limits), {});
+    ASSERT_TRUE(first.reply);
+    ASSERT_EQ(first.reply->outcome, Outcome::Done);
+    EXPECT_EQ(children(), std::vector<pid_t>{first.pid});
+    const auto second = pool.call(request(input, 16, limits), {});
+    ASSERT_TRUE(second.reply);
+    EXPECT_EQ(second.reply->outcome, Outcome::Done);
+    EXPECT_NE(second.pid, first.pid);
+    EXPECT_TRUE(gone(first.pid));
+    pool.endIdle();
+    EXPECT_TRUE(gone(second.pid));
+}
+
+TEST(WorkerPool, ASessionTakesAWorkerOfItsOwn) {
+    WorkerPool pool({2, kCeilings});
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"echo"}});
+    const pid_t ahead = pool.startAhead();
+    ASSERT_NE(ahead, 0);
+    std::unique_ptr<Worker> session = pool.take();
+    ASSERT_TRUE(session);
+    // The one started ahead, no longer the pool's.
+    EXPECT_EQ(session->pid(), ahead);
+    pool.endIdle();
+    EXPECT_FALSE(gone(ahead));
+    const std::vector<std::uint8_t> input{1, 2, 3};
+    EXPECT_EQ(session->call(request(input, input.size()), {}).outcome, Outcome::Done);
+    session.reset();
+    EXPECT_TRUE(gone(ahead));
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+// A replaced program ends the idle workers of the one before, and a worker busy meanwhile is not kept.
+TEST(WorkerPool, WorkersOfAReplacedProgramAreNotKept) {
+    WorkerPool pool({2, kCeilings});
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"draw"}});
+    const pid_t before = pool.startAhead();
+    ASSERT_NE(before, 0);
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"echo"}});
+    EXPECT_TRUE(gone(before));
+    const std::vector<std::uint8_t> input{9, 8, 7};
+    std::vector<std::uint8_t> output(3);
+    const auto result =
+        pool.call(request(input, 3), [&](const sandbox::Output& made) { return made.read(output); });
+    ASSERT_TRUE(result.reply);
+    EXPECT_EQ(output, input);
+    pool.endIdle();
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+TEST(WorkerPool, TheWorkerProgramSitsBesideTheLibrary) {
+    EXPECT_TRUE(std::filesystem::exists(WorkerPool::workerProgram())) << WorkerPool::workerProgram();
+    EXPECT_EQ(WorkerPool::workerProgram().filename(), "corvane-worker");
+}
+
+} // namespace
