@@ -195,20 +195,21 @@ TEST_F(HelpViewsTest, TheRemoveObjectsCardGrowsWithItsText) {
                          (gfx::Rect{18, 20, 339, view->ani1View().frame().maxY() + 20})));
         EXPECT_TRUE(playsBundled(view->ani1View(), "Remove", "animation"));
         view->removeFromSuperview();
-        return view->ani1ContentView().frame().size.height;
+        return std::pair{view->ani1ContentView().frame().size.height, h};
     };
-    const double english = build();
+    const auto [english, englishText] = build();
 
-    // The German text takes more lines.
+    // The Traditional Chinese text takes another number of lines, and the card follows it.
     testkit::TemporaryFolder home;
     core::UserDefaults defaults(home / "defaults.json");
-    defaults.setString("kUserLanguage", "de");
+    defaults.setString("kUserLanguage", "zh-Hant");
     foundation::LanguageUtil::setUserDefaults(&defaults);
     foundation::LanguageUtil::reset();
-    const double german = build();
+    const auto [other, otherText] = build();
     foundation::LanguageUtil::setUserDefaults(nullptr);
     foundation::LanguageUtil::reset();
-    EXPECT_GT(german, english + 10);
+    ASSERT_GT(std::abs(otherText - englishText), 5);
+    EXPECT_NEAR(other - english, otherText - englishText, 1);
 }
 
 } // namespace
