@@ -21,6 +21,7 @@
 #include <photos/Interfaces.h>
 #include <text/Interfaces.h>
 
+#include <host/DesktopAppearance.h>
 #include <host/HeadlessHost.h>
 #include <host/SdlHost.h>
 
@@ -228,6 +229,11 @@ int runWindow(const Options& options) {
         explainHeadless(host.error());
         return 1;
     }
+    // The "System" appearance is the desktop's: asked for without waiting, and followed while it changes.
+    host::DesktopAppearance appearance({host::DesktopAppearance::sessionBusAddress()},
+                                       [window = host.windowPointer()](gfx::UserInterfaceStyle style) {
+                                           window->setSystemUserInterfaceStyle(style);
+                                       });
     auto delegate = launchApp(host.windowPointer(), !options.screenshot);
     int status = 0;
     // The shot is the first frame presented after the settle time: on a slow machine (or under a

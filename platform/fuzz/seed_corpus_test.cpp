@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"safe_join", fuzz_safe_join}, Target{"image_probe", fuzz_image_probe},
                       Target{"decode_target", fuzz_decode_target},
                       Target{"storage_download", fuzz_storage_download}, Target{"exif", fuzz_exif},
+                      Target{"heif_container", fuzz_heif_container},
                       Target{"worker_request", fuzz_worker_request}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -28,6 +28,8 @@ namespace {
 
 constexpr double kIllustrationSide = 160;
 constexpr double kMessageWidth = 300;
+// Three lines of the message's font, as on the cartoon pages: the longest messages take two.
+constexpr double kMessageHeight = 66;
 constexpr double kGap = 24;
 constexpr double kButtonWidth = 200;
 constexpr double kButtonHeight = 48;
@@ -73,6 +75,7 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarResultViewControllerInterface(u
         message->topAnchor().constraintEqualTo(image->bottomAnchor(), kGap),
         message->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         message->widthAnchor().constraintEqualToConstant(kMessageWidth),
+        message->heightAnchor().constraintEqualToConstant(kMessageHeight),
         tryAgain->topAnchor().constraintEqualTo(message->bottomAnchor(), kGap),
         tryAgain->centerXAnchor().constraintEqualTo(root->centerXAnchor()),
         tryAgain->widthAnchor().constraintEqualToConstant(kButtonWidth),

@@ -260,6 +260,14 @@ TEST_F(ExpandPresentTest, StepsFormAHistoryWithUndoRedoAndANewBranch) {
     // A stray redo stays on the last step.
     presenter->redo();
     EXPECT_EQ(presenter->stepIndex(), 2);
+    // Back at the start the screen's own picture shows, whether or not its work file is written yet.
+    presenter->undo();
+    presenter->undo();
+    ASSERT_EQ(presenter->stepIndex(), 0);
+    EXPECT_EQ(view->shown.back().result, original);
+    EXPECT_EQ(view->shown.back().input, original);
+    presenter->redo();
+    presenter->redo();
 
     presenter->undo();
     scriptResult("e/C.png");
@@ -336,6 +344,7 @@ TEST_F(ExpandPresentTest, ServerNamesStayInsideTheirOwnWorkspace) {
     EXPECT_FALSE(std::filesystem::exists(workspace.parent_path().parent_path() / "x.png"));
 
     // Two presenters, two folders; a presenter that goes takes its folder along.
+    ASSERT_TRUE(runUntil([&] { return guarded->pendingWrites() == 0 && presenter->pendingWrites() == 0; }));
     EXPECT_NE(guarded->workspace(), presenter->workspace());
     EXPECT_TRUE(std::filesystem::exists(guarded->workspace() / "original"));
     EXPECT_TRUE(std::filesystem::exists(presenter->workspace() / "original"));

@@ -18,8 +18,11 @@ AIAvatarGuideViewController::AIAvatarGuideViewController() {
 void AIAvatarGuideViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     using foundation::LanguageUtil;
-    if (scrollView)
+    if (scrollView) {
         scrollView->setContentInset({0, kScrollInset, 0, kScrollInset});
+        // The strip starts at its inset, so that the first caption is not cut by the card's edge.
+        scrollView->setContentOffset({-kScrollInset, 0});
+    }
     titleLabel->setText(LanguageUtil::stringWithKey("best_profile"));
     subtitleLabel->setText(LanguageUtil::stringWithKey("choose_face_desc"));
     smallFaceLabel->setText(LanguageUtil::stringWithKey("small_face"));

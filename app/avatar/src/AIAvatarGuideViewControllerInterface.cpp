@@ -28,7 +28,10 @@ constexpr double kInset = 16;
 constexpr double kInner = kCardWidth - 2 * kInset;
 constexpr double kTitleY = 28;
 constexpr double kSubtitleY = kTitleY + 30;
-constexpr double kSubtitleHeight = 40; // two lines
+constexpr int kSubtitleLines = 3;
+constexpr double kSubtitleHeight = 60;
+// A title or caption longer than its line shrinks this far before it would be cut.
+constexpr double kShrinkLimit = 0.7;
 constexpr double kStripY = kSubtitleY + kSubtitleHeight + 16;
 constexpr double kTileSide = 72;
 constexpr double kTileGap = 10;
@@ -51,8 +54,10 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarGuideViewControllerInterface(ui
     const auto grey = foundation::ColorUtilities::gray38();
     auto titleLabel =
         PopupCard::makeLabel({kInset, kTitleY, kInner, 24}, foundation::ScreenFonts::semibold(18), dark, 1);
+    titleLabel->setAdjustsFontSizeToFitWidth(true);
+    titleLabel->setMinimumScaleFactor(kShrinkLimit);
     auto subtitleLabel = PopupCard::makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
-                                              foundation::ScreenFonts::regular(14), grey, 2);
+                                              foundation::ScreenFonts::regular(14), grey, kSubtitleLines);
     card->addSubview(titleLabel);
     card->addSubview(subtitleLabel);
 
@@ -73,6 +78,8 @@ std::vector<std::shared_ptr<ui::Object>> aiAvatarGuideViewControllerInterface(ui
         auto caption =
             PopupCard::makeLabel({x - kTileGap / 2, kTileSide + 4, kTileSide + kTileGap, kCaptionHeight},
                                  foundation::ScreenFonts::medium(12), grey, 1);
+        caption->setAdjustsFontSizeToFitWidth(true);
+        caption->setMinimumScaleFactor(kShrinkLimit);
         strip->addSubview(caption);
         captions.push_back(caption);
     }

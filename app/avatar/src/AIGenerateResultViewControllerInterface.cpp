@@ -26,7 +26,9 @@ namespace avatar {
 namespace {
 
 constexpr double kMargin = 16;
+// Save is at least this wide, and as wide as its title and this much on each side need.
 constexpr double kSaveWidth = 84;
+constexpr double kSaveTitleInset = 12;
 constexpr double kSaveHeight = 32;
 constexpr double kGap = 12;
 // The preview's share of the screen's height (the large result and its tile row).
@@ -72,11 +74,12 @@ std::vector<std::shared_ptr<ui::Object>> aiGenerateResultViewControllerInterface
     for (const auto& button : {prompt, change, fullWidthChange})
         row->addSubview(button);
 
+    ui::Constraint::activate(
+        foundation::TopBar::fitTitleButton(*save, *back, kSaveWidth, kSaveTitleInset, kGap));
     ui::Constraint::activate(foundation::TopBar::placeBackButton(*back, *root, foundation::kBackButtonTop));
     ui::Constraint::activate({
         save->centerYAnchor().constraintEqualTo(back->centerYAnchor()),
         save->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kMargin),
-        save->widthAnchor().constraintEqualToConstant(kSaveWidth),
         save->heightAnchor().constraintEqualToConstant(kSaveHeight),
         preview->topAnchor().constraintEqualTo(back->bottomAnchor(), kGap / 2),
         preview->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin),

@@ -1,11 +1,17 @@
-// Every title of the editor shows whole in each language that has its own texts: a title too long for
-// its place makes its button grow within its bar, or shrinks, but is never cut short.
+// Every title of the editor shows whole in each language that has its own texts, with a layer chosen, the
+// layer list open and a template downloading: a title too long for its place makes its button grow within
+// its bar, or shrinks, but is never cut short.
 #include "support/EditorScreenFixture.h"
 
 #include <foundation/LanguageUtil.h>
 #include <foundation/testing/DisplayLanguage.h>
 
 #include <testkit/TruncatedTexts.h>
+
+#include <editor/EditSortView.h>
+#include <editor/LayerOrder.h>
+
+#include <materials/Template/TemplateDownloadView.h>
 
 #include <ui/Button.h>
 #include <ui/Window.h>
@@ -50,6 +56,19 @@ TEST_P(EditorLabelsFit, EveryTitleShowsWholeAndTheTopBarsButtonsKeepApart) {
     ASSERT_TRUE(selected());
     snapshot();
     EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{}) << "with a layer chosen";
+
+    // The layer list, opened from its pill.
+    tap(*screen->layerOrder().sortView->expandButton);
+    settle();
+    snapshot();
+    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{}) << "with the layer list open";
+
+    // A template's download shows its progress with a cancel button.
+    screen->downloadProgress->setHidden(false);
+    screen->cancelButtonContainer->setHidden(false);
+    settle();
+    snapshot();
+    EXPECT_EQ(testkit::truncatedTexts(window()), std::vector<std::string>{}) << "while a template downloads";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditorLabelsFit, ::testing::ValuesIn(DisplayLanguage::all()),

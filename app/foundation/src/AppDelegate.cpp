@@ -52,8 +52,10 @@ bool AppDelegate::didFinishLaunching() {
     status.setOpenCount(status.openCount() + 1);
     setupServices();
     configuration();
+    // As the launch found it: the guide notes itself seen as soon as it shows, inside setupWindow.
+    const bool guideSeen = defaults().boolForKey(kHasShowGuide).value_or(false);
     setupWindow();
-    applyAppearance();
+    applyAppearance(guideSeen);
     moveShapeSvg();
     EventAnalytics::track(NewUser{"Open"});
     startAfterFirstFrame();
@@ -111,12 +113,12 @@ void AppDelegate::setupWindow() {
     m_homeVC = home;
 }
 
-void AppDelegate::applyAppearance() {
+void AppDelegate::applyAppearance(bool guideSeen) {
     AppConfig& config = configuration();
     const std::string& key = config.kAppearanceKey();
     auto appearance = int(defaults().integerForKey(key).value_or(0));
-    // Builds that stored no version followed the light look.
-    if (!config.oldAppVersion() && defaults().boolForKey(kHasShowGuide).value_or(false))
+    // Builds that stored no version followed the light look; a first launch follows the system.
+    if (!config.oldAppVersion() && guideSeen)
         appearance = 1;
     config.setAppearance(appearance);
     defaults().setInteger(key, appearance);

@@ -51,4 +51,17 @@ std::vector<std::shared_ptr<ui::Constraint>> TopBar::placeTitle(ui::View& title,
     };
 }
 
+std::vector<std::shared_ptr<ui::Constraint>> TopBar::fitTitleButton(ui::Button& button, ui::View& before,
+                                                                    double minimumWidth, double titleInset,
+                                                                    double gap) {
+    button.setContentEdgeInsets({0, titleInset, 0, titleInset});
+    button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button.titleLabel()->setMinimumScaleFactor(kFittedTitleMinimumScale);
+    // The title's width is the button's intrinsic one; the two limits below hold against it.
+    return {
+        button.widthAnchor().constraintGreaterThanOrEqualToConstant(minimumWidth),
+        button.leadingAnchor().constraintGreaterThanOrEqualTo(before.trailingAnchor(), gap),
+    };
+}
+
 } // namespace foundation

@@ -246,6 +246,37 @@ TEST_F(AppDelegateTest, AnUpdateWithoutAStoredVersionAfterTheGuideForcesLightOnE
     EXPECT_EQ(window().overrideUserInterfaceStyle(), gfx::UserInterfaceStyle::Dark);
 }
 
+// The guide notes itself seen as it appears, within the launch: a first launch still follows the system.
+TEST_F(AppDelegateTest, AFirstLaunchFollowsTheSystemThoughItsGuideIsSeenAtOnce) {
+    class NotingGuide : public ui::ViewController {
+    public:
+        explicit NotingGuide(core::UserDefaults& defaults) : m_defaults(defaults) {}
+        void viewDidAppear(bool animated) override {
+            ui::ViewController::viewDidAppear(animated);
+            m_defaults.setBool("kHasShowGuide", true);
+        }
+
+    private:
+        core::UserDefaults& m_defaults;
+    };
+    auto launching = launchWithGuide();
+    launching.guide = [this](std::function<void()> completion) {
+        guideDone = std::move(completion);
+        guideScreen = ui::make<NotingGuide>(*defaults);
+        return guideScreen;
+    };
+    launch(std::move(launching));
+    ASSERT_EQ(defaults->boolForKey("kHasShowGuide"), true) << "the guide showed";
+    EXPECT_EQ(config->appearance(), 0);
+    EXPECT_EQ(defaults->integerForKey("kAppearanceKey"), 0);
+    EXPECT_EQ(window().overrideUserInterfaceStyle(), gfx::UserInterfaceStyle::Unspecified);
+
+    // The next launch has a stored version: the stored choice holds.
+    launch(launchWithGuide());
+    EXPECT_EQ(config->appearance(), 0);
+    EXPECT_EQ(window().overrideUserInterfaceStyle(), gfx::UserInterfaceStyle::Unspecified);
+}
+
 TEST_F(AppDelegateTest, WithoutAGuideAFirstLaunchShowsHomeAndStillDownloads) {
     auto delegate = launch(launchWithGuide(false));
 

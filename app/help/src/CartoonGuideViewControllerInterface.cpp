@@ -29,7 +29,10 @@ constexpr double kAnimationSide = 180;
 constexpr double kAnimationY = 24;
 constexpr double kTitleY = kAnimationY + kAnimationSide + 12;
 constexpr double kSubtitleY = kTitleY + 28;
-constexpr double kSubtitleHeight = 40; // two lines
+constexpr int kSubtitleLines = 3;
+constexpr double kSubtitleHeight = 60;
+// A title or caption longer than its line shrinks this far before it would be cut.
+constexpr double kShrinkLimit = 0.7;
 constexpr double kCaptionY = kSubtitleY + kSubtitleHeight + 12;
 constexpr double kCaptionHeight = 20;
 constexpr double kButtonWidth = 220;
@@ -52,8 +55,10 @@ std::vector<std::shared_ptr<ui::Object>> cartoonGuideViewControllerInterface(ui:
     using foundation::PopupCard;
     auto titleLabel = PopupCard::makeLabel({kInset, kTitleY, kInner, 24},
                                            gfx::Font::systemFont(18, gfx::Font::Weight::Semibold), dark, 1);
+    titleLabel->setAdjustsFontSizeToFitWidth(true);
+    titleLabel->setMinimumScaleFactor(kShrinkLimit);
     auto subtitleLabel = PopupCard::makeLabel({kInset, kSubtitleY, kInner, kSubtitleHeight},
-                                              gfx::Font::systemFont(14), grey, 2);
+                                              gfx::Font::systemFont(14), grey, kSubtitleLines);
     const double captionWidth = kInner / 3;
     auto caption = [&](int index) {
         return PopupCard::makeLabel({kInset + index * captionWidth, kCaptionY, captionWidth, kCaptionHeight},
@@ -62,6 +67,10 @@ std::vector<std::shared_ptr<ui::Object>> cartoonGuideViewControllerInterface(ui:
     auto sideFaceLabel = caption(0);
     auto maskTheFaceLabel = caption(1);
     auto unclearLabel = caption(2);
+    for (const auto& label : {sideFaceLabel, maskTheFaceLabel, unclearLabel}) {
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(kShrinkLimit);
+    }
     for (const auto& label : {titleLabel, subtitleLabel, sideFaceLabel, maskTheFaceLabel, unclearLabel})
         card->addSubview(label);
 

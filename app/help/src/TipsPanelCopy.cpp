@@ -15,6 +15,8 @@
 #include <gfx/AttributedString.h>
 #include <gfx/TextLayout.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace help::TipsPanelCopy {
@@ -56,10 +58,14 @@ std::shared_ptr<foundation::BaseButton> makeTitleButton(std::string_view key, do
     button->titleLabel()->setFont(font());
     gfx::TextAttributes attributes;
     attributes.font = font();
-    titleWidth =
-        gfx::TextLayout::measure(gfx::AttributedString(title, attributes), {1000, titleHeight}).width + 1;
-    button->setTitleRect(gfx::Rect{0, 0, titleWidth, titleHeight});
-    button->setFrame({0, 20, titleWidth + 10, titleHeight});
+    // One line, measured at its own height: a script whose lines are taller than the title's place (Chinese)
+    // would measure as nothing within it.
+    const gfx::Size line = gfx::TextLayout::measure(gfx::AttributedString(title, attributes),
+                                                    {1000, gfx::TextLayout::unlimited}, 1);
+    titleWidth = line.width + 1;
+    const double height = std::max(titleHeight, std::ceil(line.height));
+    button->setTitleRect(gfx::Rect{0, 0, titleWidth, height});
+    button->setFrame({0, 20, titleWidth + 10, height});
     return button;
 }
 

@@ -36,8 +36,9 @@ gfx::Font font();
 
 std::shared_ptr<ui::View> makeColumn(double x);
 std::shared_ptr<foundation::BaseLabel> makeTitleLabel(std::string_view key);
-// The title button of the right column: the localised title in white, its title rectangle (0, 0, t, 16)
-// and frame (0, 20, t + 10, 16), t being the title's measured width plus 1. `titleWidth` receives t.
+// The title button of the right column: the localised title in white, its title rectangle (0, 0, t, h)
+// and frame (0, 20, t + 10, h), t being the title's measured width on one line plus 1 and h 16, or the
+// line's height where that is more. `titleWidth` receives t.
 std::shared_ptr<foundation::BaseButton> makeTitleButton(std::string_view key, double& titleWidth);
 // A slider that never moves: minimum `minimum`, maximum 50, at 25.
 std::shared_ptr<foundation::EditSlider> makeSlider(float minimum);

@@ -1,5 +1,7 @@
+#include "support/PrivateSessionBus.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramWindow.h"
+#include "support/StandInPortal.h"
 #include "support/Xvfb.h"
 
 #include <testkit/Patience.h>
@@ -56,11 +58,18 @@ protected:
         EXPECT_EQ(firstRun.exitCode, 0) << firstRun.errors;
         environment["DISPLAY"] = xvfb->display();
         environment["SDL_VIDEODRIVER"] = "x11";
+        environment["DBUS_SESSION_BUS_ADDRESS"] = noBus(folder);
         // SDL's X11 back end leaves a D-Bus thread's allocations that the leak checker would report.
         const char* asan = std::getenv("ASAN_OPTIONS");
         environment["ASAN_OPTIONS"] =
             std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
         return environment;
+    }
+
+    // A session bus address where nothing listens: the program never reaches the user's own bus, whose
+    // desktop could be dark.
+    static std::string noBus(const testkit::TemporaryFolder& folder) {
+        return "unix:path=" + (folder / "no-bus").string();
     }
 
     std::unique_ptr<Xvfb> xvfb;
@@ -90,6 +99,7 @@ TEST_F(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
     // A later launch in the same home, in the window.
     environment["DISPLAY"] = xvfb->display();
     environment["SDL_VIDEODRIVER"] = "x11";
+    environment["DBUS_SESSION_BUS_ADDRESS"] = noBus(folder);
     // Under the address sanitizer, SDL's X11 back end leaves a D-Bus thread's allocations that the leak
     // checker reports at exit; the program's own leaks are checked by the headless runs.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -122,6 +132,69 @@ TEST_F(CorvaneWindow, TheWindowShowsWhatTheHeadlessFormRenders) {
         }
     }
     EXPECT_GE(close, samples * 95 / 100) << close << " of " << samples << " samples match";
+}
+
+// The mean brightness of a picture (0 black, 1 white), over a grid of points.
+double brightness(const gfx::Image& image) {
+    double sum = 0;
+    int samples = 0;
+    for (int y = 4; y < image.pixelHeight(); y += 24)
+        for (int x = 4; x < image.pixelWidth(); x += 24) {
+            const auto pixel = testkit::pixelAt(image, x, y);
+            sum += (pixel.r + pixel.g + pixel.b) / (3 * 255.0);
+            ++samples;
+        }
+    return samples ? sum / samples : 0;
+}
+
+// With the appearance left to the system (as a new home has it), the window takes the desktop's colour
+// scheme from its portal on the session bus: dark only for a dark desktop.
+TEST_F(CorvaneWindow, TheSystemAppearanceIsTheDesktopsColourScheme) {
+    testkit::TemporaryFolder folder;
+    auto environment = windowedHome(folder);
+    std::string why;
+    auto bus = PrivateSessionBus::start(why);
+    ASSERT_TRUE(bus) << why;
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> colorScheme;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"dark", 1, true},
+        {"light", 2, false},
+        {"no preference", 0, false},
+        {"no portal", std::nullopt, false},
+    };
+    std::optional<double> light;
+    std::optional<double> dark;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StandInPortal> portal;
+        if (c.colorScheme) {
+            portal = StandInPortal::start(bus->address(), {c.colorScheme}, why);
+            ASSERT_TRUE(portal) << why;
+        }
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+        const auto shot = folder / (std::string(c.name) + ".png");
+        auto run = runProgram({CORVANE_PROGRAM, "--screenshot", shot.string()}, environment,
+                              {"WAYLAND_DISPLAY"}, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        auto picture = decode(shot);
+        ASSERT_TRUE(picture);
+        const double seen = brightness(*picture);
+        if (portal) {
+            EXPECT_EQ(portal->reads(), 1) << "the program asked the portal";
+        }
+        auto& kept = c.dark ? dark : light;
+        if (!kept)
+            kept = seen;
+        // Every light run looks alike.
+        EXPECT_NEAR(seen, *kept, 0.02);
+    }
+    ASSERT_TRUE(light && dark);
+    EXPECT_GT(*light, 0.6);
+    EXPECT_LT(*dark, 0.3);
 }
 
 // The program started in its window, ended (killed) when this goes should it still run.

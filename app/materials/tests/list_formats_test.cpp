@@ -11,6 +11,7 @@
 #include <core/Json.h>
 #include <core/UserDefaults.h>
 
+#include <testkit/MemoryBound.h>
 #include <testkit/PeakMemory.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -342,9 +343,12 @@ TEST_F(ListFormatsTest, AHugeListIsRefusedBeforeItIsBuilt) {
                   }},
          }) {
         SCOPED_TRACE(c.decoder);
+        // One call on an ordinary text first: what the decoder sets up on first use is not the huge one's.
+        (void)c.decodes(R"([{"name": "a", "id": "a", "templates": [{"id":"t0000000"}]}])");
         const testkit::PeakMemory memory;
         EXPECT_FALSE(c.decodes(huge));
-        EXPECT_LT(memory.growth(), 40u << 20);
+        std::printf("[ memory   ] %-20s +%.1f MiB\n", c.decoder, double(memory.growth()) / (1 << 20));
+        EXPECT_LT(memory.growth(), testkit::memoryBound(40u << 20));
     }
     auto refused = TemplateListModel::decodeList(huge);
     ASSERT_FALSE(refused);

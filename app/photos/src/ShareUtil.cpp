@@ -139,9 +139,13 @@ void ShareUtil::openInMenu(const std::shared_ptr<const gfx::Image>& image) {
     auto file = ShareFile::ensure(image);
     if (!file) {
         core::Logger::error("no share copy of the picture could be written: " + file.error().message);
+        showAlert(foundation::LanguageUtil::stringWithKey("share_open_in_failed"));
         return;
     }
-    services::ShareService::shared()->openIn(*file, [](bool) {});
+    services::ShareService::shared()->openIn(*file, [](bool opened) {
+        if (!opened)
+            showAlert(foundation::LanguageUtil::stringWithKey("share_open_in_failed"));
+    });
 }
 
 void ShareUtil::sendMail(const std::shared_ptr<const gfx::Image>& image) {
@@ -165,9 +169,13 @@ void ShareUtil::print(const std::shared_ptr<const gfx::Image>& image) {
     auto file = ShareFile::ensure(image);
     if (!file) {
         core::Logger::error("no copy of the picture could be written for printing: " + file.error().message);
+        showAlert(foundation::LanguageUtil::stringWithKey("share_print_failed"));
         return;
     }
-    services::PrintService::shared()->printImage(*file, [](bool) {});
+    services::PrintService::shared()->printImage(*file, [](bool printed) {
+        if (!printed)
+            showAlert(foundation::LanguageUtil::stringWithKey("share_print_failed"));
+    });
 }
 
 void ShareUtil::showAlert(const std::string& message) {

@@ -16,6 +16,7 @@
 #include <gfx/Image.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/PhotoFolder.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -77,7 +78,7 @@ TEST(PhotoWithTrailerThumbnailTest, IsListedAndItsGridThumbnailCostsNoMoreThanAn
                 double(cost.residentGrowth) / (1 << 20), cost.answer.c_str());
     ASSERT_TRUE(cost.returned) << cost.ending;
     EXPECT_EQ(cost.answer, "64x64 listed, 2 thumbnails 64x64");
-    EXPECT_LE(cost.residentGrowth, kResidentLimit);
+    EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kResidentLimit));
     if (testkit::callLimitsApply()) {
         EXPECT_LE(cost.cpuSeconds, kCpuLimit);
     }

@@ -7,11 +7,13 @@
 
 #include <foundation/AppSettings.h>
 #include <foundation/LanguageUtil.h>
+#include <foundation/testing/DisplayLanguage.h>
 
 #include <services/MailComposer.h>
 #include <services/PrintService.h>
 #include <services/ShareService.h>
 
+#include <ui/AlertAction.h>
 #include <ui/AlertController.h>
 #include <ui/Application.h>
 #include <ui/Button.h>
@@ -223,6 +225,66 @@ TEST_F(ShareTest, MailGoesToTheSupportAddressWithThePictureAndPrintGetsItsFile) 
     ASSERT_EQ(printer->images().size(), 1u);
     EXPECT_EQ(printer->images()[0], ShareFile::path(true));
     EXPECT_TRUE(holds(printer->images()[0], *image, 0));
+}
+
+TEST_F(ShareTest, APrintOrOpenInThatFailsSaysSoInEachLanguage) {
+    const auto copy = ShareFile::path(true);
+    // A folder with something in it where the copy goes: no copy can be written.
+    auto blockCopy = [&] {
+        core::FileManager::removeItem(copy);
+        ASSERT_TRUE(core::FileManager::createDirectory(copy));
+        ASSERT_TRUE(core::FileManager::writeAtomically(copy / "inside", "x"));
+    };
+    struct Case {
+        const char* name;
+        SharePlatformType type;
+        std::function<void()> fail;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"the printer refuses the job", print, [&] { printer->setResult(false); }, "share_print_failed"},
+        {"no copy to print", print, blockCopy, "share_print_failed"},
+        {"no program opens the file", other, [&] { shareService->setResult(false); }, "share_open_in_failed"},
+        {"no copy to open", other, blockCopy, "share_open_in_failed"},
+        {"an app's program refuses the file", whatsApp, [&] { shareService->setResult(false); },
+         "share_open_in_failed"},
+    };
+    ui::Application::shared().setSchemeHandler("whatsapp", [](const std::string&) { return true; });
+    for (const auto& language : foundation::testing::DisplayLanguage::all()) {
+        foundation::testing::DisplayLanguage shown(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(language + ": " + c.name);
+            // A picture of its own each time, so that no copy written before stands for it.
+            const std::shared_ptr<const gfx::Image> image = translucentImage();
+            c.fail();
+            ShareUtil::shared().share(image, c.type);
+            // The hand-off answers in a later turn; the alert's presentation then ends on the clock.
+            runTurns();
+            settle();
+            auto* alert = dynamic_cast<ui::AlertController*>(page->presentedViewController());
+            ASSERT_NE(alert, nullptr);
+            const std::string message = foundation::LanguageUtil::stringWithKey(c.key);
+            EXPECT_NE(message, c.key) << "the strings table has it";
+            EXPECT_EQ(alert->title(), "");
+            EXPECT_EQ(alert->message(), message);
+            EXPECT_EQ(alert->preferredStyle(), ui::AlertController::Style::Alert);
+            ASSERT_EQ(alert->actions().size(), 1u);
+            EXPECT_EQ(alert->actions()[0]->title(), foundation::LanguageUtil::stringWithKey("ok"));
+            EXPECT_EQ(alert->actions()[0]->style(), ui::AlertAction::Style::Default);
+            page->dismiss(false);
+            settle();
+            printer->setResult(true);
+            shareService->setResult(true);
+            core::FileManager::removeItem(copy);
+        }
+    }
+    // Done, they show nothing.
+    const std::shared_ptr<const gfx::Image> image = translucentImage();
+    const auto printed = printer->images().size();
+    ShareUtil::shared().share(image, print);
+    ShareUtil::shared().share(image, other);
+    EXPECT_EQ(takeAlert(), "");
+    EXPECT_EQ(printer->images().size(), printed + 1);
 }
 
 TEST_F(ShareTest, TheTwoRowsListTheTargetsInTheirOwnOrders) {

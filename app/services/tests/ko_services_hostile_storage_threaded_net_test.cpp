@@ -5,11 +5,13 @@
 #include <core/FileManager.h>
 
 #include <testkit/LoopbackServer.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/PeakMemory.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -73,6 +75,9 @@ protected:
                 return sink.write("\x89", 1);
             });
         });
+        routes.Get("/public/results/fine.png", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(pngOf(1, 2, 3), "image/png");
+        });
         routes.Get("/public/results/page.png", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><body>Sign in to continue</body></html>", "text/html");
         });
@@ -109,6 +114,17 @@ TEST_F(HostileStorageTest, EveryHostileReplyEndsInAClearFailureWithMemoryBounded
         KOServicesError error;
     };
     const KOServicesError downloadTimeout = KOServicesError::timeout(KOServicesError::Timeout::download);
+    // One ordinary download first: what the first one in a process sets up (the HTTP client's threads and
+    // connection cache, the TLS library, the decoders' tables) is the process's, not a hostile reply's.
+    {
+        auto client = makeHostileClient();
+        auto done = record();
+        client->download("results/fine.png", 0, done->single());
+        ASSERT_TRUE(untilCalled(*done));
+        ASSERT_TRUE(done->lastImage());
+        // Its mirror copy goes, so that what is left below is the hostile replies' only.
+        std::filesystem::remove_all(documentsHome / "Documents" / "results");
+    }
     for (const auto& item : {
              // Another origin is never asked.
              Case{"results/redirect.png", KOServicesError::networkError()},
@@ -130,7 +146,8 @@ TEST_F(HostileStorageTest, EveryHostileReplyEndsInAClearFailureWithMemoryBounded
         EXPECT_EQ(done->callCount(), 1);
         EXPECT_EQ(done->lastError(), item.error);
         EXPECT_FALSE(done->lastImage());
-        EXPECT_LT(memory.growth(), 32u << 20);
+        std::printf("[ memory   ] %-24s +%.1f MiB\n", item.path, double(memory.growth()) / (1 << 20));
+        EXPECT_LT(memory.growth(), testkit::memoryBound(32u << 20));
     }
     EXPECT_EQ(elsewhereRequests, 0);
     // No temporary download and no mirror copy is left.

@@ -123,6 +123,19 @@ BENCHMARK(BM_RoundDocuments)
 
 // ---- The costliest documents the budget admits --------------------------------------------------
 
+// `count` stops of alternating colours, evenly spaced.
+std::string alternatingStops(int count) {
+    std::string stops;
+    for (int i = 0; i < count; ++i)
+        stops += "<stop offset=\"" + std::to_string(double(i) / (count - 1)) + "\" stop-color=\"" +
+                 (i % 2 ? "red" : "blue") + "\"/>";
+    return stops;
+}
+
+// A period of a linear gradient far below a pixel at every size drawn here, where no two pixels in a row
+// fall at one place of it (0.0002 px at 100 px, 0.014 px at 8000 x 8000).
+constexpr double kSubPixelPeriod = 0.00017264;
+
 // Families of documents the model holds, each growing with `n`, each stressing one term of the budget.
 const struct {
     const char* name;
@@ -214,6 +227,30 @@ const struct {
          return costlysvg::icon(
              R"~(<radialGradient id="l" r="0.0001" spreadMethod="reflect">)~" + stops + "</radialGradient>" +
              costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
+     }},
+    {"squares filled with a slanting linear gradient", 990,
+     [](int n) {
+         return costlysvg::icon(
+             R"~(<linearGradient id="l" x2="1" y2="0.3">)~" + alternatingStops(2) + "</linearGradient>" +
+             costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
+     }},
+    {"squares filled with a slanting linear gradient of 256 stops", 990,
+     [](int n) {
+         return costlysvg::icon(
+             R"~(<linearGradient id="l" x2="1" y2="0.3">)~" + alternatingStops(256) + "</linearGradient>" +
+             costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#l)"/>)~", n));
+     }},
+    {"squares filled with a linear gradient of 2 stops repeating within a pixel", 990,
+     [](int n) { return costlysvg::squaresUnderFineLinearGradient(n, 2, kSubPixelPeriod, 1); }},
+    {"squares filled with a linear gradient of 256 stops repeating within a pixel", 990,
+     [](int n) { return costlysvg::squaresUnderFineLinearGradient(n, 256, kSubPixelPeriod, 1); }},
+    {"squares filled with a linear gradient of 256 stops reflecting within a pixel", 990,
+     [](int n) { return costlysvg::squaresUnderFineLinearGradient(n, 256, kSubPixelPeriod, 1, "reflect"); }},
+    {"squares filled with a padded radial gradient of 256 stops", 990,
+     [](int n) {
+         return costlysvg::icon(
+             R"~(<radialGradient id="r">)~" + alternatingStops(256) + "</radialGradient>" +
+             costlysvg::repeated(R"~(<rect width="100" height="100" fill="url(#r)"/>)~", n));
      }},
     {"bars under a clip of 300 wavy slivers", 690,
      [](int n) {

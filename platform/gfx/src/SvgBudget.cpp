@@ -79,6 +79,8 @@ struct Run {
 
 struct Outline {
     Box box;
+    // The box of its points in user space, where a gradient in the units of the shape's box is laid.
+    Box userBox;
     double pieces{0};
     // Vertices a stroke joins, and ends it caps.
     double joins{0};
@@ -147,6 +149,7 @@ private:
         double length = 0;
         std::optional<Point> last;
         for (const Point p : points) {
+            outline.userBox.add(p.x, p.y);
             const Point q = apply(m, p.x, p.y);
             outline.box.add(q.x, q.y);
             if (last)
@@ -324,6 +327,7 @@ private:
                 case Model::Segment::Op::Move:
                     current = start = {v[0], v[1]};
                     out.box.add(apply(m, v[0], v[1]).x, apply(m, v[0], v[1]).y);
+                    out.userBox.add(v[0], v[1]);
                     out.ends += 2;
                     break;
                 case Model::Segment::Op::Line:
@@ -409,24 +413,71 @@ private:
     // Past the limit, the answer is known: what is left is not priced.
     bool over() const { return m_work > double(SvgBudget::kMaxWork); }
 
-    static double pixelCost(const Model& model, const Model::Paint& paint) {
+    // What painting `pixels` pixels on `rows` rows of the canvas with `paint` costs, for a shape whose
+    // outline is `o` at `m`. A gradient pays for its kind on each pixel, and again each time the drawing
+    // library looks through its stops for the colour of a pixel: at each row's start, and wherever the next
+    // pixel of a row falls between other stops than the pixel before. How often that is follows from how far
+    // the gradient moves from one pixel to the next, as drawn (its transform, the shape's box and the canvas
+    // included): up to every pixel, where a period or the space between two stops is a pixel or less. A
+    // padded gradient meets each of its stops at most once on a row (a radial one twice).
+    double paintWork(const Model::Paint& paint, const Outline& o, const Matrix& m, double pixels,
+                     double rows) const {
         if (paint.kind != Model::Paint::Kind::Gradient)
-            return double(SvgBudget::kColorPixel);
-        const auto& gradient = model.gradients[paint.gradient];
-        double cost = double(gradient.radial ? SvgBudget::kRadialPixel : SvgBudget::kLinearPixel);
-        // A repeating or reflecting radial gradient may start a new period at every pixel, where the
-        // drawing library looks through the stops again (a linear one costs the same however it spreads).
-        if (gradient.radial && gradient.spread != Model::Gradient::Spread::Pad)
-            cost += double(SvgBudget::kRepeatPixel) +
-                    double(gradient.stops.size()) / double(SvgBudget::kStopsPerPixelUnit);
-        return cost;
+            return pixels * double(SvgBudget::kColorPixel);
+        const auto& gradient = m_model.gradients[paint.gradient];
+        const double stops = double(gradient.stops.size());
+        const double perLookup =
+            double(SvgBudget::kStopLookup) + stops / double(SvgBudget::kStopsPerLookupUnit);
+        // A repeating or reflecting radial gradient is taken to start a new period at every pixel (what it
+        // pays for its kind beside that holds only with these look-ups).
+        const bool everyPixel = gradient.radial && gradient.spread != Model::Gradient::Spread::Pad;
+        double lookups =
+            pixels * (everyPixel ? 1 : std::min(1.0, (stops + 1) * gradientStep(gradient, o, m)));
+        if (gradient.spread == Model::Gradient::Spread::Pad)
+            lookups = std::min(lookups, rows * (gradient.radial ? 2 : 1) * (stops + 1));
+        return pixels * double(gradient.radial ? SvgBudget::kRadialPixel : SvgBudget::kLinearPixel) +
+               (rows + lookups) * perLookup;
     }
 
-    void fill(const Outline& o, double perPixel) {
+    // How far along `gradient` (in periods) the next pixel of a row may lie from the one before, at most;
+    // infinite where the gradient collapses on the canvas.
+    static double gradientStep(const Model::Gradient& gradient, const Outline& o, const Matrix& m) {
+        constexpr double kInfinite = std::numeric_limits<double>::infinity();
+        Matrix units;
+        if (!gradient.userSpace) {
+            const Box& box = o.userBox;
+            if (box.empty())
+                return 0;
+            units = {box.x1 - box.x0, 0, 0, box.y1 - box.y0, box.x0, box.y0};
+        }
+        const Matrix g = m * units * gradient.transform;
+        const double determinant = std::abs(g.a * g.d - g.b * g.c);
+        if (!(determinant > 0) || !std::isfinite(determinant))
+            return kInfinite;
+        const auto& v = gradient.v;
+        if (!gradient.radial) {
+            // t = (q - p1)·d / |d|² at the gradient's point q = g⁻¹ p: one pixel across moves q by g⁻¹'s
+            // first column.
+            const double dx = v[2] - v[0], dy = v[3] - v[1];
+            const double squared = dx * dx + dy * dy;
+            if (!(squared > 0))
+                return 0;
+            return std::abs(dx * g.d - dy * g.b) / (determinant * squared);
+        }
+        // The circles of a radial gradient lie at least r − |f − c| apart for a whole period, and a pixel
+        // moves a point of it by at most 1 / (g's smallest stretch), which is at least |det| / |g|.
+        const double gap = v[2] - std::hypot(v[3] - v[0], v[4] - v[1]);
+        if (!(gap > 0))
+            return kInfinite;
+        return stretch(g) / (determinant * gap);
+    }
+
+    void fill(const Outline& o, const Model::Paint& paint, const Matrix& m) {
         checkReach(o.box);
         const auto [pixels, rows] = covered(o.box);
-        m_work += pixels * perPixel + rows * double(SvgBudget::kRow) + o.pieces * double(SvgBudget::kPiece) +
-                  edgeWork(o.runs) + double(SvgBudget::kElement) + m_clipWork;
+        m_work += paintWork(paint, o, m, pixels, rows) + rows * double(SvgBudget::kRow) +
+                  o.pieces * double(SvgBudget::kPiece) + edgeWork(o.runs) + double(SvgBudget::kElement) +
+                  m_clipWork;
     }
 
     // What the drawing library pays, for each shape drawn under the clip path `index` at `m`, to cut the
@@ -467,7 +518,7 @@ private:
         const Outline o = outline(node.shape, m);
         const auto& style = node.style;
         if (style.fill.kind != Model::Paint::Kind::None)
-            fill(o, pixelCost(m_model, style.fill));
+            fill(o, style.fill, m);
         if (style.stroke.kind == Model::Paint::Kind::None || !(style.strokeWidth > 0))
             return;
         // The stroke's outline: both sides of every piece, each join and cap, reaching half the width
@@ -494,7 +545,7 @@ private:
             runs.push_back({run.y1 - reach, run.y1 + reach, std::max(joinPieces, capPieces)});
         }
         const auto [pixels, rows] = covered(box);
-        m_work += pixels * pixelCost(m_model, style.stroke) + rows * double(SvgBudget::kRow) +
+        m_work += paintWork(style.stroke, o, m, pixels, rows) + rows * double(SvgBudget::kRow) +
                   pieces * double(SvgBudget::kPiece) + edgeWork(runs) + double(SvgBudget::kElement) +
                   m_clipWork;
     }
@@ -558,6 +609,28 @@ private:
 
 } // namespace
 } // namespace modelbudget
+
+double SvgBudget::cpuSecondsFor(std::uint64_t width, std::uint64_t height) {
+    const double pixels = double(width) * double(height);
+    const auto& measured = kCostliestAdmitted;
+    const Measured& last = measured[std::size(measured) - 1];
+    if (pixels >= double(last.pixels))
+        return kCpuMultiple * last.cpuSeconds * pixels / double(last.pixels);
+    double seconds = measured[0].cpuSeconds;
+    for (std::size_t i = 1; i < std::size(measured); ++i) {
+        const Measured& low = measured[i - 1];
+        const Measured& high = measured[i];
+        if (pixels >= double(high.pixels)) {
+            seconds = high.cpuSeconds;
+            continue;
+        }
+        if (pixels > double(low.pixels))
+            seconds = low.cpuSeconds + (high.cpuSeconds - low.cpuSeconds) * (pixels - double(low.pixels)) /
+                                           double(high.pixels - low.pixels);
+        break;
+    }
+    return kCpuMultiple * seconds;
+}
 
 SvgBudget::Cost SvgBudget::cost(const SvgModel& model, std::uint64_t width, std::uint64_t height) {
     return modelbudget::Costing(model, double(width), double(height)).run();

@@ -12,7 +12,8 @@ namespace gfx::codec {
 // nanosecond of CPU each (a pixel painted in a plain colour). The canvas is charged for its pixels; each
 // fill and each stroke for the pixels its box covers on the canvas (after every transform, the stroke's
 // width and joins included, within the boxes of the clip paths it is drawn under) times what its paint
-// costs a pixel (a repeating or reflecting radial gradient by its stops too), for the rows it covers, for the
+// costs a pixel (a gradient also by the stops it looks through, as often as the drawing library looks through
+// them again along a row: up to every pixel where it repeats within one), for the rows it covers, for the
 // pieces its outline is flattened into at that size (curves by their length on the canvas, round joins
 // and caps by the pen the stroke's width needs), for the pieces present on each row and for the sorts
 // their crossings force on the scan converter. Group opacity draws through a layer the size of the canvas;
@@ -25,7 +26,9 @@ namespace gfx::codec {
 // What it does not model, and leaves to the limits of the process that draws: the drawing library's own
 // costs beside these terms (how it allocates, caches and composites, which may change with its version),
 // crossings counted only as an upper bound from the bands of rows pieces share, and the cost of a
-// gradient beyond its kind, spread and stops (how far its focus lies, how its transform skews it).
+// gradient beyond its kind, spread and stops and how far it moves from one pixel to the next (a radial
+// one's focus is taken at its worst, a shape's box in user space from the points of its outline). The
+// process's CPU limit, `cpuSecondsFor`, is sized on what the costliest documents admitted took.
 class SvgBudget {
 public:
     // About 0.4 s of CPU.
@@ -59,11 +62,11 @@ public:
     // Per fill or stroke under a clip path, for each clip path it is under: cutting it by the clip's outline
     // (beside that outline's pieces and rows, charged again for each).
     static constexpr std::uint64_t kClippedElement = 15'000;
-    // Per pixel of a repeating or reflecting radial gradient, and a unit per pixel for so many of its
-    // stops: the drawing library looks through the stops again wherever a new period starts, which may be
-    // every pixel (measured: 2 stops about twice a padded one, 256 stops six times).
-    static constexpr std::uint64_t kRepeatPixel = 12;
-    static constexpr std::uint64_t kStopsPerPixelUnit = 8;
+    // Each time the drawing library looks through a gradient's stops for a pixel's colour (at each row's
+    // start, and wherever a pixel falls between other stops than the one before it on its row, which may
+    // be every pixel), and a unit for so many of its stops.
+    static constexpr std::uint64_t kStopLookup = 12;
+    static constexpr std::uint64_t kStopsPerLookupUnit = 4;
     // A layer: clearing it and putting it down, per pixel of the canvas.
     static constexpr std::uint64_t kLayerPixel = 3;
     // The drawing library's flattening tolerance, in pixels.
@@ -80,6 +83,35 @@ public:
     };
 
     SvgBudget() = delete;
+
+    // What the costliest document the budget admits took to draw at a size, on the machine and load below.
+    struct Measured {
+        std::uint64_t pixels;
+        double cpuSeconds;
+    };
+    // gfx_svg_model_budget_bench (BM_CostliestAdmitted, Release): at each size the costliest of its
+    // families, the larger of two runs, on a 15-core AMD EPYC (Zen 3, family 25) virtual machine at load
+    // average 19 to 30 (a quiet machine takes about half as long). Gradients cost more a unit than the
+    // rest (their pixels are priced low: see the benchmark's README), so they are the costliest here.
+    static constexpr Measured kCostliestAdmitted[] = {
+        // 468 squares under a linear gradient of 256 stops repeating within a pixel.
+        {100 * 100, 0.84},
+        // 379 squares under a padded radial gradient.
+        {512 * 512, 1.42},
+        // 13 squares under a padded radial gradient.
+        {4000 * 3000, 2.05},
+        // One square under a padded radial gradient (the canvas alone is 244 MiB).
+        {8000 * 8000, 2.22},
+    };
+    // How many times what the costliest admitted document took a drawing may take, so that a slow, busy
+    // machine never refuses an admitted one: 6.7 s at 100 × 100, 11.4 s at 512 × 512, 16.4 s at
+    // 4000 × 3000 and 17.8 s at 8000 × 8000 (about 15 times what a quiet machine takes).
+    static constexpr double kCpuMultiple = 8;
+
+    // The CPU seconds a drawing of `width` × `height` pixels may take: kCpuMultiple times the costliest
+    // admitted at that size, between the sizes measured in proportion to the pixels, below the smallest as
+    // at it, and past the largest growing with the pixels from it.
+    static double cpuSecondsFor(std::uint64_t width, std::uint64_t height);
 
     static Cost cost(const SvgModel& model, std::uint64_t width, std::uint64_t height);
     // Why the model must not be drawn at `width` × `height` pixels; nothing when it may.

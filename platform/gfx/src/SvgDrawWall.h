@@ -6,10 +6,12 @@
 // be started, nothing is drawn.
 //
 // Limits, per drawing, sized for the work and not for a machine:
-// - CPU: kCpuSeconds, over 25 times what the costliest document the budget admits takes at any size on a
-//   quiet machine (SvgBudget::kMaxWork, about 0.4 s; measured in gfx_svg_model_budget_bench: 0.35 s at
-//   4000 × 3000, 0.31 s at 8000 × 8000), so a slow, busy machine never refuses an ordinary icon. The worker
-//   is built without the sanitizers' instrumentation, so their builds draw as fast.
+// - CPU: SvgBudget::cpuSecondsFor the drawing's size, SvgBudget::kCpuMultiple times what the costliest
+//   document the budget admits at that size took (SvgBudget::kCostliestAdmitted, measured in
+//   gfx_svg_model_budget_bench: 6.7 s at 100 px, 11.4 s at 512², 16.4 s at 4000 × 3000, 17.8 s at
+//   8000 × 8000), so a slow, busy machine never refuses an ordinary icon, and an icon that runs away is
+//   ended in seconds rather than at a large picture's limit. The worker is built without the sanitizers'
+//   instrumentation, so their builds draw as fast.
 // - Clock on the wall: kWallSeconds, for a worker that waits rather than computes.
 // - Address space: kBaseAddressSpace (the worker and its libraries take about 70 MB of it) for the
 //   library's own work, plus the document, the picture, and the layers the budget lets a drawing hold
@@ -38,7 +40,6 @@ namespace gfx::codec {
 
 class SvgDrawWall {
 public:
-    static constexpr double kCpuSeconds = 10;
     static constexpr double kWallSeconds = 60;
     static constexpr std::uint64_t kBaseAddressSpace = 256ull << 20;
     // Idle workers kept for the next drawings (a menu of icons draws from a queue or two).
@@ -46,18 +47,22 @@ public:
     static constexpr double kLifeCpuSeconds = 600;
     static constexpr std::uint64_t kLargestDocumentBytes = 4 * SvgModelReader::kMaxBytes;
 
-    // The limits of one drawing of `documentBytes` at `width` × `height` pixels.
-    static constexpr sandbox::Limits limitsFor(std::uint64_t documentBytes, std::uint64_t width,
-                                               std::uint64_t height) {
+    // The address space of one drawing of `documentBytes` at `width` × `height` pixels.
+    static constexpr std::uint64_t addressSpaceFor(std::uint64_t documentBytes, std::uint64_t width,
+                                                   std::uint64_t height) {
         const std::uint64_t canvas = width * height * 4;
         const std::uint64_t layers = std::max(SvgBudget::kMaxPixelBytes, canvas + SvgBudget::kLayerMargin);
-        return {kCpuSeconds, kWallSeconds, kBaseAddressSpace + documentBytes + canvas + layers};
+        return kBaseAddressSpace + documentBytes + canvas + layers;
+    }
+    // The limits of one drawing of `documentBytes` at `width` × `height` pixels.
+    static sandbox::Limits limitsFor(std::uint64_t documentBytes, std::uint64_t width, std::uint64_t height) {
+        return {SvgBudget::cpuSecondsFor(width, height), kWallSeconds,
+                addressSpaceFor(documentBytes, width, height)};
     }
     // The workers' hard limits.
     static constexpr sandbox::Ceilings ceilings() {
-        return {
-            kLifeCpuSeconds,
-            limitsFor(kLargestDocumentBytes, SvgBudget::kMaxWork / SvgBudget::kCanvasPixel, 1).addressSpace};
+        return {kLifeCpuSeconds,
+                addressSpaceFor(kLargestDocumentBytes, SvgBudget::kMaxWork / SvgBudget::kCanvasPixel, 1)};
     }
 
     using Outcome = sandbox::Outcome;

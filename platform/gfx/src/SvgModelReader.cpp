@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -334,17 +335,27 @@ double number(std::string_view text, std::string_view what, bool length = true) 
     return bounded(*value, what);
 }
 
-// A number, or a percentage of `whole` when one is allowed there.
-double numberOrPercent(std::string_view text, std::string_view what, std::optional<double> whole) {
+// A number, or a percentage of a whole known only where it is used (a gradient's attribute, which
+// gradients of other units may take from it).
+struct NumberOrPercent {
+    double value{0};
+    bool percent{false};
+
+    double of(double whole, std::string_view what) const {
+        return percent ? bounded(value / 100 * whole, what) : value;
+    }
+};
+
+NumberOrPercent numberOrPercent(std::string_view text, std::string_view what) {
     std::string_view rest = trimmed(text);
-    if (whole && rest.ends_with('%')) {
+    if (rest.ends_with('%')) {
         rest.remove_suffix(1);
         const auto value = takeNumber(rest);
         if (!value || !rest.empty())
             refuse(std::string(what) + " " + quoted(text) + " is not a plain number");
-        return bounded(*value / 100 * *whole, what);
+        return {*value, true};
     }
-    return number(text, what);
+    return {number(text, what), false};
 }
 
 void skipSeparators(std::string_view& text) {
@@ -716,6 +727,41 @@ private:
             return *m_transform;
         }
 
+        // A gradient's own transform and numbers, which the gradients that take them by href share.
+        Matrix gradientTransform() {
+            if (!m_gradientTransform) {
+                const auto text = attributes["gradientTransform"];
+                m_gradientTransform = text ? modelreading::transform(*text) : Matrix{};
+            }
+            return *m_gradientTransform;
+        }
+
+        // Nothing when the element has no such attribute.
+        std::optional<NumberOrPercent> gradientNumber(const char* name) {
+            for (const auto& [known, value] : m_gradientNumbers)
+                if (known == name)
+                    return value;
+            const auto text = attributes[name];
+            if (!text)
+                return std::nullopt;
+            m_gradientNumbers.emplace_back(name, numberOrPercent(*text, name));
+            return m_gradientNumbers.back().second;
+        }
+
+        // A stop as written (its offset not yet kept from falling below the one before).
+        const Model::Stop& stop() {
+            if (!m_stop)
+                m_stop = m_reader.stop(*this);
+            return *m_stop;
+        }
+
+        // A <use>'s x and y.
+        std::pair<double, double> offset() {
+            if (!m_offset)
+                m_offset.emplace(attributeNumber(attributes, "x", 0), attributeNumber(attributes, "y", 0));
+            return *m_offset;
+        }
+
         // Its geometry; each copy counts its points again.
         const Model::Shape& shape(Element kind) {
             if (m_shape) {
@@ -733,6 +779,10 @@ private:
         std::optional<Properties> m_properties;
         std::optional<Declared> m_declared;
         std::optional<Matrix> m_transform;
+        std::optional<Matrix> m_gradientTransform;
+        std::vector<std::pair<std::string_view, NumberOrPercent>> m_gradientNumbers;
+        std::optional<Model::Stop> m_stop;
+        std::optional<std::pair<double, double>> m_offset;
         std::optional<Model::Shape> m_shape;
         std::size_t m_shapePoints{0};
     };
@@ -913,7 +963,7 @@ private:
         if (value == "none")
             return;
         if (value.starts_with("url(")) {
-            const Element kind = *elementOf(referenced(fragment(value, true)).name());
+            const Element kind = *elementOf(address(value, true).name());
             if (kind != Element::LinearGradient && kind != Element::RadialGradient)
                 refuse("a paint names something that is not a gradient");
             return;
@@ -921,18 +971,37 @@ private:
         (void)color(value);
     }
 
+    // A paint as written, resolved once however many shapes inherit it or <use> copies them (the
+    // texts are the document's own, which stay put while it is read); "currentColor" takes `current`.
     Model::Paint paint(std::string_view text, Model::Color current) {
-        Model::Paint result;
+        auto& known = m_paints[{text.data(), text.size()}];
+        if (!known)
+            known = resolvedPaint(text);
+        Model::Paint result = known->paint;
+        if (known->current)
+            result.color = current;
+        return result;
+    }
+
+    struct ResolvedPaint {
+        Model::Paint paint;
+        bool current{false};
+    };
+
+    ResolvedPaint resolvedPaint(std::string_view text) {
+        ResolvedPaint result;
         const std::string_view value = trimmed(text);
         if (value == "none")
             return result;
         if (value.starts_with("url(")) {
-            result.kind = Model::Paint::Kind::Gradient;
-            result.gradient = gradient(fragment(value, true));
+            result.paint.kind = Model::Paint::Kind::Gradient;
+            result.paint.gradient = gradient(address(value, true));
             return result;
         }
-        result.kind = Model::Paint::Kind::Color;
-        result.color = color(value).value_or(current);
+        result.paint.kind = Model::Paint::Kind::Color;
+        const auto parsed = color(value);
+        result.paint.color = parsed.value_or(Model::Color{});
+        result.current = !parsed;
         return result;
     }
 
@@ -949,6 +1018,15 @@ private:
         style.miterLimit = inherited.miterLimit;
         style.clipEvenOdd = inherited.clipEvenOdd;
         return style;
+    }
+
+    // The element an address names, looked up once for each text of it: an address repeated by <use>
+    // copies or by gradients that take from one may be long.
+    pugi::xml_node address(std::string_view text, bool inUrl) {
+        auto& known = m_addresses[{text.data(), text.size(), inUrl}];
+        if (!known)
+            known = referenced(fragment(text, inUrl));
+        return known;
     }
 
     pugi::xml_node referenced(std::string_view id) const {
@@ -1003,7 +1081,7 @@ private:
             return node;
         }
         if (kind == Element::Use) {
-            const pugi::xml_node referencedElement = referenced(fragment(*href(element), false));
+            const pugi::xml_node referencedElement = address(*href(element), false);
             if (std::find(m_using.begin(), m_using.end(), referencedElement) != m_using.end())
                 refuse("a <use> leads back to itself");
             for (auto up = element.parent(); up; up = up.parent())
@@ -1014,8 +1092,7 @@ private:
             const Element targetKind = *elementOf(referencedElement.name());
             if (targetKind != Element::Group && targetKind != Element::Use && !isShape(targetKind))
                 refuse("a <use> draws an element that is not drawn");
-            const double x = attributeNumber(text.attributes, "x", 0);
-            const double y = attributeNumber(text.attributes, "y", 0);
+            const auto [x, y] = text.offset();
             node.transform = node.transform * Matrix{1, 0, 0, 1, x, y};
             m_using.push_back(referencedElement);
             if (auto copy = readDrawn(referencedElement, inherited, depth + 1, useDepth + 1))
@@ -1226,8 +1303,7 @@ private:
         return segments;
     }
 
-    std::size_t gradient(std::string_view id) {
-        const pugi::xml_node element = referenced(id);
+    std::size_t gradient(pugi::xml_node element) {
         if (const auto known = m_gradients.find(element.internal_object()); known != m_gradients.end())
             return known->second;
         const Element kind = *elementOf(element.name());
@@ -1236,7 +1312,7 @@ private:
         // The chain of gradients it takes attributes and stops from, nearest first.
         std::vector<pugi::xml_node> chain{element};
         for (auto next = href(element); next;) {
-            const pugi::xml_node further = referenced(fragment(*next, false));
+            const pugi::xml_node further = address(*next, false);
             if (std::find(chain.begin(), chain.end(), further) != chain.end())
                 refuse("a gradient leads back to itself");
             const Element furtherKind = *elementOf(further.name());
@@ -1247,11 +1323,17 @@ private:
             chain.push_back(further);
             next = href(further);
         }
-        auto attribute = [&](const char* name) -> std::optional<std::string_view> {
+        // Each value is read once, in the nearest gradient of the chain that has it, however many
+        // gradients take it from there.
+        auto holder = [&](const char* name) -> ElementText* {
             for (const auto& link : chain)
-                if (const auto a = textOf(link).attributes[name])
-                    return a;
-            return std::nullopt;
+                if (ElementText& text = textOf(link); text.attributes[name])
+                    return &text;
+            return nullptr;
+        };
+        auto attribute = [&](const char* name) -> std::optional<std::string_view> {
+            ElementText* text = holder(name);
+            return text ? text->attributes[name] : std::nullopt;
         };
         Model::Gradient g;
         g.radial = kind == Element::RadialGradient;
@@ -1268,14 +1350,14 @@ private:
             else if (*spread != "pad")
                 refuse("the spread method " + quoted(*spread) + " is not read");
         }
-        if (auto t = attribute("gradientTransform"))
-            g.transform = transform(*t);
+        if (ElementText* text = holder("gradientTransform"))
+            g.transform = text->gradientTransform();
         const double w = g.userSpace ? m_model.viewBox[2] : 1;
         const double h = g.userSpace ? m_model.viewBox[3] : 1;
         const double diagonal = g.userSpace ? std::sqrt((w * w + h * h) / 2) : 1;
         auto value = [&](const char* name, double otherwise, double whole) {
-            const auto text = attribute(name);
-            return text ? numberOrPercent(*text, name, whole) : otherwise;
+            ElementText* text = holder(name);
+            return text ? text->gradientNumber(name)->of(whole, name) : otherwise;
         };
         if (g.radial) {
             g.v[0] = value("cx", 0.5 * w, w);
@@ -1298,20 +1380,9 @@ private:
                     continue;
                 if (*elementOf(stop.name()) != Element::Stop)
                     refuse("a gradient holds something other than stops");
-                ElementText& stopText = textOf(stop);
-                const Properties& properties = stopText.properties();
-                Model::Stop s;
-                if (const auto offset = stopText.attributes["offset"])
-                    s.offset = opacity(*offset, "the stop offset");
+                Model::Stop s = textOf(stop).stop();
                 if (!g.stops.empty())
                     s.offset = std::max(s.offset, g.stops.back().offset);
-                Model::Color current;
-                if (auto c = properties["color"])
-                    current = color(*c).value_or(current);
-                if (auto c = properties["stop-color"])
-                    s.color = color(*c).value_or(current);
-                if (auto o = properties["stop-opacity"])
-                    s.opacity = opacity(*o, "the stop opacity");
                 g.stops.push_back(s);
                 if (++m_stops > Model::kMaxStops)
                     refuse("the gradients hold more than " + std::to_string(Model::kMaxStops) + " stops");
@@ -1324,8 +1395,23 @@ private:
         return m_model.gradients.size() - 1;
     }
 
-    std::size_t clipPath(std::string_view address) {
-        const pugi::xml_node element = referenced(fragment(address, true));
+    Model::Stop stop(ElementText& text) {
+        const Properties& properties = text.properties();
+        Model::Stop s;
+        if (const auto offset = text.attributes["offset"])
+            s.offset = opacity(*offset, "the stop offset");
+        Model::Color current;
+        if (auto c = properties["color"])
+            current = color(*c).value_or(current);
+        if (auto c = properties["stop-color"])
+            s.color = color(*c).value_or(current);
+        if (auto o = properties["stop-opacity"])
+            s.opacity = opacity(*o, "the stop opacity");
+        return s;
+    }
+
+    std::size_t clipPath(std::string_view written) {
+        const pugi::xml_node element = address(written, true);
         if (const auto known = m_clipPaths.find(element.internal_object()); known != m_clipPaths.end())
             return known->second;
         if (*elementOf(element.name()) != Element::ClipPath)
@@ -1372,6 +1458,8 @@ private:
     std::map<std::string, pugi::xml_node, std::less<>> m_ids;
     std::map<const void*, std::size_t> m_gradients;
     std::map<const void*, std::size_t> m_clipPaths;
+    std::map<std::tuple<const char*, std::size_t, bool>, pugi::xml_node> m_addresses;
+    std::map<std::pair<const char*, std::size_t>, std::optional<ResolvedPaint>> m_paints;
     std::vector<pugi::xml_node> m_using;
     std::unordered_map<const void*, std::unique_ptr<ElementText>> m_texts;
     std::size_t m_elements{0};

@@ -12,6 +12,8 @@
 #include <gfx/ImageEncoder.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/HeifFiles.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include "support/HostilePictures.h"
@@ -269,6 +271,109 @@ Bytes cutPhotoWebp() {
     return cut(webp, webp.size() / 2);
 }
 
+// HEIF: photos coded by heif-enc (made once, in the test's own process, before any child is forked), laid
+// out again as the rows need.
+namespace heif = testkit::heif;
+
+const heif::File& heifTile() {
+    static const heif::File tile = heif::parts(heif::encoded(*noisePicture(64, 64)));
+    return tile;
+}
+
+const heif::File& heifTile128() {
+    static const heif::File tile = heif::parts(heif::encoded(*noisePicture(128, 128)));
+    return tile;
+}
+
+Bytes heicPhoto() {
+    return heif::written(heifTile());
+}
+
+Bytes avifPhoto() {
+    static const Bytes file = heif::encoded(*noisePicture(64, 64), {true});
+    return file;
+}
+
+Bytes heicPhoto600x400WithThumbnail(int side) {
+    return heif::encoded(*noisePicture(600, 400), {false, side});
+}
+
+Bytes heicPhoto600x400WithThumbnail256() {
+    static const Bytes file = heicPhoto600x400WithThumbnail(256);
+    return file;
+}
+
+Bytes heicPhoto600x400WithThumbnail512() {
+    static const Bytes file = heicPhoto600x400WithThumbnail(512);
+    return file;
+}
+
+Bytes heifGrid60000OverFourTiles() {
+    return heif::written(heif::grid(heifTile(), 2, 2, 60000, 60000));
+}
+
+Bytes heifGridOf10000Tiles() {
+    return heif::written(heif::grid(heifTile(), 100, 100, 6400, 6400));
+}
+
+// Tiles coded 64 x 64 declared 4000 x 4000: a 64-MP picture from four tiles' data.
+Bytes heifGrid8000OfTilesDeclared4000() {
+    return heif::written(heif::grid(heifTile(), 2, 2, 8000, 8000, 4000, 4000));
+}
+
+Bytes heifGridOfFourTiles() {
+    return heif::written(heif::grid(heifTile(), 2, 2, 128, 128));
+}
+
+// The tiles' data carries a sequence parameter set of 128 x 128 before their own (which libde265 would
+// decode at that size, over the 64 x 64 the grid lays out).
+Bytes heifGridWhoseTilesNameAnotherSize() {
+    heif::File grid = heif::grid(heifTile(), 2, 2, 128, 128);
+    const heif::Bytes& configuration = heifTile128().items.front().properties.front();
+    // The hvcC box's arrays, after its 8-byte header and 23 bytes of fields: VPS, SPS, PPS.
+    std::size_t at = 8 + 23;
+    Bytes prefix;
+    for (int array = 0; array < 3; ++array) {
+        const int type = configuration[at] & 0x3f;
+        const std::size_t length = std::size_t(configuration[at + 3] << 8 | configuration[at + 4]);
+        if (type == 33) {
+            put32BigEndian(prefix, std::uint32_t(length));
+            prefix.insert(prefix.end(), configuration.begin() + std::ptrdiff_t(at + 5),
+                          configuration.begin() + std::ptrdiff_t(at + 5 + length));
+        }
+        at += 5 + length;
+    }
+    for (auto& item : grid.items)
+        if (item.type == "hvc1")
+            item.data.insert(item.data.begin(), prefix.begin(), prefix.end());
+    return heif::written(grid);
+}
+
+Bytes heicCutInItsData() {
+    const Bytes file = heicPhoto();
+    return cut(file, file.size() - 16);
+}
+
+Bytes heicCutInItsMeta() {
+    return cut(heicPhoto(), 200);
+}
+
+Bytes heicNamingItselfItsThumbnail() {
+    heif::File file = heifTile();
+    file.references.push_back({"thmb", file.primary, {file.primary}});
+    return heif::written(file);
+}
+
+// Made ahead in the test's process, so that no row's child runs heif-enc.
+void makeHeifPhotos() {
+    heifTile();
+    heifTile128();
+    avifPhoto();
+    heicPhoto600x400WithThumbnail256();
+    heicPhoto600x400WithThumbnail512();
+    ASSERT_FALSE(heifTile().items.empty()) << "heif-enc (Debian's libheif-examples) is needed";
+}
+
 // The calls -------------------------------------------------------------------------------------------
 
 enum class Entry { Decode, TargetFit, TargetFill, File, FileThumbnail, GifFrames };
@@ -304,6 +409,14 @@ Row atWork(Row row, Bytes (*reference)(), unsigned referenceAtLeast = 0) {
 // A row whose memory is bounded by its picture's `pixels` (4 bytes each) and a margin of 8 MB.
 Row holdingAPictureOf(Row row, std::uint64_t pixels) {
     row.residentGrowth = pixels * 4 + (std::uint64_t(8) << 20);
+    return row;
+}
+
+// A progressive grey JPEG at work holds its coefficients (2 bytes a pixel), and its picture too (a byte a
+// pixel) when decoded whole: bounded by those and a margin of 32 MiB, since the shared bound is a round
+// figure they nearly fill.
+Row holdingGreyCoefficientsOf(Row row, std::uint64_t pixels, bool whole) {
+    row.residentGrowth = pixels * (whole ? 3 : 2) + (std::uint64_t(32) << 20);
     return row;
 }
 
@@ -344,6 +457,39 @@ std::string call(Entry entry, const Row& row, std::span<const std::uint8_t> data
     return image ? sizeOf(**image) : image.error().code;
 }
 
+// A small photo of the format `data` sniffs as (a JPEG when it sniffs as none).
+Bytes smallPhotoLike(std::span<const std::uint8_t> data) {
+    switch (ImageDecoder::sniff(data)) {
+    case ImageDecoder::Type::Png:
+        return *ImageEncoder::png(*noisePicture(64, 64));
+    case ImageDecoder::Type::WebP:
+        return *ImageEncoder::webp(*noisePicture(64, 64), 0.9);
+    case ImageDecoder::Type::Gif:
+        return gif(64, 64, {{0, 0, 64, 64, true}});
+    case ImageDecoder::Type::Heic:
+        return heicPhoto();
+    case ImageDecoder::Type::Avif:
+        return avifPhoto();
+    default:
+        return photoJpeg();
+    }
+}
+
+// One call of the row's entry point on a small photo of its format, before the measure: what the first
+// call in a process sets up (the format library's tables, the row threads, the allocator's first blocks of
+// each size) is the process's, not the row's.
+void warmUp(Entry entry, const Row& row, std::span<const std::uint8_t> data,
+            const std::filesystem::path& file) {
+    const Bytes photo = smallPhotoLike(data);
+    const std::filesystem::path warmFile = file.string() + ".warm";
+    if (entry == Entry::File || entry == Entry::FileThumbnail)
+        std::ofstream(warmFile, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(photo.data()), std::streamsize(photo.size()));
+    Row plain = row;
+    plain.requireComplete = false;
+    (void)call(entry, plain, photo, warmFile);
+}
+
 // The row's yardstick: its format library's decode of the reference file.
 void decodeReference(const Row& row, std::span<const std::uint8_t> file) {
     if (ImageDecoder::sniff(file) == ImageDecoder::Type::Gif) {
@@ -370,6 +516,10 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
                 .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
             std::filesystem::resize_file(file, data.size() + row.sparseTail);
         };
+        auto prepareWarm = [&] {
+            prepare();
+            warmUp(entry, row, data, file);
+        };
         testkit::CallLimits limits;
         if (row.addressSpace)
             limits.addressSpace = row.addressSpace;
@@ -377,11 +527,12 @@ void expectEachWithinBudget(Entry entry, std::initializer_list<Row> rows) {
         if (row.reference)
             yardstick = [&] { decodeReference(row, reference); };
         const testkit::CallCost cost = testkit::measureCallAgainst(
-            prepare, yardstick, [&] { return call(entry, row, data, file); }, limits);
+            prepareWarm, yardstick, [&] { return call(entry, row, data, file); }, limits);
         std::printf("[ cost     ] %-58s %s: %s\n", row.name, cost.figures().c_str(), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
-        EXPECT_LE(cost.residentGrowth, row.residentGrowth ? row.residentGrowth : kMaxResidentGrowth);
+        EXPECT_LE(cost.residentGrowth,
+                  testkit::memoryBound(row.residentGrowth ? row.residentGrowth : kMaxResidentGrowth));
         // Sanitizer builds do not give comparable CPU figures.
         if (!testkit::callLimitsApply())
             continue;
@@ -423,12 +574,15 @@ TEST(HostileDecode, Decode) {
             {"progressive JPEG 64x64, 20000 scans", progressiveScans64x20000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "4000x4000"},
                    greyPhoto4000With33Scans),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "8000x8000"},
-                   dcRuns8000To24Scans),
+            holdingGreyCoefficientsOf(atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans",
+                                              dcRuns8000To24Scans, "8000x8000"},
+                                             dcRuns8000To24Scans),
+                                      8000 * 8000, true),
             {"progressive JPEG 8000x8000 grey, DC runs, 25 scans", dcRuns8000To25Scans, "too-large"},
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans", refinementRuns8000To10Scans,
-                    "8000x8000"},
-                   refinementRuns8000To10Scans),
+            holdingGreyCoefficientsOf(atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans",
+                                              refinementRuns8000To10Scans, "8000x8000"},
+                                             refinementRuns8000To10Scans),
+                                      8000 * 8000, true),
             {"progressive JPEG 8000x8000 grey, refinement runs, 11 scans", refinementRuns8000To11Scans,
              "too-large"},
             {"arithmetic-coded photo JPEG 64x64", arithmeticPhotoJpeg, "undecodable"},
@@ -447,6 +601,41 @@ TEST(HostileDecode, Decode) {
             {"photo JPEG with 200 segments before its frame", photoJpegWith200SegmentsBeforeItsFrame,
              "64x64"},
         });
+}
+
+TEST(HostileDecode, Heif) {
+    makeHeifPhotos();
+    const std::initializer_list<Row> rows = {
+        {"HEIC photo 64x64", heicPhoto, "64x64"},
+        {"AVIF photo 64x64", avifPhoto, "64x64"},
+        {"HEIC grid of 2x2 tiles", heifGridOfFourTiles, "128x128"},
+        {"HEIF grid declared 60000x60000 over 2x2 tiles", heifGrid60000OverFourTiles, "undecodable"},
+        {"HEIF grid of 10000 tiles", heifGridOf10000Tiles, "undecodable"},
+        {"HEIF grid 8000x8000 of 2x2 tiles coded 64x64, declared 4000x4000", heifGrid8000OfTilesDeclared4000,
+         "undecodable"},
+        {"HEIF grid whose tiles' data names another size", heifGridWhoseTilesNameAnotherSize, "undecodable"},
+        {"HEIC cut in its data", heicCutInItsData, "undecodable"},
+        {"HEIC cut in its data, complete required", heicCutInItsData, "truncated", true},
+        {"HEIC cut in its meta box", heicCutInItsMeta, "undecodable"},
+        {"HEIC naming itself as its own thumbnail", heicNamingItselfItsThumbnail, "undecodable"},
+        {"a .heic that is a JPEG", photoJpeg, "64x64"},
+    };
+    for (const Entry entry : {Entry::Decode, Entry::File, Entry::TargetFit, Entry::FileThumbnail}) {
+        SCOPED_TRACE(int(entry));
+        expectEachWithinBudget(entry, rows);
+    }
+    // Made at a target from the thumbnail where it is as large: 600 x 400 fitted to 512 x 512 is 512 x 341,
+    // which the thumbnail of 512 x 341 serves and that of 256 x 170 does not.
+    for (const Entry entry : {Entry::TargetFit, Entry::FileThumbnail})
+        expectEachWithinBudget(
+            entry, {
+                       {"HEIC 600x400, thumbnail 256x170", heicPhoto600x400WithThumbnail256, "512x341"},
+                       {"HEIC 600x400, thumbnail 512x341", heicPhoto600x400WithThumbnail512, "512x341"},
+                   });
+    expectEachWithinBudget(Entry::TargetFill, {
+                                                  {"HEIC 600x400, thumbnail 512x341, filling 512x512",
+                                                   heicPhoto600x400WithThumbnail512, "600x400"},
+                                              });
 }
 
 // Scans the pre-count must follow as the decoder does: the 1,000 scans of progressiveScans8000Gray, at
@@ -497,11 +686,14 @@ TEST(HostileDecode, TargetFit) {
             {"progressive JPEG header 12000x12000", progressiveHeader12000, "too-large"},
             atWork({"grey progressive photo 4000x4000, 33 scans", greyPhoto4000With33Scans, "512x512"},
                    greyPhoto4000With33Scans),
-            atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "512x512"},
-                   dcRuns8000To24Scans, unsigned(kThumbnailSide)),
-            atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans", refinementRuns8000To10Scans,
-                    "512x512"},
-                   refinementRuns8000To10Scans, unsigned(kThumbnailSide)),
+            holdingGreyCoefficientsOf(
+                atWork({"progressive JPEG 8000x8000 grey, DC runs, 24 scans", dcRuns8000To24Scans, "512x512"},
+                       dcRuns8000To24Scans, unsigned(kThumbnailSide)),
+                8000 * 8000, false),
+            holdingGreyCoefficientsOf(atWork({"progressive JPEG 8000x8000 grey, refinement runs, 10 scans",
+                                              refinementRuns8000To10Scans, "512x512"},
+                                             refinementRuns8000To10Scans, unsigned(kThumbnailSide)),
+                                      8000 * 8000, false),
             {"progressive JPEG header 60000x60000", progressiveHeader60000, "too-large"},
             {"baseline JPEG header 60000x60000", baselineHeader60000, "too-large"},
             atWork({"baseline JPEG 16000x16000 colour", baseline16000Colour, "512x512"}, baseline16000Colour,

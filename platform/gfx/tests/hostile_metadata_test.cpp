@@ -9,6 +9,7 @@
 
 #include <testkit/CallCost.h>
 #include <testkit/HostileExif.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
@@ -220,7 +221,7 @@ TEST(HostileMetadata, EveryEntryPointReadsAnyExifBlockCheaplyAndKeepsThePicture)
             if (testkit::callLimitsApply()) {
                 EXPECT_LE(cost.cpuSeconds, kCpuLimit);
             }
-            EXPECT_LE(cost.residentGrowth, kResidentLimit);
+            EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kResidentLimit));
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(HostileSvg, EveryEntryPointAnswersCheaply) {
             if (testkit::callLimitsApply()) {
                 EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
             }
-            EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+            EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kMaxResidentGrowth));
         }
     }
 }
@@ -638,6 +639,14 @@ const struct {
          return ImageDecoder::renderSvg(data, {4000, 3000}, {});
      },
      4000ull * 3000 * 4},
+    // The 64-MP limit a 12-MP photo's mask may be enlarged to: only the rows that name an answer there.
+    {"8000 x 8000 mask",
+     [](const Bytes& data) {
+         ImageDecoder::Options limit;
+         limit.maxPixelCount = ImageDecoder::defaultMaxPixelCount;
+         return ImageDecoder::renderSvg(data, {8000, 8000}, limit);
+     },
+     8000ull * 8000 * 4},
 };
 
 // `call` on a thread whose stack is 1 MB, as the dispatch queues' threads have.
@@ -778,7 +787,7 @@ TEST(HostileSvg, OrdinaryShapesDrawAtThePixelLimit) {
             continue;
         EXPECT_EQ(cost.answer, "image 8000x8000");
         EXPECT_LE(cost.relativeCpu(), 5.0) << cost.figures();
-        EXPECT_LE(cost.residentGrowth, kPictureBytes + (48ull << 20)) << cost.figures();
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kPictureBytes + (48ull << 20))) << cost.figures();
     }
 }
 
@@ -791,8 +800,8 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
     const struct {
         const char* name;
         std::function<std::string()> make;
-        // At each entry: "image" when drawn, else words of the refusal.
-        std::array<const char*, 4> answers;
+        // At each entry: "image" when drawn, else words of the refusal (none: not tried there).
+        std::array<const char*, std::size(kIconEntries)> answers;
         bool smallStack{false};
     } rows[] = {
         {"15 KB: 2,500 nested :not( in a style sheet",
@@ -860,11 +869,31 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
         {"495 squares under a clip of 495 squares",
          [] { return squaresUnderAClipOfSquares(495); },
          {"drawn at 100", "drawn at 100", "drawn at 512", "drawn at 4000"}},
+        // A transform that gradients take by href, composed once for them all; and linear gradients that
+        // repeat or reflect within a pixel, priced by the stops looked through at each pixel (the period is
+        // 0.013 px at the size each was made for: 512, 4000 x 3000 and 8000 x 8000).
+        {"990 gradients taking a transform of 100,000 steps by href",
+         [] { return gradientsTakingALongTransform(990, 100'000); },
+         {"image", "image", "image", "image", "image"}},
+        {"380 squares under a linear gradient of 256 stops repeating within a pixel",
+         [] { return squaresUnderFineLinearGradient(380, 256, 0.013, 5.12); },
+         {"image", "image", "drawn at 512", "drawn at 4000", "drawn at 8000"}},
+        {"7 squares under a linear gradient of 256 stops repeating within a pixel",
+         [] { return squaresUnderFineLinearGradient(7, 256, 0.013, 30); },
+         {"image", "image", "image", "drawn at 4000", "drawn at 8000"}},
+        {"a square under a linear gradient of 256 stops repeating within a pixel",
+         [] { return squaresUnderFineLinearGradient(1, 256, 0.013, 80); },
+         {"image", "image", "image", "drawn at 4000", "drawn at 8000"}},
+        {"a square under a linear gradient of 2 stops repeating within a pixel",
+         [] { return squaresUnderFineLinearGradient(1, 2, 0.013, 80); },
+         {"image", "image", "image", "image", "drawn at 8000"}},
     };
     for (const auto& row : rows) {
         const Bytes data = bytesOf(row.make());
         for (std::size_t at = 0; at < std::size(kIconEntries); ++at) {
             const auto& entry = kIconEntries[at];
+            if (!row.answers[at])
+                continue;
             const std::string_view expected = row.answers[at];
             SCOPED_TRACE(std::string(row.name) + " / " + entry.name);
             const bool drawsLarge = expected == "image" && entry.pictureBytes > (64ull << 20) / 4;
@@ -876,16 +905,17 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                                                                   drawsLarge ? entry.pictureBytes : 0, call);
             if (!cost.returned)
                 continue;
+            // A shape of a few elements drawn large holds its picture and one layer.
+            EXPECT_LE(
+                cost.residentGrowth,
+                testkit::memoryBound(drawsLarge ? 2 * entry.pictureBytes + (32ull << 20) : 64ull << 20));
             if (!testkit::callLimitsApply())
                 continue;
             if (drawsLarge) {
-                // A shape of a few elements: a few times the filling of its picture (ten times or more is
-                // a fault), holding the picture and one layer.
+                // A few times the filling of its picture: ten times or more is a fault.
                 EXPECT_LE(cost.relativeCpu(), 8.0);
-                EXPECT_LE(cost.residentGrowth, 2 * entry.pictureBytes + (32ull << 20));
             } else {
                 EXPECT_TRUE(cost.withinSecondsHere(kMaxCpuSeconds)) << cost.figures();
-                EXPECT_LE(cost.residentGrowth, 64ull << 20);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <gfx/ImageEncoder.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include "support/ProgressivePhotos.h"
@@ -199,9 +200,8 @@ TEST(JpegProgressive, CostsAreHeldToLibjpegsOwnDecode) {
         const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
         const std::uint64_t picture = row.thumbnail ? 0 : pixels * (colour ? 4 : 1);
         const std::uint64_t coefficients = pixels * (colour ? 3 : 2);
-        // Under a sanitizer, its shadow of what is touched (an eighth) as well.
         const std::uint64_t held = picture + coefficients;
-        EXPECT_LE(cost.residentGrowth, held + (testkit::callLimitsApply() ? 0 : held / 8) + kMemoryMargin);
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(held + kMemoryMargin));
         if (testkit::callLimitsApply()) {
             EXPECT_LE(cost.relativeCpu(), kMaxRelativeCpu);
         }
@@ -240,7 +240,7 @@ TEST(JpegProgressive, ScanCountsNoEncoderWritesAreRefusedCheaply) {
                     static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_EQ(cost.answer, row.expected);
-        EXPECT_LE(cost.residentGrowth, kMaxRefusedGrowth);
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kMaxRefusedGrowth));
         if (testkit::callLimitsApply()) {
             EXPECT_LE(cost.cpuSeconds, kMaxRefusedCpuSeconds);
         }
@@ -301,7 +301,7 @@ TEST(JpegProgressive, WhatPrecedesTheEndMarkerIsNotHeldWhole) {
                         static_cast<unsigned long long>(cost.residentGrowth >> 20), cost.answer.c_str());
             ASSERT_TRUE(cost.returned) << cost.ending;
             EXPECT_EQ(cost.answer, "64x64");
-            EXPECT_LE(cost.residentGrowth, kFlat);
+            EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kFlat));
         }
     }
 }

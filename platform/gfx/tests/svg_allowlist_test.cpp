@@ -14,6 +14,7 @@
 #include <core/Sha256.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ void expectCheap(const std::vector<CostRow>& rows) {
                 else
                     EXPECT_TRUE(cost.withinSecondsHere(kMaxCpuSeconds)) << cost.figures();
             }
-            EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+            EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kMaxResidentGrowth));
         }
     }
 }
@@ -403,15 +404,14 @@ TEST(SvgAllowlist, ShapesAtThePixelLimit) {
             cost.wallSeconds, cost.answer.substr(0, 80).c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
         EXPECT_TRUE(cost.answer.starts_with(row.answer)) << cost.answer;
-        // Sanitizer builds add shadow memory to the picture.
+        EXPECT_LE(cost.residentGrowth,
+                  testkit::memoryBound(draws ? kPictureBytes + (48ull << 20) : 64ull << 20));
         if (!testkit::callLimitsApply())
             continue;
         if (draws) {
             EXPECT_LE(cost.relativeCpu(), 3.0);
-            EXPECT_LE(cost.residentGrowth, kPictureBytes + (48ull << 20));
         } else {
             EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
-            EXPECT_LE(cost.residentGrowth, 64ull << 20);
         }
     }
 }

@@ -25,8 +25,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +37,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -431,6 +435,55 @@ TEST(SvgDrawWall, TheWorkerWaitsForItsNextDrawingInItsSandbox) {
 // says so. Its CPU limit is lowered here far under what this document costs at 12 MP (the budget puts it near
 // its limit), so the row keeps its meaning whatever the budget comes to admit; the same document within the
 // wall's own limits is drawn.
+// The CPU a drawing may take follows its size, as the budget sizes it on the costliest documents it admits;
+// a drawing that computes without end is refused as taking too long, under the limit of its size, which
+// the kernel holds the worker to (in whole seconds past what it had used when the drawing began, and one
+// more in case this side is slow to look).
+TEST(SvgDrawWall, ADrawingIsHeldToTheCpuLimitOfItsSize) {
+    for (const auto& [width, height] : {std::pair{100, 100}, std::pair{512, 512}, std::pair{8000, 8000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        EXPECT_DOUBLE_EQ(SvgDrawWall::limitsFor(kSquare.size(), width, height).cpuSeconds,
+                         gfx::codec::SvgBudget::cpuSecondsFor(std::uint64_t(width), std::uint64_t(height)));
+    }
+    EXPECT_LT(gfx::codec::SvgBudget::cpuSecondsFor(100, 100),
+              gfx::codec::SvgBudget::cpuSecondsFor(8000, 8000));
+    // The wall's own limits: only its program is replaced, by one that computes without end.
+    const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"loop"}});
+    ASSERT_EQ(children(), std::vector<pid_t>{});
+    // The soft CPU limit of the looping worker, read while it loops.
+    std::optional<long> kernelLimit;
+    std::atomic<bool> drawing{true};
+    std::thread watcher([&] {
+        while (drawing && !kernelLimit) {
+            for (const pid_t pid : children()) {
+                std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+                for (std::string line; std::getline(limits, line);) {
+                    if (!line.starts_with("Max cpu time"))
+                        continue;
+                    std::istringstream values(line.substr(std::string_view("Max cpu time").size()));
+                    std::string soft;
+                    values >> soft;
+                    if (soft != "unlimited")
+                        kernelLimit = std::stol(soft);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto result = drawn(kSquare, {100, 100});
+    drawing = false;
+    watcher.join();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              "the SVG document is refused: drawn at 100 × 100 pixels, it took too long");
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+    // The stand-in had used a few milliseconds when the drawing began.
+    ASSERT_TRUE(kernelLimit);
+    const double limit = gfx::codec::SvgBudget::cpuSecondsFor(100, 100);
+    EXPECT_GE(*kernelLimit, long(std::ceil(limit)) + 1);
+    EXPECT_LE(*kernelLimit, long(std::ceil(limit + 1)) + 1);
+}
+
 TEST(SvgDrawWall, AnAdmittedDocumentDearerThanTheWallAllowsIsRefusedByTheWall) {
     const Bytes data = bytesOf(costlysvg::gradientsAndOpacity());
     const auto reading = gfx::codec::SvgModelReader::read(data);

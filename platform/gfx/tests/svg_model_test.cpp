@@ -26,6 +26,7 @@ namespace {
 
 using namespace gfx;
 using Bytes = std::vector<std::uint8_t>;
+using SvgModelPaintKind = codec::SvgModel::Paint::Kind;
 namespace fs = std::filesystem;
 
 Bytes bytesOf(std::string_view text) {
@@ -170,6 +171,62 @@ TEST(SvgModel, TheWrittenDocumentReadsBackTheSame) {
         const auto again = codec::SvgModelReader::read(bytesOf(written));
         ASSERT_TRUE(again.model) << again.refusal << "\n" << written;
         EXPECT_EQ(codec::SvgModelWriter::write(*again.model), written);
+    }
+}
+
+// What gradients take from one another by href, and what shapes inherit or <use> copies, is read once and
+// shared: each taker still resolves it as its own (a percentage against its own units, currentColor as
+// its own colour, a <use> offset under each copy's transform).
+TEST(SvgModel, SharedValuesResolveForEachTakerAsItsOwn) {
+    const std::string document =
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100"><defs>)~"
+        R"~(<linearGradient id="base" x2="50%" gradientTransform="rotate(90) scale(2)">)~"
+        R"~(<stop offset="0.25" stop-color="currentColor" color="#0f0"/><stop offset="0.1" stop-color="red"/>)~"
+        R"~(</linearGradient><linearGradient id="box" href="#base"/>)~"
+        R"~(<linearGradient id="user" href="#base" gradientUnits="userSpaceOnUse"/>)~"
+        R"~(<g id="pair" fill="currentColor"><use href="#dot" x="3" y="4"/></g>)~"
+        R"~(<rect id="dot" width="1" height="1"/></defs>)~"
+        R"~(<rect width="9" height="9" fill="url(#box)"/><rect width="9" height="9" fill="url(#user)"/>)~"
+        R"~(<use href="#pair" color="#00f"/><use href="#pair" color="#f00" x="10"/></svg>)~";
+    const auto reading = codec::SvgModelReader::read(bytesOf(document));
+    ASSERT_TRUE(reading.model) << reading.refusal;
+    const auto& model = *reading.model;
+    ASSERT_EQ(model.gradients.size(), 2u);
+    const auto& box = model.gradients[0];
+    const auto& user = model.gradients[1];
+    EXPECT_FALSE(box.userSpace);
+    EXPECT_TRUE(user.userSpace);
+    EXPECT_DOUBLE_EQ(box.v[2], 0.5);
+    EXPECT_DOUBLE_EQ(user.v[2], 100);
+    for (const auto* gradient : {&box, &user}) {
+        EXPECT_NEAR(gradient->transform.a, 0, 1e-12);
+        EXPECT_NEAR(gradient->transform.b, 2, 1e-12);
+        EXPECT_NEAR(gradient->transform.c, -2, 1e-12);
+        ASSERT_EQ(gradient->stops.size(), 2u);
+        EXPECT_EQ(gradient->stops[0].color.g, 0xff);
+        EXPECT_EQ(gradient->stops[0].color.r, 0);
+        EXPECT_DOUBLE_EQ(gradient->stops[0].offset, 0.25);
+        // Kept from falling below the stop before.
+        EXPECT_DOUBLE_EQ(gradient->stops[1].offset, 0.25);
+    }
+    // Each copy of the pair: its <use>, the group, the inner <use> and the square.
+    ASSERT_EQ(model.children.size(), 4u);
+    const std::uint8_t expectedBlue[] = {0xff, 0};
+    for (std::size_t copy = 0; copy < 2; ++copy) {
+        SCOPED_TRACE(copy);
+        const auto& outer = model.children[2 + copy];
+        EXPECT_DOUBLE_EQ(outer.transform.e, copy ? 10 : 0);
+        ASSERT_EQ(outer.children.size(), 1u);
+        const auto& group = outer.children[0];
+        ASSERT_EQ(group.children.size(), 1u);
+        const auto& inner = group.children[0];
+        EXPECT_DOUBLE_EQ(inner.transform.e, 3);
+        EXPECT_DOUBLE_EQ(inner.transform.f, 4);
+        ASSERT_EQ(inner.children.size(), 1u);
+        const auto& fill = inner.children[0].style.fill;
+        EXPECT_EQ(fill.kind, SvgModelPaintKind::Color);
+        EXPECT_EQ(fill.color.b, expectedBlue[copy]);
+        EXPECT_EQ(fill.color.r, 0xff - expectedBlue[copy]);
     }
 }
 

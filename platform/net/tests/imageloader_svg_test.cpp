@@ -7,6 +7,7 @@
 #include <gfx/Image.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(ImageLoaderSvg, OnlyShapeIconsDrawSvgAndWithinTheChecks) {
         if (testkit::callLimitsApply()) {
             EXPECT_LE(cost.cpuSeconds, kMaxCpuSeconds);
         }
-        EXPECT_LE(cost.residentGrowth, kMaxResidentGrowth);
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(kMaxResidentGrowth));
     }
 }
 

@@ -9,5 +9,7 @@ namespace sandbox::worker {
 
 // gfx/worker/SvgDrawKind.cpp.
 KindHandler& svgDrawKind();
+// gfx/worker/HeifDecodeKind.cpp.
+KindHandler& heifDecodeKind();
 
 } // namespace sandbox::worker

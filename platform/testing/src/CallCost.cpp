@@ -1,5 +1,7 @@
 #include <testkit/CallCost.h>
 
+#include "Sanitized.h"
+
 #include <dirent.h>
 #include <malloc.h>
 #include <poll.h>
@@ -19,15 +21,6 @@
 #include <new>
 #include <sstream>
 #include <string>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TESTKIT_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESTKIT_SANITIZED 1
-#endif
 
 namespace testkit {
 

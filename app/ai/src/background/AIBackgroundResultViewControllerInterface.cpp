@@ -10,6 +10,7 @@
 #include <foundation/KOAnimationView.h>
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ScreenFonts.h>
+#include <foundation/TopBar.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -29,7 +30,9 @@ namespace {
 constexpr double kMargin = 16;
 constexpr double kBarTop = 44;
 constexpr double kBarHeight = 44;
+// Save is at least this wide, and as wide as its title and this much on each side need.
 constexpr double kSaveWidth = 88;
+constexpr double kSaveTitleInset = 12;
 constexpr double kSaveHeight = 36;
 constexpr double kGap = 12;
 constexpr double kTitleHeight = 24;
@@ -87,6 +90,8 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResultViewControllerInterfa
         root->addSubview(view);
     }
 
+    ui::Constraint::activate(
+        foundation::TopBar::fitTitleButton(*save, *back, kSaveWidth, kSaveTitleInset, kGap));
     ui::Constraint::activate({
         back->topAnchor().constraintEqualTo(root->topAnchor(), kBarTop),
         back->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin / 2),
@@ -94,7 +99,6 @@ std::vector<std::shared_ptr<ui::Object>> aiBackgroundResultViewControllerInterfa
         back->heightAnchor().constraintEqualToConstant(kBarHeight),
         save->centerYAnchor().constraintEqualTo(back->centerYAnchor()),
         save->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kMargin),
-        save->widthAnchor().constraintEqualToConstant(kSaveWidth),
         save->heightAnchor().constraintEqualToConstant(kSaveHeight),
         preview->topAnchor().constraintEqualTo(back->bottomAnchor(), kGap),
         preview->leadingAnchor().constraintEqualTo(root->leadingAnchor(), kMargin),

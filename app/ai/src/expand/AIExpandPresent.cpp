@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace ai {
@@ -47,27 +48,54 @@ void showInfo(std::string_view key) {
     ui::ProgressHUD::showInfo(foundation::LanguageUtil::stringWithKey(key));
 }
 
+// Writes `image` as a PNG file at `target`, making its folder first. Any thread.
+bool writePng(const gfx::Image& image, const std::filesystem::path& target,
+              gfx::ImageEncoder::PngCompression compression) {
+    auto folder = target.parent_path();
+    if (!core::FileManager::isDirectory(folder) && !core::FileManager::createDirectory(folder)) {
+        core::Logger::error("the expand workspace could not be made");
+        return false;
+    }
+    auto png = gfx::ImageEncoder::png(image, {}, compression);
+    if (!png)
+        return false;
+    if (!core::FileManager::writeAtomically(
+            target, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
+        core::Logger::error("an expand file could not be written");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 AIExpandPresent::AIExpandPresent(std::shared_ptr<aiservices::AIExpandService> service)
     : m_service(service ? std::move(service) : std::make_shared<aiservices::AIExpandService>()) {}
 
-AIExpandPresent::~AIExpandPresent() {
-    // Nothing on this system clears the temporary folder on the phone's schedule, and the save page holds
-    // its image in memory: the steps go with the screen.
-    if (m_workspace) {
+// Nothing on this system clears the temporary folder on the phone's schedule, and the save page holds its
+// image in memory: the steps go with the screen, once no write into the folder is left.
+class AIExpandPresent::Workspace {
+public:
+    Workspace() : path(core::FileManager::temporaryDirectory() / core::UUID().uuidString()) {
         std::error_code ignored;
-        std::filesystem::remove_all(*m_workspace, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
-}
+    ~Workspace() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const std::filesystem::path path;
+};
+
+AIExpandPresent::~AIExpandPresent() = default;
 
 const std::filesystem::path& AIExpandPresent::workspace() {
-    if (!m_workspace) {
-        m_workspace = core::FileManager::temporaryDirectory() / core::UUID().uuidString();
-        std::error_code ignored;
-        std::filesystem::remove_all(*m_workspace, ignored);
-    }
-    return *m_workspace;
+    if (!m_workspace)
+        m_workspace = std::make_shared<const Workspace>();
+    return m_workspace->path;
 }
 
 std::optional<std::filesystem::path> AIExpandPresent::workspaceFile(std::string_view name) {
@@ -81,23 +109,17 @@ bool AIExpandPresent::writeImage(const gfx::Image& image, std::string_view name)
         core::Logger::error("an expand file name was refused");
         return false;
     }
-    auto folder = target->parent_path();
-    if (!core::FileManager::isDirectory(folder) && !core::FileManager::createDirectory(folder)) {
-        core::Logger::error("the expand workspace could not be made");
+    if (!writePng(image, *target, gfx::ImageEncoder::PngCompression::Default))
         return false;
-    }
-    auto png = gfx::ImageEncoder::png(image);
-    if (!png)
-        return false;
-    if (!core::FileManager::writeAtomically(
-            *target, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))) {
-        core::Logger::error("an expand file could not be written");
-        return false;
-    }
+    // The file written now is the one to show under that name.
+    if (auto kept = m_kept.find(name); kept != m_kept.end())
+        m_kept.erase(kept);
     return true;
 }
 
 std::shared_ptr<gfx::Image> AIExpandPresent::loadImage(const std::string& name) {
+    if (auto kept = m_kept.find(name); kept != m_kept.end())
+        return kept->second;
     auto file = workspaceFile(name);
     if (!file)
         return nullptr;
@@ -108,7 +130,25 @@ std::shared_ptr<gfx::Image> AIExpandPresent::loadImage(const std::string& name) 
 void AIExpandPresent::addOriginalStep(const std::shared_ptr<gfx::Image>& image) {
     if (!image)
         return;
-    writeImage(*image, "original");
+    const std::string name = "original";
+    // The screen holds its original for its whole life anyway; keeping it here costs nothing, and the
+    // step never waits for (or depends on) its file.
+    m_kept[name] = image;
+    if (auto target = workspaceFile(name)) {
+        ++*m_pendingWrites;
+        // A work file, gone with the screen: written fast rather than small.
+        m_files.async([image = image, target = *target, workspace = m_workspace,
+                       pending = std::weak_ptr<std::size_t>(m_pendingWrites)]() mutable {
+            writePng(*image, target, gfx::ImageEncoder::PngCompression::Fast);
+            // Let go before reporting: once the count is down, the folder is the presenter's alone.
+            image.reset();
+            workspace.reset();
+            core::DispatchQueue::main().async([pending] {
+                if (auto count = pending.lock())
+                    --*count;
+            });
+        });
+    }
     auto size = image->size();
     m_history.push_back({"original", "original", false, gfx::Rect({0, 0}, size), size});
     m_stepIndex = static_cast<int>(m_history.size()) - 1;

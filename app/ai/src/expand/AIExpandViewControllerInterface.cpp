@@ -10,6 +10,7 @@
 #include <foundation/LayoutMetrics.h>
 #include <foundation/ProportionSliderView.h>
 #include <foundation/ScreenFonts.h>
+#include <foundation/TopBar.h>
 
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -30,6 +31,7 @@ namespace {
 constexpr double kTopBarTop = 44;
 constexpr double kButtonSide = 44;
 constexpr double kMargin = 8;
+// Save is at least this wide, and as wide as its title needs up to the redo button.
 constexpr double kSaveWidth = 72;
 constexpr double kCanvasTop = kTopBarTop + kButtonSide + 12;
 constexpr double kCanvasSide = 16;
@@ -97,7 +99,6 @@ std::vector<std::shared_ptr<ui::Object>> aiExpandViewControllerInterface(ui::Obj
         redo->leadingAnchor().constraintEqualTo(root->centerXAnchor(), kMargin),
         save->trailingAnchor().constraintEqualTo(root->trailingAnchor(), -kMargin),
         save->topAnchor().constraintEqualTo(root->topAnchor(), kTopBarTop),
-        save->widthAnchor().constraintEqualToConstant(kSaveWidth),
         save->heightAnchor().constraintEqualToConstant(kButtonSide),
 
         container->topAnchor().constraintEqualTo(root->topAnchor(), kCanvasTop),
@@ -135,6 +136,8 @@ std::vector<std::shared_ptr<ui::Object>> aiExpandViewControllerInterface(ui::Obj
         auto sized = square(button);
         constraints.insert(constraints.end(), sized.begin(), sized.end());
     }
+    auto saveWidth = foundation::TopBar::fitTitleButton(*save, *redo, kSaveWidth, 0, kMargin);
+    constraints.insert(constraints.end(), saveWidth.begin(), saveWidth.end());
     ui::Constraint::activate(constraints);
 
     if (auto* screen = dynamic_cast<AIExpandViewController*>(owner)) {

@@ -79,7 +79,8 @@ public:
 private:
     core::UserDefaults& defaults() const;
     AppConfig& configuration() const;
-    void applyAppearance();
+    // `guideSeen`: the first-launch guide had been shown before this launch.
+    void applyAppearance(bool guideSeen);
     void startAfterFirstFrame();
 
     Launch m_launch;

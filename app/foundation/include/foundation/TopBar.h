@@ -26,6 +26,13 @@ struct TopBar {
     // same size and gap would begin at the trailing side (so the text stays centred on the screen).
     static std::vector<std::shared_ptr<ui::Constraint>> placeTitle(ui::View& title, ui::View& back,
                                                                    ui::View& root, double gap);
+    // The width of a text button on the bar (a page's save): at least `minimumWidth`, and as wide as its
+    // title with `titleInset` clear on each side, but never closer than `gap` to `before`, the view it
+    // follows; a title with no room for that shrinks (to kFittedTitleMinimumScale at least). Sets the
+    // button's content insets and its title's shrinking.
+    static constexpr double kFittedTitleMinimumScale = 0.6;
+    static std::vector<std::shared_ptr<ui::Constraint>>
+    fitTitleButton(ui::Button& button, ui::View& before, double minimumWidth, double titleInset, double gap);
 };
 
 } // namespace foundation

@@ -31,4 +31,11 @@ std::string DisplayLanguage::testName(const ::testing::TestParamInfo<std::string
     return name;
 }
 
+std::string DisplayLanguage::screenTestName(std::string_view screen, const std::string& language) {
+    std::string name;
+    for (char c : screen)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name + "_" + testName(::testing::TestParamInfo<std::string>(language, 0));
+}
+
 } // namespace foundation::testing

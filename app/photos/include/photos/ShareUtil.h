@@ -15,8 +15,8 @@ namespace photos {
 // Hands a finished picture to another program, to the mail program or to the printer, through the
 // desktop hand-offs (ui::Application's URLs, services::ShareService, MailComposer, PrintService). What
 // is handed off is always a file holding the picture given (ShareFile). Alerts (app missing, no mail
-// account) appear over the key window's top controller; without one nothing is shown. Main thread
-// only.
+// account, a print or "open in" that failed) appear over the key window's top controller; without one
+// nothing is shown. Main thread only.
 class ShareUtil {
 public:
     static ShareUtil& shared();

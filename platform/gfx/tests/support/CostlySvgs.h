@@ -4,6 +4,7 @@
 // holds what the library would act on beside a shape icon (style sheets, text, fonts, wide strokes,
 // large transforms, deep nesting). Shared by the hostile SVG tests and the budget's benchmark.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -117,6 +118,40 @@ inline std::string gradientsAndOpacity() {
 // `levels` nested groups around one square.
 inline std::string deepGroups(int levels) {
     return icon(nestedGroups(levels, R"~(<rect width="100" height="100"/>)~"));
+}
+
+// `squares` tiny squares, each filled with a gradient of its own that takes all it has by href from one whose
+// gradientTransform is `steps` steps long (and which has no stops, so that the squares stay within the
+// model's stops).
+inline std::string gradientsTakingALongTransform(int squares, int steps) {
+    std::string body =
+        R"~(<linearGradient id="t" gradientTransform=")~" + repeated("scale(1)", steps) + "\"/>";
+    for (int i = 0; i < squares; ++i) {
+        const std::string id = "g" + std::to_string(i);
+        body += "<linearGradient id=\"" + id + R"~(" href="#t"/><rect x=")~" + std::to_string(i % 99) +
+                "\" y=\"" + std::to_string(i / 99) + R"~(" width="1" height="1" fill="url(#)~" + id + ")\"/>";
+    }
+    return icon(body);
+}
+
+// `squares` squares covering the picture, filled with a linear gradient of `stops` stops that repeats (or
+// reflects) every `period` pixels at `scale` pixels to a unit, slanting so that each pixel falls at
+// another place of the period than the one before.
+inline std::string squaresUnderFineLinearGradient(int squares, int stops, double period, double scale,
+                                                  std::string_view spread = "repeat") {
+    const double length = period / scale;
+    auto written = [](double value) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    std::string gradient = R"~(<linearGradient id="g" gradientUnits="userSpaceOnUse" x2=")~" +
+                           written(length * 0.8) + "\" y2=\"" + written(length * 0.6) + "\" spreadMethod=\"" +
+                           std::string(spread) + "\">";
+    for (int i = 0; i < stops; ++i)
+        gradient += R"~(<stop offset=")~" + std::to_string(double(i) / (stops - 1)) + R"~(" stop-color="#)~" +
+                    (i % 2 ? "ff0000" : "0000ff") + "\"/>";
+    gradient += "</linearGradient>";
+    return icon(gradient + repeated(R"~(<rect width="100" height="100" fill="url(#g)"/>)~", squares));
 }
 
 } // namespace costlysvg

@@ -11,6 +11,9 @@ enum class Kind : std::uint32_t {
     // Draws a document the SVG shape model wrote: the app's side is gfx/src/SvgDrawWall.h, the worker's
     // gfx/worker/SvgDrawKind.cpp.
     SvgDraw = 1,
+    // Decodes a HEIF photo (HEIC, AVIF) with libheif: the app's side is gfx/src/HeifWorker.h, the worker's
+    // gfx/worker/HeifDecodeKind.cpp.
+    HeifDecode = 2,
 };
 
 } // namespace sandbox

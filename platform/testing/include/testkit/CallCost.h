@@ -34,8 +34,14 @@ namespace testkit {
 //   worth its own cost: it keeps its absolute bound on a normal machine, stretched by how much slower
 //   than on a quiet one the machine fills a picture in that child (`measureCheapWork`,
 //   `withinSecondsHere`).
-// - Memory that a row must hold (its picture) is bounded by that size plus a margin, not by a round figure
-//   the picture nearly fills.
+// - Memory that a row must hold (its picture) is bounded by that size plus a margin of at least twice what
+//   the row needs beyond it, not by a round figure the picture nearly fills; any other plain memory bound
+//   is at least twice the figure the row shows. Every memory bound goes through `memoryBound`
+//   (MemoryBound.h), so that under a sanitizer, whose allocator decides the figure, it only catches a
+//   runaway.
+// - What the first call in a process sets up (a library's tables, thread pools, thread-local storage, the
+//   allocator's first blocks of each size) is not a row's: a memory row warms its child with one call of
+//   the same entry point on an ordinary input in `prepare`.
 // - Absolute figures (what the most a budget admits costs on a quiet machine) belong to a benchmark.
 struct CallCost {
     // The call returned; otherwise `ending` says how the child ended (a signal, the time limit, ...).

@@ -4,13 +4,18 @@
 
 #include <foundation/KOServicesError.h>
 
+#include <core/DispatchQueue.h>
+
 #include <gfx/Rect.h>
 #include <gfx/Size.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +34,9 @@ class AIExpandView;
 
 // The logic of the AI expand screen: turns the frame the user chose into a request, keeps each result as
 // a step whose images live in a workspace folder of its own, moves through the steps for undo and redo and
-// hands the chosen one to the save page. The workspace goes with the presenter. Held by std::shared_ptr
-// (the service's completions hold it weakly). Main thread only.
+// hands the chosen one to the save page. The workspace goes with the presenter (once the writes into it
+// have ended). Held by std::shared_ptr (the service's completions hold it weakly). Main thread only; the
+// original's file is written on a queue of the presenter's own, which reports back to the main queue.
 class AIExpandPresent : public std::enable_shared_from_this<AIExpandPresent> {
 public:
     // The long side, in pixels, of every canvas sent.
@@ -45,7 +51,9 @@ public:
     // The screen; set when its view has loaded.
     std::weak_ptr<AIExpandView> view;
 
-    // The image the screen opened with, as the first step.
+    // The image the screen opened with, as the first step. Its file is written on the presenter's queue,
+    // so that the screen shows without waiting for a large picture's PNG; meanwhile and after, the step
+    // shows the image itself.
     void addOriginalStep(const std::shared_ptr<gfx::Image>& image);
     // Starts a job on `image` placed at `frame` in a canvas of `canvasSize` (screen points, integral).
     void expand(const std::shared_ptr<gfx::Image>& image, gfx::Rect frame, gfx::Size canvasSize);
@@ -65,6 +73,8 @@ public:
     const std::shared_ptr<aiservices::AIExpandService>& service() const { return m_service; }
     // The presenter's folder (created by the first write).
     const std::filesystem::path& workspace();
+    // Writes queued whose outcome has not come back to the main queue yet.
+    std::size_t pendingWrites() const { return *m_pendingWrites; }
 
 private:
     void handleExpandResult(const foundation::KOServicesOutcome<aiservices::AIExpandResult>& outcome);
@@ -73,8 +83,16 @@ private:
     // The service's completion: holds the presenter weakly.
     std::function<void(foundation::KOServicesOutcome<aiservices::AIExpandResult>)> completion();
 
+    class Workspace;
+
     std::shared_ptr<aiservices::AIExpandService> m_service;
-    std::optional<std::filesystem::path> m_workspace;
+    // Shared with the writes on m_files: the folder goes when the last of them is done.
+    std::shared_ptr<const Workspace> m_workspace;
+    core::DispatchQueue m_files{"ai.expand.workspace"};
+    // Counted on the main queue; the writes hold it weakly.
+    std::shared_ptr<std::size_t> m_pendingWrites{std::make_shared<std::size_t>(0)};
+    // Work files whose image is kept in memory: the original, shown without reading its file back.
+    std::map<std::string, std::shared_ptr<gfx::Image>, std::less<>> m_kept;
     std::vector<AIExpandStep> m_history;
     int m_stepIndex{0};
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation::testing {
@@ -25,6 +26,9 @@ public:
     static const std::vector<std::string>& all();
     // The name of a test over one of them ("zh-Hant" gives "zhHant").
     static std::string testName(const ::testing::TestParamInfo<std::string>& info);
+    // The name of a test of one row of a table of screens in one of them ("expand, custom" in "zh-Hant"
+    // gives "expand__custom_zhHant").
+    static std::string screenTestName(std::string_view screen, const std::string& language);
 
 private:
     testkit::TemporaryFolder m_folder;
