@@ -150,7 +150,11 @@ void embedImages(Json& document, const AnimationImageProvider* provider,
     for (auto& asset : *assets) {
         if (!asset.is_object())
             throw Failure{"an asset is not an object"};
-        if (asset.contains("layers") || !asset.contains("p"))
+        // The renderer takes an asset for a precomp or an image by whichever of the two keys it reads
+        // last, so one that has both could pass here as a precomp and be drawn as an image nobody checked.
+        if (asset.contains("layers") && asset.contains("p"))
+            throw Failure{"an asset is both a precomp and an image"};
+        if (!asset.contains("p"))
             continue;
         if (++images > limits.maxImageAssets)
             throw Failure{"too many image assets"};

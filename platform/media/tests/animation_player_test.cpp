@@ -126,6 +126,16 @@ TEST(AnimationPlayer, RefusesHostileOrBrokenFilesWithoutCrashing) {
                  d["layers"].push_back(d["layers"][0]);
          })},
         {"assets not a list", edited([](auto& d) { d["assets"] = 5; })},
+        // The renderer reads whichever of "layers" and "p" comes last: either order is an image nobody
+        // checked, or a precomp with a name that means nothing.
+        {"an image behind a precomp", edited([](auto& d) {
+             d["assets"] = nlohmann::ordered_json::array(
+                 {{{"id", "x"}, {"layers", nlohmann::ordered_json::array()}, {"p", "big.png"}, {"e", 0}}});
+         })},
+        {"a precomp behind an image", edited([](auto& d) {
+             d["assets"] = nlohmann::ordered_json::array(
+                 {{{"id", "x"}, {"p", "big.png"}, {"e", 0}, {"layers", nlohmann::ordered_json::array()}}});
+         })},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AnimationPlayer::fromData(c.text), nullptr) << c.what;
