@@ -83,8 +83,22 @@ std::shared_ptr<Image> Image::fromBuffer(Format format, int width, int height,
         forceOpaque(bytes, format);
     // Made mutable so that exclusivePixels() may hand the only holder write access.
     auto pixels = std::make_shared<Pixels>(Pixels{
-        format, width, height, opaque, std::move(bytes), nullptr, {}, std::make_shared<ImageLevels>()});
+        format, width, height, opaque, std::move(bytes), nullptr, {}, std::make_shared<ImageLevels>(), {}});
     pixels->bytes = pixels->given;
+    return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
+}
+
+std::shared_ptr<Image> Image::adopting(Format format, int width, int height,
+                                       std::span<const std::uint8_t> bytes,
+                                       std::shared_ptr<const void> owner) {
+    const std::size_t size = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) *
+                             std::size_t(bytesPerPixel(format));
+    if (width <= 0 || height <= 0 || bytes.size() < size || !owner)
+        return nullptr;
+    // The bytes are read, never written, while the owner keeps them: exclusivePixels() refuses them.
+    const std::span<std::uint8_t> view{const_cast<std::uint8_t*>(bytes.data()), size};
+    auto pixels = std::make_shared<Pixels>(Pixels{
+        format, width, height, false, {}, nullptr, view, std::make_shared<ImageLevels>(), std::move(owner)});
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
 
@@ -101,8 +115,8 @@ std::shared_ptr<Image> Image::fromWriter(Format format, int width, int height,
     opaque = opaque && bytesPerPixel(format) == 4;
     if (opaque)
         forceOpaque(bytes, format);
-    auto pooled = std::make_shared<SharedImage::Pooled>(
-        Pixels{format, width, height, opaque, {}, std::move(made), bytes, std::make_shared<ImageLevels>()});
+    auto pooled = std::make_shared<SharedImage::Pooled>(Pixels{
+        format, width, height, opaque, {}, std::move(made), bytes, std::make_shared<ImageLevels>(), {}});
     std::shared_ptr<const Pixels> pixels(pooled, &pooled->pixels);
     return std::make_shared<SharedImage>(std::move(pixels), 1, Orientation::Up);
 }
@@ -276,7 +290,7 @@ bool Image::prepareLevel(int n, std::function<void()> ready) const {
 
 std::span<std::uint8_t> Image::exclusivePixels(const std::shared_ptr<Image>& image) {
     // Other images over the same pixels (drawable() copies, level workers) hold the pixels too.
-    if (!image || image.use_count() != 1 || image->m_pixels.use_count() != 1)
+    if (!image || image.use_count() != 1 || image->m_pixels.use_count() != 1 || image->m_pixels->owner)
         return {};
     // Every Pixels is created non-const (fromBuffer, fromWriter), so writing through it is sound.
     auto& pixels = const_cast<Pixels&>(*image->m_pixels);

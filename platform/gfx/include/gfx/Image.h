@@ -69,6 +69,13 @@ public:
     // Takes tightly packed pixels without copying.
     static std::shared_ptr<Image> fromBuffer(Format format, int pixelWidth, int pixelHeight,
                                              std::vector<std::uint8_t> pixels, bool opaque = false);
+    // Takes tightly packed pixels that `owner` keeps (shared memory another process drew into, for one)
+    // without copying: the image holds `owner` and reads the bytes for as long as it lives, so whoever
+    // hands them over must leave them unchanged until `owner` is released. Null when the size is not
+    // positive or the bytes are short.
+    static std::shared_ptr<Image> adopting(Format format, int pixelWidth, int pixelHeight,
+                                           std::span<const std::uint8_t> pixels,
+                                           std::shared_ptr<const void> owner);
     // Makes an image whose tightly packed bytes `write` sets. They come to it uninitialised, so it
     // must set every one of them: routines that overwrite every pixel skip clearing a fresh buffer
     // (for a photo, a pass over tens of megabytes) this way. `write` may split its work over threads
@@ -153,12 +160,13 @@ protected:
         int width;
         int height;
         bool opaque;
-        // One of the two holds the bytes: a buffer given by the caller, or one made for a writer
-        // (not cleared first). `bytes` views whichever it is.
+        // One of the three holds the bytes: a buffer given by the caller, one made for a writer (not
+        // cleared first), or an owner of memory adopted as it is. `bytes` views whichever it is.
         std::vector<std::uint8_t> given;
         std::unique_ptr<std::uint8_t[]> made;
         std::span<std::uint8_t> bytes;
         std::shared_ptr<ImageLevels> levels;
+        std::shared_ptr<const void> owner;
     };
 
     // Subclasses share another image's pixels, scale and orientation.
