@@ -304,7 +304,7 @@ endif()
 # The app is one library per area, linked in the order that app/CMakeLists.txt writes into
 # CORVANE_AREA_ORDER: an area links only areas before it. Each area's code lives in a namespace named
 # after it (NAMESPACE when it differs), which must not be one of the platform's.
-set(CORVANE_PLATFORM_NAMESPACES core gfx ui net media services host)
+set(CORVANE_PLATFORM_NAMESPACES core sandbox gfx ui net media services host)
 
 # A program's folder is its main bundle, so the app resources are copied beside the program and beside
 # the test programs of each area: corvane_bundle_resources(<name> <folder>) makes target <name> do that at

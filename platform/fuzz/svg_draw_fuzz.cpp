@@ -1,8 +1,8 @@
 // An SVG document as the shape menu takes one from the network: read into the shape model by our own
 // parser and, when the model holds it and its budget admits it, written out afresh and drawn at 512 × 512
-// pixels by the drawing program's own drawing code, here in process (the app runs it in the drawing
-// process). What the writer wrote must read back into the model it came from. Every input must stay within
-// the fuzzer's 2 s and 512 MB.
+// pixels by the worker's own drawing code, here in process (the app runs it in the sandboxed worker). What
+// the writer wrote must read back into the model it came from. Every input must stay within the fuzzer's 2 s
+// and 512 MB.
 #include "PlatformFuzz.h"
 
 #include "SvgBudget.h"

@@ -1,31 +1,38 @@
 #pragma once
 
-// Where documents from outside the app are drawn: in the app's drawing program (`corvane-svg-draw`,
-// installed beside this library), never in the app's own process. A drawing process serves one drawing at
-// a time and is kept for the next while it behaves; one that failed is ended. There is no fallback: when the
-// program cannot be started, nothing is drawn.
+// Where documents from outside the app are drawn: in the sandboxed worker (sandbox/WorkerPool.h; the SVG
+// kind, SvgDrawParameters.h), never in the app's own process. A worker draws one drawing at a time and is
+// kept for the next while it behaves; one that failed is ended. There is no fallback: when the worker cannot
+// be started, nothing is drawn.
 //
 // Limits, per drawing, sized for the work and not for a machine:
 // - CPU: kCpuSeconds, over 25 times what the costliest document the budget admits takes at any size on a
 //   quiet machine (SvgBudget::kMaxWork, about 0.4 s; measured in gfx_svg_model_budget_bench: 0.35 s at
-//   4000 × 3000, 0.31 s at 8000 × 8000), so a slow, busy machine never refuses an ordinary icon. The program
+//   4000 × 3000, 0.31 s at 8000 × 8000), so a slow, busy machine never refuses an ordinary icon. The worker
 //   is built without the sanitizers' instrumentation, so their builds draw as fast.
-// - Clock on the wall: kWallSeconds, for a process that waits rather than computes.
-// - Address space: kBaseAddressSpace (the program and its libraries take about 70 MB of it) for the
+// - Clock on the wall: kWallSeconds, for a worker that waits rather than computes.
+// - Address space: kBaseAddressSpace (the worker and its libraries take about 70 MB of it) for the
 //   library's own work, plus the document, the picture, and the layers the budget lets a drawing hold
 //   beside it (the larger of SvgBudget::kMaxPixelBytes and the canvas plus SvgBudget::kLayerMargin).
+// The workers' hard limits (ceilings()): kLifeCpuSeconds of CPU over a worker's life, after which it is
+// replaced, and the address space of the largest drawing the budget admits (a canvas of
+// SvgBudget::kMaxWork ÷ SvgBudget::kCanvasPixel pixels) with a document of kLargestDocumentBytes, more than
+// the shape model writes of the largest document it reads.
 
-#include "SvgDrawProcess.h"
+#include "SvgBudget.h"
+#include "SvgModelReader.h"
+
+#include <sandbox/Limits.h>
+#include <sandbox/Outcome.h>
+#include <sandbox/Worker.h>
+#include <sandbox/WorkerPool.h>
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace gfx::codec {
 
@@ -34,41 +41,53 @@ public:
     static constexpr double kCpuSeconds = 10;
     static constexpr double kWallSeconds = 60;
     static constexpr std::uint64_t kBaseAddressSpace = 256ull << 20;
-    // Idle processes kept for the next drawings (a menu of icons draws from a queue or two).
+    // Idle workers kept for the next drawings (a menu of icons draws from a queue or two).
     static constexpr std::size_t kIdleProcesses = 2;
+    static constexpr double kLifeCpuSeconds = 600;
+    static constexpr std::uint64_t kLargestDocumentBytes = 4 * SvgModelReader::kMaxBytes;
 
-    using Outcome = SvgDrawProcess::Outcome;
+    // The limits of one drawing of `documentBytes` at `width` × `height` pixels.
+    static constexpr sandbox::Limits limitsFor(std::uint64_t documentBytes, std::uint64_t width,
+                                               std::uint64_t height) {
+        const std::uint64_t canvas = width * height * 4;
+        const std::uint64_t layers = std::max(SvgBudget::kMaxPixelBytes, canvas + SvgBudget::kLayerMargin);
+        return {kCpuSeconds, kWallSeconds, kBaseAddressSpace + documentBytes + canvas + layers};
+    }
+    // The workers' hard limits.
+    static constexpr sandbox::Ceilings ceilings() {
+        return {
+            kLifeCpuSeconds,
+            limitsFor(kLargestDocumentBytes, SvgBudget::kMaxWork / SvgBudget::kCanvasPixel, 1).addressSpace};
+    }
+
+    using Outcome = sandbox::Outcome;
+    using Take = sandbox::Worker::Take;
+    using Replacement = sandbox::WorkerPool::Replacement;
     struct Result {
-        // Nothing when the drawing program could not be started.
+        // Nothing when the worker could not be started.
         std::optional<Outcome> outcome;
-        // The process that drew (0 when none was started).
+        // The worker that drew (0 when none was started).
         pid_t pid{0};
     };
 
     SvgDrawWall() = delete;
 
-    // The limits of one drawing of `documentBytes` at `width` × `height` pixels.
-    static SvgDrawProcess::Limits limitsFor(std::size_t documentBytes, int width, int height);
-    // The drawing program beside this library.
-    static std::filesystem::path programPath();
-    // Draws `document` (as the shape model wrote it) in a drawing process; see SvgDrawProcess::draw.
+    // Draws `document` (as the shape model wrote it) at `width` × `height` pixels, its viewport filling
+    // `viewportWidth` × `viewportHeight` from the top left; `take` gets the picture when the outcome is Done
+    // (see sandbox::Worker::call).
     static Result draw(std::span<const std::uint8_t> document, int width, int height, double viewportWidth,
-                       double viewportHeight, const SvgDrawProcess::Take& take);
-    // Starts a drawing process and keeps it idle for the drawings to come, unless kIdleProcesses are idle
-    // already, so that the next drawing does not wait for a start. The process loads the SVG library after
-    // this returns. The process started (0 when none was).
+                       double viewportHeight, const Take& take);
+    // Starts a worker and keeps it idle for the drawings to come, unless kIdleProcesses are idle already, so
+    // that the next drawing does not wait for a start. The worker loads the SVG library after this returns.
+    // The worker started (0 when none was).
     static pid_t startAhead();
-    // Ends and reaps the idle drawing processes.
+    // Ends and reaps the idle workers.
     static void endIdleProcesses();
 
-    // For tests: another program (with its arguments) in place of the drawing program, and other limits;
-    // nothing restores the defaults. Ends the idle processes.
-    struct Replacement {
-        std::filesystem::path program;
-        std::vector<std::string> arguments;
-    };
+    // For tests: another program (with its arguments) in place of the worker, and other limits; nothing
+    // restores the defaults. Ends the idle workers.
     static void replaceProgramForTesting(std::optional<Replacement> replacement);
-    static void replaceLimitsForTesting(std::optional<SvgDrawProcess::Limits> limits);
+    static void replaceLimitsForTesting(std::optional<sandbox::Limits> limits);
 };
 
 } // namespace gfx::codec

@@ -1,8 +1,8 @@
 #pragma once
 
 // The one place the SVG library draws: the app's own documents in the app's process and every other
-// document in the drawing program (which links this file, the SVG library and Cairo, nothing else), so a
-// shape drawn either way gives the same pixels.
+// document in the sandboxed worker (whose SVG kind links this file, the SVG library and Cairo, nothing else
+// of gfx), so a shape drawn either way gives the same pixels.
 
 #include <cstdint>
 #include <memory>

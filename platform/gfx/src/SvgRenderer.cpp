@@ -59,7 +59,7 @@ std::shared_ptr<Image> draw(const SvgPainter& painter, Data source, Size points,
     return image ? image->withScale(scale, Image::Orientation::Up) : nullptr;
 }
 
-// Why a drawing in the drawing program was refused, in the words of the budget's refusals.
+// Why a drawing in the worker was refused, in the words of the budget's refusals.
 std::string wallRefusal(SvgDrawWall::Outcome outcome, int width, int height) {
     const std::string drawn =
         "drawn at " + std::to_string(width) + " × " + std::to_string(height) + " pixels, ";
@@ -73,7 +73,7 @@ std::string wallRefusal(SvgDrawWall::Outcome outcome, int width, int height) {
     }
 }
 
-// A document from outside the app, as the shape model wrote it, drawn by the drawing program.
+// A document from outside the app, as the shape model wrote it, drawn in the worker.
 std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Data source, Size points,
                                       Size pixels, const ImageDecoder::Options& options,
                                       const std::function<void(const std::string&)>& refuse) {
@@ -83,25 +83,26 @@ std::shared_ptr<Image> drawBehindWall(std::span<const std::uint8_t> written, Dat
     SvgDrawLog::report({SvgDrawLog::Step::Draw, source, std::uint64_t(width), std::uint64_t(height)});
     noteAllocation(options, std::uint64_t(width) * height);
     std::shared_ptr<Image> image;
-    const auto result = SvgDrawWall::draw(
-        written, width, height, points.width * scale, points.height * scale,
-        [&](const SvgDrawProcess::ReadPicture& read) {
-            // Every byte is read over the buffer: it needs no clearing.
-            bool readAll = false;
-            image = Image::fromWriter(Image::Format::BGRA8Premultiplied, width, height,
-                                      [&](std::span<std::uint8_t> pixels) { readAll = read(pixels); });
-            if (!readAll)
-                image = nullptr;
-            return readAll;
-        });
+    const auto result =
+        SvgDrawWall::draw(written, width, height, points.width * scale, points.height * scale,
+                          [&](const sandbox::Output& picture) {
+                              // Every byte is read over the buffer: it needs no clearing.
+                              bool readAll = false;
+                              image = Image::fromWriter(
+                                  Image::Format::BGRA8Premultiplied, width, height,
+                                  [&](std::span<std::uint8_t> pixels) { readAll = picture.read(pixels); });
+                              if (!readAll)
+                                  image = nullptr;
+                              return readAll;
+                          });
     if (!result.outcome) {
         refuse("the drawing program is missing");
         return nullptr;
     }
     switch (*result.outcome) {
-    case SvgDrawWall::Outcome::Drawn:
+    case SvgDrawWall::Outcome::Done:
         return image ? image->withScale(scale, Image::Orientation::Up) : nullptr;
-    case SvgDrawWall::Outcome::NotDrawn:
+    case SvgDrawWall::Outcome::NotDone:
         return nullptr;
     default:
         refuse(wallRefusal(*result.outcome, width, height));
@@ -153,7 +154,7 @@ std::optional<Size> renderAppSvg(Data data, std::optional<Size> size, const Imag
 }
 
 // A document from outside the app: read into the shape model, priced at the size asked, and written out
-// afresh; the SVG library reads only what the writer wrote, in the drawing program. Only its size asked,
+// afresh; the SVG library reads only what the writer wrote, in the worker. Only its size asked,
 // nothing is written or drawn.
 std::optional<Size> renderModelSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,
                                    const std::function<void(const std::string&)>& refuse,

@@ -1,9 +1,8 @@
-// Documents from outside the app are drawn in a drawing process behind limits. Whatever that process does
+// Documents from outside the app are drawn in the sandboxed worker behind limits. Whatever the worker does
 // (crash, compute or wait without end, take memory without end, answer short or wrong, end) comes back as
-// a refusal with its reason, this process carries on, and no drawing process is left behind. Stand-ins for
-// the drawing program fail on purpose; the real one draws what the app's own path draws.
+// a refusal with its reason, this process carries on, and no worker is left behind. Stand-ins for the worker
+// fail on purpose; the real one draws what the app's own path draws, from inside its sandbox.
 #include "SvgBudget.h"
-#include "SvgDrawProcess.h"
 #include "SvgDrawWall.h"
 #include "SvgModelReader.h"
 
@@ -15,6 +14,8 @@
 #include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 #include <gfx/SvgDrawLog.h>
+
+#include <testkit/UserNamespaces.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -38,9 +40,8 @@
 
 namespace {
 
-using gfx::codec::SvgDrawProcess;
 using gfx::codec::SvgDrawWall;
-using Outcome = SvgDrawProcess::Outcome;
+using Outcome = SvgDrawWall::Outcome;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytesOf(const std::string& text) {
@@ -48,7 +49,7 @@ Bytes bytesOf(const std::string& text) {
 }
 
 std::filesystem::path standIn() {
-    return SvgDrawWall::programPath().parent_path() / "svg_draw_stand_in";
+    return sandbox::WorkerPool::workerProgram().parent_path() / "worker_stand_in";
 }
 
 // Whether `pid` is gone: neither running nor waiting to be reaped by this process.
@@ -86,21 +87,21 @@ const std::string kSquare = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="1
                             R"~(<rect x="2" y="2" width="6" height="6" fill="#336699"/></svg>)~";
 
 // Takes a drawn picture of `bytes` into `pixels`.
-SvgDrawProcess::Take keepIn(Bytes& pixels, std::size_t bytes) {
-    return [&pixels, bytes](const SvgDrawProcess::ReadPicture& read) {
+SvgDrawWall::Take keepIn(Bytes& pixels, std::size_t bytes) {
+    return [&pixels, bytes](const sandbox::Output& picture) {
         pixels.assign(bytes, 0);
-        return read(pixels);
+        return picture.read(pixels);
     };
 }
 
 // Limits the stand-ins reach quickly; an ordinary drawing is far inside them.
-constexpr SvgDrawProcess::Limits kTight{0.3, 3, 256ull << 20};
+constexpr sandbox::Limits kTight{0.3, 3, 256ull << 20};
 
 // The wall's program and limits replaced for one test.
 class Replaced {
 public:
     explicit Replaced(std::optional<SvgDrawWall::Replacement> program,
-                      std::optional<SvgDrawProcess::Limits> limits = std::nullopt) {
+                      std::optional<sandbox::Limits> limits = std::nullopt) {
         SvgDrawWall::replaceProgramForTesting(std::move(program));
         SvgDrawWall::replaceLimitsForTesting(limits);
     }
@@ -112,100 +113,6 @@ public:
     Replaced& operator=(const Replaced&) = delete;
 };
 
-TEST(SvgDrawProcess, EveryFailureInsideIsAnOutcomeAndTheProcessIsReaped) {
-    struct Row {
-        const char* mode;
-        SvgDrawProcess::Limits limits;
-        Outcome expected;
-    };
-    const Row rows[] = {
-        {"crash", kTight, Outcome::EndedUnexpectedly},
-        {"exit", kTight, Outcome::EndedUnexpectedly},
-        {"short", kTight, Outcome::EndedUnexpectedly},
-        {"wrong-size", kTight, Outcome::EndedUnexpectedly},
-        {"loop", kTight, Outcome::TookTooLong},
-        // Waiting costs no CPU: the clock on the wall ends it.
-        {"hang", {30, 0.3, 256ull << 20}, Outcome::TookTooLong},
-        {"allocate", {30, 30, 256ull << 20}, Outcome::NeededTooMuchMemory},
-    };
-    const Bytes document = bytesOf(kSquare);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.mode);
-        auto process = SvgDrawProcess::start(standIn(), {row.mode});
-        ASSERT_TRUE(process);
-        const pid_t pid = process->pid();
-        bool taken = false;
-        EXPECT_EQ(process->draw(document, 64, 48, 64, 48, row.limits,
-                                [&](const auto&) {
-                                    taken = true;
-                                    return true;
-                                }),
-                  row.expected);
-        EXPECT_FALSE(taken);
-        EXPECT_FALSE(process->usable());
-        EXPECT_TRUE(gone(pid)) << "process " << pid << " is left behind";
-    }
-}
-
-// An icon's document and picture go through the area the process shares with this one, a larger picture
-// through files of its own; either way the process holds nothing of this one's but them and its socket.
-TEST(SvgDrawProcess, AProcessThatDrawsServesOneDrawingAfterAnotherAndHoldsOnlyItsSocket) {
-    // A descriptor this process leaves open across exec must not reach the drawing process.
-    int leaked[2];
-    ASSERT_EQ(::pipe(leaked), 0);
-    auto counting = SvgDrawProcess::start(standIn(), {"descriptors"});
-    ASSERT_TRUE(counting);
-    // Its socket, /dev/null twice, and what the request carried: the area (the first icon; after that it is
-    // only mapped), or the request's document and picture (a picture larger than the area holds).
-    for (const auto& [side, held] : {std::pair{4, 4}, std::pair{1100, 5}, std::pair{4, 3}}) {
-        Bytes counted;
-        EXPECT_EQ(counting->draw(bytesOf(kSquare), side, side, side, side, kTight,
-                                 keepIn(counted, std::size_t(side) * side * 4)),
-                  Outcome::Drawn);
-        ASSERT_EQ(counted.size(), std::size_t(side) * side * 4);
-        EXPECT_EQ(counted[0], held) << side << " × " << side;
-    }
-    ::close(leaked[0]);
-    ::close(leaked[1]);
-
-    auto process = SvgDrawProcess::start(standIn(), {"draw"});
-    ASSERT_TRUE(process);
-    const pid_t pid = process->pid();
-    for (const auto& [width, height] : {std::pair{3, 2}, std::pair{640, 480}, std::pair{1100, 1000},
-                                        std::pair{1024, 1024}, std::pair{1, 1}}) {
-        Bytes pixels;
-        EXPECT_EQ(process->draw(bytesOf(kSquare), width, height, width, height, kTight,
-                                keepIn(pixels, std::size_t(width) * height * 4)),
-                  Outcome::Drawn);
-        ASSERT_EQ(pixels.size(), std::size_t(width) * height * 4);
-        EXPECT_EQ(pixels[0], 0x30);
-        EXPECT_EQ(pixels[pixels.size() - 2], 0x10);
-        EXPECT_TRUE(process->usable());
-    }
-    process.reset();
-    EXPECT_TRUE(gone(pid));
-}
-
-// What this process shares with a drawing process cannot be made smaller under it (reading a mapped area
-// past its end would end this process): a process that tries answers with a picture that is read whole,
-// through the area (an icon) or through the request's files (a larger picture).
-TEST(SvgDrawProcess, WhatIsSharedCannotBeShrunkUnderThisProcess) {
-    auto process = SvgDrawProcess::start(standIn(), {"shrink"});
-    ASSERT_TRUE(process);
-    const pid_t pid = process->pid();
-    for (const int side : {64, 64, 1100}) {
-        Bytes pixels;
-        EXPECT_EQ(process->draw(bytesOf(kSquare), side, side, side, side, kTight,
-                                keepIn(pixels, std::size_t(side) * side * 4)),
-                  Outcome::Drawn)
-            << side << " × " << side;
-        EXPECT_EQ(pixels.size(), std::size_t(side) * side * 4);
-    }
-    EXPECT_TRUE(process->usable());
-    process.reset();
-    EXPECT_TRUE(gone(pid));
-}
-
 gfx::ImageDecoder::Result drawn(const std::string& document, gfx::Size size) {
     return gfx::ImageDecoder::renderSvg(bytesOf(document), size, gfx::ImageDecoder::Options{});
 }
@@ -213,11 +120,11 @@ gfx::ImageDecoder::Result drawn(const std::string& document, gfx::Size size) {
 TEST(SvgDrawWall, AFailedDrawingIsRefusedWithItsReasonAndLeavesNoProcess) {
     struct Row {
         const char* mode;
-        SvgDrawProcess::Limits limits;
+        sandbox::Limits limits;
         const char* refusal;
     };
     // Filling its address space takes the memory stand-in more than a fraction of a second.
-    constexpr SvgDrawProcess::Limits kRoomToAllocate{30, 30, 256ull << 20};
+    constexpr sandbox::Limits kRoomToAllocate{30, 30, 256ull << 20};
     const Row rows[] = {
         {"crash", kTight, "drawn at 64 × 48 pixels, its drawing ended unexpectedly"},
         {"short", kTight, "drawn at 64 × 48 pixels, its drawing ended unexpectedly"},
@@ -242,8 +149,8 @@ TEST(SvgDrawWall, TheProcessThatDrewIsKeptForTheNextAndEndedWhenAsked) {
     Bytes pixels;
     const auto first = SvgDrawWall::draw(document, 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
     const auto second = SvgDrawWall::draw(document, 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
-    ASSERT_EQ(first.outcome, Outcome::Drawn);
-    ASSERT_EQ(second.outcome, Outcome::Drawn);
+    ASSERT_EQ(first.outcome, Outcome::Done);
+    ASSERT_EQ(second.outcome, Outcome::Done);
     EXPECT_EQ(first.pid, second.pid);
     EXPECT_FALSE(gone(first.pid));
     SvgDrawWall::endIdleProcesses();
@@ -268,7 +175,7 @@ TEST(SvgDrawWall, ProcessesStartedAheadDrawTheNextDrawingsAndAreReaped) {
     for (int drawing = 0; drawing < 3; ++drawing) {
         Bytes pixels;
         const auto result = SvgDrawWall::draw(bytesOf(kSquare), 8, 8, 8, 8, keepIn(pixels, 8 * 8 * 4));
-        EXPECT_EQ(result.outcome, Outcome::Drawn);
+        EXPECT_EQ(result.outcome, Outcome::Done);
         EXPECT_TRUE(std::ranges::find(ahead, result.pid) != ahead.end()) << result.pid;
         EXPECT_EQ(pixels[0], 0x30);
     }
@@ -408,8 +315,8 @@ TEST(SvgDrawWall, AMissingProgramRefusesAndNothingIsDrawnInProcess) {
     EXPECT_EQ(result.error().message, "the SVG document is refused: the drawing program is missing");
 }
 
-// The seam's library input is what the drawing program is handed, byte for byte.
-TEST(SvgDrawWall, TheSeamShowsWhatTheDrawingProgramReads) {
+// The seam's library input is what the worker is handed, byte for byte.
+TEST(SvgDrawWall, TheSeamShowsWhatTheWorkerReads) {
     const Replaced replaced(SvgDrawWall::Replacement{standIn(), {"echo"}});
     std::mutex mutex;
     Bytes reported;
@@ -429,8 +336,8 @@ TEST(SvgDrawWall, TheSeamShowsWhatTheDrawingProgramReads) {
     EXPECT_NE(reported, bytesOf(kSquare));
 }
 
-// The real program draws what the app's own path draws, pixel for pixel, at every size.
-TEST(SvgDrawWall, TheDrawingProgramDrawsWhatTheAppsOwnPathDraws) {
+// The real worker draws what the app's own path draws, pixel for pixel, at every size.
+TEST(SvgDrawWall, TheWorkerDrawsWhatTheAppsOwnPathDraws) {
     const std::string document =
         R"~(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" viewBox="0 0 40 30">)~"
         R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>)~"
@@ -450,6 +357,70 @@ TEST(SvgDrawWall, TheDrawingProgramDrawsWhatTheAppsOwnPathDraws) {
         EXPECT_EQ((*own)->pixelHeight(), (*walled)->pixelHeight());
         EXPECT_TRUE(std::ranges::equal((*own)->pixels(), (*walled)->pixels()));
     }
+}
+
+// The value of the field `name` ("NoNewPrivs") in /proc/<pid>/status.
+std::string statusField(pid_t pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    }
+    return {};
+}
+
+// The hard limit of the line `name` ("Max cpu time") in /proc/<pid>/limits.
+std::string hardLimit(pid_t pid, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind(name, 0) == 0) {
+            // "Limit" is 26 characters wide, "Soft Limit" 21, then "Hard Limit".
+            std::istringstream hard(line.substr(47));
+            std::string value;
+            hard >> value;
+            return value;
+        }
+    }
+    return {};
+}
+
+std::string namespaceOf(const std::string& process, const char* kind) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/" + kind, error).string();
+}
+
+// The real worker, kept idle between drawings, is in its sandbox: no new privileges, its filter, hard limits
+// under the soft ones each drawing gets, and, where the kernel lets this user make them, user and network
+// namespaces of its own. It goes on drawing in there.
+TEST(SvgDrawWall, TheWorkerWaitsForItsNextDrawingInItsSandbox) {
+    SvgDrawWall::endIdleProcesses();
+    ASSERT_EQ(children(), std::vector<pid_t>{});
+    ASSERT_TRUE(drawn(kSquare, {32, 32}));
+    const std::vector<pid_t> kept = children();
+    ASSERT_EQ(kept.size(), 1u);
+    const pid_t worker = kept[0];
+    EXPECT_EQ(statusField(worker, "NoNewPrivs"), "1");
+    EXPECT_EQ(statusField(worker, "Seccomp"), "2");
+    for (const char* limit : {"Max cpu time", "Max address space"}) {
+        const std::string hard = hardLimit(worker, limit);
+        EXPECT_FALSE(hard.empty()) << limit;
+        EXPECT_NE(hard, "unlimited") << limit;
+    }
+    EXPECT_EQ(hardLimit(worker, "Max core file size"), "0");
+    if (const auto refusal = testkit::userNamespacesRefusal()) {
+        std::cout << "[ skipped ] the worker's own namespaces: " << *refusal << std::endl;
+    } else {
+        for (const char* kind : {"user", "net"}) {
+            EXPECT_FALSE(namespaceOf(std::to_string(worker), kind).empty()) << kind;
+            EXPECT_NE(namespaceOf(std::to_string(worker), kind), namespaceOf("self", kind)) << kind;
+        }
+    }
+    const auto again = drawn(kSquare, {32, 32});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(children(), kept);
+    SvgDrawWall::endIdleProcesses();
 }
 
 // A document the budget admits can still cost more than a drawing process may spend: the wall refuses it and

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sandbox {
+
+// The kinds of work the worker does on outside data. The library that owns the data makes each request (the
+// kind's parameters, input and output are its own) and the worker's handler of the kind does it
+// (platform/README.md, "Add a kind of outside data").
+enum class Kind : std::uint32_t {
+    // Draws a document the SVG shape model wrote: the app's side is gfx/src/SvgDrawWall.h, the worker's
+    // gfx/worker/SvgDrawKind.cpp.
+    SvgDraw = 1,
+};
+
+} // namespace sandbox
