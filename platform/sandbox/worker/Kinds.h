@@ -9,5 +9,8 @@ namespace sandbox::worker {
 
 // gfx/worker/SvgDrawKind.cpp.
 KindHandler& svgDrawKind();
+// media/worker/AnimationKinds.cpp.
+KindHandler& animationLoadKind();
+KindHandler& animationFrameKind();
 
 } // namespace sandbox::worker

@@ -11,6 +11,12 @@ enum class Kind : std::uint32_t {
     // Draws a document the SVG shape model wrote: the app's side is gfx/src/SvgDrawWall.h, the worker's
     // gfx/worker/SvgDrawKind.cpp.
     SvgDraw = 1,
+    // Loads an animation file from outside the app (as the media library's check wrote it) into a worker kept
+    // for it, a session, and says its frames and canvas; then draws its frames (AnimationFrame) into buffers
+    // both sides keep mapped. The app's side is media/src/AnimationSession.h, the worker's
+    // media/worker/AnimationKinds.cpp.
+    AnimationLoad = 2,
+    AnimationFrame = 3,
 };
 
 } // namespace sandbox
