@@ -9,91 +9,22 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 #include <gfx/ImageRenderer.h>
-#include <nlohmann/json.hpp>
 
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace media {
 
 namespace {
-
-// Key order is kept: the renderer reads some objects in one pass and needs their "ty" key before the
-// rest, as animation files write it, so a rewritten file must keep the order it came in.
-using Json = nlohmann::ordered_json;
-
-// Counts nesting while the text is read, so a hostile file cannot make any later step recurse deeply.
-class DepthCheck : public nlohmann::json_sax<Json> {
-public:
-    explicit DepthCheck(int maxDepth) : m_maxDepth(maxDepth) {}
-
-    bool tooDeep() const { return m_tooDeep; }
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    bool enter() {
-        if (++m_depth > m_maxDepth) {
-            m_tooDeep = true;
-            return false;
-        }
-        return true;
-    }
-    bool leave() {
-        --m_depth;
-        return true;
-    }
-
-    int m_maxDepth;
-    int m_depth{0};
-    bool m_tooDeep{false};
-};
-
-struct Failure {
-    std::string reason;
-};
-
-double numberField(const Json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_number())
-        throw Failure{std::string("\"") + key + "\" is missing or not a number"};
-    double value = found->get<double>();
-    if (!std::isfinite(value))
-        throw Failure{std::string("\"") + key + "\" is not finite"};
-    return value;
-}
-
-std::size_t countLayers(const Json& holder) {
-    auto layers = holder.find("layers");
-    if (layers == holder.end())
-        return 0;
-    if (!layers->is_array())
-        throw Failure{"\"layers\" is not a list"};
-    for (const auto& layer : *layers)
-        if (!layer.is_object())
-            throw Failure{"a layer is not an object"};
-    return layers->size();
-}
-
-std::string stringOr(const Json& object, const char* key) {
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 // "data:image/png;base64,...." → the decoded image, or null.
 std::shared_ptr<const gfx::Image> decodeDataUri(std::string_view uri) {
@@ -123,55 +54,283 @@ const std::string& blankImageUri() {
     return uri;
 }
 
-// Every image asset becomes an embedded PNG made here, so the renderer never opens a file.
-void embedImages(Json& document, const AnimationImageProvider* provider, const AnimationLimits& limits) {
-    auto assets = document.find("assets");
-    if (assets == document.end())
-        return;
-    if (!assets->is_array())
-        throw Failure{"\"assets\" is not a list"};
-    std::size_t images = 0;
-    for (auto& asset : *assets) {
-        if (!asset.is_object())
-            throw Failure{"an asset is not an object"};
+// An image asset as the file writes it, and where its object lies in the text.
+struct ImageAsset {
+    std::size_t begin{0};
+    std::size_t end{0};
+    std::string id;
+    std::string name;
+    std::string directory;
+    std::optional<double> width;
+    std::optional<double> height;
+};
+
+// Reads the document once, with the JSON reader the renderer reads it with, so both see the same
+// structure: its nesting (counted as it is read, so nothing can make a later step recurse deeply), its
+// timing and canvas, its layers as written (at the top and in the assets' precomps), and its image assets
+// and where each lies in the text.
+class DocumentReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentReader> {
+public:
+    DocumentReader(const rapidjson::MemoryStream& stream, const AnimationLimits& limits)
+        : m_stream(stream), m_limits(limits) {}
+
+    const std::string& failure() const { return m_failure; }
+
+    std::optional<double> frameRate, inPoint, outPoint, width, height;
+    // Layers as written, everywhere and at the top.
+    std::size_t layers{0};
+    std::size_t topLayers{0};
+    std::vector<ImageAsset> images;
+
+    bool Null() { return scalar(); }
+    bool Bool(bool) { return scalar(); }
+    bool Int(int value) { return number(value); }
+    bool Uint(unsigned value) { return number(value); }
+    bool Int64(std::int64_t value) { return number(double(value)); }
+    bool Uint64(std::uint64_t value) { return number(double(value)); }
+    bool Double(double value) { return number(value); }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        if (!enterValue(Value::String))
+            return false;
+        if (Level* asset = assetField()) {
+            const std::string value(text, length);
+            if (asset->key == "id")
+                m_asset.id = value;
+            else if (asset->key == "p")
+                m_asset.name = value;
+            else if (asset->key == "u")
+                m_asset.directory = value;
+        }
+        return true;
+    }
+    bool StartObject() { return open(Value::Object); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        Level& level = m_levels.back();
+        level.key.assign(text, length);
+        // A key the check reads, written twice, would leave the renderer, which reads both, to see what
+        // the check did not.
+        const bool read = level.role == Role::Top ? isTopKey(level.key)
+                                                  : level.role == Role::Asset && isAssetKey(level.key);
+        if (read && std::find(level.seen.begin(), level.seen.end(), level.key) != level.seen.end())
+            return fail("\"" + level.key + "\" is written twice");
+        if (read)
+            level.seen.push_back(level.key);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool StartArray() { return open(Value::Array); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+private:
+    enum class Value { Scalar, String, Number, Object, Array };
+    // What a level of the document is to the check.
+    enum class Role { Other, Top, TopLayers, Assets, Asset, AssetLayers };
+    struct Level {
+        Role role{Role::Other};
+        std::string key;
+        std::vector<std::string> seen;
+    };
+
+    static bool isTopKey(const std::string& key) {
+        return key == "fr" || key == "ip" || key == "op" || key == "w" || key == "h" || key == "layers" ||
+               key == "assets";
+    }
+    static bool isAssetKey(const std::string& key) {
+        return key == "id" || key == "p" || key == "u" || key == "e" || key == "w" || key == "h" ||
+               key == "layers";
+    }
+
+    bool fail(std::string reason) {
+        if (m_failure.empty())
+            m_failure = std::move(reason);
+        return false;
+    }
+
+    // The asset whose field the next value is, when it is one.
+    Level* assetField() {
+        return !m_levels.empty() && m_levels.back().role == Role::Asset ? &m_levels.back() : nullptr;
+    }
+
+    // Checks a value against where it stands; gives the role of a container.
+    bool enterValue(Value value, Role* role = nullptr) {
+        if (m_levels.empty()) {
+            if (value != Value::Object)
+                return fail("not a JSON object");
+            if (role)
+                *role = Role::Top;
+            return true;
+        }
+        const Level& parent = m_levels.back();
+        Role given = Role::Other;
+        switch (parent.role) {
+        case Role::Top:
+            if (parent.key == "layers") {
+                if (value != Value::Array)
+                    return fail("\"layers\" is not a list");
+                given = Role::TopLayers;
+            } else if (parent.key == "assets") {
+                if (value != Value::Array)
+                    return fail("\"assets\" is not a list");
+                given = Role::Assets;
+            }
+            break;
+        case Role::TopLayers:
+        case Role::AssetLayers:
+            if (value != Value::Object)
+                return fail("a layer is not an object");
+            topLayers += parent.role == Role::TopLayers ? 1 : 0;
+            if (++layers > m_limits.maxLayers)
+                return fail("too many layers (" + std::to_string(layers) + ")");
+            break;
+        case Role::Assets:
+            if (value != Value::Object)
+                return fail("an asset is not an object");
+            given = Role::Asset;
+            break;
+        case Role::Asset:
+            if (parent.key == "layers") {
+                if (value != Value::Array)
+                    return fail("\"layers\" is not a list");
+                given = Role::AssetLayers;
+            }
+            break;
+        case Role::Other:
+            break;
+        }
+        if (role)
+            *role = given;
+        return true;
+    }
+
+    bool scalar() { return enterValue(Value::Scalar); }
+
+    bool number(double value) {
+        if (!enterValue(Value::Number))
+            return false;
+        const Level& level = m_levels.back();
+        if (level.role == Role::Top) {
+            const std::string& key = level.key;
+            auto& field = key == "fr"   ? frameRate
+                          : key == "ip" ? inPoint
+                          : key == "op" ? outPoint
+                          : key == "w"  ? width
+                          : key == "h"  ? height
+                                        : m_unread;
+            field = value;
+        } else if (level.role == Role::Asset) {
+            if (level.key == "w")
+                m_asset.width = value;
+            else if (level.key == "h")
+                m_asset.height = value;
+            else if (level.key == "id")
+                m_asset.id = std::to_string(std::int64_t(value));
+        }
+        return true;
+    }
+
+    bool open(Value value) {
+        Role role = Role::Other;
+        if (!enterValue(value, &role))
+            return false;
+        if (int(m_levels.size()) >= m_limits.maxNestingDepth)
+            return fail("nested more than " + std::to_string(m_limits.maxNestingDepth) + " levels");
+        if (role == Role::Asset) {
+            m_asset = ImageAsset{};
+            // The stream stands just past the opening brace.
+            m_asset.begin = m_stream.Tell() - 1;
+        }
+        m_levels.push_back({role, {}, {}});
+        return true;
+    }
+
+    bool close() {
+        const Level level = std::move(m_levels.back());
+        m_levels.pop_back();
+        if (level.role != Role::Asset)
+            return true;
+        const bool image = std::find(level.seen.begin(), level.seen.end(), "p") != level.seen.end();
+        const bool precomp = std::find(level.seen.begin(), level.seen.end(), "layers") != level.seen.end();
         // The renderer takes an asset for a precomp or an image by whichever of the two keys it reads
         // last, so one that has both could pass here as a precomp and be drawn as an image nobody checked.
-        if (asset.contains("layers") && asset.contains("p"))
-            throw Failure{"an asset is both a precomp and an image"};
-        if (!asset.contains("p"))
-            continue;
-        if (++images > limits.maxImageAssets)
-            throw Failure{"too many image assets"};
-        AnimationImageAsset description{
-            stringOr(asset, "id"), stringOr(asset, "p"), stringOr(asset, "u"), {}};
-        auto w = asset.find("w");
-        auto h = asset.find("h");
-        if (w != asset.end() && h != asset.end() && w->is_number() && h->is_number())
-            description.size = {w->get<double>(), h->get<double>()};
-
-        std::shared_ptr<const gfx::Image> image = provider ? provider->imageForAsset(description) : nullptr;
-        if (!image)
-            image = decodeDataUri(description.name);
-
-        std::string uri;
+        if (image && precomp)
+            return fail("an asset is both a precomp and an image");
         if (image) {
-            double side = limits.maxCanvasSide;
-            auto& size = description.size;
-            if (size.width >= 1 && size.height >= 1 && size.width <= side && size.height <= side &&
-                (image->pixelWidth() != int(size.width) || image->pixelHeight() != int(size.height))) {
-                // Drawn stretched to the asset's size.
-                gfx::Size target{std::round(size.width), std::round(size.height)};
-                image = gfx::ImageRenderer(target).image([&](gfx::Context& context) {
-                    context.drawImage(*image, {{0, 0}, target});
-                });
-            }
-            if (image)
-                uri = pngDataUri(*image);
+            if (images.size() >= m_limits.maxImageAssets)
+                return fail("too many image assets");
+            m_asset.end = m_stream.Tell();
+            images.push_back(std::move(m_asset));
         }
-        asset["u"] = "";
-        asset["p"] = uri.empty() ? blankImageUri() : uri;
-        asset["e"] = 1;
+        return true;
     }
+
+    const rapidjson::MemoryStream& m_stream;
+    const AnimationLimits& m_limits;
+    std::vector<Level> m_levels;
+    ImageAsset m_asset;
+    std::optional<double> m_unread;
+    std::string m_failure;
+};
+
+struct Failure {
+    std::string reason;
+};
+
+double required(const std::optional<double>& value, const char* key) {
+    if (!value)
+        throw Failure{std::string("\"") + key + "\" is missing or not a number"};
+    if (!std::isfinite(*value))
+        throw Failure{std::string("\"") + key + "\" is not finite"};
+    return *value;
+}
+
+// The image of `asset` as the provider gives it or the file embeds it, drawn at the asset's size, as an
+// embedded PNG made here; a blank one when there is none.
+std::string imageUri(const ImageAsset& asset, const AnimationImageProvider* provider,
+                     const AnimationLimits& limits) {
+    AnimationImageAsset description{asset.id, asset.name, asset.directory, {}};
+    if (asset.width && asset.height)
+        description.size = {*asset.width, *asset.height};
+    std::shared_ptr<const gfx::Image> image = provider ? provider->imageForAsset(description) : nullptr;
+    if (!image)
+        image = decodeDataUri(description.name);
+    if (!image)
+        return blankImageUri();
+    const double side = limits.maxCanvasSide;
+    const auto& size = description.size;
+    if (size.width >= 1 && size.height >= 1 && size.width <= side && size.height <= side &&
+        (image->pixelWidth() != int(size.width) || image->pixelHeight() != int(size.height))) {
+        // Drawn stretched to the asset's size.
+        gfx::Size target{std::round(size.width), std::round(size.height)};
+        image = gfx::ImageRenderer(target).image([&](gfx::Context& context) {
+            context.drawImage(*image, {{0, 0}, target});
+        });
+    }
+    std::string uri = image ? pngDataUri(*image) : std::string();
+    return uri.empty() ? blankImageUri() : uri;
+}
+
+// The asset written afresh: what the renderer reads of an image asset, its image embedded.
+std::string imageAssetText(const ImageAsset& asset, const std::string& uri, const AnimationLimits& limits) {
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    auto side = [&](const std::optional<double>& value) {
+        return int(std::clamp(std::round(value.value_or(0)), 0.0, double(limits.maxCanvasSide)));
+    };
+    writer.StartObject();
+    writer.Key("id");
+    writer.String(asset.id.c_str(), rapidjson::SizeType(asset.id.size()));
+    writer.Key("w");
+    writer.Int(side(asset.width));
+    writer.Key("h");
+    writer.Int(side(asset.height));
+    writer.Key("u");
+    writer.String("");
+    writer.Key("p");
+    writer.String(uri.c_str(), rapidjson::SizeType(uri.size()));
+    writer.Key("e");
+    writer.Int(1);
+    writer.EndObject();
+    return {text.GetString(), text.GetSize()};
 }
 
 } // namespace
@@ -182,22 +341,27 @@ AnimationDocumentCheck::check(std::string_view json, const AnimationImageProvide
     try {
         if (json.size() > limits.maxFileBytes)
             throw Failure{"too large (" + std::to_string(json.size()) + " bytes)"};
-        DepthCheck depth(limits.maxNestingDepth);
-        if (!Json::sax_parse(json, &depth)) {
-            throw Failure{depth.tooDeep()
-                              ? "nested more than " + std::to_string(limits.maxNestingDepth) + " levels"
-                              : std::string("not valid JSON")};
-        }
-        auto document = Json::parse(json, nullptr, false);
-        if (document.is_discarded() || !document.is_object())
-            throw Failure{"not a JSON object"};
+        const std::string_view text = json;
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        DocumentReader document(stream, limits);
+        // The reader recurses for each level, but the document's reader stops it past the nesting limit.
+        rapidjson::Reader reader;
+        const auto parsed =
+            reader.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag>(stream,
+                                                                                                    document);
+        if (parsed.IsError())
+            throw Failure{!document.failure().empty() ? document.failure() : std::string("not valid JSON")};
+        // Only white space may follow the document.
+        for (std::size_t at = stream.Tell(); at < text.size(); ++at)
+            if (text[at] != ' ' && text[at] != '\t' && text[at] != '\n' && text[at] != '\r')
+                throw Failure{"not valid JSON"};
 
         CheckedAnimation checked;
-        checked.frameRate = numberField(document, "fr");
-        checked.startFrame = numberField(document, "ip");
-        checked.endFrame = numberField(document, "op");
-        const double width = numberField(document, "w");
-        const double height = numberField(document, "h");
+        checked.frameRate = required(document.frameRate, "fr");
+        checked.startFrame = required(document.inPoint, "ip");
+        checked.endFrame = required(document.outPoint, "op");
+        const double width = required(document.width, "w");
+        const double height = required(document.height, "h");
         if (checked.frameRate <= 0 || checked.frameRate > limits.maxFrameRate)
             throw Failure{"frame rate out of range"};
         if (!(checked.endFrame > checked.startFrame) ||
@@ -207,18 +371,22 @@ AnimationDocumentCheck::check(std::string_view json, const AnimationImageProvide
         if (width < 1 || height < 1 || width > limits.maxCanvasSide || height > limits.maxCanvasSide)
             throw Failure{"canvas size out of range"};
         checked.size = {width, height};
-        std::size_t layers = countLayers(document);
-        if (layers == 0)
+        if (document.topLayers == 0)
             throw Failure{"no layers"};
-        if (auto assets = document.find("assets"); assets != document.end() && assets->is_array())
-            for (const auto& asset : *assets)
-                if (asset.is_object())
-                    layers += countLayers(asset);
-        if (layers > limits.maxLayers)
-            throw Failure{"too many layers (" + std::to_string(layers) + ")"};
 
-        embedImages(document, images, limits);
-        checked.json = document.dump();
+        // The text as it came, but every image asset written afresh with an image made here, so the
+        // renderer never opens a file nor decodes an image nobody checked.
+        checked.json.reserve(text.size());
+        std::size_t copied = 0;
+        for (const ImageAsset& asset : document.images) {
+            if (asset.begin < copied || asset.end > text.size() || text[asset.begin] != '{' ||
+                text[asset.end - 1] != '}')
+                throw Failure{"an asset the check could not place"};
+            checked.json.append(text.substr(copied, asset.begin - copied));
+            checked.json += imageAssetText(asset, imageUri(asset, images, limits), limits);
+            copied = asset.end;
+        }
+        checked.json.append(text.substr(copied, stream.Tell() - copied));
         return checked;
     } catch (const Failure& failure) {
         return core::Unexpected(failure.reason);

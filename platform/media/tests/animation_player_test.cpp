@@ -221,9 +221,16 @@ TEST(AnimationPlayer, FilesParseOnceThroughTheSharedCache) {
     samples::write(root / "Loading/spin.json", samples::movingBox());
     core::Bundle bundle(root.path());
     auto first = AnimationPlayer::named("spin", "Loading", bundle);
-    auto second = AnimationPlayer::fromFile(root / "Loading/spin.json");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(AnimationPlayer::named("spin", "Loading", core::Bundle(root.path())), first);
+    EXPECT_FALSE(first->drawsInWorker()) << "the app's own animation is drawn in process";
+    // The same file taken as one from outside the app is drawn in the worker: an entry of its own, shared
+    // by everyone who takes it so.
+    auto outside = AnimationPlayer::fromFile(root / "Loading/spin.json");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_TRUE(outside->drawsInWorker());
+    EXPECT_NE(outside, first);
+    EXPECT_EQ(AnimationPlayer::fromFile(root / "Loading/../Loading/spin.json"), outside);
     auto images = std::make_shared<media::FolderImageProvider>(root / "Loading/images");
     auto withImages = AnimationPlayer::named("spin", "Loading", bundle, images);
     EXPECT_NE(withImages, first) << "another image source is another entry";
