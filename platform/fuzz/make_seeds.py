@@ -591,3 +591,24 @@ write_json("animation_check", "ellipse_10e9_wide",
            animation([shape_layer([{"ty": "el", "p": still([50, 50]), "s": still([1e9, 1e9])}, box()[1]])]))
 write_json("animation_check", "nested_500_deep", json.loads("[" * 500 + "]" * 500))
 write("animation_check", "truncated", json.dumps(animation([shape_layer(box())]))[:120])
+
+
+# Requests of an animation session as the worker reads them (animation_requests): the kind (0 a load, 1 a
+# frame), the output's room (4 bytes, little-endian), then the parameters.
+def session_request(kind, room, parameters=b""):
+    return bytes([kind]) + struct.pack("<I", room) + parameters
+
+
+def frame_parameters(index, width, height):
+    return struct.pack("<IIII", index, width, height, 0)
+
+
+write("animation_requests", "load", session_request(0, 0))
+write("animation_requests", "load_with_parameters", session_request(0, 0, b"\x01\x02"))
+write("animation_requests", "frame_64", session_request(1, 64 * 64 * 4, frame_parameters(0, 64, 64)))
+write("animation_requests", "frame_last_100x50", session_request(1, 100 * 50 * 4, frame_parameters(29, 100, 50)))
+write("animation_requests", "frame_past_the_last", session_request(1, 64 * 64 * 4, frame_parameters(30, 64, 64)))
+write("animation_requests", "frame_room_too_small", session_request(1, 64 * 64 * 4 - 1, frame_parameters(0, 64, 64)))
+write("animation_requests", "frame_of_no_width", session_request(1, 0, frame_parameters(0, 0, 64)))
+write("animation_requests", "frame_wider_than_any", session_request(1, 4097 * 4 * 1, frame_parameters(0, 4097, 1)))
+write("animation_requests", "frame_short_parameters", session_request(1, 64 * 64 * 4, frame_parameters(0, 64, 64)[:12]))

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"safe_join", fuzz_safe_join}, Target{"image_probe", fuzz_image_probe},
                       Target{"decode_target", fuzz_decode_target},
                       Target{"storage_download", fuzz_storage_download}, Target{"exif", fuzz_exif},
-                      Target{"animation_check", fuzz_animation_check}),
+                      Target{"animation_check", fuzz_animation_check},
+                      Target{"animation_requests", fuzz_animation_requests}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
