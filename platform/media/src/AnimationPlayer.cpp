@@ -172,6 +172,15 @@ struct AnimationPlayer::Outside {
                 return image;
         }
         auto drawn = outside->session->draw(key.index, key.width, key.height);
+        if (drawn && !*drawn) {
+            // Every buffer is held: the kept frames let theirs go (views keep what they show), and it is
+            // tried once more.
+            {
+                std::lock_guard lock(outside->mutex);
+                outside->frames.clear();
+            }
+            drawn = outside->session->draw(key.index, key.width, key.height);
+        }
         std::lock_guard lock(outside->mutex);
         if (!drawn) {
             if (outside->refusal.empty()) {
@@ -204,7 +213,7 @@ struct AnimationPlayer::Outside {
             auto image = draw(outside, next.first);
             std::lock_guard lock(outside->mutex);
             if (!image) {
-                // Every buffer is held by a frame on screen: a later ask tries again.
+                // Refused, or every buffer is held by a frame on screen: a later ask tries again.
                 outside->wanted.clear();
                 outside->drawingAhead = false;
                 return;
@@ -361,18 +370,8 @@ std::shared_ptr<gfx::Image> AnimationPlayer::render(int index, int pixelWidth, i
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return nullptr;
     const AnimationFrameKey key{std::clamp(index, 0, frameCount() - 1), pixelWidth, pixelHeight};
-    if (m_outside) {
-        auto image = Outside::draw(m_outside, key);
-        if (!image) {
-            // Every buffer is held: the kept frames let theirs go (views keep what they show).
-            {
-                std::lock_guard lock(m_outside->mutex);
-                m_outside->frames.clear();
-            }
-            image = Outside::draw(m_outside, key);
-        }
-        return atScale(std::move(image), scale);
-    }
+    if (m_outside)
+        return atScale(Outside::draw(m_outside, key), scale);
     const std::size_t bytes = std::size_t(pixelWidth) * std::size_t(pixelHeight) * 4;
     std::shared_ptr<gfx::Image> image;
     {

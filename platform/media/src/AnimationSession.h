@@ -60,8 +60,9 @@ public:
     static constexpr std::uint64_t kDocumentFactor = 4;
     static constexpr std::uint64_t kFrameFactor = 12;
     static constexpr int kMaxSide = int(kMaxFrameSide);
-    // Frames a session keeps buffers for: the one on screen, the one drawn ahead and one for a second view.
-    static constexpr std::size_t kBuffers = 4;
+    // Frames a session keeps buffers for: the player's two (on screen and drawn ahead), the next one drawn,
+    // and those other views of the same cover still show (the worker keeps seven at most).
+    static constexpr std::size_t kBuffers = 6;
 
     // Loads `checked` (as the check wrote it) in a worker of its own; why not, when it cannot.
     static core::Expected<std::shared_ptr<AnimationSession>, std::string>
