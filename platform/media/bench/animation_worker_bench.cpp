@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <time.h>
@@ -33,10 +34,19 @@ constexpr int kCoverWidth = 510;
 constexpr int kCoverHeight = 678;
 constexpr auto kDisplayFrame = std::chrono::microseconds(16667);
 
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double threadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The CPU of every thread: what a worker's limit counts (the renderer rasterises on threads of its own).
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // 2,000 layers (the check's limit) of a small disc each moving across the canvas; `nameBytes` of layer
@@ -119,15 +129,19 @@ BENCHMARK(BM_CoverFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicr
 void BM_CostliestAdmittedLoad(benchmark::State& state) {
     const std::string json = movingShapes(8000);
     state.counters["file_mb"] = double(json.size()) / 1e6;
+    double slowest = 0;
     for (auto _ : state) {
+        const double before = processCpuSeconds();
         media::animationdraw::AnimationPainter painter(json);
+        slowest = std::max(slowest, processCpuSeconds() - before);
         if (!painter.loaded()) {
             state.SkipWithError("the animation did not load");
             break;
         }
     }
+    state.counters["slowest_ms"] = slowest * 1000;
 }
-BENCHMARK(BM_CostliestAdmittedLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostliestAdmittedLoad)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // Argument: the frame's side.
 void BM_CostliestAdmittedFrame(benchmark::State& state) {
@@ -139,12 +153,20 @@ void BM_CostliestAdmittedFrame(benchmark::State& state) {
     const int side = int(state.range(0));
     std::vector<std::uint8_t> pixels(std::size_t(side) * std::size_t(side) * 4);
     std::size_t frame = 0;
+    double slowest = 0;
     for (auto _ : state) {
+        const double before = processCpuSeconds();
         painter.paint(frame, side, side, pixels);
+        slowest = std::max(slowest, processCpuSeconds() - before);
         benchmark::DoNotOptimize(pixels.data());
         frame = (frame + 7) % painter.frameCount();
     }
+    state.counters["slowest_ms"] = slowest * 1000;
 }
-BENCHMARK(BM_CostliestAdmittedFrame)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostliestAdmittedFrame)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,22 +9,19 @@
 // worker is ended and reaped once the session and the last of its frames are gone.
 //
 // Limits, per request, sized for the work and not for a machine, each a wide multiple of what the costliest
-// animation the check admits costs on a quiet machine (the worker's own figures,
-// platform/media/bench/README.md, "What the limits stand on"):
-// - Load: kLoadCpuSeconds of CPU, over 25 times a document at the check's size limit (16 MB of 2,000
-//   layers, 0.064 s), with room for a worker's start when none was started ahead (its libraries and warm-up,
-//   about 0.05 s), which the first request pays.
-// - Frame: kFrameCpuSeconds plus kFrameCpuSecondsPerPixel for each pixel of the frame: 25 times the
-//   costliest frame the check admits, 2,000 moving shapes (the layer limit), which takes 0.06 s at
-//   1024 × 1024 and 0.21 s at 4096 × 4096, about 0.05 s plus 10 ns a pixel. (The app's costliest own
-//   animation takes 0.03 s at 4096 × 4096, a cover under 2 ms at a cell's size.)
+// animation the check admits costs on a quiet machine, the CPU of all the worker's threads counted (the
+// renderer rasterises on threads of its own; media_animation_worker_bench, platform/media/bench/README.md):
+// - Load: kLoadCpuSeconds, over 25 times a document at the check's size limit (17 MB of 2,000 layers,
+//   0.063 s), with room for a worker's start when none was started ahead, which its first request pays.
+// - Frame: kFrameCpuSeconds plus kFrameCpuSecondsPerPixel for each pixel of the frame, 25 times the slowest
+//   frame of 2,000 moving shapes (the check's layer limit): 0.097 s at 1024 × 1024 and 0.36 s at
+//   4096 × 4096, about 0.08 s plus 16 ns a pixel. (A cover's frame takes under 2 ms at a cell's size.)
 // - Clock on the wall: kLoadWallSeconds and kFrameWallSeconds, for a worker that waits rather than computes.
-// - Address space (memory follows the picture): kBaseAddressSpace for the program and its libraries (about
-//   90 MB of it, with the renderer's threads), the
-//   renderer's own work, plus kDocumentFactor times the document (the renderer's model of 16 MB holds
-//   21 MB), plus kFrameFactor times the frame for the layers a frame may hold beside its picture (2,000
-//   translucent layers hold 3 pictures' worth at 4096 × 4096, 2,000 masked ones 7.2), plus the buffers
-//   kept mapped.
+// - Address space, which follows the picture: kBaseAddressSpace for the program and its libraries (about
+//   90 MB of it, with the renderer's threads) and the renderer's own work, plus kDocumentFactor times the
+//   document (the renderer's model of a 16 MB file holds 21 MB), plus kFrameFactor times the frame for the
+//   layers a frame may hold beside its picture (2,000 translucent layers hold 3 pictures' worth at
+//   4096 × 4096, 2,000 masked ones 7.2), plus the buffers kept mapped.
 
 #include "AnimationDocumentCheck.h"
 #include "AnimationSessionParameters.h"
@@ -53,8 +50,8 @@ class AnimationSession {
 public:
     static constexpr double kLoadCpuSeconds = 2;
     static constexpr double kLoadWallSeconds = 20;
-    static constexpr double kFrameCpuSeconds = 1.25;
-    static constexpr double kFrameCpuSecondsPerPixel = 250e-9;
+    static constexpr double kFrameCpuSeconds = 2;
+    static constexpr double kFrameCpuSecondsPerPixel = 400e-9;
     static constexpr double kFrameWallSeconds = 20;
     static constexpr std::uint64_t kBaseAddressSpace = 256ull << 20;
     static constexpr std::uint64_t kDocumentFactor = 4;
