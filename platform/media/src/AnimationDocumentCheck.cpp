@@ -10,7 +10,6 @@
 #include <gfx/ImageEncoder.h>
 #include <gfx/ImageRenderer.h>
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -71,7 +70,7 @@ struct ImageAsset {
 // and where each lies in the text.
 class DocumentReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentReader> {
 public:
-    DocumentReader(const rapidjson::MemoryStream& stream, const AnimationLimits& limits)
+    DocumentReader(rapidjson::InsituStringStream& stream, const AnimationLimits& limits)
         : m_stream(stream), m_limits(limits) {}
 
     const std::string& failure() const { return m_failure; }
@@ -263,7 +262,7 @@ private:
         return true;
     }
 
-    const rapidjson::MemoryStream& m_stream;
+    rapidjson::InsituStringStream& m_stream;
     const AnimationLimits& m_limits;
     std::vector<Level> m_levels;
     ImageAsset m_asset;
@@ -342,13 +341,17 @@ AnimationDocumentCheck::check(std::string_view json, const AnimationImageProvide
         if (json.size() > limits.maxFileBytes)
             throw Failure{"too large (" + std::to_string(json.size()) + " bytes)"};
         const std::string_view text = json;
-        rapidjson::MemoryStream stream(text.data(), text.size());
+        // The reader decodes each string where it lies, in a copy ending in a NUL (a NUL before its end stops
+        // the reader, and what follows is refused as text after the document); read so, it needs no stack
+        // of its own for them.
+        std::string scratch(text);
+        rapidjson::InsituStringStream stream(scratch.data());
         DocumentReader document(stream, limits);
         // The reader recurses for each level, but the document's reader stops it past the nesting limit.
         rapidjson::Reader reader;
-        const auto parsed =
-            reader.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseValidateEncodingFlag>(stream,
-                                                                                                    document);
+        constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag |
+                                    rapidjson::kParseValidateEncodingFlag;
+        const auto parsed = reader.Parse<kFlags>(stream, document);
         if (parsed.IsError())
             throw Failure{!document.failure().empty() ? document.failure() : std::string("not valid JSON")};
         // Only white space may follow the document.
