@@ -11,8 +11,6 @@
 #include <gfx/ImageRenderer.h>
 
 #include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -308,28 +306,39 @@ std::string imageUri(const ImageAsset& asset, const AnimationImageProvider* prov
     return uri.empty() ? blankImageUri() : uri;
 }
 
+// `value` as a JSON string: quoted, its quotes, backslashes and control characters escaped (it is valid
+// UTF-8, as the reader read it).
+void appendJsonString(std::string& out, std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 // The asset written afresh: what the renderer reads of an image asset, its image embedded.
 std::string imageAssetText(const ImageAsset& asset, const std::string& uri, const AnimationLimits& limits) {
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
     auto side = [&](const std::optional<double>& value) {
-        return int(std::clamp(std::round(value.value_or(0)), 0.0, double(limits.maxCanvasSide)));
+        return std::to_string(
+            int(std::clamp(std::round(value.value_or(0)), 0.0, double(limits.maxCanvasSide))));
     };
-    writer.StartObject();
-    writer.Key("id");
-    writer.String(asset.id.c_str(), rapidjson::SizeType(asset.id.size()));
-    writer.Key("w");
-    writer.Int(side(asset.width));
-    writer.Key("h");
-    writer.Int(side(asset.height));
-    writer.Key("u");
-    writer.String("");
-    writer.Key("p");
-    writer.String(uri.c_str(), rapidjson::SizeType(uri.size()));
-    writer.Key("e");
-    writer.Int(1);
-    writer.EndObject();
-    return {text.GetString(), text.GetSize()};
+    std::string text = "{\"id\":";
+    appendJsonString(text, asset.id);
+    text += ",\"w\":" + side(asset.width) + ",\"h\":" + side(asset.height) + ",\"u\":\"\",\"p\":";
+    appendJsonString(text, uri);
+    text += ",\"e\":1}";
+    return text;
 }
 
 } // namespace
