@@ -569,6 +569,9 @@ picture_uri = "data:image/png;base64," + base64.b64encode(png(3, 2)).decode()
 write_json("animation_check", "box", animation([shape_layer(box())]))
 write_json("animation_check", "embedded_image",
            animation([image_layer("i")], [{"id": "i", "w": 20, "h": 20, "u": "", "p": picture_uri, "e": 1}]))
+write_json("animation_check", "image_with_an_odd_id",
+           animation([image_layer("a\"b\\c\u0001é")],
+                     [{"id": "a\"b\\c\u0001é", "w": 20.6, "h": -3, "u": "", "p": picture_uri, "e": 1}]))
 write_json("animation_check", "image_by_name",
            animation([image_layer("i")], [{"id": "i", "w": 20, "h": 20, "u": "images/", "p": "../secret.png", "e": 0}]))
 write_json("animation_check", "image_behind_precomp",
