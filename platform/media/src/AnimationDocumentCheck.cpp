@@ -13,6 +13,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -81,11 +82,11 @@ public:
 
     bool Null() { return scalar(); }
     bool Bool(bool) { return scalar(); }
-    bool Int(int value) { return number(value); }
-    bool Uint(unsigned value) { return number(value); }
-    bool Int64(std::int64_t value) { return number(double(value)); }
-    bool Uint64(std::uint64_t value) { return number(double(value)); }
-    bool Double(double value) { return number(value); }
+    bool Int(int value) { return number(value, value); }
+    bool Uint(unsigned value) { return number(value, value); }
+    bool Int64(std::int64_t value) { return number(double(value), value); }
+    bool Uint64(std::uint64_t value) { return number(double(value), std::nullopt); }
+    bool Double(double value) { return number(value, std::nullopt); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (!enterValue(Value::String))
             return false;
@@ -201,7 +202,8 @@ private:
 
     bool scalar() { return enterValue(Value::Scalar); }
 
-    bool number(double value) {
+    // `whole`: the value, when the text wrote a whole number the reader holds exactly.
+    bool number(double value, std::optional<std::int64_t> whole) {
         if (!enterValue(Value::Number))
             return false;
         const Level& level = m_levels.back();
@@ -219,8 +221,12 @@ private:
                 m_asset.width = value;
             else if (level.key == "h")
                 m_asset.height = value;
-            else if (level.key == "id")
-                m_asset.id = std::to_string(std::int64_t(value));
+            else if (level.key == "id") {
+                // The renderer takes a number for an id as the whole number it reads.
+                if (!whole || *whole < INT32_MIN || *whole > INT32_MAX)
+                    return fail("an asset's id is neither a name nor a whole number");
+                m_asset.id = std::to_string(*whole);
+            }
         }
         return true;
     }
