@@ -278,6 +278,9 @@ struct Failure {
     std::string reason;
 };
 
+// The bytes of a UTF-8 character after its first, at most.
+constexpr std::size_t kEncodingReach = 4;
+
 double required(const std::optional<double>& value, const char* key) {
     if (!value)
         throw Failure{std::string("\"") + key + "\" is missing or not a number"};
@@ -356,10 +359,14 @@ AnimationDocumentCheck::check(std::string_view json, const AnimationImageProvide
         if (json.size() > limits.maxFileBytes)
             throw Failure{"too large (" + std::to_string(json.size()) + " bytes)"};
         const std::string_view text = json;
-        // The reader decodes each string where it lies, in a copy ending in a NUL (a NUL before its end stops
+        // The reader decodes each string where it lies, in a copy ending in NULs (a NUL before its end stops
         // the reader, and what follows is refused as text after the document); read so, it needs no stack
-        // of its own for them.
-        std::string scratch(text);
+        // of its own for them. Its check of a character's encoding reads the whole of what the first byte
+        // announces before it looks: the NULs after the end cover the longest.
+        std::string scratch;
+        scratch.reserve(text.size() + kEncodingReach);
+        scratch.append(text);
+        scratch.append(kEncodingReach, '\0');
         rapidjson::InsituStringStream stream(scratch.data());
         DocumentReader document(stream, limits);
         // The reader recurses for each level, but the document's reader stops it past the nesting limit.
