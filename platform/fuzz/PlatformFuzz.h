@@ -29,3 +29,8 @@ int fuzz_heif_container(const uint8_t* data, size_t size);
 int fuzz_exif(const uint8_t* data, size_t size);
 // Requests as the sandboxed worker reads them: packets and the memory files they carry, in turn.
 int fuzz_worker_request(const uint8_t* data, size_t size);
+// The check an animation file from outside the app passes before the worker's renderer sees it.
+int fuzz_animation_check(const uint8_t* data, size_t size);
+// The requests of an animation session as the worker's handlers read them (the first byte picks the kind,
+// the next four the output's room, the rest are the parameters).
+int fuzz_animation_requests(const uint8_t* data, size_t size);

@@ -4,6 +4,7 @@ WebP seeds of real pictures come from the codec tests' encoder output and are ke
 import base64
 import gzip
 import io
+import json
 import os
 import shutil
 import struct
@@ -713,3 +714,84 @@ write("worker_request", "every_buffer_handed", record(request(1, handed=0xff), [
 write("worker_request", "buffer_past_the_last", record(request(1, handed=0x100), [4096]))
 write("worker_request", "another_magic", record(request(1, magic=0x53564731)))
 write("worker_request", "short_packet", record(b"CWRQ\x01\x00"))
+# Animation files as cover packages bring them (animation_check): ordinary ones, and ones at or past what the
+# check must refuse or rewrite.
+def still(value):
+    return {"a": 0, "k": value}
+
+
+def transform(position):
+    return {"o": still(100), "r": still(0), "p": still(position), "a": still([0, 0, 0]), "s": still([100, 100, 100])}
+
+
+def animation(layers, assets=None):
+    return {"v": "5.7.0", "fr": 30, "ip": 0, "op": 30, "w": 100, "h": 100, "assets": assets or [], "layers": layers}
+
+
+def shape_layer(shapes, index=1):
+    return {"ty": 4, "ind": index, "ip": 0, "op": 30, "st": 0, "ks": transform([0, 0, 0]), "shapes": shapes}
+
+
+def box():
+    return [{"ty": "rc", "p": still([50, 50]), "s": still([20, 20]), "r": still(0)},
+            {"ty": "fl", "c": still([1, 0, 0, 1]), "o": still(100)}]
+
+
+def write_json(target, name, document):
+    write(target, name, json.dumps(document, separators=(",", ":")))
+
+
+def image_layer(reference):
+    return {"ty": 2, "ind": 1, "refId": reference, "ip": 0, "op": 30, "st": 0, "ks": transform([0, 0, 0])}
+
+
+picture_uri = "data:image/png;base64," + base64.b64encode(png(3, 2)).decode()
+write_json("animation_check", "box", animation([shape_layer(box())]))
+write_json("animation_check", "embedded_image",
+           animation([image_layer("i")], [{"id": "i", "w": 20, "h": 20, "u": "", "p": picture_uri, "e": 1}]))
+write_json("animation_check", "image_with_an_odd_id",
+           animation([image_layer("a\"b\\c\u0001é")],
+                     [{"id": "a\"b\\c\u0001é", "w": 20.6, "h": -3, "u": "", "p": picture_uri, "e": 1}]))
+write_json("animation_check", "image_by_name",
+           animation([image_layer("i")], [{"id": "i", "w": 20, "h": 20, "u": "images/", "p": "../secret.png", "e": 0}]))
+write_json("animation_check", "image_behind_precomp",
+           animation([image_layer("i")], [{"id": "i", "layers": [], "w": 20, "h": 20, "p": picture_uri, "e": 1}]))
+write_json("animation_check", "precomp_behind_image",
+           animation([image_layer("i")], [{"id": "i", "p": "x.png", "e": 0, "layers": []}]))
+write_json("animation_check", "repeater_of_10e9",
+           animation([shape_layer(box() + [{"ty": "rp", "c": still(1e9), "o": still(0), "m": 1,
+                                            "tr": {"ty": "tr", "p": still([0.001, 0]), "a": still([0, 0]),
+                                                   "s": still([100, 100]), "r": still(0), "so": still(100),
+                                                   "eo": still(100)}}])]))
+fan_out = [{"id": "level_%d" % level,
+            "layers": [{"ty": 0, "ind": copy + 1, "refId": "level_%d" % (level + 1), "w": 100, "h": 100, "ip": 0,
+                        "op": 30, "st": 0, "ks": transform([copy, 0, 0])} for copy in range(10)]}
+           for level in range(8)] + [{"id": "level_8", "layers": [shape_layer(box())]}]
+write_json("animation_check", "precomps_10_times_over_8_levels",
+           animation([{"ty": 0, "ind": 1, "refId": "level_0", "w": 100, "h": 100, "ip": 0, "op": 30, "st": 0,
+                       "ks": transform([0, 0, 0])}], fan_out))
+write_json("animation_check", "ellipse_10e9_wide",
+           animation([shape_layer([{"ty": "el", "p": still([50, 50]), "s": still([1e9, 1e9])}, box()[1]])]))
+write_json("animation_check", "nested_500_deep", json.loads("[" * 500 + "]" * 500))
+write("animation_check", "truncated", json.dumps(animation([shape_layer(box())]))[:120])
+
+
+# Requests of an animation session as the worker reads them (animation_requests): the kind (0 a load, 1 a
+# frame), the output's room (4 bytes, little-endian), then the parameters.
+def session_request(kind, room, parameters=b""):
+    return bytes([kind]) + struct.pack("<I", room) + parameters
+
+
+def frame_parameters(index, width, height):
+    return struct.pack("<IIII", index, width, height, 0)
+
+
+write("animation_requests", "load", session_request(0, 0))
+write("animation_requests", "load_with_parameters", session_request(0, 0, b"\x01\x02"))
+write("animation_requests", "frame_64", session_request(1, 64 * 64 * 4, frame_parameters(0, 64, 64)))
+write("animation_requests", "frame_last_100x50", session_request(1, 100 * 50 * 4, frame_parameters(29, 100, 50)))
+write("animation_requests", "frame_past_the_last", session_request(1, 64 * 64 * 4, frame_parameters(30, 64, 64)))
+write("animation_requests", "frame_room_too_small", session_request(1, 64 * 64 * 4 - 1, frame_parameters(0, 64, 64)))
+write("animation_requests", "frame_of_no_width", session_request(1, 0, frame_parameters(0, 0, 64)))
+write("animation_requests", "frame_wider_than_any", session_request(1, 4097 * 4 * 1, frame_parameters(0, 4097, 1)))
+write("animation_requests", "frame_short_parameters", session_request(1, 64 * 64 * 4, frame_parameters(0, 64, 64)[:12]))

@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"decode_target", fuzz_decode_target},
                       Target{"storage_download", fuzz_storage_download}, Target{"exif", fuzz_exif},
                       Target{"heif_container", fuzz_heif_container},
-                      Target{"worker_request", fuzz_worker_request}),
+                      Target{"worker_request", fuzz_worker_request},
+                      Target{"animation_check", fuzz_animation_check},
+                      Target{"animation_requests", fuzz_animation_requests}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,26 +64,28 @@ TEST(AnimationResources, TheGeneratorWritesExactlyTheCommittedFiles) {
     EXPECT_GE(files, 17);
 }
 
+// Every animation the code names, by its folder and name.
+constexpr const char* kNamed[][2] = {
+    {"Cutout/ai", "ai_loading"},
+    {"Cutout/ai", "ai_end"},
+    {"Cutout/save", "loading"},
+    {"Loading", "avatar_loading"},
+    {"Loading", "cartoon_loading"},
+    {"Loading", "double_ball_loading"},
+    {"Loading", "loading"},
+    {"Network", "eanhancer_loading"},
+    {"Network", "remove_loading"},
+    {"Remove", "animation"},
+    {"Expand/Help", "alert"},
+    {"Expand/Help", "animation_proportion"},
+    {"Expand/Help", "animation_custom"},
+    {"Enhancer", "animation"},
+    {"CartoonGuide", "cartoon_guide"},
+};
+
 TEST(AnimationResources, EveryNamedAnimationLoadsAndDrawsHalfWayThrough) {
-    const char* named[][2] = {
-        {"Cutout/ai", "ai_loading"},
-        {"Cutout/ai", "ai_end"},
-        {"Cutout/save", "loading"},
-        {"Loading", "avatar_loading"},
-        {"Loading", "cartoon_loading"},
-        {"Loading", "double_ball_loading"},
-        {"Loading", "loading"},
-        {"Network", "eanhancer_loading"},
-        {"Network", "remove_loading"},
-        {"Remove", "animation"},
-        {"Expand/Help", "alert"},
-        {"Expand/Help", "animation_proportion"},
-        {"Expand/Help", "animation_custom"},
-        {"Enhancer", "animation"},
-        {"CartoonGuide", "cartoon_guide"},
-    };
     auto bundle = core::Bundle::main();
-    for (const auto& [folder, name] : named) {
+    for (const auto& [folder, name] : kNamed) {
         SCOPED_TRACE(std::string(folder) + "/" + name);
         auto images = std::make_shared<media::FolderImageProvider>(bundle.bundlePath() / folder / "images");
         auto animation = media::AnimationPlayer::named(name, folder, bundle, images);
@@ -96,6 +99,41 @@ TEST(AnimationResources, EveryNamedAnimationLoadsAndDrawsHalfWayThrough) {
             for (int x = 0; x < rgba->pixelWidth(); ++x)
                 covered += rgba->row(y)[x * 4 + 3] > 0;
         EXPECT_GT(covered, 60) << "an empty frame";
+    }
+}
+
+// The app's own animations drawn by the worker, as a downloaded cover is, give the very pixels they give
+// drawn in process: at a cover's size and at a small one, at their start, middle and end.
+TEST(AnimationResources, TheWorkerDrawsTheAppsAnimationsAsTheAppDoes) {
+    auto bundle = core::Bundle::main();
+    for (const auto& [folder, name] : kNamed) {
+        SCOPED_TRACE(std::string(folder) + "/" + name);
+        const auto images = bundle.bundlePath() / folder / "images";
+        auto inProcess = media::AnimationPlayer::named(name, folder, bundle,
+                                                       std::make_shared<media::FolderImageProvider>(images));
+        auto inWorker =
+            media::AnimationPlayer::fromFile(bundle.bundlePath() / folder / (std::string(name) + ".json"),
+                                             std::make_shared<media::FolderImageProvider>(images));
+        ASSERT_NE(inProcess, nullptr);
+        ASSERT_NE(inWorker, nullptr);
+        ASSERT_FALSE(inProcess->drawsInWorker());
+        ASSERT_TRUE(inWorker->drawsInWorker());
+        ASSERT_EQ(inWorker->frameCount(), inProcess->frameCount());
+        EXPECT_EQ(inWorker->frameRate(), inProcess->frameRate());
+        EXPECT_EQ(inWorker->size(), inProcess->size());
+        for (const auto& [width, height] : {std::pair{60, 60}, std::pair{510, 678}}) {
+            for (int frame : {0, inProcess->frameCount() / 2, inProcess->frameCount() - 1}) {
+                SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", frame " +
+                             std::to_string(frame));
+                auto expected = inProcess->render(frame, width, height);
+                auto drawn = inWorker->render(frame, width, height);
+                ASSERT_NE(expected, nullptr);
+                ASSERT_NE(drawn, nullptr) << inWorker->refusal();
+                ASSERT_EQ(drawn->format(), expected->format());
+                EXPECT_TRUE(std::equal(drawn->pixels().begin(), drawn->pixels().end(),
+                                       expected->pixels().begin(), expected->pixels().end()));
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // A cover cell's vector cover already unpacked under the documents folder: from loadAnimation() to its
-// first frame composited in a 170 × 226-point window at scale 3. The usual case finds the parsed
+// first frame composited in a 170 × 226-point window at scale 3, the frame drawn by the sandboxed worker
+// (the first parse also starts the worker's session). The usual case finds the parsed
 // animation in the shared cache (another cover of the list showed it); the first showing parses it.
 #include <home/VectorNetworkAnimationView.h>
 
@@ -24,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kAddress = "http://127.0.0.1:9/bench/cover.zip";
+// Turns the first frame may take to come from the worker before the iteration counts as failed.
+constexpr int kMaxTurns = 100000;
 
 // A home of its own holding the unpacked test cover, removed at the end.
 class CoverHome {
@@ -63,7 +66,9 @@ void showCovers(benchmark::State& state, const char* key, bool parseCached) {
         {
             auto lap = times.lap();
             cover->loadAnimation();
-            host.runTurns(1);
+            // The worker draws the first frame while the loop turns; it is composited once it is there.
+            for (int turn = 0; turn < kMaxTurns && cover->animationView()->displayedFrame() != 0; ++turn)
+                host.runTurns(1);
             benchmark::DoNotOptimize(host.snapshot());
         }
 

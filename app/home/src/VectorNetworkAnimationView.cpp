@@ -32,7 +32,19 @@ void VectorNetworkAnimationView::layoutSubviews() {
     m_animationView->setFrame(bounds());
 }
 
+void VectorNetworkAnimationView::stopObserving() {
+    if (auto observed = m_observed.lock())
+        observed->removeFrameObserver(m_refusalToken);
+    m_observed.reset();
+    m_refusalToken = 0;
+}
+
+VectorNetworkAnimationView::~VectorNetworkAnimationView() {
+    stopObserving();
+}
+
 void VectorNetworkAnimationView::hideAnimation() {
+    stopObserving();
     NetworkAnimationView::hideAnimation();
     m_animationView->stop();
     m_animationView->setAnimation(nullptr);
@@ -47,8 +59,10 @@ void VectorNetworkAnimationView::showAnimation(const fs::path& folder) {
         hideAnimation();
         return;
     }
+    stopObserving();
     m_animationView->setAnimation(nullptr);
-    // Downloaded files are untrusted: one the player refuses (it logs why) counts as missing.
+    // Downloaded files are untrusted: one the player refuses (it logs why) counts as missing. The worker
+    // draws them; a file refused once is refused again at once, so cells showing it do not try again.
     auto animation =
         media::AnimationPlayer::fromFile(file, std::make_shared<media::FolderImageProvider>(images));
     if (!animation) {
@@ -57,6 +71,15 @@ void VectorNetworkAnimationView::showAnimation(const fs::path& folder) {
     }
     m_animationView->setAnimation(animation);
     m_animationView->setHidden(false);
+    // A cover the worker refuses while it plays hides as one that did not load.
+    std::weak_ptr<VectorNetworkAnimationView> weakSelf = weakAs<VectorNetworkAnimationView>();
+    m_refusalToken = animation->addFrameObserver([weakSelf, shown = std::weak_ptr(animation)] {
+        auto self = weakSelf.lock();
+        auto player = shown.lock();
+        if (self && player && self->m_animationView->animation() == player && !player->refusal().empty())
+            self->hideAnimation();
+    });
+    m_observed = animation;
 
     double duration = animation->duration();
     if (referenceTime() && duration > 0) {

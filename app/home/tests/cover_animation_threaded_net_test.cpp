@@ -97,6 +97,8 @@ TEST_F(CoverDownloads, FirstLoadFetchesOnceUnpacksBesideTheDownloadAndPlaysFromT
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(tree(documents()), (Strings{"a", "a/b", "a/b/cover", "a/b/cover.zip", "a/b/cover/data.json",
                                           "a/b/cover/images", "a/b/cover/images/img_0.png"}));
+    // The worker draws the first frame; it shows once it is there.
+    ASSERT_TRUE(runUntil([&] { return first->animationView()->displayedFrame() == 0; }));
     runTurns(1);
     EXPECT_TRUE(pixelNear({squareCentreX(0), kSquareCentreY}, testkit::red));
     EXPECT_TRUE(pixelNear({kImageCentreX, kImageCentreY}, testkit::blue)) << "the image asset of images/";

@@ -18,6 +18,7 @@
 #include <ui/View.h>
 
 #include <core/FileManager.h>
+#include <core/Logger.h>
 #include <core/RunLoop.h>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,9 @@ TEST_F(CachedCovers, ACoverStandsAtThePhaseOfItsReferenceTimeThenLoops) {
         const auto& player = *view->animationView();
         for (const auto& step : c.steps) {
             advance(step.advance);
-            EXPECT_EQ(player.displayedFrame(), step.frame) << "after " << step.advance << " s more";
+            // The worker draws the frame the clock asks for; it shows once it is there.
+            EXPECT_TRUE(runUntil([&] { return player.displayedFrame() == step.frame; }))
+                << "after " << step.advance << " s more: frame " << player.displayedFrame();
             EXPECT_EQ(player.loopMode(), step.mode);
             EXPECT_TRUE(player.isAnimationPlaying());
         }
@@ -104,6 +107,7 @@ TEST_F(CachedCovers, TheFrameShownIsDrawnFillingTheView) {
     view->setReferenceTime(now() - 1.5);
     view->setAnimationUrl(address("/covers/moving.zip"));
     view->loadAnimation();
+    ASSERT_TRUE(runUntil([&] { return view->animationView()->displayedFrame() == 45; }));
     runTurns(1);
     EXPECT_EQ(view->animationView()->frame(), view->bounds());
     EXPECT_TRUE(pixelNear({squareCentreX(1.5), kSquareCentreY}, testkit::red));
@@ -135,6 +139,47 @@ TEST_F(CachedCovers, AFolderWithoutAPlayableDataFileHidesTheViewAndEmptiesItsPla
         EXPECT_TRUE(view->animationView()->isHidden());
         EXPECT_FALSE(view->animationView()->isAnimationPlaying());
     }
+}
+
+// A downloaded cover is drawn in the worker: one it refuses while it plays (here a repeater of 10^9 copies,
+// which the check cannot price) hides as a package that does not load, and the app goes on; the cells that
+// show the same package later do not try it again.
+TEST_F(CachedCovers, ACoverTheWorkerRefusesHidesAndIsNotTriedAgain) {
+    std::string data = fixtureBytes("data.json");
+    // After the square's fill, so that the repeater copies the square.
+    const std::string fill = R"({"ty":"fl","c":{"a":0,"k":[1,0,0,1]},"o":{"a":0,"k":100}})";
+    const auto at = data.find(fill);
+    ASSERT_NE(at, std::string::npos);
+    data.insert(
+        at + fill.size(),
+        R"(,{"ty":"rp","c":{"a":0,"k":1000000000},"o":{"a":0,"k":0},"m":1,"tr":{"ty":"tr",)"
+        R"("p":{"a":0,"k":[0.001,0]},"a":{"a":0,"k":[0,0]},"s":{"a":0,"k":[100,100]},"r":{"a":0,"k":0},)"
+        R"("so":{"a":0,"k":100},"eo":{"a":0,"k":100}}})");
+    unpackInto(documents() / "covers" / "hostile", {{"data.json", data}});
+    testkit::TemporaryFolder logs;
+    ASSERT_TRUE(core::Logger::setLogFile(logs / "log.txt"));
+
+    auto view = add<VectorNetworkAnimationView>();
+    view->setAnimationUrl(address("/covers/hostile.zip"));
+    view->loadAnimation();
+    ASSERT_TRUE(runUntil([&] { return view->isHidden(); })) << "still shown";
+    EXPECT_EQ(view->animationView()->animation(), nullptr);
+    EXPECT_FALSE(view->animationView()->isAnimationPlaying());
+
+    auto again = add<VectorNetworkAnimationView>();
+    again->setAnimationUrl(address("/covers/hostile.zip"));
+    again->loadAnimation();
+    EXPECT_TRUE(again->isHidden());
+    core::Logger::closeLogFile();
+    const std::string log = logs.read("log.txt").value_or("");
+    EXPECT_NE(log.find("animation refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("was refused before"), std::string::npos) << log;
+
+    // The ordinary cover still plays.
+    view->setAnimationUrl(address("/covers/moving.zip"));
+    view->loadAnimation();
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_TRUE(runUntil([&] { return view->animationView()->displayedFrame() == 0; }));
 }
 
 TEST_F(CachedCovers, MissingOrUnusableAddressesHideTheViewAndSendNothing) {

@@ -311,3 +311,24 @@ TEST(Image, KeptWriterBuffersAreFreedOnRelease) {
     auto next = Image::fromWriter(Format::RGBA8, w, h, fill);
     EXPECT_EQ(PixelBufferPool::shared().reused(), reusedBefore);
 }
+
+// Adopted pixels are read where they lie, for as long as any image over them lives, and never written.
+TEST(Image, AdoptedPixelsKeepTheirOwnerAndAreNotWritten) {
+    std::vector<std::uint8_t> bytes{1, 2, 3, 255, 4, 5, 6, 255};
+    auto owner = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = owner;
+    auto image = Image::fromShared(Format::BGRA8Premultiplied, 2, 1, std::move(owner), bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixels().data(), bytes.data()) << "not copied";
+    EXPECT_EQ(image->drawable()->pixels().data(), bytes.data());
+    EXPECT_TRUE(Image::exclusivePixels(image).empty());
+    auto turned = image->withScale(2, Image::Orientation::Left);
+    image.reset();
+    EXPECT_FALSE(watched.expired()) << "a derived image still reads them";
+    turned.reset();
+    EXPECT_TRUE(watched.expired());
+
+    EXPECT_FALSE(Image::fromShared(Format::BGRA8Premultiplied, 3, 1, std::make_shared<int>(0), bytes));
+    EXPECT_FALSE(Image::fromShared(Format::BGRA8Premultiplied, 2, 1, nullptr, bytes));
+    EXPECT_FALSE(Image::fromShared(Format::BGRA8Premultiplied, 0, 1, std::make_shared<int>(0), bytes));
+}

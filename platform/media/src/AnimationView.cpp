@@ -26,6 +26,8 @@ constexpr int kMaxFramesPerSecond = 60;
 AnimationView::~AnimationView() {
     cancelScheduledEnd();
     stopDisplayLink();
+    if (m_animation)
+        m_animation->removeFrameObserver(m_frameToken);
 }
 
 void AnimationView::initialize() {
@@ -47,8 +49,8 @@ void AnimationView::initialize() {
 void AnimationView::setAnimation(std::shared_ptr<AnimationPlayer> animation) {
     endPlay(false);
     m_sourceAnimation = std::move(animation);
-    m_animation = m_sourceAnimation && m_imageProvider ? m_sourceAnimation->withImageProvider(m_imageProvider)
-                                                       : m_sourceAnimation;
+    showAnimation(m_sourceAnimation && m_imageProvider ? m_sourceAnimation->withImageProvider(m_imageProvider)
+                                                       : m_sourceAnimation);
     m_progress = 0;
     redraw(true);
 }
@@ -62,8 +64,23 @@ void AnimationView::setImageProvider(std::shared_ptr<const AnimationImageProvide
     if (!animation)
         return;
     // The images change, the timing does not: a play goes on.
-    m_animation = std::move(animation);
+    showAnimation(std::move(animation));
     redraw(true);
+}
+
+void AnimationView::showAnimation(std::shared_ptr<AnimationPlayer> animation) {
+    if (m_animation)
+        m_animation->removeFrameObserver(m_frameToken);
+    m_frameToken = 0;
+    m_animation = std::move(animation);
+    if (!m_animation || !m_animation->drawsInWorker())
+        return;
+    // A frame drawn in the worker comes after it was asked for: it is shown when it is there.
+    std::weak_ptr<AnimationView> weak = weakAs<AnimationView>();
+    m_frameToken = m_animation->addFrameObserver([weak] {
+        if (auto self = weak.lock())
+            self->redraw(false);
+    });
 }
 
 void AnimationView::play(Completion completion) {
@@ -307,10 +324,15 @@ void AnimationView::redraw(bool force) {
     int height = std::clamp(int(std::ceil(drawn.height * scale - 1e-6)), 0, maxPixelSide);
     if (!force && frame == m_displayedFrame && width == m_displayedWidth && height == m_displayedHeight)
         return;
+    auto image = m_animation->drawnFrame(frame, width, height, scale);
+    // A frame the worker has not drawn yet: the last one stays on screen, and this frame is shown when it
+    // comes (the frame observer), or the next one at the next turn.
+    if (!image && m_animation->drawsInWorker() && width > 0 && height > 0)
+        return;
     m_displayedFrame = frame;
     m_displayedWidth = width;
     m_displayedHeight = height;
-    layer()->setContents(m_animation->render(frame, width, height, scale));
+    layer()->setContents(std::move(image));
 }
 
 } // namespace media

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <media/AnimationPlayer.h>
+
+#include <core/Bundle.h>
+#include <testkit/TemporaryFolder.h>
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -73,6 +78,16 @@ inline std::string imageLayers(const std::vector<std::string>& names) {
 inline void write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// `json` as one of the app's own animations: drawn in process, as `named` loads them (a file of its own in a
+// folder that lives as long as the test program).
+inline std::shared_ptr<media::AnimationPlayer> appAnimation(const std::string& json) {
+    static testkit::TemporaryFolder bundle;
+    static int written = 0;
+    const std::string name = "animation_" + std::to_string(++written);
+    write(bundle / "App" / (name + ".json"), json);
+    return media::AnimationPlayer::named(name, "App", core::Bundle(bundle.path()));
 }
 
 } // namespace samples

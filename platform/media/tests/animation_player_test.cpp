@@ -4,6 +4,8 @@
 #include <media/AnimationPlayer.h>
 #include <media/FolderImageProvider.h>
 
+#include "AnimationSession.h"
+
 #include <core/Bundle.h>
 #include <gfx/Image.h>
 #include <gfx/ImageEncoder.h>
@@ -13,6 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +96,65 @@ TEST(AnimationPlayer, ReadsTimingAndRendersFrames) {
     EXPECT_NEAR(leftmostRed(*large, 100), 100, 2);
 }
 
+// The line of /proc/self/maps of the mapping that holds `address` ("" when none does).
+std::string mappingOf(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    while (std::getline(maps, line)) {
+        std::uintptr_t begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &begin, &end) == 2 && at >= begin && at < end)
+            return line;
+    }
+    return {};
+}
+
+// Processes this one started that are still there, running or not yet reaped.
+int childProcesses() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        count += parent == long(::getpid()) ? 1 : 0;
+    }
+    return count;
+}
+
+// A frame drawn in the worker comes back without a copy: the image lies in the memory the worker drew it
+// into, which both processes keep mapped and which later frames reuse once it is let go; the worker goes
+// with the animation and its last frame.
+TEST(AnimationPlayer, WorkerFramesLieWhereTheWorkerDrewThemAndTheWorkerGoesWithThem) {
+    const int before = childProcesses();
+    {
+        auto player = AnimationPlayer::fromData(samples::movingBox());
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->drawsInWorker());
+        EXPECT_EQ(childProcesses(), before + 1) << "one worker for the animation";
+        std::set<std::string> mappings;
+        for (int frame = 0; frame < 30; ++frame) {
+            auto image = player->render(frame, 100, 100);
+            ASSERT_NE(image, nullptr) << player->refusal();
+            const std::string mapping = mappingOf(image->pixels().data());
+            // The buffers the worker keeps are memory files of that name (sandbox/src/Worker.cpp).
+            EXPECT_NE(mapping.find("memfd:worker-kept"), std::string::npos)
+                << "frame " << frame << " lies in " << mapping;
+            mappings.insert(mapping);
+        }
+        EXPECT_LE(mappings.size(), media::AnimationSession::kBuffers) << "the buffers are used again";
+        auto kept = player->render(15, 100, 100);
+        player.reset();
+        EXPECT_EQ(childProcesses(), before + 1) << "a frame still shown holds its worker";
+        EXPECT_NEAR(leftmostRed(*kept, 50), 50, 1) << "and its pixels";
+    }
+    EXPECT_EQ(childProcesses(), before) << "the worker was left behind";
+}
+
 TEST(AnimationPlayer, RefusesHostileOrBrokenFilesWithoutCrashing) {
     std::string valid = samples::movingBox();
     auto edited = [&](const std::function<void(nlohmann::ordered_json&)>& change) {
@@ -126,6 +194,16 @@ TEST(AnimationPlayer, RefusesHostileOrBrokenFilesWithoutCrashing) {
                  d["layers"].push_back(d["layers"][0]);
          })},
         {"assets not a list", edited([](auto& d) { d["assets"] = 5; })},
+        // The renderer reads whichever of "layers" and "p" comes last: either order is an image nobody
+        // checked, or a precomp with a name that means nothing.
+        {"an image behind a precomp", edited([](auto& d) {
+             d["assets"] = nlohmann::ordered_json::array(
+                 {{{"id", "x"}, {"layers", nlohmann::ordered_json::array()}, {"p", "big.png"}, {"e", 0}}});
+         })},
+        {"a precomp behind an image", edited([](auto& d) {
+             d["assets"] = nlohmann::ordered_json::array(
+                 {{{"id", "x"}, {"p", "big.png"}, {"e", 0}, {"layers", nlohmann::ordered_json::array()}}});
+         })},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AnimationPlayer::fromData(c.text), nullptr) << c.what;
@@ -211,9 +289,16 @@ TEST(AnimationPlayer, FilesParseOnceThroughTheSharedCache) {
     samples::write(root / "Loading/spin.json", samples::movingBox());
     core::Bundle bundle(root.path());
     auto first = AnimationPlayer::named("spin", "Loading", bundle);
-    auto second = AnimationPlayer::fromFile(root / "Loading/spin.json");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(AnimationPlayer::named("spin", "Loading", core::Bundle(root.path())), first);
+    EXPECT_FALSE(first->drawsInWorker()) << "the app's own animation is drawn in process";
+    // The same file taken as one from outside the app is drawn in the worker: an entry of its own, shared
+    // by everyone who takes it so.
+    auto outside = AnimationPlayer::fromFile(root / "Loading/spin.json");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_TRUE(outside->drawsInWorker());
+    EXPECT_NE(outside, first);
+    EXPECT_EQ(AnimationPlayer::fromFile(root / "Loading/../Loading/spin.json"), outside);
     auto images = std::make_shared<media::FolderImageProvider>(root / "Loading/images");
     auto withImages = AnimationPlayer::named("spin", "Loading", bundle, images);
     EXPECT_NE(withImages, first) << "another image source is another entry";

@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(AnimationViewTest, ShowsTheFrameForTheClock) {
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     EXPECT_EQ(boxLeft(), 20) << "a set animation shows its first frame";
     view->play();
     runTurns(1);
@@ -73,7 +73,7 @@ TEST_F(AnimationViewTest, ShowsTheFrameForTheClock) {
 
 TEST_F(AnimationViewTest, FitsAndFillsItsBounds) {
     view->setFrame({0, 0, 200, 100});
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     runTurns(1);
     // Fit: the 100 × 100 canvas centred in 200 × 100.
     EXPECT_EQ(boxLeft(), 50 + 20);
@@ -93,7 +93,7 @@ TEST_F(AnimationViewTest, FitsAndFillsItsBounds) {
 }
 
 TEST_F(AnimationViewTest, PlayOnceCompletesOnceAtTheEnd) {
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     view->setLoopMode(LoopMode::PlayOnce);
     view->play(record("once"));
     advance(0.99);
@@ -107,7 +107,7 @@ TEST_F(AnimationViewTest, PlayOnceCompletesOnceAtTheEnd) {
 }
 
 TEST_F(AnimationViewTest, StoppingHidingOrReplacingEndsThePlayUnfinished) {
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     view->play(record("stopped"));
     advance(0.5);
     view->stop();
@@ -132,7 +132,7 @@ TEST_F(AnimationViewTest, StoppingHidingOrReplacingEndsThePlayUnfinished) {
 }
 
 TEST_F(AnimationViewTest, PlaysARangeBackwards) {
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     view->play(1, 0, LoopMode::PlayOnce, record("back"));
     runTurns(1);
     EXPECT_NEAR(boxLeft(), 78, 1);
@@ -144,7 +144,7 @@ TEST_F(AnimationViewTest, PlaysARangeBackwards) {
 }
 
 TEST_F(AnimationViewTest, PauseAndResumeKeepTheCompletionPending) {
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     view->setLoopMode(LoopMode::PlayOnce);
     view->play(record("once"));
     advance(0.5);
@@ -162,7 +162,7 @@ TEST_F(AnimationViewTest, PauseAndResumeKeepTheCompletionPending) {
 TEST_F(AnimationViewTest, WaitsWhileTheAppIsInactiveWhenAskedToRestore) {
     auto& application = ui::Application::shared();
     application.becomeActive();
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     view->setBackgroundBehavior(AnimationView::BackgroundBehavior::PauseAndRestore);
     view->setLoopMode(LoopMode::PlayOnce);
     view->play(record("restored"));
@@ -222,7 +222,7 @@ TEST_F(AnimationViewTest, AnImageProviderReplacesTheImages) {
     std::filesystem::create_directories(folder / "images");
     std::ofstream(folder / "images/dot.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    view->setAnimation(AnimationPlayer::fromData(samples::imageLayers({"dot.png"})));
+    view->setAnimation(samples::appAnimation(samples::imageLayers({"dot.png"})));
     auto pixel = [&] {
         auto shot = snapshot()->converted(gfx::Image::Format::RGBA8);
         const std::uint8_t* p = shot->row(50) + 10 * 4;
@@ -237,10 +237,30 @@ TEST_F(AnimationViewTest, AnImageProviderReplacesTheImages) {
     EXPECT_GE(shown[2], 252);
 }
 
+// An animation from outside the app is drawn in the worker: a frame is shown once it is there, and until
+// then the one before stays on screen.
+TEST_F(AnimationViewTest, FramesDrawnInTheWorkerShowOnceTheyAreThere) {
+    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    ASSERT_NE(view->animation(), nullptr);
+    ASSERT_TRUE(view->animation()->drawsInWorker());
+    ASSERT_TRUE(runUntil([&] { return view->displayedFrame() == 0; }));
+    EXPECT_EQ(boxLeft(), 20);
+    view->play();
+    advance(0.5);
+    // A frame shown before stays while the one asked for is drawn: the box stands where that frame has
+    // it (2 points a frame).
+    EXPECT_GE(view->displayedFrame(), 0);
+    EXPECT_LE(view->displayedFrame(), 15);
+    EXPECT_NEAR(boxLeft(), 20 + 2 * view->displayedFrame(), 1);
+    ASSERT_TRUE(runUntil([&] { return view->displayedFrame() == 15; }));
+    EXPECT_NEAR(boxLeft(), 50, 1);
+    EXPECT_EQ(view->animation()->refusal(), "");
+}
+
 } // namespace
 
 TEST_F(AnimationViewTest, OutOfItsWindowAPlayDrawsNothingAndShowsWhereTheClockIsOnReturn) {
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     view->play();
     runTurns(1);
     EXPECT_TRUE(view->isDrawingFrames());
@@ -265,7 +285,7 @@ TEST_F(AnimationViewTest, OutOfItsWindowAPlayDrawsNothingAndShowsWhereTheClockIs
 TEST_F(AnimationViewTest, DrawnAtCanvasSizeOneFrameIsStretchedOverTheViewAndShared) {
     view->setFrame({0, 0, 200, 200});
     view->setDrawsAtCanvasSize(true);
-    view->setAnimation(AnimationPlayer::fromData(samples::movingBox()));
+    view->setAnimation(samples::appAnimation(samples::movingBox()));
     runTurns(1);
     auto contents = view->layer()->contents();
     ASSERT_TRUE(contents);

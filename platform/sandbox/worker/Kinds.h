@@ -11,5 +11,8 @@ namespace sandbox::worker {
 KindHandler& svgDrawKind();
 // gfx/worker/HeifDecodeKind.cpp.
 KindHandler& heifDecodeKind();
+// media/worker/AnimationKinds.cpp.
+KindHandler& animationLoadKind();
+KindHandler& animationFrameKind();
 
 } // namespace sandbox::worker

@@ -2,11 +2,13 @@
 
 #include <home/NetworkAnimationView.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace media {
+class AnimationPlayer;
 class AnimationView;
-}
+} // namespace media
 
 namespace home {
 
@@ -16,6 +18,7 @@ namespace home {
 class VectorNetworkAnimationView : public NetworkAnimationView {
 public:
     using NetworkAnimationView::NetworkAnimationView;
+    ~VectorNetworkAnimationView() override;
 
     const std::shared_ptr<media::AnimationView>& animationView() const { return m_animationView; }
 
@@ -31,7 +34,12 @@ protected:
     virtual void setupUI();
 
 private:
+    void stopObserving();
+
     std::shared_ptr<media::AnimationView> m_animationView;
+    // The animation shown, whose refusal by the worker hides the cover.
+    std::weak_ptr<media::AnimationPlayer> m_observed;
+    std::uint64_t m_refusalToken{0};
 };
 
 } // namespace home

@@ -71,7 +71,8 @@ public:
     bool isDrawingFrames() const { return m_displayLink != nullptr; }
     // 0 ... 1 through the animation.
     double currentProgress() const;
-    // The frame index last drawn (from the animation's start); -1 when none.
+    // The frame index last shown (from the animation's start); -1 when none. A frame drawn in the worker
+    // is shown once it is there; until then the one before stays.
     int displayedFrame() const { return m_displayedFrame; }
 
 protected:
@@ -102,6 +103,8 @@ private:
     double progressAt(double time) const;
     void showProgress(double progress);
     void redraw(bool force);
+    // Makes `animation` the one drawn, and follows the frames the worker draws for it.
+    void showAnimation(std::shared_ptr<AnimationPlayer> animation);
 
     std::shared_ptr<AnimationPlayer> m_animation;
     std::shared_ptr<AnimationPlayer> m_sourceAnimation;
@@ -118,6 +121,8 @@ private:
     std::uint64_t m_endId{0};
     std::shared_ptr<ui::DisplayLink> m_displayLink;
     std::uint64_t m_frameObserver{0};
+    // The animation's frame observer (AnimationPlayer::addFrameObserver).
+    std::uint64_t m_frameToken{0};
     core::NotificationCenter::Token m_resignToken;
     core::NotificationCenter::Token m_activeToken;
 

@@ -131,7 +131,9 @@ private:
 
 int serveWith(Act act, const sandbox::Confinement& confinement = {}) {
     StandIn svg(sandbox::Kind::SvgDraw, act);
-    KindHandler* const handlers[] = {&svg};
+    StandIn animationLoad(sandbox::Kind::AnimationLoad, act);
+    StandIn animationFrame(sandbox::Kind::AnimationFrame, act);
+    KindHandler* const handlers[] = {&svg, &animationLoad, &animationFrame};
     return serve(0, handlers, confinement);
 }
 

@@ -1,0 +1,172 @@
+// A cover's frames as its view asks for them, drawn in process (the app's own animations) and by the worker
+// (downloaded covers): the main thread's CPU time per frame, with a display frame's interval slept between
+// frames as a screen paces them, while the worker draws the next frame ahead. A cover cell's size: 170 × 226
+// points at scale 3. `late` counts the frames the worker had not drawn when they were asked for (the view
+// then keeps the last one on screen).
+//
+// And what the worker's limits stand on (AnimationSession.h): the costliest work the check admits, done by
+// the worker's own painter compiled in, one call at a time: the load of a document at the check's size limit,
+// and a frame of 2,000 moving shapes (the layer limit) at 1024 × 1024 and at 4096 × 4096.
+#include <media/AnimationPlayer.h>
+
+#include "AnimationPainter.h"
+#include "BundleFolder.h"
+#include "LoadingAnimation.h"
+
+#include <gfx/Image.h>
+
+#include <benchkit/IterationTimes.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+using mediabench::Json;
+using mediabench::still;
+
+constexpr int kCoverWidth = 510;
+constexpr int kCoverHeight = 678;
+constexpr auto kDisplayFrame = std::chrono::microseconds(16667);
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double threadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The CPU of every thread: what a worker's limit counts (the renderer rasterises on threads of its own).
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// 2,000 layers (the check's limit) of a small disc each moving across the canvas; `nameBytes` of layer
+// names bring the file to the check's size limit.
+std::string movingShapes(std::size_t nameBytes) {
+    auto layers = Json::array();
+    for (int i = 0; i < 2000; ++i) {
+        Json moving = {{"a", 1},
+                       {"k",
+                        {{{"t", 0},
+                          {"s", {10.0 + i % 80, 10.0 + i / 25, 0}},
+                          {"e", {90.0 - i % 80, 90.0 - i / 25, 0}},
+                          {"i", {{"x", Json::array({0.5})}, {"y", Json::array({1})}}},
+                          {"o", {{"x", Json::array({0.5})}, {"y", Json::array({0})}}}},
+                         {{"t", 30}}}}};
+        Json disc = {{"ty", "gr"},
+                     {"it",
+                      {{{"ty", "el"}, {"p", still({0, 0})}, {"s", still({6, 6})}},
+                       {{"ty", "fl"}, {"c", still({0.2, 0.4, 0.9, 1})}, {"o", still(100)}},
+                       {{"ty", "tr"},
+                        {"p", still({0, 0})},
+                        {"a", still({0, 0})},
+                        {"s", still({100, 100})},
+                        {"r", still(0)},
+                        {"o", still(100)}}}}};
+        layers.push_back({{"ty", 4},
+                          {"ind", i + 1},
+                          {"nm", std::string(nameBytes, 'x')},
+                          {"ip", 0},
+                          {"op", 30},
+                          {"st", 0},
+                          {"ks", mediabench::transform(moving, still(0), still({100, 100, 100}), still(100))},
+                          {"shapes", {disc}}});
+    }
+    Json document = {{"v", "5.7.0"},
+                     {"fr", 30},
+                     {"ip", 0},
+                     {"op", 30},
+                     {"w", 100},
+                     {"h", 100},
+                     {"assets", Json::array()},
+                     {"layers", layers}};
+    return document.dump();
+}
+
+// Arguments: 0 in process, 1 in the worker.
+void BM_CoverFrame(benchmark::State& state) {
+    const bool inWorker = state.range(0) == 1;
+    mediabench::BundleFolder folder;
+    folder.write("cover", mediabench::loadingAnimation());
+    auto player =
+        inWorker ? media::AnimationPlayer::fromData(mediabench::loadingAnimation()) : folder.named("cover");
+    if (!player || player->drawsInWorker() != inWorker) {
+        state.SkipWithError("the animation did not load");
+        return;
+    }
+    benchkit::IterationTimes times(state, inWorker ? "CoverFrame/worker" : "CoverFrame/in_process");
+    int frame = 0;
+    int late = 0;
+    for (auto _ : state) {
+        const double before = threadCpuSeconds();
+        auto image = player->drawnFrame(frame, kCoverWidth, kCoverHeight, 3);
+        const double spent = threadCpuSeconds() - before;
+        state.SetIterationTime(spent);
+        times.add(spent * 1000);
+        late += image ? 0 : 1;
+        benchmark::DoNotOptimize(image);
+        image.reset();
+        frame = (frame + 1) % player->frameCount();
+        std::this_thread::sleep_for(kDisplayFrame);
+    }
+    times.report();
+    state.counters["late"] = late;
+    if (!player->refusal().empty())
+        state.SkipWithError(("refused: " + player->refusal()).c_str());
+}
+BENCHMARK(BM_CoverFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+// The worker's painter (media/worker/AnimationPainter.h), compiled in: the work a worker does for a request.
+void BM_CostliestAdmittedLoad(benchmark::State& state) {
+    const std::string json = movingShapes(8000);
+    state.counters["file_mb"] = double(json.size()) / 1e6;
+    double slowest = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        media::animationdraw::AnimationPainter painter(json);
+        slowest = std::max(slowest, processCpuSeconds() - before);
+        if (!painter.loaded()) {
+            state.SkipWithError("the animation did not load");
+            break;
+        }
+    }
+    state.counters["slowest_ms"] = slowest * 1000;
+}
+BENCHMARK(BM_CostliestAdmittedLoad)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Argument: the frame's side.
+void BM_CostliestAdmittedFrame(benchmark::State& state) {
+    const media::animationdraw::AnimationPainter painter(movingShapes(0));
+    if (!painter.loaded()) {
+        state.SkipWithError("the animation did not load");
+        return;
+    }
+    const int side = int(state.range(0));
+    std::vector<std::uint8_t> pixels(std::size_t(side) * std::size_t(side) * 4);
+    std::size_t frame = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        painter.paint(frame, side, side, pixels);
+        slowest = std::max(slowest, processCpuSeconds() - before);
+        benchmark::DoNotOptimize(pixels.data());
+        frame = (frame + 7) % painter.frameCount();
+    }
+    state.counters["slowest_ms"] = slowest * 1000;
+}
+BENCHMARK(BM_CostliestAdmittedFrame)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
