@@ -100,7 +100,7 @@ struct Built {
 Built build(const AttributedString& text, Size limit, int maximumLines, bool allowTruncation) {
     auto& library = FontLibrary::shared();
     Built built;
-    built.layout = pango_layout_new(library.context());
+    built.layout = pango_layout_new(library.contextFor(text));
     if (text.empty())
         return built;
     pango_layout_set_text(built.layout, text.string().data(), int(text.string().size()));
