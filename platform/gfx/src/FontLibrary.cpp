@@ -91,10 +91,12 @@ std::optional<std::pair<Font::Weight, bool>> uiFontAlias(std::string_view name) 
     return std::nullopt;
 }
 
+constexpr std::string_view kPrivatePrefix = "corvane-downloaded-";
+
 // The family a registered file's face goes by in the file's own configuration: its first family behind
 // the file's number, so that it matches no other font's.
 std::string privateFamily(std::uint32_t file, std::string_view family) {
-    return "corvane-downloaded-" + std::to_string(file) + ":" + std::string(family);
+    return std::string(kPrivatePrefix) + std::to_string(file) + ":" + std::string(family);
 }
 
 // Renames the faces of every file added after it (the pinned ones are in by then) to their private
@@ -394,6 +396,17 @@ std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path
     m_registered.emplace(path, name);
     m_files.push_back(std::move(registered));
     return name;
+}
+
+std::string FontLibrary::familyOf(PangoFont* font) {
+    PangoFontDescription* description = pango_font_describe(font);
+    const char* named = pango_font_description_get_family(description);
+    std::string family = named ? named : "";
+    pango_font_description_free(description);
+    if (family.starts_with(kPrivatePrefix))
+        if (const auto colon = family.find(':'); colon != std::string::npos)
+            family.erase(0, colon + 1);
+    return family;
 }
 
 PangoFontDescription* FontLibrary::description(const Font& font, double sizeScale) {

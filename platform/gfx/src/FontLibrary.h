@@ -66,6 +66,10 @@ public:
     // belongs in front of this call, which takes the file as it is to be drawn.
     std::optional<std::string> registerFile(const std::filesystem::path& file);
 
+    // The family a person knows a Pango font by: a registered file's face by its own family, not the
+    // private one it goes by here.
+    static std::string familyOf(PangoFont* font);
+
     // Pango description of a font (absolute size in points). Caller frees it.
     static PangoFontDescription* description(const Font& font, double sizeScale = 1);
 
