@@ -3,7 +3,9 @@
 #include <core/PercentEncoding.h>
 
 #include <cctype>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -31,10 +33,11 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-} // namespace
-
-std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative, PathText text) {
-    auto decoded = text == PathText::AsWritten ? std::optional<std::string>(relative) : percentDecode(relative);
+// The components of `relative` once decoded, "." and empty ones left out; nothing when the text is
+// refused on its own (see safeJoin).
+std::optional<std::vector<std::string>> componentsOf(std::string_view relative, PathText text) {
+    auto decoded =
+        text == PathText::AsWritten ? std::optional<std::string>(relative) : percentDecode(relative);
     if (!decoded || decoded->empty() || (text == PathText::PercentEncoded && hasEscape(*decoded)))
         return std::nullopt;
     for (char c : *decoded)
@@ -42,11 +45,8 @@ std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative
             return std::nullopt;
     if (decoded->front() == '/')
         return std::nullopt;
-
-    fs::path joined = base;
-    std::error_code error;
+    std::vector<std::string> components;
     size_t start = 0;
-    bool anyComponent = false;
     while (start <= decoded->size()) {
         size_t end = decoded->find('/', start);
         if (end == std::string::npos)
@@ -57,13 +57,26 @@ std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative
             continue;
         if (component == "..")
             return std::nullopt;
-        joined /= std::string(component);
-        anyComponent = true;
+        components.emplace_back(component);
+    }
+    if (components.empty())
+        return std::nullopt;
+    return components;
+}
+
+} // namespace
+
+std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative, PathText text) {
+    auto components = componentsOf(relative, text);
+    if (!components)
+        return std::nullopt;
+    fs::path joined = base;
+    std::error_code error;
+    for (const auto& component : *components) {
+        joined /= component;
         if (fs::is_symlink(fs::symlink_status(joined, error)))
             return std::nullopt;
     }
-    if (!anyComponent)
-        return std::nullopt;
 
     auto resolvedBase = fs::weakly_canonical(fs::absolute(base, error), error);
     if (error)
@@ -71,6 +84,43 @@ std::optional<fs::path> safeJoin(const fs::path& base, std::string_view relative
     auto resolved = fs::weakly_canonical(fs::absolute(joined, error), error);
     if (error || !isWithin(resolved, resolvedBase) || resolved == resolvedBase)
         return std::nullopt;
+    return joined;
+}
+
+std::vector<std::optional<fs::path>> safeJoinAll(const fs::path& base,
+                                                 std::span<const std::string_view> relatives, PathText text) {
+    std::vector<std::optional<fs::path>> joined(relatives.size());
+    std::error_code error;
+    // A base that does not resolve takes no path, as with safeJoin.
+    if (const auto resolved = fs::weakly_canonical(fs::absolute(base, error), error);
+        error || resolved.empty())
+        return joined;
+    // What lies at each path below the base looked at so far: a folder, nothing, a link or anything else.
+    std::map<fs::path, fs::file_type> seen;
+    for (std::size_t i = 0; i < relatives.size(); ++i) {
+        auto components = componentsOf(relatives[i], text);
+        if (!components)
+            continue;
+        fs::path path = base;
+        bool missing = false;
+        bool linked = false;
+        for (const auto& component : *components) {
+            path /= component;
+            // Below a path where nothing is, nothing is either.
+            if (missing)
+                continue;
+            auto found = seen.find(path);
+            if (found == seen.end())
+                found = seen.emplace(path, fs::symlink_status(path, error).type()).first;
+            if (found->second == fs::file_type::symlink) {
+                linked = true;
+                break;
+            }
+            missing = found->second == fs::file_type::not_found;
+        }
+        if (!linked)
+            joined[i] = std::move(path);
+    }
     return joined;
 }
 
