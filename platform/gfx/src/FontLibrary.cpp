@@ -17,7 +17,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace gfx {
 
@@ -36,7 +35,7 @@ Font::Weight weightFromFontconfig(int fcWeight) {
     return Font::Weight(rounded);
 }
 
-std::optional<FontLibrary::Face> faceFrom(FcPattern* pattern) {
+std::optional<FontLibrary::Face> faceFrom(FcPattern* pattern, std::uint32_t file) {
     FcChar8* family = nullptr;
     if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch)
         return std::nullopt;
@@ -45,15 +44,13 @@ std::optional<FontLibrary::Face> faceFrom(FcPattern* pattern) {
     FcChar8* ps = nullptr;
     if (FcPatternGetString(pattern, FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch)
         face.postScriptName = reinterpret_cast<const char*>(ps);
-    FcChar8* full = nullptr;
-    if (FcPatternGetString(pattern, FC_FULLNAME, 0, &full) == FcResultMatch)
-        face.fullName = reinterpret_cast<const char*>(full);
     int weight = FC_WEIGHT_REGULAR;
     FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
     face.weight = weightFromFontconfig(weight);
     int slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
     face.italic = slant != FC_SLANT_ROMAN;
+    face.file = file;
     return face;
 }
 
@@ -107,21 +104,6 @@ std::string renamingRule(std::uint32_t file) {
            privateFamily(file, "") +
            "</string><name>family</name></plus></edit>"
            "<edit name=\"familylang\" mode=\"delete_all\"/></match></fontconfig>";
-}
-
-bool sameName(std::string_view a, const std::string& b) {
-    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(std::string(a).c_str()),
-                              reinterpret_cast<const FcChar8*>(b.c_str())) == 0;
-}
-
-// Families compare as fontconfig compares them: case and spaces aside.
-bool sameFamily(std::string_view a, std::string_view b) {
-    const auto withoutSpaces = [](std::string_view s) {
-        std::string out;
-        std::copy_if(s.begin(), s.end(), std::back_inserter(out), [](char c) { return c != ' '; });
-        return out;
-    };
-    return sameName(withoutSpaces(a), withoutSpaces(b));
 }
 
 // Same slant first, then the lightest weight at or above the minimum.
@@ -232,85 +214,68 @@ std::optional<FontLibrary::Face> FontLibrary::findFace(std::string_view name) {
     return findRegisteredFace(name);
 }
 
-std::optional<FontLibrary::Face> FontLibrary::findPinnedFace(std::string_view name) {
-    if (auto alias = uiFontAlias(name))
-        return findFace("Inter", alias->first, alias->second);
+FcFontSet* FontLibrary::list(std::uint32_t file, const char* property, const std::string& value) const {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(value.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = nullptr;
+    if (file == 0) {
+        set = FcFontList(m_config, pattern, objects);
+    } else if (file <= m_files.size()) {
+        FcFontSet* faces[] = {m_files[file - 1]->faces};
+        set = FcFontSetList(m_files[file - 1]->config, faces, 1, pattern, objects);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return set;
+}
 
-    const std::string key(name);
-    FcObjectSet* objects =
-        FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_WEIGHT, FC_SLANT, nullptr);
+std::optional<FontLibrary::Face> FontLibrary::firstNamed(std::uint32_t file, const std::string& name) const {
     std::optional<Face> found;
     for (const char* property : {FC_POSTSCRIPT_NAME, FC_FULLNAME}) {
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(key.c_str()));
-        FcFontSet* set = FcFontList(m_config, pattern, objects);
+        FcFontSet* set = list(file, property, name);
         if (set && set->nfont > 0)
-            found = faceFrom(set->fonts[0]);
+            found = faceFrom(set->fonts[0], file);
         if (set)
             FcFontSetDestroy(set);
-        FcPatternDestroy(pattern);
         if (found)
             break;
     }
-    FcObjectSetDestroy(objects);
-    if (found)
+    return found;
+}
+
+std::optional<FontLibrary::Face> FontLibrary::findPinnedFace(std::string_view name) {
+    if (auto alias = uiFontAlias(name))
+        return findFace("Inter", alias->first, alias->second);
+    const std::string key(name);
+    if (auto found = firstNamed(0, key))
         return found;
     return findFace(key, Font::Weight::Regular, false);
 }
 
-std::optional<FontLibrary::Face> FontLibrary::findRegisteredFace(std::string_view name) const {
-    const auto first = [&](auto matches) -> std::optional<Face> {
-        for (const auto& file : m_files)
-            for (const Face& face : file->faces)
-                if (matches(face))
-                    return face;
-        return std::nullopt;
-    };
-    if (auto face = first([&](const Face& f) { return sameName(name, f.postScriptName); }))
-        return face;
-    if (auto face = first([&](const Face& f) { return sameName(name, f.fullName); }))
-        return face;
-    // By family: the family's regular face of the first file that has the family.
-    for (const auto& file : m_files) {
-        std::optional<Face> best;
-        for (const Face& face : file->faces)
-            if (sameFamily(name, face.family) &&
-                (!best || faceScore(face, Font::Weight::Regular, false) <
-                              faceScore(*best, Font::Weight::Regular, false)))
-                best = face;
-        if (best)
-            return best;
-    }
+std::optional<FontLibrary::Face> FontLibrary::findRegisteredFace(std::string_view name) {
+    const std::string key(name);
+    for (std::uint32_t file = 1; file <= m_files.size(); ++file)
+        if (auto found = firstNamed(file, key))
+            return found;
+    for (std::uint32_t file = 1; file <= m_files.size(); ++file)
+        if (auto found = findFace(key, Font::Weight::Regular, false, file))
+            return found;
     return std::nullopt;
 }
 
 std::optional<FontLibrary::Face> FontLibrary::findFace(const std::string& family, Font::Weight minimumWeight,
                                                        bool italic, std::uint32_t file) {
+    FcFontSet* set = list(file, FC_FAMILY, family);
     std::optional<Face> best;
-    const auto consider = [&](const Face& face) {
-        if (!best || faceScore(face, minimumWeight, italic) < faceScore(*best, minimumWeight, italic))
+    for (int i = 0; set && i < set->nfont; ++i) {
+        auto face = faceFrom(set->fonts[i], file);
+        if (face &&
+            (!best || faceScore(*face, minimumWeight, italic) < faceScore(*best, minimumWeight, italic)))
             best = face;
-    };
-    if (file != 0) {
-        if (file > m_files.size())
-            return std::nullopt;
-        for (const Face& face : m_files[file - 1]->faces)
-            if (sameFamily(family, face.family))
-                consider(face);
-        return best;
     }
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcObjectSet* objects =
-        FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_WEIGHT, FC_SLANT, nullptr);
-    FcFontSet* set = FcFontList(m_config, pattern, objects);
-    for (int i = 0; set && i < set->nfont; ++i)
-        if (auto face = faceFrom(set->fonts[i]))
-            consider(*face);
     if (set)
         FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
     return best;
 }
 
@@ -323,58 +288,52 @@ std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path
     if (auto known = m_registered.find(path); known != m_registered.end())
         return known->second;
 
-    // Every face and named instance of the file, as fontconfig will see them.
+    // Every face and named instance of the file, as fontconfig sees it, under its own names.
     const auto number = std::uint32_t(m_files.size() + 1);
     auto registered = std::make_unique<Registered>();
     registered->path = path;
-    FcFontSet* scanned = FcFontSetCreate();
+    registered->faces = FcFontSetCreate();
     int count = 0;
-    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), ~0u, nullptr, &count, scanned);
+    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), ~0u, nullptr, &count,
+                       registered->faces);
     bool colour = false;
-    for (int i = 0; i < scanned->nfont; ++i) {
-        FcPattern* pattern = scanned->fonts[i];
+    std::optional<Face> first;
+    for (int i = 0; i < registered->faces->nfont; ++i) {
+        FcPattern* pattern = registered->faces->fonts[i];
         FcBool variable = FcFalse;
         FcBool hasColour = FcFalse;
-        int index = 0;
+        int index = -1;
         FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable);
         FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
         if (FcPatternGetBool(pattern, FC_COLOR, 0, &hasColour) == FcResultMatch && hasColour)
             colour = true;
-        // A variable font's whole design space has no name or weight of its own: its instances do.
-        if (variable)
-            continue;
-        auto face = faceFrom(pattern);
-        if (!face)
-            continue;
-        face->file = number;
-        if (index == 0)
-            registered->name = face->postScriptName;
-        registered->faces.push_back(std::move(*face));
+        // The first face at its default design (a variable font's whole design space has no name).
+        if (index == 0 && !variable && !first)
+            first = faceFrom(pattern, number);
     }
-    FcFontSetDestroy(scanned);
-    const std::string& name = registered->name;
+    const std::string name = first ? first->postScriptName : "";
     // Texts find a registered font by the name registration returns: one that a pinned font or another
-    // file already answers to would never reach it.
-    if (name.empty() || findPinnedFace(name) || findRegisteredFace(name))
+    // file already answers to would never reach it. Pango reads a comma in a family as the next family of
+    // a list: a face of such a family could not be asked for.
+    if (name.empty() || findPinnedFace(name) || findRegisteredFace(name) ||
+        privateFamily(number, first->family).find(',') != std::string::npos) {
+        FcFontSetDestroy(registered->faces);
         return std::nullopt;
-    const auto first = std::find_if(registered->faces.begin(), registered->faces.end(),
-                                    [&](const Face& f) { return f.postScriptName == name; });
-    // Pango reads a comma in a family as the next family of a list: that face could not be asked for.
-    if (first == registered->faces.end() ||
-        privateFamily(number, first->family).find(',') != std::string::npos)
-        return std::nullopt;
+    }
+    registered->name = name;
 
     // FreeType hands colour SVG glyphs to a renderer this library does not have, and Cairo then draws
     // nothing: such a file is drawn from a copy that offers its outlines only.
     std::string drawn = path;
     if (colour) {
         auto bytes = core::FileManager::readFile(path);
-        if (!bytes)
+        auto outlines = bytes ? sfnt::withoutTable(*bytes, "SVG ") : std::nullopt;
+        auto copy = outlines ? inMemoryFile(*outlines) : std::nullopt;
+        if (!bytes || (outlines && !copy)) {
+            FcFontSetDestroy(registered->faces);
             return std::nullopt;
-        if (auto outlines = sfnt::withoutTable(*bytes, "SVG ")) {
-            auto copy = inMemoryFile(*outlines);
-            if (!copy)
-                return std::nullopt;
+        }
+        if (copy) {
             registered->outlineCopy = copy->first;
             drawn = copy->second;
         }
@@ -385,6 +344,7 @@ std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()), FcFalse) ||
         !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(drawn.c_str()))) {
         FcConfigDestroy(config);
+        FcFontSetDestroy(registered->faces);
         if (registered->outlineCopy >= 0)
             ::close(registered->outlineCopy);
         return std::nullopt;

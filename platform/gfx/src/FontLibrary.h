@@ -49,7 +49,6 @@ public:
     struct Face {
         std::string family;
         std::string postScriptName;
-        std::string fullName;
         Font::Weight weight{Font::Weight::Regular};
         bool italic{false};
         // 0 for a pinned font; otherwise the number of the registered file it belongs to.
@@ -77,14 +76,16 @@ public:
     static std::filesystem::path resourcesDirectory();
 
 private:
-    // One registered file: its configuration, font map and context, and what its faces are called.
+    // One registered file: its configuration, font map and context, and its faces.
     struct Registered {
         std::string path;
         std::string name;
         FcConfig* config{nullptr};
         PangoFontMap* fontMap{nullptr};
         PangoContext* context{nullptr};
-        std::vector<Face> faces;
+        // Its faces and named instances as fontconfig scanned them, under their own names: where texts
+        // find them by name.
+        FcFontSet* faces{nullptr};
         // An in-memory copy of the file without its SVG glyphs, when it has them (-1: none).
         int outlineCopy{-1};
     };
@@ -92,8 +93,13 @@ private:
     FontLibrary();
     // A configuration of the pinned fonts alone, with the rules of fonts.conf.
     FcConfig* pinnedConfiguration() const;
+    // The faces of `file` (0: the pinned fonts) with `value` for `property`, in fontconfig's listing order,
+    // which decides between faces that share a name (as when every font shared one configuration).
+    FcFontSet* list(std::uint32_t file, const char* property, const std::string& value) const;
+    // The first face of `file` by PostScript name, else by full name.
+    std::optional<Face> firstNamed(std::uint32_t file, const std::string& name) const;
     std::optional<Face> findPinnedFace(std::string_view name);
-    std::optional<Face> findRegisteredFace(std::string_view name) const;
+    std::optional<Face> findRegisteredFace(std::string_view name);
 
     std::recursive_mutex m_mutex;
     std::vector<std::string> m_pinnedFiles; // the lines of fonts.list
