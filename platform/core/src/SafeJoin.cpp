@@ -3,8 +3,8 @@
 #include <core/PercentEncoding.h>
 
 #include <cctype>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace core {
@@ -95,31 +95,44 @@ std::vector<std::optional<fs::path>> safeJoinAll(const fs::path& base,
     if (const auto resolved = fs::weakly_canonical(fs::absolute(base, error), error);
         error || resolved.empty())
         return joined;
-    // What lies at each path below the base looked at so far: a folder, nothing, a link or anything else.
-    std::map<fs::path, fs::file_type> seen;
+    // What the way to each path below the base (by its components joined with '/') met: a folder at the
+    // path, nothing there (nor below), something else there (nothing below), or a link at or above it.
+    enum class Way { Folder, Missing, Other, Linked };
+    std::unordered_map<std::string, Way> seen;
     for (std::size_t i = 0; i < relatives.size(); ++i) {
         auto components = componentsOf(relatives[i], text);
         if (!components)
             continue;
-        fs::path path = base;
-        bool missing = false;
-        bool linked = false;
+        std::string key;
+        std::vector<std::size_t> ends; // where each component's prefix of `key` ends
         for (const auto& component : *components) {
-            path /= component;
-            // Below a path where nothing is, nothing is either.
-            if (missing)
-                continue;
-            auto found = seen.find(path);
-            if (found == seen.end())
-                found = seen.emplace(path, fs::symlink_status(path, error).type()).first;
-            if (found->second == fs::file_type::symlink) {
-                linked = true;
+            key += (key.empty() ? "" : "/") + component;
+            ends.push_back(key.size());
+        }
+        // The deepest prefix already looked at, then each one below it, once.
+        std::size_t known = ends.size();
+        Way way = Way::Folder;
+        while (known > 0) {
+            auto found = seen.find(key.substr(0, ends[known - 1]));
+            if (found != seen.end()) {
+                way = found->second;
                 break;
             }
-            missing = found->second == fs::file_type::not_found;
+            --known;
         }
-        if (!linked)
-            joined[i] = std::move(path);
+        for (std::size_t k = known; k < ends.size(); ++k) {
+            const std::string prefix = key.substr(0, ends[k]);
+            if (way == Way::Folder) {
+                const auto type = fs::symlink_status(base / prefix, error).type();
+                way = type == fs::file_type::symlink     ? Way::Linked
+                      : type == fs::file_type::directory ? Way::Folder
+                      : type == fs::file_type::not_found ? Way::Missing
+                                                         : Way::Other;
+            }
+            seen.emplace(prefix, way);
+        }
+        if (way != Way::Linked)
+            joined[i] = base / key;
     }
     return joined;
 }

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 #include <zip.h>
 
@@ -134,12 +134,12 @@ public:
     // Makes sure `folder` is a folder, creating it and any missing folders above it and remembering
     // each one it made; each folder is looked at once.
     bool createFolder(const fs::path& folder) {
-        if (folder.empty() || m_folders.contains(folder))
+        if (folder.empty() || m_folders.contains(folder.native()))
             return true;
         std::error_code error;
         auto status = fs::symlink_status(folder, error);
         if (fs::is_directory(status)) {
-            m_folders.insert(folder);
+            m_folders.insert(folder.native());
             return true;
         }
         if (fs::exists(status))
@@ -149,7 +149,7 @@ public:
         if (::mkdir(folder.c_str(), 0755) != 0)
             return false;
         m_createdFolders.push_back(folder);
-        m_folders.insert(folder);
+        m_folders.insert(folder.native());
         return true;
     }
 
@@ -199,7 +199,7 @@ private:
     fs::path m_replacedFolder;
     std::vector<fs::path> m_createdFolders;
     // Folders known to be folders now: made here, or found so.
-    std::set<fs::path> m_folders;
+    std::unordered_set<std::string> m_folders;
     std::vector<Move> m_moves;
 };
 
@@ -231,34 +231,35 @@ public:
 
     // Makes the folder `relative` (and those above it) below entries(), each one once.
     bool makeFolder(const fs::path& relative) {
-        if (relative.empty() || m_made.contains(relative))
+        if (relative.empty() || m_made.contains(relative.native()))
             return true;
         if (!makeFolder(relative.parent_path()))
             return false;
         if (::mkdir((entries() / relative).c_str(), 0755) != 0)
             return false;
-        m_made.insert(relative);
+        m_made.insert(relative.native());
         return true;
     }
 
 private:
     explicit StagingFolder(fs::path path) : m_path(std::move(path)) {}
     fs::path m_path;
-    std::set<fs::path> m_made;
+    std::unordered_set<std::string> m_made;
 };
 
 // The first of the entries' relative paths that would have to be both a file and a folder ("a" and
 // "a/b"), if any: the staging folder could hold only one of them.
 std::optional<std::size_t> fileAndFolder(const std::vector<fs::path>& paths,
                                          const std::vector<bool>& folders) {
-    std::set<fs::path> files, needFolders;
+    // Every folder the entries need; with a folder, all those above it too.
+    std::unordered_set<std::string> needFolders;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        (folders[i] ? needFolders : files).insert(paths[i]);
-        for (fs::path up = paths[i].parent_path(); !up.empty(); up = up.parent_path())
-            needFolders.insert(up);
+        fs::path folder = folders[i] ? paths[i] : paths[i].parent_path();
+        for (; !folder.empty() && needFolders.insert(folder.native()).second; folder = folder.parent_path()) {
+        }
     }
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!folders[i] && needFolders.contains(paths[i]))
+        if (!folders[i] && needFolders.contains(paths[i].native()))
             return i;
     return std::nullopt;
 }
@@ -349,9 +350,9 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const L
 
     // Move the entries into place, each name once (a repeated name keeps its last content). The names
     // were joined above; every folder on the way is looked at or made once, never through a link.
-    std::set<fs::path> placed;
+    std::unordered_set<std::string> placed;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (!placed.insert(relativePaths[i]).second)
+        if (!placed.insert(relativePaths[i].native()).second)
             continue;
         const Entry& entry = m_entries[i];
         const fs::path& target = *targets[i];
