@@ -15,6 +15,7 @@
 #include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
+#include <testkit/ZipWriter.h>
 
 #include <ui/View.h>
 
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -184,16 +187,44 @@ TEST_F(CoverDownloads, AFailedReplyWritesNothingAndALaterLoadFetchesAgain) {
     }
 }
 
-TEST_F(CoverDownloads, HostileEntriesWriteNothingOutsideAndLeaveNoFolder) {
-    for (const std::string entry : {"../evil", "/abs"}) {
-        SCOPED_TRACE(entry);
+// Bytes this process has written so far (what its write calls asked for).
+std::uint64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("wchar:"))
+            return std::stoull(line.substr(6));
+    return 0;
+}
+
+// Hostile names, and a megabyte of zeros that unpacks to 1,000 MiB (four entries of 250 MiB, each within
+// what an entry may hold, all within a gibibyte): nothing written outside, no folder left, nothing of the
+// zeros written at all.
+TEST_F(CoverDownloads, HostilePackagesWriteNothingOutsideAndLeaveNoFolder) {
+    const auto withEntry = [](const std::string& entry) {
         auto items = vectorCover();
         items.push_back({entry, "gotcha"});
-        serve(200, zipped(items));
+        return zipped(items);
+    };
+    const testkit::TemporaryFolder scratch;
+    testkit::writeZerosZip(scratch / "zeros.zip", 4, std::uint64_t(250) << 20);
+    const struct {
+        const char* name;
+        std::string package;
+    } cases[] = {
+        {"an entry above the folder", withEntry("../evil")},
+        {"an absolute entry", withEntry("/abs")},
+        {"1 MB of zeros that unpack to 1,000 MiB", scratch.read("zeros.zip").value_or("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(200, c.package);
         std::size_t logged = log.lines(kFunction).size();
+        const auto written = bytesWritten();
         auto view = addCover(server->url("/h/cover.zip"));
         view->loadAnimation();
         ASSERT_TRUE(settled("h/cover.zip"));
+        // The package itself, the log's lines: a few megabytes at most.
+        EXPECT_LT(bytesWritten() - written, std::uint64_t(8) << 20);
         EXPECT_EQ(tree(documents()), (Strings{"h", "h/cover.zip"})) << "the package stays, nothing else";
         EXPECT_FALSE(fs::exists("/abs"));
         EXPECT_TRUE(view->isHidden());

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace materials {
 
@@ -191,6 +194,53 @@ TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_FALSE(fs::exists(work / "evil"));
+}
+
+// Bytes this process has written so far (what its write calls asked for).
+std::uint64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("wchar:"))
+            return std::stoull(line.substr(6));
+    return 0;
+}
+
+// A megabyte of zeros that unpacks to 1,000 MiB (four entries of 250 MiB, each within what an entry may
+// hold, all within a gibibyte), as a template and as a background: refused before a byte of it is
+// written, and nothing left. Real packages of either kind barely compress.
+TEST(MaterialPackagesTest, AThousandfoldPackageIsRefusedBeforeAnythingIsWritten) {
+    testkit::TemporaryFolder work;
+    testkit::writeZerosZip(documents() / "zeros/package.zip", 4, std::uint64_t(250) << 20);
+    auto downloader = MaterialDownloader::create();
+    const struct {
+        const char* kind;
+        std::function<core::Expected<void>()> unpack;
+    } kinds[] = {
+        {"template",
+         [&] { return downloader->unzipTemplate(documents() / "zeros/package.zip", work / "template"); }},
+        {"background",
+         [&]() -> core::Expected<void> {
+             auto bytes = downloader->decryptPackage("zeros/package.zip");
+             if (!bytes)
+                 return core::Unexpected(std::move(bytes).error());
+             return {};
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        const auto written = bytesWritten();
+        const auto unpacked = kind.unpack();
+        const auto wrote = bytesWritten() - written;
+        ASSERT_FALSE(unpacked);
+        EXPECT_EQ(unpacked.error().code, "refused");
+        EXPECT_NE(unpacked.error().message.find("too large for its size"), std::string::npos)
+            << unpacked.error().message;
+        // The log's lines only.
+        EXPECT_LT(wrote, 64u << 10);
+    }
+    EXPECT_FALSE(fs::exists(work / "template"));
+    EXPECT_EQ(tree(documents() / "zeros"), std::vector<std::string>{"package.zip"});
+    EXPECT_EQ(leftoverUnpackFolders(), 0u);
 }
 
 TEST(FakeMaterialDownloaderTest, ScriptsTheQueueAndCopiesFixtures) {
