@@ -145,9 +145,10 @@ std::optional<std::pair<int, std::string>> inMemoryFile(const std::string& bytes
 } // namespace
 
 FontLibrary& FontLibrary::shared() {
-    // Its destructor releases nothing, so threads still measuring text at exit stay safe.
-    static FontLibrary library;
-    return library;
+    // Never destroyed: threads still measuring text at exit stay safe, and so do the registered files'
+    // configurations, fonts of the process.
+    static auto* library = new FontLibrary;
+    return *library;
 }
 
 std::filesystem::path FontLibrary::resourcesDirectory() {
