@@ -11,6 +11,7 @@
 
 #include <net/HttpClient.h>
 
+#include <testkit/BytesWritten.h>
 #include <testkit/Gate.h>
 #include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
@@ -26,7 +27,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -187,15 +187,6 @@ TEST_F(CoverDownloads, AFailedReplyWritesNothingAndALaterLoadFetchesAgain) {
     }
 }
 
-// Bytes this process has written so far (what its write calls asked for).
-std::uint64_t bytesWritten() {
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.starts_with("wchar:"))
-            return std::stoull(line.substr(6));
-    return 0;
-}
-
 // Hostile names, and a megabyte of zeros that unpacks to 1,000 MiB (four entries of 250 MiB, each within
 // what an entry may hold, all within a gibibyte): nothing written outside, no folder left, nothing of the
 // zeros written at all.
@@ -219,12 +210,12 @@ TEST_F(CoverDownloads, HostilePackagesWriteNothingOutsideAndLeaveNoFolder) {
         SCOPED_TRACE(c.name);
         serve(200, c.package);
         std::size_t logged = log.lines(kFunction).size();
-        const auto written = bytesWritten();
+        const auto written = testkit::bytesWritten();
         auto view = addCover(server->url("/h/cover.zip"));
         view->loadAnimation();
         ASSERT_TRUE(settled("h/cover.zip"));
         // The package itself, the log's lines: a few megabytes at most.
-        EXPECT_LT(bytesWritten() - written, std::uint64_t(8) << 20);
+        EXPECT_LT(testkit::bytesWritten() - written, std::uint64_t(8) << 20);
         EXPECT_EQ(tree(documents()), (Strings{"h", "h/cover.zip"})) << "the package stays, nothing else";
         EXPECT_FALSE(fs::exists("/abs"));
         EXPECT_TRUE(view->isHidden());

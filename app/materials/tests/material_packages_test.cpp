@@ -9,6 +9,7 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <testkit/BytesWritten.h>
 #include <testkit/TemporaryFolder.h>
 #include <testkit/ZipWriter.h>
 
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 namespace materials {
@@ -196,15 +196,6 @@ TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
     EXPECT_FALSE(fs::exists(work / "evil"));
 }
 
-// Bytes this process has written so far (what its write calls asked for).
-std::uint64_t bytesWritten() {
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.starts_with("wchar:"))
-            return std::stoull(line.substr(6));
-    return 0;
-}
-
 // A megabyte of zeros that unpacks to 1,000 MiB (four entries of 250 MiB, each within what an entry may
 // hold, all within a gibibyte), as a template and as a background: refused before a byte of it is
 // written, and nothing left. Real packages of either kind barely compress.
@@ -228,9 +219,9 @@ TEST(MaterialPackagesTest, AThousandfoldPackageIsRefusedBeforeAnythingIsWritten)
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.kind);
-        const auto written = bytesWritten();
+        const auto written = testkit::bytesWritten();
         const auto unpacked = kind.unpack();
-        const auto wrote = bytesWritten() - written;
+        const auto wrote = testkit::bytesWritten() - written;
         ASSERT_FALSE(unpacked);
         EXPECT_EQ(unpacked.error().code, "refused");
         EXPECT_NE(unpacked.error().message.find("too large for its size"), std::string::npos)

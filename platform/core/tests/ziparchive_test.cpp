@@ -1,3 +1,4 @@
+#include <testkit/BytesWritten.h>
 #include <testkit/CallCost.h>
 #include <testkit/TemporaryFolder.h>
 #include <testkit/ZipWriter.h>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -232,15 +232,6 @@ TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
     EXPECT_EQ(tree(folder.path()).size(), 8u) << "nothing outside the destination, nothing staged left";
 }
 
-// Bytes this process has written so far (what its write calls asked for).
-std::uint64_t bytesWritten() {
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.starts_with("wchar:"))
-            return std::stoull(line.substr(6));
-    return 0;
-}
-
 // A package of 9,999 folders, in 99 chains 101 deep, unpacked in a child of its own where the editor unpacks
 // a template: a few system calls an entry, about what making and removing each folder takes by itself (the
 // yardstick), not the tens that checking each name's way twice and walking up the destination for each
@@ -305,11 +296,11 @@ TEST(ZipArchiveTest, AnArchiveThatExpandsPastItsLimitIsRefusedBeforeAnythingIsWr
     ASSERT_TRUE(archive);
     const double expansion = double(4 * (64u << 20)) / double(fs::file_size(folder / "zeros.zip"));
     ASSERT_GT(expansion, 900) << "zeros deflate about a thousandfold";
-    const auto written = bytesWritten();
+    const auto written = testkit::bytesWritten();
     auto refused = archive->extractAll(folder / "out", {.maxExpansion = 40});
     EXPECT_FALSE(refused);
     EXPECT_TRUE(refused.error.starts_with("archive too large for its size")) << refused.error;
-    EXPECT_LT(bytesWritten() - written, 4096u) << "nothing of the entries was written";
+    EXPECT_LT(testkit::bytesWritten() - written, 4096u) << "nothing of the entries was written";
     EXPECT_FALSE(fs::exists(folder / "out"));
     EXPECT_EQ(tree(folder.path()), std::vector<std::string>{"zeros.zip"});
 
