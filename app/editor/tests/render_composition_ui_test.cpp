@@ -1,15 +1,27 @@
 #include "support/LayerFixtures.h"
 
+#include <editor/CompositionSnapshot.h>
 #include <editor/EditorScale.h>
 #include <editor/RenderComposition.h>
 #include <editor/StickerRenderModel.h>
 #include <editor/StickerRenderView.h>
+#include <editor/TextRenderModel.h>
+#include <editor/TextRenderView.h>
+
+#include <text/TextModel.h>
+
+#include <gfx/Context.h>
+#include <gfx/Font.h>
 
 #include <gfx/Image.h>
 #include <host/HeadlessHost.h>
 #include <ui/GradientLayer.h>
 
+#include <testkit/TestFonts.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace editor {
 namespace {
@@ -125,6 +137,90 @@ TEST_F(RenderCompositionTest, LayersDrawBottomFirstAndOtherViewsAreSkipped) {
     EXPECT_EQ(pixelAt(*image, 250, 100), testkit::blue);
     EXPECT_EQ(pixelAt(*image, 100, 100).a, 0);
     EXPECT_EQ(pixelAt(*image, 300, 100).a, 0);
+}
+
+// A sticker whose drawing leaves the context in error (a transform without an inverse), as an unforeseen
+// failure of any layer would.
+class BrokenDrawingModel : public StickerRenderModel {
+public:
+    using StickerRenderModel::StickerRenderModel;
+    void drawOnCanvas(gfx::Context& context, gfx::Size) const override {
+        context.save();
+        context.scale(0, 0);
+        context.fillRect({0, 0, 10, 10});
+        context.restore();
+    }
+    std::shared_ptr<const EditRenderModel> exportCopy() const override {
+        return std::make_shared<BrokenDrawingModel>(StickerImageModel{"b", fixtures::solid(4, 4, {}), {}});
+    }
+};
+
+// A layer that would leave the drawing in error between two pictures: both pictures are kept, in the
+// export from the canvas's views and in the one from a snapshot of the document.
+TEST_F(RenderCompositionTest, ALayerThatLeavesTheDrawingInErrorLeavesThePicturesAroundIt) {
+    const auto wide = gfx::Font::registerFont(testkit::testFont("wide-2000-em.ttf"));
+    ASSERT_TRUE(wide);
+    auto picture = [&](testkit::Pixel colour, double x) {
+        auto model = std::make_shared<StickerRenderModel>(
+            StickerImageModel{"s", fixtures::solid(150, 150, colour), {}});
+        model->transform = gfx::AffineTransform::translation(x, 0);
+        return model;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<EditRenderModel>()> between;
+    };
+    const std::vector<Case> cases{
+        {"a text in glyphs 2,000 em across",
+         [&] {
+             auto model = std::make_shared<TextRenderModel>();
+             text::TextModel words;
+             words.title = "ABCD";
+             words.fontName = *wide;
+             words.fontSize = 17;
+             words.text.color.hexs = {"#00FF00"};
+             model->renderData.emplace(words);
+             model->renderImage();
+             return model;
+         }},
+        {"a layer whose drawing fails",
+         [] {
+             return std::make_shared<BrokenDrawingModel>(
+                 StickerImageModel{"b", fixtures::solid(4, 4, {}), {}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Red centred at −50 points, blue at +50, the layer under test between them.
+        const std::vector<std::shared_ptr<EditRenderModel>> models{picture(testkit::red, -50), c.between(),
+                                                                   picture(testkit::blue, 50)};
+        Views views;
+        CompositionSnapshot snapshot;
+        snapshot.canvas = {200, 100};
+        snapshot.aspect = 2;
+        snapshot.resolution = 200;
+        for (const auto& model : models) {
+            const bool isText = std::dynamic_pointer_cast<TextRenderModel>(model) != nullptr;
+            std::shared_ptr<EditRenderView> view =
+                isText ? std::shared_ptr<EditRenderView>(ui::make<TextRenderView>(gfx::Rect{0, 0, 200, 100}))
+                       : ui::make<StickerRenderView>(gfx::Rect{0, 0, 200, 100});
+            view->setRenderModel(model);
+            views.push_back(view);
+            snapshot.layers.push_back(model->exportCopy());
+        }
+        const struct {
+            const char* name;
+            std::shared_ptr<gfx::Image> image;
+        } exports[] = {{"from the views", renderComposition(nullptr, nullptr, views, 400, 200)},
+                       {"from a snapshot", renderComposition(snapshot, nullptr)}};
+        for (const auto& drawn : exports) {
+            SCOPED_TRACE(drawn.name);
+            ASSERT_TRUE(drawn.image);
+            // k = 2: red spans 50..150, blue 250..350 pixels.
+            EXPECT_EQ(pixelAt(*drawn.image, 100, 100), testkit::red);
+            EXPECT_EQ(pixelAt(*drawn.image, 300, 100), testkit::blue);
+        }
+    }
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 #include <foundation/NetworkImageView.h>
 
 #include <core/FileManager.h>
+#include <core/Hex.h>
 #include <core/Logger.h>
 #include <core/ManualClock.h>
+#include <core/Sha256.h>
 #include <gfx/Font.h>
 #include <ui/Button.h>
 #include <ui/Constraint.h>
@@ -32,6 +34,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -226,34 +230,111 @@ TEST_F(TemplateFlowTest, MissingMaterialsDownloadFirstAndThePackageAppliesOnceWh
     EXPECT_EQ(screen->renderViews().size(), 3u);
 }
 
+// A file that is not a font, and a font the app refuses (its PostScript name is the interface font's
+// family), are handled alike: each ignored and logged once, and the texts naming them open in the system
+// font.
 TEST_F(TemplateFlowTest, AFontTheLoaderRefusesIsLoggedOnceAndItsTextOpensInTheSystemFont) {
+    const struct {
+        const char* name;
+        std::string package;
+        std::string fontName;
+        std::string bytes;
+    } fonts[] = {
+        {"a truncated file", "fonts/Truncated.ttf", "TruncatedSerif-Regular",
+         readAll(kDejaVu).substr(0, 600)},
+        {"a font named as the interface's", "fonts/InterVariable.ttf", "Inter",
+         readAll("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf")},
+    };
+    ASSERT_GT(fonts[1].bytes.size(), 1000u) << "fonts-inter-variable is a test dependency";
     auto document = Json::parse(*core::FileManager::readFile(package.path() / "default.json"));
-    document["items"][2]["text"]["font"]["fontName"] = "TruncatedSerif-Regular";
+    document["items"][2]["text"]["font"]["fontName"] = fonts[0].fontName;
+    auto second = textItem("more", "Windy", 200, item(0, -600, 800, 200));
+    second["text"]["font"] = Json{{"fontName", fonts[1].fontName}};
+    document["items"].push_back(second);
     package.document(document);
     auto item = entry();
-    item.fonts = std::vector<std::string>{"fonts/Truncated.ttf"};
+    item.fonts = std::vector<std::string>{fonts[0].package, fonts[1].package};
     openTemplate(item);
 
     const testkit::TemporaryFolder logs;
     core::Logger::setStandardErrorEnabled(false);
     ASSERT_TRUE(core::Logger::setLogFile(logs / "APP.log"));
-    downloader->finish(readAll(kDejaVu).substr(0, 600));
+    for (const auto& font : fonts)
+        downloader->finish(font.bytes);
     downloader->finish("zip");
     runBarOut();
     core::Logger::closeLogFile();
     core::Logger::setStandardErrorEnabled(true);
 
-    std::ifstream log(logs / "APP.log");
-    int fontLines = 0;
-    for (std::string line; std::getline(log, line);)
-        fontLines += line.find("fonts/Truncated.ttf") != std::string::npos;
-    EXPECT_EQ(fontLines, 1);
-    ASSERT_EQ(screen->renderViews().size(), 3u);
-    auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2]);
-    ASSERT_TRUE(text && text->renderData);
-    EXPECT_EQ(text->renderData->font.family(), gfx::Font::systemFont(50).family());
-    EXPECT_DOUBLE_EQ(text->renderData->data.fontSize,
-                     200.0 / (1920.0 / screen->centerView->bounds().height()));
+    ASSERT_EQ(screen->renderViews().size(), 4u);
+    for (std::size_t i = 0; i < std::size(fonts); ++i) {
+        SCOPED_TRACE(fonts[i].name);
+        std::ifstream log(logs / "APP.log");
+        int fontLines = 0;
+        for (std::string line; std::getline(log, line);)
+            fontLines += line.find(fonts[i].package) != std::string::npos;
+        EXPECT_EQ(fontLines, 1);
+        auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2 + i]);
+        ASSERT_TRUE(text && text->renderData);
+        EXPECT_EQ(text->renderData->font, gfx::Font::systemFont(text->renderData->font.pointSize()));
+        EXPECT_DOUBLE_EQ(text->renderData->data.fontSize,
+                         200.0 / (1920.0 / screen->centerView->bounds().height()));
+    }
+}
+
+// Debian's ordinary fonts, downloaded with a template, draw its text with the very pixels they gave while
+// every downloaded font joined the interface's own font configuration: the digests of the text layer's
+// picture in the table were taken then.
+TEST_F(TemplateFlowTest, DebiansOrdinaryFontsDrawATemplatesTextAsBefore) {
+    std::map<std::string, std::string> before;
+    {
+        std::ifstream table(std::filesystem::path(EDITOR_TEST_FIXTURES) / "template_font_pixels.txt");
+        for (std::string line; std::getline(table, line);) {
+            const auto space = line.find(' ');
+            if (!line.empty() && line.front() != '#' && space != std::string::npos)
+                before[line.substr(0, space)] = line.substr(space + 1);
+        }
+    }
+    const struct {
+        std::filesystem::path file;
+        const char* postScriptName;
+    } fonts[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVuSans"},
+        {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "NotoSans-Regular"},
+        {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", "LiberationSerif"},
+        {"/usr/share/fonts/opentype/cantarell/Cantarell-Bold.otf", "Cantarell-Bold"},
+        {"/usr/share/fonts/truetype/inter-vf/InterDisplay-italic.var.ttf", "Inter-Display"},
+        {"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", "WenQuanYiZenHei"},
+    };
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.postScriptName);
+        const std::string bytes = readAll(font.file);
+        ASSERT_FALSE(bytes.empty()) << font.file << " is a test dependency (scripts/packages.txt)";
+        auto document = Json::parse(*core::FileManager::readFile(package.path() / "default.json"));
+        document["items"][2]["text"]["text"] = "Sunny 中文字体 123";
+        document["items"][2]["text"]["font"]["fontName"] = font.postScriptName;
+        package.document(document);
+        const std::string local = "fonts/" + font.file.filename().string();
+        putLocal(local, bytes);
+        putLocal(kPackage, "zip");
+        auto item = entry();
+        item.fonts = std::vector<std::string>{local};
+        openTemplate(item);
+        ASSERT_EQ(screen->renderViews().size(), 3u);
+        auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2]);
+        ASSERT_TRUE(text && text->renderData && text->thumbnailImage());
+        EXPECT_EQ(text->renderData->font.postScriptName(), font.postScriptName);
+        const auto& picture = *text->thumbnailImage();
+        const auto pixels = fixtures::rgbaBytes(picture);
+        const std::string digest =
+            std::to_string(picture.pixelWidth()) + "x" + std::to_string(picture.pixelHeight()) + " " +
+            core::hex::encode(core::Sha256::digest(std::span<const std::uint8_t>(pixels)));
+        const auto known = before.find(font.file.filename().string());
+        if (known == before.end())
+            ADD_FAILURE() << "no earlier drawing of " << font.file.filename().string() << " " << digest;
+        else
+            EXPECT_EQ(digest, known->second);
+    }
 }
 
 TEST_F(TemplateFlowTest, IgnoringTheCacheDownloadsThePackageAgain) {

@@ -1,6 +1,7 @@
 #include <home/NetworkAnimationView.h>
 
 #include <materials/Managers/MaterialDownloader.h>
+#include <materials/PackageLimits.h>
 
 #include <core/DispatchQueue.h>
 #include <core/FileManager.h>
@@ -115,7 +116,7 @@ bool unpackPackage(const fs::path& package, const fs::path& to) {
     }
     std::string stem = "." + to.filename().string() + "." + core::UUID().uuidString();
     fs::path staging = to.parent_path() / (stem + ".unpacking");
-    auto extracted = archive->extractAll(staging);
+    auto extracted = archive->extractAll(staging, materials::PackageLimits::forCover());
     if (!extracted) {
         core::FileManager::removeItem(staging);
         logFailure("the cover package was refused: " + extracted.error);

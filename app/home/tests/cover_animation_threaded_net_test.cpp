@@ -11,10 +11,12 @@
 
 #include <net/HttpClient.h>
 
+#include <testkit/BytesWritten.h>
 #include <testkit/Gate.h>
 #include <testkit/LoopbackServer.h>
 #include <testkit/ScreenTest.h>
 #include <testkit/TemporaryFolder.h>
+#include <testkit/ZipWriter.h>
 
 #include <ui/View.h>
 
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -186,16 +189,35 @@ TEST_F(CoverDownloads, AFailedReplyWritesNothingAndALaterLoadFetchesAgain) {
     }
 }
 
-TEST_F(CoverDownloads, HostileEntriesWriteNothingOutsideAndLeaveNoFolder) {
-    for (const std::string entry : {"../evil", "/abs"}) {
-        SCOPED_TRACE(entry);
+// Hostile names, and a megabyte of zeros that unpacks to 1,000 MiB (four entries of 250 MiB, each within
+// what an entry may hold, all within a gibibyte): nothing written outside, no folder left, nothing of the
+// zeros written at all.
+TEST_F(CoverDownloads, HostilePackagesWriteNothingOutsideAndLeaveNoFolder) {
+    const auto withEntry = [](const std::string& entry) {
         auto items = vectorCover();
         items.push_back({entry, "gotcha"});
-        serve(200, zipped(items));
+        return zipped(items);
+    };
+    const testkit::TemporaryFolder scratch;
+    testkit::writeZerosZip(scratch / "zeros.zip", 4, std::uint64_t(250) << 20);
+    const struct {
+        const char* name;
+        std::string package;
+    } cases[] = {
+        {"an entry above the folder", withEntry("../evil")},
+        {"an absolute entry", withEntry("/abs")},
+        {"1 MB of zeros that unpack to 1,000 MiB", scratch.read("zeros.zip").value_or("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(200, c.package);
         std::size_t logged = log.lines(kFunction).size();
+        const auto written = testkit::bytesWritten();
         auto view = addCover(server->url("/h/cover.zip"));
         view->loadAnimation();
         ASSERT_TRUE(settled("h/cover.zip"));
+        // The package itself, the log's lines: a few megabytes at most.
+        EXPECT_LT(testkit::bytesWritten() - written, std::uint64_t(8) << 20);
         EXPECT_EQ(tree(documents()), (Strings{"h", "h/cover.zip"})) << "the package stays, nothing else";
         EXPECT_FALSE(fs::exists("/abs"));
         EXPECT_TRUE(view->isHidden());

@@ -9,13 +9,16 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <testkit/BytesWritten.h>
 #include <testkit/TemporaryFolder.h>
 #include <testkit/ZipWriter.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace materials {
 
@@ -191,6 +194,44 @@ TEST(MaterialPackagesTest, UnzipTemplateFlattensAndDeciphersTheMembers) {
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_FALSE(fs::exists(work / "evil"));
+}
+
+// A megabyte of zeros that unpacks to 1,000 MiB (four entries of 250 MiB, each within what an entry may
+// hold, all within a gibibyte), as a template and as a background: refused before a byte of it is
+// written, and nothing left. Real packages of either kind barely compress.
+TEST(MaterialPackagesTest, AThousandfoldPackageIsRefusedBeforeAnythingIsWritten) {
+    testkit::TemporaryFolder work;
+    testkit::writeZerosZip(documents() / "zeros/package.zip", 4, std::uint64_t(250) << 20);
+    auto downloader = MaterialDownloader::create();
+    const struct {
+        const char* kind;
+        std::function<core::Expected<void>()> unpack;
+    } kinds[] = {
+        {"template",
+         [&] { return downloader->unzipTemplate(documents() / "zeros/package.zip", work / "template"); }},
+        {"background",
+         [&]() -> core::Expected<void> {
+             auto bytes = downloader->decryptPackage("zeros/package.zip");
+             if (!bytes)
+                 return core::Unexpected(std::move(bytes).error());
+             return {};
+         }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        const auto written = testkit::bytesWritten();
+        const auto unpacked = kind.unpack();
+        const auto wrote = testkit::bytesWritten() - written;
+        ASSERT_FALSE(unpacked);
+        EXPECT_EQ(unpacked.error().code, "refused");
+        EXPECT_NE(unpacked.error().message.find("too large for its size"), std::string::npos)
+            << unpacked.error().message;
+        // The log's lines only.
+        EXPECT_LT(wrote, 64u << 10);
+    }
+    EXPECT_FALSE(fs::exists(work / "template"));
+    EXPECT_EQ(tree(documents() / "zeros"), std::vector<std::string>{"package.zip"});
+    EXPECT_EQ(leftoverUnpackFolders(), 0u);
 }
 
 TEST(FakeMaterialDownloaderTest, ScriptsTheQueueAndCopiesFixtures) {

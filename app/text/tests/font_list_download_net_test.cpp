@@ -251,7 +251,8 @@ TEST_F(FontDownloadTest, ATileWithoutPreviewNamesTheFamilyWholeAndClearOfTheDown
     }
 }
 
-TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedAndNotChosen) {
+// As a file that is not a font: nothing reported, the font selected all the same; the file is removed.
+TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedReportsNothingAndIsSelected) {
     server.serve("/res/fonts/Broken.ttf", 200, "<html>this is no font</html>");
     server.serve("/res/fonts/InterCopy.otf", 200, fontBytes(kInterRegular));
     auto list = makeList();
@@ -266,9 +267,9 @@ TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedAndNotChosen) {
         ASSERT_TRUE(runUntil([&] { return list->indexPathMap().empty(); }, 20));
         settleTransfers();
         EXPECT_TRUE(reports.empty());
-        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kBuiltIn}));
+        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, item}));
         EXPECT_FALSE(fs::exists(downloaded(package)));
-        EXPECT_TRUE(iconShown(*cell(*list, item)));
+        EXPECT_TRUE(ringShown(*cell(*list, item)));
     }
     EXPECT_EQ(gfx::Font::systemFont(20).postScriptName(), "Inter-Regular");
 }

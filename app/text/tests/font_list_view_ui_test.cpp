@@ -378,7 +378,9 @@ TEST_F(FontListViewTest, AFailedDownloadBringsTheIconBackAndReportsNothing) {
     EXPECT_TRUE(downloader->running());
 }
 
-TEST_F(FontListViewTest, AFileRegistrationRefusesIsRemovedNotSelectedAndFetchedAgainOnTheNextTap) {
+// As a file that is not a font: nothing reported, the font selected all the same; the file is removed so
+// that the next tap fetches it again.
+TEST_F(FontListViewTest, AFileRegistrationRefusesReportsNothingIsSelectedAndFetchedAgainOnTheNextTap) {
     struct Case {
         const char* name;
         int item;
@@ -399,11 +401,12 @@ TEST_F(FontListViewTest, AFileRegistrationRefusesIsRemovedNotSelectedAndFetchedA
         downloader->finish(c.bytes);
         runTurns();
         EXPECT_TRUE(reports.empty());
-        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kSemibold}));
+        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, c.item}));
         EXPECT_FALSE(fs::exists(downloaded(c.packageURL)));
         auto* shown = cell(*list, c.item);
-        EXPECT_FALSE(ringShown(*shown));
-        EXPECT_TRUE(iconShown(*shown));
+        EXPECT_TRUE(ringShown(*shown));
+        EXPECT_FALSE(iconShown(*shown));
+        EXPECT_FALSE(ringShown(*cell(*list, kSemibold)));
         tapItem(*list, c.item);
         EXPECT_EQ(downloader->requested().size(), before + 2);
         downloader->fail();

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <set>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
 #include <zip.h>
 
 namespace core {
@@ -72,6 +72,8 @@ std::optional<ZipArchive> ZipArchive::open(const fs::path& file) {
         return std::nullopt;
 
     ZipArchive archive(std::move(handle));
+    std::error_code sizeError;
+    archive.m_fileSize = fs::file_size(file, sizeError);
     zip_t* za = archive.m_handle->archive;
     zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0)
@@ -129,25 +131,25 @@ class Placement {
 public:
     explicit Placement(fs::path replacedFolder) : m_replacedFolder(std::move(replacedFolder)) {}
 
-    // Creates `folder` and any missing folders above it, remembering each one it made.
+    // Makes sure `folder` is a folder, creating it and any missing folders above it and remembering
+    // each one it made; each folder is looked at once.
     bool createFolder(const fs::path& folder) {
-        std::vector<fs::path> missing;
+        if (folder.empty() || m_folders.contains(folder.native()))
+            return true;
         std::error_code error;
-        for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
-            auto status = fs::symlink_status(p, error);
-            if (fs::is_directory(status))
-                break;
-            if (fs::exists(status))
-                return false; // a file or link where a folder has to go
-            missing.push_back(p);
-            if (p == p.parent_path())
-                break;
+        auto status = fs::symlink_status(folder, error);
+        if (fs::is_directory(status)) {
+            m_folders.insert(folder.native());
+            return true;
         }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            if (!fs::create_directory(*it, error) || error)
-                return false;
-            m_createdFolders.push_back(*it);
-        }
+        if (fs::exists(status))
+            return false; // a file or link where a folder has to go
+        if (folder != folder.parent_path() && !createFolder(folder.parent_path()))
+            return false;
+        if (::mkdir(folder.c_str(), 0755) != 0)
+            return false;
+        m_createdFolders.push_back(folder);
+        m_folders.insert(folder.native());
         return true;
     }
 
@@ -186,6 +188,7 @@ public:
         for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it)
             fs::remove(*it, error); // only when empty: a folder someone else filled meanwhile stays
         m_createdFolders.clear();
+        m_folders.clear();
     }
 
 private:
@@ -195,6 +198,8 @@ private:
     };
     fs::path m_replacedFolder;
     std::vector<fs::path> m_createdFolders;
+    // Folders known to be folders now: made here, or found so.
+    std::unordered_set<std::string> m_folders;
     std::vector<Move> m_moves;
 };
 
@@ -212,7 +217,8 @@ public:
             return std::nullopt;
         return folder;
     }
-    StagingFolder(StagingFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    StagingFolder(StagingFolder&& other) noexcept
+        : m_path(std::exchange(other.m_path, {})), m_made(std::move(other.m_made)) {}
     StagingFolder& operator=(StagingFolder&&) = delete;
     ~StagingFolder() {
         std::error_code error;
@@ -223,10 +229,40 @@ public:
     fs::path entries() const { return m_path / "entries"; }
     fs::path replaced() const { return m_path / "replaced"; }
 
+    // Makes the folder `relative` (and those above it) below entries(), each one once.
+    bool makeFolder(const fs::path& relative) {
+        if (relative.empty() || m_made.contains(relative.native()))
+            return true;
+        if (!makeFolder(relative.parent_path()))
+            return false;
+        if (::mkdir((entries() / relative).c_str(), 0755) != 0)
+            return false;
+        m_made.insert(relative.native());
+        return true;
+    }
+
 private:
     explicit StagingFolder(fs::path path) : m_path(std::move(path)) {}
     fs::path m_path;
+    std::unordered_set<std::string> m_made;
 };
+
+// The first of the entries' relative paths that would have to be both a file and a folder ("a" and
+// "a/b"), if any: the staging folder could hold only one of them.
+std::optional<std::size_t> fileAndFolder(const std::vector<fs::path>& paths,
+                                         const std::vector<bool>& folders) {
+    // Every folder the entries need; with a folder, all those above it too.
+    std::unordered_set<std::string> needFolders;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        fs::path folder = folders[i] ? paths[i] : paths[i].parent_path();
+        for (; !folder.empty() && needFolders.insert(folder.native()).second; folder = folder.parent_path()) {
+        }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!folders[i] && needFolders.contains(paths[i].native()))
+            return i;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -238,9 +274,17 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const L
     if (m_entries.size() > limits.maxEntries)
         return fail("too many entries");
 
-    // Check everything before writing anything. Names are file names as written, never percent-decoded.
-    std::vector<fs::path> relativePaths;
+    // Check everything before writing anything, the sizes first: they cost no system call. Names are file
+    // names as written, never percent-decoded.
+    std::uint64_t allowed = limits.maxTotalSize;
+    bool byExpansion = false;
+    if (limits.maxExpansion > 0 && limits.maxExpansion * double(m_fileSize) < double(allowed)) {
+        allowed = std::uint64_t(limits.maxExpansion * double(m_fileSize));
+        byExpansion = true;
+    }
     std::uint64_t declaredTotal = 0;
+    std::vector<std::string_view> names;
+    names.reserve(m_entries.size());
     for (auto& entry : m_entries) {
         if (entry.isSymlink)
             return fail("symbolic link entry: " + entry.name);
@@ -249,13 +293,25 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const L
         if (entry.size > limits.maxEntrySize)
             return fail("entry too large: " + entry.name);
         declaredTotal += entry.size;
-        if (declaredTotal > limits.maxTotalSize)
-            return fail("archive too large");
-        auto target = safeJoin(destination, entry.name, PathText::AsWritten);
-        if (!target)
-            return fail("unsafe entry name: " + entry.name);
-        relativePaths.push_back(target->lexically_relative(destination));
+        if (declaredTotal > allowed)
+            return fail(byExpansion ? "archive too large for its size: it would unpack more than " +
+                                          std::to_string(limits.maxExpansion) + " times its " +
+                                          std::to_string(m_fileSize) + " bytes"
+                                    : "archive too large");
+        names.push_back(entry.name);
     }
+    const auto targets = safeJoinAll(destination, names, PathText::AsWritten);
+    std::vector<fs::path> relativePaths;
+    std::vector<bool> folders;
+    relativePaths.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (!targets[i])
+            return fail("unsafe entry name: " + m_entries[i].name);
+        relativePaths.push_back(targets[i]->lexically_relative(destination));
+        folders.push_back(m_entries[i].isDirectory);
+    }
+    if (auto clash = fileAndFolder(relativePaths, folders))
+        return fail("cannot write " + m_entries[*clash].name + ": a folder of the archive has its name");
 
     const fs::path absoluteDestination = fs::absolute(destination).lexically_normal();
     auto staging = StagingFolder::create(absoluteDestination.parent_path());
@@ -269,20 +325,16 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const L
     if (!placement.createFolder(destination))
         return undo("cannot create " + destination.string());
 
-    // Inflate the whole archive into the staging folder; the destination is untouched until it all
-    // inflated with the right sizes and checksums.
+    // Inflate the files into the staging folder; the destination is untouched until they all inflated
+    // with the right sizes and checksums. Folders need nothing staged.
     std::uint64_t total = 0;
-    std::error_code error;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
-        const fs::path staged = staging->entries() / relativePaths[i];
-        if (entry.isDirectory) {
-            fs::create_directories(staged, error);
-            if (!fs::is_directory(fs::symlink_status(staged, error)))
-                return undo("cannot create folder for " + entry.name);
+        if (entry.isDirectory)
             continue;
-        }
-        fs::create_directories(staged.parent_path(), error);
+        const fs::path staged = staging->entries() / relativePaths[i];
+        if (!staging->makeFolder(relativePaths[i].parent_path()))
+            return undo("cannot write " + entry.name);
         int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
             return undo("cannot write " + entry.name);
@@ -296,25 +348,22 @@ ZipArchive::ExtractResult ZipArchive::extractAll(const fs::path& folder, const L
         total += entry.size;
     }
 
-    // Move the entries into place, each name once (a repeated name keeps its last content).
-    std::set<fs::path> placed;
+    // Move the entries into place, each name once (a repeated name keeps its last content). The names
+    // were joined above; every folder on the way is looked at or made once, never through a link.
+    std::unordered_set<std::string> placed;
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (!placed.insert(relativePaths[i]).second)
+        if (!placed.insert(relativePaths[i].native()).second)
             continue;
         const Entry& entry = m_entries[i];
-        // Checked again now: something may have been put in the way since.
-        auto target = safeJoin(destination, entry.name, PathText::AsWritten);
-        if (!target)
-            return undo("unsafe entry name: " + entry.name);
-        const fs::path staged = staging->entries() / relativePaths[i];
-        if (fs::is_directory(fs::symlink_status(staged, error))) {
-            if (!placement.createFolder(*target))
+        const fs::path& target = *targets[i];
+        if (entry.isDirectory) {
+            if (!placement.createFolder(target))
                 return undo("cannot create folder for " + entry.name);
             continue;
         }
-        if (!placement.createFolder(target->parent_path()))
+        if (!placement.createFolder(target.parent_path()))
             return undo("cannot create folder for " + entry.name);
-        if (!placement.moveFile(staged, *target))
+        if (!placement.moveFile(staging->entries() / relativePaths[i], target))
             return undo("cannot write " + entry.name);
     }
     return ExtractResult{true, {}};

@@ -1,3 +1,5 @@
+#include <testkit/BytesWritten.h>
+#include <testkit/CallCost.h>
 #include <testkit/TemporaryFolder.h>
 #include <testkit/ZipWriter.h>
 
@@ -6,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using core::FileManager;
 using core::ZipArchive;
@@ -15,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Item = testkit::ZipItem;
+using testkit::writeZerosZip;
 using testkit::writeZip;
 
 std::vector<std::string> tree(const fs::path& folder) {
@@ -223,6 +230,83 @@ TEST(ZipArchiveTest, EntryNamesAreTakenAsWritten) {
                                                                  {"..%2fevil.txt", "d"},
                                                                  {longName, "e"}}));
     EXPECT_EQ(tree(folder.path()).size(), 8u) << "nothing outside the destination, nothing staged left";
+}
+
+// A package of 9,999 folders, in 99 chains 101 deep, unpacked in a child of its own where the editor unpacks
+// a template: a few system calls an entry, about what making and removing each folder takes by itself (the
+// yardstick), not the tens that checking each name's way twice and walking up the destination for each
+// entry took, each growing with the depth.
+TEST(ZipArchiveCost, UnpackingTakesAFewSystemCallsAnEntry) {
+    // In yardsticks: the unpacking costs one to two.
+    constexpr double kMaxRelativeCpu = 6;
+    constexpr int kChains = 99;
+    constexpr int kDepth = 101;
+    testkit::TemporaryFolder folder;
+    std::optional<ZipArchive> archive;
+    // The folders of each chain, outermost first.
+    std::vector<std::string> folders;
+    for (int chain = 0; chain < kChains; ++chain) {
+        std::string path = "chain-" + std::to_string(chain);
+        for (int depth = 0; depth < kDepth; ++depth, path += "/d")
+            folders.push_back(path);
+    }
+    const auto cost = testkit::measureCallAgainst(
+        [&] {
+            std::vector<Item> items;
+            for (const auto& path : folders)
+                items.push_back({path + "/", ""});
+            writeZip(folder / "folders.zip", items);
+            archive = ZipArchive::open(folder / "folders.zip");
+            fs::create_directory(folder / "yardstick");
+            fs::create_directories(folder / "Documents" / "workspace");
+        },
+        [&] {
+            for (const auto& path : folders)
+                ::mkdir((folder / "yardstick" / path).c_str(), 0755);
+            for (auto path = folders.rbegin(); path != folders.rend(); ++path)
+                ::rmdir((folder / "yardstick" / *path).c_str());
+        },
+        [&] {
+            if (!archive)
+                return std::string("no archive");
+            const auto destination = folder / "Documents" / "workspace" / "edit";
+            const auto result = archive->extractAll(destination);
+            if (!result)
+                return result.error;
+            const auto unpacked = std::distance(fs::recursive_directory_iterator(destination), {});
+            return std::to_string(unpacked) + " folders";
+        },
+        testkit::CallLimits{1ull << 30, 300});
+    std::printf("[ package  ] %-40s %s: %s\n", "9,999 folder entries, 101 deep", cost.figures().c_str(),
+                cost.answer.c_str());
+    ASSERT_TRUE(cost.returned) << cost.ending;
+    EXPECT_EQ(cost.answer, std::to_string(folders.size()) + " folders");
+    if (testkit::callLimitsApply()) {
+        EXPECT_LE(cost.relativeCpu(), kMaxRelativeCpu)
+            << cost.cpuSeconds << " s against a yardstick of " << cost.yardstickCpuSeconds << " s";
+    }
+}
+
+// What the entries may hold as a multiple of the archive's size: past it the archive is refused from its
+// directory, before a byte is written; at it, unpacked.
+TEST(ZipArchiveTest, AnArchiveThatExpandsPastItsLimitIsRefusedBeforeAnythingIsWritten) {
+    testkit::TemporaryFolder folder;
+    writeZerosZip(folder / "zeros.zip", 4, 64u << 20);
+    auto archive = ZipArchive::open(folder / "zeros.zip");
+    ASSERT_TRUE(archive);
+    const double expansion = double(4 * (64u << 20)) / double(fs::file_size(folder / "zeros.zip"));
+    ASSERT_GT(expansion, 900) << "zeros deflate about a thousandfold";
+    const auto written = testkit::bytesWritten();
+    auto refused = archive->extractAll(folder / "out", {.maxExpansion = 40});
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.error.starts_with("archive too large for its size")) << refused.error;
+    EXPECT_LT(testkit::bytesWritten() - written, 4096u) << "nothing of the entries was written";
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    EXPECT_EQ(tree(folder.path()), std::vector<std::string>{"zeros.zip"});
+
+    auto unpacked = archive->extractAll(folder / "out", {.maxExpansion = expansion + 1});
+    EXPECT_TRUE(unpacked) << unpacked.error;
+    EXPECT_EQ(fs::file_size(folder / "out" / "zeros-4"), 64u << 20);
 }
 
 } // namespace

@@ -453,6 +453,15 @@ Size Context::lastSampledImageSize() const {
 Size Context::size() const {
     return m_impl->size;
 }
+
+bool Context::hasFailed() const {
+    if (cairo_status(m_impl->cr) != CAIRO_STATUS_SUCCESS)
+        return true;
+    return std::any_of(m_impl->enclosing.begin(), m_impl->enclosing.end(), [](const Impl::Enclosing& around) {
+        return around.outer && cairo_status(around.outer) != CAIRO_STATUS_SUCCESS;
+    });
+}
+
 double Context::scale() const {
     return m_impl->scale;
 }

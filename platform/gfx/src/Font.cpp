@@ -23,7 +23,7 @@ Metrics metricsOf(const Font& font) {
     auto& library = FontLibrary::shared();
     std::lock_guard lock(library.mutex());
     PangoFontDescription* d = FontLibrary::description(font);
-    PangoFont* pf = pango_context_load_font(library.context(), d);
+    PangoFont* pf = pango_context_load_font(library.contextFor(font), d);
     pango_font_description_free(d);
     Metrics m;
     if (!pf)
@@ -61,7 +61,9 @@ std::optional<Font> Font::named(std::string_view name, double size) {
     auto face = library.findFace(name);
     if (!face)
         return std::nullopt;
-    return Font(face->family, face->postScriptName, face->weight, face->italic, size);
+    Font font(face->family, face->postScriptName, face->weight, face->italic, size);
+    font.m_file = face->file;
+    return font;
 }
 
 Font Font::namedOrSystem(std::string_view name, double size) {
@@ -91,11 +93,13 @@ Font Font::withSkew(double skew) const {
 std::optional<Font> Font::boldFont() const {
     auto& library = FontLibrary::shared();
     std::lock_guard lock(library.mutex());
-    auto face = library.findFace(m_family, std::max(Weight::Bold, m_weight), m_italic);
+    // A registered file's bold face comes from that file alone.
+    auto face = library.findFace(m_family, std::max(Weight::Bold, m_weight), m_italic, m_file);
     if (!face || int(face->weight) < int(Weight::Bold) || face->italic != m_italic)
         return std::nullopt;
     Font f(face->family, face->postScriptName, face->weight, face->italic, m_size);
     f.m_skew = m_skew;
+    f.m_file = face->file;
     return f;
 }
 

@@ -3,6 +3,7 @@
 
 #include "ContextImpl.h"
 #include "FontLibrary.h"
+#include "GlyphLimits.h"
 #include "GlyphOutlineCache.h"
 
 #include <hb-ot.h>
@@ -100,7 +101,7 @@ struct Built {
 Built build(const AttributedString& text, Size limit, int maximumLines, bool allowTruncation) {
     auto& library = FontLibrary::shared();
     Built built;
-    built.layout = pango_layout_new(library.context());
+    built.layout = pango_layout_new(library.contextFor(text));
     if (text.empty())
         return built;
     pango_layout_set_text(built.layout, text.string().data(), int(text.string().size()));
@@ -354,6 +355,22 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
         }
     }
 
+    // A glyph FreeType cannot rasterise would leave the font and this context in error for good, and
+    // nothing drawn after this text would show: such a text draws nothing.
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(impl.cr, &userToDevice);
+    for (const Piece& p : pieces) {
+        cairo_matrix_t toDevice = userToDevice;
+        const double skew = fontOf(p.attributes).skew();
+        if (skew != 0) {
+            cairo_matrix_t shear;
+            cairo_matrix_init(&shear, 1, 0, -skew, 1, 0, 0);
+            cairo_matrix_multiply(&toDevice, &shear, &userToDevice);
+        }
+        if (!GlyphLimits::rasterizable(p.item->item->analysis.font, p.item->glyphs, toDevice))
+            return;
+    }
+
     const char* text = pango_layout_get_text(built.layout);
     auto drawPiece = [&](cairo_t* cr, double alpha, const Piece& p) {
         const Font font = fontOf(p.attributes);
@@ -396,11 +413,19 @@ void TextLayout::drawLines(Context& context, Point origin, const Color* foregrou
             setSource(foreground ? color : p.attributes.strokeColor.value_or(color));
             cairo_set_line_width(cr, lineWidth);
             PangoFont* pangoFont = p.item->item->analysis.font;
-            if (!GlyphOutlineCache::shared().stroke(cr, pangoFont, p.item->glyphs)) {
+            // Outlines too intricate to stroke are filled in the stroke's colour instead, where the
+            // glyphs are not filled anyway.
+            const auto split = GlyphLimits::splitForStroke(pangoFont, p.item->glyphs);
+            PangoGlyphString* stroked = split.stroked ? split.stroked.get() : p.item->glyphs;
+            if (!GlyphOutlineCache::shared().stroke(cr, pangoFont, stroked)) {
                 cairo_new_path(cr);
                 cairo_move_to(cr, 0, 0);
-                pango_cairo_glyph_string_path(cr, pangoFont, p.item->glyphs);
+                pango_cairo_glyph_string_path(cr, pangoFont, stroked);
                 cairo_stroke(cr);
+            }
+            if (split.filled && !fill) {
+                cairo_move_to(cr, 0, 0);
+                pango_cairo_show_glyph_string(cr, pangoFont, split.filled.get());
             }
         }
         if (p.attributes.underline || p.attributes.strikethrough) {

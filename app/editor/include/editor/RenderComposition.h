@@ -20,7 +20,8 @@ class ExportBufferPool;
 // the layer is shown (its unit points scaled to the bitmap, as the canvas shows them; end colours not
 // extended), the background image stretched over the whole bitmap, then each layer view that draws
 // itself for export, bottom first (the views span the canvas). Opaque when the image has no alpha or a
-// shown gradient has only opaque colours; translucent otherwise. None for a size without pixels.
+// shown gradient has only opaque colours; translucent otherwise. A layer that leaves the drawing in error
+// (after which nothing drawn would show) is left out, and the others kept. None for a size without pixels.
 // Main thread (layer views draw at full resolution; it takes a while).
 std::shared_ptr<gfx::Image> renderComposition(const std::shared_ptr<gfx::Image>& image,
                                               const ui::GradientLayer* gradient,

@@ -2,6 +2,7 @@
 
 #include <materials/ListLimits.h>
 #include <materials/Managers/WUEncryptUtil.h>
+#include <materials/PackageLimits.h>
 
 #include <foundation/AppConfig.h>
 #include <foundation/AppSettings.h>
@@ -376,7 +377,7 @@ core::Expected<std::string> MaterialDownloader::decryptPackage(std::string_view 
     ScratchFolder scratch;
     if (!scratch.created())
         return core::failure("io", "no folder to unpack " + package->string() + " into");
-    auto extracted = archive->extractAll(scratch.path());
+    auto extracted = archive->extractAll(scratch.path(), PackageLimits::forBackground());
     if (!extracted) {
         core::Logger::error("a package was refused: " + extracted.error);
         return core::failure("refused",
@@ -398,7 +399,7 @@ core::Expected<std::string> MaterialDownloader::decryptPackage(std::string_view 
 
 core::Expected<void> MaterialDownloader::unzipTemplate(const fs::path& package,
                                                        const fs::path& folder) const {
-    if (auto unpacked = unzip(package, folder); !unpacked)
+    if (auto unpacked = unzip(package, folder, PackageLimits::forTemplate()); !unpacked)
         return unpacked;
     const std::vector<std::string> entries = sortedTree(folder);
     if (auto clash = flattenedNameClash(folder, entries)) {
@@ -421,14 +422,15 @@ core::Expected<void> MaterialDownloader::unzipTemplate(const fs::path& package,
     return {};
 }
 
-core::Expected<void> MaterialDownloader::unzip(const fs::path& archive, const fs::path& folder) {
+core::Expected<void> MaterialDownloader::unzip(const fs::path& archive, const fs::path& folder,
+                                               const core::ZipArchive::Limits& limits) {
     core::FileManager::removeItem(folder);
     auto opened = openArchive(archive);
     if (!opened) {
         core::Logger::error(opened.error().message);
         return core::Unexpected(std::move(opened).error());
     }
-    auto extracted = opened->extractAll(folder);
+    auto extracted = opened->extractAll(folder, limits);
     if (!extracted) {
         core::Logger::error("a package was refused: " + extracted.error);
         core::FileManager::removeItem(folder);

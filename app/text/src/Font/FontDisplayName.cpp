@@ -123,9 +123,20 @@ std::string fromPostScriptName(std::string_view name, const std::optional<std::s
     return spaced;
 }
 
-} // namespace
+// At most kMaxDisplayCharacters characters of `name` (UTF-8), then "…" when some were left out.
+std::string cutToAName(std::string name) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(name[i]) & 0xC0) != 0x80;
+        if (starts && characters++ == kMaxDisplayCharacters) {
+            name.resize(i);
+            return name + "…";
+        }
+    }
+    return name;
+}
 
-std::string fontDisplayName(const materials::FontModel& font) {
+std::string displayName(const materials::FontModel& font) {
     const bool builtIn = font.activeType == -1;
     const auto& postScript = builtIn && font.packageID ? font.packageID : font.fontName;
     const auto& name = postScript ? postScript : font.packageID;
@@ -139,6 +150,12 @@ std::string fontDisplayName(const materials::FontModel& font) {
         return display;
     }
     return fromPostScriptName(*name, font.packageID);
+}
+
+} // namespace
+
+std::string fontDisplayName(const materials::FontModel& font) {
+    return cutToAName(displayName(font));
 }
 
 } // namespace text

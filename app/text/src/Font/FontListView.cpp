@@ -268,10 +268,9 @@ void FontListView::didSelectItem(ui::CollectionView&, const ui::IndexPath& index
     }
     if (font.packageURL && isDownloaded(font)) {
         m_shouldSelectIndexPath.reset();
+        // A file that does not register reports nothing, and the font is selected all the same.
         auto name = registerDownloadedFont(indexPath);
-        if (!name)
-            return;
-        if (hasSelectedFont)
+        if (name && hasSelectedFont)
             hasSelectedFont(*name);
         select(indexPath);
         return;
@@ -344,10 +343,8 @@ void FontListView::didFinishDownload(const core::URL& url, const std::filesystem
     }
     m_shouldSelectIndexPath.reset();
     auto name = registerDownloadedFont(*indexPath);
-    if (!name)
-        return;
     select(*indexPath);
-    if (hasSelectedFont)
+    if (name && hasSelectedFont)
         hasSelectedFont(*name);
 }
 
@@ -410,12 +407,12 @@ std::optional<std::string> FontListView::registerDownloadedFont(const ui::IndexP
     auto name = registerFont(font->packageURL);
     if (name)
         return name;
+    // Removed, so that the next tap fetches the file again (a broken download may come whole then).
     if (auto file = localFile(font->packageURL)) {
         core::Logger::error("font " + font->packageURL.value_or("") +
-                            " is not a usable font file or would replace another font; it is removed");
+                            " is not a usable font file or takes a name another font has; it is removed");
         core::FileManager::removeItem(*file);
     }
-    reload({indexPath});
     return std::nullopt;
 }
 

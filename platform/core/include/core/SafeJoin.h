@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -21,5 +23,13 @@ enum class PathText {
 // decoded, normalised path.
 std::optional<std::filesystem::path> safeJoin(const std::filesystem::path& base, std::string_view relative,
                                               PathText text = PathText::PercentEncoded);
+
+// safeJoin for many paths onto one base, each answered as safeJoin would answer it, at a few system calls
+// a path however many there are: the base is resolved once, and each folder on the way is looked at once
+// for all the paths that pass it (with no ".." and no symbolic link below the base, a path resolves
+// inside the base by construction, so that needs no resolving of its own).
+std::vector<std::optional<std::filesystem::path>> safeJoinAll(const std::filesystem::path& base,
+                                                              std::span<const std::string_view> relatives,
+                                                              PathText text = PathText::PercentEncoded);
 
 } // namespace core

@@ -32,6 +32,10 @@ public:
         std::uint64_t maxEntrySize{kDefaultMaxEntrySize};
         std::uint64_t maxTotalSize{1ull << 30};
         std::size_t maxEntries{10000};
+        // What the entries may hold in all, as a multiple of the archive file's own size (0: no such
+        // bound): a package of a kind whose content barely compresses has no use for an archive that
+        // inflates a thousandfold.
+        double maxExpansion{0};
     };
 
     struct ExtractResult {
@@ -56,10 +60,12 @@ public:
                                     std::uint64_t maxSize = kDefaultMaxEntrySize) const;
 
     // Extracts every entry below `destination` (created when missing), replacing files already there.
-    // Every entry is checked, then the whole archive is inflated into a private staging folder beside
-    // `destination`; only then are entries moved into place, an existing file being replaced only by a
-    // complete new one. On failure the destination is left as it was: replaced files restored, new
-    // files and the folders extraction created removed.
+    // Every entry is checked (names, and the sizes the directory declares against the limits: an archive
+    // that would unpack too much is refused before anything is written), then the whole archive is
+    // inflated into a private staging folder beside `destination`; only then are entries moved into
+    // place, an existing file being replaced only by a complete new one. On failure the destination is
+    // left as it was: replaced files restored, new files and the folders extraction created removed.
+    // A few system calls an entry: each name is joined once, and each folder looked at or made once.
     ExtractResult extractAll(const std::filesystem::path& destination, const Limits& limits) const;
     // With the default limits.
     ExtractResult extractAll(const std::filesystem::path& destination) const;
@@ -70,6 +76,8 @@ private:
 
     std::unique_ptr<Handle> m_handle;
     std::vector<Entry> m_entries;
+    // Bytes of the archive file.
+    std::uint64_t m_fileSize{0};
 };
 
 } // namespace core

@@ -46,6 +46,10 @@ public:
     // Size in points.
     Size size() const;
     double scale() const;
+    // Whether drawing went wrong in a way that leaves the context unable to draw anything more (the
+    // drawing library's errors stay for good): whoever draws many things into it can draw them again
+    // without the one that failed.
+    bool hasFailed() const;
 
     // Dynamic colours are resolved against this style when they are used.
     void setUserInterfaceStyle(UserInterfaceStyle style);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,8 +10,9 @@ namespace gfx {
 
 // A typeface at a size in points. Fonts come from the project's pinned font set (Inter, Noto Color
 // Emoji, Noto Sans CJK, Arabic and Thai) plus files registered at run time; glyphs missing from a
-// font fall back to Inter, then to colour emoji, then to those scripts' Noto faces. Metrics are
-// unhinted, so they do not depend on the drawing scale.
+// font fall back to Inter, then to colour emoji, then to those scripts' Noto faces. A registered file
+// draws only the texts whose font is one of its faces: it never stands in for another font, nor for a
+// glyph another font lacks. Metrics are unhinted, so they do not depend on the drawing scale.
 // Any thread.
 class Font {
 public:
@@ -38,10 +40,10 @@ public:
     // As named(), falling back to the system font of the same size.
     static Font namedOrSystem(std::string_view name, double size);
 
-    // Makes the fonts in a font file available by name for the rest of the process. Returns the
-    // PostScript name of its first face; the same again for a file registered before. None when the
-    // file holds no usable font, or when another file already provides its PostScript name or its
-    // family with the same weight and slant (it would change what other texts draw with).
+    // Makes the fonts in a font file available by name for the rest of the process, for the texts that
+    // name them. Returns the PostScript name of its first face; the same again for a file registered
+    // before. None when the file holds no usable font, or when its first face's PostScript name is one a
+    // pinned font or another file already answers to (a text naming it would never reach it).
     static std::optional<std::string> registerFont(const std::filesystem::path& file);
 
     const std::string& family() const { return m_family; }
@@ -72,6 +74,7 @@ public:
     bool operator==(const Font&) const = default;
 
 private:
+    friend class FontLibrary;
     Font(std::string family, std::string postScriptName, Weight weight, bool italic, double size);
 
     std::string m_family;
@@ -80,6 +83,8 @@ private:
     bool m_italic{false};
     double m_size{17};
     double m_skew{0};
+    // 0 for a pinned font; otherwise the registered file the face belongs to (the text machinery's number).
+    std::uint32_t m_file{0};
 };
 
 } // namespace gfx

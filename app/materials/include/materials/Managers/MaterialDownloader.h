@@ -4,6 +4,7 @@
 
 #include <core/Expected.h>
 #include <core/URL.h>
+#include <core/ZipArchive.h>
 
 #include <net/HttpOwner.h>
 #include <net/HttpTask.h>
@@ -104,10 +105,12 @@ public:
     // The request downloadFile sends: no reply longer than ListLimits::kMaxBytes is taken.
     static net::HttpRequest fileRequest(const core::URL& url);
 
-    // Replaces `folder` with the archive's entries. Fails (leaving no folder) with "not-found",
-    // "unknown-format" (not a readable archive) or "refused" (a hostile or oversized entry).
+    // Replaces `folder` with the archive's entries, within `limits` (a template unpacks within
+    // PackageLimits::forTemplate()). Fails (leaving no folder) with "not-found", "unknown-format" (not a
+    // readable archive) or "refused" (a hostile or oversized entry, or more than the limits allow).
     static core::Expected<void> unzip(const std::filesystem::path& archive,
-                                      const std::filesystem::path& folder);
+                                      const std::filesystem::path& folder,
+                                      const core::ZipArchive::Limits& limits = {});
     // One entry of a template package unpacked in `folder` (`entry` relative to it): a folder is
     // remembered in `rememberedDirectory`; a ".json" file is copied to "default.json"; any other file is
     // deciphered into the top level of `folder` under its own name. Unreadable entries are skipped.
