@@ -88,7 +88,7 @@ public:
     bool Uint64(std::uint64_t value) { return number(double(value), std::nullopt); }
     bool Double(double value) { return number(value, std::nullopt); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        if (!enterValue(Value::String))
+        if (!enterValue(Value::String) || !isText(text, length))
             return false;
         if (Level* asset = assetField()) {
             const std::string value(text, length);
@@ -103,6 +103,8 @@ public:
     }
     bool StartObject() { return open(Value::Object); }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
+        if (!isText(text, length))
+            return false;
         Level& level = m_levels.back();
         level.key.assign(text, length);
         // A key the check reads, written twice, would leave the renderer, which reads both, to see what
@@ -136,6 +138,16 @@ private:
     static bool isAssetKey(const std::string& key) {
         return key == "id" || key == "p" || key == "u" || key == "e" || key == "w" || key == "h" ||
                key == "layers";
+    }
+
+    // The reader checks the bytes the file holds, but lets an escaped half of a surrogate pair stand
+    // alone (written as the bytes ED A0 to ED BF), which is no character: a string holding one is refused.
+    bool isText(const char* text, std::size_t length) {
+        for (std::size_t at = 0; at + 1 < length; ++at)
+            if (static_cast<unsigned char>(text[at]) == 0xED &&
+                static_cast<unsigned char>(text[at + 1]) >= 0xA0)
+                return fail("a string holds half of a surrogate pair");
+        return true;
     }
 
     bool fail(std::string reason) {
