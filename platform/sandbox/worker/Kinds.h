@@ -9,5 +9,7 @@ namespace sandbox::worker {
 
 // gfx/worker/SvgDrawKind.cpp.
 KindHandler& svgDrawKind();
+// gfx/worker/FontTrialKind.cpp.
+KindHandler& fontTrialKind();
 
 } // namespace sandbox::worker

@@ -43,6 +43,11 @@ public:
     // file holds no usable font, or when another file already provides its PostScript name or its
     // family with the same weight and slant (it would change what other texts draw with).
     static std::optional<std::string> registerFont(const std::filesystem::path& file);
+    // As registerFont, for a font that came from outside the app: it is sanitized and tried in the
+    // sandboxed worker first, and the file then holds the sanitized font; a font refused there is removed
+    // and registers nothing (the log says why). Takes seconds for a large font the first time; call it
+    // without holding any text lock.
+    static std::optional<std::string> registerDownloadedFont(const std::filesystem::path& file);
 
     const std::string& family() const { return m_family; }
     const std::string& postScriptName() const { return m_postScriptName; }

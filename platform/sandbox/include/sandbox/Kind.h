@@ -11,6 +11,9 @@ enum class Kind : std::uint32_t {
     // Draws a document the SVG shape model wrote: the app's side is gfx/src/SvgDrawWall.h, the worker's
     // gfx/worker/SvgDrawKind.cpp.
     SvgDraw = 1,
+    // Tries a downloaded font as the app would use it: the app's side is gfx/src/FontTrial.h, the worker's
+    // gfx/worker/FontTrialKind.cpp.
+    FontTrial = 2,
 };
 
 } // namespace sandbox
