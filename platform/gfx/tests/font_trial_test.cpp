@@ -157,7 +157,7 @@ TEST(FontTrial, CountsTheGlyphsItsLimitsFollow) {
 struct HostileFontRow {
     const char* file;
     const char* finding;
-    // "admitted" (the sanitizer took out what cost), or the refusal.
+    // "admitted" (the sanitizer took out what cost), or what the refusal says.
     const char* verdict;
 };
 
@@ -169,7 +169,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
          "the sanitizer refused it"},
         {"sbix.ttf", "an sbix strike of a 16,384² PNG", "FreeType cannot size it"},
         {"colr.ttf", "COLR v0 with 65,535 layers a glyph", "admitted"},
-        {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each", "its trial took too long"},
+        {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each", "took too long"},
         {"names.ttf", "5,400 name records naming one 64 KB string", "the sanitizer ended unexpectedly"},
         {"chain.ttf", "1,800 chain-context rules of 49 coverages each", "the sanitizer refused it"},
         {"multiple.ttf", "'f' substituted by 65,535 glyphs", "the sanitizer refused it"},
@@ -203,7 +203,9 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         std::printf("[trial] %-16s | %-50s | %s | %s\n", row.file, row.finding, cost.answer.c_str(),
                     cost.figures().c_str());
         ASSERT_TRUE(cost.returned) << cost.ending;
-        EXPECT_EQ(cost.answer, row.verdict);
+        // The sanitizer runs charstrings too: which of the two reaches its limit first depends on the
+        // machine.
+        EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
         // Everything the check spends, the sanitizer's and the worker's processes included, is within their
         // limits, with a few seconds for the rest.
         EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + FontTrial::kBaseCpuSeconds +
