@@ -205,7 +205,10 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         ASSERT_TRUE(cost.returned) << cost.ending;
         // The sanitizer runs charstrings too: which of the two reaches its limit first depends on the
         // machine.
-        EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
+        if (std::string(row.verdict) == "admitted")
+            EXPECT_EQ(cost.answer, row.verdict);
+        else
+            EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
         // Everything the check spends, the sanitizer's and the worker's processes included, is within their
         // limits, with a few seconds for the rest.
         EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + FontTrial::kBaseCpuSeconds +
