@@ -104,6 +104,8 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font) {
     parameters.sizes[1] = kLayerSize;
     parameters.sizes[2] = kLargestSize;
     parameters.sizeCount = 3;
+    parameters.stroked[1] = 1;
+    parameters.stroked[2] = 1;
     parameters.strokeFraction = kStrokeFraction;
     sandbox::Worker::Request request;
     request.kind = sandbox::Kind::FontTrial;

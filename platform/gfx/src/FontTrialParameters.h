@@ -13,6 +13,8 @@ struct FontTrialParameters {
     // The sizes of an em, in pixels, that every character the font maps is laid out and drawn at.
     double sizes[kMaxSizes]{};
     std::uint32_t sizeCount{0};
+    // Whether the size is also drawn with the outline and bold stroke (the font list's previews are not).
+    std::uint8_t stroked[kMaxSizes]{};
     // The width of the outline and bold stroke, as a fraction of the em.
     double strokeFraction{0};
 };

@@ -205,6 +205,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         ASSERT_TRUE(cost.returned) << cost.ending;
         // The sanitizer runs charstrings too: which of the two reaches its limit first depends on the
         // machine.
+        EXPECT_EQ(cost.answer.find("(kept)"), std::string::npos) << "a refused font is removed";
         if (std::string(row.verdict) == "admitted")
             EXPECT_EQ(cost.answer, row.verdict);
         else

@@ -34,6 +34,11 @@ using sandbox::worker::Work;
 constexpr long kMaxFaces = 64;
 // Characters laid out in one run, as a long line of a text layer would be.
 constexpr std::size_t kRunCharacters = 64;
+// Up to this size of an em, in pixels, every glyph is drawn whole; above it, each glyph's outline is filled
+// and stroked through a window of kWindow pixels (what its outline costs does not depend on the window; the
+// pixels it covers do, and the smaller sizes have covered them).
+constexpr double kRasterisedSize = 64;
+constexpr int kWindow = 64;
 // What the app draws glyphs with: no hinting, colour glyphs.
 constexpr int kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_COLOR;
 
@@ -153,9 +158,13 @@ private:
         hb_ft_font_set_load_flags(font, kLoadFlags);
         hb_buffer_t* buffer = hb_buffer_create();
         FontTrialFailure failure = FontTrialFailure::None;
-        for (std::uint32_t s = 0; s < parameters.sizeCount && failure == FontTrialFailure::None; ++s)
-            failure = drawAt(face, fontFace, font, buffer, characters, parameters.sizes[s],
-                             parameters.sizes[s] * parameters.strokeFraction);
+        m_shaped.clear();
+        for (std::uint32_t s = 0; s < parameters.sizeCount && failure == FontTrialFailure::None; ++s) {
+            const double size = parameters.sizes[s];
+            const double stroke = parameters.stroked[s] ? size * parameters.strokeFraction : 0;
+            failure = size <= kRasterisedSize ? drawAt(face, fontFace, font, buffer, characters, size, stroke)
+                                              : outlineAt(face, fontFace, size, stroke);
+        }
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);
         cairo_font_face_destroy(fontFace);
@@ -169,13 +178,14 @@ private:
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
             return FontTrialFailure::NotSized;
         hb_ft_font_changed(font);
+        m_shaped.clear();
         const int extent = int(std::ceil(size * 3));
         Surface picture(extent, extent);
         cairo_t* cr = picture.cr;
         cairo_set_font_face(cr, fontFace);
         cairo_set_font_size(cr, size);
         cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        cairo_set_line_width(cr, std::max(strokeWidth, 0.5));
+        cairo_set_line_width(cr, std::max(strokeWidth, 1.0));
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         const double room = extent - size;
         bool inked = false;
@@ -198,14 +208,18 @@ private:
                     extents.width != 0 && extents.height != 0)
                     inked = true;
                 glyphs[i].index = infos[i].codepoint;
+                m_shaped.push_back(infos[i].codepoint);
                 glyphs[i].x = std::fmod(std::abs(x + positions[i].x_offset / 64.0), room);
                 glyphs[i].y = size + std::fmod(std::abs(y - positions[i].y_offset / 64.0), room);
                 x += positions[i].x_advance / 64.0;
                 y += positions[i].y_advance / 64.0;
             }
             cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
-            cairo_glyph_path(cr, glyphs.data(), int(glyphs.size()));
-            cairo_stroke(cr);
+            // Each glyph stroked by itself, as the app strokes them (one outline's polygon at a time).
+            for (std::size_t i = 0; strokeWidth > 0 && i < glyphs.size(); ++i) {
+                cairo_glyph_path(cr, &glyphs[i], 1);
+                cairo_stroke(cr);
+            }
             if (const cairo_status_t status = cairo_status(cr); status != CAIRO_STATUS_SUCCESS) {
                 m_outOfMemory = status == CAIRO_STATUS_NO_MEMORY;
                 return FontTrialFailure::DrawingInError;
@@ -216,6 +230,43 @@ private:
         return FontTrialFailure::None;
     }
 
+    // Fills and strokes the outline of every glyph the last layout gave, at `size`, each placed so that the
+    // window sees the middle of its em.
+    FontTrialFailure outlineAt(FT_Face face, cairo_font_face_t* fontFace, double size, double strokeWidth) {
+        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
+            return FontTrialFailure::NotSized;
+        Surface picture(kWindow, kWindow);
+        cairo_t* cr = picture.cr;
+        cairo_set_font_face(cr, fontFace);
+        cairo_set_font_size(cr, size);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_set_line_width(cr, std::max(strokeWidth, 1.0));
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        std::vector<cairo_glyph_t> glyphs;
+        for (std::size_t start = 0; start < m_shaped.size(); start += kRunCharacters) {
+            const std::size_t count = std::min(kRunCharacters, m_shaped.size() - start);
+            glyphs.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                glyphs[i] = {m_shaped[start + i], kWindow / 2.0 - size * 0.3, kWindow / 2.0 + size * 0.35};
+            for (const cairo_glyph_t& glyph : glyphs) {
+                cairo_glyph_path(cr, &glyph, 1);
+                if (strokeWidth > 0) {
+                    cairo_fill_preserve(cr);
+                    cairo_stroke(cr);
+                } else {
+                    cairo_fill(cr);
+                }
+            }
+            if (const cairo_status_t status = cairo_status(cr); status != CAIRO_STATUS_SUCCESS) {
+                m_outOfMemory = status == CAIRO_STATUS_NO_MEMORY;
+                return FontTrialFailure::DrawingInError;
+            }
+        }
+        return FontTrialFailure::None;
+    }
+
+    // The glyphs of the last layout, for the sizes drawn by their outlines.
+    std::vector<unsigned long> m_shaped;
     FT_Library m_library{nullptr};
     cairo_user_data_key_t m_faceKey{};
     bool m_outOfMemory{false};
