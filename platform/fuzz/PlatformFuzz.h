@@ -24,3 +24,5 @@ int fuzz_decode_target(const uint8_t* data, size_t size);
 int fuzz_storage_download(const uint8_t* data, size_t size);
 // An EXIF block (a TIFF structure), read alone and carried by a JPEG.
 int fuzz_exif(const uint8_t* data, size_t size);
+// A downloaded font: sanitized in a process of its own and tried in the sandboxed worker.
+int fuzz_font_check(const uint8_t* data, size_t size);

@@ -250,11 +250,17 @@ def multiple(folder):
     fb.font.save(os.path.join(folder, "multiple.ttf"))
 
 
+def plain(folder):
+    """An ordinary small font of the 26 letters, each a box: what passes."""
+    fb, _ = letters_font("Trial Plain")
+    fb.font.save(os.path.join(folder, "plain.ttf"))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     wanted = sys.argv[2:]
-    for make in (composites, sbix, colr, cff, names, chain_rules, multiple):
+    for make in (plain, composites, sbix, colr, cff, names, chain_rules, multiple):
         if not wanted or make.__name__ in wanted:
             make(folder)
 
