@@ -154,6 +154,31 @@ TEST(FontTrial, CountsTheGlyphsItsLimitsFollow) {
     EXPECT_EQ(FontTrial::run(truncated).refusal, "it is not laid out as a font");
 }
 
+// A worker that fails in any way refuses the font, with the reason (the sandbox's stand-in fails on purpose).
+TEST(FontTrial, AWorkerThatFailsRefusesTheFont) {
+    const struct {
+        const char* mode;
+        const char* refusal;
+    } rows[] = {
+        {"crash", "its trial ended unexpectedly"},
+        {"exit", "its trial ended unexpectedly"},
+        {"loop", "its trial took too long"},
+        {"hang", "its trial took too long"},
+        {"allocate", "its trial needed too much memory"},
+        {"unconfined", "its trial ended unexpectedly"},
+    };
+    const auto standIn = sandbox::WorkerPool::workerProgram().parent_path() / "worker_stand_in";
+    const auto font = bytesOf(kDejaVu);
+    FontTrial::replaceLimitsForTesting(sandbox::Limits{1, 5, std::uint64_t(512) << 20});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        FontTrial::replaceProgramForTesting(sandbox::WorkerPool::Replacement{standIn, {row.mode}});
+        EXPECT_EQ(FontTrial::run(font).refusal, row.refusal);
+    }
+    FontTrial::replaceProgramForTesting(std::nullopt);
+    FontTrial::replaceLimitsForTesting(std::nullopt);
+}
+
 struct HostileFontRow {
     const char* file;
     const char* finding;

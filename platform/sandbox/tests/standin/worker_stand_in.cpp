@@ -116,7 +116,8 @@ private:
 
 int serveWith(Act act, const sandbox::Confinement& confinement = {}) {
     StandIn svg(sandbox::Kind::SvgDraw, act);
-    KindHandler* const handlers[] = {&svg};
+    StandIn font(sandbox::Kind::FontTrial, act);
+    KindHandler* const handlers[] = {&svg, &font};
     return serve(0, handlers, confinement);
 }
 
