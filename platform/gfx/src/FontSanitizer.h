@@ -13,10 +13,12 @@
 //   namespaces of its own (no network; no identity that owns anything outside);
 // - Landlock where the kernel has it: reading and running only the system's libraries (/usr, /lib,
 //   /lib64, /etc/ld.so.cache), reading its input, writing its output, nothing else on the file system.
-// What holds is in the result (`held`). On this machine's kernel (7.3) all of them do. On Debian 12's
-// (6.1): the limits and no-new-privileges always; Landlock ABI 2 (the file-system rights used here are the
-// first ABI's); unprivileged user namespaces are allowed by Debian's kernel default
-// (kernel.unprivileged_userns_clone=1 in 6.1), unless the machine's setting or a container refuses them.
+// What holds is in the result (`held`), learned at run time. On this machine's kernel (7.3) all of them do.
+// On Debian 12's (6.1): the limits, the environment, the descriptors and no-new-privileges always; user and
+// network namespaces too, as Debian's kernel allows unprivileged ones by default
+// (kernel.unprivileged_userns_clone=1 since Debian 11), unless the machine's setting or a container refuses
+// them; Landlock at ABI 2 where the kernel runs it (it is built in, and active when it is in the kernel's
+// list of security modules), the file-system rights used here being the first ABI's.
 
 #include <cstddef>
 #include <cstdint>
