@@ -90,7 +90,8 @@ bool writeScratchFile(const std::filesystem::path& path, std::span<const std::ui
 }
 
 // The file's bytes, unless it holds more than `limit`.
-std::optional<std::vector<std::uint8_t>> readScratchFile(const std::filesystem::path& path, std::size_t limit) {
+std::optional<std::vector<std::uint8_t>> readScratchFile(const std::filesystem::path& path,
+                                                         std::size_t limit) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || size > limit)
@@ -268,7 +269,8 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
         result.refusal = "the sanitizer could not be started";
     } else if (WEXITSTATUS(status) != 0) {
         result.refusal = "the sanitizer refused it";
-    } else if (auto rewritten = readScratchFile(output, kMaxFontBytes * 2); rewritten && !rewritten->empty()) {
+    } else if (auto rewritten = readScratchFile(output, kMaxFontBytes * 2);
+               rewritten && !rewritten->empty()) {
         result.font = std::move(*rewritten);
     } else {
         result.refusal = "the sanitizer wrote nothing";
