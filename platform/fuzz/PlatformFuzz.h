@@ -22,6 +22,9 @@ int fuzz_image_probe(const uint8_t* data, size_t size);
 int fuzz_decode_target(const uint8_t* data, size_t size);
 // The whole reply of the storage to a result download: status line, header fields and body.
 int fuzz_storage_download(const uint8_t* data, size_t size);
+// A HEIF file (HEIC, AVIF): the container's own reader and the plans of a decode, then the header probe of
+// the same bytes.
+int fuzz_heif_container(const uint8_t* data, size_t size);
 // An EXIF block (a TIFF structure), read alone and carried by a JPEG.
 int fuzz_exif(const uint8_t* data, size_t size);
 // A downloaded font: sanitized in a process of its own and tried in the sandboxed worker.

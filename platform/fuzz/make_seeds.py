@@ -508,9 +508,125 @@ for name, text in [("plain", "a/b.png"), ("dots", "a/../../x"), ("escapes", "%2e
                    ("percent", "100%.txt"), ("absolute", "/etc/passwd")]:
     write("safe_join", name, text)
 
+
+def box(kind, body):
+    return struct.pack(">I", len(body) + 8) + kind + body
+
+
+def full_box(kind, version, flags, body):
+    return box(kind, struct.pack(">I", version << 24 | flags) + body)
+
+
+def ispe(width, height):
+    return full_box(b"ispe", 0, 0, struct.pack(">II", width, height))
+
+
+
+
+def heif(items, references=(), primary=1, brand=b"heic"):
+    """A HEIF file of `items` (id, type, data, properties, in idat), as testkit/HeifFiles.h writes them."""
+    properties = []
+    for _, _, _, props, _ in items:
+        for prop in props:
+            if prop not in properties:
+                properties.append(prop)
+    wide = len(properties) > 127
+    ipma = struct.pack(">I", len(items))
+    for item_id, _, _, props, _ in items:
+        ipma += struct.pack(">HB", item_id, len(props))
+        for prop in props:
+            index = properties.index(prop) + 1
+            ipma += struct.pack(">H", index | 0x8000) if wide else bytes([index | 0x80])
+    iprp = box(b"iprp", box(b"ipco", b"".join(properties)) + full_box(b"ipma", 0, 1 if wide else 0, ipma))
+    iinf = full_box(b"iinf", 0, 0, struct.pack(">H", len(items)) + b"".join(
+        full_box(b"infe", 2, 0, struct.pack(">HH", item_id, 0) + kind + b"\x00") for item_id, kind, _, _, _ in items))
+    iref = full_box(b"iref", 0, 0, b"".join(
+        box(kind, struct.pack(">HH", source, len(targets)) + b"".join(struct.pack(">H", t) for t in targets))
+        for kind, source, targets in references)) if references else b""
+    idat = b"".join(data for _, _, data, _, in_idat in items if in_idat)
+
+    def meta(mdat_body):
+        iloc = b"\x44\x00" + struct.pack(">H", len(items))
+        in_mdat = in_idat_at = 0
+        for item_id, _, data, _, in_idat in items:
+            offset = in_idat_at if in_idat else mdat_body + in_mdat
+            iloc += struct.pack(">HHHHII", item_id, 1 if in_idat else 0, 0, 1, offset, len(data))
+            if in_idat:
+                in_idat_at += len(data)
+            else:
+                in_mdat += len(data)
+        body = (full_box(b"hdlr", 0, 0, bytes(4) + b"pict" + bytes(13)) + full_box(b"pitm", 0, 0, struct.pack(">H", primary)) +
+                iinf + iref + iprp + full_box(b"iloc", 1, 0, iloc) + (box(b"idat", idat) if idat else b""))
+        return full_box(b"meta", 0, 0, body)
+
+    ftyp = box(b"ftyp", brand + bytes(4) + b"mif1" + brand + b"miaf")
+    mdat_body = len(ftyp) + len(meta(0)) + 8
+    return ftyp + meta(mdat_body) + box(b"mdat", b"".join(data for _, _, data, _, in_idat in items if not in_idat))
+
+
+def property_box(heif_file, kind):
+    """The first property box of `kind` in a HEIF file."""
+    at = heif_file.index(kind) - 4
+    return heif_file[at:at + struct.unpack(">I", heif_file[at:at + 4])[0]]
+
+
+def grid(rows, columns, width, height, tile_width=64, tile_height=64):
+    descriptor = bytes([0, 0, rows - 1, columns - 1]) + struct.pack(">HH", width, height)
+    tiles = [(2 + t, b"hvc1", bytes([t % 256]) * 16, [HVCC, ispe(tile_width, tile_height)], False)
+             for t in range(rows * columns)]
+    return [(1, b"grid", descriptor, [ispe(width, height)], True)] + tiles, [(b"dimg", 1, [t[0] for t in tiles])]
+
+
+def heif_encoded(width, height, avif):
+    """A photo coded by libheif's own encoder program (Debian's libheif-examples)."""
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "photo.png")
+        coded = os.path.join(folder, "photo.avif" if avif else "photo.heic")
+        with open(source, "wb") as out:
+            out.write(png(width, height))
+        subprocess.run(["heif-enc", "-q", "50", "-t", "32"] + (["-A"] if avif else []) + [source, "-o", coded],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(coded, "rb") as result:
+            return result.read()
+
+
+# The container's reader: photos as heif-enc codes them, turned, cropped and mirrored as the boxes say,
+# grids, and the hostile files of the tables. The reader does not decode, so their coded data is filler;
+# their configuration is a 64 x 64 picture's, whose size the reader checks against the declared one.
+HVCC = property_box(heif_encoded(64, 64, False), b"hvcC")
+photo_heic = heif_encoded(64, 48, False)
+write("heif_container", "photo-64x48-thumbnail.heic", photo_heic)
+write("heif_container", "photo-64x48-thumbnail.avif", heif_encoded(64, 48, True))
+write("heif_container", "cut-in-its-data.heic", photo_heic[:len(photo_heic) - 10])
+write("heif_container", "cut-in-its-meta.heic", photo_heic[:120])
+turned = [(1, b"hvc1", bytes(32), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
+                                   box(b"irot", b"\x01"), box(b"imir", b"\x01")], False),
+          (2, b"hvc1", bytes(16), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
+                                   box(b"irot", b"\x01")], False)]
+write("heif_container", "cropped-turned-mirrored-with-thumbnail.heic", heif(turned, [(b"thmb", 2, [1])]))
+write("heif_container", "grid-2x2.heic", heif(*grid(2, 2, 100, 120)))
+write("heif_container", "grid-60000x60000-over-2x2-tiles.heic", heif(*grid(2, 2, 60000, 60000)))
+# Past the most tiles a grid may have (the tables' row has 10,000: a seed of them would be 600 KB).
+write("heif_container", "grid-of-1056-tiles.heic", heif(*grid(32, 33, 2112, 2048)))
+write("heif_container", "grid-16000x16000-of-tiles-declared-8000.heic", heif(*grid(2, 2, 16000, 16000, 8000, 8000)))
+write("heif_container", "grid-8000x8000-of-tiles-declared-4000.heic", heif(*grid(2, 2, 8000, 8000, 4000, 4000)))
+items, references = grid(2, 2, 100, 100)
+write("heif_container", "grid-naming-itself.heic", heif(items, [(b"dimg", 1, [2, 3, 4, 1])]))
+write("heif_container", "own-thumbnail.heic", heif(turned[:1], [(b"thmb", 1, [1])]))
+write("heif_container", "alpha-of-another-size.heic",
+      heif(turned[:1] + [(3, b"hvc1", bytes(8), [HVCC, ispe(8, 8), full_box(b"auxC", 0, 0, b"urn:mpeg:hevc:2015:auxid:1\x00")],
+                          False)], [(b"auxl", 3, [1])]))
+write("heif_container", "data-past-its-end.heic", heif(turned[:1])[:-8])
+ftyp_length = struct.unpack(">I", photo_heic[:4])[0]
+write("heif_container", "box-of-2-to-the-64.heic", photo_heic[:ftyp_length] + b"\x00\x00\x00\x01mdat" + b"\xff" * 8)
+with open(os.path.join("corpus", "jpeg_decode", "rgb_6x5"), "rb") as source:
+    write("heif_container", "jpeg-named-heic.heic", source.read())
+
 # The header probe and the decode at a target size start from the decoders' seeds; a decode target's
 # first three bytes choose its box (width, height) and fit.
-for target in ("png_decode", "jpeg_decode", "webp_decode", "gif_decode", "svg_decode"):
+for target in ("png_decode", "jpeg_decode", "webp_decode", "gif_decode", "svg_decode", "heif_container"):
     for name in sorted(os.listdir(os.path.join("corpus", target))):
         with open(os.path.join("corpus", target, name), "rb") as source:
             data = source.read()

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"strings_table", fuzz_strings_table}, Target{"zip_extract", fuzz_zip_extract},
                       Target{"safe_join", fuzz_safe_join}, Target{"image_probe", fuzz_image_probe},
                       Target{"decode_target", fuzz_decode_target},
-                      Target{"storage_download", fuzz_storage_download}, Target{"exif", fuzz_exif}),
+                      Target{"storage_download", fuzz_storage_download}, Target{"exif", fuzz_exif},
+                      Target{"heif_container", fuzz_heif_container}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

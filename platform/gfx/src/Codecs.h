@@ -96,6 +96,17 @@ std::optional<ImageMetadata> readWebpMetadata(Data data);
 std::vector<ImageDecoder::Frame> decodeGif(Data data, const ImageDecoder::Options& options,
                                            bool firstFrameOnly);
 
+// A HEIF photo (HEIC, AVIF), decoded by the worker for outside data (HeifWorker.h): the container is read
+// here first by our own reader (HeifContainer.h) and the picture planned (HeifPlan.h), so its size is known
+// and checked before the worker is asked. The file's thumbnail item serves a target it covers.
+std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& options, ImageMetadata* metadata);
+// The metadata of the container's EXIF item, its orientation left out: the container's own boxes say how
+// a HEIF picture is turned.
+std::optional<ImageMetadata> readHeifMetadata(Data data);
+// The data of a HEIF file's EXIF item (a 4-byte offset, then the TIFF structure) read into `metadata`,
+// its orientation left out.
+void readHeifExif(Data item, ImageMetadata& metadata);
+
 // A document that SvgDocumentCheck refuses, as it is or at the size asked, is not drawn; `refusal`, when
 // given, says why.
 std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const ImageDecoder::Options& options,

@@ -2,6 +2,7 @@
 
 #include "Codecs.h"
 #include "FileBlocks.h"
+#include "HeifContainer.h"
 #include "SvgDrawWall.h"
 
 #include <core/DispatchQueue.h>
@@ -30,6 +31,10 @@ const char* typeName(ImageDecoder::Type type) {
         return "WebP";
     case ImageDecoder::Type::Gif:
         return "GIF";
+    case ImageDecoder::Type::Heic:
+        return "HEIC";
+    case ImageDecoder::Type::Avif:
+        return "AVIF";
     case ImageDecoder::Type::Svg:
         return "SVG";
     case ImageDecoder::Type::Unknown:
@@ -39,7 +44,7 @@ const char* typeName(ImageDecoder::Type type) {
 }
 
 core::Unexpected<core::Error> unknownFormat() {
-    return core::failure("unknown-format", "the data is not PNG, JPEG, WebP, GIF or SVG");
+    return core::failure("unknown-format", "the data is not PNG, JPEG, WebP, GIF, HEIC, AVIF or SVG");
 }
 
 core::Unexpected<core::Error> undecodable(ImageDecoder::Type type) {
@@ -108,6 +113,9 @@ ImageDecoder::Type ImageDecoder::sniff(std::span<const std::uint8_t> data) {
         return Type::WebP;
     if (startsWith(data, "GIF87a") || startsWith(data, "GIF89a"))
         return Type::Gif;
+    bool avif = false;
+    if (codec::HeifContainer::sniff(data, &avif))
+        return avif ? Type::Avif : Type::Heic;
     // SVG is text: look for the root element in the first kilobyte (after any prolog or comments).
     std::string_view head(reinterpret_cast<const char*>(data.data()),
                           std::min<std::size_t>(data.size(), 1024));
@@ -150,6 +158,10 @@ ImageDecoder::Result ImageDecoder::decode(std::span<const std::uint8_t> data, co
         break;
     case Type::WebP:
         image = toTarget(codec::decodeWebp(data, options, nullptr), options);
+        break;
+    case Type::Heic:
+    case Type::Avif:
+        image = codec::decodeHeif(data, options, nullptr);
         break;
     case Type::Gif: {
         // The first frame comes at the target size.
@@ -224,6 +236,10 @@ core::Expected<ImageMetadata> ImageDecoder::readMetadata(std::span<const std::ui
         break;
     case Type::WebP:
         metadata = codec::readWebpMetadata(data);
+        break;
+    case Type::Heic:
+    case Type::Avif:
+        metadata = codec::readHeifMetadata(data);
         break;
     case Type::Gif:
     case Type::Svg:

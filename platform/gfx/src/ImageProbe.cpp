@@ -2,6 +2,7 @@
 
 #include "Codecs.h"
 #include "FileBlocks.h"
+#include "HeifContainer.h"
 #include "JpegHeaderRules.h"
 #include "JpegScanBudget.h"
 #include "JpegStructure.h"
@@ -321,6 +322,31 @@ bool gifReachesItsEnd(FileBlocks& reader, const Bytes& head) {
     }
 }
 
+// Reads the container's boxes (our own reader: no codec runs here) for the displayed size, as the
+// container turns it, and the EXIF item's metadata; refuses what a decode at the default pixel limit
+// refuses from the container (the size, a grid's tiles, data past the file's end).
+core::Expected<ImageDecoder::Probe> probeHeif(FileBlocks& file, ImageDecoder::Type type,
+                                              const std::filesystem::path& path) {
+    const codec::HeifContainer::ReadAt read = [&file](std::uint64_t offset, std::size_t count, Bytes& out) {
+        return file.read(offset, count, out);
+    };
+    codec::HeifContainer::Refusal refusal;
+    const auto container =
+        codec::HeifContainer::read(file.size(), read, ImageDecoder::defaultMaxPixelCount, &refusal);
+    if (!container) {
+        if (refusal.failure == codec::HeifContainer::Failure::TooLarge)
+            return tooLarge(path, refusal.why);
+        return undecodable(path, refusal.why.c_str());
+    }
+    ImageDecoder::Probe probe;
+    probe.type = type;
+    const auto& displayed = container->primary().displayed;
+    probe.pixelSize = {double(displayed.width), double(displayed.height)};
+    if (const auto exif = container->exif())
+        codec::readHeifExif(readAt(file, exif->offset, std::size_t(exif->length)), probe.metadata);
+    return probe;
+}
+
 } // namespace
 
 core::Expected<ImageDecoder::Probe> ImageDecoder::probeFile(const std::filesystem::path& path) {
@@ -368,10 +394,13 @@ core::Expected<ImageDecoder::Probe> ImageDecoder::probeFile(const std::filesyste
             return undecodable(path, "is a truncated GIF");
         break;
     }
+    case Type::Heic:
+    case Type::Avif:
+        return probeHeif(file, type, path);
     case Type::Svg:
     case Type::Unknown:
         return core::failure("unknown-format",
-                             "the file " + path.string() + " is not a PNG, JPEG, WebP or GIF");
+                             "the file " + path.string() + " is not a PNG, JPEG, WebP, GIF, HEIC or AVIF");
     }
     if (probe.pixelSize.isEmpty())
         return undecodable(path, "declares an empty image");

@@ -12,6 +12,7 @@
 #include <gfx/ImageEncoder.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/HeifFiles.h>
 #include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -270,6 +271,109 @@ Bytes cutPhotoWebp() {
     return cut(webp, webp.size() / 2);
 }
 
+// HEIF: photos coded by heif-enc (made once, in the test's own process, before any child is forked), laid
+// out again as the rows need.
+namespace heif = testkit::heif;
+
+const heif::File& heifTile() {
+    static const heif::File tile = heif::parts(heif::encoded(*noisePicture(64, 64)));
+    return tile;
+}
+
+const heif::File& heifTile128() {
+    static const heif::File tile = heif::parts(heif::encoded(*noisePicture(128, 128)));
+    return tile;
+}
+
+Bytes heicPhoto() {
+    return heif::written(heifTile());
+}
+
+Bytes avifPhoto() {
+    static const Bytes file = heif::encoded(*noisePicture(64, 64), {true});
+    return file;
+}
+
+Bytes heicPhoto600x400WithThumbnail(int side) {
+    return heif::encoded(*noisePicture(600, 400), {false, side});
+}
+
+Bytes heicPhoto600x400WithThumbnail256() {
+    static const Bytes file = heicPhoto600x400WithThumbnail(256);
+    return file;
+}
+
+Bytes heicPhoto600x400WithThumbnail512() {
+    static const Bytes file = heicPhoto600x400WithThumbnail(512);
+    return file;
+}
+
+Bytes heifGrid60000OverFourTiles() {
+    return heif::written(heif::grid(heifTile(), 2, 2, 60000, 60000));
+}
+
+Bytes heifGridOf10000Tiles() {
+    return heif::written(heif::grid(heifTile(), 100, 100, 6400, 6400));
+}
+
+// Tiles coded 64 x 64 declared 4000 x 4000: a 64-MP picture from four tiles' data.
+Bytes heifGrid8000OfTilesDeclared4000() {
+    return heif::written(heif::grid(heifTile(), 2, 2, 8000, 8000, 4000, 4000));
+}
+
+Bytes heifGridOfFourTiles() {
+    return heif::written(heif::grid(heifTile(), 2, 2, 128, 128));
+}
+
+// The tiles' data carries a sequence parameter set of 128 x 128 before their own (which libde265 would
+// decode at that size, over the 64 x 64 the grid lays out).
+Bytes heifGridWhoseTilesNameAnotherSize() {
+    heif::File grid = heif::grid(heifTile(), 2, 2, 128, 128);
+    const heif::Bytes& configuration = heifTile128().items.front().properties.front();
+    // The hvcC box's arrays, after its 8-byte header and 23 bytes of fields: VPS, SPS, PPS.
+    std::size_t at = 8 + 23;
+    Bytes prefix;
+    for (int array = 0; array < 3; ++array) {
+        const int type = configuration[at] & 0x3f;
+        const std::size_t length = std::size_t(configuration[at + 3] << 8 | configuration[at + 4]);
+        if (type == 33) {
+            put32BigEndian(prefix, std::uint32_t(length));
+            prefix.insert(prefix.end(), configuration.begin() + std::ptrdiff_t(at + 5),
+                          configuration.begin() + std::ptrdiff_t(at + 5 + length));
+        }
+        at += 5 + length;
+    }
+    for (auto& item : grid.items)
+        if (item.type == "hvc1")
+            item.data.insert(item.data.begin(), prefix.begin(), prefix.end());
+    return heif::written(grid);
+}
+
+Bytes heicCutInItsData() {
+    const Bytes file = heicPhoto();
+    return cut(file, file.size() - 16);
+}
+
+Bytes heicCutInItsMeta() {
+    return cut(heicPhoto(), 200);
+}
+
+Bytes heicNamingItselfItsThumbnail() {
+    heif::File file = heifTile();
+    file.references.push_back({"thmb", file.primary, {file.primary}});
+    return heif::written(file);
+}
+
+// Made ahead in the test's process, so that no row's child runs heif-enc.
+void makeHeifPhotos() {
+    heifTile();
+    heifTile128();
+    avifPhoto();
+    heicPhoto600x400WithThumbnail256();
+    heicPhoto600x400WithThumbnail512();
+    ASSERT_FALSE(heifTile().items.empty()) << "heif-enc (Debian's libheif-examples) is needed";
+}
+
 // The calls -------------------------------------------------------------------------------------------
 
 enum class Entry { Decode, TargetFit, TargetFill, File, FileThumbnail, GifFrames };
@@ -362,6 +466,10 @@ Bytes smallPhotoLike(std::span<const std::uint8_t> data) {
         return *ImageEncoder::webp(*noisePicture(64, 64), 0.9);
     case ImageDecoder::Type::Gif:
         return gif(64, 64, {{0, 0, 64, 64, true}});
+    case ImageDecoder::Type::Heic:
+        return heicPhoto();
+    case ImageDecoder::Type::Avif:
+        return avifPhoto();
     default:
         return photoJpeg();
     }
@@ -493,6 +601,41 @@ TEST(HostileDecode, Decode) {
             {"photo JPEG with 200 segments before its frame", photoJpegWith200SegmentsBeforeItsFrame,
              "64x64"},
         });
+}
+
+TEST(HostileDecode, Heif) {
+    makeHeifPhotos();
+    const std::initializer_list<Row> rows = {
+        {"HEIC photo 64x64", heicPhoto, "64x64"},
+        {"AVIF photo 64x64", avifPhoto, "64x64"},
+        {"HEIC grid of 2x2 tiles", heifGridOfFourTiles, "128x128"},
+        {"HEIF grid declared 60000x60000 over 2x2 tiles", heifGrid60000OverFourTiles, "undecodable"},
+        {"HEIF grid of 10000 tiles", heifGridOf10000Tiles, "undecodable"},
+        {"HEIF grid 8000x8000 of 2x2 tiles coded 64x64, declared 4000x4000", heifGrid8000OfTilesDeclared4000,
+         "undecodable"},
+        {"HEIF grid whose tiles' data names another size", heifGridWhoseTilesNameAnotherSize, "undecodable"},
+        {"HEIC cut in its data", heicCutInItsData, "undecodable"},
+        {"HEIC cut in its data, complete required", heicCutInItsData, "truncated", true},
+        {"HEIC cut in its meta box", heicCutInItsMeta, "undecodable"},
+        {"HEIC naming itself as its own thumbnail", heicNamingItselfItsThumbnail, "undecodable"},
+        {"a .heic that is a JPEG", photoJpeg, "64x64"},
+    };
+    for (const Entry entry : {Entry::Decode, Entry::File, Entry::TargetFit, Entry::FileThumbnail}) {
+        SCOPED_TRACE(int(entry));
+        expectEachWithinBudget(entry, rows);
+    }
+    // Made at a target from the thumbnail where it is as large: 600 x 400 fitted to 512 x 512 is 512 x 341,
+    // which the thumbnail of 512 x 341 serves and that of 256 x 170 does not.
+    for (const Entry entry : {Entry::TargetFit, Entry::FileThumbnail})
+        expectEachWithinBudget(
+            entry, {
+                       {"HEIC 600x400, thumbnail 256x170", heicPhoto600x400WithThumbnail256, "512x341"},
+                       {"HEIC 600x400, thumbnail 512x341", heicPhoto600x400WithThumbnail512, "512x341"},
+                   });
+    expectEachWithinBudget(Entry::TargetFill, {
+                                                  {"HEIC 600x400, thumbnail 512x341, filling 512x512",
+                                                   heicPhoto600x400WithThumbnail512, "600x400"},
+                                              });
 }
 
 // Scans the pre-count must follow as the decoder does: the 1,000 scans of progressiveScans8000Gray, at

@@ -3,10 +3,12 @@
 #include <gfx/ImageEncoder.h>
 
 #include <testkit/CallCost.h>
+#include <testkit/HeifFiles.h>
 #include <testkit/HostileExif.h>
 #include <testkit/MemoryBound.h>
 #include <testkit/TemporaryFolder.h>
 
+#include "Codecs.h"
 #include "support/HostilePictures.h"
 
 #include <gtest/gtest.h>
@@ -425,4 +427,199 @@ TEST(ImageProbe, ListsAJpegExactlyWhenTheDecoderGivesAPicture) {
             }
         }
     }
+}
+
+namespace {
+
+namespace heif = testkit::heif;
+
+// A HEIF photo's parts, coded by heif-enc once: 60 × 40 with a thumbnail, and a 64 × 64 tile.
+const heif::File& heifPhoto(bool avif) {
+    static const heif::File heic = heif::parts(heif::encoded(*pattern(60, 40), {false, 32}));
+    static const heif::File av1 = heif::parts(heif::encoded(*pattern(60, 40), {true, 32}));
+    return avif ? av1 : heic;
+}
+
+const heif::File& heifTile() {
+    static const heif::File tile = heif::parts(heif::encoded(*pattern(64, 64)));
+    return tile;
+}
+
+// Plain halves, which code quickly at any size.
+const heif::File& heifTile2048() {
+    static const heif::File tile = heif::parts(heif::encoded(*pattern(2048, 2048)));
+    return tile;
+}
+
+heif::File heifPhotoWith(const std::vector<Bytes>& properties) {
+    heif::File file = heifPhoto(false);
+    for (const auto& property : properties)
+        file.item(file.primary).properties.push_back(property);
+    return file;
+}
+
+// The photo with an EXIF item saying it is turned a quarter (which the container does not say).
+heif::File heifPhotoWithExif(const ImageMetadata& metadata) {
+    heif::File file = heifPhoto(false);
+    heif::Item exif;
+    exif.id = 100;
+    exif.type = "Exif";
+    exif.data = {0, 0, 0, 6}; // the offset past "Exif\0\0"
+    const Bytes block = codec::makeExif(metadata);
+    exif.data.insert(exif.data.end(), block.begin(), block.end());
+    file.items.push_back(exif);
+    file.references.push_back({"cdsc", 100, {file.primary}});
+    return file;
+}
+
+std::string probeOf(const std::filesystem::path& path) {
+    auto probe = ImageDecoder::probeFile(path);
+    if (!probe)
+        return probe.error().code + ": " + probe.error().message;
+    const char* type = probe->type == ImageDecoder::Type::Heic   ? "HEIC"
+                       : probe->type == ImageDecoder::Type::Avif ? "AVIF"
+                       : probe->type == ImageDecoder::Type::Jpeg ? "JPEG"
+                                                                 : "other";
+    return std::string(type) + " " + std::to_string(int(probe->pixelSize.width)) + "x" +
+           std::to_string(int(probe->pixelSize.height));
+}
+
+} // namespace
+
+// What the container says, read by our own reader: the size as its boxes turn it, and the refusals of what
+// a decode refuses from the container; a file is listed exactly when it decodes, full size and as a
+// thumbnail.
+TEST(ImageProbe, HeifGivesItsTurnedSizeAndIsListedExactlyWhenItDecodes) {
+    ASSERT_FALSE(heifPhoto(false).items.empty()) << "heif-enc (Debian's libheif-examples) is needed";
+    struct Row {
+        const char* name;
+        std::function<Bytes()> build;
+        // "HEIC 60x40", or a part of the refusal.
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"HEIC", [] { return heif::written(heifPhoto(false)); }, "HEIC 60x40"},
+        {"AVIF", [] { return heif::written(heifPhoto(true)); }, "AVIF 60x40"},
+        {"turned a quarter", [] { return heif::written(heifPhotoWith({heif::irot(1)})); }, "HEIC 40x60"},
+        {"turned three quarters and mirrored",
+         [] {
+             return heif::written(heifPhotoWith({heif::irot(3), heif::imir(1)}));
+         },
+         "HEIC 40x60"},
+        {"with a clean aperture", [] { return heif::written(heifPhotoWith({heif::clap(50, 30)})); },
+         "HEIC 50x30"},
+        {"cropped, then turned",
+         [] {
+             return heif::written(heifPhotoWith({heif::clap(50, 30), heif::irot(1)}));
+         },
+         "HEIC 30x50"},
+        {"a clean aperture past its picture",
+         [] { return heif::written(heifPhotoWith({heif::clap(50, 30, 10, 0)})); }, "clean aperture outside"},
+        {"an EXIF orientation of 6 inside",
+         [] {
+             ImageMetadata metadata;
+             metadata.exifOrientation = 6;
+             return heif::written(heifPhotoWithExif(metadata));
+         },
+         "HEIC 60x40"},
+        {"a grid of 2 x 2 tiles", [] { return heif::written(heif::grid(heifTile(), 2, 2, 100, 120)); },
+         "HEIC 100x120"},
+        {"cut in its data",
+         [] {
+             return heif::cut(heif::written(heifPhoto(false)), heif::written(heifPhoto(false)).size() - 10);
+         },
+         "truncated"},
+        {"cut in its meta box", [] { return heif::cut(heif::written(heifPhoto(false)), 200); }, "truncated"},
+        {"a grid of 60000 x 60000 over 2 x 2 tiles",
+         [] { return heif::written(heif::grid(heifTile(), 2, 2, 60000, 60000)); }, "do not cover it"},
+        {"a grid of 8000 x 8000 over 2 x 2 tiles coded 64 x 64, declared 4000 x 4000",
+         [] { return heif::written(heif::grid(heifTile(), 2, 2, 8000, 8000, 4000, 4000)); },
+         "whose coding gives 64 × 64"},
+        {"a grid of 8192 x 8192 over 4 x 4 tiles of 2048 x 2048",
+         [] { return heif::written(heif::grid(heifTile2048(), 4, 4, 8192, 8192)); }, "too-large"},
+        {"a grid of 8000 x 6000 over 4 x 3 tiles of 2048 x 2048",
+         [] { return heif::written(heif::grid(heifTile2048(), 3, 4, 8000, 6000)); }, "HEIC 8000x6000"},
+        {"a grid of 10000 tiles", [] { return heif::written(heif::grid(heifTile(), 100, 100, 6400, 6400)); },
+         "10000 tiles"},
+        {"a grid naming 3 of its 4 tiles",
+         [] {
+             heif::File file = heif::grid(heifTile(), 2, 2, 100, 100);
+             file.references.front().to.pop_back();
+             return heif::written(file);
+         },
+         "names 3"},
+        {"a grid naming itself as a tile",
+         [] {
+             heif::File file = heif::grid(heifTile(), 2, 2, 100, 100);
+             file.references.front().to.back() = 1;
+             return heif::written(file);
+         },
+         "names itself"},
+        {"a picture naming itself as its own thumbnail",
+         [] {
+             heif::File file = heifPhoto(false);
+             file.references.push_back({"thmb", file.primary, {file.primary}});
+             return heif::written(file);
+         },
+         "its own thumbnail"},
+        {"a picture without its decoder's configuration",
+         [] {
+             heif::File file = heifTile();
+             auto& properties = file.item(file.primary).properties;
+             std::erase_if(properties,
+                           [](const Bytes& box) { return std::memcmp(box.data() + 4, "hvcC", 4) == 0; });
+             return heif::written(file);
+         },
+         "configuration"},
+        {"a picture of an unknown coding",
+         [] {
+             heif::File file = heifPhoto(false);
+             file.item(file.primary).type = "xyz1";
+             return heif::written(file);
+         },
+         "'xyz1'"},
+        {"a .heic that is a JPEG", [] { return *ImageEncoder::jpeg(*pattern(30, 20), 0.8); }, "JPEG 30x20"},
+        {"a video's file type",
+         [] {
+             Bytes video = heif::written(heifPhoto(false));
+             std::memcpy(video.data() + 8, "isom", 4);
+             std::memcpy(video.data() + 16, "isomavc1mp41", 12);
+             return video;
+         },
+         "unknown-format"},
+    };
+    const testkit::TemporaryFolder folder;
+    const auto path = folder / "photo.heic";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes data = row.build();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        const std::string probe = probeOf(path);
+        EXPECT_NE(probe.find(row.expected), std::string::npos) << probe;
+        const bool listed = probe.find(':') == std::string::npos;
+        for (const bool thumbnail : {false, true}) {
+            SCOPED_TRACE(thumbnail ? "thumbnail" : "full size");
+            ImageDecoder::Options options;
+            if (thumbnail)
+                options.targetPixelSize = Size{16, 16};
+            auto decoded = ImageDecoder::decodeFile(path, options);
+            EXPECT_EQ(bool(decoded), listed) << (decoded ? "decoded" : decoded.error().message);
+        }
+    }
+}
+
+TEST(ImageProbe, HeifMetadataIsItsExifItemsWithoutItsOrientation) {
+    ImageMetadata metadata;
+    metadata.exifOrientation = 6;
+    metadata.dateTimeOriginal = core::Date(1'600'000'000);
+    const Bytes file = heif::written(heifPhotoWithExif(metadata));
+    const testkit::TemporaryFolder folder;
+    auto probe = ImageDecoder::probeFile(folder.write("photo.heic", text(file)));
+    ASSERT_TRUE(probe) << probe.error().message;
+    EXPECT_EQ(probe->metadata.dateTimeOriginal, core::Date(1'600'000'000));
+    EXPECT_FALSE(probe->metadata.exifOrientation);
+    auto read = ImageDecoder::readMetadata(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, probe->metadata);
 }

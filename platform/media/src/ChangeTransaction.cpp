@@ -40,6 +40,10 @@ const char* extensionFor(gfx::ImageDecoder::Type type) {
         return ".webp";
     case gfx::ImageDecoder::Type::Gif:
         return ".gif";
+    case gfx::ImageDecoder::Type::Heic:
+        return ".heic";
+    case gfx::ImageDecoder::Type::Avif:
+        return ".avif";
     default:
         return "";
     }

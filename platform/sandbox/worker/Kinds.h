@@ -9,6 +9,8 @@ namespace sandbox::worker {
 
 // gfx/worker/SvgDrawKind.cpp.
 KindHandler& svgDrawKind();
+// gfx/worker/HeifDecodeKind.cpp.
+KindHandler& heifDecodeKind();
 // gfx/worker/FontTrialKind.cpp.
 KindHandler& fontTrialKind();
 

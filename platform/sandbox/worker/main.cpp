@@ -14,7 +14,8 @@ int main() {
     // than going back to the system to be faulted in again: fresh pages are dear on a virtual machine.
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    KindHandler* const handlers[] = {&sandbox::worker::svgDrawKind(), &sandbox::worker::fontTrialKind()};
+    KindHandler* const handlers[] = {&sandbox::worker::svgDrawKind(), &sandbox::worker::heifDecodeKind(),
+                                     &sandbox::worker::fontTrialKind()};
     // The app hands over the socket as the standard input.
     constexpr int kSocket = 0;
     const sandbox::Confinement confinement = Sandbox::enter(kSocket, [&] {

@@ -17,8 +17,8 @@ namespace gfx {
 
 class Image;
 
-// Decodes PNG, JPEG, WebP, GIF and SVG data. Every decoder refuses images whose pixel count, at the
-// size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths and sizes are
+// Decodes PNG, JPEG, WebP, GIF, HEIC, AVIF and SVG data. Every decoder refuses images whose pixel count, at
+// the size actually allocated, exceeds `maxPixelCount` before allocating them. Declared lengths and sizes are
 // checked against the data first: a PNG's picture is allocated only when its image data can inflate to
 // it, a GIF's screen is cut to what its frames paint and allocated only when their data can fill it, an
 // animated WebP's first frame is decoded on its own (without the animation's canvases), and a JPEG's rows
@@ -46,8 +46,16 @@ class Image;
 // rules for both: tables, scans, markers, sampling). A failure comes back as an error saying why
 // ("unknown-format", "unreadable-file", "too-large-file", "undecodable", "truncated", "too-large",
 // "empty-size"); a result that holds a value holds an image (never null). EXIF orientation
-// is applied to the pixels, so decoded images are always oriented Up. Of a JPEG's APP1 segments only the
-// first EXIF block before its first scan is kept (at most 64 KB); every other one is skipped unread.
+// is applied to the pixels, so decoded images are always oriented Up; a HEIF file (HEIC, AVIF) is turned
+// and mirrored as its container's boxes say, and an EXIF orientation inside it is ignored, as the format
+// says. HEIF files are decoded by libheif in the worker for outside data, never in this process, after the
+// container is read here by a reader of ours: the picture's size (a grid's output and its tiles) within the
+// pixel limit and each coded size as the coding's own headers give it, a grid's tiles covering it and no
+// more, at most 1024 of them; data that ends early is refused ("undecodable", or "truncated" under
+// `requireComplete`). At a target size, the file's thumbnail item is decoded where it is as large as the
+// target asks, and the worker shrinks the picture to the target, so only that size comes back. Of a JPEG's
+// APP1 segments only the first EXIF block before its first scan is kept (at most 64 KB); every other one is
+// skipped unread.
 class ImageDecoder {
 public:
     enum class Type {
@@ -56,6 +64,9 @@ public:
         Jpeg,
         WebP,
         Gif,
+        // HEIF files: HEIC (HEVC-coded) and AVIF (AV1-coded), told apart by the file's brands.
+        Heic,
+        Avif,
         Svg,
     };
 
@@ -134,7 +145,7 @@ public:
 
     using Result = core::Expected<std::shared_ptr<Image>>;
 
-    // PNG gives straight RGBA; JPEG and opaque WebP premultiplied BGRA (opaque); translucent WebP
+    // PNG gives straight RGBA; JPEG, HEIF and opaque WebP premultiplied BGRA (opaque); translucent WebP
     // straight RGBA; an animation (GIF, animated WebP) its first frame, the size of that frame's own
     // rectangle on the screen (the first picture is transparent around it); SVG its intrinsic size at
     // `scale`.
@@ -153,12 +164,14 @@ public:
     static core::Expected<ImageMetadata> readMetadata(std::span<const std::uint8_t> data);
 
     // What an image file is, read from its header without decoding: the type, the displayed (upright)
-    // size in pixels and, for JPEG, the EXIF metadata. PNG, JPEG, WebP and GIF only; a file whose header
-    // does not parse or whose end is missing (a truncated copy) fails, and so does a JPEG that a decode at
-    // the default pixel limit refuses at any target size ("too-large": its stored size, a multi-scan
-    // picture's coefficients or its scans' work; "undecodable": what libjpeg refuses before the first row,
-    // and arithmetic coding, from the same rules as a decode). What libjpeg refuses only after the last
-    // row (a second scan of a single-scan picture, a marker it does not take after the scan data) leaves
+    // size in pixels and, for JPEG and HEIF, the EXIF metadata (a HEIF file's without its orientation).
+    // PNG, JPEG, WebP, GIF, HEIC and AVIF; a HEIF file is read by the container's boxes (ours: no codec
+    // runs here), and refused for what a decode at the default pixel limit refuses from them. A file whose
+    // header does not parse or whose end is missing (a truncated copy) fails, and so does a JPEG that a
+    // decode at the default pixel limit refuses at any target size ("too-large": its stored size, a
+    // multi-scan picture's coefficients or its scans' work; "undecodable": what libjpeg refuses before the
+    // first row, and arithmetic coding, from the same rules as a decode). What libjpeg refuses only after the
+    // last row (a second scan of a single-scan picture, a marker it does not take after the scan data) leaves
     // the picture whole, and such a file is listed. What is read, with the kernel's read-ahead off: the
     // first 4 KB, a JPEG's segments up to its first scan header (its EXIF block, frame and table headers
     // whole; past 128 of them, read forward as a decode steps over them) and the last 64

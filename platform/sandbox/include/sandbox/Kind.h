@@ -11,9 +11,12 @@ enum class Kind : std::uint32_t {
     // Draws a document the SVG shape model wrote: the app's side is gfx/src/SvgDrawWall.h, the worker's
     // gfx/worker/SvgDrawKind.cpp.
     SvgDraw = 1,
+    // Decodes a HEIF photo (HEIC, AVIF) with libheif: the app's side is gfx/src/HeifWorker.h, the worker's
+    // gfx/worker/HeifDecodeKind.cpp.
+    HeifDecode = 2,
     // Tries a downloaded font as the app would use it: the app's side is gfx/src/FontTrial.h, the worker's
     // gfx/worker/FontTrialKind.cpp.
-    FontTrial = 2,
+    FontTrial = 3,
 };
 
 } // namespace sandbox

@@ -1,0 +1,80 @@
+#include "HeifWorker.h"
+
+#include "HeifDecodeParameters.h"
+
+#include <gfx/ImageDecoder.h>
+
+#include <sandbox/WorkerPool.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx::codec {
+
+namespace {
+
+struct Workers {
+    sandbox::WorkerPool pool{{HeifWorker::kIdleWorkers, HeifWorker::ceilings()}};
+};
+
+// Never destroyed: a decode on a global queue may still be handing its worker back while this process exits.
+// The idle workers then see their socket close and end by themselves.
+Workers& workers() {
+    static auto* shared = new Workers;
+    return *shared;
+}
+
+} // namespace
+
+sandbox::Limits HeifWorker::limitsFor(std::uint64_t fileBytes, std::uint64_t decodedPixels,
+                                      std::uint64_t pictureBytes) {
+    const double megapixels = double(decodedPixels) / 1e6;
+    const double cpu = std::max(kMinCpuSeconds, kCpuSecondsPerMegapixel * megapixels);
+    return {cpu, cpu * 2 + kWallSecondsWaiting,
+            kBaseAddressSpace + fileBytes + pictureBytes + decodedPixels * kBytesPerDecodedPixel};
+}
+
+sandbox::Ceilings HeifWorker::ceilings() {
+    // The largest request: a file as large as a decode reads, decoded at the pixel limit (a grid's tiles at
+    // twice it), and its picture.
+    const std::uint64_t limit = ImageDecoder::defaultMaxPixelCount;
+    const sandbox::Limits largest =
+        limitsFor(ImageDecoder::kMaxFileBytesPerPixel * limit, 2 * limit, limit * 4);
+    return {kLifeCpuSeconds, largest.addressSpace};
+}
+
+HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const HeifRequest& request,
+                                      const HeifPlan& plan, std::span<std::uint8_t> pixels) {
+    const HeifDecodeParameters parameters{request.maxPixelCount, request.width, request.height};
+    sandbox::Worker::Request call;
+    call.kind = sandbox::Kind::HeifDecode;
+    call.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);
+    call.input = file;
+    call.outputBytes = pixels.size();
+    call.limits = limitsFor(file.size(), plan.decodedPixels, pixels.size());
+    const auto result =
+        workers().pool.call(call, [&](const sandbox::Output& output) { return output.read(pixels); });
+    if (!result.reply)
+        return {false, "is not decoded: the worker for outside data is missing"};
+    switch (result.reply->outcome) {
+    case sandbox::Outcome::Done:
+        return {true, {}};
+    case sandbox::Outcome::NotDone: {
+        HeifDecodeAnswer answer;
+        if (result.reply->parameters.size() != sizeof answer)
+            return {false, "does not decode"};
+        std::memcpy(&answer, result.reply->parameters.data(), sizeof answer);
+        answer.why[sizeof answer.why - 1] = 0;
+        return {false, answer.why[0] ? std::string(answer.why) : std::string("does not decode")};
+    }
+    case sandbox::Outcome::TookTooLong:
+        return {false, "took too long to decode"};
+    case sandbox::Outcome::NeededTooMuchMemory:
+        return {false, "needed too much memory to decode"};
+    case sandbox::Outcome::EndedUnexpectedly:
+        break;
+    }
+    return {false, "ended its decoder unexpectedly"};
+}
+
+} // namespace gfx::codec
