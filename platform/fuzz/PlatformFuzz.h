@@ -34,3 +34,5 @@ int fuzz_animation_check(const uint8_t* data, size_t size);
 // The requests of an animation session as the worker's handlers read them (the first byte picks the kind,
 // the next four the output's room, the rest are the parameters).
 int fuzz_animation_requests(const uint8_t* data, size_t size);
+// A downloaded font: sanitized in a process of its own and tried in the sandboxed worker.
+int fuzz_font_check(const uint8_t* data, size_t size);

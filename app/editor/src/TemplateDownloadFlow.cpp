@@ -113,7 +113,7 @@ void TemplateDownloadFlow::loadTemplate(const materials::TemplateListItemModel& 
     m_queuedFonts.clear();
     for (const auto& font : item.fonts.value_or(std::vector<std::string>{})) {
         const auto local = materials::MaterialDownloader::localFileURL(font);
-        if (local && std::filesystem::is_regular_file(*local) && gfx::Font::registerFont(*local))
+        if (local && std::filesystem::is_regular_file(*local) && gfx::Font::registerDownloadedFont(*local))
             continue;
         auto request = materials::MaterialDownloader::resolve(font);
         if (!request)
@@ -281,7 +281,7 @@ void TemplateDownloadFlow::didFinishDownload(const core::URL& url, const std::fi
     const auto address = url.absoluteString();
     if (std::find(m_queuedFonts.begin(), m_queuedFonts.end(), address) == m_queuedFonts.end())
         return;
-    if (!gfx::Font::registerFont(file))
+    if (!gfx::Font::registerDownloadedFont(file))
         core::Logger::error("template: font " + address + " not registered; its texts use the system font");
 }
 

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace text {
@@ -22,6 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
+
+// What the OpenType sanitizer writes of `file`: a downloaded font is kept only as that.
+std::string sanitizedBytes(const fs::path& file) {
+    const testkit::TemporaryFolder folder;
+    const fs::path output = folder.path() / "sanitized.font";
+    const std::string command =
+        "/usr/bin/ots-sanitize '" + file.string() + "' '" + output.string() + "' > /dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return fontBytes(output);
+}
 
 constexpr int kBuiltIn = 0;
 constexpr int kSerif = 1;
@@ -79,7 +91,7 @@ TEST_F(FontDownloadTest, AServedFontIsDownloadedRegisteredSelectedAndDrawnWith) 
     EXPECT_DOUBLE_EQ(ringEnd(*shown), 1);
     EXPECT_FALSE(iconShown(*shown));
     EXPECT_EQ(core::FileManager::readFile(downloaded("fonts/DejaVuSerif.ttf")),
-              fontBytes(kDejaVuFolder / "DejaVuSerif.ttf"));
+              sanitizedBytes(kDejaVuFolder / "DejaVuSerif.ttf"));
 
     TextModel model;
     model.fontName = reports.front();

@@ -1,5 +1,6 @@
 #include <gfx/Font.h>
 
+#include "DownloadedFontCheck.h"
 #include "FontLibrary.h"
 
 #include <pango/pangocairo.h>
@@ -76,6 +77,12 @@ std::optional<std::string> Font::registerFont(const std::filesystem::path& file)
     auto& library = FontLibrary::shared();
     std::lock_guard lock(library.mutex());
     return library.registerFile(file);
+}
+
+std::optional<std::string> Font::registerDownloadedFont(const std::filesystem::path& file) {
+    if (!DownloadedFontCheck::admit(file).admitted())
+        return std::nullopt;
+    return registerFont(file);
 }
 
 Font Font::withSize(double size) const {

@@ -14,5 +14,7 @@ KindHandler& heifDecodeKind();
 // media/worker/AnimationKinds.cpp.
 KindHandler& animationLoadKind();
 KindHandler& animationFrameKind();
+// gfx/worker/FontTrialKind.cpp.
+KindHandler& fontTrialKind();
 
 } // namespace sandbox::worker

@@ -15,7 +15,8 @@ int main() {
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     KindHandler* const handlers[] = {&sandbox::worker::svgDrawKind(), &sandbox::worker::heifDecodeKind(),
-                                     &sandbox::worker::animationLoadKind(), &sandbox::worker::animationFrameKind()};
+                                     &sandbox::worker::fontTrialKind(), &sandbox::worker::animationLoadKind(),
+                                     &sandbox::worker::animationFrameKind()};
     // The app hands over the socket as the standard input.
     constexpr int kSocket = 0;
     const sandbox::Confinement confinement = Sandbox::enter(kSocket, [&] {

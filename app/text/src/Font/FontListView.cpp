@@ -166,7 +166,7 @@ std::optional<std::string> FontListView::registerFont(const std::optional<std::s
     auto file = localFile(packageURL);
     if (!file)
         return std::nullopt;
-    auto name = gfx::Font::registerFont(*file);
+    auto name = gfx::Font::registerDownloadedFont(*file);
     if (name)
         fontRegistry()[*name] = *packageURL;
     return name;

@@ -45,6 +45,11 @@ public:
     // before. None when the file holds no usable font, or when its first face's PostScript name is one a
     // pinned font or another file already answers to (a text naming it would never reach it).
     static std::optional<std::string> registerFont(const std::filesystem::path& file);
+    // As registerFont, for a font that came from outside the app: it is sanitized and tried in the
+    // sandboxed worker first, and the file then holds the sanitized font; a font refused there is removed
+    // and registers nothing (the log says why). Takes seconds for a large font the first time; call it
+    // without holding any text lock.
+    static std::optional<std::string> registerDownloadedFont(const std::filesystem::path& file);
 
     const std::string& family() const { return m_family; }
     const std::string& postScriptName() const { return m_postScriptName; }

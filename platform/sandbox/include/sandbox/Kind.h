@@ -14,6 +14,9 @@ enum class Kind : std::uint32_t {
     // Decodes a HEIF photo (HEIC, AVIF) with libheif: the app's side is gfx/src/HeifWorker.h, the worker's
     // gfx/worker/HeifDecodeKind.cpp.
     HeifDecode = 2,
+    // Tries a downloaded font as the app would use it: the app's side is gfx/src/FontTrial.h, the worker's
+    // gfx/worker/FontTrialKind.cpp.
+    FontTrial = 3,
     // Loads an animation file from outside the app (as the media library's check wrote it) into a worker kept
     // for it, a session, and says its frames and canvas; then draws its frames (AnimationFrame) into buffers
     // both sides keep mapped. The app's side is media/src/AnimationSession.h, the worker's

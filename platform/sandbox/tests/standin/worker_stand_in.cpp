@@ -133,7 +133,8 @@ int serveWith(Act act, const sandbox::Confinement& confinement = {}) {
     StandIn svg(sandbox::Kind::SvgDraw, act);
     StandIn animationLoad(sandbox::Kind::AnimationLoad, act);
     StandIn animationFrame(sandbox::Kind::AnimationFrame, act);
-    KindHandler* const handlers[] = {&svg, &animationLoad, &animationFrame};
+    StandIn font(sandbox::Kind::FontTrial, act);
+    KindHandler* const handlers[] = {&svg, &font, &animationLoad, &animationFrame};
     return serve(0, handlers, confinement);
 }
 

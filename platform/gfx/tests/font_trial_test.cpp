@@ -1,0 +1,303 @@
+// Downloaded fonts are sanitized in a process of their own and tried in the sandboxed worker before the app
+// registers them. Registering a font changes what later layouts of the process draw with, so every
+// registration here happens in a child of its own (testkit::measureCall).
+#include "DownloadedFontCheck.h"
+#include "FontSanitizer.h"
+#include "FontTrial.h"
+
+#include <core/Sha256.h>
+#include <gfx/AttributedString.h>
+#include <gfx/BitmapContext.h>
+#include <gfx/Font.h>
+#include <gfx/TextAttributes.h>
+#include <gfx/TextLayout.h>
+#include <testkit/CallCost.h>
+#include <testkit/MemoryBound.h>
+#include <testkit/TemporaryFolder.h>
+#include <testkit/UserNamespaces.h>
+
+#include <gtest/gtest.h>
+
+#include <linux/landlock.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace gfx;
+
+namespace {
+
+const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string textOf(std::span<const std::uint8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+bool kernelHasLandlock() {
+    return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+}
+
+// The pixels of a line of text in the font registered as `name`, filled, then with the outline and bold
+// stroke, at a text layer's size and at the largest an export draws: a digest of them.
+std::string drawingDigest(const std::string& name, const std::string& sample) {
+    std::string digest;
+    for (const double size : {FontTrial::kLayerSize, FontTrial::kLargestSize}) {
+        for (const double stroke : {0.0, -8.0}) {
+            const auto font = Font::named(name, size);
+            if (!font)
+                return "not named";
+            TextAttributes attributes;
+            attributes.font = *font;
+            attributes.strokeWidth = stroke;
+            BitmapContext bitmap(int(size * 12), int(size * 2),
+                                 BitmapContext::ByteLayout::BGRAPremultipliedFirst);
+            TextLayout::draw(AttributedString(sample, attributes), bitmap.context(),
+                             Rect(0, 0, size * 12, size * 2));
+            bitmap.flush();
+            const auto hash = core::Sha256::digest(bitmap.data());
+            char hex[3];
+            for (int i = 0; i < 8; ++i) {
+                std::snprintf(hex, sizeof hex, "%02x", hash[std::size_t(i)]);
+                digest += hex;
+            }
+            digest += ' ';
+        }
+    }
+    return digest;
+}
+
+// The hostile fonts, written once for the program by the generator beside the tests.
+const std::filesystem::path& hostileFonts() {
+    static testkit::TemporaryFolder folder;
+    static const bool written = [] {
+        const std::string script = std::string(GFX_TEST_FIXTURES) + "/../support/make_trial_fonts.py";
+        const std::string command = "/usr/bin/python3 '" + script + "' '" + folder.path().string() + "'";
+        return std::system(command.c_str()) == 0;
+    }();
+    EXPECT_TRUE(written) << "python3-fonttools is a test dependency";
+    return folder.path();
+}
+
+} // namespace
+
+TEST(FontSanitizer, RewritesAnOrdinaryFontConfinedAsTheKernelAllows) {
+    ASSERT_TRUE(std::filesystem::exists(FontSanitizer::program()))
+        << "opentype-sanitizer is a test dependency";
+    const FontSanitizer::Result result = FontSanitizer::sanitize(bytesOf(kDejaVu));
+    ASSERT_TRUE(result.sanitized()) << result.refusal;
+    EXPECT_GT(result.font.size(), 100'000u);
+    EXPECT_TRUE(result.held & FontSanitizer::NoNewPrivileges);
+    const auto refusal = testkit::userNamespacesRefusal();
+    EXPECT_EQ(bool(result.held & FontSanitizer::Namespaces), !refusal) << refusal.value_or("");
+    EXPECT_EQ(bool(result.held & FontSanitizer::Landlock), kernelHasLandlock());
+    std::printf("[confinement] namespaces %s, Landlock %s\n",
+                result.held & FontSanitizer::Namespaces ? "held" : "not held",
+                result.held & FontSanitizer::Landlock ? "held" : "not held");
+}
+
+TEST(FontSanitizer, RefusesWhatIsNoFontAndWhatItCannotRun) {
+    const std::string text = "not a font at all, only words";
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    EXPECT_EQ(FontSanitizer::sanitize(bytes).refusal, "the sanitizer refused it");
+    EXPECT_EQ(FontSanitizer::sanitize({}).refusal, "the file is empty or too large");
+    const auto program = FontSanitizer::program();
+    FontSanitizer::replaceProgramForTesting("/nonexistent/ots-sanitize");
+    EXPECT_EQ(FontSanitizer::sanitize(bytesOf(kDejaVu)).refusal, "the sanitizer could not be started");
+    FontSanitizer::replaceProgramForTesting(program);
+}
+
+// The shell in the sanitizer's place runs the "font" as its script, its first argument the output: what
+// the sanitizer's process sees of the app, written where the sanitizer would write the font.
+TEST(FontSanitizer, ItsProcessHoldsNothingOfTheApps) {
+    const auto program = FontSanitizer::program();
+    FontSanitizer::replaceProgramForTesting("/usr/bin/sh");
+    ::setenv("CORVANE_SENTINEL", "visible", 1);
+    const std::string script = "{ /usr/bin/env | /usr/bin/grep -c CORVANE_SENTINEL\n"
+                               "for fd in 3 4 5 6 7 8 9; do [ -e /proc/self/fd/$fd ] && echo open $fd; done\n"
+                               "ulimit -c; ulimit -v\n"
+                               "/usr/bin/cat /etc/hostname > /dev/null 2>&1 && echo read-outside\n"
+                               "} > \"$1\"\nexit 0\n";
+    const auto result = FontSanitizer::sanitize(
+        std::span(reinterpret_cast<const std::uint8_t*>(script.data()), script.size()));
+    FontSanitizer::replaceProgramForTesting(program);
+    ::unsetenv("CORVANE_SENTINEL");
+    ASSERT_TRUE(result.sanitized()) << result.refusal;
+    const std::string seen = textOf(result.font);
+    EXPECT_TRUE(seen.starts_with("0\n")) << seen;
+    EXPECT_EQ(seen.find("open"), std::string::npos) << seen;
+    const std::uint64_t kibibytes =
+        (FontSanitizer::kBaseAddressSpace + FontSanitizer::kAddressSpacePerByte * script.size()) / 1024;
+    EXPECT_NE(seen.find("\n0\n" + std::to_string(kibibytes) + "\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("read-outside") == std::string::npos, kernelHasLandlock()) << seen;
+}
+
+TEST(FontTrial, CountsTheGlyphsItsLimitsFollow) {
+    const auto font = bytesOf(kDejaVu);
+    const auto glyphs = FontTrial::glyphCount(font);
+    ASSERT_TRUE(glyphs);
+    EXPECT_GT(*glyphs, 5000u);
+    EXPECT_DOUBLE_EQ(FontTrial::limitsFor(font).cpuSeconds,
+                     FontTrial::kBaseCpuSeconds + FontTrial::kCpuSecondsPerGlyph * double(*glyphs));
+    const std::vector<std::uint8_t> truncated(font.begin(), font.begin() + 40);
+    EXPECT_FALSE(FontTrial::glyphCount(truncated));
+    EXPECT_EQ(FontTrial::run(truncated).refusal, "it is not laid out as a font");
+}
+
+// A worker that fails in any way refuses the font, with the reason (the sandbox's stand-in fails on purpose).
+TEST(FontTrial, AWorkerThatFailsRefusesTheFont) {
+    const struct {
+        const char* mode;
+        const char* refusal;
+    } rows[] = {
+        {"crash", "its trial ended unexpectedly"},
+        {"exit", "its trial ended unexpectedly"},
+        {"loop", "its trial took too long"},
+        {"hang", "its trial took too long"},
+        {"allocate", "its trial needed too much memory"},
+        {"unconfined", "its trial ended unexpectedly"},
+    };
+    const auto standIn = sandbox::WorkerPool::workerProgram().parent_path() / "worker_stand_in";
+    const auto font = bytesOf(kDejaVu);
+    FontTrial::replaceLimitsForTesting(sandbox::Limits{1, 5, std::uint64_t(512) << 20});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        FontTrial::replaceProgramForTesting(sandbox::WorkerPool::Replacement{standIn, {row.mode}});
+        EXPECT_EQ(FontTrial::run(font).refusal, row.refusal);
+    }
+    FontTrial::replaceProgramForTesting(std::nullopt);
+    FontTrial::replaceLimitsForTesting(std::nullopt);
+}
+
+struct HostileFontRow {
+    const char* file;
+    const char* finding;
+    // "admitted" (the sanitizer took out what cost), or what the refusal says.
+    const char* verdict;
+};
+
+// Each font is checked as a downloaded one in a child of its own; one that is admitted is then registered
+// and drawn as a text layer and an export would, and that too stays cheap.
+TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
+    const HostileFontRow rows[] = {
+        {"composites.ttf", "composite glyphs naming the next level twice, 40 levels",
+         "the sanitizer refused it"},
+        {"sbix.ttf", "an sbix strike of a 16,384² PNG", "FreeType cannot size it"},
+        {"colr.ttf", "COLR v0 with 65,535 layers a glyph", "admitted"},
+        {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each", "took too long"},
+        {"names.ttf", "5,400 name records naming one 64 KB string", "the sanitizer ended unexpectedly"},
+        {"chain.ttf", "1,800 chain-context rules of 49 coverages each", "the sanitizer refused it"},
+        {"multiple.ttf", "'f' substituted by 65,535 glyphs", "the sanitizer refused it"},
+    };
+    const auto& folder = hostileFonts();
+    const testkit::TemporaryFolder downloads;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const auto source = folder / row.file;
+        ASSERT_TRUE(std::filesystem::exists(source));
+        const auto file = downloads.path() / row.file;
+        std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+        const double glyphs = double(FontTrial::glyphCount(bytesOf(file)).value_or(0));
+        testkit::CallLimits limits;
+        // The worker's own address-space limit is what bounds the trial; the child's must leave it room.
+        limits.addressSpace = 8ull << 30;
+        limits.wallSeconds = 600;
+        const testkit::CallCost cost = testkit::measureCall(
+            {},
+            [&] {
+                const auto verdict = DownloadedFontCheck::admit(file);
+                if (!verdict.admitted())
+                    return verdict.refusal + (std::filesystem::exists(file) ? " (kept)" : "");
+                const auto name = Font::registerFont(file);
+                if (!name)
+                    return std::string("admitted, not registered");
+                (void)drawingDigest(*name, "AaBbf");
+                return std::string("admitted");
+            },
+            limits);
+        std::printf("[trial] %-16s | %-50s | %s | %s\n", row.file, row.finding, cost.answer.c_str(),
+                    cost.figures().c_str());
+        ASSERT_TRUE(cost.returned) << cost.ending;
+        // The sanitizer runs charstrings too: which of the two reaches its limit first depends on the
+        // machine.
+        EXPECT_EQ(cost.answer.find("(kept)"), std::string::npos) << "a refused font is removed";
+        if (std::string(row.verdict) == "admitted")
+            EXPECT_EQ(cost.answer, row.verdict);
+        else
+            EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
+        // Everything the check spends, the sanitizer's and the worker's processes included, is within their
+        // limits, with a few seconds for the rest.
+        EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + FontTrial::kBaseCpuSeconds +
+                                       FontTrial::kCpuSecondsPerGlyph * glyphs + 5);
+        EXPECT_LE(cost.residentGrowth, testkit::memoryBound(std::uint64_t(96) << 20));
+    }
+}
+
+// Debian's ordinary fonts pass, and draw as they drew when they were registered as they came.
+TEST(FontTrial, OrdinaryFontsPassAndDrawAsBefore) {
+    const std::filesystem::path fonts[] = {
+        kDejaVu,
+        "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
+        "/usr/share/fonts/opentype/inter/InterDisplay-Bold.otf",
+    };
+    const std::string sample = "Hamburgefonstiv 0123 fi ffl";
+    const testkit::TemporaryFolder downloads;
+    for (const auto& source : fonts) {
+        SCOPED_TRACE(source.string());
+        ASSERT_TRUE(std::filesystem::exists(source)) << "a test dependency";
+        const auto asBefore = downloads.path() / ("before-" + source.filename().string());
+        const auto downloaded = downloads.path() / source.filename();
+        std::filesystem::copy_file(source, asBefore, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(source, downloaded, std::filesystem::copy_options::overwrite_existing);
+        testkit::CallLimits limits;
+        limits.addressSpace = 8ull << 30;
+        const testkit::CallCost before = testkit::measureCall(
+            {},
+            [&] {
+                const auto name = Font::registerFont(asBefore);
+                return name ? drawingDigest(*name, sample) : std::string("not registered");
+            },
+            limits);
+        const testkit::CallCost after = testkit::measureCall(
+            {},
+            [&] {
+                const auto name = Font::registerDownloadedFont(downloaded);
+                return name ? drawingDigest(*name, sample) : std::string("not registered");
+            },
+            limits);
+        std::printf("[ordinary] %-28s | %s\n", source.filename().c_str(), after.figures().c_str());
+        ASSERT_TRUE(before.returned && after.returned) << before.ending << after.ending;
+        EXPECT_NE(before.answer, "not registered");
+        EXPECT_EQ(after.answer, before.answer);
+    }
+}
+
+// A font that passed is not tried again: its content is remembered, and the file holds the sanitized font.
+TEST(FontTrial, APassedFontIsTriedOnce) {
+    const testkit::TemporaryFolder downloads;
+    const auto file = downloads.path() / "DejaVuSans.ttf";
+    std::filesystem::copy_file(kDejaVu, file);
+    ASSERT_TRUE(DownloadedFontCheck::admit(file).admitted());
+    const auto sanitized = bytesOf(file);
+    EXPECT_EQ(textOf(sanitized), textOf(FontSanitizer::sanitize(bytesOf(kDejaVu)).font));
+    // With no worker to try it, only a font tried before is admitted.
+    FontTrial::replaceProgramForTesting(sandbox::WorkerPool::Replacement{"/nonexistent/worker", {}});
+    EXPECT_TRUE(DownloadedFontCheck::admit(file).admitted());
+    const auto other = downloads.path() / "NotoSans-Regular.ttf";
+    std::filesystem::copy_file("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", other);
+    EXPECT_EQ(DownloadedFontCheck::admit(other).refusal, "the trial's worker could not be started");
+    EXPECT_FALSE(std::filesystem::exists(other));
+    FontTrial::replaceProgramForTesting(std::nullopt);
+}
