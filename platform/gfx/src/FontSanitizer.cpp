@@ -1,5 +1,7 @@
 #include "FontSanitizer.h"
 
+#include "FontTableAlignment.h"
+
 #include <core/Logger.h>
 
 #include <fcntl.h>
@@ -199,7 +201,9 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
     // Both names are this side's; the output exists before, so that the sanitizer only writes into it.
     const std::string input = (scratch.folder() / "input.font").string();
     const std::string output = (scratch.folder() / "output.font").string();
-    if (!writeScratchFile(input, font) || !writeScratchFile(output, {})) {
+    const auto aligned = FontTableAlignment::aligned(font);
+    const std::span<const std::uint8_t> handed = aligned ? std::span<const std::uint8_t>(*aligned) : font;
+    if (!writeScratchFile(input, handed) || !writeScratchFile(output, {})) {
         result.refusal = "the font could not be written for the sanitizer";
         return result;
     }
@@ -218,7 +222,7 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
                                    const_cast<char*>(output.c_str()), nullptr};
     std::array<char*, 1> environment{nullptr};
     const rlim_t cpu = rlim_t(std::ceil(kCpuSeconds));
-    const rlim_t addressSpace = rlim_t(kBaseAddressSpace + kAddressSpacePerByte * font.size());
+    const rlim_t addressSpace = rlim_t(kBaseAddressSpace + kAddressSpacePerByte * handed.size());
 
     const pid_t child = ::fork();
     if (child < 0) {
