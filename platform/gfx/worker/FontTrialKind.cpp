@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -71,6 +74,58 @@ struct Surface {
     }
 };
 
+// What decides how a glyph of face `index` draws, apart from which characters map to it and how they are
+// laid out: where its outline, bitmap, colour and variation tables lie in the file, and its em and glyph
+// index format. Faces of a collection with the same key draw a glyph identically (they share those tables,
+// as a CJK collection's language faces share one outline table), so a glyph one of them drew is not drawn
+// again for another. Empty when the file's directories cannot be read: the face is then tried whole.
+std::string drawingKey(std::span<const std::uint8_t> font, long index) {
+    const auto read32 = [&](std::size_t at) {
+        return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 |
+               std::uint32_t(font[at + 2]) << 8 | std::uint32_t(font[at + 3]);
+    };
+    std::size_t directory = 0;
+    if (font.size() >= 12 && read32(0) == 0x74746366) { // 'ttcf'
+        const std::size_t entry = 12 + 4 * std::size_t(index);
+        if (index < 0 || index >= long(read32(8)) || font.size() < entry + 4)
+            return {};
+        directory = read32(entry);
+    }
+    if (directory > font.size() || font.size() - directory < 12)
+        return {};
+    const std::size_t tables = std::size_t(font[directory + 4] << 8 | font[directory + 5]);
+    if (font.size() - directory - 12 < 16 * tables)
+        return {};
+    static constexpr const char* kDrawingTables[] = {"glyf", "loca", "CFF ", "CFF2", "COLR", "CPAL",
+                                                     "sbix", "CBDT", "CBLC", "EBDT", "EBLC", "SVG ",
+                                                     "fvar", "gvar", "avar", "maxp"};
+    std::string key;
+    bool head = false;
+    for (std::size_t t = 0; t < tables; ++t) {
+        const std::size_t record = directory + 12 + 16 * t;
+        const std::string tag(reinterpret_cast<const char*>(font.data() + record), 4);
+        const std::uint32_t offset = read32(record + 8);
+        const std::uint32_t length = read32(record + 12);
+        if (tag == "head") {
+            // unitsPerEm (at 18) and indexToLocFormat (at 50).
+            if (length < 54 || offset > font.size() || font.size() - offset < 54)
+                return {};
+            key.append(reinterpret_cast<const char*>(font.data() + offset + 18), 2);
+            key.append(reinterpret_cast<const char*>(font.data() + offset + 50), 2);
+            head = true;
+            continue;
+        }
+        if (std::find_if(std::begin(kDrawingTables), std::end(kDrawingTables),
+                         [&](const char* drawing) { return tag == drawing; }) == std::end(kDrawingTables))
+            continue;
+        key += tag + std::to_string(offset) + ":" + std::to_string(length) + ";";
+    }
+    return head ? key : std::string();
+}
+
+// For each size, the glyphs drawn at it already, by a face of the same drawing key.
+using DrawnGlyphs = std::vector<std::vector<bool>>;
+
 class FontTrialKind final : public sandbox::worker::KindHandler {
 public:
     sandbox::Kind kind() const override { return sandbox::Kind::FontTrial; }
@@ -111,6 +166,8 @@ public:
         FT_Done_Face(probe);
         if (faces < 1 || faces > kMaxFaces)
             return finish(FontTrialFailure::NoFace, Status::NotDone);
+        std::map<std::string, DrawnGlyphs> drawnByKey;
+        DrawnGlyphs alone;
         for (long index = 0; index < faces; ++index) {
             FT_Face opened = nullptr;
             if (FT_New_Memory_Face(m_library, work.input.data(), FT_Long(work.input.size()), index,
@@ -118,7 +175,12 @@ public:
                 return finish(FontTrialFailure::NoFace, Status::NotDone);
             const FacePointer face(opened);
             ++answer.faces;
-            const FontTrialFailure failure = tryFace(face.get(), int(index), parameters, answer);
+            const std::string key = drawingKey(work.input, index);
+            DrawnGlyphs& drawn = key.empty() ? alone : drawnByKey[key];
+            if (key.empty())
+                drawn.clear();
+            drawn.resize(parameters.sizeCount, std::vector<bool>(std::size_t(face->num_glyphs), false));
+            const FontTrialFailure failure = tryFace(face.get(), int(index), parameters, drawn, answer);
             if (failure == FontTrialFailure::DrawingInError && m_outOfMemory)
                 return finish(failure, Status::OutOfMemory);
             if (failure != FontTrialFailure::None)
@@ -129,7 +191,7 @@ public:
 
 private:
     FontTrialFailure tryFace(FT_Face face, int index, const FontTrialParameters& parameters,
-                             FontTrialAnswer& answer) {
+                             DrawnGlyphs& drawn, FontTrialAnswer& answer) {
         m_outOfMemory = false;
         // Registration: fontconfig reads the face's names, coverage and languages.
         FcPattern* description =
@@ -162,8 +224,9 @@ private:
         for (std::uint32_t s = 0; s < parameters.sizeCount && failure == FontTrialFailure::None; ++s) {
             const double size = parameters.sizes[s];
             const double stroke = parameters.stroked[s] ? size * parameters.strokeFraction : 0;
-            failure = size <= kRasterisedSize ? drawAt(face, fontFace, font, buffer, characters, size, stroke)
-                                              : outlineAt(face, fontFace, size, stroke);
+            failure = size <= kRasterisedSize
+                          ? drawAt(face, fontFace, font, buffer, characters, size, stroke, drawn[s])
+                          : outlineAt(face, fontFace, size, stroke, drawn[s]);
         }
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);
@@ -171,10 +234,23 @@ private:
         return failure;
     }
 
+    // Whether glyph `glyph` is still to be drawn at a size, marking it drawn.
+    static bool toDraw(std::vector<bool>& drawn, unsigned long glyph) {
+        if (glyph >= drawn.size())
+            return true;
+        if (drawn[glyph])
+            return false;
+        drawn[glyph] = true;
+        return true;
+    }
+
     // Lays out the characters in runs and draws each run filled, then stroked, into a picture a few ems
-    // across: the pen wraps within it, so that every glyph lands on pixels and is rasterised.
+    // across: the pen wraps within it, so that every glyph lands on pixels and is rasterised. Every
+    // character is laid out; a glyph drawn at this size already (by a face of the same drawing key) is not
+    // drawn again.
     FontTrialFailure drawAt(FT_Face face, cairo_font_face_t* fontFace, hb_font_t* font, hb_buffer_t* buffer,
-                            const std::vector<hb_codepoint_t>& characters, double size, double strokeWidth) {
+                            const std::vector<hb_codepoint_t>& characters, double size, double strokeWidth,
+                            std::vector<bool>& drawn) {
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
             return FontTrialFailure::NotSized;
         hb_ft_font_changed(font);
@@ -199,18 +275,20 @@ private:
             unsigned int length = 0;
             const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &length);
             const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-            glyphs.resize(length);
+            glyphs.clear();
             double x = 0;
             double y = 0;
             for (unsigned int i = 0; i < length; ++i) {
-                hb_glyph_extents_t extents{};
-                if (!inked && hb_font_get_glyph_extents(font, infos[i].codepoint, &extents) &&
-                    extents.width != 0 && extents.height != 0)
-                    inked = true;
-                glyphs[i].index = infos[i].codepoint;
                 m_shaped.push_back(infos[i].codepoint);
-                glyphs[i].x = std::fmod(std::abs(x + positions[i].x_offset / 64.0), room);
-                glyphs[i].y = size + std::fmod(std::abs(y - positions[i].y_offset / 64.0), room);
+                if (toDraw(drawn, infos[i].codepoint)) {
+                    hb_glyph_extents_t extents{};
+                    if (!inked && hb_font_get_glyph_extents(font, infos[i].codepoint, &extents) &&
+                        extents.width != 0 && extents.height != 0)
+                        inked = true;
+                    glyphs.push_back({infos[i].codepoint,
+                                      std::fmod(std::abs(x + positions[i].x_offset / 64.0), room),
+                                      size + std::fmod(std::abs(y - positions[i].y_offset / 64.0), room)});
+                }
                 x += positions[i].x_advance / 64.0;
                 y += positions[i].y_advance / 64.0;
             }
@@ -232,7 +310,8 @@ private:
 
     // Fills and strokes the outline of every glyph the last layout gave, at `size`, each placed so that the
     // window sees the middle of its em.
-    FontTrialFailure outlineAt(FT_Face face, cairo_font_face_t* fontFace, double size, double strokeWidth) {
+    FontTrialFailure outlineAt(FT_Face face, cairo_font_face_t* fontFace, double size, double strokeWidth,
+                               std::vector<bool>& drawn) {
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
             return FontTrialFailure::NotSized;
         Surface picture(kWindow, kWindow);
@@ -245,9 +324,11 @@ private:
         std::vector<cairo_glyph_t> glyphs;
         for (std::size_t start = 0; start < m_shaped.size(); start += kRunCharacters) {
             const std::size_t count = std::min(kRunCharacters, m_shaped.size() - start);
-            glyphs.resize(count);
+            glyphs.clear();
             for (std::size_t i = 0; i < count; ++i)
-                glyphs[i] = {m_shaped[start + i], kWindow / 2.0 - size * 0.3, kWindow / 2.0 + size * 0.35};
+                if (toDraw(drawn, m_shaped[start + i]))
+                    glyphs.push_back(
+                        {m_shaped[start + i], kWindow / 2.0 - size * 0.3, kWindow / 2.0 + size * 0.35});
             for (const cairo_glyph_t& glyph : glyphs) {
                 cairo_glyph_path(cr, &glyph, 1);
                 if (strokeWidth > 0) {
