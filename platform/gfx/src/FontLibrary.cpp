@@ -218,7 +218,8 @@ std::optional<FontLibrary::Face> FontLibrary::findFace(std::string_view name) {
 FcFontSet* FontLibrary::list(std::uint32_t file, const char* property, const std::string& value) const {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(value.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_INDEX, nullptr);
     FcFontSet* set = nullptr;
     if (file == 0) {
         set = FcFontList(m_config, pattern, objects);
@@ -235,8 +236,20 @@ std::optional<FontLibrary::Face> FontLibrary::firstNamed(std::uint32_t file, con
     std::optional<Face> found;
     for (const char* property : {FC_POSTSCRIPT_NAME, FC_FULLNAME}) {
         FcFontSet* set = list(file, property, name);
-        if (set && set->nfont > 0)
-            found = faceFrom(set->fonts[0], file);
+        // A variable font's named instances answer to its first face's name too: the face itself, at its
+        // default design, comes first (the lowest index), whatever order fontconfig lists them in.
+        FcPattern* first = nullptr;
+        int firstIndex = 0;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            int index = 0;
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            if (!first || index < firstIndex) {
+                first = set->fonts[i];
+                firstIndex = index;
+            }
+        }
+        if (first)
+            found = faceFrom(first, file);
         if (set)
             FcFontSetDestroy(set);
         if (found)
