@@ -38,7 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,6 +66,18 @@ const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the OpenType sanitizer writes of `file`: a downloaded font is kept only as that.
+std::string sanitized(const std::filesystem::path& file) {
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("sanitized-" + std::to_string(::getpid()) + ".font");
+    const std::string command =
+        "/usr/bin/ots-sanitize '" + file.string() + "' '" + output.string() + "' > /dev/null";
+    const bool written = std::system(command.c_str()) == 0;
+    const std::string bytes = written ? readAll(output) : std::string();
+    std::filesystem::remove(output);
+    return bytes;
 }
 
 std::string bytesOf(const std::optional<std::vector<std::uint8_t>>& encoded) {
@@ -266,7 +281,7 @@ TEST_F(TemplateDownloadTest, ATemplateFromTheHostOpensBehindItsCoverWithItsPictu
     auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2]);
     ASSERT_TRUE(text && text->renderData);
     EXPECT_EQ(text->renderData->font.postScriptName(), "DejaVuSerif");
-    EXPECT_EQ(core::FileManager::readFile(local(kFont)), font);
+    EXPECT_EQ(core::FileManager::readFile(local(kFont)), sanitized(kDejaVu));
     // The filter package landed at its path and the sticker's filter reads its table.
     const auto& filter = screen->editModel().renderData[1]->filter;
     ASSERT_TRUE(filter);

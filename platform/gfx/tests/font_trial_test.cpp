@@ -251,6 +251,8 @@ TEST(FontTrial, OrdinaryFontsPassAndDrawAsBefore) {
         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
         "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf",
         "/usr/share/fonts/opentype/inter/InterDisplay-Bold.otf",
+        "/usr/share/fonts/truetype/inter-vf/InterDisplay-italic.var.ttf",
+        "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
     };
     const std::string sample = "Hamburgefonstiv 0123 fi ffl";
     const testkit::TemporaryFolder downloads;
@@ -282,6 +284,25 @@ TEST(FontTrial, OrdinaryFontsPassAndDrawAsBefore) {
         EXPECT_NE(before.answer, "not registered");
         EXPECT_EQ(after.answer, before.answer);
     }
+}
+
+// Noto Sans CJK, a collection of ten faces over one outline table, passes too; the system's copy already
+// answers to its names, so it is only tried, not registered. Its faces share their drawing: the trial draws
+// each glyph once, not once a face (ten times the work, near the clock's limit on a busy machine).
+TEST(FontTrial, ACollectionOfFacesSharingTheirOutlinesPasses) {
+    const std::filesystem::path source = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    ASSERT_TRUE(std::filesystem::exists(source)) << "a test dependency (scripts/packages.txt)";
+    const auto sanitized = FontSanitizer::sanitize(bytesOf(source));
+    ASSERT_TRUE(sanitized.sanitized()) << sanitized.refusal;
+    const auto glyphs = FontTrial::glyphCount(sanitized.font);
+    ASSERT_TRUE(glyphs);
+    const testkit::CallCost trial = testkit::measureCall(
+        {}, [&] { return FontTrial::run(sanitized.font).refusal; },
+        testkit::CallLimits{std::uint64_t(2) << 30, 600});
+    std::printf("[collection] %s, %llu glyphs | %s\n", source.filename().c_str(),
+                static_cast<unsigned long long>(*glyphs), trial.figures().c_str());
+    ASSERT_TRUE(trial.returned) << trial.ending;
+    EXPECT_EQ(trial.answer, "");
 }
 
 // A font that passed is not tried again: its content is remembered, and the file holds the sanitized font.
