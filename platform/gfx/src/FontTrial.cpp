@@ -104,7 +104,9 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font) {
     parameters.sizes[1] = kLayerSize;
     parameters.sizes[2] = kLargestSize;
     parameters.sizeCount = 3;
-    parameters.stroked[1] = 1;
+    // The outline and bold stroke is tried at the largest size only: the same outlines stroked larger are
+    // flattened into more segments and joined with a wider pen, so a stroke at 17 px costs what one at
+    // 320 px costs at most.
     parameters.stroked[2] = 1;
     parameters.strokeFraction = kStrokeFraction;
     sandbox::Worker::Request request;

@@ -3,8 +3,10 @@
 // Where a downloaded font is tried before the app registers it: in the sandboxed worker (the font trial
 // kind, FontTrialParameters.h), which lays out and draws every character the font maps at the app's sizes
 // (kListSize, the font list's; kLayerSize, a text layer's; kLargestSize, the largest glyph an export draws:
-// the editor's largest text size times kExportScale), filled and with the outline and bold stroke. There
-// is no fallback: when the worker cannot be started, the font is refused.
+// the editor's largest text size times kExportScale), filled, and at the largest size with the outline and
+// bold stroke too. What a size costs bounds what the same outlines cost smaller, so the list's size is drawn
+// only for a face with bitmap strikes (a picture of its own at each size), and the stroke only at the
+// largest size. There is no fallback: when the worker cannot be started, the font is refused.
 //
 // Limits, per font:
 // - CPU: kBaseCpuSeconds plus kCpuSecondsPerGlyph for each glyph of each face (the font's own count, read

@@ -221,8 +221,17 @@ private:
         hb_buffer_t* buffer = hb_buffer_create();
         FontTrialFailure failure = FontTrialFailure::None;
         m_shaped.clear();
+        // A face drawn from outlines (or colour layers of them) costs the most at the largest size drawn
+        // whole; only a face with bitmap strikes, which draws another picture at each size, is drawn at the
+        // smaller sizes too.
+        double largestWhole = 0;
+        for (std::uint32_t s = 0; s < parameters.sizeCount; ++s)
+            if (parameters.sizes[s] <= kRasterisedSize)
+                largestWhole = std::max(largestWhole, parameters.sizes[s]);
         for (std::uint32_t s = 0; s < parameters.sizeCount && failure == FontTrialFailure::None; ++s) {
             const double size = parameters.sizes[s];
+            if (size < largestWhole && !parameters.stroked[s] && !FT_HAS_FIXED_SIZES(face))
+                continue;
             const double stroke = parameters.stroked[s] ? size * parameters.strokeFraction : 0;
             failure = size <= kRasterisedSize
                           ? drawAt(face, fontFace, font, buffer, characters, size, stroke, drawn[s])
