@@ -1,7 +1,8 @@
 // What drawing documents from outside the app in the drawing process costs beside drawing them in the app's
 // own process, as they were drawn before (read into the shape model, priced, written, and drawn by the same
-// drawing code), on the two paths where it shows: the shape menu's first open (its 32 built-in shapes) and a
-// 12-MP shape mask (the process already running), and what starting a drawing process costs alone. Real time:
+// drawing code), on the paths where it shows: the shape menu's first open (its 32 built-in shapes), a 12-MP
+// shape mask and the 32 shapes each at 12 MP (the process already running), and what starting a drawing
+// process costs alone. Real time:
 // the drawing process's work is not this process's CPU time.
 //
 // The shape menu opens each shape as the app does at each point: the earlier path drew the shape at its
@@ -203,6 +204,33 @@ void BM_ShapeMask12MP_DrawingProcess(benchmark::State& state) {
     shapeMask12MP(state, "ShapeMask12MP_DrawingProcess", drawBehindWall);
 }
 
+// The 32 built-in shapes, each drawn at 4000 × 3000 (a shape filling a 12-MP photo), one after another on
+// one queue, the drawing process already running.
+void shapesAt12MP(benchmark::State& state, const std::string& name, Draw draw) {
+    const auto shapes = builtInShapes();
+    benchmark::DoNotOptimize(draw(shapes.front(), gfx::Size{16, 12}));
+    benchkit::IterationTimes times(state, name);
+    for (auto _ : state) {
+        auto lap = times.lap();
+        for (const Bytes& shape : shapes) {
+            if (!draw(shape, gfx::Size{4000, 3000})) {
+                state.SkipWithError("a built-in shape was not drawn");
+                return;
+            }
+        }
+    }
+    gfx::codec::SvgDrawWall::endIdleProcesses();
+    times.report();
+    state.counters["shapes"] = double(shapes.size());
+}
+
+void BM_Shapes12MP_InProcess(benchmark::State& state) {
+    shapesAt12MP(state, "Shapes12MP_InProcess", drawInProcess);
+}
+void BM_Shapes12MP_DrawingProcess(benchmark::State& state) {
+    shapesAt12MP(state, "Shapes12MP_DrawingProcess", drawBehindWall);
+}
+
 // Starting a drawing process, one 16 × 12 drawing, and ending it.
 void BM_DrawingProcessStart(benchmark::State& state) {
     const Bytes shape = builtInShapes().front();
@@ -223,6 +251,8 @@ BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcessStartedByTheOpen)->Unit(benchmark:
 BENCHMARK(BM_ShapeMenuFirstOpen_DrawingProcessOneQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMask12MP_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShapeMask12MP_DrawingProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Shapes12MP_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Shapes12MP_DrawingProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawingProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
