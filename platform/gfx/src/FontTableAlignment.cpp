@@ -31,6 +31,13 @@ std::size_t roundUp4(std::size_t n) {
     return (n + 3) & ~std::size_t(3);
 }
 
+// Whether `version` starts a font's table directory (TrueType outlines, CFF outlines, or Apple's tags); a
+// WOFF file, or anything else, is left to the sanitizer as it came.
+bool isSfntVersion(std::uint32_t version) {
+    return version == 0x00010000 || version == 0x4F54544F /* OTTO */ || version == 0x74727565 /* true */ ||
+           version == 0x74797031 /* typ1 */;
+}
+
 struct Directory {
     std::size_t at;
     std::uint16_t tables;
@@ -63,6 +70,8 @@ std::optional<std::vector<std::uint8_t>> FontTableAlignment::aligned(std::span<c
     std::size_t records = 0;
     for (Directory& directory : directories) {
         if (directory.at > font.size() || font.size() - directory.at < kOffsetTableBytes)
+            return std::nullopt;
+        if (!isSfntVersion(read32(font, directory.at)))
             return std::nullopt;
         directory.tables = read16(font, directory.at + 4);
         if (directory.tables > kMaxTables)

@@ -175,13 +175,20 @@ TEST(FontTableAlignment, ABrokenDirectoryIsLeftToTheSanitizer) {
         put32(overlap, 12 + 16 * i + 8, std::uint32_t(12 + 16 * overlapping.size() + i));
         put32(overlap, 12 + 16 * i + 12, std::uint32_t(65536 - 200));
     }
+    // A WOFF file keeps its directory elsewhere: what an sfnt's would be is no directory of it.
+    Bytes woff = plain;
+    woff[0] = 'w', woff[1] = 'O', woff[2] = 'F', woff[3] = 'F';
     const struct {
         const char* name;
         const Bytes& font;
     } rows[] = {
-        {"a table past the end", pastTheEnd},    {"a directory cut short", cutShort},
-        {"a collection of 65 faces", manyFaces}, {"a face past the end", facePastTheEnd},
-        {"200 overlapping tables", overlap},     {"nothing", Bytes{}},
+        {"not a font's directory (WOFF)", woff},
+        {"a table past the end", pastTheEnd},
+        {"a directory cut short", cutShort},
+        {"a collection of 65 faces", manyFaces},
+        {"a face past the end", facePastTheEnd},
+        {"200 overlapping tables", overlap},
+        {"nothing", Bytes{}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
