@@ -198,6 +198,8 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         {"names.ttf", "5,400 name records naming one 64 KB string", "the sanitizer ended unexpectedly"},
         {"chain.ttf", "1,800 chain-context rules of 49 coverages each", "the sanitizer refused it"},
         {"multiple.ttf", "'f' substituted by 65,535 glyphs", "the sanitizer refused it"},
+        {"collection.ttc", "an ordinary face, then the sbix face, in one collection",
+         "FreeType cannot size it"},
     };
     const auto& folder = hostileFonts();
     const testkit::TemporaryFolder downloads;

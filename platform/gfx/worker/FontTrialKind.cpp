@@ -98,7 +98,7 @@ std::string drawingKey(std::span<const std::uint8_t> font, long index) {
         return {};
     static constexpr const char* kDrawingTables[] = {"glyf", "loca", "CFF ", "CFF2", "COLR", "CPAL",
                                                      "sbix", "CBDT", "CBLC", "EBDT", "EBLC", "SVG ",
-                                                     "fvar", "gvar", "avar", "maxp"};
+                                                     "fvar", "gvar", "avar", "maxp", "bdat", "bloc"};
     std::string key;
     bool head = false;
     for (std::size_t t = 0; t < tables; ++t) {

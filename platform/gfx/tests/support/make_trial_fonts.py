@@ -256,11 +256,22 @@ def plain(folder):
     fb.font.save(os.path.join(folder, "plain.ttf"))
 
 
+def collection(folder):
+    """An ordinary face, then the face of a 16,384² sbix strike, in one collection: the second face has
+    drawing tables of its own and must be tried whole."""
+    from fontTools.ttLib import TTCollection, TTFont
+    plain(folder)
+    sbix(folder)
+    faces = TTCollection()
+    faces.fonts = [TTFont(os.path.join(folder, "plain.ttf")), TTFont(os.path.join(folder, "sbix.ttf"))]
+    faces.save(os.path.join(folder, "collection.ttc"))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     wanted = sys.argv[2:]
-    for make in (plain, composites, sbix, colr, cff, names, chain_rules, multiple):
+    for make in (plain, composites, sbix, colr, cff, names, chain_rules, multiple, collection):
         if not wanted or make.__name__ in wanted:
             make(folder)
 
