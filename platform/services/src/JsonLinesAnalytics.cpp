@@ -41,8 +41,9 @@ nlohmann::json toJson(const core::PropertyValue& value) {
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path file) : m_file(std::move(file)) {}
 
 void JsonLinesAnalytics::logEvent(const std::string& name, const AnalyticsParameters& parameters) {
-    static const core::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'",
-                                               core::DateFormatter::TimeZone::UTC);
+    // Made for each event: a static one is destroyed when the process exits, while a queue's thread may
+    // still be logging (a save's report, sent off the main queue as the app ends).
+    const core::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'", core::DateFormatter::TimeZone::UTC);
     nlohmann::json line{
         {"time", formatter.string(core::Date::now())}, {"name", name}, {"parameters", toJson(parameters)}};
     // Invalid UTF-8 is replaced rather than refused: an event is never lost over one bad byte.

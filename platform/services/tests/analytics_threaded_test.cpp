@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -90,6 +94,31 @@ TEST(JsonLinesAnalyticsTest, LinesFromManyThreadsNeverInterleave) {
     }
     for (int t = 0; t < threads; ++t)
         EXPECT_EQ(counts["Event" + std::to_string(t)], perThread);
+}
+
+// A thread still logging while the process exits (as a queue's thread may when the app ends) finds
+// everything an event needs alive: the child exits cleanly, which the sanitizer builds check.
+TEST(JsonLinesAnalyticsTest, AThreadLoggingAsTheProcessExitsEndsCleanly) {
+    TemporaryFolder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The thread holds the service as a queue's task does (the shared service's copy).
+        auto analytics = std::make_shared<JsonLinesAnalytics>(folder / "Analytics.jsonl");
+        static std::atomic<bool> logged{false};
+        std::thread([analytics] {
+            for (;;) {
+                analytics->logEvent("SaveClick", {{"Content", "Edit_Save"}});
+                logged = true;
+            }
+        }).detach();
+        while (!logged)
+            std::this_thread::yield();
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
 }
 
 TEST(JsonLinesAnalyticsTest, AnUnwritableFileIsReportedOnce) {
