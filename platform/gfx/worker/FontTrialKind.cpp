@@ -123,8 +123,10 @@ std::string drawingKey(std::span<const std::uint8_t> font, long index) {
     return head ? key : std::string();
 }
 
-// For each size, the glyphs drawn at it already, by a face of the same drawing key.
-using DrawnGlyphs = std::vector<std::vector<bool>>;
+// For each size, which face of the same drawing key (its index plus one) drew each glyph at it first; 0
+// where none has. A face draws every glyph its layouts give, as many times as they give it, unless an
+// earlier face drew it.
+using DrawnGlyphs = std::vector<std::vector<std::uint8_t>>;
 
 class FontTrialKind final : public sandbox::worker::KindHandler {
 public:
@@ -179,7 +181,8 @@ public:
             DrawnGlyphs& drawn = key.empty() ? alone : drawnByKey[key];
             if (key.empty())
                 drawn.clear();
-            drawn.resize(parameters.sizeCount, std::vector<bool>(std::size_t(face->num_glyphs), false));
+            drawn.resize(parameters.sizeCount, std::vector<std::uint8_t>(std::size_t(face->num_glyphs), 0));
+            m_stamp = std::uint8_t(index + 1);
             const FontTrialFailure failure = tryFace(face.get(), int(index), parameters, drawn, answer);
             if (failure == FontTrialFailure::DrawingInError && m_outOfMemory)
                 return finish(failure, Status::OutOfMemory);
@@ -243,23 +246,22 @@ private:
         return failure;
     }
 
-    // Whether glyph `glyph` is still to be drawn at a size, marking it drawn.
-    static bool toDraw(std::vector<bool>& drawn, unsigned long glyph) {
+    // Whether glyph `glyph` is to be drawn at a size by this face: unless an earlier face drew it there.
+    bool toDraw(std::vector<std::uint8_t>& drawn, unsigned long glyph) const {
         if (glyph >= drawn.size())
             return true;
-        if (drawn[glyph])
-            return false;
-        drawn[glyph] = true;
-        return true;
+        if (drawn[glyph] == 0)
+            drawn[glyph] = m_stamp;
+        return drawn[glyph] == m_stamp;
     }
 
     // Lays out the characters in runs and draws each run filled, then stroked, into a picture a few ems
     // across: the pen wraps within it, so that every glyph lands on pixels and is rasterised. Every
-    // character is laid out; a glyph drawn at this size already (by a face of the same drawing key) is not
-    // drawn again.
+    // character is laid out; a glyph an earlier face of the same drawing key drew at this size is not drawn
+    // again.
     FontTrialFailure drawAt(FT_Face face, cairo_font_face_t* fontFace, hb_font_t* font, hb_buffer_t* buffer,
                             const std::vector<hb_codepoint_t>& characters, double size, double strokeWidth,
-                            std::vector<bool>& drawn) {
+                            std::vector<std::uint8_t>& drawn) {
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
             return FontTrialFailure::NotSized;
         hb_ft_font_changed(font);
@@ -320,7 +322,7 @@ private:
     // Fills and strokes the outline of every glyph the last layout gave, at `size`, each placed so that the
     // window sees the middle of its em.
     FontTrialFailure outlineAt(FT_Face face, cairo_font_face_t* fontFace, double size, double strokeWidth,
-                               std::vector<bool>& drawn) {
+                               std::vector<std::uint8_t>& drawn) {
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
             return FontTrialFailure::NotSized;
         Surface picture(kWindow, kWindow);
@@ -360,6 +362,8 @@ private:
     FT_Library m_library{nullptr};
     cairo_user_data_key_t m_faceKey{};
     bool m_outOfMemory{false};
+    // The face being tried, as it marks the glyphs it drew (kMaxFaces is below 255).
+    std::uint8_t m_stamp{1};
 };
 
 } // namespace
