@@ -176,6 +176,11 @@ function(corvane_add_test)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Each program has a home folder of its own in the build tree (scripts/test empties them before a
+    # pass): programs running side by side never read what another wrote in the defaults (a language one
+    # of them chose), and none reaches the user's own. A test that needs another home makes one
+    # (testkit::TemporaryFolder::asHome).
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "CORVANE_HOME=${CMAKE_BINARY_DIR}/test-homes/${T_NAME}")
 endfunction()
 
 # corvane_test_uses_every_core(<tests...>)
