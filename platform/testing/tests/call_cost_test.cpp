@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -100,24 +102,36 @@ TEST(CallCostTest, ReportsTheChildsWallTimeApartFromItsCpu) {
     EXPECT_NE(slept.figures().find("child"), std::string::npos) << slept.figures();
 }
 
+// The same amount of CPU work each time, and no memory: page faults, whose cost moves with what else the
+// machine is doing, stay out of a ratio that checks the kit's arithmetic.
+std::uint64_t spin(int rounds) {
+    volatile std::uint64_t state = 1;
+    for (std::int64_t i = 0; i < std::int64_t(rounds) * 20'000'000; ++i)
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state;
+}
+
 TEST(CallCostTest, AYardstickInTheSameChildMakesTheCostARatio) {
     if (!testkit::callLimitsApply())
         GTEST_SKIP() << "sanitizer builds compare no CPU time and run no yardstick";
+    // The picture yardstick's own figures: its CPU time and the memory it made.
     constexpr std::uint64_t kPicture = 64u << 20;
-    auto fillTimes = [](int times) {
-        return [times] {
-            for (int i = 0; i < times; ++i)
-                testkit::fillPicture(kPicture);
+    const testkit::CallCost picture = testkit::measureCallAgainst(
+        {}, [] { testkit::fillPicture(kPicture); },
+        [] {
+            testkit::fillPicture(kPicture);
             return std::string("filled");
-        };
-    };
-    const auto yardstick = [] { testkit::fillPicture(kPicture); };
-    const testkit::CallCost same = testkit::measureCallAgainst({}, yardstick, fillTimes(1));
-    const testkit::CallCost tenfold = testkit::measureCallAgainst({}, yardstick, fillTimes(10));
+        });
+    ASSERT_TRUE(picture.returned) << picture.ending;
+    EXPECT_GT(picture.yardstickCpuSeconds, 0);
+    EXPECT_GE(picture.yardstickResidentGrowth, kPicture * 9 / 10);
+
+    auto spinTimes = [](int times) { return [times] { return std::to_string(spin(times)); }; };
+    const auto yardstick = [] { (void)spin(1); };
+    const testkit::CallCost same = testkit::measureCallAgainst({}, yardstick, spinTimes(1));
+    const testkit::CallCost tenfold = testkit::measureCallAgainst({}, yardstick, spinTimes(10));
     ASSERT_TRUE(same.returned) << same.ending;
     ASSERT_TRUE(tenfold.returned) << tenfold.ending;
-    EXPECT_GT(same.yardstickCpuSeconds, 0);
-    EXPECT_GE(same.yardstickResidentGrowth, kPicture * 9 / 10);
     // The same work is one yardstick whatever the machine; ten times the work is well past three.
     EXPECT_LT(same.relativeCpu(), 3.0);
     EXPECT_GT(tenfold.relativeCpu(), 4.0);
