@@ -203,6 +203,17 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
     };
     const auto& folder = hostileFonts();
     const testkit::TemporaryFolder downloads;
+    // What a process's first downloaded font sets up (the worker and its exchange area, fontconfig and
+    // Pango's tables) is not a row's: each child checks, registers and draws an ordinary font first (one
+    // with a PostScript name: the sanitizer names every font without one "OTS-derived-font", and a second
+    // font of a name already registered is not).
+    const auto ordinary = downloads.path() / "ordinary.ttf";
+    std::filesystem::copy_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", ordinary);
+    const auto warmUp = [&] {
+        if (DownloadedFontCheck::admit(ordinary).admitted())
+            if (const auto name = Font::registerFont(ordinary))
+                (void)drawingDigest(*name, "AaBbf");
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         const auto source = folder / row.file;
@@ -215,7 +226,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         limits.addressSpace = 8ull << 30;
         limits.wallSeconds = 600;
         const testkit::CallCost cost = testkit::measureCall(
-            {},
+            warmUp,
             [&] {
                 const auto verdict = DownloadedFontCheck::admit(file);
                 if (!verdict.admitted())

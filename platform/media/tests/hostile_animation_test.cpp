@@ -139,12 +139,17 @@ TEST(HostileAnimation, RefusedOrDrawnWithoutHarmToTheApp) {
         EXPECT_EQ(outcome.childrenLeft, 0) << "a worker was left behind";
         // Sanitizer builds compare no cost (their instrumentation slows the caller, not the worker).
         if (testkit::callLimitsApply()) {
-            // The file at the size limit is held twice: as it came and as the check wrote it.
-            EXPECT_LE(cost.residentGrowth, 128ull << 20) << "the caller's own memory";
+            // The file at the size limit is held twice, as it came and as the check wrote it, with room for
+            // 96 MiB beyond (the largest row needs 16: +48 MB for 2 × 16 MiB).
+            const std::uint64_t held = 2 * std::uint64_t(media::AnimationLimits{}.maxFileBytes);
+            EXPECT_LE(cost.residentGrowth, held + (std::uint64_t(96) << 20)) << "the caller's own memory";
             testkit::CallCost caller = cost;
             caller.cpuSeconds = outcome.callerSeconds;
             EXPECT_TRUE(caller.withinSecondsHere(1.0)) << "the caller's own CPU time";
-            EXPECT_LE(cost.cpuSeconds, workerSeconds + 1.0) << "past the worker's limits";
+            // The rest is the worker's, which the kernel holds to its limits (checked once a second: one
+            // more), however slow this side is.
+            EXPECT_LE(cost.cpuSeconds - outcome.callerSeconds, workerSeconds + 1.0)
+                << "past the worker's limits";
         }
     }
 }
