@@ -23,6 +23,26 @@ Wall& wall() {
     return *shared;
 }
 
+// Draws a large picture into the worker's picture buffer (made, or made again larger, when it has none that
+// holds it), and adds to the address space what that buffer holds beside the picture.
+void placePicture(sandbox::Worker& worker, sandbox::Worker::Request& request) {
+    const std::size_t bytes = request.outputBytes;
+    const std::size_t held = worker.keptBuffer(SvgDrawWall::kPictureBuffer).size();
+    if (bytes <= sandbox::Worker::kAreaOutputBytes || bytes > SvgDrawWall::kMaxKeptPictureBytes) {
+        request.limits.addressSpace += held;
+        return;
+    }
+    if (held >= bytes) {
+        request.outputBuffer = SvgDrawWall::kPictureBuffer;
+        request.limits.addressSpace += held - bytes;
+        return;
+    }
+    // The worker maps the old buffer until it maps the new one in its place.
+    request.limits.addressSpace += held;
+    if (worker.keepBuffer(bytes, SvgDrawWall::kPictureBuffer))
+        request.outputBuffer = SvgDrawWall::kPictureBuffer;
+}
+
 } // namespace
 
 SvgDrawWall::Result SvgDrawWall::draw(std::span<const std::uint8_t> document, int width, int height,
@@ -45,7 +65,7 @@ SvgDrawWall::Result SvgDrawWall::draw(std::span<const std::uint8_t> document, in
     request.input = document;
     request.outputBytes = std::size_t(width) * std::size_t(height) * 4;
     request.limits = limits;
-    const sandbox::WorkerPool::Result result = shared.pool.call(request, take);
+    const sandbox::WorkerPool::Result result = shared.pool.call(request, take, placePicture);
     if (!result.reply)
         return {};
     return {result.reply->outcome, result.pid};

@@ -15,11 +15,20 @@
 // - Clock on the wall: kWallSeconds, for a worker that waits rather than computes.
 // - Address space: kBaseAddressSpace (the worker and its libraries take about 70 MB of it) for the
 //   library's own work, plus the document, the picture, and the layers the budget lets a drawing hold
-//   beside it (the larger of SvgBudget::kMaxPixelBytes and the canvas plus SvgBudget::kLayerMargin).
+//   beside it (the larger of SvgBudget::kMaxPixelBytes and the canvas plus SvgBudget::kLayerMargin), plus
+//   the worker's picture buffer where the picture is not drawn into it.
 // The workers' hard limits (ceilings()): kLifeCpuSeconds of CPU over a worker's life, after which it is
 // replaced, and the address space of the largest drawing the budget admits (a canvas of
 // SvgBudget::kMaxWork ÷ SvgBudget::kCanvasPixel pixels) with a document of kLargestDocumentBytes, more than
-// the shape model writes of the largest document it reads.
+// the shape model writes of the largest document it reads, beside a picture buffer of the largest size.
+//
+// Where a picture goes: one that fits the exchange area's room is copied out of it. A larger one, up to
+// kMaxKeptPictureBytes (a 16-MP photo's mask), is drawn into the worker's picture buffer, which both sides
+// keep mapped from one drawing to the next (made, or made again larger, for the largest picture the worker
+// has drawn), and copied out: a fresh file's pages mapped, faulted and freed on both sides for each drawing
+// cost the kernel more than the drawing itself. Each idle worker may so hold one such buffer. A picture
+// larger still (rare, and the memory it would hold for good is not worth it) goes through a file of its
+// own, whose pages the image takes without a copy.
 
 #include "SvgBudget.h"
 #include "SvgModelReader.h"
@@ -46,6 +55,9 @@ public:
     static constexpr std::size_t kIdleProcesses = 2;
     static constexpr double kLifeCpuSeconds = 600;
     static constexpr std::uint64_t kLargestDocumentBytes = 4 * SvgModelReader::kMaxBytes;
+    static constexpr std::size_t kMaxKeptPictureBytes = std::size_t(64) << 20;
+    // The number of the worker's picture buffer (sandbox::Worker::keepBuffer).
+    static constexpr int kPictureBuffer = 1;
 
     // The address space of one drawing of `documentBytes` at `width` × `height` pixels.
     static constexpr std::uint64_t addressSpaceFor(std::uint64_t documentBytes, std::uint64_t width,
@@ -62,7 +74,8 @@ public:
     // The workers' hard limits.
     static constexpr sandbox::Ceilings ceilings() {
         return {kLifeCpuSeconds,
-                addressSpaceFor(kLargestDocumentBytes, SvgBudget::kMaxWork / SvgBudget::kCanvasPixel, 1)};
+                addressSpaceFor(kLargestDocumentBytes, SvgBudget::kMaxWork / SvgBudget::kCanvasPixel, 1) +
+                    kMaxKeptPictureBytes};
     }
 
     using Outcome = sandbox::Outcome;

@@ -219,6 +219,27 @@ TEST(SvgDrawWall, PreparedDrawingProcessesAreUsedByTheNextDrawing) {
 // that may have held an earlier picture of its size (large pixel buffers are kept for reuse); a larger
 // picture is drawn in a file of its own, whose pages the image takes. Every byte comes from the drawing, so a
 // mostly transparent picture after an opaque one, of the same size or smaller, shows nothing of it.
+// The sizes of the worker buffers this process maps (a drawing worker's picture buffer, each).
+std::vector<std::size_t> keptBuffersMapped() {
+    std::vector<std::size_t> sizes;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:worker-kept") == std::string::npos)
+            continue;
+        std::size_t dash = 0;
+        const std::uint64_t start = std::stoull(line, &dash, 16);
+        const std::uint64_t end = std::stoull(line.substr(dash + 1), nullptr, 16);
+        sizes.push_back(std::size_t(end - start));
+    }
+    return sizes;
+}
+
+std::size_t pictureBytes(gfx::Size size) {
+    return std::size_t(size.width) * std::size_t(size.height) * 4;
+}
+
+// A picture drawn in the same worker after another shows nothing of the one before, wherever it travels: the
+// exchange area, the picture buffer the worker keeps (the same, or made again larger), or a file of its own.
 TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
     const std::string opaque = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
                                R"~(<rect width="10" height="10" fill="#c03"/></svg>)~";
@@ -235,11 +256,19 @@ TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
         {{1000, 1000}, {1000, 1000}},
         {{1000, 1000}, {300, 200}},
         {{700, 400}, {700, 400}},
-        // Drawn in a file of the drawing's own, whose pages become the image's: no buffer is reused.
+        // Past the area: into the worker's picture buffer, kept for the next.
         {{1500, 1500}, {1500, 1500}},
+        {{1500, 1500}, {1200, 1000}},
+        // The buffer is made again for the larger picture, in place of the smaller one.
+        {{1200, 1000}, {1500, 1500}},
+        {{1000, 1000}, {1500, 1500}},
+        // Past what a picture buffer holds: a file of the drawing's own, whose pages become the image's.
+        {{4200, 4100}, {4200, 4100}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(int(row.before.width)) + " then " + std::to_string(int(row.after.width)));
+        SvgDrawWall::endIdleProcesses();
+        ASSERT_TRUE(keptBuffersMapped().empty());
         // Dropped at once: its buffer goes back for reuse.
         ASSERT_TRUE(drawn(opaque, row.before));
         const pid_t drew = children().at(0);
@@ -248,18 +277,25 @@ TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
         ASSERT_TRUE(walled) << walled.error().message;
         // The same drawing process, and here the buffer the opaque picture had: the cases this test is about.
         EXPECT_EQ(children(), std::vector<pid_t>{drew});
-        const bool inTheArea =
-            std::size_t(row.after.width * row.after.height * 4) <= sandbox::Worker::kAreaOutputBytes;
-        if (row.before == row.after && inTheArea) {
-            EXPECT_GT(gfx::PixelBufferPool::shared().reused(), reusedBefore);
-        } else if (!inTheArea) {
-            EXPECT_EQ(gfx::PixelBufferPool::shared().reused(), reusedBefore);
+        const bool inTheArea = pictureBytes(row.after) <= sandbox::Worker::kAreaOutputBytes;
+        const bool kept = !inTheArea && pictureBytes(row.after) <= SvgDrawWall::kMaxKeptPictureBytes;
+        if (row.before == row.after && !kept) {
+            EXPECT_EQ(gfx::PixelBufferPool::shared().reused() > reusedBefore, inTheArea);
         }
+        // One picture buffer, of the largest picture drawn into one; none for pictures elsewhere.
+        std::vector<std::size_t> expected;
+        for (const gfx::Size size : {row.before, row.after}) {
+            const std::size_t bytes = pictureBytes(size);
+            if (bytes > sandbox::Worker::kAreaOutputBytes && bytes <= SvgDrawWall::kMaxKeptPictureBytes)
+                expected = {std::max(expected.empty() ? 0 : expected.front(), (bytes + 4095) / 4096 * 4096)};
+        }
+        EXPECT_EQ(keptBuffersMapped(), expected);
         const auto own = gfx::ImageDecoder::renderSvg(bytesOf(corner), row.after, fromApp);
         ASSERT_TRUE(own);
         EXPECT_TRUE(std::ranges::equal((*own)->pixels(), (*walled)->pixels()));
     }
     SvgDrawWall::endIdleProcesses();
+    EXPECT_TRUE(keptBuffersMapped().empty());
 }
 
 // The natural size the shape menu takes from the shape model, without drawing, is the size a drawing at the

@@ -222,9 +222,19 @@ void Worker::limit(int resource, std::uint64_t value) {
     ::prlimit(m_pid, __rlimit_resource(resource), &wanted, nullptr);
 }
 
-std::optional<int> Worker::keepBuffer(std::size_t bytes) {
+std::optional<int> Worker::keepBuffer(std::size_t bytes, std::optional<int> at) {
     if (bytes == 0)
         return std::nullopt;
+    if (at) {
+        if (*at < 1 || *at > kMaxKeptBuffers)
+            return std::nullopt;
+        auto file = MemoryFile::make("worker-kept", bytes);
+        if (!file || !file->map())
+            return std::nullopt;
+        m_kept[std::size_t(*at)] = std::move(file);
+        m_handed[std::size_t(*at)] = false;
+        return at;
+    }
     for (int index = 1; index <= kMaxKeptBuffers; ++index) {
         if (m_kept[std::size_t(index)])
             continue;

@@ -56,6 +56,10 @@ void WorkerPool::keepIdle(std::unique_ptr<Worker> worker, std::uint64_t programs
 }
 
 WorkerPool::Result WorkerPool::call(const Worker::Request& request, const Worker::Take& take) {
+    return call(request, take, {});
+}
+
+WorkerPool::Result WorkerPool::call(Worker::Request request, const Worker::Take& take, const Place& place) {
     std::uint64_t programs = 0;
     std::unique_ptr<Worker> worker = takeIdle(&request.limits, &programs);
     if (!worker) {
@@ -63,6 +67,8 @@ WorkerPool::Result WorkerPool::call(const Worker::Request& request, const Worker
         if (!worker)
             return {};
     }
+    if (place)
+        place(*worker, request);
     Result result{worker->call(request, take), worker->pid()};
     keepIdle(std::move(worker), programs);
     return result;

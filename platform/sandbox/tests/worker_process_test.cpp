@@ -250,6 +250,20 @@ TEST(Worker, KeptBuffersHoldEachOutputInPlaceAndAreHandedOverOnce) {
     tooLarge.outputBuffer = *first;
     EXPECT_EQ(worker->call(tooLarge, {}).outcome, Outcome::EndedUnexpectedly);
     EXPECT_TRUE(worker->usable());
+    // Kept again larger at its number, in place of the first: the worker writes into the new one.
+    ASSERT_EQ(worker->keepBuffer(1 << 17, *first), first);
+    ASSERT_EQ(worker->keptBuffer(*first).size(), std::size_t(1) << 17);
+    const Bytes larger(std::size_t(1 << 16) + 100, 'L');
+    Worker::Request again;
+    again.input = larger;
+    again.outputBytes = larger.size();
+    again.outputBuffer = *first;
+    again.limits = kTight;
+    ASSERT_EQ(worker->call(again, {}).outcome, Outcome::Done);
+    EXPECT_TRUE(std::ranges::equal(larger, worker->keptBuffer(*first).first(larger.size())));
+    EXPECT_EQ(worker->keptBuffer(*second)[6], '2');
+    EXPECT_FALSE(worker->keepBuffer(16, 0));
+    EXPECT_FALSE(worker->keepBuffer(16, Worker::kMaxKeptBuffers + 1));
 
     auto counting = Worker::start(standIn(), {"descriptors"}, kCeilings);
     ASSERT_TRUE(counting);

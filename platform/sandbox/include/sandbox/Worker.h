@@ -94,9 +94,11 @@ public:
     Reply call(const Request& request, const Take& take);
 
     // A buffer of `bytes` both sides keep mapped for the worker's life, for outputs drawn again and again
-    // (a session's frames): its number, or nothing when it cannot be made or kMaxKeptBuffers are kept. It is
-    // handed over with the first request that names it.
-    std::optional<int> keepBuffer(std::size_t bytes);
+    // (a session's frames, a drawing's large pictures): its number, or nothing when it cannot be made or
+    // kMaxKeptBuffers are kept. It is handed over with the first request that names it. Kept `at` a number,
+    // it takes that number in place of any buffer kept there: this side lets the old one go now, the worker
+    // when the new one is handed over (until then it maps the old one, which its address space must hold).
+    std::optional<int> keepBuffer(std::size_t bytes, std::optional<int> at = std::nullopt);
     // The kept buffer `index` as mapped here (what the worker last wrote into it); empty when there is none.
     std::span<std::uint8_t> keptBuffer(int index) const;
 

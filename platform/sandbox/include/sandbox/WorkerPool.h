@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,11 @@ public:
     };
     // Does `request` in an idle worker, else in a new one (see Worker::call).
     Result call(const Worker::Request& request, const Worker::Take& take);
+    // Settles, for the worker that took it, what a request leaves to the worker: where its output goes (a
+    // buffer that worker keeps) and what the worker's buffers add to its limits.
+    using Place = std::function<void(Worker& worker, Worker::Request& request)>;
+    // As call, with `place` run on the request in the worker that does it.
+    Result call(Worker::Request request, const Worker::Take& take, const Place& place);
     // A worker of the caller's own, for a session: an idle one, else a new one; null when none can start.
     std::unique_ptr<Worker> take();
     // Starts a worker and keeps it idle, unless the settings' number are idle already. The worker loads its
