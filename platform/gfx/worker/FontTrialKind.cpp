@@ -39,9 +39,10 @@ constexpr long kMaxFaces = 64;
 constexpr std::size_t kRunCharacters = 64;
 // Up to this size of an em, in pixels, every glyph is drawn whole; above it, each glyph's outline is filled
 // and stroked through a window of kWindow pixels (what its outline costs does not depend on the window; the
-// pixels it covers do, and the smaller sizes have covered them).
+// pixels it covers do, and the smaller sizes have covered them). The window is a 17 px em's width and more:
+// scan-converting the window's rows is most of a stroke's time at the largest size (twice as long at 64 px).
 constexpr double kRasterisedSize = 64;
-constexpr int kWindow = 64;
+constexpr int kWindow = 32;
 // What the app draws glyphs with: no hinting, colour glyphs.
 constexpr int kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_COLOR;
 
