@@ -215,10 +215,6 @@ TEST(SvgDrawWall, PreparedDrawingProcessesAreUsedByTheNextDrawing) {
         EXPECT_TRUE(gone(pid)) << pid;
 }
 
-// An icon is drawn in the area the worker keeps from one drawing to the next, and read here into a buffer
-// that may have held an earlier picture of its size (large pixel buffers are kept for reuse); a larger
-// picture is drawn in a file of its own, whose pages the image takes. Every byte comes from the drawing, so a
-// mostly transparent picture after an opaque one, of the same size or smaller, shows nothing of it.
 // The sizes of the worker buffers this process maps (a drawing worker's picture buffer, each).
 std::vector<std::size_t> keptBuffersMapped() {
     std::vector<std::size_t> sizes;
@@ -238,8 +234,11 @@ std::size_t pictureBytes(gfx::Size size) {
     return std::size_t(size.width) * std::size_t(size.height) * 4;
 }
 
-// A picture drawn in the same worker after another shows nothing of the one before, wherever it travels: the
-// exchange area, the picture buffer the worker keeps (the same, or made again larger), or a file of its own.
+// An icon is drawn in the area the worker keeps from one drawing to the next, and read here into a buffer
+// that may have held an earlier picture of its size (large pixel buffers are kept for reuse); a larger
+// picture is drawn in the picture buffer the worker keeps (the same, or made again larger) and read the same
+// way; a picture larger still is drawn in a file of its own, whose pages the image takes. Every byte comes
+// from the drawing, so a mostly transparent picture after an opaque one shows nothing of it.
 TEST(SvgDrawWall, APictureShowsNothingOfThePictureBeforeIt) {
     const std::string opaque = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)~"
                                R"~(<rect width="10" height="10" fill="#c03"/></svg>)~";
