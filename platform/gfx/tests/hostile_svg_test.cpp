@@ -905,7 +905,8 @@ TEST(HostileSvg, CostlyNetworkDocumentsAreRefusedOrDrawnWithinTheBudget) {
                                                                   drawsLarge ? entry.pictureBytes : 0, call);
             if (!cost.returned)
                 continue;
-            // A shape of a few elements drawn large holds its picture and one layer.
+            // A shape of a few elements drawn large holds its picture and one picture more: the worker's
+            // picture buffer, which this process maps too (up to 64 MiB), or a layer.
             EXPECT_LE(
                 cost.residentGrowth,
                 testkit::memoryBound(drawsLarge ? 2 * entry.pictureBytes + (32ull << 20) : 64ull << 20));
