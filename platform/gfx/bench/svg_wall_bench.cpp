@@ -181,33 +181,10 @@ void BM_ShapeMenuFirstOpen_DrawingProcessOneQueue(benchmark::State& state) {
     shapeMenuFirstOpen(state, "ShapeMenuFirstOpen_DrawingProcessOneQueue", openByModel, 1, Start::Ahead);
 }
 
-// A 12-MP mask of the first built-in shape; the drawing process is already running.
-void shapeMask12MP(benchmark::State& state, const std::string& name, Draw draw) {
-    const Bytes shape = builtInShapes().front();
-    benchmark::DoNotOptimize(draw(shape, gfx::Size{16, 12}));
-    benchkit::IterationTimes times(state, name);
-    for (auto _ : state) {
-        auto lap = times.lap();
-        if (!draw(shape, gfx::Size{4000, 3000})) {
-            state.SkipWithError("the mask was not drawn");
-            return;
-        }
-    }
-    gfx::codec::SvgDrawWall::endIdleProcesses();
-    times.report();
-}
-
-void BM_ShapeMask12MP_InProcess(benchmark::State& state) {
-    shapeMask12MP(state, "ShapeMask12MP_InProcess", drawInProcess);
-}
-void BM_ShapeMask12MP_DrawingProcess(benchmark::State& state) {
-    shapeMask12MP(state, "ShapeMask12MP_DrawingProcess", drawBehindWall);
-}
-
-// The 32 built-in shapes, each drawn at 4000 × 3000 (a shape filling a 12-MP photo), one after another on
-// one queue, the drawing process already running.
-void shapesAt12MP(benchmark::State& state, const std::string& name, Draw draw) {
-    const auto shapes = builtInShapes();
+// Shapes drawn at 4000 × 3000 (a shape filling a 12-MP photo), one after another on one queue, the drawing
+// process already running.
+void drawAt12MP(benchmark::State& state, const std::string& name, Draw draw,
+                const std::vector<Bytes>& shapes) {
     benchmark::DoNotOptimize(draw(shapes.front(), gfx::Size{16, 12}));
     benchkit::IterationTimes times(state, name);
     for (auto _ : state) {
@@ -221,6 +198,24 @@ void shapesAt12MP(benchmark::State& state, const std::string& name, Draw draw) {
     }
     gfx::codec::SvgDrawWall::endIdleProcesses();
     times.report();
+}
+
+// A 12-MP mask of the first built-in shape.
+void shapeMask12MP(benchmark::State& state, const std::string& name, Draw draw) {
+    drawAt12MP(state, name, draw, {builtInShapes().front()});
+}
+
+void BM_ShapeMask12MP_InProcess(benchmark::State& state) {
+    shapeMask12MP(state, "ShapeMask12MP_InProcess", drawInProcess);
+}
+void BM_ShapeMask12MP_DrawingProcess(benchmark::State& state) {
+    shapeMask12MP(state, "ShapeMask12MP_DrawingProcess", drawBehindWall);
+}
+
+// The 32 built-in shapes.
+void shapesAt12MP(benchmark::State& state, const std::string& name, Draw draw) {
+    const auto shapes = builtInShapes();
+    drawAt12MP(state, name, draw, shapes);
     state.counters["shapes"] = double(shapes.size());
 }
 
