@@ -2,7 +2,9 @@
 // (downloaded covers): the main thread's CPU time per frame, with a display frame's interval slept between
 // frames as a screen paces them, while the worker draws the next frame ahead. A cover cell's size: 170 × 226
 // points at scale 3. `late` counts the frames the worker had not drawn when they were asked for (the view
-// then keeps the last one on screen).
+// then keeps the last one on screen). And what a frame costs in all: `app_ms`, the CPU of every thread of
+// this process (the main thread's ask, the drawing ahead and the adoption of the frame; in process, the
+// drawing), `worker_ms`, the CPU of the workers this process started, and `all_ms`, the two together.
 //
 // And what the worker's limits stand on (AnimationSession.h): the costliest work the check admits, done by
 // the worker's own painter compiled in, one call at a time: the load of a document at the check's size limit,
@@ -19,10 +21,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -47,6 +55,33 @@ double threadCpuSeconds() {
 // The CPU of every thread: what a worker's limit counts (the renderer rasterises on threads of its own).
 double processCpuSeconds() {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The CPU of the processes this one started that still run (the workers).
+double childrenCpuSeconds() {
+    double total = 0;
+    DIR* folder = ::opendir("/proc");
+    if (!folder)
+        return 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        clockid_t clock;
+        if (parent == ::getpid() && clock_getcpuclockid(pid_t(std::stol(entry->d_name)), &clock) == 0)
+            total += cpuSeconds(clock);
+    }
+    ::closedir(folder);
+    return total;
 }
 
 // 2,000 layers (the check's limit) of a small disc each moving across the canvas; `nameBytes` of layer
@@ -106,6 +141,13 @@ void BM_CoverFrame(benchmark::State& state) {
     benchkit::IterationTimes times(state, inWorker ? "CoverFrame/worker" : "CoverFrame/in_process");
     int frame = 0;
     int late = 0;
+    // Past the first frames (the worker's first frame at this size, its buffers' first use).
+    for (int warm = 0; warm < 10; ++warm) {
+        benchmark::DoNotOptimize(player->drawnFrame(warm, kCoverWidth, kCoverHeight, 3));
+        std::this_thread::sleep_for(kDisplayFrame);
+    }
+    const double appBefore = processCpuSeconds();
+    const double workersBefore = childrenCpuSeconds();
     for (auto _ : state) {
         const double before = threadCpuSeconds();
         auto image = player->drawnFrame(frame, kCoverWidth, kCoverHeight, 3);
@@ -118,7 +160,15 @@ void BM_CoverFrame(benchmark::State& state) {
         frame = (frame + 1) % player->frameCount();
         std::this_thread::sleep_for(kDisplayFrame);
     }
+    // The last frame drawn ahead is the worker's work too.
+    std::this_thread::sleep_for(kDisplayFrame);
+    const double frames = double(state.iterations());
+    const double app = (processCpuSeconds() - appBefore) / frames;
+    const double workers = (childrenCpuSeconds() - workersBefore) / frames;
     times.report();
+    state.counters["app_ms"] = app * 1000;
+    state.counters["worker_ms"] = workers * 1000;
+    state.counters["all_ms"] = (app + workers) * 1000;
     state.counters["late"] = late;
     if (!player->refusal().empty())
         state.SkipWithError(("refused: " + player->refusal()).c_str());
