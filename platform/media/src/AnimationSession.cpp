@@ -229,6 +229,7 @@ core::Expected<double, std::string> AnimationSession::drawYardstick(std::pair<in
     request.outputBytes = frameBytes;
     request.outputBuffer = buffer;
     request.limits = frameLimits(AnimationYardstick::document().size(), frameBytes);
+    request.answerSoon = false;
     const double before = m_kept->cpuSeconds();
     const auto reply = m_kept->worker->call(request, {});
     if (reply.outcome != sandbox::Outcome::Done)
@@ -311,6 +312,8 @@ core::Expected<std::shared_ptr<gfx::Image>, std::string> AnimationSession::draw(
     request.outputBytes = frameBytes;
     request.outputBuffer = buffer->index;
     request.limits = limits;
+    // A frame takes a millisecond or more: looking for its answer before sleeping would only spin.
+    request.answerSoon = false;
     std::shared_ptr<gfx::Image> image;
     // Held by the frame's pixels (every image over them), it holds the worker and so the mapping; the
     // buffer is free again once it goes.

@@ -94,6 +94,8 @@ public:
 class AnimationFrameKind final : public sandbox::worker::KindHandler {
 public:
     sandbox::Kind kind() const override { return sandbox::Kind::AnimationFrame; }
+    // A cover's next frame is asked a display frame later.
+    bool nextRequestSoon() const override { return false; }
 
     Status handle(const Work& work, Reply& reply) override {
         AnimationFrameRequest request;
