@@ -21,12 +21,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AnimationYardstick.h"
+
 #include <dirent.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -218,5 +221,48 @@ BENCHMARK(BM_CostliestAdmittedFrame)
     ->Arg(4096)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// The yardstick (AnimationYardstick.h) beside the animations the app ships, drawn by the worker's painter
+// compiled in, at a cover cell's size and at 1170 × 1170: each animation's dearest frame and its median
+// frame, in yardstick frames (the yardstick's frame AnimationYardstick::kFrame, the cheaper of two draws, as
+// a session measures it). Argument: the side of the square, 0 for the cell.
+void BM_OrdinaryCoversInYardsticks(benchmark::State& state) {
+    const int width = state.range(0) == 0 ? kCoverWidth : int(state.range(0));
+    const int height = state.range(0) == 0 ? kCoverHeight : int(state.range(0));
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    auto cost = [&](const media::animationdraw::AnimationPainter& painter, std::size_t frame) {
+        const double before = processCpuSeconds();
+        painter.paint(frame, width, height, pixels);
+        return processCpuSeconds() - before;
+    };
+    std::vector<std::string> documents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MEDIA_APP_ANIMATIONS)) {
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        if (entry.path().extension() == ".json" && text.str().find("\"layers\"") != std::string::npos)
+            documents.push_back(text.str());
+    }
+    double dearest = 0;
+    double median = 0;
+    for (auto _ : state) {
+        const media::animationdraw::AnimationPainter yardstick(media::AnimationYardstick::document());
+        const double price = std::min(cost(yardstick, media::AnimationYardstick::kFrame),
+                                      cost(yardstick, media::AnimationYardstick::kFrame));
+        for (const auto& document : documents) {
+            const media::animationdraw::AnimationPainter painter(document);
+            std::vector<double> frames;
+            for (std::size_t frame = 0; frame < painter.frameCount(); ++frame)
+                frames.push_back(cost(painter, frame) / price);
+            std::sort(frames.begin(), frames.end());
+            dearest = std::max(dearest, frames.back());
+            median = std::max(median, frames[frames.size() / 2]);
+        }
+    }
+    state.counters["animations"] = double(documents.size());
+    state.counters["dearest_frame_yardsticks"] = dearest;
+    state.counters["dearest_median_yardsticks"] = median;
+}
+BENCHMARK(BM_OrdinaryCoversInYardsticks)->Arg(0)->Arg(1170)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
