@@ -1,6 +1,6 @@
 #include "AnimationYardstick.h"
 
-#include <nlohmann/json.hpp>
+#include "AnimationDocumentPieces.h"
 
 #include <cmath>
 
@@ -8,30 +8,10 @@ namespace media {
 
 namespace yardstick {
 
-using Json = nlohmann::ordered_json;
-
-Json still(Json value) {
-    return {{"a", 0}, {"k", std::move(value)}};
-}
-
-Json ramp(Json from, Json to, double end) {
-    return {{"a", 1},
-            {"k",
-             {{{"t", 0},
-               {"s", std::move(from)},
-               {"e", std::move(to)},
-               {"i", {{"x", Json::array({0.5})}, {"y", Json::array({1})}}},
-               {"o", {{"x", Json::array({0.5})}, {"y", Json::array({0})}}}},
-              {{"t", end}}}}};
-}
-
-Json transform(Json position, Json rotation, Json scale, Json opacity) {
-    return {{"o", std::move(opacity)},
-            {"r", std::move(rotation)},
-            {"p", std::move(position)},
-            {"a", still({0, 0, 0})},
-            {"s", std::move(scale)}};
-}
+using documentpieces::Json;
+using documentpieces::ramp;
+using documentpieces::still;
+using documentpieces::transform;
 
 // The loading animation on a 512 × 512 canvas, 2 s at 60 fps: a trimmed, round-capped arc that
 // turns, twelve dots that pulse in turn around it, and a gradient disc behind them.
