@@ -243,13 +243,29 @@ void BM_OrdinaryCoversInYardsticks(benchmark::State& state) {
         if (entry.path().extension() == ".json" && text.str().find("\"layers\"") != std::string::npos)
             documents.push_back(text.str());
     }
+    // A load's CPU, the cheaper of two.
+    auto loadCost = [](const std::string& document) {
+        double cheapest = 1e9;
+        for (int time = 0; time < 2; ++time) {
+            const double before = processCpuSeconds();
+            const media::animationdraw::AnimationPainter painter(document);
+            cheapest = std::min(cheapest, processCpuSeconds() - before);
+        }
+        return cheapest;
+    };
     double dearest = 0;
     double median = 0;
+    double dearestLoad = 0;
     for (auto _ : state) {
-        const media::animationdraw::AnimationPainter yardstick(media::AnimationYardstick::document());
+        const std::string& yardstickDocument = media::AnimationYardstick::document();
+        const media::animationdraw::AnimationPainter yardstick(yardstickDocument);
         const double price = std::min(cost(yardstick, media::AnimationYardstick::kFrame),
                                       cost(yardstick, media::AnimationYardstick::kFrame));
+        const double loadPrice = loadCost(yardstickDocument);
         for (const auto& document : documents) {
+            // As a session prices a load: per yardstick's worth of bytes, at least one.
+            const double worth = std::max(1.0, double(document.size()) / double(yardstickDocument.size()));
+            dearestLoad = std::max(dearestLoad, loadCost(document) / (loadPrice * worth));
             const media::animationdraw::AnimationPainter painter(document);
             std::vector<double> frames;
             for (std::size_t frame = 0; frame < painter.frameCount(); ++frame)
@@ -262,6 +278,7 @@ void BM_OrdinaryCoversInYardsticks(benchmark::State& state) {
     state.counters["animations"] = double(documents.size());
     state.counters["dearest_frame_yardsticks"] = dearest;
     state.counters["dearest_median_yardsticks"] = median;
+    state.counters["dearest_load_yardsticks"] = dearestLoad;
 }
 BENCHMARK(BM_OrdinaryCoversInYardsticks)->Arg(0)->Arg(1170)->Iterations(3)->Unit(benchmark::kMillisecond);
 

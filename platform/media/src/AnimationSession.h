@@ -17,22 +17,24 @@
 //   also pays for the worker's start when none was started ahead.
 // - Load: kLoadYardsticks times the yardstick's load for each yardstick's worth of document bytes (at
 //   least one), so that a large document is given what its size asks. The app's ordinary covers load in
-//   one to two yardsticks; a document whose renderer's model multiplies its layers (precomps that show the
-//   next level ten times, ten levels deep) runs out of this long before the ceiling, within a few tenths
-//   of a second.
+//   under one yardstick so priced (0.66 at the most), so fifty leaves room for a cover larger or more
+//   intricate than ours; a document whose renderer's model multiplies its layers (precomps that show the
+//   next level ten times, ten levels deep) runs out of it in a few hundredths of a second, where it ran
+//   to the ceiling before.
 // - Frame: kFrameLimitYardsticks times the yardstick's frame at the same size, the most one frame may
 //   cost: a frame that runs out of it (an ellipse 10^9 units wide, which the renderer flattens for
 //   seconds) ends the session, a refusal. Far above what an ordinary cover's frame costs even on a bad
-//   moment (under three yardsticks at every size measured): only a runaway reaches it.
+//   moment (3.4 yardsticks at the most, among a session's first frames): only a runaway reaches it.
 // - Dear frames: a frame that costs more than kDearFrameYardsticks times the yardstick is dear, and
 //   kDearFramesInARow dear frames in a row end the session too (5,000 repeater copies, 2,000 layers drawn
 //   over each other, a stroke that crosses itself 2,000 times: tens to hundreds of yardsticks a frame).
 //   Before that refusal the yardstick is drawn again, then, and the frames must still cost that many times
-//   it: a machine that became slower since the yardstick was measured slows both. Ordinary covers cost under
-//   three yardsticks at their dearest frame, so eight leaves them room on a loaded machine; three in a row
-//   keep a lone slow frame (a page fault storm, a busy neighbour) from ending a cover. A refused cover
-//   thus costs its load and at most three frames of a hundred yardsticks, well under 2 s at a cell's
-//   size (media_hostile_animation_test).
+//   it: a machine that became slower since the yardstick was measured slows both. The app's animations
+//   cost 1.7 yardsticks at their dearest frame drawn by the painter alone, and 3.4 through the worker,
+//   whose first frames also fill its buffers' fresh pages; ten leaves them three times that on a loaded
+//   machine, and the hostile ones cost 12 and more. Three in a row keep a lone slow frame (a page fault
+//   storm, a busy neighbour) from ending a cover. A refused cover thus costs its load and at most three
+//   frames of a hundred yardsticks: 0.06 to 0.32 s in all at 512 pixels (media_hostile_animation_test).
 // - Frames smaller than AnimationYardstick::kMinSide square are priced at that size: their cost is mostly
 //   what any request costs.
 // - The ceilings, per request, sized for the work and not for a machine, each a wide multiple of what the
