@@ -30,7 +30,7 @@
 //   over each other, a stroke that crosses itself 2,000 times: tens to hundreds of yardsticks a frame).
 //   Before that refusal the yardstick is drawn again, then, and the frames must still cost that many times
 //   it: a machine that became slower since the yardstick was measured slows both. The app's animations
-//   cost 1.7 yardsticks at their dearest frame drawn by the painter alone, and 3.4 through the worker,
+//   cost up to 2.4 yardsticks at their dearest frame drawn by the painter alone, and 3.4 through the worker,
 //   whose first frames also fill its buffers' fresh pages; ten leaves them three times that on a loaded
 //   machine, and the hostile ones cost 12 and more. Three in a row keep a lone slow frame (a page fault
 //   storm, a busy neighbour) from ending a cover. A refused cover thus costs its load and at most three
