@@ -2,7 +2,9 @@
 // (downloaded covers): the main thread's CPU time per frame, with a display frame's interval slept between
 // frames as a screen paces them, while the worker draws the next frame ahead. A cover cell's size: 170 × 226
 // points at scale 3. `late` counts the frames the worker had not drawn when they were asked for (the view
-// then keeps the last one on screen).
+// then keeps the last one on screen). And what a frame costs in all: `app_ms`, the CPU of every thread of
+// this process (the main thread's ask, the drawing ahead and the adoption of the frame; in process, the
+// drawing), `worker_ms`, the CPU of the workers this process started, and `all_ms`, the two together.
 //
 // And what the worker's limits stand on (AnimationSession.h): the costliest work the check admits, done by
 // the worker's own painter compiled in, one call at a time: the load of a document at the check's size limit,
@@ -19,10 +21,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AnimationYardstick.h"
+
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -47,6 +58,33 @@ double threadCpuSeconds() {
 // The CPU of every thread: what a worker's limit counts (the renderer rasterises on threads of its own).
 double processCpuSeconds() {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The CPU of the processes this one started that still run (the workers).
+double childrenCpuSeconds() {
+    double total = 0;
+    DIR* folder = ::opendir("/proc");
+    if (!folder)
+        return 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        clockid_t clock;
+        if (parent == ::getpid() && clock_getcpuclockid(pid_t(std::stol(entry->d_name)), &clock) == 0)
+            total += cpuSeconds(clock);
+    }
+    ::closedir(folder);
+    return total;
 }
 
 // 2,000 layers (the check's limit) of a small disc each moving across the canvas; `nameBytes` of layer
@@ -106,6 +144,13 @@ void BM_CoverFrame(benchmark::State& state) {
     benchkit::IterationTimes times(state, inWorker ? "CoverFrame/worker" : "CoverFrame/in_process");
     int frame = 0;
     int late = 0;
+    // Past the first frames (the worker's first frame at this size, its buffers' first use).
+    for (int warm = 0; warm < 10; ++warm) {
+        benchmark::DoNotOptimize(player->drawnFrame(warm, kCoverWidth, kCoverHeight, 3));
+        std::this_thread::sleep_for(kDisplayFrame);
+    }
+    const double appBefore = processCpuSeconds();
+    const double workersBefore = childrenCpuSeconds();
     for (auto _ : state) {
         const double before = threadCpuSeconds();
         auto image = player->drawnFrame(frame, kCoverWidth, kCoverHeight, 3);
@@ -118,7 +163,15 @@ void BM_CoverFrame(benchmark::State& state) {
         frame = (frame + 1) % player->frameCount();
         std::this_thread::sleep_for(kDisplayFrame);
     }
+    // The last frame drawn ahead is the worker's work too.
+    std::this_thread::sleep_for(kDisplayFrame);
+    const double frames = double(state.iterations());
+    const double app = (processCpuSeconds() - appBefore) / frames;
+    const double workers = (childrenCpuSeconds() - workersBefore) / frames;
     times.report();
+    state.counters["app_ms"] = app * 1000;
+    state.counters["worker_ms"] = workers * 1000;
+    state.counters["all_ms"] = (app + workers) * 1000;
     state.counters["late"] = late;
     if (!player->refusal().empty())
         state.SkipWithError(("refused: " + player->refusal()).c_str());
@@ -168,5 +221,65 @@ BENCHMARK(BM_CostliestAdmittedFrame)
     ->Arg(4096)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// The yardstick (AnimationYardstick.h) beside the animations the app ships, drawn by the worker's painter
+// compiled in, at a cover cell's size and at 1170 × 1170: each animation's dearest frame and its median
+// frame, in yardstick frames (the yardstick's frame AnimationYardstick::kFrame, the cheaper of two draws, as
+// a session measures it). Argument: the side of the square, 0 for the cell.
+void BM_OrdinaryCoversInYardsticks(benchmark::State& state) {
+    const int width = state.range(0) == 0 ? kCoverWidth : int(state.range(0));
+    const int height = state.range(0) == 0 ? kCoverHeight : int(state.range(0));
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    auto cost = [&](const media::animationdraw::AnimationPainter& painter, std::size_t frame) {
+        const double before = processCpuSeconds();
+        painter.paint(frame, width, height, pixels);
+        return processCpuSeconds() - before;
+    };
+    std::vector<std::string> documents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MEDIA_APP_ANIMATIONS)) {
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        if (entry.path().extension() == ".json" && text.str().find("\"layers\"") != std::string::npos)
+            documents.push_back(text.str());
+    }
+    // A load's CPU, the cheaper of two.
+    auto loadCost = [](const std::string& document) {
+        double cheapest = 1e9;
+        for (int time = 0; time < 2; ++time) {
+            const double before = processCpuSeconds();
+            const media::animationdraw::AnimationPainter painter(document);
+            cheapest = std::min(cheapest, processCpuSeconds() - before);
+        }
+        return cheapest;
+    };
+    double dearest = 0;
+    double median = 0;
+    double dearestLoad = 0;
+    for (auto _ : state) {
+        const std::string& yardstickDocument = media::AnimationYardstick::document();
+        const media::animationdraw::AnimationPainter yardstick(yardstickDocument);
+        const double price = std::min(cost(yardstick, media::AnimationYardstick::kFrame),
+                                      cost(yardstick, media::AnimationYardstick::kFrame));
+        const double loadPrice = loadCost(yardstickDocument);
+        for (const auto& document : documents) {
+            // As a session prices a load: per yardstick's worth of bytes, at least one.
+            const double worth = std::max(1.0, double(document.size()) / double(yardstickDocument.size()));
+            dearestLoad = std::max(dearestLoad, loadCost(document) / (loadPrice * worth));
+            const media::animationdraw::AnimationPainter painter(document);
+            std::vector<double> frames;
+            for (std::size_t frame = 0; frame < painter.frameCount(); ++frame)
+                frames.push_back(cost(painter, frame) / price);
+            std::sort(frames.begin(), frames.end());
+            dearest = std::max(dearest, frames.back());
+            median = std::max(median, frames[frames.size() / 2]);
+        }
+    }
+    state.counters["animations"] = double(documents.size());
+    state.counters["dearest_frame_yardsticks"] = dearest;
+    state.counters["dearest_median_yardsticks"] = median;
+    state.counters["dearest_load_yardsticks"] = dearestLoad;
+}
+BENCHMARK(BM_OrdinaryCoversInYardsticks)->Arg(0)->Arg(1170)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

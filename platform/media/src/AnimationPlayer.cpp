@@ -113,6 +113,8 @@ struct AnimationPlayer::Renderer {
 // which a task on the global queue draws ahead of the views that will ask for them.
 struct AnimationPlayer::Outside {
     std::string origin;
+    // The file as it was opened (fromFile), whose refusal is remembered: empty for data held in memory.
+    std::string identity;
     // Whoever calls the session holds this (the views' drawing ahead and render() may meet).
     std::mutex calling;
     std::shared_ptr<AnimationSession> session;
@@ -186,6 +188,9 @@ struct AnimationPlayer::Outside {
             if (outside->refusal.empty()) {
                 outside->refusal = drawn.error();
                 core::Logger::error("animation refused (" + outside->origin + "): " + drawn.error());
+                // A cell asking for the file again is answered at once, even once this player is gone.
+                if (!outside->identity.empty())
+                    RefusedFiles::shared().add(outside->identity);
                 outside->frames.clear();
                 outside->wanted.clear();
                 notify(outside);
@@ -288,6 +293,11 @@ AnimationPlayer::fromFile(const std::filesystem::path& path,
     if (!player || !player->refusal().empty()) {
         RefusedFiles::shared().add(identity);
         return nullptr;
+    }
+    {
+        std::lock_guard lock(player->m_outside->mutex);
+        if (player->m_outside->identity.empty())
+            player->m_outside->identity = identity;
     }
     return player;
 }

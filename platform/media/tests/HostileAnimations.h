@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -43,8 +44,8 @@ inline std::string withLayers(Json layers, Json assets = Json::array()) {
     return samples::document(std::move(layers), std::move(assets)).dump();
 }
 
-// A box drawn `copies` times over by a repeater.
-inline std::string repeater(double copies) {
+// A box `side` units across drawn `copies` times over by a repeater.
+inline std::string repeater(double copies, double side = 10) {
     Json repeat = {{"ty", "rp"},
                    {"c", still(copies)},
                    {"o", still(0)},
@@ -57,7 +58,7 @@ inline std::string repeater(double copies) {
                      {"r", still(0)},
                      {"so", still(100)},
                      {"eo", still(100)}}}};
-    return withLayers(Json::array({shapeLayer(Json::array({rectangle(10, 10), fill(), repeat}))}));
+    return withLayers(Json::array({shapeLayer(Json::array({rectangle(side, side), fill(), repeat}))}));
 }
 
 // Precomps whose every level shows the next one `fanOut` times, `levels` deep, a box at the bottom: the
@@ -155,6 +156,35 @@ inline std::string overdrawnGroups(int groups) {
         shapes.push_back({{"ty", "gr"}, {"it", Json::array({rectangle(100, 100)})}});
     shapes.push_back(fill());
     return withLayers(Json::array({shapeLayer(shapes)}));
+}
+
+// `layers` layers of one half transparent rectangle `side` units across each, all in the same place, so
+// that every layer is drawn over all the others.
+inline std::string overdrawingLayers(int layers, double side) {
+    auto all = Json::array();
+    for (int i = 0; i < layers; ++i) {
+        Json halfFill = {{"ty", "fl"}, {"c", still({1, 0, 0, 1})}, {"o", still(50)}};
+        all.push_back(shapeLayer(Json::array({rectangle(side, side), halfFill}), i + 1));
+    }
+    return withLayers(all);
+}
+
+// One open path of `points` points, each far across the canvas from the one before, stroked: the stroke's
+// outline crosses itself at nearly every pair of segments.
+inline std::string crossedStroke(int points) {
+    auto vertices = Json::array();
+    auto tangents = Json::array();
+    for (int i = 0; i < points; ++i) {
+        // Steps of a golden turn around a circle: every segment is a long chord.
+        const double angle = double(i) * 2.39996322972865332;
+        vertices.push_back({50 + 45 * std::cos(angle), 50 + 45 * std::sin(angle)});
+        tangents.push_back({0, 0});
+    }
+    Json path = {{"ty", "sh"},
+                 {"ks", still({{"c", false}, {"i", tangents}, {"o", tangents}, {"v", vertices}})}};
+    Json stroke = {{"ty", "st"}, {"c", still({0, 0, 1, 1})}, {"o", still(100)}, {"w", still(3)}, {"lc", 2},
+                   {"lj", 2}};
+    return withLayers(Json::array({shapeLayer(Json::array({path, stroke}))}));
 }
 
 // An 8-bit grey PNG of `width` × `height` black pixels, its rows deflated as they are made.

@@ -11,7 +11,9 @@
 
 #include <gfx/Image.h>
 
+#include <core/Logger.h>
 #include <testkit/CallCost.h>
+#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@
 namespace {
 
 constexpr int kSide = 256;
+// The most a refused cover may cost in all, loaded and played at two sizes.
+constexpr double kDearCoverSeconds = 2.0;
 
 // Processes this one started that are still there, running or not yet reaped.
 int childProcesses() {
@@ -150,6 +154,72 @@ TEST(HostileAnimation, RefusedOrDrawnWithoutHarmToTheApp) {
             // more), however slow this side is.
             EXPECT_LE(cost.cpuSeconds - outcome.callerSeconds, workerSeconds + 1.0)
                 << "past the worker's limits";
+        }
+    }
+}
+
+// A cover as the home screen plays it: its file opened, then 30 frames drawn at a size, and again at the
+// next size, the refusal of either remembered for the file. "played", or "refused: <the log's reason>",
+// with " (remembered)" when the file was refused again at once.
+std::string playAsCover(const std::filesystem::path& file) {
+    const testkit::TemporaryFolder logs;
+    const auto log = logs / "log.txt";
+    core::Logger::setStandardErrorEnabled(false);
+    core::Logger::setLogFile(log);
+    bool refused = false;
+    for (const int side : {512, 1170}) {
+        auto player = media::AnimationPlayer::fromFile(file);
+        if (!player) {
+            refused = true;
+            continue;
+        }
+        for (int frame = 0; frame < 30 && player->refusal().empty(); ++frame)
+            player->render(frame % player->frameCount(), side, side);
+        refused = refused || !player->refusal().empty();
+    }
+    core::Logger::closeLogFile();
+    if (!refused)
+        return "played";
+    std::ifstream lines(log);
+    std::string line, reason;
+    bool remembered = false;
+    while (std::getline(lines, line)) {
+        if (const auto at = line.find("animation refused"); at != std::string::npos && reason.empty())
+            reason = line.substr(line.find("): ", at) + 3);
+        remembered = remembered || line.find("was refused before; not tried again") != std::string::npos;
+    }
+    return "refused: " + reason + (remembered ? " (remembered)" : "");
+}
+
+// The dearest files: each passes the check and the first frame's limits, and cost seconds before the
+// session priced its frames and its load against its yardstick (AnimationSession.h). Each is refused, its
+// whole play costing little, the worker's CPU counted.
+TEST(HostileAnimation, DearCoversRefusedWithinTheirBudget) {
+    const std::vector<Row> rows = {
+        {"an ellipse 10^9 wide", [] { return hostile::ellipse(1e9); }},
+        {"a star of roundness 10^9", [] { return hostile::roundStar(1e9); }},
+        {"repeater of 5,000 copies", [] { return hostile::repeater(5000, 40); }},
+        {"2,000 overdrawing layers", [] { return hostile::overdrawingLayers(2000, 40); }},
+        {"precomps 10 times over 10 levels", [] { return hostile::precompFanOut(10, 10); }},
+        {"a crossed stroke of 2,000 points", [] { return hostile::crossedStroke(2000); }},
+    };
+    testkit::CallLimits limits;
+    limits.wallSeconds = 120;
+    const testkit::TemporaryFolder folder;
+    int written = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = folder.write("cover_" + std::to_string(++written) + ".json", row.make());
+        const auto cost = testkit::measureCheapWork([] { loadAndDraw(samples::movingBox()); },
+                                                    [&] { return playAsCover(file); }, limits);
+        std::printf("%-36s  %s  %s\n", row.name, cost.answer.c_str(), cost.figures().c_str());
+        EXPECT_TRUE(cost.returned) << cost.ending;
+        EXPECT_EQ(cost.answer.rfind("refused: ", 0), 0u) << cost.answer;
+        EXPECT_GT(cost.answer.size(), std::string("refused:  (remembered)").size()) << "a refusal says why";
+        EXPECT_TRUE(cost.answer.ends_with(" (remembered)")) << "the second size opens the file again";
+        if (testkit::callLimitsApply()) {
+            EXPECT_TRUE(cost.withinSecondsHere(kDearCoverSeconds))
+                << "the whole play's CPU, the worker's too";
         }
     }
 }

@@ -23,10 +23,10 @@ using sandbox::worker::Reply;
 using sandbox::worker::Status;
 using sandbox::worker::Work;
 
-// The animation a worker holds: one per worker, for its session's life.
-std::unique_ptr<AnimationPainter>& heldAnimation() {
-    static std::unique_ptr<AnimationPainter> animation;
-    return animation;
+// The animations a worker holds, one in each slot, for its session's life.
+std::unique_ptr<AnimationPainter>* heldAnimation(AnimationSlot slot) {
+    static std::unique_ptr<AnimationPainter> animations[kAnimationSlots];
+    return std::uint32_t(slot) < kAnimationSlots ? &animations[std::uint32_t(slot)] : nullptr;
 }
 
 class AnimationLoadKind final : public sandbox::worker::KindHandler {
@@ -66,9 +66,14 @@ public:
     }
 
     Status handle(const Work& work, Reply& reply) override {
-        if (work.input.empty() || !work.parameters.empty())
+        AnimationLoadRequest request;
+        if (work.input.empty() || work.parameters.size() != sizeof request)
             return Status::BadRequest;
-        auto& held = heldAnimation();
+        std::memcpy(&request, work.parameters.data(), sizeof request);
+        auto* slot = heldAnimation(request.slot);
+        if (!slot)
+            return Status::BadRequest;
+        auto& held = *slot;
         held.reset();
         auto painter = std::make_unique<AnimationPainter>(
             std::string_view(reinterpret_cast<const char*>(work.input.data()), work.input.size()));
@@ -79,6 +84,7 @@ public:
         loaded.width = std::uint32_t(std::min<std::size_t>(painter->width(), UINT32_MAX));
         loaded.height = std::uint32_t(std::min<std::size_t>(painter->height(), UINT32_MAX));
         loaded.frameRate = painter->frameRate();
+        loaded.slot = request.slot;
         reply.setParameters(std::span(reinterpret_cast<const std::uint8_t*>(&loaded), sizeof loaded));
         held = std::move(painter);
         return Status::Done;
@@ -88,13 +94,18 @@ public:
 class AnimationFrameKind final : public sandbox::worker::KindHandler {
 public:
     sandbox::Kind kind() const override { return sandbox::Kind::AnimationFrame; }
+    // A cover's next frame is asked a display frame later.
+    bool nextRequestSoon() const override { return false; }
 
     Status handle(const Work& work, Reply& reply) override {
         AnimationFrameRequest request;
         if (work.parameters.size() != sizeof request)
             return Status::BadRequest;
         std::memcpy(&request, work.parameters.data(), sizeof request);
-        const auto& held = heldAnimation();
+        const auto* slot = heldAnimation(request.slot);
+        if (!slot)
+            return Status::BadRequest;
+        const auto& held = *slot;
         const std::size_t frameBytes = std::size_t(request.width) * request.height * 4;
         if (!held || request.width == 0 || request.height == 0 || request.width > kMaxFrameSide ||
             request.height > kMaxFrameSide || work.output.size() != frameBytes ||

@@ -401,7 +401,7 @@ Worker::Reply Worker::call(const Request& request, const Take& take) {
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration<double>(request.limits.wallSeconds);
-    const auto lookUntil = Clock::now() + kAnswerLook;
+    const auto lookUntil = Clock::now() + (request.answerSoon ? kAnswerLook : Clock::duration::zero());
     // One byte more than the longest answer, so that a longer packet shows.
     std::uint8_t received[sizeof(protocol::Answer) + protocol::kMaxParameterBytes + 1];
     static_assert(sizeof received > sizeof(protocol::Hello));

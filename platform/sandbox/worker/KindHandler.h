@@ -57,6 +57,10 @@ public:
     // and the app sees that. An allocation that fails for the address-space limit answers OutOfMemory by
     // itself (Serve.h).
     virtual Status handle(const Work& work, Reply& reply) = 0;
+    // Whether the next request usually follows the answer within microseconds (a menu's icons), so that
+    // the worker looks for it before it sleeps; a kind whose requests come a display frame apart says no,
+    // and the worker sleeps at once rather than spin for nothing after every answer.
+    virtual bool nextRequestSoon() const { return true; }
 };
 
 } // namespace sandbox::worker

@@ -57,11 +57,13 @@ void installHandlers() {
 // How long, after an answer, the worker looks for the next request before it sleeps until one comes: a
 // menu's icons come one after another, the next a fraction of a millisecond after the answer, and on a
 // virtual machine waking a processor that went idle costs about as much as drawing an icon. It yields the
-// processor meanwhile to anything else that can run.
+// processor meanwhile to anything else that can run. Not after a kind whose next request comes much later
+// (KindHandler::nextRequestSoon).
 constexpr auto kNextRequestWait = std::chrono::microseconds(300);
 
-ssize_t receiveRequest(int socket, msghdr& message) {
-    const auto until = std::chrono::steady_clock::now() + kNextRequestWait;
+ssize_t receiveRequest(int socket, msghdr& message, bool look) {
+    const auto until =
+        std::chrono::steady_clock::now() + (look ? kNextRequestWait : std::chrono::microseconds(0));
     for (;;) {
         const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
         if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
@@ -102,6 +104,8 @@ int serve(int socket, std::span<KindHandler* const> handlers, const Confinement&
         std::uint8_t packet[sizeof(protocol::Request) + protocol::kMaxParameterBytes + 1];
     alignas(protocol::Answer)
         std::uint8_t answerPacket[sizeof(protocol::Answer) + protocol::kMaxParameterBytes];
+    // Whether the last request's kind expects the next one soon.
+    bool lookForNext = true;
     for (;;) {
         alignas(cmsghdr) char control[CMSG_SPACE(protocol::kMaxDescriptors * sizeof(int))];
         iovec part{packet, sizeof packet};
@@ -110,7 +114,7 @@ int serve(int socket, std::span<KindHandler* const> handlers, const Confinement&
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        const ssize_t got = receiveRequest(socket, message);
+        const ssize_t got = receiveRequest(socket, message, lookForNext);
         if (got == 0)
             return 0;
         if (got < 0) {
@@ -142,6 +146,7 @@ int serve(int socket, std::span<KindHandler* const> handlers, const Confinement&
         Reply reply;
         if (read.status == Status::Done) {
             KindHandler* handler = handlerOf(handlers, read.work.kind);
+            lookForNext = !handler || handler->nextRequestSoon();
             if (handler) {
                 s_pending = answer;
                 s_working = 1;

@@ -58,6 +58,9 @@ public:
         // The kept buffer (keepBuffer) the output is written into, from its start.
         std::optional<int> outputBuffer;
         Limits limits;
+        // Whether the answer comes within microseconds (an icon), so that this side looks for it before it
+        // sleeps; false for work of a millisecond or more (a frame), where the look would only spin.
+        bool answerSoon{true};
     };
 
     struct Reply {
