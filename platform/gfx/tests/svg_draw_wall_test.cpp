@@ -16,9 +16,8 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/SvgDrawLog.h>
 
-#include <core/ManualClock.h>
-#include <core/RunLoop.h>
-
+#include <testkit/ManualClockTest.h>
+#include <testkit/MappedNames.h>
 #include <testkit/UserNamespaces.h>
 
 #include <gtest/gtest.h>
@@ -165,36 +164,13 @@ TEST(SvgDrawWall, TheProcessThatDrewIsKeptForTheNextAndEndedWhenAsked) {
     EXPECT_TRUE(gone(first.pid));
 }
 
-// The buffers this process maps for its workers (the exchange area, kept pictures), and the process `pid`'s.
-int mappingsNamed(const char* name, const std::string& process = "self") {
-    std::ifstream maps("/proc/" + process + "/maps");
-    int found = 0;
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find(name) != std::string::npos)
-            ++found;
-    }
-    return found;
-}
-
-// The main run loop on a manual clock for one test: the workers' idle time runs on it.
-class ManualTime {
-public:
-    ManualTime() : m_previous(core::RunLoop::main().clock()) { core::RunLoop::main().setClock(m_clock); }
-    ~ManualTime() { core::RunLoop::main().setClock(m_previous); }
-    ManualTime(const ManualTime&) = delete;
-    ManualTime& operator=(const ManualTime&) = delete;
-    void advance(double seconds) { m_clock->advance(seconds); }
-
-private:
-    std::shared_ptr<core::Clock> m_previous;
-    std::shared_ptr<core::ManualClock> m_clock = std::make_shared<core::ManualClock>();
-};
+// The main run loop on a manual clock: the workers' idle time runs on it.
+class IdleSvgDrawWall : public testkit::ManualClockTest {};
 
 // The real worker that drew a large picture keeps its picture buffer mapped, as this process does, while it
 // waits for the next drawing; once it has waited the idle time, it is ended and the buffer is gone from both.
 // It warmed up the SVG kind alone: no other kind's threads run in it.
-TEST(SvgDrawWall, AnIdleWorkerAndItsPictureBufferGoAfterTheIdleTime) {
-    ManualTime time;
+TEST_F(IdleSvgDrawWall, AnIdleWorkerAndItsPictureBufferGoAfterTheIdleTime) {
     SvgDrawWall::endIdleProcesses();
     ASSERT_EQ(children(), std::vector<pid_t>{});
     constexpr int kWidth = 1200, kHeight = 1000;
@@ -204,18 +180,18 @@ TEST(SvgDrawWall, AnIdleWorkerAndItsPictureBufferGoAfterTheIdleTime) {
                                          keepIn(pixels, std::size_t(kWidth) * kHeight * 4));
     ASSERT_EQ(drawn.outcome, Outcome::Done);
     EXPECT_EQ(pixels[(std::size_t(500) * kWidth + 500) * 4 + 3], 0xff);
-    EXPECT_EQ(mappingsNamed("memfd:worker-kept"), 1);
-    EXPECT_EQ(mappingsNamed("memfd:worker-kept", std::to_string(drawn.pid)), 1);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept", drawn.pid), 1);
     const auto tasks = std::filesystem::path("/proc") / std::to_string(drawn.pid) / "task";
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(tasks), std::filesystem::directory_iterator()), 1);
 
-    time.advance(sandbox::WorkerPool::kIdleSeconds - 1);
+    advance(sandbox::WorkerPool::kIdleSeconds - 1);
     EXPECT_EQ(children(), std::vector<pid_t>{drawn.pid});
-    EXPECT_EQ(mappingsNamed("memfd:worker-kept"), 1);
-    time.advance(1);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
+    advance(1);
     EXPECT_TRUE(gone(drawn.pid));
-    EXPECT_EQ(mappingsNamed("memfd:worker-"), 0);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-"), 0);
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 

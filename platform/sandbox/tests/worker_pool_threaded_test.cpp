@@ -5,8 +5,8 @@
 // No worker is ever left behind.
 #include <sandbox/WorkerPool.h>
 
-#include <core/ManualClock.h>
-#include <core/RunLoop.h>
+#include <testkit/ManualClockTest.h>
+#include <testkit/MappedNames.h>
 
 #include <gtest/gtest.h>
 
@@ -65,30 +65,8 @@ std::vector<pid_t> children() {
     return found;
 }
 
-// The buffers this process maps for its workers (MemoryFile's names).
-int keptMappings() {
-    std::ifstream maps("/proc/self/maps");
-    int found = 0;
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find("memfd:worker-kept") != std::string::npos)
-            ++found;
-    }
-    return found;
-}
-
-// The main run loop on a manual clock for one test: the pool's idle time runs on it.
-class ManualTime {
-public:
-    ManualTime() : m_previous(core::RunLoop::main().clock()) { core::RunLoop::main().setClock(m_clock); }
-    ~ManualTime() { core::RunLoop::main().setClock(m_previous); }
-    ManualTime(const ManualTime&) = delete;
-    ManualTime& operator=(const ManualTime&) = delete;
-    void advance(double seconds) { m_clock->advance(seconds); }
-
-private:
-    std::shared_ptr<core::Clock> m_previous;
-    std::shared_ptr<core::ManualClock> m_clock = std::make_shared<core::ManualClock>();
-};
+// The main run loop on a manual clock: the pool's idle time runs on it.
+class IdleWorkerPool : public testkit::ManualClockTest {};
 
 constexpr sandbox::Limits kLimits{5, 60, 256ull << 20};
 constexpr sandbox::Ceilings kCeilings{600, 1ull << 30};
@@ -188,8 +166,7 @@ TEST(WorkerPool, WorkersOfAReplacedProgramAreNotKept) {
 
 // A worker idle for the pool's idle time is ended, and the buffer kept for it goes with it on this side; a
 // request meanwhile starts its time again.
-TEST(WorkerPool, AWorkerIdleForTheIdleTimeIsEndedWithTheBufferKeptForIt) {
-    ManualTime time;
+TEST_F(IdleWorkerPool, AWorkerIdleForTheIdleTimeIsEndedWithTheBufferKeptForIt) {
     WorkerPool pool({2, kCeilings, {}, 30});
     pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"draw"}});
     const std::vector<std::uint8_t> input(10, 1);
@@ -204,29 +181,28 @@ TEST(WorkerPool, AWorkerIdleForTheIdleTimeIsEndedWithTheBufferKeptForIt) {
     const auto first = pool.call(request(input, kPicture), take, intoKeptBuffer);
     ASSERT_TRUE(first.reply);
     ASSERT_EQ(first.reply->outcome, Outcome::Done);
-    EXPECT_EQ(keptMappings(), 1);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
 
-    time.advance(29);
+    advance(29);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{first.pid});
     const auto second = pool.call(request(input, kPicture), take, intoKeptBuffer);
     ASSERT_TRUE(second.reply);
     EXPECT_EQ(second.pid, first.pid);
-    time.advance(29);
+    advance(29);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{first.pid});
     EXPECT_FALSE(gone(first.pid));
-    EXPECT_EQ(keptMappings(), 1);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
 
-    time.advance(1);
+    advance(1);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{});
     EXPECT_TRUE(gone(first.pid));
-    EXPECT_EQ(keptMappings(), 0);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 0);
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 
 // Each idle worker's time is its own: the one idle longest goes first, one started ahead counts from its
 // start, and a session's worker is not the pool's to end.
-TEST(WorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) {
-    ManualTime time;
+TEST_F(IdleWorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) {
     WorkerPool pool({2, kCeilings, {}, 30});
     pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"echo"}});
     const std::vector<std::uint8_t> input{1, 2, 3};
@@ -235,7 +211,7 @@ TEST(WorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) {
     std::unique_ptr<Worker> session = pool.take();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->pid(), earlier.pid);
-    time.advance(10);
+    advance(10);
     const pid_t ahead = pool.startAhead();
     ASSERT_NE(ahead, 0);
     const auto later = pool.call(request(input, input.size()), {});
@@ -244,9 +220,9 @@ TEST(WorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) {
     EXPECT_EQ(later.pid, ahead);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{ahead});
 
-    time.advance(29.5);
+    advance(29.5);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{ahead});
-    time.advance(1);
+    advance(1);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{});
     EXPECT_TRUE(gone(ahead));
     EXPECT_EQ(session->call(request(input, input.size()), {}).outcome, Outcome::Done);
@@ -256,8 +232,7 @@ TEST(WorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) {
 }
 
 // A pool that goes before its idle workers' time leaves no timer behind that could reach it.
-TEST(WorkerPool, APoolDestroyedBeforeItsIdleTimeLeavesNothingBehind) {
-    ManualTime time;
+TEST_F(IdleWorkerPool, APoolDestroyedBeforeItsIdleTimeLeavesNothingBehind) {
     pid_t started = 0;
     {
         WorkerPool pool({2, kCeilings, {}, 30});
@@ -266,7 +241,7 @@ TEST(WorkerPool, APoolDestroyedBeforeItsIdleTimeLeavesNothingBehind) {
         ASSERT_NE(started, 0);
     }
     EXPECT_TRUE(gone(started));
-    time.advance(60);
+    advance(60);
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 
