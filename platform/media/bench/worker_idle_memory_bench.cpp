@@ -207,14 +207,19 @@ std::vector<pid_t> childrenOf(pid_t parent) {
     return found;
 }
 
-void BM_IdleMemoryAfterSession(benchmark::State& state) {
+// The run's own folder (the photo), removed at its end.
+const fs::path& scratchFolder() {
     static const fs::path folder = [] {
         const fs::path made =
             fs::temp_directory_path() / ("corvane-idle-bench-" + std::to_string(::getpid()));
         fs::create_directories(made);
         return made;
     }();
-    static const fs::path photo = makePhoto(folder);
+    return folder;
+}
+
+void BM_IdleMemoryAfterSession(benchmark::State& state) {
+    static const fs::path photo = makePhoto(scratchFolder());
     if (photo.empty()) {
         state.SkipWithError("heif-enc did not make the photo");
         return;
@@ -303,5 +308,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(scratchFolder(), ignored);
     return 0;
 }
