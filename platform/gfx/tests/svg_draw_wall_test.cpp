@@ -190,8 +190,8 @@ TEST_F(IdleSvgDrawWall, AnIdleWorkerAndItsPictureBufferGoAfterTheIdleTime) {
     EXPECT_EQ(children(), std::vector<pid_t>{drawn.pid});
     EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
     advance(1);
-    EXPECT_TRUE(gone(drawn.pid));
-    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-"), 0);
+    // Ended and reaped on a global queue.
+    EXPECT_TRUE(runUntil([&] { return testkit::mappingsNamed("memfd:worker-") == 0 && gone(drawn.pid); }));
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 

@@ -1,5 +1,6 @@
 #include <sandbox/WorkerPool.h>
 
+#include <core/DispatchQueue.h>
 #include <core/RunLoop.h>
 
 #include <dlfcn.h>
@@ -102,7 +103,7 @@ std::vector<WorkerPool::Idle> WorkerPool::takeAllIdleLocked() {
 }
 
 void WorkerPool::endIdleWorker(std::uint64_t serial) {
-    std::unique_ptr<Worker> ending;
+    std::shared_ptr<Worker> ending;
     {
         const std::lock_guard lock(m_mutex);
         const auto found = std::find_if(m_idle.begin(), m_idle.end(),
@@ -112,7 +113,9 @@ void WorkerPool::endIdleWorker(std::uint64_t serial) {
         ending = std::move(found->worker);
         m_idle.erase(found);
     }
-    // Ended and reaped here, outside the lock: a request meanwhile takes another worker or starts one.
+    // Ended and reaped off the main thread: waiting for a worker's end, the pages of its buffers freed,
+    // takes some 25 ms after a 12-MP picture, more than a frame.
+    core::DispatchQueue::global().async([ending = std::move(ending)]() mutable { ending.reset(); });
 }
 
 WorkerPool::Result WorkerPool::call(const Worker::Request& request, const Worker::Take& take) {

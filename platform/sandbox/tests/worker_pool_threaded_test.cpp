@@ -195,8 +195,9 @@ TEST_F(IdleWorkerPool, AWorkerIdleForTheIdleTimeIsEndedWithTheBufferKeptForIt) {
 
     advance(1);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{});
-    EXPECT_TRUE(gone(first.pid));
-    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 0);
+    // Ended and reaped on a global queue.
+    EXPECT_TRUE(
+        runUntil([&] { return testkit::mappingsNamed("memfd:worker-kept") == 0 && gone(first.pid); }));
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 
@@ -224,7 +225,7 @@ TEST_F(IdleWorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) 
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{ahead});
     advance(1);
     EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{});
-    EXPECT_TRUE(gone(ahead));
+    EXPECT_TRUE(runUntil([&] { return gone(ahead); }));
     EXPECT_EQ(session->call(request(input, input.size()), {}).outcome, Outcome::Done);
     EXPECT_EQ(children(), std::vector<pid_t>{session->pid()});
     session.reset();

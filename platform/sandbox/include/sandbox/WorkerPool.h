@@ -11,8 +11,9 @@
 //
 // A worker kept idle for Settings::idleSeconds without a request is ended, and with it the buffers kept for
 // it (Worker::keepBuffer), which it and this process both map: an idle app holds no worker it is not using.
-// The time is the main run loop's clock (core::RunLoop::main()), and the ending is done on the main thread
-// in a turn of that loop, so that a test moves it with a manual clock.
+// The time is the main run loop's clock (core::RunLoop::main()): the worker leaves the pool on the main
+// thread in a turn of that loop, so that a test moves it with a manual clock, and is ended and reaped on a
+// global queue.
 
 #include <sandbox/Ceilings.h>
 #include <sandbox/Kind.h>
@@ -109,7 +110,7 @@ private:
     bool keepIdleLocked(std::unique_ptr<Worker>& worker, std::uint64_t programs);
     // Takes every idle worker out (their timers cancelled), to be ended. Under the lock.
     std::vector<Idle> takeAllIdleLocked();
-    // Ends the idle worker `serial`, when it is still idle: its timer ran.
+    // Ends the idle worker `serial` on a global queue, when it is still idle: its timer ran.
     void endIdleWorker(std::uint64_t serial);
 
     const Settings m_settings;
