@@ -2,7 +2,7 @@
 // own process, as they were drawn before (read into the shape model, priced, written, and drawn by the same
 // drawing code), on the paths where it shows: the shape menu's first open (its 32 built-in shapes), a 12-MP
 // shape mask and the 32 shapes each at 12 MP (the process already running), and what starting a drawing
-// process costs alone. Real time:
+// process costs alone (real time, and the process's own CPU). Real time:
 // the drawing process's work is not this process's CPU time.
 //
 // The shape menu opens each shape as the app does at each point: the earlier path drew the shape at its
@@ -22,6 +22,8 @@
 
 #include <benchkit/IterationTimes.h>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -226,18 +228,38 @@ void BM_Shapes12MP_DrawingProcess(benchmark::State& state) {
     shapesAt12MP(state, "Shapes12MP_DrawingProcess", drawBehindWall);
 }
 
-// Starting a drawing process, one 16 × 12 drawing, and ending it.
+// The CPU time of this process's children that were reaped, in seconds.
+double reapedChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Starting a drawing process, one 16 × 12 drawing, and ending it; `worker_cpu_ms` is the median of what the
+// process spent of CPU in all (its start, its warm-up, the drawing, its end), `worker_cpu_first_ms` the
+// first.
 void BM_DrawingProcessStart(benchmark::State& state) {
     const Bytes shape = builtInShapes().front();
+    gfx::codec::SvgDrawWall::endIdleProcesses();
     benchkit::IterationTimes times(state, "DrawingProcessStart");
+    std::vector<double> workerCpu;
     for (auto _ : state) {
+        const double before = reapedChildrenCpuSeconds();
         {
             auto lap = times.lap();
             benchmark::DoNotOptimize(drawBehindWall(shape, gfx::Size{16, 12}));
             gfx::codec::SvgDrawWall::endIdleProcesses();
         }
+        workerCpu.push_back((reapedChildrenCpuSeconds() - before) * 1000);
     }
     times.report();
+    if (!workerCpu.empty()) {
+        state.counters["worker_cpu_first_ms"] = workerCpu.front();
+        std::nth_element(workerCpu.begin(), workerCpu.begin() + std::ptrdiff_t(workerCpu.size() / 2),
+                         workerCpu.end());
+        state.counters["worker_cpu_ms"] = workerCpu[workerCpu.size() / 2];
+    }
 }
 
 BENCHMARK(BM_ShapeMenuFirstOpen_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,7 +15,8 @@ struct Trials {
     sandbox::WorkerPool pool{
         {1,
          {FontTrial::kLifeCpuSeconds,
-          FontTrial::kBaseAddressSpace + FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes}}};
+          FontTrial::kBaseAddressSpace + FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes},
+         {sandbox::Kind::FontTrial}}};
     std::mutex mutex;
     std::optional<sandbox::Limits> limits;
 };

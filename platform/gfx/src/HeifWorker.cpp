@@ -14,7 +14,7 @@ namespace gfx::codec {
 namespace {
 
 struct Workers {
-    sandbox::WorkerPool pool{{HeifWorker::kIdleWorkers, HeifWorker::ceilings()}};
+    sandbox::WorkerPool pool{{HeifWorker::kIdleWorkers, HeifWorker::ceilings(), {sandbox::Kind::HeifDecode}}};
 };
 
 // Never destroyed: a decode on a global queue may still be handing its worker back while this process exits.

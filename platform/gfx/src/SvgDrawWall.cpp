@@ -11,7 +11,8 @@ namespace gfx::codec {
 namespace {
 
 struct Wall {
-    sandbox::WorkerPool pool{{SvgDrawWall::kIdleProcesses, SvgDrawWall::ceilings()}};
+    sandbox::WorkerPool pool{
+        {SvgDrawWall::kIdleProcesses, SvgDrawWall::ceilings(), {sandbox::Kind::SvgDraw}}};
     std::mutex mutex;
     std::optional<sandbox::Limits> limits;
 };

@@ -26,7 +26,8 @@
 // kMaxKeptPictureBytes (a 16-MP photo's mask), is drawn into the worker's picture buffer, which both sides
 // keep mapped from one drawing to the next (made, or made again larger, for the largest picture the worker
 // has drawn), and copied out: a fresh file's pages mapped, faulted and freed on both sides for each drawing
-// cost the kernel more than the drawing itself. Each idle worker may so hold one such buffer. A picture
+// cost the kernel more than the drawing itself. Each idle worker may so hold one such buffer, until it has
+// waited sandbox::WorkerPool::kIdleSeconds for a drawing and is ended with it (on both sides). A picture
 // larger still (rare, and the memory it would hold for good is not worth it) goes through a file of its
 // own, whose pages the image takes without a copy.
 

@@ -1,6 +1,7 @@
 // Documents from outside the app are drawn in the sandboxed worker behind limits. Whatever the worker does
 // (crash, compute or wait without end, take memory without end, answer short or wrong, end) comes back as
-// a refusal with its reason, this process carries on, and no worker is left behind. Stand-ins for the worker
+// a refusal with its reason, this process carries on, and no worker is left behind, nor one idle past its
+// time. Stand-ins for the worker
 // fail on purpose; the real one draws what the app's own path draws, from inside its sandbox.
 #include "SvgBudget.h"
 #include "SvgDrawWall.h"
@@ -15,6 +16,8 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/SvgDrawLog.h>
 
+#include <testkit/ManualClockTest.h>
+#include <testkit/MappedNames.h>
 #include <testkit/UserNamespaces.h>
 
 #include <gtest/gtest.h>
@@ -159,6 +162,37 @@ TEST(SvgDrawWall, TheProcessThatDrewIsKeptForTheNextAndEndedWhenAsked) {
     EXPECT_FALSE(gone(first.pid));
     SvgDrawWall::endIdleProcesses();
     EXPECT_TRUE(gone(first.pid));
+}
+
+// The main run loop on a manual clock: the workers' idle time runs on it.
+class IdleSvgDrawWall : public testkit::ManualClockTest {};
+
+// The real worker that drew a large picture keeps its picture buffer mapped, as this process does, while it
+// waits for the next drawing; once it has waited the idle time, it is ended and the buffer is gone from both.
+// It warmed up the SVG kind alone: no other kind's threads run in it.
+TEST_F(IdleSvgDrawWall, AnIdleWorkerAndItsPictureBufferGoAfterTheIdleTime) {
+    SvgDrawWall::endIdleProcesses();
+    ASSERT_EQ(children(), std::vector<pid_t>{});
+    constexpr int kWidth = 1200, kHeight = 1000;
+    static_assert(std::size_t(kWidth) * kHeight * 4 > sandbox::Worker::kAreaOutputBytes);
+    Bytes pixels;
+    const auto drawn = SvgDrawWall::draw(bytesOf(kSquare), kWidth, kHeight, kWidth, kHeight,
+                                         keepIn(pixels, std::size_t(kWidth) * kHeight * 4));
+    ASSERT_EQ(drawn.outcome, Outcome::Done);
+    EXPECT_EQ(pixels[(std::size_t(500) * kWidth + 500) * 4 + 3], 0xff);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept", drawn.pid), 1);
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(drawn.pid) / "task";
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(tasks), std::filesystem::directory_iterator()), 1);
+
+    advance(sandbox::WorkerPool::kIdleSeconds - 1);
+    EXPECT_EQ(children(), std::vector<pid_t>{drawn.pid});
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
+    advance(1);
+    // Ended and reaped on a global queue.
+    EXPECT_TRUE(runUntil([&] { return testkit::mappingsNamed("memfd:worker-") == 0 && gone(drawn.pid); }));
+    EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 
 // Processes started ahead wait idle, as many as are kept, and the next drawings use them; they are ended and

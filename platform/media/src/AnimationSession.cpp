@@ -78,6 +78,7 @@ sandbox::WorkerPool& AnimationSession::workers() {
     static auto* pool = new sandbox::WorkerPool([] {
         sandbox::WorkerPool::Settings settings;
         settings.idleWorkers = 1;
+        settings.kinds = {sandbox::Kind::AnimationLoad, sandbox::Kind::AnimationFrame};
         settings.ceilings.cpuSeconds = kLifeCpuSeconds;
         settings.ceilings.addressSpace =
             kBaseAddressSpace + kDocumentFactor * (16ull << 20) + (kFrameFactor + kBuffers) * kMaxFrameBytes;

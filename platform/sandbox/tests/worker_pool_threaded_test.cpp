@@ -1,8 +1,12 @@
 // The workers a part of the app keeps: requests from several threads at once each get a worker (an idle one,
-// or a new one), workers are kept idle up to the pool's number and ended when asked, a worker whose life's
-// CPU ceiling leaves no room for the next request is replaced, and a session's worker is the caller's own.
+// or a new one), workers are kept idle up to the pool's number and ended when asked or when their idle time
+// has passed (with the buffers kept for them), a worker whose life's CPU ceiling leaves no room for the next
+// request is replaced, a session's worker is the caller's own, and a worker serves its pool's kinds only.
 // No worker is ever left behind.
 #include <sandbox/WorkerPool.h>
+
+#include <testkit/ManualClockTest.h>
+#include <testkit/MappedNames.h>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,9 @@ std::vector<pid_t> children() {
     std::sort(found.begin(), found.end());
     return found;
 }
+
+// The main run loop on a manual clock: the pool's idle time runs on it.
+class IdleWorkerPool : public testkit::ManualClockTest {};
 
 constexpr sandbox::Limits kLimits{5, 60, 256ull << 20};
 constexpr sandbox::Ceilings kCeilings{600, 1ull << 30};
@@ -154,6 +161,111 @@ TEST(WorkerPool, WorkersOfAReplacedProgramAreNotKept) {
     ASSERT_TRUE(result.reply);
     EXPECT_EQ(output, input);
     pool.endIdle();
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+// A worker idle for the pool's idle time is ended, and the buffer kept for it goes with it on this side; a
+// request meanwhile starts its time again.
+TEST_F(IdleWorkerPool, AWorkerIdleForTheIdleTimeIsEndedWithTheBufferKeptForIt) {
+    WorkerPool pool({2, kCeilings, {}, 30});
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"draw"}});
+    const std::vector<std::uint8_t> input(10, 1);
+    constexpr std::size_t kPicture = std::size_t(8) << 20;
+    const auto intoKeptBuffer = [](Worker& worker, Worker::Request& made) {
+        if (worker.keptBuffer(1).empty())
+            worker.keepBuffer(kPicture, 1);
+        made.outputBuffer = 1;
+    };
+    std::vector<std::uint8_t> output(kPicture);
+    const auto take = [&](const sandbox::Output& made) { return made.read(output); };
+    const auto first = pool.call(request(input, kPicture), take, intoKeptBuffer);
+    ASSERT_TRUE(first.reply);
+    ASSERT_EQ(first.reply->outcome, Outcome::Done);
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
+
+    advance(29);
+    EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{first.pid});
+    const auto second = pool.call(request(input, kPicture), take, intoKeptBuffer);
+    ASSERT_TRUE(second.reply);
+    EXPECT_EQ(second.pid, first.pid);
+    advance(29);
+    EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{first.pid});
+    EXPECT_FALSE(gone(first.pid));
+    EXPECT_EQ(testkit::mappingsNamed("memfd:worker-kept"), 1);
+
+    advance(1);
+    EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{});
+    // Ended and reaped on a global queue.
+    EXPECT_TRUE(
+        runUntil([&] { return testkit::mappingsNamed("memfd:worker-kept") == 0 && gone(first.pid); }));
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+// Each idle worker's time is its own: the one idle longest goes first, one started ahead counts from its
+// start, and a session's worker is not the pool's to end.
+TEST_F(IdleWorkerPool, EachIdleWorkersTimeIsItsOwnAndASessionsWorkerIsNotEnded) {
+    WorkerPool pool({2, kCeilings, {}, 30});
+    pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"echo"}});
+    const std::vector<std::uint8_t> input{1, 2, 3};
+    const auto earlier = pool.call(request(input, input.size()), {});
+    ASSERT_TRUE(earlier.reply);
+    std::unique_ptr<Worker> session = pool.take();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->pid(), earlier.pid);
+    advance(10);
+    const pid_t ahead = pool.startAhead();
+    ASSERT_NE(ahead, 0);
+    const auto later = pool.call(request(input, input.size()), {});
+    ASSERT_TRUE(later.reply);
+    // The one started ahead did it and stays idle; the request started none.
+    EXPECT_EQ(later.pid, ahead);
+    EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{ahead});
+
+    advance(29.5);
+    EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{ahead});
+    advance(1);
+    EXPECT_EQ(pool.idlePids(), std::vector<pid_t>{});
+    EXPECT_TRUE(runUntil([&] { return gone(ahead); }));
+    EXPECT_EQ(session->call(request(input, input.size()), {}).outcome, Outcome::Done);
+    EXPECT_EQ(children(), std::vector<pid_t>{session->pid()});
+    session.reset();
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+// A pool that goes before its idle workers' time leaves no timer behind that could reach it.
+TEST_F(IdleWorkerPool, APoolDestroyedBeforeItsIdleTimeLeavesNothingBehind) {
+    pid_t started = 0;
+    {
+        WorkerPool pool({2, kCeilings, {}, 30});
+        pool.replaceProgramForTesting(WorkerPool::Replacement{standIn(), {"echo"}});
+        started = pool.startAhead();
+        ASSERT_NE(started, 0);
+    }
+    EXPECT_TRUE(gone(started));
+    advance(60);
+    EXPECT_EQ(children(), std::vector<pid_t>{});
+}
+
+// The real worker, started by pools of other kinds: it does a request of its pool's kind, and answers one of
+// another kind as a bad request (the worker is then ended).
+TEST(WorkerPool, AWorkerServesThePoolsKindsOnly) {
+    const std::string notAnAnimation = "not an animation";
+    const std::span<const std::uint8_t> input(reinterpret_cast<const std::uint8_t*>(notAnAnimation.data()),
+                                              notAnAnimation.size());
+    Worker::Request load = request(input, 0);
+    load.kind = sandbox::Kind::AnimationLoad;
+    WorkerPool animations({1, kCeilings, {sandbox::Kind::AnimationLoad, sandbox::Kind::AnimationFrame}});
+    const auto refused = animations.call(load, {});
+    ASSERT_TRUE(refused.reply);
+    // Read, and refused by the kind's own library: the worker stays.
+    EXPECT_EQ(refused.reply->outcome, Outcome::NotDone);
+    EXPECT_EQ(animations.idlePids(), std::vector<pid_t>{refused.pid});
+    WorkerPool drawings({1, kCeilings, {sandbox::Kind::SvgDraw}});
+    const auto bad = drawings.call(load, {});
+    ASSERT_TRUE(bad.reply);
+    EXPECT_EQ(bad.reply->outcome, Outcome::EndedUnexpectedly);
+    EXPECT_TRUE(gone(bad.pid));
+    animations.endIdle();
     EXPECT_EQ(children(), std::vector<pid_t>{});
 }
 

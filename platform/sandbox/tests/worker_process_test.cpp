@@ -427,6 +427,40 @@ TEST(Worker, WithoutNamespacesTheRealWorkerStillEntersItsSandboxAndTheLogSaysSoO
     EXPECT_EQ(lines, 1);
 }
 
+// The threads the process `pid` runs.
+std::size_t threadsOf(pid_t pid) {
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(pid) / "task";
+    return std::size_t(
+        std::distance(std::filesystem::directory_iterator(tasks), std::filesystem::directory_iterator()));
+}
+
+// The real worker warms up the kinds it is started for, every kind when it is given none: the animation
+// renderer starts its threads as it warms up (the SVG kind starts none: gfx_svg_draw_wall_test). Arguments
+// that name no kind, or one twice, end it before its hello.
+TEST(Worker, TheRealWorkerWarmsUpTheKindsItIsStartedFor) {
+    const Bytes notAnAnimation = bytesOf("not an animation");
+    for (const std::vector<std::string>& kinds : {std::vector<std::string>{"4", "5"}, {}}) {
+        SCOPED_TRACE(testing::PrintToString(kinds));
+        auto worker = Worker::start(sandbox::WorkerPool::workerProgram(), kinds, kCeilings);
+        ASSERT_TRUE(worker);
+        Worker::Request load = requestFor(0);
+        load.kind = sandbox::Kind::AnimationLoad;
+        load.input = notAnAnimation;
+        // Read, and refused by the renderer: the worker stays.
+        EXPECT_EQ(worker->call(load, {}).outcome, Outcome::NotDone);
+        ASSERT_TRUE(worker->usable());
+        EXPECT_GT(threadsOf(worker->pid()), 1u);
+    }
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"9"}, {"1", "1"}, {"one"}, {"1x"}, {""}}) {
+        SCOPED_TRACE(testing::PrintToString(wrong));
+        auto worker = Worker::start(sandbox::WorkerPool::workerProgram(), wrong, kCeilings);
+        ASSERT_TRUE(worker);
+        EXPECT_EQ(worker->call(requestFor(16), {}).outcome, Outcome::EndedUnexpectedly);
+        EXPECT_FALSE(worker->confinement());
+    }
+}
+
 TEST(Worker, AMissingProgramStartsNothing) {
     EXPECT_EQ(Worker::start(standIn().parent_path() / "no-such-worker", {}, kCeilings), nullptr);
 }

@@ -5,8 +5,18 @@
 // as the settings say); a session (a document loaded once, then asked again and again) takes a worker of its
 // own and never gives it back. A part that will make requests soon starts workers ahead (startAhead), so that
 // its first request does not wait for one to start. Any thread.
+//
+// A worker starts for the kinds of the pool's requests only (Settings::kinds): it warms up their libraries
+// and no others, and refuses a request of another kind.
+//
+// A worker kept idle for Settings::idleSeconds without a request is ended, and with it the buffers kept for
+// it (Worker::keepBuffer), which it and this process both map: an idle app holds no worker it is not using.
+// The time is the main run loop's clock (core::RunLoop::main()): the worker leaves the pool on the main
+// thread in a turn of that loop, so that a test moves it with a manual clock, and is ended and reaped on a
+// global queue.
 
 #include <sandbox/Ceilings.h>
+#include <sandbox/Kind.h>
 #include <sandbox/Worker.h>
 
 #include <sys/types.h>
@@ -25,10 +35,18 @@ namespace sandbox {
 
 class WorkerPool {
 public:
+    // Half a minute: a menu or a list opened again soon after finds its workers, and a worker's start (some
+    // 20 to 30 ms of CPU) is paid again only after a pause long enough for the app to have been left.
+    static constexpr double kIdleSeconds = 30;
+
     struct Settings {
         // Idle workers kept for the next requests.
         std::size_t idleWorkers{2};
         Ceilings ceilings;
+        // The kinds of the pool's requests, which its workers warm up and serve; every kind when empty.
+        std::vector<Kind> kinds{};
+        // How long a worker stays idle without a request before it is ended.
+        double idleSeconds{kIdleSeconds};
     };
     explicit WorkerPool(const Settings& settings);
     // Ends and reaps the idle workers.
@@ -59,6 +77,8 @@ public:
     pid_t startAhead();
     // Ends and reaps the idle workers.
     void endIdle();
+    // The idle workers, for tests.
+    std::vector<pid_t> idlePids() const;
 
     // For tests: another program (with its arguments) in place of the worker; nothing restores the worker.
     // Ends the idle workers; a worker busy meanwhile is not kept after.
@@ -69,16 +89,40 @@ public:
     void replaceProgramForTesting(std::optional<Replacement> replacement);
 
 private:
+    struct Idle {
+        std::unique_ptr<Worker> worker;
+        // Names it for its timer, the run loop's item that ends it (0: none).
+        std::uint64_t serial{0};
+        std::uint64_t timer{0};
+    };
+    // What an idle worker's timer finds the pool through; the pool lets it go before it is destroyed.
+    struct Anchor {
+        std::mutex mutex;
+        WorkerPool* pool{nullptr};
+    };
+
     // A new worker of the current program; `programs` tells which program that was.
     std::unique_ptr<Worker> startWorker(std::uint64_t* programs);
     // Takes an idle worker with room for `limits` (ending those without), when there is one.
     std::unique_ptr<Worker> takeIdle(const Limits* limits, std::uint64_t* programs);
-    // Keeps `worker` idle when there is room and it runs the current program (else it is ended).
-    void keepIdle(std::unique_ptr<Worker> worker, std::uint64_t programs);
+    // Keeps `worker` idle when there is room and it runs the current program (else it is ended); true when
+    // kept. Under the lock.
+    bool keepIdleLocked(std::unique_ptr<Worker>& worker, std::uint64_t programs);
+    // Takes every idle worker out (their timers cancelled), to be ended. Under the lock.
+    std::vector<Idle> takeAllIdleLocked();
+    // Ends the idle worker `serial` on a global queue, when it is still idle: its timer ran.
+    void endIdleWorker(std::uint64_t serial);
 
     const Settings m_settings;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<Worker>> m_idle;
+    // The worker program's arguments: the kinds it serves.
+    const std::vector<std::string> m_arguments;
+    // The process that made the pool: a process forked from it (a test's child) schedules no timers, as the
+    // run loop's lock may have been held by a thread that did not come with it.
+    const pid_t m_owner;
+    const std::shared_ptr<Anchor> m_anchor;
+    mutable std::mutex m_mutex;
+    std::vector<Idle> m_idle;
+    std::uint64_t m_idleSerial{0};
     std::optional<Replacement> m_replacement;
     // Counts the program's replacements: a worker started before one is not kept after it.
     std::uint64_t m_programs{0};
