@@ -16,14 +16,14 @@
 
 set(CORVANE_INSTALL_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/corvane)
 
-# The project's shared libraries that the program and the worker load: every shared library target of the
-# folders below, but the test and benchmark helpers.
+# The project's shared libraries that the program and the worker load, and the worker's kind modules: every
+# shared library and module target of the folders below, but the test and benchmark helpers.
 function(corvane_collect_shared_libraries out dir)
     set(found)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
         get_target_property(type ${target} TYPE)
-        if(type STREQUAL "SHARED_LIBRARY" AND NOT target MATCHES "(test|bench|fuzz|stand_in)")
+        if(type MATCHES "^(SHARED|MODULE)_LIBRARY$" AND NOT target MATCHES "(test|bench|fuzz|stand_in)")
             list(APPEND found ${target})
         endif()
     endforeach()

@@ -105,6 +105,11 @@ while IFS= read -r library; do
     under_trees "$library" && fail "the installed program loaded $library"
 done <<<"$loaded"
 grep -q "corvane-worker" "$work/resolved" || fail "the worker is not installed"
+# Each kind's module that the build made sits beside the installed worker, which loads it from there.
+for module in "$build_dir"/platform/sandbox/corvane-worker-*.so; do
+    [ -e "$module" ] || continue
+    [ -f "$prefix/lib/corvane/$(basename "$module")" ] || fail "the worker's module $(basename "$module") is not installed"
+done
 while read -r _ resolved _; do
     under_trees "$resolved" && fail "an installed file resolves a library from $resolved"
 done < <(grep '=>' "$work/resolved" | awk '{ print $1, $3 }')

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -254,6 +255,9 @@ TEST(WorkerPool, AWorkerServesThePoolsKindsOnly) {
                                               notAnAnimation.size());
     Worker::Request load = request(input, 0);
     load.kind = sandbox::Kind::AnimationLoad;
+    // The load's parameters: the slot it fills (the cover's, 0) and a reserved word.
+    const std::array<std::uint8_t, 8> coverSlot{};
+    load.parameters = coverSlot;
     WorkerPool animations({1, kCeilings, {sandbox::Kind::AnimationLoad, sandbox::Kind::AnimationFrame}});
     const auto refused = animations.call(load, {});
     ASSERT_TRUE(refused.reply);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -446,6 +447,9 @@ TEST(Worker, TheRealWorkerWarmsUpTheKindsItIsStartedFor) {
         Worker::Request load = requestFor(0);
         load.kind = sandbox::Kind::AnimationLoad;
         load.input = notAnAnimation;
+        // The load's parameters: the slot it fills (the cover's, 0) and a reserved word.
+        const std::array<std::uint8_t, 8> coverSlot{};
+        load.parameters = coverSlot;
         // Read, and refused by the renderer: the worker stays.
         EXPECT_EQ(worker->call(load, {}).outcome, Outcome::NotDone);
         ASSERT_TRUE(worker->usable());
