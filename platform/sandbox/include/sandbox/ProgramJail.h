@@ -5,40 +5,46 @@
 // library parses runs in the worker instead.
 //
 // The layers, in the order the process takes them before it starts the program:
-// - a PID namespace of its own, with user and network namespaces (no network; no identity that owns anything
-//   outside; the program is the namespace's first process, so the kernel ends every process of the namespace
-//   when it ends), made with the process; where the kernel refuses them to an unprivileged user, without any;
 // - a session and process group of its own;
-// - hard limits: the CPU and address space asked, no core file, 64 descriptors, and one process
-//   (RLIMIT_NPROC, set inside its user namespace: counted there, it is the program alone);
+// - user, network and PID namespaces of its own (no network, not even a loopback; no identity that owns
+//   anything outside; no other process in sight), the program being the PID namespace's first process, so
+//   that the kernel ends every process of the namespace when the program ends; where the kernel refuses a PID
+//   namespace, user and network namespaces alone; where it refuses those to an unprivileged user, none;
+// - hard limits: the CPU and address space asked, no core file, and one process (RLIMIT_NPROC, set inside
+//   its user namespace, where only this run's processes count);
 // - an empty environment and /dev/null as its standard streams; no other descriptor reaches the program;
 // - no new privileges;
 // - Landlock where the kernel has it: reading the system's libraries (/usr, /lib, /lib64, /etc/ld.so.cache)
-//   and the paths the caller names, writing the files it names; running only the program and its loader
-//   (the ELF interpreter it names), no other program;
-// - a seccomp filter, loaded last, that allows what the program and the dynamic loader need: reading and
-//   writing the descriptors it opens, opening and examining paths (Landlock bounds which), its own memory
-//   (executable mappings included: the loader maps libraries), its limits read, not set, its clocks, locks
-//   and its own signals (SyscallFilter), and starting the program itself once: execveat on a descriptor of
-//   the program kept at number 64, which it can never get again (64 descriptors, and no call that duplicates
-//   one), execve of any path refused. Everything else fails with EPERM: sockets (socket, socketpair, connect:
-//   a Unix socket's path is no file Landlock rules), a signal to any other process, fork, clone and clone3,
-//   setsid, ptrace, io_uring, keys, bpf, userfaultfd, namespaces, mounts, memfd_create, raising a limit.
+//   and the paths the caller names, writing the files it names, running only the program and the loader its
+//   ELF header names, nothing else on the file system;
+// - a seccomp filter, loaded last (SyscallFilter), that allows what the program and the dynamic loader need:
+//   reading and writing the descriptors it opens, opening and examining paths (Landlock bounds which), its
+//   own memory (executable mappings included: the loader maps libraries), its limits read and never set, its
+//   own clocks, glibc's locks, signal handlers, and execve of the program's path as the jail passes it.
+//   Everything else fails with EPERM: socket, socketpair, connect (a Unix socket's path is not a file right
+//   Landlock rules: only the filter stops a connection to a listener by its path), every signal sent (kill,
+//   tgkill, tkill, even to itself: abort() then ends the program by the fault that follows), fork, vfork,
+//   clone and clone3, setsid and setpgid, ptrace, io_uring, keys, bpf, userfaultfd, perf events, unshare and
+//   setns, mounts, memfd_create, ioctl, raising a limit, and execveat.
+// execve is allowed by the address of the path, the only condition a filter can put on it: after the
+// program starts, that address means nothing, and a program taken over could place another path there. What
+// keeps it from starting another program is Landlock's execute right; where Landlock is missing, it could
+// start a program of the system, which inherits the filter, the limits, the namespaces and no new privileges,
+// and so can do nothing the sanitizer could not.
 //
-// When its answer comes (the program ends), or the wall deadline ends it, the jail kills its process group
-// (and the PID namespace with its first process) before reaping it, so that nothing of the run is left.
+// When its answer comes (the program ends), or the wall deadline ends it, the jail kills the run's process
+// group before it reaps the process (whose number, still taken, names no other group), and with a PID
+// namespace the kernel has ended every process of it already: nothing of the run is left.
 //
 // What holds is in the result (`held`), learned at run time. On this machine's kernel (7.3) every layer does.
-// On Debian 12's (6.1): the filter, the limits, the environment, the descriptors, the session and
-// no-new-privileges always; the namespaces too where unprivileged user namespaces are allowed (Debian's
-// default since Debian 11, kernel.unprivileged_userns_clone=1), unless the machine's setting or a container
-// refuses them; Landlock at ABI 2 where the kernel runs it (built in, and active when it is in the list of
-// security modules), the rights used here being the first ABI's. Where Landlock is missing, the filter still
-// refuses execve, but a program taken over could open any file the user can read and, through the one
-// execveat it could aim at a file it opened below number 64... it cannot: the descriptor number is out of
-// its reach, so it runs no other program either way; it could read files, but has no way to send them
-// anywhere except into the output the caller reads back as data. Without the namespaces, the filter alone
-// keeps it from other processes and the network, and the process group kill from leaving any behind.
+// On Debian 12's (6.1): the filter, the session, the limits, the environment, the descriptors and no new
+// privileges always (and the filter alone keeps the program from the network, the app, the session's other
+// processes and from starting any); the namespaces too where unprivileged user namespaces are allowed
+// (Debian's default since Debian 11, kernel.unprivileged_userns_clone=1), unless the machine's setting or a
+// container refuses them; Landlock at ABI 2 where the kernel runs it (built in, and active when it is in the
+// list of security modules), the rights used here being the first ABI's. Where Landlock is missing, a
+// program taken over could read any file the user can and write any the user can write, and start another
+// program as above; it can still send nothing anywhere but into the output its caller reads as data.
 
 #include <sys/types.h>
 
