@@ -34,21 +34,22 @@
 //    - exit, exit_group.
 //    Everything else fails with EPERM (why not end the process: below), among it what a worker taken over
 //    would want: opening any file (open, openat, openat2, creat, and every other call that names a path:
-//    stat, access, readlink, mkdir, unlink, rename ...), sockets (socket, socketpair, connect, bind), starting programs (execve,
-//    execveat) or processes (fork, vfork, clone without CLONE_THREAD), ptrace, a signal to any other
-//    process, raising a limit (setrlimit, prlimit64 with a new limit: the app lowers the soft limits under
-//    the hard ones for each request), namespaces (unshare, setns), mounts, memfd_create, ioctl, BPF. clone3
-//    fails with ENOSYS, so that the C library starts its threads with clone, whose flags the filter can
-//    read. A call numbered for another architecture ends the process.
+//    stat, access, readlink, mkdir, unlink, rename ...), sockets (socket, socketpair, connect, bind),
+//    starting programs (execve, execveat) or processes (fork, vfork, clone without CLONE_THREAD), ptrace, a
+//    signal to any other process, another process's CPU clock or affinity, a priority-inheritance lock,
+//    raising a limit (setrlimit, prlimit64 with a new limit: the app lowers the soft limits under the hard
+//    ones for each request), namespaces (unshare, setns), mounts, memfd_create, ioctl, BPF. clone3 fails
+//    with ENOSYS, so that the C library starts its threads with clone, whose flags the filter can read. A
+//    call numbered for another architecture ends the process.
 //
-// A refused call fails with EPERM rather than ending the process with SIGSYS. The libraries call some of
-// what is refused on their ordinary paths and go on without it: the C library's processor count opens
+// A refused call fails with EPERM rather than ending the process with SIGSYS. The libraries make some of the
+// refused calls on their ordinary paths and go on without them: the C library's processor count opens
 // /sys/devices/system/cpu/online, then falls back to sched_getaffinity(0); a decoder asks its own thread's
-// affinity (pthread_getaffinity_np, which names the thread by its id) and falls back to that count; the C library tries clone3 before
-// clone. Ending the process there would refuse ordinary files, while EPERM refuses the call just as firmly:
-// a worker taken over gains nothing from an answer it cannot use, and the app ends a worker that fails in
-// any way and starts the next one clean. Only a call numbered for another architecture ends the process, as
-// no ordinary path makes one.
+// affinity (pthread_getaffinity_np, which names the thread by its id) and falls back to that count; the C
+// library tries clone3 before clone. Ending the process there would refuse ordinary files, while EPERM
+// refuses the call just as firmly: a worker taken over gains nothing from an answer it cannot use, and the
+// app ends a worker that fails in any way and starts the next one clean. Only a call numbered for another
+// architecture ends the process, as no ordinary path makes one.
 //
 // Landlock is not used: with every call that names a path refused, a rule set allowing no path would add
 // nothing, and no kind reads a file after step 2.
