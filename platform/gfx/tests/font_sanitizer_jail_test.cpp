@@ -28,8 +28,17 @@ using namespace gfx;
 
 namespace {
 
-std::filesystem::path standIn() {
-    return sandbox::WorkerPool::workerProgram().parent_path() / "jailed_stand_in";
+// A copy of the jail's stand-in of this program's own, so that the processes of its program are this
+// program's runs alone.
+const std::filesystem::path& standIn() {
+    static const testkit::TemporaryFolder folder;
+    static const std::filesystem::path copy = [] {
+        const auto original = sandbox::WorkerPool::workerProgram().parent_path() / "jailed_stand_in";
+        std::error_code error;
+        std::filesystem::copy_file(original, folder / "jailed_stand_in", error);
+        return folder / "jailed_stand_in";
+    }();
+    return copy;
 }
 
 std::string fileText(const std::filesystem::path& path) {
