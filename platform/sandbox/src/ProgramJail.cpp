@@ -260,16 +260,20 @@ bool limit(int resource, rlim_t value) {
     endAs(status);
 }
 
-// Waits until `pid` has ended or `seconds` have passed on the wall, killing its process group then; it is
-// reaped only after its group has been killed, so that its number, still taken, names no other group.
+// Waits until `pid` has ended or `seconds` have passed on the wall, killing its process group then, and kills
+// the group again once it has ended; it is reaped only after that, so that its number, still taken, names no
+// other group. Without a pidfd (a kernel before 5.3) it waits with no deadline.
 int waitWithDeadline(pid_t pid, double seconds) {
     const OwnedDescriptor handle(int(::syscall(SYS_pidfd_open, pid, 0)));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (handle) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
             break;
+        }
         pollfd entry{handle.get(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 1000)));
         if (ready > 0)
@@ -277,8 +281,6 @@ int waitWithDeadline(pid_t pid, double seconds) {
         if (ready < 0 && errno != EINTR)
             break;
     }
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
     siginfo_t ended{};
     while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
