@@ -27,9 +27,12 @@ void SyscallFilter::allow(int call, std::initializer_list<scmp_arg_cmp> conditio
                                 conditions.size() ? conditions.begin() : nullptr));
 }
 
-void SyscallFilter::refuse(int call, int error) {
-    if (m_context)
-        note(seccomp_rule_add(m_context.get(), SCMP_ACT_ERRNO(std::uint32_t(error)), call, 0));
+void SyscallFilter::refuse(int call, int error, std::initializer_list<scmp_arg_cmp> conditions) {
+    if (!m_context)
+        return;
+    note(seccomp_rule_add_array(m_context.get(), SCMP_ACT_ERRNO(std::uint32_t(error)), call,
+                                unsigned(conditions.size()),
+                                conditions.size() ? conditions.begin() : nullptr));
 }
 
 scmp_arg_cmp SyscallFilter::argumentIs(unsigned index, std::uint32_t value) {

@@ -23,7 +23,9 @@ public:
     SyscallFilter();
 
     void allow(int call, std::initializer_list<scmp_arg_cmp> conditions = {});
-    void refuse(int call, int error);
+    // Refuses `call` with `error` rather than EPERM (when `conditions` hold; conditions of an allowing rule
+    // of the same call must not overlap them).
+    void refuse(int call, int error, std::initializer_list<scmp_arg_cmp> conditions = {});
     // The `int` argument `index` is `value`.
     static scmp_arg_cmp argumentIs(unsigned index, std::uint32_t value);
     // The `int` argument `index`, its bits in `mask` kept, is `value`.

@@ -251,7 +251,7 @@ TEST(Sandbox, EachForbiddenCallWorksBeforeAndFailsOrEndsTheProcessAfter) {
              cpu_set_t set;
              return ::sched_getaffinity(parent, sizeof set, &set) == 0 ? 0 : failure();
          },
-         EPERM},
+         ENOSYS},
         {"take a priority-inheritance lock",
          [] {
              static std::uint32_t word = 0;

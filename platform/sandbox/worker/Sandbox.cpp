@@ -31,7 +31,8 @@ int loadFilter(int socket) {
     for (const int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield), SCMP_SYS(getpid),
                            SCMP_SYS(gettid)})
         filter.allow(call);
-    filter.allow(SCMP_SYS(sched_getaffinity), {SyscallFilter::argumentIs(0, 0)});
+    filter.allow(SCMP_SYS(sched_getaffinity), {scmp_arg_cmp{0, SCMP_CMP_EQ, 0, 0}});
+    filter.refuse(SCMP_SYS(sched_getaffinity), ENOSYS, {scmp_arg_cmp{0, SCMP_CMP_NE, 0, 0}});
     constexpr scmp_datum_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
                                          CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
     filter.allow(SCMP_SYS(clone),

@@ -21,8 +21,11 @@
 //    - futex for glibc's locks, condition variables, semaphores, once and join only (FUTEX_WAIT, FUTEX_WAKE,
 //      FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET; no priority-inheritance operation, no requeue), set_robust_list,
 //      rseq, sched_yield, getpid, gettid, sched_getaffinity of pid 0 only (the libraries size their thread
-//      pools by it; another pid would tell which processes exist): locks and threads, and clone for a thread
-//      only (CLONE_THREAD and no namespace flag), for a kind's library that works on threads of its own;
+//      pools by it; another pid would tell which processes exist; any other fails with ENOSYS, which
+//      pthread_getattr_np takes for a kernel without the call and so still describes a thread: the
+//      sanitizers' runtime and Rust's standard library ask it at a thread's start): locks and threads, and
+//      clone for a thread only (CLONE_THREAD and no namespace flag), for a kind's library that works on
+//      threads of its own;
 //    - clock_gettime, clock_getres and clock_nanosleep on the system's clocks and the process's and thread's
 //      own CPU clocks only (ids 0 to 7; a negative id names another process's or thread's CPU clock),
 //      gettimeofday, nanosleep: clocks and waits;
