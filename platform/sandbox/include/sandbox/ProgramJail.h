@@ -36,17 +36,18 @@
 // group before it reaps the process (whose number, still taken, names no other group), and with a PID
 // namespace the kernel has ended every process of it already: nothing of the run is left.
 //
-// What holds is in the result (`held`), learned at run time. On this machine's kernel (7.3) every layer does.
-// On Debian 12's (6.1): the filter, the session, the limits, the environment, the descriptors and no new
-// privileges always (and the filter alone keeps the program from the network, the app, the session's other
-// processes and from starting any); the namespaces too where unprivileged user namespaces are allowed
-// (Debian's default since Debian 11, kernel.unprivileged_userns_clone=1), unless the machine's setting or a
-// container refuses them; Landlock at ABI 2 where the kernel runs it (built in, and active when it is in the
-// list of security modules), the rights used here being the first ABI's. Where Landlock is missing, a
-// program taken over could read any file the user can and write any the user can write, and start another
-// program as above; it can still send nothing anywhere but into the output its caller reads as data.
-
-#include <sys/types.h>
+// What holds is in the result (`held`), learned at run time. On kernel 7.3 every layer does. On Debian 12's
+// (6.1): the filter, the session, the limits, the environment, the descriptors and no new privileges always
+// (and the filter alone keeps the program from the network, from the app and the session's other processes,
+// and from starting a process); the namespaces too where unprivileged user namespaces are allowed (Debian's
+// default since Debian 11, kernel.unprivileged_userns_clone=1), unless the machine's setting or a container
+// refuses them; Landlock at ABI 2 where the kernel runs it (built in, and active when it is in the list of
+// security modules), the rights used here being the first ABI's. Later ABIs (kernel 7.3 answers 11) add
+// rights the jail does not ask for: TCP ports (ABI 4), which the network namespace and the refused sockets
+// already cover, and scoping signals and abstract Unix sockets to the domain (ABI 6), which the filter
+// refuses outright. Where Landlock is missing, a program taken over could read any file the user can, write
+// any the user can write, and start another program as above; it can still send nothing anywhere but into
+// the output its caller reads back as data.
 
 #include <cstdint>
 #include <span>
