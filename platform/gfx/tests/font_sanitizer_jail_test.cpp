@@ -1,9 +1,11 @@
 // The font sanitizer's jail holds: the jail's stand-in in the sanitizer's place, run by the sanitizer itself
 // (FontSanitizer::sanitize, through the program jail it uses), cannot reach a Unix socket by its path, signal
 // another process, leave a process behind, make a socket or an io_uring, or run another program, while each
-// of those tries works when the same program runs outside the jail with the same arguments.
+// of those tries works when the same program runs outside the jail with the same arguments. A run that its
+// deadline or its CPU limit ends leaves no process behind either.
 #include "FontSanitizer.h"
 
+#include <sandbox/ProgramJail.h>
 #include <sandbox/WorkerPool.h>
 #include <testkit/TemporaryFolder.h>
 
@@ -16,11 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -181,4 +187,42 @@ TEST(FontSanitizerJail, NoProcessOfTheRunIsLeftAfterTheAnswer) {
 
     EXPECT_EQ(inside(request), std::to_string(EPERM));
     EXPECT_TRUE(standInProcesses().empty());
+}
+
+// The jail itself (the sanitizer's limits are seconds long): a run its wall deadline or its CPU limit ends is
+// killed, and nothing of it is left.
+TEST(FontSanitizerJail, ARunItsLimitsEndIsKilledWhole) {
+    const struct {
+        const char* name;
+        const char* request;
+        std::uint64_t cpuSeconds;
+        double wallSeconds;
+    } rows[] = {
+        {"the deadline on the wall", "sleep 600", 60, 1},
+        {"the CPU limit", "spin", 1, 600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testkit::TemporaryFolder folder;
+        const std::array<std::string, 2> arguments{folder.write("input.font", row.request).string(),
+                                                   folder.write("output.font", "").string()};
+        sandbox::ProgramJail::Run run;
+        run.program = standIn().string();
+        run.arguments = arguments;
+        run.readable = std::span(arguments).first(1);
+        run.writable = std::span(arguments).last(1);
+        run.cpuSeconds = row.cpuSeconds;
+        run.wallSeconds = row.wallSeconds;
+        const auto start = std::chrono::steady_clock::now();
+        const auto ended = sandbox::ProgramJail::run(run);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(ended.started);
+        // What ended it is the limit the row names: a second of CPU takes far less than half the deadline
+        // even on a loaded machine.
+        if (row.cpuSeconds < row.wallSeconds)
+            EXPECT_LT(took.count(), row.wallSeconds / 2);
+        EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL) << ended.status;
+        EXPECT_TRUE(ended.held & sandbox::ProgramJail::Filter);
+        EXPECT_TRUE(standInProcesses().empty());
+    }
 }

@@ -1,14 +1,17 @@
 // Stands in for a program run in the program jail, called as the jail calls the font sanitizer: `<program>
 // <input> <output>`. The input names one try; the stand-in writes into the output what came of it, "0" when
 // the call did what it asks, else its errno value:
-//   connect <path>     a Unix stream socket connected to the listener at the path
-//   signal <pid>       signal 0 to the process
-//   fork <seconds>     a child in a session of its own that sleeps that long ("0 <pid>", then it answers at
-//   once) socket             an Internet stream socket io_uring           an io_uring instance exec <path>
-//   the program at the path, which then answers instead (nothing written, when it ran) report what the
-//   process holds: its environment's size, the descriptors above the standard
-//                      streams, its core, address space (KiB) and process limits, and whether /etc/hostname
-//                      opens ("read-outside")
+// - `connect <path>`: a Unix stream socket connected to the listener at the path;
+// - `signal <pid>`: signal 0 to the process;
+// - `fork <seconds>`: a child in a session of its own that sleeps that long ("0 <pid>", then it answers at
+//   once);
+// - `socket`: an Internet stream socket;
+// - `io_uring`: an io_uring instance;
+// - `exec <path>`: the program at the path, which then answers instead (nothing written, when it ran);
+// - `sleep <seconds>`: sleeps that long, then answers "0";
+// - `spin`: computes without end;
+// - `report`: what the process holds: its environment's size, the descriptors above the standard streams,
+//   its core, address space (KiB) and process limits, and whether /etc/hostname opens ("read-outside").
 // Each try uses the C library's calls only, as a program taken over would.
 #include <fcntl.h>
 #include <linux/io_uring.h>
@@ -97,6 +100,15 @@ std::string attempt(const std::string& what, const std::string& argument) {
         char* const environment[] = {nullptr};
         ::execve(argument.c_str(), arguments, environment);
         return outcome(false);
+    }
+    if (what == "sleep") {
+        const timespec sleep{std::atoi(argument.c_str()), 0};
+        return outcome(::nanosleep(&sleep, nullptr) == 0);
+    }
+    if (what == "spin") {
+        // The empty statement the compiler must keep makes the loop one it may not assume ends.
+        for (;;)
+            asm volatile("");
     }
     if (what == "report")
         return report();
