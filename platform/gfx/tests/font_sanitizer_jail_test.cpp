@@ -219,8 +219,9 @@ TEST(FontSanitizerJail, ARunItsLimitsEndIsKilledWhole) {
         ASSERT_TRUE(ended.started);
         // What ended it is the limit the row names: a second of CPU takes far less than half the deadline
         // even on a loaded machine.
-        if (row.cpuSeconds < row.wallSeconds)
+        if (row.cpuSeconds < row.wallSeconds) {
             EXPECT_LT(took.count(), row.wallSeconds / 2);
+        }
         EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL) << ended.status;
         EXPECT_TRUE(ended.held & sandbox::ProgramJail::Filter);
         EXPECT_TRUE(standInProcesses().empty());
