@@ -98,8 +98,10 @@ TEST(FontSanitizer, RewritesAnOrdinaryFontConfinedAsTheKernelAllows) {
     ASSERT_TRUE(result.sanitized()) << result.refusal;
     EXPECT_GT(result.font.size(), 100'000u);
     EXPECT_TRUE(result.held & FontSanitizer::NoNewPrivileges);
+    EXPECT_TRUE(result.held & FontSanitizer::Filter);
     const auto refusal = testkit::userNamespacesRefusal();
     EXPECT_EQ(bool(result.held & FontSanitizer::Namespaces), !refusal) << refusal.value_or("");
+    EXPECT_EQ(bool(result.held & FontSanitizer::ProcessNamespace), !refusal) << refusal.value_or("");
     EXPECT_EQ(bool(result.held & FontSanitizer::Landlock), kernelHasLandlock());
     std::printf("[confinement] namespaces %s, Landlock %s\n",
                 result.held & FontSanitizer::Namespaces ? "held" : "not held",
@@ -117,28 +119,27 @@ TEST(FontSanitizer, RefusesWhatIsNoFontAndWhatItCannotRun) {
     FontSanitizer::replaceProgramForTesting(program);
 }
 
-// The shell in the sanitizer's place runs the "font" as its script, its first argument the output: what
-// the sanitizer's process sees of the app, written where the sanitizer would write the font.
+// The jail's stand-in in the sanitizer's place reports, where the sanitizer would write the font, what the
+// sanitizer's process sees of the app: its environment, its descriptors, its limits and the files outside.
 TEST(FontSanitizer, ItsProcessHoldsNothingOfTheApps) {
     const auto program = FontSanitizer::program();
-    FontSanitizer::replaceProgramForTesting("/usr/bin/sh");
+    FontSanitizer::replaceProgramForTesting(sandbox::WorkerPool::workerProgram().parent_path() /
+                                            "jailed_stand_in");
     ::setenv("CORVANE_SENTINEL", "visible", 1);
-    const std::string script = "{ /usr/bin/env | /usr/bin/grep -c CORVANE_SENTINEL\n"
-                               "for fd in 3 4 5 6 7 8 9; do [ -e /proc/self/fd/$fd ] && echo open $fd; done\n"
-                               "ulimit -c; ulimit -v\n"
-                               "/usr/bin/cat /etc/hostname > /dev/null 2>&1 && echo read-outside\n"
-                               "} > \"$1\"\nexit 0\n";
+    const std::string request = "report";
     const auto result = FontSanitizer::sanitize(
-        std::span(reinterpret_cast<const std::uint8_t*>(script.data()), script.size()));
+        std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size()));
     FontSanitizer::replaceProgramForTesting(program);
     ::unsetenv("CORVANE_SENTINEL");
     ASSERT_TRUE(result.sanitized()) << result.refusal;
     const std::string seen = textOf(result.font);
+    // No variable at all, no descriptor but the standard streams, no core file, the address space asked, one
+    // process.
     EXPECT_TRUE(seen.starts_with("0\n")) << seen;
     EXPECT_EQ(seen.find("open"), std::string::npos) << seen;
     const std::uint64_t kibibytes =
-        (FontSanitizer::kBaseAddressSpace + FontSanitizer::kAddressSpacePerByte * script.size()) / 1024;
-    EXPECT_NE(seen.find("\n0\n" + std::to_string(kibibytes) + "\n"), std::string::npos) << seen;
+        (FontSanitizer::kBaseAddressSpace + FontSanitizer::kAddressSpacePerByte * request.size()) / 1024;
+    EXPECT_NE(seen.find("\n0\n" + std::to_string(kibibytes) + "\n1\n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("read-outside") == std::string::npos, kernelHasLandlock()) << seen;
 }
 

@@ -1,8 +1,10 @@
 // The worker's sandbox holds: a process that entered it through the worker's own entry (Sandbox::enter, the
 // one that builds the worker's filter) cannot open a file, reach the network, start a program or a process,
-// raise a limit, or trace or signal another process, while each of those calls works in the same program
-// before it enters; what the work needs (threads, memory, its socket, the memory files it was handed) still
-// works inside. Each try runs in a child of its own, so that a call that ends the process ends only that try.
+// raise a limit, trace or signal another process, read another process's CPU clock or learn which CPUs it may
+// run on, or take a priority-inheritance lock, while each of those calls works in the same program before it
+// enters; what the work needs (threads, memory, its clocks, locks and condition variables, its socket, the
+// memory files it was handed) still works inside. Each try runs in a child of its own, so that a call that
+// ends the process ends only that try.
 #include "Sandbox.h"
 
 #include <testkit/TemporaryFolder.h>
@@ -12,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/sched.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -24,14 +27,17 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -225,6 +231,35 @@ TEST(Sandbox, EachForbiddenCallWorksBeforeAndFailsOrEndsTheProcessAfter) {
         {"signal its parent", [&] { return ::kill(parent, SIGCONT) == 0 ? 0 : failure(); }, EPERM},
         {"be traced by its parent",
          [] { return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : failure(); }, EPERM},
+        {"read its parent's CPU clock",
+         [&] {
+             // The id the C library makes for another process's CPU time (clock_getcpuclockid).
+             const clockid_t clock = clockid_t((~unsigned(parent) << 3) | 2);
+             timespec now{};
+             return ::clock_gettime(clock, &now) == 0 ? 0 : failure();
+         },
+         EPERM},
+        {"read its parent's CPU clock's resolution",
+         [&] {
+             const clockid_t clock = clockid_t((~unsigned(parent) << 3) | 2);
+             timespec resolution{};
+             return ::clock_getres(clock, &resolution) == 0 ? 0 : failure();
+         },
+         EPERM},
+        {"learn which CPUs its parent may run on",
+         [&] {
+             cpu_set_t set;
+             return ::sched_getaffinity(parent, sizeof set, &set) == 0 ? 0 : failure();
+         },
+         ENOSYS},
+        {"take a priority-inheritance lock",
+         [] {
+             static std::uint32_t word = 0;
+             return ::syscall(SYS_futex, &word, FUTEX_LOCK_PI_PRIVATE, 0, nullptr, nullptr, 0) == 0
+                        ? 0
+                        : failure();
+         },
+         EPERM},
         {"map memory it can execute",
          [] {
              void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC,
@@ -285,6 +320,88 @@ TEST(Sandbox, WhatTheWorkNeedsStillWorksInside) {
          [&] {
              const char answer = 'a';
              return ::send(socket.ends[1], &answer, 1, MSG_NOSIGNAL) == 1 ? 0 : failure();
+         }},
+        {"read its own clocks and their resolutions",
+         [] {
+             for (const clockid_t clock :
+                  {CLOCK_REALTIME, CLOCK_MONOTONIC, CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID,
+                   CLOCK_MONOTONIC_RAW, CLOCK_REALTIME_COARSE, CLOCK_MONOTONIC_COARSE, CLOCK_BOOTTIME}) {
+                 // The system call itself: the C library answers some clocks without it.
+                 timespec value{};
+                 if (::syscall(SYS_clock_gettime, clock, &value) != 0 ||
+                     ::syscall(SYS_clock_getres, clock, &value) != 0)
+                     return failure();
+             }
+             return 0;
+         }},
+        {"learn which CPUs it may run on",
+         [] {
+             cpu_set_t set;
+             return ::sched_getaffinity(0, sizeof set, &set) == 0 ? 0 : failure();
+         }},
+        {"wait for a mutex another thread holds",
+         [] {
+             static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+             ::pthread_mutex_lock(&mutex);
+             pthread_t thread;
+             const int failed = ::pthread_create(
+                 &thread, nullptr,
+                 [](void*) -> void* {
+                     ::pthread_mutex_lock(&mutex);
+                     ::pthread_mutex_unlock(&mutex);
+                     return nullptr;
+                 },
+                 nullptr);
+             if (failed != 0)
+                 return failed;
+             // Long enough, on any machine but a stalled one, for the thread to wait in the kernel.
+             const timespec pause{0, 20'000'000};
+             ::nanosleep(&pause, nullptr);
+             ::pthread_mutex_unlock(&mutex);
+             return ::pthread_join(thread, nullptr);
+         }},
+        {"wait on condition variables on either clock",
+         [] {
+             static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+             static pthread_cond_t onRealtime = PTHREAD_COND_INITIALIZER;
+             static pthread_cond_t onMonotonic;
+             static int stage = 0;
+             pthread_condattr_t attributes;
+             ::pthread_condattr_init(&attributes);
+             ::pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+             ::pthread_cond_init(&onMonotonic, &attributes);
+             pthread_t thread;
+             const int failed = ::pthread_create(
+                 &thread, nullptr,
+                 [](void*) -> void* {
+                     int waited = 0;
+                     ::pthread_mutex_lock(&mutex);
+                     for (const auto& [condition, clock, until] :
+                          {std::tuple{&onRealtime, CLOCK_REALTIME, 1},
+                           std::tuple{&onMonotonic, CLOCK_MONOTONIC, 2}}) {
+                         timespec deadline{};
+                         ::clock_gettime(clock, &deadline);
+                         deadline.tv_sec += 600;
+                         while (stage < until && waited == 0)
+                             waited = ::pthread_cond_timedwait(condition, &mutex, &deadline);
+                     }
+                     ::pthread_mutex_unlock(&mutex);
+                     return reinterpret_cast<void*>(std::intptr_t(waited));
+                 },
+                 nullptr);
+             if (failed != 0)
+                 return failed;
+             for (pthread_cond_t* condition : {&onRealtime, &onMonotonic}) {
+                 const timespec pause{0, 20'000'000};
+                 ::nanosleep(&pause, nullptr);
+                 ::pthread_mutex_lock(&mutex);
+                 ++stage;
+                 ::pthread_cond_broadcast(condition);
+                 ::pthread_mutex_unlock(&mutex);
+             }
+             void* waited = nullptr;
+             const int joined = ::pthread_join(thread, &waited);
+             return joined != 0 ? joined : int(reinterpret_cast<std::intptr_t>(waited));
          }},
         {"read its own limits",
          [] {

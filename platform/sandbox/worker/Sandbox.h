@@ -18,24 +18,41 @@
 //    - recvmsg, recvfrom, sendmsg, sendto on its socket only: requests and their descriptors in, answers out;
 //    - mmap and mprotect without PROT_EXEC, munmap, mremap, madvise, brk: mapping what it was handed and
 //      its own memory (no new code: nothing it does needs pages it can execute beyond its libraries');
-//    - futex, set_robust_list, rseq, sched_getaffinity, sched_yield, getpid, gettid: locks and threads, and
+//    - futex for glibc's locks, condition variables, semaphores, once and join only (FUTEX_WAIT, FUTEX_WAKE,
+//      FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET; no priority-inheritance operation, no requeue), set_robust_list,
+//      rseq, sched_yield, getpid, gettid, sched_getaffinity of pid 0 only (the libraries size their thread
+//      pools by it; another pid would tell which processes exist; any other fails with ENOSYS, which
+//      pthread_getattr_np takes for a kernel without the call and so still describes a thread: the
+//      sanitizers' runtime and Rust's standard library ask it at a thread's start): locks and threads, and
 //      clone for a thread only (CLONE_THREAD and no namespace flag), for a kind's library that works on
 //      threads of its own;
-//    - clock_gettime, clock_getres, gettimeofday, nanosleep, clock_nanosleep: clocks and waits;
+//    - clock_gettime, clock_getres and clock_nanosleep on the system's clocks and the process's and thread's
+//      own CPU clocks only (ids 0 to 7; a negative id names another process's or thread's CPU clock),
+//      gettimeofday, nanosleep: clocks and waits;
 //    - getrandom: the libraries seed their hash tables;
-//    - rt_sigaction, rt_sigprocmask, rt_sigreturn, sigaltstack, restart_syscall, and kill and tgkill to
-//      itself: its out-of-memory handlers, abort(), the libraries' threads' stack guards;
+//    - rt_sigaction, rt_sigprocmask, rt_sigreturn, sigaltstack, restart_syscall, and kill, tgkill and tkill
+//      to itself: its out-of-memory handlers, abort(), the libraries' threads' stack guards;
 //    - prctl to name a thread and read its name (the libraries' thread pools name theirs);
 //    - getrlimit, and prlimit64 that reads its own limits without setting one;
 //    - exit, exit_group.
-//    Everything else fails with EPERM, among it what a worker taken over would want: opening any file
-//    (open, openat, openat2, creat, and every other call that names a path: stat, access, readlink, mkdir,
-//    unlink, rename ...), sockets (socket, socketpair, connect, bind), starting programs (execve,
-//    execveat) or processes (fork, vfork, clone without CLONE_THREAD), ptrace, a signal to any other
-//    process, raising a limit (setrlimit, prlimit64 with a new limit: the app lowers the soft limits under
-//    the hard ones for each request), namespaces (unshare, setns), mounts, memfd_create, ioctl, BPF. clone3
-//    fails with ENOSYS, so that the C library starts its threads with clone, whose flags the filter can
-//    read. A call numbered for another architecture ends the process.
+//    Everything else fails with EPERM (why not end the process: below), among it what a worker taken over
+//    would want: opening any file (open, openat, openat2, creat, and every other call that names a path:
+//    stat, access, readlink, mkdir, unlink, rename ...), sockets (socket, socketpair, connect, bind),
+//    starting programs (execve, execveat) or processes (fork, vfork, clone without CLONE_THREAD), ptrace, a
+//    signal to any other process, another process's CPU clock or affinity, a priority-inheritance lock,
+//    raising a limit (setrlimit, prlimit64 with a new limit: the app lowers the soft limits under the hard
+//    ones for each request), namespaces (unshare, setns), mounts, memfd_create, ioctl, BPF. clone3 fails
+//    with ENOSYS, so that the C library starts its threads with clone, whose flags the filter can read. A
+//    call numbered for another architecture ends the process.
+//
+// A refused call fails with EPERM rather than ending the process with SIGSYS. The libraries make some of the
+// refused calls on their ordinary paths and go on without them: the C library's processor count opens
+// /sys/devices/system/cpu/online, then falls back to sched_getaffinity(0); a decoder asks its own thread's
+// affinity (pthread_getaffinity_np, which names the thread by its id) and falls back to that count; the C
+// library tries clone3 before clone. Ending the process there would refuse ordinary files, while EPERM
+// refuses the call just as firmly: a worker taken over gains nothing from an answer it cannot use, and the
+// app ends a worker that fails in any way and starts the next one clean. Only a call numbered for another
+// architecture ends the process, as no ordinary path makes one.
 //
 // Landlock is not used: with every call that names a path refused, a rule set allowing no path would add
 // nothing, and no kind reads a file after step 2.
