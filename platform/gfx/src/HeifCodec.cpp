@@ -45,22 +45,34 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
         request.width = std::uint32_t(std::max(1L, std::lround(primary.width * factor)));
         request.height = std::uint32_t(std::max(1L, std::lround(primary.height * factor)));
     }
-    const auto plan = planHeif(*container, request, &refusal);
+    auto plan = planHeif(*container, request, &refusal);
     if (!plan)
         return refused(options, refusal);
-    if (!allowedSize(options, plan->width, plan->height))
-        return nullptr;
-    noteAllocation(options, std::uint64_t(plan->width) * plan->height);
     Bytes pixels;
-    try {
-        pixels.resize(std::size_t(plan->pictureBytes()));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    HeifWorker::Result decoded;
+    for (;;) {
+        if (!allowedSize(options, plan->width, plan->height))
+            return nullptr;
+        noteAllocation(options, std::uint64_t(plan->width) * plan->height);
+        try {
+            pixels.assign(std::size_t(plan->pictureBytes()), 0);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        decoded = HeifWorker::decode(data, request, *plan, pixels);
+        // A thumbnail that does not decode for what it holds: the primary serves instead.
+        if (decoded.decoded || !decoded.forItsContent || plan->item == container->primary().id)
+            break;
+        request.primaryOnly = true;
+        plan = planHeif(*container, request, &refusal);
+        if (!plan)
+            return refused(options, refusal);
     }
-    const HeifWorker::Result decoded = HeifWorker::decode(data, request, *plan, pixels);
     if (!decoded.decoded) {
-        if (options.report)
+        if (options.report) {
             options.report->refusal = decoded.refusal;
+            options.report->refusedForItsContent = decoded.forItsContent;
+        }
         return nullptr;
     }
     auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, int(plan->width), int(plan->height),

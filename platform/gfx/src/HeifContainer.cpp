@@ -438,12 +438,22 @@ HeifContainer::checkCodedData(std::uint32_t id, std::span<const std::uint8_t> fi
 std::uint32_t HeifContainer::itemFor(std::uint32_t width, std::uint32_t height) const {
     if (width == 0 || height == 0)
         return m_primary;
+    // As a phone's gallery takes them: the smallest thumbnail as large as asked, within 4 times the
+    // pixels asked; else the largest of at least half the sides asked, shown scaled up.
+    const std::uint64_t asked = std::uint64_t(width) * height;
+    std::uint32_t smaller = 0;
     for (const auto id : m_thumbnails) {
         const auto& displayed = item(id).displayed;
-        if (displayed.width >= width && displayed.height >= height)
-            return id;
+        const std::uint64_t pixels = std::uint64_t(displayed.width) * displayed.height;
+        if (displayed.width >= width && displayed.height >= height) {
+            if (pixels <= 4 * asked)
+                return id;
+            break;
+        }
+        if (2 * std::uint64_t(displayed.width) >= width && 2 * std::uint64_t(displayed.height) >= height)
+            smaller = id;
     }
-    return m_primary;
+    return smaller ? smaller : m_primary;
 }
 
 } // namespace gfx::codec

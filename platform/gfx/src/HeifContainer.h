@@ -148,8 +148,10 @@ public:
     // `maxPixelCount`: sizes, tiles and data as above. Nothing when they do.
     std::optional<Refusal> checkDecode(std::uint32_t id, std::uint64_t maxPixelCount) const;
 
-    // The item that serves a picture of at least `width` × `height` displayed pixels: the smallest
-    // thumbnail as large, else the primary (also for 0 × 0, the full size).
+    // The item that serves a picture of `width` × `height` displayed pixels: the smallest thumbnail as large
+    // and of at most 4 times the pixels; else the largest thumbnail of at least half the sides, which is
+    // shown scaled up; else the primary (also for 0 × 0, the full size). Thumbnails are never larger than
+    // the primary.
     std::uint32_t itemFor(std::uint32_t width, std::uint32_t height) const;
 
     // Whether the coded data of `id` (a coded item; of each tile of a grid; of its alpha plane) in `file`

@@ -45,7 +45,8 @@ sandbox::Ceilings HeifWorker::ceilings() {
 
 HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const HeifRequest& request,
                                       const HeifPlan& plan, std::span<std::uint8_t> pixels) {
-    const HeifDecodeParameters parameters{request.maxPixelCount, request.width, request.height};
+    const HeifDecodeParameters parameters{request.maxPixelCount, request.width, request.height,
+                                          request.primaryOnly ? 1u : 0u};
     sandbox::Worker::Request call;
     call.kind = sandbox::Kind::HeifDecode;
     call.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);
@@ -65,7 +66,8 @@ HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const 
             return {false, "does not decode"};
         std::memcpy(&answer, result.reply->parameters.data(), sizeof answer);
         answer.why[sizeof answer.why - 1] = 0;
-        return {false, answer.why[0] ? std::string(answer.why) : std::string("does not decode")};
+        return {false, answer.why[0] ? std::string(answer.why) : std::string("does not decode"),
+                answer.failure != std::uint32_t(HeifContainer::Failure::TooLarge)};
     }
     case sandbox::Outcome::TookTooLong:
         return {false, "took too long to decode"};

@@ -33,6 +33,10 @@ public:
         bool decoded{false};
         // Why not, said after "the data": "took too long to decode".
         std::string refusal;
+        // Whether the worker refused the file for what it holds (its codec library or decoder failed, or
+        // the coded size was not the declared one), not for the time or memory it took, or a worker
+        // that ended or is missing: an answer of the file and not of the machine's load.
+        bool forItsContent{false};
     };
 
     static constexpr double kMinCpuSeconds = 10;
