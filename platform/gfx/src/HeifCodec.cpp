@@ -36,14 +36,17 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
     const auto container = HeifContainer::read(data, options.maxPixelCount, &refusal);
     if (!container)
         return refused(options, refusal);
-    // The size the caller asks for, which the worker shrinks the picture to: the thumbnail serves it when
-    // it is as large.
+    // The size the caller asks for, which the worker shrinks the picture to, and the side of the box it is
+    // shown in: the thumbnail serves them as HeifContainer::itemFor says.
     const auto& primary = container->primary().displayed;
     const double factor = targetFactor(primary.width, primary.height, options);
     HeifRequest request{options.maxPixelCount, 0, 0};
     if (factor < 1) {
         request.width = std::uint32_t(std::max(1L, std::lround(primary.width * factor)));
         request.height = std::uint32_t(std::max(1L, std::lround(primary.height * factor)));
+        if (options.targetPixelSize)
+            request.tileSide = std::uint32_t(
+                std::lround(std::max(options.targetPixelSize->width, options.targetPixelSize->height)));
     }
     auto plan = planHeif(*container, request, &refusal);
     if (!plan)

@@ -435,11 +435,13 @@ HeifContainer::checkCodedData(std::uint32_t id, std::span<const std::uint8_t> fi
     return std::nullopt;
 }
 
-std::uint32_t HeifContainer::itemFor(std::uint32_t width, std::uint32_t height) const {
+std::uint32_t HeifContainer::itemFor(std::uint32_t width, std::uint32_t height,
+                                     std::uint32_t tileSide) const {
     if (width == 0 || height == 0)
         return m_primary;
     // As a phone's gallery takes them: the smallest thumbnail as large as asked, within 4 times the
-    // pixels asked; else the largest of at least half the sides asked, shown scaled up.
+    // pixels asked; else the largest of at least half the tile's side (or half the sides asked), shown
+    // scaled up.
     const std::uint64_t asked = std::uint64_t(width) * height;
     std::uint32_t smaller = 0;
     for (const auto id : m_thumbnails) {
@@ -450,7 +452,11 @@ std::uint32_t HeifContainer::itemFor(std::uint32_t width, std::uint32_t height) 
                 return id;
             break;
         }
-        if (2 * std::uint64_t(displayed.width) >= width && 2 * std::uint64_t(displayed.height) >= height)
+        const bool half = tileSide > 0
+                              ? 2 * std::uint64_t(std::max(displayed.width, displayed.height)) >= tileSide
+                              : 2 * std::uint64_t(displayed.width) >= width &&
+                                    2 * std::uint64_t(displayed.height) >= height;
+        if (half)
             smaller = id;
     }
     return smaller ? smaller : m_primary;

@@ -148,11 +148,12 @@ public:
     // `maxPixelCount`: sizes, tiles and data as above. Nothing when they do.
     std::optional<Refusal> checkDecode(std::uint32_t id, std::uint64_t maxPixelCount) const;
 
-    // The item that serves a picture of `width` × `height` displayed pixels: the smallest thumbnail as large
-    // and of at most 4 times the pixels; else the largest thumbnail of at least half the sides, which is
-    // shown scaled up; else the primary (also for 0 × 0, the full size). Thumbnails are never larger than
-    // the primary.
-    std::uint32_t itemFor(std::uint32_t width, std::uint32_t height) const;
+    // The item that serves a picture of `width` × `height` displayed pixels, shown in a tile of `tileSide`
+    // (the longer side of the box it is fitted in or fills; 0: none): the smallest thumbnail as large and of
+    // at most 4 times the pixels; else the largest thumbnail whose longer side is at least half the tile's
+    // (without a tile: of at least half the sides asked), which is shown scaled up; else the primary (also
+    // for 0 × 0, the full size). Thumbnails are never larger than the primary.
+    std::uint32_t itemFor(std::uint32_t width, std::uint32_t height, std::uint32_t tileSide = 0) const;
 
     // Whether the coded data of `id` (a coded item; of each tile of a grid; of its alpha plane) in `file`
     // keeps the size its configuration gives, which reading the container checked against its declared

@@ -16,7 +16,7 @@ struct HeifDecodeParameters {
     std::uint32_t height{0};
     // 1: the primary only (HeifRequest::primaryOnly).
     std::uint32_t primaryOnly{0};
-    std::uint32_t reserved{0};
+    std::uint32_t tileSide{0};
 };
 
 // What the worker answers when it did not decode the file.

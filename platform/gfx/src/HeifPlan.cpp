@@ -5,8 +5,9 @@ namespace gfx::codec {
 std::optional<HeifPlan> planHeif(const HeifContainer& container, const HeifRequest& request,
                                  HeifContainer::Refusal* refusal) {
     const bool full = request.width == 0 || request.height == 0;
-    const std::uint32_t id = request.primaryOnly || full ? container.primary().id
-                                                         : container.itemFor(request.width, request.height);
+    const std::uint32_t id = request.primaryOnly || full
+                                 ? container.primary().id
+                                 : container.itemFor(request.width, request.height, request.tileSide);
     const bool thumbnail = id != container.primary().id;
     auto refused = container.checkDecode(id, request.maxPixelCount);
     const auto& item = container.item(id);

@@ -20,6 +20,8 @@ struct HeifRequest {
     std::uint32_t height{0};
     // The primary only, never a thumbnail (asked again when the thumbnail did not decode).
     bool primaryOnly{false};
+    // The side of the tile the picture is shown in (HeifContainer::itemFor), 0 when none.
+    std::uint32_t tileSide{0};
 };
 
 struct HeifPlan {

@@ -46,7 +46,7 @@ sandbox::Ceilings HeifWorker::ceilings() {
 HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const HeifRequest& request,
                                       const HeifPlan& plan, std::span<std::uint8_t> pixels) {
     const HeifDecodeParameters parameters{request.maxPixelCount, request.width, request.height,
-                                          request.primaryOnly ? 1u : 0u};
+                                          request.primaryOnly ? 1u : 0u, request.tileSide};
     sandbox::Worker::Request call;
     call.kind = sandbox::Kind::HeifDecode;
     call.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);

@@ -535,13 +535,21 @@ TEST(HostileHeif, TheThumbnailServesWhereItIsHalfTheSideAskedOrUpToFourTimesTheP
     ASSERT_EQ(container->thumbnails().size(), 1u);
     struct Case {
         std::uint32_t width, height;
+        // The tile's side (0: none, half the sides asked then).
+        std::uint32_t tileSide;
         bool fromThumbnail;
     };
-    for (const Case& c : {Case{320, 240, true}, Case{160, 120, true}, Case{150, 112, false},
-                          Case{640, 480, true}, Case{641, 481, false}, Case{100, 75, false},
-                          Case{512, 384, true}, Case{1280, 960, false}, Case{0, 0, false}}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_EQ(container->itemFor(c.width, c.height), c.fromThumbnail ? thumbnail : source.primary);
+    for (const Case& c : {Case{320, 240, 0, true}, Case{160, 120, 0, true}, Case{150, 112, 0, false},
+                          Case{640, 480, 0, true}, Case{641, 481, 0, false}, Case{100, 75, 0, false},
+                          Case{512, 384, 0, true}, Case{1280, 960, 0, false}, Case{0, 0, 0, false},
+                          // A 512 x 512 tile fitted, and filled (683 x 512): the thumbnail's 320 is half
+                          // of it and more.
+                          Case{512, 384, 512, true}, Case{683, 512, 512, true}, Case{683, 512, 641, false},
+                          Case{150, 112, 160, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
+                     std::to_string(c.tileSide));
+        EXPECT_EQ(container->itemFor(c.width, c.height, c.tileSide),
+                  c.fromThumbnail ? thumbnail : source.primary);
     }
     const auto larger = codec::HeifContainer::read(thumbnailLargerThanItsPicture(), 64'000'000, nullptr);
     ASSERT_TRUE(larger);

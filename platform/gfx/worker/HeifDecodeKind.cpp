@@ -85,7 +85,7 @@ public:
             return Status::BadRequest;
         std::memcpy(&parameters, work.parameters.data(), sizeof parameters);
         const HeifRequest request{parameters.maxPixelCount, parameters.width, parameters.height,
-                                  parameters.primaryOnly != 0};
+                                  parameters.primaryOnly != 0, parameters.tileSide};
         const HeifOutcome outcome = decodeHeifInto(work.input, request, work.output);
         switch (outcome.status) {
         case HeifStatus::Decoded:
