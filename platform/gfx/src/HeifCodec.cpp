@@ -51,18 +51,12 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
     auto plan = planHeif(*container, request, &refusal);
     if (!plan)
         return refused(options, refusal);
-    Bytes pixels;
     HeifWorker::Result decoded;
     for (;;) {
         if (!allowedSize(options, plan->width, plan->height))
             return nullptr;
         noteAllocation(options, std::uint64_t(plan->width) * plan->height);
-        try {
-            pixels.assign(std::size_t(plan->pictureBytes()), 0);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        decoded = HeifWorker::decode(data, request, *plan, pixels);
+        decoded = HeifWorker::decode(data, request, *plan);
         // A thumbnail that does not decode for what it holds: the primary serves instead.
         if (decoded.decoded || !decoded.forItsContent || plan->item == container->primary().id)
             break;
@@ -78,8 +72,7 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
         }
         return nullptr;
     }
-    auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, int(plan->width), int(plan->height),
-                                   std::move(pixels), plan->opaque);
+    auto image = std::move(decoded.image);
     if (metadata)
         *metadata = readHeifMetadata(data).value_or(ImageMetadata{});
     return image;
