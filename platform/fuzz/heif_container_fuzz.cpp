@@ -66,7 +66,15 @@ int fuzz_heif_container(const uint8_t* data, size_t size) {
             const auto plan = gfx::codec::planHeif(*container, {kLimit, width, height}, nullptr);
             if (!plan || plan->pictureBytes() > kLimit * 4)
                 abort(); // the primary was checked as read: a plan of it holds
-            if (side && (plan->width != width || plan->height != height))
+            // A thumbnail of at least half the sides asked comes out at its own size, to be scaled up;
+            // anything else at the size asked.
+            const bool scaledUp =
+                plan->item != primary.id && (plan->itemWidth < width || plan->itemHeight < height);
+            if (side && scaledUp &&
+                (plan->width != plan->itemWidth || plan->height != plan->itemHeight ||
+                 2 * plan->width < width || 2 * plan->height < height))
+                abort();
+            if (side && !scaledUp && (plan->width != width || plan->height != height))
                 abort(); // it comes out at the size asked
             if (plan->itemWidth < plan->width || plan->itemHeight < plan->height)
                 abort(); // from a picture at least as large

@@ -571,9 +571,15 @@ def property_box(heif_file, kind):
     return heif_file[at:at + struct.unpack(">I", heif_file[at:at + 4])[0]]
 
 
+def coded(length, fill=0):
+    """Filler coded data of `length` bytes that starts as HEVC data does: one NAL unit (a slice) of 4
+    length bytes."""
+    return struct.pack(">I", length - 4) + b"\x02\x01" + bytes([fill]) * (length - 6)
+
+
 def grid(rows, columns, width, height, tile_width=64, tile_height=64):
     descriptor = bytes([0, 0, rows - 1, columns - 1]) + struct.pack(">HH", width, height)
-    tiles = [(2 + t, b"hvc1", bytes([t % 256]) * 16, [HVCC, ispe(tile_width, tile_height)], False)
+    tiles = [(2 + t, b"hvc1", coded(16, t % 256), [HVCC, ispe(tile_width, tile_height)], False)
              for t in range(rows * columns)]
     return [(1, b"grid", descriptor, [ispe(width, height)], True)] + tiles, [(b"dimg", 1, [t[0] for t in tiles])]
 
@@ -594,7 +600,8 @@ def heif_encoded(width, height, avif):
 
 
 # The container's reader: photos as heif-enc codes them, turned, cropped and mirrored as the boxes say,
-# grids, and the hostile files of the tables. The reader does not decode, so their coded data is filler;
+# grids, and the hostile files of the tables. The reader does not decode, so their coded data is filler
+# (that starts as HEVC data does);
 # their configuration is a 64 x 64 picture's, whose size the reader checks against the declared one.
 HVCC = property_box(heif_encoded(64, 64, False), b"hvcC")
 photo_heic = heif_encoded(64, 48, False)
@@ -602,9 +609,9 @@ write("heif_container", "photo-64x48-thumbnail.heic", photo_heic)
 write("heif_container", "photo-64x48-thumbnail.avif", heif_encoded(64, 48, True))
 write("heif_container", "cut-in-its-data.heic", photo_heic[:len(photo_heic) - 10])
 write("heif_container", "cut-in-its-meta.heic", photo_heic[:120])
-turned = [(1, b"hvc1", bytes(32), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
+turned = [(1, b"hvc1", coded(32), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
                                    box(b"irot", b"\x01"), box(b"imir", b"\x01")], False),
-          (2, b"hvc1", bytes(16), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
+          (2, b"hvc1", coded(16), [HVCC, ispe(64, 64), box(b"clap", struct.pack(">8I", 50, 1, 30, 1, 0, 1, 0, 1)),
                                    box(b"irot", b"\x01")], False)]
 write("heif_container", "cropped-turned-mirrored-with-thumbnail.heic", heif(turned, [(b"thmb", 2, [1])]))
 write("heif_container", "grid-2x2.heic", heif(*grid(2, 2, 100, 120)))
@@ -617,13 +624,36 @@ items, references = grid(2, 2, 100, 100)
 write("heif_container", "grid-naming-itself.heic", heif(items, [(b"dimg", 1, [2, 3, 4, 1])]))
 write("heif_container", "own-thumbnail.heic", heif(turned[:1], [(b"thmb", 1, [1])]))
 write("heif_container", "alpha-of-another-size.heic",
-      heif(turned[:1] + [(3, b"hvc1", bytes(8), [HVCC, ispe(8, 8), full_box(b"auxC", 0, 0, b"urn:mpeg:hevc:2015:auxid:1\x00")],
+      heif(turned[:1] + [(3, b"hvc1", coded(8), [HVCC, ispe(8, 8), full_box(b"auxC", 0, 0, b"urn:mpeg:hevc:2015:auxid:1\x00")],
                           False)], [(b"auxl", 3, [1])]))
 write("heif_container", "data-past-its-end.heic", heif(turned[:1])[:-8])
 ftyp_length = struct.unpack(">I", photo_heic[:4])[0]
 write("heif_container", "box-of-2-to-the-64.heic", photo_heic[:ftyp_length] + b"\x00\x00\x00\x01mdat" + b"\xff" * 8)
 with open(os.path.join("corpus", "jpeg_decode", "rgb_6x5"), "rb") as source:
     write("heif_container", "jpeg-named-heic.heic", source.read())
+
+
+def heif_of_boxes(meta_boxes, items=1):
+    """A file whose meta holds `items` items of no data (type hvc1) and `meta_boxes` after them."""
+    iinf = full_box(b"iinf", 0, 0, struct.pack(">H", items) + b"".join(
+        full_box(b"infe", 2, 0, struct.pack(">HH", item_id, 0) + b"hvc1\x00") for item_id in range(1, items + 1)))
+    body = (full_box(b"hdlr", 0, 0, bytes(4) + b"pict" + bytes(13)) + full_box(b"pitm", 0, 0, struct.pack(">H", 1)) +
+            iinf + b"".join(meta_boxes))
+    return box(b"ftyp", b"heic" + bytes(4) + b"mif1heicmiaf") + full_box(b"meta", 0, 0, body)
+
+
+def zero_width_iloc(items, extents):
+    """An iloc box whose offsets, lengths, base offsets and indices are 0 bytes wide: each of its `items`
+    declares `extents` extents that take no bytes."""
+    return full_box(b"iloc", 0, 0, b"\x00\x00" + struct.pack(">H", items) + b"".join(
+        struct.pack(">HHH", item_id, 0, extents) for item_id in range(1, items + 1)))
+
+
+# The fuzzer's two reproducers of a reading that walked what it did not keep: an iloc of 0-byte fields over
+# many items, each of 65,535 extents, and ten such boxes of 16,384 items in one meta.
+write("heif_container", "zero-width-iloc-over-4000-items.heic", heif_of_boxes([zero_width_iloc(4000, 65535)]))
+write("heif_container", "ten-iloc-boxes-of-16384-items.heic",
+      heif_of_boxes([zero_width_iloc(16384, 65535)] * 10))
 
 # The header probe and the decode at a target size start from the decoders' seeds; a decode target's
 # first three bytes choose its box (width, height) and fit.

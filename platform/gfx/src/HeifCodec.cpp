@@ -36,35 +36,43 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
     const auto container = HeifContainer::read(data, options.maxPixelCount, &refusal);
     if (!container)
         return refused(options, refusal);
-    // The size the caller asks for, which the worker shrinks the picture to: the thumbnail serves it when
-    // it is as large.
+    // The size the caller asks for, which the worker shrinks the picture to, and the side of the box it is
+    // shown in: the thumbnail serves them as HeifContainer::itemFor says.
     const auto& primary = container->primary().displayed;
     const double factor = targetFactor(primary.width, primary.height, options);
     HeifRequest request{options.maxPixelCount, 0, 0};
     if (factor < 1) {
         request.width = std::uint32_t(std::max(1L, std::lround(primary.width * factor)));
         request.height = std::uint32_t(std::max(1L, std::lround(primary.height * factor)));
+        if (options.targetPixelSize)
+            request.tileSide = std::uint32_t(
+                std::lround(std::max(options.targetPixelSize->width, options.targetPixelSize->height)));
     }
-    const auto plan = planHeif(*container, request, &refusal);
+    auto plan = planHeif(*container, request, &refusal);
     if (!plan)
         return refused(options, refusal);
-    if (!allowedSize(options, plan->width, plan->height))
-        return nullptr;
-    noteAllocation(options, std::uint64_t(plan->width) * plan->height);
-    Bytes pixels;
-    try {
-        pixels.resize(std::size_t(plan->pictureBytes()));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    HeifWorker::Result decoded;
+    for (;;) {
+        if (!allowedSize(options, plan->width, plan->height))
+            return nullptr;
+        noteAllocation(options, std::uint64_t(plan->width) * plan->height);
+        decoded = HeifWorker::decode(data, request, *plan);
+        // A thumbnail that does not decode for what it holds: the primary serves instead.
+        if (decoded.decoded || !decoded.forItsContent || plan->item == container->primary().id)
+            break;
+        request.primaryOnly = true;
+        plan = planHeif(*container, request, &refusal);
+        if (!plan)
+            return refused(options, refusal);
     }
-    const HeifWorker::Result decoded = HeifWorker::decode(data, request, *plan, pixels);
     if (!decoded.decoded) {
-        if (options.report)
+        if (options.report) {
             options.report->refusal = decoded.refusal;
+            options.report->refusedForItsContent = decoded.forItsContent;
+        }
         return nullptr;
     }
-    auto image = Image::fromBuffer(Image::Format::BGRA8Premultiplied, int(plan->width), int(plan->height),
-                                   std::move(pixels), plan->opaque);
+    auto image = std::move(decoded.image);
     if (metadata)
         *metadata = readHeifMetadata(data).value_or(ImageMetadata{});
     return image;

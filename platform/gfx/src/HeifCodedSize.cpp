@@ -7,7 +7,11 @@ namespace gfx::codec {
 namespace {
 
 constexpr int kHevcSequenceParameterSet = 33;
+constexpr int kHevcPictureParameterSet = 34;
 constexpr int kAv1SequenceHeader = 1;
+constexpr int kAv1TemporalDelimiter = 2;
+constexpr int kAv1Metadata = 5;
+constexpr int kAv1Padding = 15;
 
 // Bits of a byte string, most significant first, refusing to read past its end.
 class Bits {
@@ -112,6 +116,22 @@ std::optional<HeifCodedSize> hevcSequenceSize(std::span<const std::uint8_t> nal)
                          std::uint32_t(height - down * (top + bottom))};
 }
 
+// Whether an HEVC picture parameter set names parameter sets within the ranges the coding allows.
+bool hevcPictureSetParses(std::span<const std::uint8_t> nal) {
+    const auto payload = payloadOf(nal);
+    Bits bits(payload);
+    bits.skip(16);
+    const std::uint32_t picture = bits.golomb(), sequence = bits.golomb();
+    return bits.ok() && picture <= 63 && sequence <= 15;
+}
+
+// Whether a NAL unit's two-byte header is one a decoder takes: the forbidden bit clear, the base layer, a
+// temporal id.
+bool hevcNalHeaderValid(std::span<const std::uint8_t> nal) {
+    return nal.size() >= 2 && (nal[0] & 0x80) == 0 && (((nal[0] & 1) << 5) | (nal[1] >> 3)) == 0 &&
+           (nal[1] & 7) != 0;
+}
+
 // leb128, as AV1 codes an OBU's size.
 std::optional<std::uint64_t> leb128(std::span<const std::uint8_t> bytes, std::size_t& at) {
     std::uint64_t value = 0;
@@ -202,7 +222,8 @@ template <class Each> bool eachObu(std::span<const std::uint8_t> bytes, Each eac
 } // namespace
 
 std::optional<HeifCodedSize> hevcConfigurationSize(std::span<const std::uint8_t> hvcC) {
-    if (hvcC.size() < 23)
+    // NAL units of 3 length bytes are not a coding.
+    if (hvcC.size() < 23 || (hvcC[21] & 3) == 2)
         return std::nullopt;
     std::optional<HeifCodedSize> size;
     std::size_t at = 23;
@@ -222,6 +243,10 @@ std::optional<HeifCodedSize> hevcConfigurationSize(std::span<const std::uint8_t>
                 return std::nullopt;
             const auto nal = hvcC.subspan(at, length);
             at += length;
+            if (!hevcNalHeaderValid(nal))
+                return std::nullopt;
+            if (hevcNalType(nal) == kHevcPictureParameterSet && !hevcPictureSetParses(nal))
+                return std::nullopt;
             if (type != kHevcSequenceParameterSet || hevcNalType(nal) != kHevcSequenceParameterSet)
                 continue;
             const auto found = hevcSequenceSize(nal);
@@ -234,9 +259,12 @@ std::optional<HeifCodedSize> hevcConfigurationSize(std::span<const std::uint8_t>
 }
 
 std::optional<HeifCodedSize> av1ConfigurationSize(std::span<const std::uint8_t> av1C, bool* carries) {
-    *carries = false;
-    if (av1C.size() < 4)
+    // A configuration that is not one (its marker and version not 1, its OBUs broken) says nothing of a
+    // size: it is taken as one that does not give it.
+    *carries = true;
+    if (av1C.size() < 4 || av1C[0] != 0x81)
         return std::nullopt;
+    *carries = false;
     std::optional<HeifCodedSize> size;
     bool consistent = true;
     const bool parsed = eachObu(av1C.subspan(4), [&](int type, std::span<const std::uint8_t> payload) {
@@ -248,9 +276,46 @@ std::optional<HeifCodedSize> av1ConfigurationSize(std::span<const std::uint8_t> 
         size = found;
         return consistent;
     });
-    if (!parsed || !consistent)
+    if (!parsed || !consistent) {
+        *carries = true;
         return std::nullopt;
+    }
     return size;
+}
+
+bool hevcDataStarts(std::span<const std::uint8_t> head, std::uint64_t length,
+                    std::span<const std::uint8_t> hvcC) {
+    if (hvcC.size() < 22)
+        return false;
+    const std::size_t lengthBytes = std::size_t(hvcC[21] & 3) + 1;
+    if (lengthBytes == 3 || head.size() < lengthBytes + 2)
+        return false;
+    std::uint64_t first = 0;
+    for (std::size_t i = 0; i < lengthBytes; ++i)
+        first = first << 8 | head[i];
+    return first >= 2 && first <= length - lengthBytes && hevcNalHeaderValid(head.subspan(lengthBytes));
+}
+
+std::optional<HeifCodedSize> av1DataSize(std::span<const std::uint8_t> head) {
+    std::size_t at = 0;
+    while (at < head.size()) {
+        const std::uint8_t header = head[at++];
+        const int type = (header >> 3) & 15;
+        // The forbidden bit clear; each OBU of an item's data says its size.
+        if ((header & 0x80) || !(header & 2))
+            return std::nullopt;
+        if (header & 4)
+            ++at;
+        const auto size = leb128(head, at);
+        if (!size || at > head.size() || *size > head.size() - at)
+            return std::nullopt;
+        if (type == kAv1SequenceHeader)
+            return av1SequenceSize(head.subspan(at, std::size_t(*size)));
+        if (type != kAv1TemporalDelimiter && type != kAv1Metadata && type != kAv1Padding)
+            return std::nullopt;
+        at += std::size_t(*size);
+    }
+    return std::nullopt;
 }
 
 bool hevcDataKeepsSize(std::span<const std::uint8_t> data, std::span<const std::uint8_t> hvcC,

@@ -19,11 +19,21 @@ struct HeifCodedSize {
 };
 
 // Of an `hvcC` box's body: the size its sequence parameter sets give (all of them the same), nothing when it
-// has none or they do not parse or differ.
+// has none, they do not parse or differ, a parameter set's header or a picture parameter set is broken, or
+// it says NAL units have 3 length bytes.
 std::optional<HeifCodedSize> hevcConfigurationSize(std::span<const std::uint8_t> hvcC);
 // Of an `av1C` box's body: the size its sequence header gives, when it carries one (it may not: the
-// item's data always does); `carries` says whether it did.
+// item's data always does); `carries` says whether it did, or was broken (its marker or version not 1, its
+// OBUs not parsing).
 std::optional<HeifCodedSize> av1ConfigurationSize(std::span<const std::uint8_t> av1C, bool* carries);
+
+// Whether the start of an item's HEVC data (`head`, its first bytes, of `length` in all) is a NAL unit as
+// `hvcC` says they are written: its length within the data, its header valid.
+bool hevcDataStarts(std::span<const std::uint8_t> head, std::uint64_t length,
+                    std::span<const std::uint8_t> hvcC);
+// Of the start of an item's AV1 data: the size its sequence header gives, which comes before any frame
+// (after a temporal delimiter, metadata or padding); nothing when it does not come within `head`.
+std::optional<HeifCodedSize> av1DataSize(std::span<const std::uint8_t> head);
 
 // Whether every sequence parameter set (HEVC: NAL units of 4, 2 or 1 length bytes as `hvcC` says) or
 // sequence header (AV1: OBUs) in an item's coded data gives `size`, so that the data cannot change the size

@@ -13,11 +13,17 @@
 // (`ispe`, a grid's output) within the pixel limit, a grid's tiles covering its output and no more (no row
 // or column of tiles wholly outside it), at most kMaxGridTiles of them, each within the limit and all of
 // them within twice it (the last row and column may reach past the output), and every item's data inside
-// the file. Nothing here depends on the rest of the app: the worker program
-// compiles it as it is.
+// the file. The reading's work follows the bytes it reads: every count of entries is held to what its box's
+// bytes can hold (no field of 0 bytes stands for many), and all the boxes' entries together to
+// kMaxEntries. What libheif refuses a whole file for is refused here too (HeifBoxReader.cpp,
+// HeifItemGraph.h: a side over kMaxSide, boxes nested deeper than kMaxBoxDepth, references it does not
+// take, an EXIF item past the end), and a coded picture's data must start as its coding does, with the size
+// it declares (HeifCodedSize.h), so that the app lists nothing the worker's decode then refuses for what
+// the boxes say. Nothing here depends on the rest of the app: the worker program compiles it as it is.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,14 +31,29 @@
 
 namespace gfx::codec {
 
+namespace heif_box {
+class HeifBoxReader;
+}
+
 class HeifContainer {
 public:
     static constexpr std::size_t kMaxTopLevelBoxes = 64;
     // A phone's 12-MP grid photo holds about 10 KB of it; the boxes of kMaxGridTiles tiles under 100 KB.
     static constexpr std::size_t kMaxMetaBytes = std::size_t(1) << 20;
-    static constexpr std::size_t kMaxItems = 16384;
+    // libheif's own reading of a file's items grows with the square of their count: 0.8 s for 4,000 of
+    // them. A 64-MP grid photo has about 1,000 (its tiles).
+    static constexpr std::size_t kMaxItems = 4096;
     static constexpr std::size_t kMaxProperties = 16384;
     static constexpr std::size_t kMaxExtentsPerItem = 32;
+    // The entries of all the boxes together (items, extents, property associations, references) the
+    // reading walks, whatever each box keeps: a phone's 64-MP grid photo has a few thousand.
+    static constexpr std::size_t kMaxEntries = std::size_t(1) << 16;
+    // libheif's own limits: a picture's side (any item's `ispe`, a grid's output), and how deep the boxes
+    // it reads the children of may nest.
+    static constexpr std::uint32_t kMaxSide = 32768;
+    static constexpr int kMaxBoxDepth = 20;
+    // The thumbnails of the primary looked at (a phone writes one).
+    static constexpr std::size_t kMaxThumbnails = 16;
     // Each tile is a decode of its own, with a decoder set up for it: a 64-MP photo in tiles of 256 × 256
     // has 1000 of them.
     static constexpr std::size_t kMaxGridTiles = 1024;
@@ -127,9 +148,12 @@ public:
     // `maxPixelCount`: sizes, tiles and data as above. Nothing when they do.
     std::optional<Refusal> checkDecode(std::uint32_t id, std::uint64_t maxPixelCount) const;
 
-    // The item that serves a picture of at least `width` × `height` displayed pixels: the smallest
-    // thumbnail as large, else the primary (also for 0 × 0, the full size).
-    std::uint32_t itemFor(std::uint32_t width, std::uint32_t height) const;
+    // The item that serves a picture of `width` × `height` displayed pixels, shown in a tile of `tileSide`
+    // (the longer side of the box it is fitted in or fills; 0: none): the smallest thumbnail as large and of
+    // at most 4 times the pixels; else the largest thumbnail whose longer side is at least half the tile's
+    // (without a tile: of at least half the sides asked), which is shown scaled up; else the primary (also
+    // for 0 × 0, the full size). Thumbnails are never larger than the primary.
+    std::uint32_t itemFor(std::uint32_t width, std::uint32_t height, std::uint32_t tileSide = 0) const;
 
     // Whether the coded data of `id` (a coded item; of each tile of a grid; of its alpha plane) in `file`
     // keeps the size its configuration gives, which reading the container checked against its declared
@@ -142,10 +166,12 @@ private:
     bool m_avif{false};
     std::uint32_t m_primary{0};
     std::vector<Item> m_items;
+    // Where each item is in m_items.
+    std::map<std::uint32_t, std::size_t> m_index;
     std::vector<std::uint32_t> m_thumbnails;
     std::optional<Extent> m_exif;
 
-    friend class HeifBoxReader;
+    friend class heif_box::HeifBoxReader;
 };
 
 } // namespace gfx::codec

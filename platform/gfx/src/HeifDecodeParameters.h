@@ -14,6 +14,9 @@ struct HeifDecodeParameters {
     // The size asked (0 × 0: the primary's displayed size), as HeifRequest has it.
     std::uint32_t width{0};
     std::uint32_t height{0};
+    // 1: the primary only (HeifRequest::primaryOnly).
+    std::uint32_t primaryOnly{0};
+    std::uint32_t tileSide{0};
 };
 
 // What the worker answers when it did not decode the file.

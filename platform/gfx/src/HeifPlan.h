@@ -1,7 +1,7 @@
 #pragma once
 
 // What a decode of a HEIF file makes, decided from its container alone: which picture (the primary, or
-// its thumbnail where that is as large as the request asks), and the size it comes out at. The app plans
+// its thumbnail where that serves the size asked), and the size it comes out at. The app plans
 // with it before it asks the worker, so it knows the picture's size, and the worker plans the same before
 // it decodes. Nothing here depends on the rest of the app: the worker program compiles it as it is.
 
@@ -15,9 +15,13 @@ namespace gfx::codec {
 struct HeifRequest {
     std::uint64_t maxPixelCount{0};
     // The size the picture comes out at, shrunk (0 × 0: the primary's displayed size): the file's own
-    // thumbnail serves when it is at least that large.
+    // thumbnail serves as HeifContainer::itemFor says, at its own size where it is smaller.
     std::uint32_t width{0};
     std::uint32_t height{0};
+    // The primary only, never a thumbnail (asked again when the thumbnail did not decode).
+    bool primaryOnly{false};
+    // The side of the tile the picture is shown in (HeifContainer::itemFor), 0 when none.
+    std::uint32_t tileSide{0};
 };
 
 struct HeifPlan {

@@ -2,6 +2,7 @@
 
 #include "HeifDecodeParameters.h"
 
+#include <gfx/Image.h>
 #include <gfx/ImageDecoder.h>
 
 #include <sandbox/WorkerPool.h>
@@ -44,37 +45,50 @@ sandbox::Ceilings HeifWorker::ceilings() {
 }
 
 HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const HeifRequest& request,
-                                      const HeifPlan& plan, std::span<std::uint8_t> pixels) {
-    const HeifDecodeParameters parameters{request.maxPixelCount, request.width, request.height};
+                                      const HeifPlan& plan) {
+    const HeifDecodeParameters parameters{request.maxPixelCount, request.width, request.height,
+                                          request.primaryOnly ? 1u : 0u, request.tileSide};
     sandbox::Worker::Request call;
     call.kind = sandbox::Kind::HeifDecode;
     call.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);
     call.input = file;
-    call.outputBytes = pixels.size();
-    call.limits = limitsFor(file.size(), plan.decodedPixels, pixels.size());
-    const auto result =
-        workers().pool.call(call, [&](const sandbox::Output& output) { return output.read(pixels); });
+    call.outputBytes = std::size_t(plan.pictureBytes());
+    call.limits = limitsFor(file.size(), plan.decodedPixels, plan.pictureBytes());
+    std::shared_ptr<Image> image;
+    const auto result = workers().pool.call(call, [&](const sandbox::Output& output) {
+        // Every byte is read over the buffer.
+        bool read = false;
+        image = Image::fromWriter(
+            Image::Format::BGRA8Premultiplied, int(plan.width), int(plan.height),
+            [&](std::span<std::uint8_t> pixels) { read = output.read(pixels); }, plan.opaque);
+        if (!read)
+            image.reset();
+        return image != nullptr;
+    });
     if (!result.reply)
-        return {false, "is not decoded: the worker for outside data is missing"};
+        return {false, nullptr, "is not decoded: the worker for outside data is missing"};
     switch (result.reply->outcome) {
     case sandbox::Outcome::Done:
-        return {true, {}};
+        if (!image)
+            return {false, nullptr, "is not decoded: its picture did not come back"};
+        return {true, std::move(image), {}};
     case sandbox::Outcome::NotDone: {
         HeifDecodeAnswer answer;
         if (result.reply->parameters.size() != sizeof answer)
-            return {false, "does not decode"};
+            return {false, nullptr, "does not decode"};
         std::memcpy(&answer, result.reply->parameters.data(), sizeof answer);
         answer.why[sizeof answer.why - 1] = 0;
-        return {false, answer.why[0] ? std::string(answer.why) : std::string("does not decode")};
+        return {false, nullptr, answer.why[0] ? std::string(answer.why) : std::string("does not decode"),
+                answer.failure != std::uint32_t(HeifContainer::Failure::TooLarge)};
     }
     case sandbox::Outcome::TookTooLong:
-        return {false, "took too long to decode"};
+        return {false, nullptr, "took too long to decode"};
     case sandbox::Outcome::NeededTooMuchMemory:
-        return {false, "needed too much memory to decode"};
+        return {false, nullptr, "needed too much memory to decode"};
     case sandbox::Outcome::EndedUnexpectedly:
         break;
     }
-    return {false, "ended its decoder unexpectedly"};
+    return {false, nullptr, "ended its decoder unexpectedly"};
 }
 
 } // namespace gfx::codec

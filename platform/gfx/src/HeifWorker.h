@@ -22,8 +22,13 @@
 #include <sandbox/Limits.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+
+namespace gfx {
+class Image;
+}
 
 namespace gfx::codec {
 
@@ -31,8 +36,14 @@ class HeifWorker {
 public:
     struct Result {
         bool decoded{false};
+        // The picture, as premultiplied BGRA of the plan's size, when decoded.
+        std::shared_ptr<Image> image;
         // Why not, said after "the data": "took too long to decode".
         std::string refusal;
+        // Whether the worker refused the file for what it holds (its codec library or decoder failed, or
+        // the coded size was not the declared one), not for the time or memory it took, or a worker
+        // that ended or is missing: an answer of the file and not of the machine's load.
+        bool forItsContent{false};
     };
 
     static constexpr double kMinCpuSeconds = 10;
@@ -55,10 +66,11 @@ public:
     // reads, a grid's tiles at twice the default pixel limit, a picture at it).
     static sandbox::Ceilings ceilings();
 
-    // Decodes `file` as `request` asks into `pixels`, which holds exactly `plan`'s picture (planned here
-    // with the same reader as the worker plans it): shrunk to the size asked, upright.
-    static Result decode(std::span<const std::uint8_t> file, const HeifRequest& request, const HeifPlan& plan,
-                         std::span<std::uint8_t> pixels);
+    // Decodes `file` as `request` asks into `plan`'s picture (planned here with the same reader as the
+    // worker plans it): shrunk to the size asked, upright. The worker's output is read into a picture
+    // buffer that needs no clearing (Image::fromWriter), not into one made for it.
+    static Result decode(std::span<const std::uint8_t> file, const HeifRequest& request,
+                         const HeifPlan& plan);
 };
 
 } // namespace gfx::codec

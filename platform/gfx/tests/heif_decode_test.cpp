@@ -163,25 +163,31 @@ TEST(HeifDecode, TurnsAndMirrorsOnceAsTheContainerSays) {
     }
 }
 
-// The picture comes out at the size asked, from the thumbnail where that is as large.
-TEST(HeifDecode, TheThumbnailServesWhereItIsAsLarge) {
+// The picture comes out at the size asked, from the thumbnail where that serves it as a phone's gallery
+// takes thumbnails: as large as asked and within 4 times the pixels, or at least half the sides asked (it
+// then comes out at its own size, to be scaled up where it is shown).
+TEST(HeifDecode, TheThumbnailServesWhereItIsAsLargeOrHalfTheSide) {
     for (bool avif : {false, true}) {
         SCOPED_TRACE(avif ? "AVIF" : "HEIC");
         const std::uint32_t thumbnail = heif::parts(photo(avif)).thumbnailOf(1);
         ASSERT_NE(thumbnail, 0u);
+        // The thumbnail is 256 x 170.
         struct Row {
             std::uint32_t width, height;
             bool thumbnail;
+            std::uint32_t outWidth, outHeight;
         };
-        for (const Row& row : {Row{0, 0, false}, Row{256, 170, true}, Row{128, 85, true},
-                               Row{257, 171, false}, Row{256, 171, false}, Row{599, 400, false}}) {
+        for (const Row& row :
+             {Row{0, 0, false, 600, 400}, Row{256, 170, true, 256, 170}, Row{128, 85, true, 128, 85},
+              Row{127, 84, false, 127, 84}, Row{257, 171, true, 256, 170}, Row{512, 340, true, 256, 170},
+              Row{513, 342, false, 513, 342}, Row{599, 400, false, 599, 400}}) {
             SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
             const HeifPicture picture = decodeHeif(photo(avif), {kLimit, row.width, row.height});
             ASSERT_EQ(picture.outcome.status, HeifStatus::Decoded) << picture.outcome.refusal.why;
             EXPECT_EQ(picture.plan.item, row.thumbnail ? thumbnail : 1u);
             EXPECT_EQ(picture.plan.itemWidth, row.thumbnail ? 256u : 600u);
-            EXPECT_EQ(picture.plan.width, row.width ? row.width : 600u);
-            EXPECT_EQ(picture.plan.height, row.height ? row.height : 400u);
+            EXPECT_EQ(picture.plan.width, row.outWidth);
+            EXPECT_EQ(picture.plan.height, row.outHeight);
             EXPECT_EQ(picture.pixels.size(), picture.plan.pictureBytes());
             for (int corner = 0; corner < 4; ++corner)
                 EXPECT_TRUE(near(quadrantColour(picture, corner % 2, corner / 2), kCorners[corner]));

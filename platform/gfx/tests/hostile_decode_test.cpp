@@ -624,12 +624,13 @@ TEST(HostileDecode, Heif) {
         SCOPED_TRACE(int(entry));
         expectEachWithinBudget(entry, rows);
     }
-    // Made at a target from the thumbnail where it is as large: 600 x 400 fitted to 512 x 512 is 512 x 341,
-    // which the thumbnail of 512 x 341 serves and that of 256 x 170 does not.
+    // Made at a target from the thumbnail where it serves: 600 x 400 fitted to 512 x 512 is 512 x 341,
+    // which the thumbnail of 512 x 341 serves as it is, and that of 256 x 170 (half the tile's side) at its
+    // own size, to be shown scaled up.
     for (const Entry entry : {Entry::TargetFit, Entry::FileThumbnail})
         expectEachWithinBudget(
             entry, {
-                       {"HEIC 600x400, thumbnail 256x170", heicPhoto600x400WithThumbnail256, "512x341"},
+                       {"HEIC 600x400, thumbnail 256x170", heicPhoto600x400WithThumbnail256, "256x170"},
                        {"HEIC 600x400, thumbnail 512x341", heicPhoto600x400WithThumbnail512, "512x341"},
                    });
     expectEachWithinBudget(Entry::TargetFill, {

@@ -540,7 +540,7 @@ TEST(ImageProbe, HeifGivesItsTurnedSizeAndIsListedExactlyWhenItDecodes) {
         {"a grid of 8000 x 6000 over 4 x 3 tiles of 2048 x 2048",
          [] { return heif::written(heif::grid(heifTile2048(), 3, 4, 8000, 6000)); }, "HEIC 8000x6000"},
         {"a grid of 10000 tiles", [] { return heif::written(heif::grid(heifTile(), 100, 100, 6400, 6400)); },
-         "10000 tiles"},
+         "10001 items"},
         {"a grid naming 3 of its 4 tiles",
          [] {
              heif::File file = heif::grid(heifTile(), 2, 2, 100, 100);

@@ -84,7 +84,8 @@ public:
         if (work.parameters.size() != sizeof parameters || work.input.empty())
             return Status::BadRequest;
         std::memcpy(&parameters, work.parameters.data(), sizeof parameters);
-        const HeifRequest request{parameters.maxPixelCount, parameters.width, parameters.height};
+        const HeifRequest request{parameters.maxPixelCount, parameters.width, parameters.height,
+                                  parameters.primaryOnly != 0, parameters.tileSide};
         const HeifOutcome outcome = decodeHeifInto(work.input, request, work.output);
         switch (outcome.status) {
         case HeifStatus::Decoded:

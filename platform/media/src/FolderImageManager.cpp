@@ -156,7 +156,7 @@ private:
         if (opportunistic && job->target) {
             const gfx::Size quick{std::ceil(job->target->width / kDegradedDivisor),
                                   std::ceil(job->target->height / kDegradedDivisor)};
-            if (auto image = decode(*file, quick, job->mode)) {
+            if (auto image = decode(job->asset.localIdentifier, *file, quick, job->mode)) {
                 ImageResultInfo info;
                 info.degraded = true;
                 deliver(job, *image, info, false);
@@ -164,7 +164,7 @@ private:
             if (job->cancelled)
                 return;
         }
-        auto image = decode(*file, job->target, job->mode);
+        auto image = decode(job->asset.localIdentifier, *file, job->target, job->mode);
         if (!image) {
             ImageResultInfo info;
             info.error = withoutPath(image.error(), *file);
@@ -175,8 +175,10 @@ private:
         deliver(job, *image, ImageResultInfo{}, true);
     }
 
-    gfx::ImageDecoder::Result decode(const std::filesystem::path& file, std::optional<gfx::Size> target,
-                                     ImageContentMode mode) {
+    // A file that does not decode for what it holds is left out of the library: the picker then shows no
+    // tile that fails when tapped. One refused for the time or memory its decode took stays.
+    gfx::ImageDecoder::Result decode(std::string_view asset, const std::filesystem::path& file,
+                                     std::optional<gfx::Size> target, ImageContentMode mode) {
         gfx::ImageDecoder::Report report;
         gfx::ImageDecoder::Options options;
         options.targetPixelSize = target;
@@ -184,6 +186,8 @@ private:
                                                                  : gfx::ImageDecoder::TargetFit::Fit;
         options.report = &report;
         auto image = gfx::ImageDecoder::decodeFile(file, options);
+        if (!image && report.refusedForItsContent)
+            m_library->dropUndecodable(asset);
         std::uint64_t seen = m_peak;
         while (report.peakPixelCount > seen && !m_peak.compare_exchange_weak(seen, report.peakPixelCount)) {
         }

@@ -84,7 +84,8 @@ std::string fileIdentifier(dev_t device, ino_t inode) {
     return text;
 }
 
-std::shared_ptr<const LibraryIndex> indexFolder(const fs::path& root, const LibraryIndex* previous) {
+std::shared_ptr<const LibraryIndex> indexFolder(const fs::path& root, const LibraryIndex* previous,
+                                                const std::set<UndecodableFile>& undecodable) {
     auto index = std::make_shared<LibraryIndex>();
     std::vector<Candidate> candidates;
     std::error_code error;
@@ -119,6 +120,9 @@ std::shared_ptr<const LibraryIndex> indexFolder(const fs::path& root, const Libr
     // Files seen before, unchanged, keep what was read; the rest are probed, spread over threads.
     std::vector<Candidate*> toProbe;
     for (auto& candidate : candidates) {
+        if (undecodable.contains({candidate.relativePath, std::uintmax_t(candidate.info.st_size),
+                                  modifiedNanoseconds(candidate.info)}))
+            continue;
         if (previous) {
             auto known =
                 previous->assetById.find(fileIdentifier(candidate.info.st_dev, candidate.info.st_ino));

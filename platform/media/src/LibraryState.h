@@ -48,13 +48,24 @@ struct LibraryIndex {
     }
 };
 
+// A file the image managers could not decode for what it holds, as the index keys what it read of a file:
+// left out while it stays where it is, of the same size and time.
+struct UndecodableFile {
+    std::filesystem::path relativePath;
+    std::uintmax_t size{0};
+    std::int64_t modifiedNanoseconds{0};
+
+    auto operator<=>(const UndecodableFile&) const = default;
+};
+
 // A file's identifier: the same for as long as the file exists, wherever it moves in the library.
 std::string fileIdentifier(dev_t device, ino_t inode);
 
 // Indexes the folder; files unchanged since `previous` (same identity, size, time and place) are not
-// read again.
+// read again, and files as `undecodable` has them are left out.
 std::shared_ptr<const LibraryIndex> indexFolder(const std::filesystem::path& root,
-                                                const LibraryIndex* previous);
+                                                const LibraryIndex* previous,
+                                                const std::set<UndecodableFile>& undecodable = {});
 
 // What a fetch sees: the index and the access at that moment.
 struct LibraryState {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace media {
 
@@ -37,7 +38,8 @@ struct PhotoLibrary::Private {
     std::atomic<bool> indexed{false};
     mutable std::mutex indexMutex;
     std::shared_ptr<const detail::LibraryIndex> index;
-    std::unique_ptr<core::FileWatcher> watcher; // under changeMutex
+    std::set<detail::UndecodableFile> undecodable; // under changeMutex
+    std::unique_ptr<core::FileWatcher> watcher;    // under changeMutex
     core::DispatchQueue worker{"PhotoLibrary.worker"};
     std::mutex observerMutex;
     std::vector<std::weak_ptr<PhotoLibraryChangeObserver>> observers;
@@ -91,7 +93,7 @@ struct PhotoLibrary::Private {
         std::lock_guard lock(changeMutex);
         ensureIndexed();
         auto old = currentIndex();
-        auto fresh = detail::indexFolder(root, old.get());
+        auto fresh = detail::indexFolder(root, old.get(), undecodable);
         startWatching();
         if (old && fresh->sameContent(*old))
             return;
@@ -253,6 +255,25 @@ void PhotoLibrary::unregisterChangeObserver(const std::shared_ptr<PhotoLibraryCh
     std::erase_if(m_private->observers, [&](const auto& held) {
         auto strong = held.lock();
         return !strong || strong == observer;
+    });
+}
+
+void PhotoLibrary::dropUndecodable(std::string_view localIdentifier) {
+    m_private->worker.async([weak = m_private->self, id = std::string(localIdentifier)] {
+        auto library = weak.lock();
+        if (!library)
+            return;
+        auto& self = *library->m_private;
+        std::lock_guard lock(self.changeMutex);
+        const auto index = self.currentIndex();
+        if (!index)
+            return;
+        const auto found = index->assetById.find(id);
+        if (found == index->assetById.end())
+            return;
+        const auto& asset = index->assets[found->second];
+        self.undecodable.insert({asset.relativePath, asset.size, asset.modifiedNanoseconds});
+        self.reindex();
     });
 }
 

@@ -1,7 +1,8 @@
 // A phone's camera folder of HEIC and AVIF photos (coded here by libheif's own encoder program, with a
 // thumbnail item, landscape and portrait: a portrait photo stored on its side and turned by the
 // container, as phones store them): the library lists each at its upright size, and the image manager
-// opens each upright, at full size and as a picker's tile, the tile made from the file's thumbnail.
+// opens each upright, at full size and as a picker's tile, the tile made from the file's thumbnail. A photo
+// the library lists whose decode the worker refuses for what it holds leaves the library.
 #include <testkit/HeifFiles.h>
 #include <testkit/Patience.h>
 #include <testkit/PhotoFolder.h>
@@ -148,6 +149,44 @@ TEST(HeifPhotos, AreListedAndOpenUprightAtFullSizeAndAsATileFromTheirThumbnail) 
         EXPECT_EQ(tile->pixelHeight(), p.portrait ? 683 : 512);
         expectUpright(*tile, 0.5);
     }
+}
+
+// Its boxes as a photo's, its coded data junk after the first unit's header: the library's reading lists
+// it, and the worker's decoder refuses it. Asked for its tile, it is left out of the library (and stays
+// out while the file is unchanged); the photo beside it stays.
+TEST(HeifPhotos, APhotoThatDoesNotDecodeForWhatItHoldsLeavesTheLibrary) {
+    const testkit::TemporaryFolder folder;
+    heif::File broken = heif::parts(heif::encoded(*quadrants(320, 240, kQuadrants)));
+    ASSERT_FALSE(broken.items.empty()) << "heif-enc (Debian's libheif-examples) is needed";
+    auto& data = broken.item(broken.primary).data;
+    for (std::size_t i = 6; i < data.size(); ++i)
+        data[i] = std::uint8_t(i * 131);
+    const heif::Bytes bytes = heif::written(broken);
+    folder.write("IMG_0001.HEIC",
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    testkit::writePhoto(folder / "beside.jpg", {64, 48, testkit::year(2001), std::nullopt});
+
+    auto library = PhotoLibrary::create(folder.path());
+    const FetchOptions all{MediaType::Image, FetchOptions::Sort::None};
+    PhotoAsset heic;
+    for (const auto& asset : library->fetchAssets(all))
+        if (library->fileForAsset(asset.localIdentifier)->extension() == ".HEIC")
+            heic = asset;
+    ASSERT_EQ(library->fetchAssets(all).count(), 2u);
+    ASSERT_FALSE(heic.localIdentifier.empty());
+    FolderImageManager manager(library);
+    EXPECT_FALSE(open(manager, heic, {512, 512}, ImageContentMode::AspectFill));
+    core::RunLoop::main().runUntil([&] { return library->fetchAssets(all).count() == 1; }, kTimeout);
+    const auto left = library->fetchAssets(all);
+    ASSERT_EQ(left.count(), 1u);
+    EXPECT_EQ(library->fileForAsset(left.object(0).localIdentifier)->filename(), "beside.jpg");
+    // The folder read again (a photo added): the unchanged file stays out.
+    testkit::writePhoto(folder / "added.jpg", {64, 48, testkit::year(2002), std::nullopt});
+    core::RunLoop::main().runUntil([&] { return library->fetchAssets(all).count() == 2; }, kTimeout);
+    const auto after = library->fetchAssets(all);
+    ASSERT_EQ(after.count(), 2u);
+    for (std::size_t i = 0; i < after.count(); ++i)
+        EXPECT_NE(library->fileForAsset(after.object(i).localIdentifier)->extension(), ".HEIC");
 }
 
 } // namespace

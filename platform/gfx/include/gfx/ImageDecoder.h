@@ -101,6 +101,10 @@ public:
         // Why the data was refused as undecodable when its decoder says (an arithmetic-coded JPEG), said
         // after "the data"; empty otherwise.
         std::string refusal;
+        // The worker for outside data refused the file for what it holds (a HEIF photo its codec library
+        // does not decode), and not for the time or memory the decode took: the same file is refused
+        // again, whatever the machine's load.
+        bool refusedForItsContent{false};
     };
 
     struct Options {

@@ -92,6 +92,10 @@ public:
 
     // The file of an asset, for the image managers; nothing once it is gone.
     std::optional<std::filesystem::path> fileForAsset(std::string_view localIdentifier) const;
+    // For the image managers: the asset's file does not decode for what it holds (its decoder refused it,
+    // not the time or memory the decode took). It is left out of the library, and the observers told, on
+    // the library's worker, for as long as the file stays where it is, of the same size and time.
+    void dropUndecodable(std::string_view localIdentifier);
 
 private:
     struct Private;
