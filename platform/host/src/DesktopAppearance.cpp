@@ -109,12 +109,13 @@ struct DesktopAppearance::Worker {
         });
     }
 
+    // The read has no time limit of its own: a portal slow to start answers late, and its answer still
+    // counts (light stands in meanwhile, from the time-out source).
     void read(const char* method) {
         ++pending;
         g_dbus_connection_call(connection, kPortalName, kPortalPath, kSettingsInterface, method,
                                g_variant_new("(ss)", kAppearanceNamespace, kColorSchemeKey),
-                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-                               int(options.timeoutSeconds * 1000), cancellable,
+                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancellable,
                                std::string_view(method) == "ReadOne" ? readOneDone : readDone, this);
     }
 
