@@ -219,6 +219,20 @@ TEST_F(DesktopAppearanceTest, AnAnswerAfterTheTimeOutIsTakenWhenItComesAndNothin
     EXPECT_EQ(stand->reads(), 1);
 }
 
+// A portal that is not on the bus yet at the read (started late at login) is asked once it comes.
+TEST_F(DesktopAppearanceTest, APortalThatComesOntoTheBusLaterIsAskedThen) {
+    std::vector<UserInterfaceStyle> seen;
+    DesktopAppearance appearance({bus->address(), 0.2},
+                                 [&](UserInterfaceStyle style) { seen.push_back(style); });
+    ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return !seen.empty(); }, testkit::kPatienceSeconds));
+    auto stand = portal({1});
+    ASSERT_TRUE(stand);
+    EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return seen.size() >= 2; }, testkit::kPatienceSeconds));
+    using enum UserInterfaceStyle;
+    EXPECT_EQ(seen, (std::vector<UserInterfaceStyle>{Light, Dark}));
+    EXPECT_EQ(stand->reads(), 1);
+}
+
 TEST_F(DesktopAppearanceTest, AWindowLeftToTheSystemTakesTheDesktopsStyle) {
     auto stand = portal({1});
     ASSERT_TRUE(stand);

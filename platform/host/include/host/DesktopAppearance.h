@@ -19,7 +19,8 @@ namespace host {
 // The bus is spoken to with GIO's D-Bus client on a thread of this object's own, so nothing waits for it:
 // the observer runs on the main queue with the first answer (light at once without a bus, or after
 // `timeoutSeconds` without an answer), then with the portal's answer whenever it comes (the read itself
-// has no time limit: a portal slow to start is waited for), and with each SettingChanged of the setting. Make
+// has no time limit: a portal slow to start is waited for; a portal that comes onto the bus later is asked
+// then), and with each SettingChanged of the setting. Make
 // and destroy it on the main thread; the destructor ends the thread, and no observer call comes after it.
 class DesktopAppearance {
 public:
