@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iomanip>
 #include <map>
@@ -157,14 +156,7 @@ TEST_P(EachPage, NoLightAssetVanishesInTheDark) {
     EXPECT_EQ(vanishing, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, EachPage, ::testing::Range<std::size_t>(0, pages().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             std::string name = pages()[info.param].name;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, EachPage, ::testing::Range<std::size_t>(0, pages().size()), pageTestName);
 
 // The catalogue is read: the sweep knows the light pictures it looks for.
 TEST(DarkAssets, TheLightPicturesOfTheCatalogueAreKnown) {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -58,14 +57,7 @@ TEST_P(EachScreen, EveryExitMarkStandsOutFromWhatIsBehindIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, ::testing::Range<std::size_t>(0, pages().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             std::string name = pages()[info.param].name;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, ::testing::Range<std::size_t>(0, pages().size()), pageTestName);
 
 // The table covers every exit mark the app has, so a screen with a new one cannot be left out.
 TEST(ExitMarks, EveryMarkIsDrawnOnSomeScreenOfTheTable) {

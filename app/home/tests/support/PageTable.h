@@ -167,6 +167,19 @@ public:
         presentPlain()->view()->addSubview(std::move(view));
         settle();
     }
+    // The filter sheet on its adjust tab, its strip at the start or scrolled to its last adjustment.
+    void showAdjustSheet(bool scrolledToEnd) {
+        auto sheet = ui::make<panels::FilterSettingView>(gfx::Rect{0, 604, 390, 240});
+        showView(sheet);
+        sheet->selectTab(false, false);
+        settle();
+        if (!scrolledToEnd)
+            return;
+        auto& strip = *sheet->adjustCollectionView;
+        strip.scrollToItem(ui::IndexPath::forItem(strip.numberOfItems(0) - 1, 0), ui::CollectionView::Right,
+                           false);
+        settle();
+    }
 
     std::shared_ptr<gfx::Image> photo() {
         return gfx::ImageRenderer({300, 400}, 1, true).image([](gfx::Context& context) {
@@ -312,24 +325,10 @@ inline const std::vector<Page>& pages() {
          }},
         {"filter sheet, adjust tab",
          {"edit_panel_cancel", "edit_panel_confirm"},
-         [](PageTableTest& t) {
-             auto sheet = ui::make<panels::FilterSettingView>(gfx::Rect{0, 604, 390, 240});
-             t.showView(sheet);
-             sheet->selectTab(false, false);
-             t.settle();
-         }},
+         [](PageTableTest& t) { t.showAdjustSheet(false); }},
         {"filter sheet, adjust tab scrolled to its end",
          {"edit_panel_cancel", "edit_panel_confirm"},
-         [](PageTableTest& t) {
-             auto sheet = ui::make<panels::FilterSettingView>(gfx::Rect{0, 604, 390, 240});
-             t.showView(sheet);
-             sheet->selectTab(false, false);
-             t.settle();
-             auto& strip = *sheet->adjustCollectionView;
-             strip.scrollToItem(ui::IndexPath::forItem(strip.numberOfItems(0) - 1, 0),
-                                ui::CollectionView::Right, false);
-             t.settle();
-         }},
+         [](PageTableTest& t) { t.showAdjustSheet(true); }},
         {"shadow sheet",
          {"edit_panel_cancel", "edit_panel_confirm"},
          [](PageTableTest& t) {
@@ -383,6 +382,14 @@ inline const std::vector<Page>& pages() {
          [](PageTableTest& t) { t.push(ui::make<home::TemplateListVC>()); }},
     };
     return table;
+}
+
+// A row's name as a test's name: letters and digits, the rest "_".
+inline std::string pageTestName(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string name = pages()[info.param].name;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
 }
 
 } // namespace hometest
