@@ -19,6 +19,7 @@
 #include <ui/Label.h>
 
 #include <gfx/Font.h>
+#include <gfx/Image.h>
 
 #include <initializer_list>
 
@@ -41,6 +42,17 @@ std::shared_ptr<ui::Button> iconButton(const char* image, const char* identifier
     return button;
 }
 
+// A bar glyph drawn as a template in the text colour, as the cutout screen's, so it reads in either
+// appearance.
+std::shared_ptr<ui::Button> glyphButton(const char* image, const char* identifier) {
+    auto button = iconButton(image, identifier);
+    button->setTintColor(foundation::ColorUtilities::text1());
+    if (auto glyph = button->image(ui::ControlState::Normal))
+        button->setImage(glyph->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
+                         ui::ControlState::Normal);
+    return button;
+}
+
 std::shared_ptr<ui::Label> smallLabel(gfx::TextAlignment alignment) {
     auto label = ui::make<ui::Label>();
     label->setFont(foundation::ScreenFonts::medium(14));
@@ -56,12 +68,12 @@ std::vector<std::shared_ptr<ui::Object>> removeObjectsViewControllerInterface(ui
 
     auto close = foundation::ExitMark::makeButton("edit_close", "close");
     close->setAccessibilityIdentifier("close");
-    auto help = iconButton("cutout_help", "help");
+    auto help = glyphButton("cutout_help", "help");
     auto save = foundation::ExitMark::makeButton("cutout_save", "save");
     save->setAccessibilityIdentifier("save");
     auto board = ui::make<DrawingBoard>();
-    auto undo = iconButton("edit_undo", "undo");
-    auto redo = iconButton("edit_redo", "redo");
+    auto undo = glyphButton("edit_undo", "undo");
+    auto redo = glyphButton("edit_redo", "redo");
     auto undoLabel = smallLabel(gfx::TextAlignment::Center);
     auto redoLabel = smallLabel(gfx::TextAlignment::Center);
     auto compared = iconButton("enhancer_compare", "compare");

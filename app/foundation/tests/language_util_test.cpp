@@ -1,6 +1,7 @@
 #include <foundation/LanguageUtil.h>
 
 #include <core/Bundle.h>
+#include <core/Json.h>
 #include <core/StringsTable.h>
 #include <core/UserDefaults.h>
 
@@ -10,8 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +291,23 @@ TEST(AppLanguageResourcesTest, EveryOfferedLanguageHasEveryKey) {
         EXPECT_EQ(table->entries().size(), english->entries().size());
     }
     EXPECT_GE(folders, 3) << "en, de and zh-Hant";
+
+    // The canvas aspects' titles are keys too; a ratio ("16:9") reads the same in every language.
+    auto aspects = main.path("aspect", "json");
+    ASSERT_TRUE(aspects.has_value());
+    std::ifstream file(*aspects, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    auto entries = core::json::parse(text.str());
+    ASSERT_TRUE(entries && entries->is_array());
+    for (const auto& entry : *entries) {
+        if (!entry.contains("title") || !entry["title"].is_string())
+            continue;
+        const std::string title = entry["title"].get<std::string>();
+        if (title.find_first_not_of("0123456789:") != std::string::npos) {
+            EXPECT_TRUE(english->find(title)) << "aspect " << title;
+        }
+    }
 }
 
 } // namespace

@@ -1,83 +1,19 @@
 // Every close, back and done mark reads in both appearances: each page, sheet and failure view that shows
 // one is opened light and dark, and the mark's drawn pixels are compared with the pixels behind it.
-#include <home/Interfaces.h>
-#include <home/Settings/SettingController.h>
-#include <home/Template/TemplateListVC.h>
+#include "support/PageTable.h"
 
-#include <ai/CartoonResultViewController.h>
-#include <ai/EnhancerViewController.h>
-#include <ai/Interfaces.h>
-#include <ai/RemoveObjectsMaskGuideViewController.h>
-#include <ai/RemoveObjectsViewController.h>
-#include <ai/background/AIBackgroundPromptEditViewController.h>
-#include <ai/background/AIBackgroundResultViewController.h>
-#include <ai/expand/AIExpandViewController.h>
-#include <aiservices/AIEnhancerServices.h>
-#include <avatar/AIAvatarCropViewController.h>
-#include <avatar/Interfaces.h>
-#include <cutout/CutoutPreviewController.h>
-#include <cutout/CutoutShapeController.h>
-#include <cutout/Interfaces.h>
-#include <editor/AspectSettingsView.h>
-#include <editor/Interfaces.h>
-#include <help/AIExpandHelpViewController.h>
-#include <help/CartoonGuideViewController.h>
-#include <help/EraserHelpController.h>
-#include <help/Interfaces.h>
-#include <panels/DynamicEditBarView.h>
-#include <panels/EditBarItem.h>
-#include <panels/FilterSettingView.h>
-#include <panels/Interfaces.h>
-#include <panels/ShadowSettingView.h>
-#include <panels/StickerViewController.h>
-#include <photos/ImageCropViewController.h>
-#include <photos/Interfaces.h>
-#include <photos/PhotoPickerViewController.h>
-#include <photos/ResultController.h>
-#include <text/EditTextViewController.h>
-#include <text/Interfaces.h>
-#include <text/TextModel.h>
-
-#include <foundation/AlertViewController.h>
-#include <foundation/BaseButton.h>
-#include <foundation/BaseController.h>
 #include <foundation/ExitMark.h>
-#include <foundation/Interfaces.h>
-#include <foundation/LanguageUtil.h>
-#include <foundation/NetworkStatusViewController.h>
 #include <foundation/testing/Contrast.h>
-#include <foundation/testing/ProgramConfig.h>
-
-#include <services/Ads.h>
-#include <services/RecordingAds.h>
-
-#include <net/ManualReachabilitySource.h>
-#include <net/Reachability.h>
 
 #include <ui/Button.h>
 #include <ui/ControlState.h>
-#include <ui/ImageView.h>
-#include <ui/ModalPresentationStyle.h>
-#include <ui/NavigationController.h>
-#include <ui/ProgressHUD.h>
-#include <ui/Window.h>
 
 #include <core/Bundle.h>
-#include <core/UserDefaults.h>
-
-#include <gfx/Context.h>
-#include <gfx/Image.h>
-#include <gfx/ImageRenderer.h>
-
-#include <testkit/ScreenTest.h>
-#include <testkit/TemporaryFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -86,292 +22,20 @@
 namespace hometest {
 namespace {
 
-const testkit::TemporaryFolder s_home = testkit::TemporaryFolder::asHome();
-
 using foundation::testing::Ink;
 
 // A mark of fewer pixels is not seen at all (a 24-point cross at scale 3 draws several hundred).
 constexpr int kLeastInk = 60;
 constexpr double kLeastContrast = 3.0;
 
-class ExitMarksTest;
-
-// One page, sheet or failure view: how to open it in the fixture's window, and the marks it shows.
-struct Screen {
-    const char* name;
-    std::vector<const char*> marks;
-    std::function<void(ExitMarksTest&)> open;
-};
-
-class ExitMarksTest : public testkit::ScreenTest {
-public:
-    // For the table's openers.
-    using testkit::ScreenTest::runUntil;
-    using testkit::ScreenTest::settle;
-
-    static void SetUpTestSuite() {
-        // Screens read the program's configuration; its failed remote fetch lands first.
-        EXPECT_TRUE(foundation::testing::programConfigOnFallbackHost());
-    }
-
-    ExitMarksTest() {
-        foundation::registerInterfaces();
-        help::registerInterfaces();
-        cutout::registerInterfaces();
-        panels::registerInterfaces();
-        text::registerInterfaces();
-        editor::registerInterfaces();
-        photos::registerInterfaces();
-        ai::registerInterfaces();
-        avatar::registerInterfaces();
-        home::registerInterfaces();
-        ads->setDefaultOutcome(services::RecordingAds::Format::Banner,
-                               services::RecordingAds::Outcome::filled());
-        services::Ads::setShared(ads);
-        languageDefaults.setString("kUserLanguage", "en");
-        foundation::LanguageUtil::setUserDefaults(&languageDefaults);
-        foundation::LanguageUtil::reset();
-        // Lists and thumbnails go to a closed loopback port: refused at once.
-        core::UserDefaults::standard().setString("kResourceHost", "http://127.0.0.1:9/res/");
-    }
-
-    ~ExitMarksTest() override {
-        ui::ProgressHUD::dismiss();
-        present(ui::make<ui::ViewController>());
-        settle();
-        services::Ads::setShared(nullptr);
-        foundation::LanguageUtil::setUserDefaults(nullptr);
-        foundation::LanguageUtil::reset();
-    }
-
-    // A plain screen whose background follows the appearance, as the window's root.
-    std::shared_ptr<foundation::BaseController> presentPlain() {
-        auto screen = ui::make<foundation::BaseController>();
-        present(screen);
-        return screen;
-    }
-    // `screen` full screen over a plain root, as features open.
-    void presentOver(std::shared_ptr<ui::ViewController> screen) {
-        screen->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-        presentPlain()->present(std::move(screen), false);
-        settle();
-    }
-    // `screen` pushed on a stack without a bar, as the app's pages are.
-    void push(std::shared_ptr<ui::ViewController> screen) {
-        auto navigation = ui::make<ui::NavigationController>(ui::make<ui::ViewController>());
-        navigation->setNavigationBarHidden(true, false);
-        present(navigation);
-        navigation->pushViewController(std::move(screen), false);
-        settle();
-    }
-    // `view` laid over a plain screen.
-    void showView(std::shared_ptr<ui::View> view) {
-        presentPlain()->view()->addSubview(std::move(view));
-        settle();
-    }
-
-    std::shared_ptr<gfx::Image> photo() {
-        return gfx::ImageRenderer({300, 400}, 1, true).image([](gfx::Context& context) {
-            context.setFillColor(gfx::Color::rgb(0.3, 0.6, 0.9));
-            context.fillRect({0, 0, 300, 400});
-        });
-    }
-
-    // The buttons showing `mark` that a finger can reach (not covered by another page).
-    std::vector<ui::Button*> controlsShowing(const char* mark) {
-        const auto image = foundation::ExitMark::image(mark);
-        std::vector<ui::Button*> found;
-        std::function<void(ui::View&)> walk = [&](ui::View& view) {
-            if (view.isHidden() || view.alpha() <= 0)
-                return;
-            auto* button = dynamic_cast<ui::Button*>(&view);
-            if (button && image && button->image(ui::ControlState::Normal) == image && reachable(*button))
-                found.push_back(button);
-            for (const auto& subview : view.subviews())
-                walk(*subview);
-        };
-        walk(window());
-        return found;
-    }
-
-    // The mark's ink against what lies behind it, measured on two snapshots of the window.
-    Ink inkOf(ui::Button& control) { return foundation::testing::inkOf(host(), *control.imageView()); }
-
-    // Kept by screens opened on a failing job until the test ends.
-    std::shared_ptr<net::ManualReachabilitySource> offline =
-        std::make_shared<net::ManualReachabilitySource>(false);
-    std::shared_ptr<aiservices::AIEnhancerServices> enhancer;
-
-private:
-    bool reachable(ui::Button& button) {
-        const gfx::Rect frame = button.convert(button.bounds(), &window());
-        ui::View* hit = window().hitTest({frame.midX(), frame.midY()}, nullptr);
-        return hit && (hit == &button || hit->isDescendant(button));
-    }
-
-    std::shared_ptr<services::RecordingAds> ads = std::make_shared<services::RecordingAds>();
-    core::UserDefaults languageDefaults{s_home / "language-defaults.json"};
-};
-
-const std::vector<Screen>& screens() {
-    static const std::vector<Screen> table{
-        {"network status page, unavailable",
-         {"network_status_close"},
-         [](ExitMarksTest& t) {
-             auto parent = t.presentPlain();
-             auto page = foundation::NetworkStatusViewController::show(*parent, {}, {});
-             page->status = foundation::NetworkStatus::Unavailable;
-             page->message = foundation::LanguageUtil::stringWithKey("network_unavailable_topic");
-             page->updateStatus();
-             t.settle();
-         }},
-        {"enhance failure page",
-         {"network_status_close"},
-         [](ExitMarksTest& t) {
-             auto configuration = aiservices::KOServices::Configuration::standard();
-             configuration.reachability = std::make_shared<net::Reachability>(t.offline);
-             t.enhancer = std::make_shared<aiservices::AIEnhancerServices>(configuration);
-             auto screen = ui::make<ai::EnhancerViewController>(t.enhancer);
-             screen->image = t.photo();
-             screen->originalImage = screen->image;
-             t.presentOver(screen);
-             ASSERT_TRUE(t.runUntil([&] {
-                 auto page = screen->networkStatus();
-                 return page && page->status == foundation::NetworkStatus::Unavailable;
-             }));
-             t.settle();
-         }},
-        {"enhance screen",
-         {"edit_close", "cutout_save"},
-         [](ExitMarksTest& t) { t.presentOver(ui::make<ai::EnhancerViewController>()); }},
-        {"remove objects screen",
-         {"edit_close", "cutout_save"},
-         [](ExitMarksTest& t) {
-             // Its first-use guide would cover it.
-             core::UserDefaults::standard().setBool(ai::RemoveObjectsMaskGuideViewController::kShownKey,
-                                                    true);
-             t.presentOver(ui::make<ai::RemoveObjectsViewController>());
-         }},
-        {"expand screen",
-         {"edit_close"},
-         [](ExitMarksTest& t) { t.push(ui::make<ai::AIExpandViewController>()); }},
-        {"background prompt step",
-         {"result_back"},
-         [](ExitMarksTest& t) { t.push(ui::make<ai::AIBackgroundPromptEditViewController>()); }},
-        {"background results",
-         {"result_back"},
-         [](ExitMarksTest& t) { t.push(ui::make<ai::AIBackgroundResultViewController>()); }},
-        {"avatar crop page",
-         {"ai_avatar_back"},
-         [](ExitMarksTest& t) { t.push(ui::make<avatar::AIAvatarCropViewController>()); }},
-        {"cartoon result page",
-         {"edit_close"},
-         [](ExitMarksTest& t) { t.push(ui::make<ai::CartoonResultViewController>()); }},
-        {"sticker sheet",
-         {"edit_close"},
-         [](ExitMarksTest& t) { t.presentOver(ui::make<panels::StickerViewController>()); }},
-        {"try-again alert card",
-         {"alert_close"},
-         [](ExitMarksTest& t) {
-             foundation::AlertViewController::showTryAgain(*t.presentPlain(), [] {});
-             t.settle();
-         }},
-        {"eraser help page",
-         {"cutout_back"},
-         [](ExitMarksTest& t) { t.push(ui::make<help::EraserHelpController>()); }},
-        {"cutout preview",
-         {"cutout_back"},
-         [](ExitMarksTest& t) {
-             auto preview = ui::make<cutout::CutoutPreviewController>();
-             preview->setImage(t.photo());
-             t.presentOver(preview);
-         }},
-        {"shape cutout screen",
-         {"cutout_shape_close", "cutout_shape_ensure"},
-         [](ExitMarksTest& t) { t.push(ui::make<cutout::CutoutShapeController>()); }},
-        {"layer edit bar",
-         {"edit_bar_arr_down"},
-         [](ExitMarksTest& t) {
-             auto bar = ui::make<panels::DynamicEditBarView>(gfx::Rect{0, 700, 390, 64});
-             panels::EditBarItem copy;
-             copy.title = "Copy";
-             bar->editItems = std::vector<panels::EditBarItem>(3, copy);
-             bar->reloadItems();
-             t.showView(bar);
-         }},
-        {"aspect panel",
-         {"edit_panel_cancel", "edit_panel_confirm"},
-         [](ExitMarksTest& t) {
-             t.showView(ui::make<editor::AspectSettingsView>(gfx::Rect{0, 600, 390, 154}));
-         }},
-        {"filter sheet",
-         {"edit_panel_cancel", "edit_panel_confirm"},
-         [](ExitMarksTest& t) {
-             t.showView(ui::make<panels::FilterSettingView>(gfx::Rect{0, 604, 390, 240}));
-         }},
-        {"shadow sheet",
-         {"edit_panel_cancel", "edit_panel_confirm"},
-         [](ExitMarksTest& t) {
-             t.showView(ui::make<panels::ShadowSettingView>(gfx::Rect{0, 666, 390, 178}));
-         }},
-        {"text editor",
-         {"edit_panel_cancel", "edit_panel_confirm"},
-         [](ExitMarksTest& t) {
-             auto editor = ui::make<text::EditTextViewController>();
-             // With text, so that the confirm mark shows.
-             text::TextModel words;
-             words.title = "Words";
-             editor->defaultTextModel = words;
-             t.presentOver(editor);
-         }},
-        {"expand help page",
-         {"edit_close"},
-         [](ExitMarksTest& t) { t.presentOver(ui::make<help::AIExpandHelpViewController>()); }},
-        {"cartoon guide card",
-         {"alert_close"},
-         [](ExitMarksTest& t) {
-             auto guide = ui::make<help::CartoonGuideViewController>();
-             guide->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
-             t.presentPlain()->present(guide, false);
-             t.settle();
-         }},
-        {"crop page",
-         {"edit_panel_cancel", "edit_panel_confirm"},
-         [](ExitMarksTest& t) {
-             auto crop = ui::make<photos::ImageCropViewController>();
-             crop->image = t.photo();
-             crop->originalAspect = 0.75;
-             t.push(crop);
-         }},
-        {"photo picker, pushed",
-         {"photo_arr_left"},
-         [](ExitMarksTest& t) { t.push(ui::make<photos::PhotoPickerViewController>()); }},
-        {"photo picker, without the edge swipe",
-         {"edit_close"},
-         [](ExitMarksTest& t) {
-             auto picker = ui::make<photos::PhotoPickerViewController>();
-             picker->setCanPopByGestureRecognizer(false);
-             t.push(picker);
-         }},
-        {"result page",
-         {"result_back"},
-         [](ExitMarksTest& t) { t.push(ui::make<photos::ResultController>()); }},
-        {"settings", {"setting_back"}, [](ExitMarksTest& t) { t.push(ui::make<home::SettingController>()); }},
-        {"template gallery",
-         {"ai_avatar_back"},
-         [](ExitMarksTest& t) { t.push(ui::make<home::TemplateListVC>()); }},
-    };
-    return table;
-}
-
 std::string styleName(gfx::UserInterfaceStyle style) {
     return style == gfx::UserInterfaceStyle::Dark ? "dark" : "light";
 }
 
-class EachScreen : public ExitMarksTest, public ::testing::WithParamInterface<std::size_t> {};
+class EachScreen : public PageTableTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(EachScreen, EveryExitMarkStandsOutFromWhatIsBehindIt) {
-    const Screen& screen = screens()[GetParam()];
+    const Page& screen = pages()[GetParam()];
     for (auto style : {gfx::UserInterfaceStyle::Light, gfx::UserInterfaceStyle::Dark}) {
         SCOPED_TRACE(styleName(style));
         window().setOverrideUserInterfaceStyle(style);
@@ -393,19 +57,12 @@ TEST_P(EachScreen, EveryExitMarkStandsOutFromWhatIsBehindIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, ::testing::Range<std::size_t>(0, screens().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             std::string name = screens()[info.param].name;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, EachScreen, ::testing::Range<std::size_t>(0, pages().size()), pageTestName);
 
 // The table covers every exit mark the app has, so a screen with a new one cannot be left out.
 TEST(ExitMarks, EveryMarkIsDrawnOnSomeScreenOfTheTable) {
     std::set<std::string> tabled;
-    for (const Screen& screen : screens())
+    for (const Page& screen : pages())
         tabled.insert(screen.marks.begin(), screen.marks.end());
     for (std::string_view mark : foundation::ExitMark::names())
         EXPECT_TRUE(tabled.contains(std::string(mark))) << mark << " is on no screen of the table";

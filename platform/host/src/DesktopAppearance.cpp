@@ -92,8 +92,9 @@ struct DesktopAppearance::Worker {
             g_source_unref(timeout);
         }
         if (connection) {
-            if (subscription)
-                g_dbus_connection_signal_unsubscribe(connection, subscription);
+            for (guint each : {subscription, ownerSubscription})
+                if (each)
+                    g_dbus_connection_signal_unsubscribe(connection, each);
             g_object_unref(connection);
         }
         g_main_context_pop_thread_default(context);
@@ -109,12 +110,13 @@ struct DesktopAppearance::Worker {
         });
     }
 
+    // The read has no time limit of its own: a portal slow to start answers late, and its answer still
+    // counts (light stands in meanwhile, from the time-out source).
     void read(const char* method) {
         ++pending;
         g_dbus_connection_call(connection, kPortalName, kPortalPath, kSettingsInterface, method,
                                g_variant_new("(ss)", kAppearanceNamespace, kColorSchemeKey),
-                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-                               int(options.timeoutSeconds * 1000), cancellable,
+                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancellable,
                                std::string_view(method) == "ReadOne" ? readOneDone : readDone, this);
     }
 
@@ -131,6 +133,11 @@ struct DesktopAppearance::Worker {
         self.subscription = g_dbus_connection_signal_subscribe(
             self.connection, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath,
             kAppearanceNamespace, G_DBUS_SIGNAL_FLAGS_NONE, changed, data, nullptr);
+        // A portal that comes onto the bus later (started late at login, or again after a crash) is
+        // asked then.
+        self.ownerSubscription = g_dbus_connection_signal_subscribe(
+            self.connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+            "/org/freedesktop/DBus", kPortalName, G_DBUS_SIGNAL_FLAGS_NONE, ownerChanged, data, nullptr);
         self.read("ReadOne");
     }
 
@@ -180,6 +187,18 @@ struct DesktopAppearance::Worker {
         g_variant_unref(value);
     }
 
+    static void ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                             GVariant* parameters, gpointer data) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
+            return;
+        const gchar* name = nullptr;
+        const gchar* oldOwner = nullptr;
+        const gchar* newOwner = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        if (std::string_view(name) == kPortalName && *newOwner)
+            static_cast<Worker*>(data)->read("ReadOne");
+    }
+
     static gboolean timedOut(gpointer data) {
         auto& self = *static_cast<Worker*>(data);
         if (!self.reported)
@@ -216,6 +235,7 @@ struct DesktopAppearance::Worker {
     GSource* timeout{nullptr};
     GDBusConnection* connection{nullptr};
     guint subscription{0};
+    guint ownerSubscription{0};
     int pending{0};
     bool reported{false};
 };

@@ -91,6 +91,13 @@ struct SdlHost::Sdl {
 
 namespace {
 
+// The simulated keyboard's backdrop, laid over the bottom of the screen in each appearance.
+struct KeyboardShade {
+    Uint8 r, g, b, a;
+};
+constexpr KeyboardShade kLightKeyboard{209, 212, 219, 245};
+constexpr KeyboardShade kDarkKeyboard{43, 43, 45, 245};
+
 // The display's pixels per point, from its DPI (96 dpi = 1).
 double displayScale() {
     float dpi = 0;
@@ -243,7 +250,12 @@ void SdlHost::present(ui::Window& window) {
                           int(std::lround(keyboardPixels * factor))};
             SDL_Surface* shade = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
             if (shade) {
-                SDL_FillRect(shade, nullptr, SDL_MapRGBA(shade->format, 209, 212, 219, 245));
+                // The keyboard follows the screen's appearance, as a phone's does.
+                const bool dark =
+                    window.traitCollection().userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+                const KeyboardShade& colour = dark ? kDarkKeyboard : kLightKeyboard;
+                SDL_FillRect(shade, nullptr,
+                             SDL_MapRGBA(shade->format, colour.r, colour.g, colour.b, colour.a));
                 SDL_SetSurfaceBlendMode(shade, SDL_BLENDMODE_BLEND);
                 SDL_BlitScaled(shade, nullptr, screen, &area);
                 SDL_FreeSurface(shade);

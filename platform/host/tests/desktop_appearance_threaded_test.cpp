@@ -7,15 +7,19 @@
 
 #include <ui/Window.h>
 
+#include <core/DispatchQueue.h>
 #include <core/RunLoop.h>
 
 #include <testkit/Patience.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -38,6 +42,25 @@ namespace {
 
 using gfx::UserInterfaceStyle;
 using host::DesktopAppearance;
+
+// A tick on the main queue at a steady interval: the longest gap between two is how long the main thread
+// was held.
+struct MainTicks : std::enable_shared_from_this<MainTicks> {
+    void every(double seconds) {
+        core::DispatchQueue::main().asyncAfter(seconds, [seconds, self = shared_from_this()] {
+            const auto now = std::chrono::steady_clock::now();
+            self->longestGap =
+                std::max(self->longestGap, std::chrono::duration<double>(now - self->last).count());
+            self->last = now;
+            if (self->on)
+                self->every(seconds);
+        });
+    }
+
+    std::chrono::steady_clock::time_point last{std::chrono::steady_clock::now()};
+    double longestGap{0};
+    bool on{true};
+};
 
 // Without dbus-daemon the tests are skipped, except under CI=true, where they fail.
 class DesktopAppearanceTest : public ::testing::Test {
@@ -161,6 +184,53 @@ TEST_F(DesktopAppearanceTest, WithoutABusTheAnswerIsLightAndNothingWaitsForOne) 
         EXPECT_EQ(seen.size(), 1u);
     }
     close(silent);
+}
+
+// A portal slow to start at login answers after the time-out: light stands in until then, its answer
+// follows, and the main thread goes on turning meanwhile.
+TEST_F(DesktopAppearanceTest, AnAnswerAfterTheTimeOutIsTakenWhenItComesAndNothingWaitsForIt) {
+    StandInPortal::Setup late{1};
+    late.answerAfterSeconds = 6;
+    auto stand = portal(late);
+    ASSERT_TRUE(stand);
+    auto window = ui::make<ui::Window>();
+    std::vector<UserInterfaceStyle> seen;
+
+    auto ticks = std::make_shared<MainTicks>();
+    ticks->every(0.1);
+    using Steady = std::chrono::steady_clock;
+    const auto start = Steady::now();
+    DesktopAppearance appearance({bus->address()}, [&](UserInterfaceStyle style) {
+        seen.push_back(style);
+        window->setSystemUserInterfaceStyle(style);
+    });
+    using enum UserInterfaceStyle;
+    EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return !seen.empty() && seen.back() == Dark; },
+                                               testkit::kPatienceSeconds));
+    const double answeredAfter = std::chrono::duration<double>(Steady::now() - start).count();
+    ticks->on = false;
+    // Light stands in from the time-out on (unless a starved worker saw both at once).
+    EXPECT_EQ(seen.back(), Dark);
+    EXPECT_LE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), seen.size() == 2 ? Light : Dark);
+    EXPECT_EQ(window->traitCollection().userInterfaceStyle, Dark);
+    EXPECT_GE(answeredAfter, 5.5) << "dark only with the portal's answer";
+    EXPECT_LT(ticks->longestGap, 2.0) << "the main thread was held";
+    EXPECT_EQ(stand->reads(), 1);
+}
+
+// A portal that is not on the bus yet at the read (started late at login) is asked once it comes.
+TEST_F(DesktopAppearanceTest, APortalThatComesOntoTheBusLaterIsAskedThen) {
+    std::vector<UserInterfaceStyle> seen;
+    DesktopAppearance appearance({bus->address(), 0.2},
+                                 [&](UserInterfaceStyle style) { seen.push_back(style); });
+    ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return !seen.empty(); }, testkit::kPatienceSeconds));
+    auto stand = portal({1});
+    ASSERT_TRUE(stand);
+    EXPECT_TRUE(core::RunLoop::main().runUntil([&] { return seen.size() >= 2; }, testkit::kPatienceSeconds));
+    using enum UserInterfaceStyle;
+    EXPECT_EQ(seen, (std::vector<UserInterfaceStyle>{Light, Dark}));
+    EXPECT_EQ(stand->reads(), 1);
 }
 
 TEST_F(DesktopAppearanceTest, AWindowLeftToTheSystemTakesTheDesktopsStyle) {

@@ -38,10 +38,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -69,6 +71,15 @@ Rgba pixel(const gfx::Image& image, int x, int y) {
     auto rgba = image.converted(gfx::Image::Format::RGBA8);
     const auto* p = rgba->row(y) + 4 * x;
     return {p[0], p[1], p[2], p[3]};
+}
+
+// WCAG 2 relative luminance of an opaque sRGB pixel.
+double relativeLuminance(Rgba pixel) {
+    auto linear = [](int component) {
+        const double c = component / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel.r) + 0.7152 * linear(pixel.g) + 0.0722 * linear(pixel.b);
 }
 
 bool near(Rgba a, Rgba b, int tolerance = 6) {
@@ -216,6 +227,51 @@ TEST_F(SdlHostTest, DemoScreenOpensInAnSdlWindowUnderXvfb) {
     SDL_PushEvent(&typed);
     ASSERT_TRUE(runUntil([&] { return target->text == "hi"; }));
     EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), 195, 840), {209, 212, 219, 255}, 12));
+}
+
+// The simulated keyboard follows the screen's appearance: a dark backdrop under a dark screen, the light
+// one under a light screen, and it changes with the appearance while it shows.
+TEST_F(SdlHostTest, TheKeyboardAreaIsDarkInTheDarkAppearanceAndLightInTheLight) {
+    host::SdlHost::Options options;
+    options.scale = 1;
+    options.keepPresentedPixels = true;
+    host::SdlHost sdl(options);
+    ASSERT_TRUE(sdl.isOpen()) << sdl.error();
+    auto demo = DemoScreen::make();
+    // A screen that follows the appearance, as the app's do: a change of it draws a new frame.
+    demo->root->setBackgroundColor(gfx::Color::dynamic(gfx::Color::white(), gfx::Color::grey(0.1)));
+    sdl.window().setRootView(demo->root);
+    auto target = ui::make<ScrollTarget>();
+    target->setFrame({0, 100, 390, 100});
+    demo->root->addSubview(target);
+    ASSERT_TRUE(target->becomeFirstResponder());
+    const double keyboardTop = 844 - options.keyboardHeight;
+
+    struct Case {
+        gfx::UserInterfaceStyle style;
+        bool dark;
+    };
+    for (const Case& c :
+         {Case{gfx::UserInterfaceStyle::Dark, true}, Case{gfx::UserInterfaceStyle::Light, false},
+          Case{gfx::UserInterfaceStyle::Dark, true}}) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        sdl.window().setOverrideUserInterfaceStyle(c.style);
+        auto shows = [&](const std::function<bool(double)>& wanted) {
+            if (sdl.framesPresented() == 0 || !sdl.presentedPixels())
+                return false;
+            for (int y : {int(keyboardTop) + 4, 700, 840})
+                for (int x : {4, 195, 386})
+                    if (!wanted(relativeLuminance(pixel(*sdl.presentedPixels(), x, y))))
+                        return false;
+            return true;
+        };
+        if (c.dark) {
+            EXPECT_TRUE(runUntil([&] { return shows([](double luminance) { return luminance < 0.1; }); }));
+        } else {
+            EXPECT_TRUE(runUntil([&] { return shows([](double luminance) { return luminance > 0.5; }); }));
+            EXPECT_TRUE(near(pixel(*sdl.presentedPixels(), 195, 840), {209, 212, 219, 255}, 12));
+        }
+    }
 }
 
 // What the X server shows is what the window rendered: the first frame whole, then the part a tap changed.

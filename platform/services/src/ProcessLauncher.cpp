@@ -1,7 +1,6 @@
 #include <services/ProcessLauncher.h>
 
 #include <core/DispatchQueue.h>
-#include <core/Logger.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -34,6 +34,13 @@ std::mutex& sharedMutex() {
 std::shared_ptr<ProcessLauncher>& sharedLauncher() {
     static std::shared_ptr<ProcessLauncher> launcher;
     return launcher;
+}
+
+// "60 s", "2.5 s".
+std::string secondsText(double seconds) {
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
 }
 
 ProcessResult notStarted(std::string reason) {
@@ -125,7 +132,8 @@ void ProcessLauncher::setShared(std::shared_ptr<ProcessLauncher> launcher) {
     sharedLauncher() = std::move(launcher);
 }
 
-void SpawnProcessLauncher::launch(std::vector<std::string> arguments, Completion completion) {
+void SpawnProcessLauncher::launch(std::vector<std::string> arguments, double timeLimitSeconds,
+                                  Completion completion) {
     if (arguments.empty() || arguments[0].empty()) {
         reportLater(std::move(completion), notStarted("no program"));
         return;
@@ -150,11 +158,10 @@ void SpawnProcessLauncher::launch(std::vector<std::string> arguments, Completion
         }
     };
     auto pending = std::make_shared<Pending>(Pending{std::move(completion)});
-    const double limit = timeLimit();
-    core::DispatchQueue::main().asyncAfter(limit, [pending, program = arguments[0], limit] {
-        if (!pending->reported)
-            core::Logger::error(program + " still running after " + std::to_string(int(limit)) + " s");
-        pending->report(ProcessResult{ProcessResult::Outcome::TimedOut, -1, "time limit passed"});
+    // Whether a program still running is a fault is the caller's to say (and to log).
+    core::DispatchQueue::main().asyncAfter(timeLimitSeconds, [pending, limit = timeLimitSeconds] {
+        pending->report(
+            ProcessResult{ProcessResult::Outcome::TimedOut, -1, "still running after " + secondsText(limit)});
     });
     std::thread([child = pid, pending]() mutable {
         int status = waitFor(child);
@@ -240,10 +247,12 @@ bool SpawnProcessLauncher::isAvailable(const std::string& program) const {
     return false;
 }
 
-void RecordingProcessLauncher::launch(std::vector<std::string> arguments, Completion completion) {
+void RecordingProcessLauncher::launch(std::vector<std::string> arguments, double timeLimitSeconds,
+                                      Completion completion) {
     m_calls.push_back(arguments);
+    m_timeLimits.push_back(timeLimitSeconds);
     if (m_forward) {
-        m_forward->launch(std::move(arguments), std::move(completion));
+        m_forward->launch(std::move(arguments), timeLimitSeconds, std::move(completion));
         return;
     }
     reportLater(std::move(completion), m_result);

@@ -12,7 +12,9 @@ std::shared_ptr<AssetImage> AssetImage::withRenderingMode(const gfx::Image& imag
                        : mode == ImageRenderingMode::AlwaysOriginal
                            ? gfx::Image::RenderingMode::AlwaysOriginal
                            : gfx::Image::RenderingMode::Automatic;
-    return std::make_shared<AssetImage>(*image.withRenderingMode(drawn), mode);
+    auto* asset = dynamic_cast<const AssetImage*>(&image);
+    return std::make_shared<AssetImage>(*image.withRenderingMode(drawn), mode,
+                                        asset ? asset->source() : std::nullopt);
 }
 
 ImageRenderingMode AssetImage::renderingModeOf(const gfx::Image& image) {

@@ -113,7 +113,10 @@ std::shared_ptr<gfx::Image> load(std::string_view name, const core::Bundle& bund
     auto image = *std::move(decoded);
     if (image->scale() != variant->scale)
         image = image->withScale(variant->scale, image->orientation());
-    return AssetImage::withRenderingMode(*image, renderingMode(name, bundle));
+    auto moded = AssetImage::withRenderingMode(*image, renderingMode(name, bundle));
+    return std::make_shared<AssetImage>(
+        *moded, moded->renderingMode(),
+        AssetImage::Source{bundle.bundlePath(), std::string(name), variant->dark, haveDark});
 }
 
 } // namespace
@@ -130,6 +133,23 @@ std::shared_ptr<gfx::Image> ImageAssets::named(std::string_view name, const core
     if (it == cache.end())
         it = cache.emplace(std::move(key), load(name, bundle, dark, traits.displayScale)).first;
     return it->second;
+}
+
+std::shared_ptr<gfx::Image> ImageAssets::variantFor(const std::shared_ptr<gfx::Image>& image,
+                                                    const TraitCollection& traits) {
+    const auto* asset = dynamic_cast<const AssetImage*>(image.get());
+    if (!asset || !asset->source() || image->renderingMode() == gfx::Image::RenderingMode::AlwaysTemplate)
+        return image;
+    const auto& source = *asset->source();
+    const bool wantDark = traits.userInterfaceStyle == gfx::UserInterfaceStyle::Dark;
+    if (!source.hasDark || source.dark == wantDark)
+        return image;
+    auto variant = named(source.name, core::Bundle(source.bundlePath), traits);
+    if (!variant)
+        return image;
+    if (AssetImage::renderingModeOf(*variant) != asset->renderingMode())
+        return AssetImage::withRenderingMode(*variant, asset->renderingMode());
+    return variant;
 }
 
 std::shared_ptr<gfx::Image> ImageAssets::named(std::string_view name, std::shared_ptr<gfx::Image> fallback,

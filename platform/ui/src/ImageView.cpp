@@ -1,6 +1,7 @@
 #include <ui/ImageView.h>
 
 #include <ui/DisplayLink.h>
+#include <ui/ImageAssets.h>
 #include <ui/Layer.h>
 
 #include <core/RunLoop.h>
@@ -128,7 +129,8 @@ std::shared_ptr<gfx::Image> ImageView::displayedImage() const {
 }
 
 void ImageView::updateContents() {
-    auto image = displayedImage();
+    // An asset image is shown in its variant for this view's appearance.
+    auto image = ImageAssets::variantFor(displayedImage(), traitCollection());
     if (!image || image->renderingMode() != gfx::Image::RenderingMode::AlwaysTemplate) {
         layer()->setContents(image);
         return;

@@ -4,6 +4,9 @@
 #include <ui/AssetImage.h>
 #include <ui/ColorAssets.h>
 #include <ui/ImageAssets.h>
+#include <ui/ImageView.h>
+#include <ui/Layer.h>
+#include <ui/Window.h>
 
 #include <core/Bundle.h>
 
@@ -150,4 +153,46 @@ TEST_F(AssetBundle, TemplateImagesCarryTheirRenderingModeAndTintByShape) {
     EXPECT_TRUE(pixelNear(*light, 0.5, 0.5, Pixel{0, 0, 255, 128}, 1));
     EXPECT_TRUE(pixelNear(*dark, 0.5, 0.5, Pixel{0, 255, 0, 128}, 1));
     EXPECT_EQ(light->scale(), glyph->scale());
+}
+
+TEST_F(AssetBundle, ImageViewsShowTheVariantOfTheirAppearanceAndFollowIt) {
+    writeImage("icon.png", 4, 1, 10);
+    writeImage("icon~dark.png", 4, 1, 200);
+    writeImage("plain.png", 4, 1, 50);
+    writeImage("glyph.png", 4, 1, 90);
+    writeImage("glyph~dark.png", 4, 1, 250);
+    write("Images/glyph.json", R"({"rendering": "template"})");
+
+    auto window = ui::make<ui::Window>(gfx::Rect{0, 0, 100, 100}, 1.0);
+    auto view = [&](const char* name) {
+        // Looked up before the view is in a window, as interfaces do.
+        auto shown = ui::make<ui::ImageView>(ui::ImageAssets::named(name, bundle()));
+        shown->setFrame({0, 0, 4, 4});
+        window->addSubview(shown);
+        return shown;
+    };
+    auto icon = view("icon");
+    auto plain = view("plain");
+    auto glyph = view("glyph");
+    auto original = view("icon");
+    original->setImage(
+        ui::AssetImage::withRenderingMode(*icon->image(), ui::ImageRenderingMode::AlwaysOriginal));
+    const auto setImages = std::vector{icon->image(), plain->image(), glyph->image(), original->image()};
+    auto red = [](const ui::ImageView& shown) { return int(pixelAt(*shown.layer()->contents(), 1, 1).r); };
+
+    for (auto style : {UserInterfaceStyle::Dark, UserInterfaceStyle::Light, UserInterfaceStyle::Dark}) {
+        SCOPED_TRACE(int(style));
+        window->setOverrideUserInterfaceStyle(style);
+        const bool dark = style == UserInterfaceStyle::Dark;
+        EXPECT_EQ(red(*icon), dark ? 200 : 10);
+        EXPECT_EQ(red(*original), dark ? 200 : 10);
+        EXPECT_FALSE(ui::AssetImage::isTemplate(*original->layer()->contents()))
+            << "keeps its rendering mode";
+        EXPECT_EQ(plain->layer()->contents(), plain->image()) << "no dark variant: the image as set";
+        // A template is drawn in its tint: its shape is the image as set.
+        EXPECT_EQ(ui::ImageAssets::variantFor(glyph->image(), glyph->traitCollection()), glyph->image());
+        EXPECT_EQ(std::vector({icon->image(), plain->image(), glyph->image(), original->image()}), setImages)
+            << "the images set stay";
+    }
+    EXPECT_EQ(icon->layer()->contents(), ui::ImageAssets::named("icon", bundle(), icon->traitCollection()));
 }

@@ -21,6 +21,7 @@
 #include <ui/Layer.h>
 
 #include <gfx/Font.h>
+#include <gfx/Image.h>
 
 #include <initializer_list>
 
@@ -42,9 +43,14 @@ constexpr double kExpandSide = 24;
 constexpr double kBottomInset = 34;
 constexpr double kGap = 10;
 
+// A bar glyph drawn as a template in the text colour, as the cutout screen's, so it reads in either
+// appearance.
 std::shared_ptr<ui::Button> imageButton(const char* image, const char* identifier) {
     auto button = ui::make<ui::Button>();
-    button->setImage(ui::ImageAssets::named(image), ui::ControlState::Normal);
+    button->setTintColor(foundation::ColorUtilities::text1());
+    if (auto glyph = ui::ImageAssets::named(image))
+        button->setImage(glyph->withRenderingMode(gfx::Image::RenderingMode::AlwaysTemplate),
+                         ui::ControlState::Normal);
     button->setAccessibilityIdentifier(identifier);
     return button;
 }

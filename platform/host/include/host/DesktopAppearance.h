@@ -18,9 +18,10 @@ namespace host {
 //
 // The bus is spoken to with GIO's D-Bus client on a thread of this object's own, so nothing waits for it:
 // the observer runs on the main queue with the first answer (light at once without a bus, or after
-// `timeoutSeconds` without an answer; a later answer follows), then with each SettingChanged of the
-// setting. Make and destroy it on the main thread; the destructor ends the thread, and no observer call
-// comes after it.
+// `timeoutSeconds` without an answer), then with the portal's answer whenever it comes (the read itself
+// has no time limit: a portal slow to start is waited for; a portal that comes onto the bus later is asked
+// then), and with each SettingChanged of the setting. Make
+// and destroy it on the main thread; the destructor ends the thread, and no observer call comes after it.
 class DesktopAppearance {
 public:
     using Observer = std::function<void(gfx::UserInterfaceStyle)>;
@@ -28,7 +29,8 @@ public:
     struct Options {
         // The bus to ask (a D-Bus address); empty asks none and reports light.
         std::string busAddress;
-        // How long connecting and the first read may take before the answer is light.
+        // How long connecting and the first read may take before light is reported; a bus not connected
+        // by then is given up, a read still under way goes on.
         double timeoutSeconds{5};
     };
 

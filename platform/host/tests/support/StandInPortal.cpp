@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -123,16 +124,46 @@ struct StandInPortal::Service {
             if (std::string_view(space) == kAppearance && std::string_view(key) == kColorScheme)
                 scheme = self.setup.colorScheme;
         }
-        if (!scheme) {
-            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
-                                                       "Requested setting not found");
+        auto reply = std::make_unique<Reply>(Reply{invocation, scheme, std::string_view(method) == "Read"});
+        if (self.setup.answerAfterSeconds <= 0) {
+            answer(reply.get());
             return;
         }
-        GVariant* value = g_variant_new_uint32(*scheme);
+        GSource* later = g_timeout_source_new(guint(self.setup.answerAfterSeconds * 1000));
+        // The source owns the reply from here: freed with it, sent or not.
+        g_source_set_callback(later, answer, reply.release(), forget);
+        g_source_attach(later, self.context);
+        g_source_unref(later);
+    }
+
+    // A read's answer, kept until it is sent.
+    struct Reply {
+        GDBusMethodInvocation* invocation;
+        std::optional<std::uint32_t> scheme;
+        bool read;
+        bool sent{false};
+    };
+
+    static void forget(gpointer data) {
+        std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
+        if (!reply->sent)
+            g_object_unref(reply->invocation);
+    }
+
+    static gboolean answer(gpointer data) {
+        auto* reply = static_cast<Reply*>(data);
+        reply->sent = true;
+        if (!reply->scheme) {
+            g_dbus_method_invocation_return_dbus_error(
+                reply->invocation, "org.freedesktop.portal.Error.NotFound", "Requested setting not found");
+            return G_SOURCE_REMOVE;
+        }
+        GVariant* value = g_variant_new_uint32(*reply->scheme);
         // Read wraps the value once more than ReadOne.
-        if (std::string_view(method) == "Read")
+        if (reply->read)
             value = g_variant_new_variant(value);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+        g_dbus_method_invocation_return_value(reply->invocation, g_variant_new("(v)", value));
+        return G_SOURCE_REMOVE;
     }
 
     static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,

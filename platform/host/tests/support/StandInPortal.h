@@ -16,6 +16,8 @@ public:
         std::optional<std::uint32_t> colorScheme;
         // False: an older portal, which answers Read only.
         bool readOne{true};
+        // Seconds each read waits before it is answered (a portal slow to start).
+        double answerAfterSeconds{0};
     };
 
     // Null when the portal cannot be put on the bus at `address`; `why` then says what went wrong.

@@ -21,9 +21,15 @@ public:
     virtual ~ProcessLauncher() = default;
 
     // Starts the program and reports how it ended once, on the main queue, never inside this call. A
-    // program still running `timeLimit` seconds of the run loop's clock after the start is reported as
+    // program still running `timeLimit()` seconds of the run loop's clock after the start is reported as
     // TimedOut (and left to run).
-    virtual void launch(std::vector<std::string> arguments, Completion completion) = 0;
+    void launch(std::vector<std::string> arguments, Completion completion) {
+        launch(std::move(arguments), m_timeLimit, std::move(completion));
+    }
+    // The same with a limit of this launch's own: for a program that is expected to go on running (a
+    // viewer that keeps the file open), a short limit tells a program that stays from one that fails.
+    virtual void launch(std::vector<std::string> arguments, double timeLimitSeconds,
+                        Completion completion) = 0;
 
     // Runs the program to its end and returns what it wrote on its standard output, or nothing when it
     // could not start, failed, or ran longer than `timeoutSeconds` of real time (then it is killed). For
@@ -50,7 +56,8 @@ private:
 // posts the result to the main queue.
 class SpawnProcessLauncher final : public ProcessLauncher {
 public:
-    void launch(std::vector<std::string> arguments, Completion completion) override;
+    using ProcessLauncher::launch;
+    void launch(std::vector<std::string> arguments, double timeLimitSeconds, Completion completion) override;
     std::optional<std::string> output(const std::vector<std::string>& arguments,
                                       double timeoutSeconds) override;
     bool isAvailable(const std::string& program) const override;
@@ -72,8 +79,11 @@ public:
     void setForwardTo(std::shared_ptr<ProcessLauncher> launcher) { m_forward = std::move(launcher); }
 
     const std::vector<std::vector<std::string>>& calls() const { return m_calls; }
+    // The time limit of each launch, in the order of the launches.
+    const std::vector<double>& timeLimits() const { return m_timeLimits; }
 
-    void launch(std::vector<std::string> arguments, Completion completion) override;
+    using ProcessLauncher::launch;
+    void launch(std::vector<std::string> arguments, double timeLimitSeconds, Completion completion) override;
     std::optional<std::string> output(const std::vector<std::string>& arguments,
                                       double timeoutSeconds) override;
     bool isAvailable(const std::string& program) const override;
@@ -84,6 +94,7 @@ private:
     std::vector<std::string> m_available;
     std::shared_ptr<ProcessLauncher> m_forward;
     std::vector<std::vector<std::string>> m_calls;
+    std::vector<double> m_timeLimits;
 };
 
 } // namespace services

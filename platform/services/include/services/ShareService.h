@@ -35,7 +35,9 @@ public:
 
 // The desktop's share: texts and links go to the clipboard, one per line in that order, with a short
 // toast; files (and "open in") go to "xdg-open <file>", which needs a desktop session and an existing
-// file. Exit status 0 is a hand-off; failures are logged.
+// file. Exit status 0 is a hand-off, and so is an xdg-open still running 2 s after its start (it runs the
+// viewer and waits for it; the viewer is left running); an earlier exit is judged by its status. Failures
+// are logged.
 class DesktopShareService final : public ShareService {
 public:
     // The toast shown after copying; empty shows none.

@@ -33,6 +33,13 @@ public:
     static std::shared_ptr<gfx::Image> named(std::string_view name, std::shared_ptr<gfx::Image> fallback,
                                              const core::Bundle& bundle = core::Bundle::main(),
                                              const TraitCollection& traits = {});
+
+    // The variant of `image` for `traits` when it is an image of an asset folder with a dark variant
+    // (with `image`'s rendering mode), else `image` itself: what an image view shows, so that an asset
+    // image follows the appearance of the view it is in. Template images are drawn in their tint and
+    // stay as they are.
+    static std::shared_ptr<gfx::Image> variantFor(const std::shared_ptr<gfx::Image>& image,
+                                                  const TraitCollection& traits);
 };
 
 } // namespace ui

@@ -11,7 +11,9 @@ namespace ui {
 
 // Shows an image placed by the view's content mode (scale to fill by
 // default). A template image (rendering mode AlwaysTemplate) shows only its
-// alpha, filled with the view's tint colour. While highlighted, the
+// alpha, filled with the view's tint colour. An image of an asset folder
+// that has a dark variant shows the variant of the view's appearance, and
+// changes with it (image() stays what was set). While highlighted, the
 // highlighted image replaces the image when there is one.
 //
 // Animation images play in turn over animationDuration seconds on the run
