@@ -1,10 +1,10 @@
 // The requests of an animation session as the worker reads them (media/worker/AnimationKinds.cpp), run by
 // the worker's own handlers here in process. The input's first byte picks the kind (even: a load, odd: a
 // frame), the next four the size of the output's room (little-endian, at most 4 MiB), the rest are the
-// request's parameters; a load's document is an ordinary animation, which a frame request then draws from
-// (the renderer's cost on documents of any shape is the worker's limits' to bound, not this target's).
-// Whatever the parameters say, the handler answers BadRequest to what does not fit, and a frame it draws
-// fills exactly its room.
+// request's parameters (a load's name the slot it fills); a load's document is an ordinary animation, which a
+// frame request then draws from (the renderer's cost on documents of any shape is the worker's limits' to
+// bound, not this target's). Whatever the parameters say, the handler answers BadRequest to what does not
+// fit, and a frame it draws fills exactly its room.
 #include "PlatformFuzz.h"
 
 #include "AnimationSessionParameters.h"
@@ -54,8 +54,13 @@ int fuzz_animation_requests(const uint8_t* data, size_t size) {
     sandbox::worker::Reply reply;
     if (data[0] % 2 == 0) {
         const Status status = handle(load, parameters, document, output, reply);
-        // A load takes no parameters and writes no output.
-        if ((status == Status::Done) != parameters.empty() || reply.outputBytes != 0)
+        // A load's parameters name one of the worker's slots; it writes no output.
+        media::AnimationLoadRequest request;
+        const bool fits = parameters.size() == sizeof request;
+        if (fits)
+            std::memcpy(&request, parameters.data(), sizeof request);
+        const bool slotExists = fits && std::uint32_t(request.slot) < media::kAnimationSlots;
+        if ((status == Status::Done) != slotExists || reply.outputBytes != 0)
             std::abort();
         if (status == Status::Done && reply.parameterBytes != sizeof(media::AnimationLoaded))
             std::abort();
@@ -64,7 +69,9 @@ int fuzz_animation_requests(const uint8_t* data, size_t size) {
     // Frames come from the ordinary document, loaded once.
     static const bool loaded = [&] {
         sandbox::worker::Reply first;
-        return handle(load, {}, document, {}, first) == Status::Done;
+        const media::AnimationLoadRequest cover;
+        return handle(load, std::span(reinterpret_cast<const std::uint8_t*>(&cover), sizeof cover), document,
+                      {}, first) == Status::Done;
     }();
     if (!loaded)
         std::abort();
