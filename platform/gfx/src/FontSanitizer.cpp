@@ -187,7 +187,8 @@ void FontSanitizer::replaceProgramForTesting(const std::filesystem::path& progra
     programPath() = program;
 }
 
-FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font) {
+FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font,
+                                              std::optional<std::uint32_t> face) {
     Result result;
     if (font.empty() || font.size() > kMaxFontBytes) {
         result.refusal = "the file is empty or too large";
@@ -218,8 +219,10 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
     OwnedDescriptor statusWrite(statusPipe[1]);
     const OwnedDescriptor ruleset = landlockRuleset(input, output);
     // Everything the child needs is made here: after the fork it makes only system calls.
-    std::array<char*, 4> arguments{const_cast<char*>(path.c_str()), const_cast<char*>(input.c_str()),
-                                   const_cast<char*>(output.c_str()), nullptr};
+    const std::string index = face ? std::to_string(*face) : std::string();
+    std::array<char*, 5> arguments{const_cast<char*>(path.c_str()), const_cast<char*>(input.c_str()),
+                                   const_cast<char*>(output.c_str()),
+                                   face ? const_cast<char*>(index.c_str()) : nullptr, nullptr};
     std::array<char*, 1> environment{nullptr};
     const rlim_t cpu = rlim_t(std::ceil(kCpuSeconds));
     const rlim_t addressSpace = rlim_t(kBaseAddressSpace + kAddressSpacePerByte * handed.size());
