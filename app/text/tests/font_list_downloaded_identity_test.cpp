@@ -97,11 +97,19 @@ std::string registeredPlainly(const Row& row) {
     return facesAsRegistered(gfx::Font::registerFont(*row.plain), row);
 }
 
-std::string registeredAsDownloaded(const Row& row, Path path) {
-    const auto file = materials::MaterialDownloader::localFileURL(row.packageURL);
-    auto bytes = core::FileManager::readFile(row.download);
+// The font file placed where the font list keeps a downloaded `packageURL`: that file.
+std::optional<fs::path> placed(const fs::path& font, const std::string& packageURL) {
+    const auto file = materials::MaterialDownloader::localFileURL(packageURL);
+    auto bytes = core::FileManager::readFile(font);
     if (!file || !bytes || !core::FileManager::createDirectory(file->parent_path()) ||
         !core::FileManager::writeAtomically(*file, *bytes))
+        return std::nullopt;
+    return file;
+}
+
+std::string registeredAsDownloaded(const Row& row, Path path) {
+    const auto file = placed(row.download, row.packageURL);
+    if (!file)
         return "the download could not be placed";
     const auto name = path == Path::FontList ? FontListView::registerFont(std::string(row.packageURL))
                                              : gfx::Font::registerDownloadedFont(*file);
@@ -198,10 +206,7 @@ TEST(FontListDownloadedIdentity, TwoFontsWithoutAPostScriptNameRegisterNeither) 
             std::string answers;
             for (const char* file : {"no-postscript-name-1.ttf", "no-postscript-name-2.ttf"}) {
                 const std::string packageURL = std::string("fonts/") + file;
-                const auto local = materials::MaterialDownloader::localFileURL(packageURL);
-                auto bytes = core::FileManager::readFile(testkit::testFont(file));
-                if (!local || !bytes || !core::FileManager::createDirectory(local->parent_path()) ||
-                    !core::FileManager::writeAtomically(*local, *bytes))
+                if (!placed(testkit::testFont(file), packageURL))
                     return std::string("the download could not be placed");
                 const auto name = FontListView::registerFont(packageURL);
                 answers += name ? *name + ";" : "none;";
