@@ -99,10 +99,20 @@ bool answered(const std::string& name) {
     return library.findFace(name).has_value();
 }
 
-// Each face of the font rewritten by the sanitizer: the font whole when it has one face, else each face by
-// itself, several at once.
+// Whether the font is a collection, as it is or inside a WOFF2 (its header's flavour): the sanitizer writes
+// a collection rewritten whole as one, and one face of it as a font of its own.
+bool isCollection(std::span<const std::uint8_t> font) {
+    const auto tagAt = [&](std::size_t at, const char* tag) {
+        return font.size() >= at + 4 &&
+               std::equal(font.begin() + std::ptrdiff_t(at), font.begin() + std::ptrdiff_t(at + 4), tag);
+    };
+    return tagAt(0, "ttcf") || (tagAt(0, "wOF2") && tagAt(4, "ttcf"));
+}
+
+// Each face of the font rewritten by the sanitizer: the font whole when it is a font of one face, else each
+// face by itself, several at once.
 std::vector<FontSanitizer::Result> sanitizedFaces(std::span<const std::uint8_t> font, std::size_t faces) {
-    if (faces == 1)
+    if (faces == 1 && !isCollection(font))
         return {FontSanitizer::sanitize(font)};
     std::vector<FontSanitizer::Result> results(faces);
     for (std::size_t first = 0; first < faces; first += kSanitizedAtOnce) {
@@ -192,7 +202,7 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
     }
     // A font of one face whose names the sanitizer kept is registered as the sanitizer wrote it.
     const std::string rewritten =
-        sanitized.size() == 1 && !renamed
+        sanitized.size() == 1 && !renamed && !isCollection(*font)
             ? std::string(sanitized.front().font.begin(), sanitized.front().font.end())
             : sfnt::assembled(faces);
     const auto rewrittenBytes =

@@ -161,6 +161,13 @@ TEST(DownloadedFontCheck, ACollectionIsSanitizedFaceByFace) {
     EXPECT_EQ(described(FontNames::read(bytesOf(file))),
               "LiberationSans | Liberation Sans | Liberation Sans | Regular | LiberationSans | own\n"
               "DejaVuSerif | DejaVu Serif | DejaVu Serif | Book | DejaVuSerif | own\n");
+    // A collection of one face is a font of that face once sanitized.
+    const auto alone = copied(testkit::testFont("one-face.ttc"), downloads.path(), "one-face.ttc");
+    const auto aloneVerdict = DownloadedFontCheck::admit(alone);
+    EXPECT_EQ(aloneVerdict.refusal, "");
+    EXPECT_EQ(aloneVerdict.name, "DejaVuSans");
+    EXPECT_EQ(described(FontNames::read(bytesOf(alone))),
+              "DejaVuSans | DejaVu Sans | DejaVu Sans | Book | DejaVuSans | own\n");
     // The same face twice is one face's tables, stored once.
     const auto face = FontSanitizer::sanitize(bytesOf("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
     ASSERT_TRUE(face.sanitized());

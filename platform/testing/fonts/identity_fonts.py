@@ -1,5 +1,5 @@
 """Writes the font files the tests of a downloaded font's identity register, built from Debian's own fonts:
-the same font as a WOFF and a WOFF2, two fonts in one collection, two fonts without a PostScript name and one
+the same font as a WOFF and a WOFF2, two fonts in one collection and one alone in another, two fonts without a PostScript name and one
 whose PostScript name has spaces (as an icon font's does). Needs Debian's python3-fonttools (and its Brotli
 for the WOFF2), fonts-dejavu-core and fonts-liberation2.
 """
@@ -27,6 +27,9 @@ def write(folder):
     faces = TTCollection()
     faces.fonts = [TTFont(LIBERATION + "LiberationSans-Regular.ttf"), TTFont(DEJAVU + "DejaVuSerif.ttf")]
     faces.save(os.path.join(folder, "two-faces.ttc"))
+    alone = TTCollection()
+    alone.fonts = [TTFont(DEJAVU + "DejaVuSans.ttf")]
+    alone.save(os.path.join(folder, "one-face.ttc"))
     without_postscript_name(DEJAVU + "DejaVuSansMono.ttf", os.path.join(folder, "no-postscript-name-1.ttf"))
     without_postscript_name(LIBERATION + "LiberationSerif-Regular.ttf",
                             os.path.join(folder, "no-postscript-name-2.ttf"))
