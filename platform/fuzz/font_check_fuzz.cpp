@@ -32,8 +32,10 @@ int fuzz_font_check(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     const auto verdict = gfx::DownloadedFontCheck::admit(file);
-    // A refused font is removed; an admitted one holds what the sanitizer wrote.
-    if (!verdict.admitted() && std::filesystem::exists(file))
+    // A refused font is removed (one kept from registration only for want of a PostScript name stays); an
+    // admitted one holds what the sanitizer wrote.
+    if (!verdict.admitted() && verdict.refusal != gfx::DownloadedFontCheck::kNoPostScriptName &&
+        std::filesystem::exists(file))
         std::abort();
     std::error_code error;
     std::filesystem::remove(file, error);

@@ -230,20 +230,21 @@ TEST_F(TemplateFlowTest, MissingMaterialsDownloadFirstAndThePackageAppliesOnceWh
     EXPECT_EQ(screen->renderViews().size(), 3u);
 }
 
-// A file that is not a font, and a font the app refuses (its PostScript name is the interface font's
-// family), are handled alike: each ignored and logged once, and the texts naming them open in the system
-// font.
+// A file that is not a font is ignored and logged once, and the text naming it opens in the system font. A
+// font whose PostScript name is the interface font's family goes on with that font, as any font of a name
+// that answers already: nothing is logged, and its text opens in the interface's font, the system font.
 TEST_F(TemplateFlowTest, AFontTheLoaderRefusesIsLoggedOnceAndItsTextOpensInTheSystemFont) {
     const struct {
         const char* name;
         std::string package;
         std::string fontName;
         std::string bytes;
+        int logged;
     } fonts[] = {
-        {"a truncated file", "fonts/Truncated.ttf", "TruncatedSerif-Regular",
-         readAll(kDejaVu).substr(0, 600)},
+        {"a truncated file", "fonts/Truncated.ttf", "TruncatedSerif-Regular", readAll(kDejaVu).substr(0, 600),
+         1},
         {"a font named as the interface's", "fonts/InterVariable.ttf", "Inter",
-         readAll("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf")},
+         readAll("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf"), 0},
     };
     ASSERT_GT(fonts[1].bytes.size(), 1000u) << "fonts-inter-variable is a test dependency";
     auto document = Json::parse(*core::FileManager::readFile(package.path() / "default.json"));
@@ -273,7 +274,7 @@ TEST_F(TemplateFlowTest, AFontTheLoaderRefusesIsLoggedOnceAndItsTextOpensInTheSy
         int fontLines = 0;
         for (std::string line; std::getline(log, line);)
             fontLines += line.find(fonts[i].package) != std::string::npos;
-        EXPECT_EQ(fontLines, 1);
+        EXPECT_EQ(fontLines, fonts[i].logged);
         auto text = std::dynamic_pointer_cast<TextRenderModel>(screen->editModel().renderData[2 + i]);
         ASSERT_TRUE(text && text->renderData);
         EXPECT_EQ(text->renderData->font, gfx::Font::systemFont(text->renderData->font.pointSize()));

@@ -263,25 +263,33 @@ TEST_F(FontDownloadTest, ATileWithoutPreviewNamesTheFamilyWholeAndClearOfTheDown
     }
 }
 
-// As a file that is not a font: nothing reported, the font selected all the same; the file is removed.
+// As a file that is not a font: nothing reported, the font selected all the same; the file is removed. A
+// font whose PostScript name an interface font answers to goes on with that font: its name is reported, and
+// the file stays.
 TEST_F(FontDownloadTest, AServedFileThatIsNoUsableFontIsRemovedReportsNothingAndIsSelected) {
     server.serve("/res/fonts/Broken.ttf", 200, "<html>this is no font</html>");
     server.serve("/res/fonts/InterCopy.otf", 200, fontBytes(kInterRegular));
     auto list = makeList();
     tapItem(*list, kBuiltIn);
     reports.clear();
-    for (int item : {kBroken, kInterCopy}) {
-        SCOPED_TRACE(item);
-        const std::string package = list->fonts()[std::size_t(item)].packageURL.value();
-        tapItem(*list, item);
+    const struct {
+        int item;
+        std::vector<std::string> reported;
+        bool kept;
+    } rows[] = {{kBroken, {}, false}, {kInterCopy, {"Inter-Regular"}, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        reports.clear();
+        const std::string package = list->fonts()[std::size_t(row.item)].packageURL.value();
+        tapItem(*list, row.item);
         ASSERT_TRUE(runUntil([&] { return server.requests("/res/" + package) == 1; }, 20));
         // The client's count drops before the end is handed on: wait for the page to hear of it.
         ASSERT_TRUE(runUntil([&] { return list->indexPathMap().empty(); }, 20));
         settleTransfers();
-        EXPECT_TRUE(reports.empty());
-        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, item}));
-        EXPECT_FALSE(fs::exists(downloaded(package)));
-        EXPECT_TRUE(ringShown(*cell(*list, item)));
+        EXPECT_EQ(reports, row.reported);
+        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, row.item}));
+        EXPECT_EQ(fs::exists(downloaded(package)), row.kept);
+        EXPECT_TRUE(ringShown(*cell(*list, row.item)));
     }
     EXPECT_EQ(gfx::Font::systemFont(20).postScriptName(), "Inter-Regular");
 }

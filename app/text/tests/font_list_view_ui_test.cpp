@@ -13,6 +13,7 @@
 #include <gfx/Font.h>
 
 #include <testkit/TemporaryFolder.h>
+#include <testkit/TestFonts.h>
 
 #include <nlohmann/json.hpp>
 
@@ -381,37 +382,64 @@ TEST_F(FontListViewTest, AFailedDownloadBringsTheIconBackAndReportsNothing) {
 // As a file that is not a font: nothing reported, the font selected all the same; the file is removed so
 // that the next tap fetches it again.
 TEST_F(FontListViewTest, AFileRegistrationRefusesReportsNothingIsSelectedAndFetchedAgainOnTheNextTap) {
-    struct Case {
-        const char* name;
-        int item;
-        std::string packageURL;
-        std::string bytes;
-    };
-    const std::vector<Case> cases{
-        {"not a font", kJunk, "fonts/Junk.ttf", "<html>not a font</html>"},
-        {"a copy of an interface font", kInterCopy, "fonts/InterCopy.otf", fontBytes(kInterRegular)},
-    };
     auto list = makeList();
     tapItem(*list, kSemibold);
     reports.clear();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto before = downloader->requested().size();
-        tapItem(*list, c.item);
-        downloader->finish(c.bytes);
-        runTurns();
-        EXPECT_TRUE(reports.empty());
-        EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, c.item}));
-        EXPECT_FALSE(fs::exists(downloaded(c.packageURL)));
-        auto* shown = cell(*list, c.item);
-        EXPECT_TRUE(ringShown(*shown));
-        EXPECT_FALSE(iconShown(*shown));
-        EXPECT_FALSE(ringShown(*cell(*list, kSemibold)));
-        tapItem(*list, c.item);
-        EXPECT_EQ(downloader->requested().size(), before + 2);
-        downloader->fail();
-    }
+    const auto before = downloader->requested().size();
+    tapItem(*list, kJunk);
+    downloader->finish("<html>not a font</html>");
+    runTurns();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kJunk}));
+    EXPECT_FALSE(fs::exists(downloaded("fonts/Junk.ttf")));
+    auto* shown = cell(*list, kJunk);
+    EXPECT_TRUE(ringShown(*shown));
+    EXPECT_FALSE(iconShown(*shown));
+    EXPECT_FALSE(ringShown(*cell(*list, kSemibold)));
+    tapItem(*list, kJunk);
+    EXPECT_EQ(downloader->requested().size(), before + 2);
+    downloader->fail();
     EXPECT_EQ(gfx::Font::systemFont(20).postScriptName(), "Inter-Regular");
+}
+
+// A font whose PostScript name an interface font answers to already goes on with that font, as any
+// registration of a name that answers does: its name is reported (its texts draw in the interface's font),
+// the file stays, and the next tap reports it at once, with nothing fetched again.
+TEST_F(FontListViewTest, AFontNamedAsAnInterfaceFontReportsThatNameAndStays) {
+    auto list = makeList();
+    tapItem(*list, kSemibold);
+    reports.clear();
+    const auto before = downloader->requested().size();
+    tapItem(*list, kInterCopy);
+    downloader->finish(fontBytes(kInterRegular));
+    runTurns();
+    EXPECT_EQ(reports, (std::vector<std::string>{"Inter-Regular"}));
+    EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kInterCopy}));
+    EXPECT_TRUE(fs::exists(downloaded("fonts/InterCopy.otf")));
+    tapItem(*list, kInterCopy);
+    EXPECT_EQ(downloader->requested().size(), before + 1);
+    EXPECT_EQ(reports, (std::vector<std::string>{"Inter-Regular", "Inter-Regular"}));
+    EXPECT_EQ(gfx::Font::systemFont(20).postScriptName(), "Inter-Regular");
+}
+
+// A font without a PostScript name of its own does not register: nothing reported, the font selected all
+// the same. It is no broken download: the file stays, and the next tap selects it at once.
+TEST_F(FontListViewTest, AFontWithoutAPostScriptNameReportsNothingIsSelectedAndStays) {
+    auto list = makeList();
+    tapItem(*list, kSemibold);
+    reports.clear();
+    const auto before = downloader->requested().size();
+    tapItem(*list, kMono);
+    downloader->finish(fontBytes(testkit::testFont("no-postscript-name-1.ttf")));
+    runTurns();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kMono}));
+    EXPECT_TRUE(fs::exists(downloaded("fonts/DejaVuSansMono.ttf")));
+    tapItem(*list, kSemibold);
+    tapItem(*list, kMono);
+    EXPECT_EQ(downloader->requested().size(), before + 1);
+    EXPECT_EQ(reports, (std::vector<std::string>{"SFUIText-Semibold"}));
+    EXPECT_EQ(list->selectedIndexPath(), (ui::IndexPath{0, kMono}));
 }
 
 TEST_F(FontListViewTest, UnreachableShowsTheNoticeAndRequestsNothing) {

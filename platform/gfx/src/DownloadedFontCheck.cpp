@@ -1,18 +1,24 @@
 #include "DownloadedFontCheck.h"
 
+#include "FontLibrary.h"
+#include "FontNames.h"
 #include "FontSanitizer.h"
 #include "FontTrial.h"
+#include "SfntNameTable.h"
+#include "SfntTables.h"
 
 #include <core/Logger.h>
 #include <core/Sha256.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace gfx {
@@ -20,27 +26,34 @@ namespace gfx {
 namespace {
 
 using Digest = std::array<std::uint8_t, 32>;
+// Faces of a collection sanitized at once, each in a process of its own.
+constexpr std::size_t kSanitizedAtOnce = 4;
 
-struct PassedFonts {
+// The verdicts given so far, by content: a pass by the sanitized font's (a file that holds it is the
+// sanitizer's output already), a refusal by the font's as it came.
+struct Verdicts {
     std::mutex mutex;
-    std::set<Digest> digests;
+    std::map<Digest, DownloadedFontCheck::Verdict> given;
 };
 
-PassedFonts& passedFonts() {
-    static auto* shared = new PassedFonts;
+Verdicts& verdicts() {
+    static auto* shared = new Verdicts;
     return *shared;
 }
 
-bool rememberedFont(const Digest& digest) {
-    PassedFonts& shared = passedFonts();
+std::optional<DownloadedFontCheck::Verdict> remembered(const Digest& digest) {
+    Verdicts& shared = verdicts();
     const std::lock_guard lock(shared.mutex);
-    return shared.digests.contains(digest);
+    const auto found = shared.given.find(digest);
+    if (found == shared.given.end())
+        return std::nullopt;
+    return found->second;
 }
 
-void rememberFont(const Digest& digest) {
-    PassedFonts& shared = passedFonts();
+void remember(const Digest& digest, const DownloadedFontCheck::Verdict& verdict) {
+    Verdicts& shared = verdicts();
     const std::lock_guard lock(shared.mutex);
-    shared.digests.insert(digest);
+    shared.given[digest] = verdict;
 }
 
 std::optional<std::vector<std::uint8_t>> readFont(const std::filesystem::path& file) {
@@ -56,12 +69,12 @@ std::optional<std::vector<std::uint8_t>> readFont(const std::filesystem::path& f
 }
 
 // Puts `bytes` in place of `file` in one step, so that a reader never sees half of either.
-bool replaceWithSanitized(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+bool replaceWithSanitized(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path staged = file;
     staged += ".sanitized";
     {
         std::ofstream out(staged, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
         if (!out.flush())
             return false;
     }
@@ -76,7 +89,63 @@ DownloadedFontCheck::Verdict refuseFont(const std::filesystem::path& file, const
     core::Logger::error("font " + file.filename().string() + " refused: " + reason);
     std::error_code error;
     std::filesystem::remove(file, error);
-    return {reason};
+    return {reason, {}, false};
+}
+
+// Whether a registered font (the app's own or an earlier download) answers to `name` already.
+bool answered(const std::string& name) {
+    FontLibrary& library = FontLibrary::shared();
+    const std::lock_guard lock(library.mutex());
+    return library.findFace(name).has_value();
+}
+
+// Whether the font is a collection, as it is or inside a WOFF2 (its header's flavour): the sanitizer writes
+// a collection rewritten whole as one, and one face of it as a font of its own.
+bool isCollection(std::span<const std::uint8_t> font) {
+    const auto tagAt = [&](std::size_t at, const char* tag) {
+        return font.size() >= at + 4 &&
+               std::equal(font.begin() + std::ptrdiff_t(at), font.begin() + std::ptrdiff_t(at + 4), tag);
+    };
+    return tagAt(0, "ttcf") || (tagAt(0, "wOF2") && tagAt(4, "ttcf"));
+}
+
+// Each face of the font rewritten by the sanitizer: the font whole when it is a font of one face, else each
+// face by itself, several at once.
+std::vector<FontSanitizer::Result> sanitizedFaces(std::span<const std::uint8_t> font, std::size_t faces) {
+    if (faces == 1 && !isCollection(font))
+        return {FontSanitizer::sanitize(font)};
+    std::vector<FontSanitizer::Result> results(faces);
+    for (std::size_t first = 0; first < faces; first += kSanitizedAtOnce) {
+        std::vector<std::thread> threads;
+        for (std::size_t face = first; face < std::min(faces, first + kSanitizedAtOnce); ++face)
+            threads.emplace_back(
+                [&, face] { results[face] = FontSanitizer::sanitize(font, std::uint32_t(face)); });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    return results;
+}
+
+// A sanitized face with the names it shipped with; nothing when the sanitizer's output is not laid out as a
+// face with a name table.
+std::optional<sfnt::Face> withShippedNames(std::span<const std::uint8_t> sanitized,
+                                           const FontNames::Face& shipped, bool& renamed) {
+    const std::string_view bytes(reinterpret_cast<const char*>(sanitized.data()), sanitized.size());
+    auto face = sfnt::faceOf(bytes);
+    if (!face)
+        return std::nullopt;
+    auto name = std::find_if(face->tables.begin(), face->tables.end(),
+                             [](const sfnt::Face::Table& table) { return table.tag == "name"; });
+    if (name == face->tables.end())
+        return std::nullopt;
+    auto table = sfnt::withShippedNames(name->bytes, shipped);
+    if (!table)
+        return std::nullopt;
+    if (*table != name->bytes) {
+        renamed = true;
+        name->bytes = std::move(*table);
+    }
+    return face;
 }
 
 } // namespace
@@ -85,23 +154,70 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
     const auto font = readFont(file);
     if (!font)
         return refuseFont(file, "it cannot be read, or is empty or too large");
-    // Only sanitized content is remembered: a file that holds it is the sanitizer's output already.
     const Digest digest = core::Sha256::digest(*font);
-    if (rememberedFont(digest))
-        return {};
-    const FontSanitizer::Result sanitized = FontSanitizer::sanitize(*font);
-    if (!sanitized.sanitized())
-        return refuseFont(file, sanitized.refusal);
-    const Digest sanitizedDigest = core::Sha256::digest(sanitized.font);
-    if (!rememberedFont(sanitizedDigest)) {
-        const FontTrial::Result trial = FontTrial::run(sanitized.font);
-        if (!trial.passed())
-            return refuseFont(file, trial.refusal);
+    if (auto known = remembered(digest)) {
+        if (known->admitted())
+            return *known;
+        if (known->refusal != kNoPostScriptName)
+            return refuseFont(file, known->refusal);
+        return *known;
     }
-    if (sanitizedDigest != digest && !replaceWithSanitized(file, sanitized.font))
+    const auto refuse = [&](const std::string& reason) {
+        Verdict verdict = refuseFont(file, reason);
+        remember(digest, verdict);
+        return verdict;
+    };
+
+    const FontNames::Result names = FontNames::read(*font);
+    if (!names.read())
+        return refuse(names.refusal);
+    const FontNames::Face& first = names.faces.front();
+    if (!first.ownPostScriptName || first.postScriptName.empty()) {
+        // Not a fault of the file: it stays, and is not registered.
+        core::Logger::error("font " + file.filename().string() + " not registered: " + kNoPostScriptName);
+        const Verdict verdict{kNoPostScriptName, {}, false};
+        remember(digest, verdict);
+        return verdict;
+    }
+    // A name that answers already: the texts that name it draw in what answers, with nothing tried.
+    if (answered(first.postScriptName))
+        return {{}, first.postScriptName, true};
+
+    const auto sanitized = sanitizedFaces(*font, names.faces.size());
+    if (!sanitized.front().sanitized())
+        return refuse(sanitized.front().refusal);
+    std::vector<sfnt::Face> faces;
+    bool renamed = false;
+    for (std::size_t i = 0; i < sanitized.size(); ++i) {
+        if (!sanitized[i].sanitized()) {
+            // A later face the sanitizer refuses is left out; the texts that name it fall back.
+            core::Logger::error("font " + file.filename().string() + ": face " + std::to_string(i) +
+                                " left out: " + sanitized[i].refusal);
+            continue;
+        }
+        auto face = withShippedNames(sanitized[i].font, names.faces[i], renamed);
+        if (!face)
+            return refuse("its sanitized form is not laid out as a font");
+        faces.push_back(std::move(*face));
+    }
+    // A font of one face whose names the sanitizer kept is registered as the sanitizer wrote it.
+    const std::string rewritten =
+        sanitized.size() == 1 && !renamed && !isCollection(*font)
+            ? std::string(sanitized.front().font.begin(), sanitized.front().font.end())
+            : sfnt::assembled(faces);
+    const auto rewrittenBytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(rewritten.data()), rewritten.size());
+    const Digest rewrittenDigest = core::Sha256::digest(rewrittenBytes);
+    const Verdict passed{{}, first.postScriptName, false};
+    if (!remembered(rewrittenDigest)) {
+        const FontTrial::Result trial = FontTrial::run(rewrittenBytes);
+        if (!trial.passed())
+            return refuse(trial.refusal);
+    }
+    if (rewrittenDigest != digest && !replaceWithSanitized(file, rewritten))
         return refuseFont(file, "its sanitized copy could not be written");
-    rememberFont(sanitizedDigest);
-    return {};
+    remember(rewrittenDigest, passed);
+    return passed;
 }
 
 } // namespace gfx

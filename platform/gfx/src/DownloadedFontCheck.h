@@ -1,10 +1,17 @@
 #pragma once
 
-// What a downloaded font goes through before the app registers it: the sanitizer rewrites it in a process
-// of its own (FontSanitizer.h), and the rewritten font is tried in the sandboxed worker (FontTrial.h). A
-// font that passes is replaced on disk by the sanitizer's output, and its content is remembered, so that
-// each file is tried once in the process's life. A font refused by either is removed, with the reason in
-// the log.
+// What a downloaded font goes through before the app registers it:
+// - its names are read, face by face, from the font as it came, in the sandboxed worker (FontNames.h): the
+//   font answers to them once registered, whatever the sanitizer makes of them. A font whose first face has
+//   no PostScript name of its own is not registered. A font whose PostScript name a font of the app or an
+//   earlier download already answers to goes no further: its texts draw in the font that answers, as they
+//   would after any registration of it (a name finds the first font registered under it).
+// - the sanitizer rewrites it in a process of its own (FontSanitizer.h), each face of a collection by itself,
+//   and the faces get their shipped names back (SfntNameTable.h);
+// - the rewritten font is tried in the sandboxed worker (FontTrial.h).
+// A font that passes is replaced on disk, at its own path, by the rewritten font. Both verdicts are
+// remembered by content, so that the same bytes are checked once in the process's life. A font refused is
+// removed, with the reason in the log.
 
 #include <filesystem>
 #include <string>
@@ -16,13 +23,21 @@ public:
     DownloadedFontCheck() = delete;
 
     struct Verdict {
-        // Why the font was refused (and removed); empty when it may be registered.
+        // Why the font was refused (and removed, unless only its names keep it from being registered); empty
+        // when it may be registered.
         std::string refusal;
+        // The PostScript name its first face ships with: what registering it returns.
+        std::string name;
+        // Whether a registered font answers to that name already: there is nothing to register.
+        bool answered{false};
         bool admitted() const { return refusal.empty(); }
     };
     // Whether `file` may be registered; it then holds the sanitized font. Any thread; takes seconds for a
     // large font the first time.
     static Verdict admit(const std::filesystem::path& file);
+
+    // The refusal of a font whose first face has no PostScript name of its own.
+    static constexpr const char* kNoPostScriptName = "it has no PostScript name";
 };
 
 } // namespace gfx

@@ -80,9 +80,20 @@ std::optional<std::string> Font::registerFont(const std::filesystem::path& file)
 }
 
 std::optional<std::string> Font::registerDownloadedFont(const std::filesystem::path& file) {
-    if (!DownloadedFontCheck::admit(file).admitted())
+    const DownloadedFontCheck::Verdict verdict = DownloadedFontCheck::admit(file);
+    if (!verdict.admitted())
         return std::nullopt;
-    return registerFont(file);
+    if (verdict.answered)
+        return verdict.name;
+    auto& library = FontLibrary::shared();
+    std::lock_guard lock(library.mutex());
+    if (auto name = library.registerFile(file, verdict.name))
+        return name;
+    // A font that came to answer to the name since it was checked (another thread's download) goes on with
+    // it, as any registration of a name that answers does.
+    if (library.findFace(verdict.name))
+        return verdict.name;
+    return std::nullopt;
 }
 
 Font Font::withSize(double size) const {

@@ -142,6 +142,13 @@ std::optional<std::pair<int, std::string>> inMemoryFile(const std::string& bytes
     return std::pair{fd, "/proc/self/fd/" + std::to_string(fd)};
 }
 
+// Whether Pango's font map leaves out the faces of a file of this name (it takes one named as a WOFF for
+// a WOFF, which HarfBuzz cannot read).
+bool pangoSkipsName(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    return name.ends_with(".woff") || name.ends_with(".woff2");
+}
+
 } // namespace
 
 FontLibrary& FontLibrary::shared() {
@@ -293,7 +300,8 @@ std::optional<FontLibrary::Face> FontLibrary::findFace(const std::string& family
     return best;
 }
 
-std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path& file) {
+std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path& file,
+                                                     const std::optional<std::string>& expectedName) {
     std::error_code error;
     const auto canonical = std::filesystem::canonical(file, error);
     if (error)
@@ -326,6 +334,10 @@ std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path
             first = faceFrom(pattern, number);
     }
     const std::string name = first ? first->postScriptName : "";
+    if (expectedName && name != *expectedName) {
+        FcFontSetDestroy(registered->faces);
+        return std::nullopt;
+    }
     // Texts find a registered font by the name registration returns: one that a pinned font or another
     // file already answers to would never reach it. Pango reads a comma in a family as the next family of
     // a list: a face of such a family could not be asked for.
@@ -337,18 +349,23 @@ std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path
     registered->name = name;
 
     // FreeType hands colour SVG glyphs to a renderer this library does not have, and Cairo then draws
-    // nothing: such a file is drawn from a copy that offers its outlines only.
+    // nothing: such a file is drawn from a copy that offers its outlines only. Pango leaves out a face whose
+    // file is named as a WOFF, and the texts that name it would draw in the pinned fonts: such a file is
+    // drawn from a copy of it.
     std::string drawn = path;
-    if (colour) {
+    const bool webName = pangoSkipsName(canonical);
+    if (colour || webName) {
         auto bytes = core::FileManager::readFile(path);
-        auto outlines = bytes ? sfnt::withoutTable(*bytes, "SVG ") : std::nullopt;
-        auto copy = outlines ? inMemoryFile(*outlines) : std::nullopt;
-        if (!bytes || (outlines && !copy)) {
+        auto outlines = bytes && colour ? sfnt::withoutTable(*bytes, "SVG ") : std::nullopt;
+        auto copy = outlines           ? inMemoryFile(*outlines)
+                    : bytes && webName ? inMemoryFile(*bytes)
+                                       : std::nullopt;
+        if (!bytes || ((outlines || webName) && !copy)) {
             FcFontSetDestroy(registered->faces);
             return std::nullopt;
         }
         if (copy) {
-            registered->outlineCopy = copy->first;
+            registered->drawnCopy = copy->first;
             drawn = copy->second;
         }
     }
@@ -359,8 +376,8 @@ std::optional<std::string> FontLibrary::registerFile(const std::filesystem::path
         !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(drawn.c_str()))) {
         FcConfigDestroy(config);
         FcFontSetDestroy(registered->faces);
-        if (registered->outlineCopy >= 0)
-            ::close(registered->outlineCopy);
+        if (registered->drawnCopy >= 0)
+            ::close(registered->drawnCopy);
         return std::nullopt;
     }
     registered->config = config;

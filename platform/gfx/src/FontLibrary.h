@@ -62,8 +62,12 @@ public:
     std::optional<Face> findFace(const std::string& family, Font::Weight minimumWeight, bool italic,
                                  std::uint32_t file = 0);
     // Registers a font file (see Font::registerFont). A check that would vet a file before it is drawn
-    // belongs in front of this call, which takes the file as it is to be drawn.
-    std::optional<std::string> registerFile(const std::filesystem::path& file);
+    // belongs in front of this call, which takes the file as it is to be drawn. With `expectedName`, a file
+    // whose first face goes by another PostScript name is not registered. Pango does not draw from a file
+    // named as a WOFF or WOFF2 (.woff, .woff2), whatever it holds: such a file is drawn from a copy in
+    // memory.
+    std::optional<std::string> registerFile(const std::filesystem::path& file,
+                                            const std::optional<std::string>& expectedName = std::nullopt);
 
     // The family a person knows a Pango font by: a registered file's face by its own family, not the
     // private one it goes by here.
@@ -86,8 +90,9 @@ private:
         // Its faces and named instances as fontconfig scanned them, under their own names: where texts
         // find them by name.
         FcFontSet* faces{nullptr};
-        // An in-memory copy of the file without its SVG glyphs, when it has them (-1: none).
-        int outlineCopy{-1};
+        // The in-memory copy the file is drawn from, when it is not drawn from the file itself: without its
+        // SVG glyphs, when it has them, or under a name Pango draws from (-1: none).
+        int drawnCopy{-1};
     };
 
     FontLibrary();

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace gfx {
 
@@ -85,7 +87,8 @@ void FontSanitizer::replaceProgramForTesting(const std::filesystem::path& progra
     programPath() = program;
 }
 
-FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font) {
+FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font,
+                                              std::optional<std::uint32_t> face) {
     Result result;
     if (font.empty() || font.size() > kMaxFontBytes) {
         result.refusal = "the file is empty or too large";
@@ -105,7 +108,10 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
         result.refusal = "the font could not be written for the sanitizer";
         return result;
     }
-    const std::array<std::string, 2> arguments{input, output};
+    // A collection's face is sanitized on its own, by its index.
+    std::vector<std::string> arguments{input, output};
+    if (face)
+        arguments.push_back(std::to_string(*face));
     const std::array<std::string, 1> readable{input};
     const std::array<std::string, 1> writable{output};
     sandbox::ProgramJail::Run run;

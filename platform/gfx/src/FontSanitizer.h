@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,7 +48,11 @@ public:
 
     FontSanitizer() = delete;
 
-    static Result sanitize(std::span<const std::uint8_t> font);
+    // The font rewritten whole; with `face`, that face of a collection alone, as a font of its own with its
+    // own tables (the sanitizer writes the first face's tables into every face of a collection it rewrites
+    // whole).
+    static Result sanitize(std::span<const std::uint8_t> font,
+                           std::optional<std::uint32_t> face = std::nullopt);
     // The program; replaced in tests by one that fails on purpose.
     static std::filesystem::path program();
     static void replaceProgramForTesting(const std::filesystem::path& program);

@@ -4,6 +4,8 @@
 // no check can price spends it here, behind the request's limits, and not in the app. No library opens a
 // file: FreeType reads the request's input, fontconfig describes the face FreeType opened, and cairo and
 // HarfBuzz draw from that face.
+#include "FontNamesParameters.h"
+#include "FontNamesReader.h"
 #include "FontTrialParameters.h"
 #include "Kinds.h"
 
@@ -146,6 +148,8 @@ public:
     }
 
     Status handle(const Work& work, Reply& reply) override {
+        if (work.parameters.size() == sizeof(FontNamesRequest))
+            return FontNamesReader::read(m_library, work, reply);
         FontTrialParameters parameters;
         if (work.parameters.size() != sizeof parameters || work.input.empty() || !m_library)
             return Status::BadRequest;

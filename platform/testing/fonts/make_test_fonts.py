@@ -15,6 +15,8 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont, newTable
 from fontTools.ttLib.ttCollection import TTCollection
 
+import identity_fonts
+
 # Latin letters and digits, and the CJK characters the tests draw ("中文字体", "漢字").
 LATIN = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + \
         [chr(c) for c in range(ord("a"), ord("z") + 1)] + \
@@ -186,6 +188,8 @@ def main(folder):
     save(build("Corvane Wide", ps="CorvaneWide-Regular", upem=16, chars=LATIN[:4],
                glyph=lambda i, c: box_glyph(0, 0, 32000, 11)), folder, "wide-2000-em.ttf")
     svg_font(folder, "svg-colour.ttf", "svg-colour-outlines.ttf")
+    # Debian's fonts as a download may come: a downloaded font's identity (identity_fonts.py).
+    identity_fonts.write(folder)
 
 
 if __name__ == "__main__":

@@ -405,15 +405,11 @@ std::optional<std::string> FontListView::registerDownloadedFont(const ui::IndexP
     if (!font)
         return std::nullopt;
     auto name = registerFont(font->packageURL);
-    if (name)
-        return name;
-    // Removed, so that the next tap fetches the file again (a broken download may come whole then).
-    if (auto file = localFile(font->packageURL)) {
-        core::Logger::error("font " + font->packageURL.value_or("") +
-                            " is not a usable font file or takes a name another font has; it is removed");
-        core::FileManager::removeItem(*file);
-    }
-    return std::nullopt;
+    // A file the check refused is removed by it, so that the next tap fetches it again (a broken download
+    // may come whole then); one it kept (a font without a PostScript name) stays, and is not registered.
+    if (!name)
+        core::Logger::error("font " + font->packageURL.value_or("") + " is not registered");
+    return name;
 }
 
 } // namespace text

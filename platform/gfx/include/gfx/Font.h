@@ -45,10 +45,14 @@ public:
     // before. None when the file holds no usable font, or when its first face's PostScript name is one a
     // pinned font or another file already answers to (a text naming it would never reach it).
     static std::optional<std::string> registerFont(const std::filesystem::path& file);
-    // As registerFont, for a font that came from outside the app: it is sanitized and tried in the
-    // sandboxed worker first, and the file then holds the sanitized font; a font refused there is removed
-    // and registers nothing (the log says why). Takes seconds for a large font the first time; call it
-    // without holding any text lock.
+    // As registerFont, for a font that came from outside the app (an sfnt, a collection, a WOFF or a WOFF2,
+    // whatever its file is named): its names are read as it shipped, it is sanitized face by face and tried
+    // in the sandboxed worker, and the file, at its own path, then holds the sanitized font under the names
+    // it shipped with; a font refused there is removed and registers nothing (the log says why). Returns the
+    // PostScript name its first face shipped with; none when it has no PostScript name of its own. When a
+    // pinned font or an earlier download already answers to that name, returns it with nothing checked or
+    // registered: the texts that name it draw in the font that answers. Takes seconds for a large font the
+    // first time; call it without holding any text lock.
     static std::optional<std::string> registerDownloadedFont(const std::filesystem::path& file);
 
     const std::string& family() const { return m_family; }

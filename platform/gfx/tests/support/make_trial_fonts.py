@@ -38,7 +38,8 @@ def base(order, cmap, glyphs, name):
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics({g: (600, 0) for g in order})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": name, "styleName": "Regular"}, mac=False)
+    fb.setupNameTable({"familyName": name, "styleName": "Regular", "psName": name.replace(" ", "") + "-Regular"},
+                      mac=False)
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
     fb.setupPost()
     fb.setupHead(unitsPerEm=UPEM)
@@ -144,7 +145,7 @@ def cff(folder):
         top.CharStrings[name].subrs = index
     fb.setupHorizontalMetrics({g: (600, 0) for g in order})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "Trial Cff", "styleName": "Regular"}, mac=False)
+    fb.setupNameTable({"familyName": "Trial Cff", "styleName": "Regular", "psName": "TrialCff-Regular"}, mac=False)
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
     fb.setupPost()
     # Bounds computed here would run every call.
@@ -160,15 +161,17 @@ def names(folder):
     from fontTools.ttLib.tables.DefaultTable import DefaultTable
     family = "Trial Names".encode("utf-16-be")
     style = "Regular".encode("utf-16-be")
-    long = b"\x00N" * ((65535 - len(family) - len(style)) // 2)
-    records = [(1, 0, len(family)), (2, len(family), len(style))]
-    records += [(256 + i, len(family) + len(style), len(long)) for i in range(5398)]
+    postscript = "TrialNames-Regular".encode("utf-16-be")
+    long = b"\x00N" * ((65535 - len(family) - len(style) - len(postscript)) // 2)
+    records = [(1, 0, len(family)), (2, len(family), len(style)), (6, len(family) + len(style), len(postscript))]
+    named = len(family) + len(style) + len(postscript)
+    records += [(256 + i, named, len(long)) for i in range(5398)]
     count = len(records)
     data = struct.pack(">HHH", 0, count, 6 + 12 * count)
     for name_id, offset, length in records:
         data += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, length, offset)
     table = DefaultTable("name")
-    table.data = data + family + style + long
+    table.data = data + family + style + postscript + long
     fb.font["name"] = table
     fb.font.save(os.path.join(folder, "names.ttf"))
 

@@ -123,8 +123,8 @@ private:
     FontListCell* visibleCell(const ui::IndexPath& indexPath) const;
     void select(const ui::IndexPath& indexPath);
     void reload(std::vector<ui::IndexPath> indexPaths);
-    // Registers the font's file; a file refused reports nothing and is removed, so that the next tap
-    // fetches it again.
+    // Registers the font's file; a file that does not register reports nothing. One the check refuses is
+    // removed, so that the next tap fetches it again.
     std::optional<std::string> registerDownloadedFont(const ui::IndexPath& indexPath);
 
     std::shared_ptr<materials::MaterialDownloading> m_downloader;

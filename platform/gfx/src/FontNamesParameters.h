@@ -1,0 +1,31 @@
+#pragma once
+
+// A request of the font trial kind (sandbox::Kind::FontTrial) that reads a downloaded font's names instead of
+// trying it, as the app's side (FontNames.h) and the worker's (gfx/worker/FontNamesReader.cpp) lay it out.
+// The worker tells the two apart by the parameters' size (a trial's are FontTrialParameters). The request's
+// input is the font as it was downloaded (an sfnt, a collection, a WOFF or a WOFF2); its output is the names
+// of each face, in order:
+//   flags (1 byte: kOwnPostScriptName), the name IDs 1 to 6 the face has a record of (1 byte, ID n at bit
+//   n-1), then the PostScript name, family, full name, style and the PostScript name record's text, each as a
+//   two-byte big-endian length and that many bytes of UTF-8.
+
+#include <cstdint>
+
+namespace gfx {
+
+struct FontNamesRequest {
+    static constexpr std::uint32_t kMagic = 0x6E616D65; // 'name'
+    std::uint32_t magic{kMagic};
+    // The most faces named, and bytes of one name; a font with more faces is not read.
+    std::uint32_t maxFaces{0};
+    std::uint32_t maxNameBytes{0};
+};
+
+struct FontNamesAnswer {
+    static constexpr std::uint8_t kOwnPostScriptName = 1;
+    // 0: read; otherwise FreeType opened no face of it, or it has more faces than asked for.
+    std::uint32_t failure{0};
+    std::uint32_t faces{0};
+};
+
+} // namespace gfx

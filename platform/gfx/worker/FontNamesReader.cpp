@@ -1,0 +1,215 @@
+#include "FontNamesReader.h"
+
+#include "FontNamesParameters.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <fontconfig/fcfreetype.h>
+
+#include FT_TRUETYPE_TAGS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+using sandbox::worker::Status;
+
+constexpr FT_UShort kPostScriptNameId = 6;
+
+struct NamedFaceDeleter {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using NamedFacePointer = std::unique_ptr<std::remove_pointer_t<FT_Face>, NamedFaceDeleter>;
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | c >> 18);
+        out += char(0x80 | (c >> 12 & 0x3F));
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::uint16_t nameRead16(const std::vector<FT_Byte>& bytes, std::size_t at) {
+    return std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// A name record's text as UTF-8: UTF-16 for the Unicode and Windows platforms, ASCII for the Macintosh
+// one; empty for any other encoding, a character that does not decode or a control character.
+std::string recordText(std::uint16_t platform, const FT_Byte* string, std::size_t length) {
+    std::string out;
+    if (platform == TT_PLATFORM_MACINTOSH) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (string[i] < 0x20 || string[i] >= 0x7F)
+                return {};
+            out += char(string[i]);
+        }
+        return out;
+    }
+    if ((platform != TT_PLATFORM_MICROSOFT && platform != TT_PLATFORM_APPLE_UNICODE) || length % 2 != 0)
+        return {};
+    for (std::size_t i = 0; i < length; i += 2) {
+        std::uint32_t c = std::uint32_t(string[i]) << 8 | string[i + 1];
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < length) {
+            const std::uint32_t low = std::uint32_t(string[i + 2]) << 8 | string[i + 3];
+            if (low < 0xDC00 || low >= 0xE000)
+                return {};
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            return {};
+        }
+        if (c < 0x20 || c == 0x7F)
+            return {};
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+// The text of the PostScript name record FreeType reads first (Windows English, any Windows, Macintosh
+// Roman, then Unicode), and the name IDs 1 to 6 the face has a record of. The table is read here, record by
+// record, so that only the PostScript name's text is loaded (FreeType's own access loads every record's).
+std::pair<std::string, std::uint8_t> postScriptRecord(FT_Face face) {
+    FT_ULong size = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &size) != 0 || size < 6)
+        return {};
+    std::vector<FT_Byte> table(size);
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, table.data(), &size) != 0)
+        return {};
+    const std::size_t count = nameRead16(table, 2);
+    const std::size_t storage = nameRead16(table, 4);
+    if (table.size() < 6 + 12 * count || storage > table.size())
+        return {};
+    int best = -1;
+    std::string text;
+    std::uint8_t named = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 12 * i;
+        const std::uint16_t platform = nameRead16(table, at);
+        const std::uint16_t encoding = nameRead16(table, at + 2);
+        const std::uint16_t language = nameRead16(table, at + 4);
+        const std::uint16_t id = nameRead16(table, at + 6);
+        const std::size_t length = nameRead16(table, at + 8);
+        const std::size_t offset = storage + nameRead16(table, at + 10);
+        if (offset > table.size() || table.size() - offset < length)
+            continue;
+        if (id >= 1 && id <= 6)
+            named = std::uint8_t(named | 1u << (id - 1));
+        if (id != kPostScriptNameId)
+            continue;
+        int rank = 0;
+        if (platform == TT_PLATFORM_MICROSOFT)
+            rank = language == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 4 : 3;
+        else if (platform == TT_PLATFORM_MACINTOSH && encoding == TT_MAC_ID_ROMAN)
+            rank = 2;
+        else if (platform == TT_PLATFORM_APPLE_UNICODE)
+            rank = 1;
+        if (rank > best) {
+            best = rank;
+            text = recordText(platform, table.data() + offset, length);
+        }
+    }
+    return {text, named};
+}
+
+std::string firstString(FcPattern* pattern, const char* object) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
+        return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+class NamesWriter {
+public:
+    explicit NamesWriter(std::span<std::uint8_t> room) : m_room(room) {}
+    bool byte(std::uint8_t value) {
+        if (m_used >= m_room.size())
+            return false;
+        m_room[m_used++] = value;
+        return true;
+    }
+    // A name longer than `limit` is sent empty: the app has no use for part of one.
+    bool text(const std::string& value, std::size_t limit) {
+        const std::size_t length = value.size() <= limit ? value.size() : 0;
+        if (m_room.size() - m_used < 2 + length)
+            return false;
+        m_room[m_used++] = std::uint8_t(length >> 8);
+        m_room[m_used++] = std::uint8_t(length & 0xFF);
+        std::memcpy(m_room.data() + m_used, value.data(), length);
+        m_used += length;
+        return true;
+    }
+    std::size_t used() const { return m_used; }
+
+private:
+    std::span<std::uint8_t> m_room;
+    std::size_t m_used{0};
+};
+
+} // namespace
+
+Status FontNamesReader::read(FT_Library library, const sandbox::worker::Work& work,
+                             sandbox::worker::Reply& reply) {
+    FontNamesRequest request;
+    std::memcpy(&request, work.parameters.data(), sizeof request);
+    if (request.magic != FontNamesRequest::kMagic || request.maxNameBytes > 0xFFFF || work.input.empty() ||
+        !library)
+        return Status::BadRequest;
+    FontNamesAnswer answer;
+    const auto finish = [&](std::uint32_t failure, Status status) {
+        answer.failure = failure;
+        reply.setParameters(std::span(reinterpret_cast<const std::uint8_t*>(&answer), sizeof answer));
+        return status;
+    };
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(library, work.input.data(), FT_Long(work.input.size()), -1, &probe) != 0)
+        return finish(1, Status::NotDone);
+    const FT_Long faces = probe->num_faces;
+    FT_Done_Face(probe);
+    if (faces < 1 || std::uint64_t(faces) > request.maxFaces)
+        return finish(1, Status::NotDone);
+    NamesWriter out(work.output);
+    for (FT_Long index = 0; index < faces; ++index) {
+        FT_Face opened = nullptr;
+        if (FT_New_Memory_Face(library, work.input.data(), FT_Long(work.input.size()), index, &opened) != 0)
+            return finish(1, Status::NotDone);
+        const NamedFacePointer face(opened);
+        // As registration describes the face: its default design, named as fontconfig names it.
+        FcPattern* pattern =
+            FcFreeTypeQueryFace(face.get(), reinterpret_cast<const FcChar8*>(""), int(index), nullptr);
+        if (!pattern)
+            return finish(1, Status::NotDone);
+        const auto [record, named] = postScriptRecord(face.get());
+        const bool own = FT_Get_Postscript_Name(face.get()) != nullptr || (named & 1u << 5) != 0;
+        const bool written = out.byte(own ? FontNamesAnswer::kOwnPostScriptName : 0) && out.byte(named) &&
+                             out.text(firstString(pattern, FC_POSTSCRIPT_NAME), request.maxNameBytes) &&
+                             out.text(firstString(pattern, FC_FAMILY), request.maxNameBytes) &&
+                             out.text(firstString(pattern, FC_FULLNAME), request.maxNameBytes) &&
+                             out.text(firstString(pattern, FC_STYLE), request.maxNameBytes) &&
+                             out.text(record, request.maxNameBytes);
+        FcPatternDestroy(pattern);
+        if (!written)
+            return finish(1, Status::NotDone);
+        ++answer.faces;
+    }
+    reply.outputBytes = out.used();
+    return finish(0, Status::Done);
+}
+
+} // namespace gfx
