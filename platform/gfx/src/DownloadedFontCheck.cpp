@@ -93,14 +93,19 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
     if (!sanitized.sanitized())
         return refuseFont(file, sanitized.refusal);
     const Digest sanitizedDigest = core::Sha256::digest(sanitized.font);
+    // The trial finds what the sanitizer dropped in the original: the font it passes may carry it back.
+    std::vector<std::uint8_t> carried;
     if (!rememberedFont(sanitizedDigest)) {
-        const FontTrial::Result trial = FontTrial::run(sanitized.font);
+        FontTrial::Result trial = FontTrial::run(sanitized.font, *font);
         if (!trial.passed())
             return refuseFont(file, trial.refusal);
+        carried = std::move(trial.font);
     }
-    if (sanitizedDigest != digest && !replaceWithSanitized(file, sanitized.font))
+    const std::vector<std::uint8_t>& admitted = carried.empty() ? sanitized.font : carried;
+    const Digest admittedDigest = carried.empty() ? sanitizedDigest : core::Sha256::digest(carried);
+    if (admittedDigest != digest && !replaceWithSanitized(file, admitted))
         return refuseFont(file, "its sanitized copy could not be written");
-    rememberFont(sanitizedDigest);
+    rememberFont(admittedDigest);
     return {};
 }
 

@@ -8,12 +8,24 @@
 // only for a face with bitmap strikes (a picture of its own at each size), and the stroke only at the
 // largest size. There is no fallback: when the worker cannot be started, the font is refused.
 //
+// What the sanitizer drops is looked for in the font as it came, handed to the worker beside the sanitized
+// one: kerning it lost is carried over (KernCarryOver.h; the trial tries, and `Result::font` holds, the
+// sanitized font with it), and a face that would draw nothing once its bitmap tables are gone is refused.
+// A face of bitmap strikes only (colour emoji) is sized as cairo sizes it, to the strike nearest the size.
+//
 // Limits, per font:
-// - CPU: kBaseCpuSeconds plus kCpuSecondsPerGlyph for each glyph of each face (the font's own count, read
-//   from its 'maxp' tables, at most kMaxGlyphs a face): ordinary fonts take a few milliseconds a glyph at
-//   the four sizes (gfx_font_trial_bench), so a slow, busy machine never refuses one.
+// - CPU: kBaseCpuSeconds plus kCpuSecondsPerGlyph for each glyph its faces map (the distinct glyphs of the
+//   Unicode character map FreeType selects, read from the sanitized font), times kSanitizerSlowdown in a
+//   build under a sanitizer. The allowance is a few times what the costliest ordinary fonts of the corpus
+//   (scripts/font-corpus) spent a glyph: 0.9 ms at most, 1.2 ms for a face of colour bitmaps. A small
+//   hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points, CFF
+//   subroutines called millions of times) runs out within a second.
+// - A font of more than kGlyphsPerShare mapped glyphs is tried in several workers at once (at most
+//   kMaxShares), each a share of its characters, with its share's allowance: Debian's cairo deadlocks when
+//   threads of one process draw glyphs through its glyph cache, so the shares are processes.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
-//   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font.
+//   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
+//   the request holds).
 
 #include <sandbox/Limits.h>
 #include <sandbox/WorkerPool.h>
@@ -22,6 +34,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace gfx {
 
@@ -35,8 +48,15 @@ public:
     // The outline and bold stroke's width, a tenth of the em at most.
     static constexpr double kStrokeFraction = 0.1;
 
-    static constexpr double kBaseCpuSeconds = 5;
-    static constexpr double kCpuSecondsPerGlyph = 0.01;
+    static constexpr double kBaseCpuSeconds = 0.25;
+    static constexpr double kCpuSecondsPerGlyph = 0.001;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr double kSanitizerSlowdown = 6;
+#else
+    static constexpr double kSanitizerSlowdown = 1;
+#endif
+    static constexpr std::uint64_t kGlyphsPerShare = 4000;
+    static constexpr std::uint64_t kMaxShares = 4;
     static constexpr std::uint64_t kMaxGlyphs = 65535;
     static constexpr std::uint64_t kMaxFaces = 64;
     static constexpr double kWallSeconds = 120;
@@ -48,6 +68,11 @@ public:
     struct Result {
         // Why the font was refused; empty when it passed.
         std::string refusal;
+        // The font to register when it is not the sanitized one: that font with the kerning the sanitizer
+        // dropped. Empty when nothing was carried over.
+        std::vector<std::uint8_t> font;
+        // The CPU time the workers spent on the trial, all shares together (0 when it is not known).
+        double workerCpuSeconds{0};
         bool passed() const { return refusal.empty(); }
     };
 
@@ -56,9 +81,21 @@ public:
     // The glyphs of every face of `font` (an sfnt or a collection), as its 'maxp' tables count them; nothing
     // when the file is not laid out as one, or names more faces than kMaxFaces.
     static std::optional<std::uint64_t> glyphCount(std::span<const std::uint8_t> font);
+    // The glyphs the faces of `font` map through the Unicode character map FreeType selects, each glyph
+    // counted once a face.
+    static std::uint64_t mappedGlyphs(std::span<const std::uint8_t> font);
+    // The limits of a trial of `font` (sanitized) that tries `glyphs` of the glyphs it maps.
+    static sandbox::Limits limitsFor(std::span<const std::uint8_t> font, std::uint64_t glyphs);
     static sandbox::Limits limitsFor(std::span<const std::uint8_t> font);
-    static Result run(std::span<const std::uint8_t> font);
+    // Tries `font`, as the sanitizer wrote it; `original` is the font as it came (or empty), of which the
+    // sanitized font is face `originalFace`, or all faces when both are collections.
+    static Result run(std::span<const std::uint8_t> font, std::span<const std::uint8_t> original = {},
+                      std::uint32_t originalFace = 0);
 
+private:
+    static Result refusalOf(const sandbox::WorkerPool::Result& result);
+
+public:
     // For tests: another program in place of the worker, and other limits; nothing restores the defaults.
     static void replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement);
     static void replaceLimitsForTesting(std::optional<sandbox::Limits> limits);
