@@ -403,6 +403,7 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         other.join();
 
     Result passed;
+    passed.shares = shares.size();
     for (const ShareResult& share : results) {
         passed.workerCpuSeconds += share.cpuSeconds;
         if (passed.font.empty() && !share.kern.empty())
@@ -412,6 +413,7 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         Result refused = refusalOf(share.call);
         if (!refused.passed()) {
             refused.workerCpuSeconds = passed.workerCpuSeconds;
+            refused.shares = passed.shares;
             return refused;
         }
     }

@@ -30,6 +30,7 @@
 #include <sandbox/Limits.h>
 #include <sandbox/WorkerPool.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,8 +72,10 @@ public:
         // The font to register when it is not the sanitized one: that font with the kerning the sanitizer
         // dropped. Empty when nothing was carried over.
         std::vector<std::uint8_t> font;
-        // The CPU time the workers spent on the trial, all shares together (0 when it is not known).
+        // The CPU time the workers spent on the trial, all shares together (0 when it is not known), and
+        // the shares it was tried in.
         double workerCpuSeconds{0};
+        std::size_t shares{0};
         bool passed() const { return refusal.empty(); }
     };
 

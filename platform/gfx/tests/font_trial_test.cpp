@@ -424,7 +424,12 @@ TEST(FontTrial, CarriesOverKerningTheSanitizerDropped) {
     // Without the original, or from a font whose sanitized form kept its kerning, nothing is carried.
     EXPECT_TRUE(FontTrial::run(sanitized.font).font.empty());
     const auto dejaVu = bytesOf(kDejaVu);
-    EXPECT_TRUE(FontTrial::run(FontSanitizer::sanitize(dejaVu).font, dejaVu).font.empty());
+    const FontTrial::Result dejaVuTrial = FontTrial::run(FontSanitizer::sanitize(dejaVu).font, dejaVu);
+    EXPECT_TRUE(dejaVuTrial.passed()) << dejaVuTrial.refusal;
+    EXPECT_TRUE(dejaVuTrial.font.empty());
+    // Its 5,900 mapped glyphs are tried in two workers at once, each with its share's allowance.
+    EXPECT_EQ(dejaVuTrial.shares, 2u);
+    EXPECT_EQ(FontTrial::run(sanitized.font, original).shares, 1u);
     // The font admitted holds it: the file is what the trial passed.
     const testkit::TemporaryFolder downloads;
     const auto file = downloads.path() / "OpenSans-Regular.ttf";
