@@ -379,6 +379,8 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         share.call = shared.pool.call(
             request,
             [&](const sandbox::Output& output) {
+                if (output.size() == 0)
+                    return true;
                 share.kern.resize(output.size());
                 return output.read(share.kern);
             },

@@ -448,7 +448,7 @@ struct CostlyGlyphsRow {
 // charstrings too and takes seconds over the second font by itself, is not this row's.)
 TEST(FontTrial, SmallFontsOfCostlyGlyphsRunOutOfTheirAllowance) {
     const CostlyGlyphsRow rows[] = {
-        {"fan-out.ttf", "52 composites of 31,744 points each, from 3 KB"},
+        {"fan-out.ttf", "52 composites of 31,744 saw points each, from 3 KB"},
         {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each, from 3 KB"},
     };
     const auto& folder = hostileFonts();

@@ -71,13 +71,25 @@ def composites(folder):
     fb.font.save(os.path.join(folder, "composites.ttf"))
 
 
+def saw(teeth):
+    """One contour of `teeth` teeth across the em: 2 × teeth points whose edges crowd the same pixels."""
+    pen = TTGlyphPen(None)
+    pen.moveTo((0, 0))
+    for i in range(teeth):
+        pen.lineTo((int(600 * (i + 0.5) / teeth), 700))
+        pen.lineTo((int(600 * (i + 1) / teeth), 0 if i + 1 < teeth else 10))
+    pen.closePath()
+    return pen.glyph()
+
+
 def fan_out(folder):
-    """52 letters, each two copies of a glyph of 62 copies of a glyph of 64 boxes: 31,744 points a letter
-    from about 5 KB (FreeType's outlines hold 32,767 points at most)."""
+    """52 letters, each 2 copies of a glyph of 2 copies of a glyph of 62 saws of 128 points: 31,744 points a
+    letter (FreeType's outlines hold 32,767 at most) from 3 KB, their edges crowding the middle of the em."""
     order = [".notdef", "box", "row", "sheet"] + ["l%d" % i for i in range(52)]
     letters = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + [chr(c) for c in range(ord("a"), ord("z") + 1)]
-    fb = base(order, {ord(c): "l%d" % i for i, c in enumerate(letters)}, {g: box() for g in order},
-              "Trial Fan Out")
+    shapes = {g: box() for g in order}
+    shapes["box"] = saw(64)
+    fb = base(order, {ord(c): "l%d" % i for i, c in enumerate(letters)}, shapes, "Trial Fan Out")
     glyphs = fb.font["glyf"].glyphs
 
     def composite(part, offsets):
@@ -92,8 +104,8 @@ def fan_out(folder):
         g.xMin, g.yMin, g.xMax, g.yMax = 0, 0, 600, 700
         return g
 
-    glyphs["row"] = composite("box", [i % 8 for i in range(64)])
-    glyphs["sheet"] = composite("row", [i % 8 for i in range(62)])
+    glyphs["row"] = composite("box", [i % 8 for i in range(62)])
+    glyphs["sheet"] = composite("row", [i % 8 for i in range(2)])
     for i in range(52):
         glyphs["l%d" % i] = composite("sheet", [0, 1 + i % 60])
     fb.font.recalcBBoxes = False
