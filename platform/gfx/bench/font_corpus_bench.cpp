@@ -2,8 +2,9 @@
 // modes:
 // - compare: each file registered through the check (the font list's path: sanitized, tried in the
 //   worker, registered) and registered plainly, each in a child of its own; a sample of the characters its
-//   first face maps drawn at 40 px by both, and the pixels compared. One line a file: its verdict, the
-//   refusal's reason, whether the two drew the same.
+//   first face maps drawn at 40 px by the name each registration returned, and the pixels compared. One
+//   line a file: its verdict, the refusal's reason, whether the two drew the same ("-" when either was
+//   refused; a plain registration refuses a name the app's own fonts answer to).
 // - bench: what the check costs beside a plain registration and layout of the same file, in one run: the
 //   check (the sanitizer's process, then the trial) here, its worker kept idle between fonts as the app
 //   keeps it; the plain registration and one layout of every mapped character in a forked child; the
@@ -179,15 +180,22 @@ int compare(const std::vector<fs::path>& files, std::FILE* out) {
     for (const fs::path& file : files) {
         ++index;
         const std::string sample = mappedCharacters(file, kSampleCharacters);
-        // Each registration in a folder of its own, under the file's own name, as a download lands.
-        const auto copyTo = [&](const char* side) {
-            const fs::path place = folder / (std::to_string(index) + side) / file.filename();
+        // Each registration in a folder of its own, under the file's own name, as a download lands. Pango
+        // passes over a file named as a WOFF, which FreeType reads: the plain registration's copy of one
+        // is named as an OpenType file, the same bytes drawn as they came.
+        const std::string extension = file.extension().string();
+        const bool web = extension == ".woff" || extension == ".woff2";
+        const auto copyTo = [&](const char* side, bool renamed) {
+            fs::path name = file.filename();
+            if (renamed)
+                name += ".otf";
+            const fs::path place = folder / (std::to_string(index) + side) / name;
             fs::create_directories(place.parent_path());
             fs::copy_file(file, place, fs::copy_options::overwrite_existing);
             return place;
         };
-        const fs::path plainCopy = copyTo("-plain");
-        const fs::path checkedCopy = copyTo("-checked");
+        const fs::path plainCopy = copyTo("-plain", web);
+        const fs::path checkedCopy = copyTo("-checked", false);
         const std::string plain = inChild([&] {
             const auto name = gfx::Font::registerFont(plainCopy);
             return name ? drawnDigest(*name, sample) : std::string("not registered");
@@ -208,10 +216,12 @@ int compare(const std::vector<fs::path>& files, std::FILE* out) {
             reason = second == std::string::npos ? rest : rest.substr(0, second);
             digest = second == std::string::npos ? std::string() : rest.substr(second + 1);
         }
-        const char* identical = verdict != "admitted" ? "-" : (digest == plain ? "yes" : "no");
+        const bool drawnPlainly = plain.size() == 24;
+        const char* identical =
+            verdict != "admitted" || !drawnPlainly ? "-" : (digest == plain ? "yes" : "no");
         std::fprintf(out, "%s\t%llu\t%s\t%s\t%s\t%s\n", file.c_str(),
                      static_cast<unsigned long long>(fs::file_size(file)),
-                     plain.size() == 24 ? "drawn" : tsvField(plain).c_str(), tsvField(verdict).c_str(),
+                     drawnPlainly ? "drawn" : tsvField(plain).c_str(), tsvField(verdict).c_str(),
                      tsvField(reason).c_str(), identical);
         std::fflush(out);
         fs::remove_all(folder / (std::to_string(index) + "-plain"));
@@ -325,8 +335,9 @@ int bench(const std::vector<fs::path>& files, const fs::path& oneGlyph, int runs
         const auto sanitized = gfx::FontSanitizer::sanitize(font);
         const std::uint64_t glyphs = sanitized.sanitized() ? gfx::FontTrial::mappedGlyphs(sanitized.font) : 0;
         if (!best.refusal.empty() || plain >= 1e9) {
-            std::printf("%s\t%zu\t%llu\t\t\t\t\t\t\t%s\n", file.c_str(), font.size(),
-                        static_cast<unsigned long long>(glyphs),
+            std::printf("%s\t%zu\t%llu\t\t%.4f\t%.4f\t%.4f\t\t\t%s\n", file.c_str(), font.size(),
+                        static_cast<unsigned long long>(glyphs), best.seconds, best.sanitizerSeconds,
+                        best.workerCpuSeconds,
                         best.refusal.empty() ? "not registered plainly" : tsvField(best.refusal).c_str());
             continue;
         }

@@ -294,6 +294,18 @@ std::uint64_t FontTrial::mappedGlyphs(std::span<const std::uint8_t> font) {
     return glyphs;
 }
 
+double FontTrial::glyphAllowance(std::span<const std::uint8_t> font) {
+    double seconds = 0;
+    for (const std::size_t directory : faceDirectories(font)) {
+        bool pictures = false;
+        for (const std::uint32_t tag : {0x43424454u, 0x73626978u, 0x45424454u}) // 'CBDT', 'sbix', 'EBDT'
+            pictures = pictures || faceTable(font, directory, tag).has_value();
+        seconds += double(distinctGlyphs(faceMappings(font, directory))) *
+                   (pictures ? kCpuSecondsPerPictureGlyph : kCpuSecondsPerGlyph);
+    }
+    return seconds;
+}
+
 std::optional<std::uint64_t> FontTrial::glyphCount(std::span<const std::uint8_t> font) {
     const auto tag = fontRead32(font, 0);
     if (!tag)
@@ -314,13 +326,13 @@ std::optional<std::uint64_t> FontTrial::glyphCount(std::span<const std::uint8_t>
     return glyphs;
 }
 
-sandbox::Limits FontTrial::limitsFor(std::span<const std::uint8_t> font, std::uint64_t glyphs) {
-    return {(kBaseCpuSeconds + kCpuSecondsPerGlyph * double(glyphs)) * kSanitizerSlowdown, kWallSeconds,
+sandbox::Limits FontTrial::limitsFor(std::span<const std::uint8_t> font, double glyphSeconds) {
+    return {(kBaseCpuSeconds + glyphSeconds) * kSanitizerSlowdown, kWallSeconds,
             kBaseAddressSpace + kAddressSpacePerByte * font.size()};
 }
 
 sandbox::Limits FontTrial::limitsFor(std::span<const std::uint8_t> font) {
-    return limitsFor(font, mappedGlyphs(font));
+    return limitsFor(font, glyphAllowance(font));
 }
 
 FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<const std::uint8_t> original,
@@ -352,7 +364,9 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
     parameters.originalFace = originalFace;
 
     // Each share in a worker of its own, the first on this thread.
-    const auto shares = sharesOf(font, mappedGlyphs(font));
+    const std::uint64_t glyphs = mappedGlyphs(font);
+    const double allowance = glyphAllowance(font);
+    const auto shares = sharesOf(font, glyphs);
     struct ShareResult {
         sandbox::WorkerPool::Result call;
         std::vector<std::uint8_t> kern;
@@ -369,7 +383,8 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         request.input = input;
         request.outputBytes = original.empty() ? 0 : KernCarryOver::kMaxTableBytes;
         request.exactOutput = false;
-        request.limits = replaced.value_or(limitsFor(font, shares[index].glyphs));
+        request.limits = replaced.value_or(limitsFor(
+            font, glyphs == 0 ? allowance : allowance * double(shares[index].glyphs) / double(glyphs)));
         // Both fonts and the font tried with its kerning.
         if (!replaced)
             request.limits.addressSpace += kAddressSpacePerByte * (original.size() + font.size());

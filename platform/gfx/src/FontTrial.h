@@ -14,12 +14,14 @@
 // A face of bitmap strikes only (colour emoji) is sized as cairo sizes it, to the strike nearest the size.
 //
 // Limits, per font:
-// - CPU: kBaseCpuSeconds plus kCpuSecondsPerGlyph for each glyph its faces map (the distinct glyphs of the
-//   Unicode character map FreeType selects, read from the sanitized font), times kSanitizerSlowdown in a
-//   build under a sanitizer. The allowance is a few times what the costliest ordinary fonts of the corpus
-//   (scripts/font-corpus) spent a glyph: 0.9 ms at most, 1.2 ms for a face of colour bitmaps. A small
-//   hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points, CFF
-//   subroutines called millions of times) runs out within a second.
+// - CPU: kBaseCpuSeconds (a fresh worker's start is counted in its first request) plus, for each glyph a
+//   face maps (the distinct glyphs of the Unicode character map FreeType selects, read from the sanitized
+//   font), kCpuSecondsPerGlyph, or kCpuSecondsPerPictureGlyph in a face with bitmap strikes (its pictures
+//   are decoded and scaled at each size); times kSanitizerSlowdown in a build under a sanitizer. Each is
+//   about four times what the costliest ordinary faces of the corpus (scripts/font-corpus,
+//   docs/font-corpus.md) spent a glyph: 0.23 ms (Linux Libertine Italic), 1.3 ms (Noto Color Emoji). A
+//   small hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points,
+//   CFF subroutines called millions of times: 50 to 200 ms a glyph) runs out within half a second.
 // - A font of more than kGlyphsPerShare mapped glyphs is tried in several workers at once (at most
 //   kMaxShares), each a share of its characters, with its share's allowance: Debian's cairo deadlocks when
 //   threads of one process draw glyphs through its glyph cache, so the shares are processes.
@@ -51,6 +53,7 @@ public:
 
     static constexpr double kBaseCpuSeconds = 0.25;
     static constexpr double kCpuSecondsPerGlyph = 0.001;
+    static constexpr double kCpuSecondsPerPictureGlyph = 0.005;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     static constexpr double kSanitizerSlowdown = 6;
 #else
@@ -87,8 +90,10 @@ public:
     // The glyphs the faces of `font` map through the Unicode character map FreeType selects, each glyph
     // counted once a face.
     static std::uint64_t mappedGlyphs(std::span<const std::uint8_t> font);
-    // The limits of a trial of `font` (sanitized) that tries `glyphs` of the glyphs it maps.
-    static sandbox::Limits limitsFor(std::span<const std::uint8_t> font, std::uint64_t glyphs);
+    // The CPU time the glyphs of `font` are allowed, all faces together.
+    static double glyphAllowance(std::span<const std::uint8_t> font);
+    // The limits of a trial of `font` (sanitized) whose glyphs are allowed `glyphSeconds` of CPU.
+    static sandbox::Limits limitsFor(std::span<const std::uint8_t> font, double glyphSeconds);
     static sandbox::Limits limitsFor(std::span<const std::uint8_t> font);
     // Tries `font`, as the sanitizer wrote it; `original` is the font as it came (or empty), of which the
     // sanitized font is face `originalFace`, or all faces when both are collections.

@@ -154,6 +154,12 @@ TEST(FontTrial, CountsTheGlyphsItsLimitsFollow) {
     EXPECT_DOUBLE_EQ(FontTrial::limitsFor(font).cpuSeconds,
                      (FontTrial::kBaseCpuSeconds + FontTrial::kCpuSecondsPerGlyph * double(mapped)) *
                          FontTrial::kSanitizerSlowdown);
+    // A face of bitmap strikes is allowed more a glyph.
+    const auto emoji = bytesOf(hostileFonts() / "emoji-cbdt.ttf");
+    EXPECT_DOUBLE_EQ(FontTrial::limitsFor(emoji).cpuSeconds,
+                     (FontTrial::kBaseCpuSeconds +
+                      FontTrial::kCpuSecondsPerPictureGlyph * double(FontTrial::mappedGlyphs(emoji))) *
+                         FontTrial::kSanitizerSlowdown);
     // A collection counts each face's glyphs.
     EXPECT_GT(FontTrial::mappedGlyphs(bytesOf("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc")), 2 * 20000u);
     const std::vector<std::uint8_t> truncated(font.begin(), font.begin() + 40);
@@ -227,7 +233,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         ASSERT_TRUE(std::filesystem::exists(source));
         const auto file = downloads.path() / row.file;
         std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
-        const double glyphs = double(FontTrial::mappedGlyphs(bytesOf(file)));
+        const double trialLimit = FontTrial::limitsFor(bytesOf(file)).cpuSeconds;
         testkit::CallLimits limits;
         // The worker's own address-space limit is what bounds the trial; the child's must leave it room.
         limits.addressSpace = 8ull << 30;
@@ -257,11 +263,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
             EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
         // Everything the check spends, the sanitizer's and the worker's processes included, is within their
         // limits, with a few seconds for the rest.
-        EXPECT_LE(cost.cpuSeconds,
-                  FontSanitizer::kCpuSeconds +
-                      (FontTrial::kBaseCpuSeconds + FontTrial::kCpuSecondsPerGlyph * glyphs) *
-                          FontTrial::kSanitizerSlowdown +
-                      5);
+        EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + trialLimit + 5);
         EXPECT_LE(cost.residentGrowth, testkit::memoryBound(std::uint64_t(96) << 20));
     }
 }
