@@ -16,11 +16,15 @@ namespace gfx {
 
 namespace {
 
+constexpr sandbox::Ceilings kTrialCeilings{FontTrial::kLifeCpuSeconds,
+                                           FontTrial::kBaseAddressSpace +
+                                               FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes};
+
 struct Trials {
-    sandbox::WorkerPool pool{
-        {1,
-         {FontTrial::kLifeCpuSeconds,
-          FontTrial::kBaseAddressSpace + FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes}}};
+    // The first share's worker is kept for the next font; the other shares' are started for a large font
+    // and ended after it, so that no more than one worker waits idle.
+    sandbox::WorkerPool pool{{1, kTrialCeilings}};
+    sandbox::WorkerPool shares{{0, kTrialCeilings}};
     std::mutex mutex;
     std::optional<sandbox::Limits> limits;
 };
@@ -240,8 +244,11 @@ struct Share {
 // The shares a trial of `font` is split into: the first face's characters cut where each share holds about
 // as many distinct glyphs as the others, the glyphs of all faces shared out in proportion.
 std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t glyphs) {
-    const std::uint64_t count = std::clamp<std::uint64_t>(
-        (glyphs + FontTrial::kGlyphsPerShare - 1) / FontTrial::kGlyphsPerShare, 1, FontTrial::kMaxShares);
+    // Half the cores at most: the others draw the app.
+    const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const std::uint64_t count =
+        std::clamp<std::uint64_t>((glyphs + FontTrial::kGlyphsPerShare - 1) / FontTrial::kGlyphsPerShare, 1,
+                                  std::min<std::uint64_t>(FontTrial::kMaxShares, cores));
     const auto directories = faceDirectories(font);
     if (count == 1 || directories.empty())
         return {{0, 0x10FFFF, glyphs}};
@@ -391,22 +398,28 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         ShareResult& share = results[index];
         std::optional<clockid_t> clock;
         double cpuAtStart = 0;
-        share.call = shared.pool.call(
-            request,
-            [&](const sandbox::Output& output) {
-                if (output.size() == 0)
-                    return true;
-                share.kern.resize(output.size());
-                return output.read(share.kern);
-            },
-            [&](sandbox::Worker& worker, sandbox::Worker::Request&) {
-                clockid_t id{};
-                if (::clock_getcpuclockid(worker.pid(), &id) == 0) {
-                    clock = id;
-                    cpuAtStart = cpuSecondsOf(id);
-                }
-            });
-        const double cpuAtEnd = clock ? cpuSecondsOf(*clock) : -1;
+        double cpuAtEnd = -1;
+        share.call = (index == 0 ? shared.pool : shared.shares)
+                         .call(
+                             request,
+                             [&](const sandbox::Output& output) {
+                                 // Read while the worker lives: a share's worker ends after its request.
+                                 if (clock)
+                                     cpuAtEnd = cpuSecondsOf(*clock);
+                                 if (output.size() == 0)
+                                     return true;
+                                 share.kern.resize(output.size());
+                                 return output.read(share.kern);
+                             },
+                             [&](sandbox::Worker& worker, sandbox::Worker::Request&) {
+                                 clockid_t id{};
+                                 if (::clock_getcpuclockid(worker.pid(), &id) == 0) {
+                                     clock = id;
+                                     cpuAtStart = cpuSecondsOf(id);
+                                 }
+                             });
+        if (cpuAtEnd < 0 && clock)
+            cpuAtEnd = cpuSecondsOf(*clock);
         if (cpuAtEnd >= 0)
             share.cpuSeconds = cpuAtEnd - cpuAtStart;
         else if (share.call.reply && share.call.reply->outcome == sandbox::Outcome::TookTooLong)
@@ -475,7 +488,8 @@ FontTrial::Result FontTrial::refusalOf(const sandbox::WorkerPool::Result& result
 }
 
 void FontTrial::replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement) {
-    trials().pool.replaceProgramForTesting(std::move(replacement));
+    trials().pool.replaceProgramForTesting(replacement);
+    trials().shares.replaceProgramForTesting(std::move(replacement));
 }
 
 void FontTrial::replaceLimitsForTesting(std::optional<sandbox::Limits> limits) {

@@ -23,8 +23,9 @@
 //   small hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points,
 //   CFF subroutines called millions of times: 50 to 200 ms a glyph) runs out within half a second.
 // - A font of more than kGlyphsPerShare mapped glyphs is tried in several workers at once (at most
-//   kMaxShares), each a share of its characters, with its share's allowance: Debian's cairo deadlocks when
-//   threads of one process draw glyphs through its glyph cache, so the shares are processes.
+//   kMaxShares, and half the cores), each a share of its characters, with its share's allowance: Debian's
+//   cairo deadlocks when threads of one process draw glyphs through its glyph cache, so the shares are
+//   processes. The first share's worker is kept idle for the next font, the others' are ended after it.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
 //   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
 //   the request holds).
@@ -60,7 +61,7 @@ public:
     static constexpr double kSanitizerSlowdown = 1;
 #endif
     static constexpr std::uint64_t kGlyphsPerShare = 4000;
-    static constexpr std::uint64_t kMaxShares = 4;
+    static constexpr std::uint64_t kMaxShares = 8;
     static constexpr std::uint64_t kMaxGlyphs = 65535;
     static constexpr std::uint64_t kMaxFaces = 64;
     static constexpr double kWallSeconds = 120;

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace gfx;
@@ -429,8 +430,9 @@ TEST(FontTrial, CarriesOverKerningTheSanitizerDropped) {
     const FontTrial::Result dejaVuTrial = FontTrial::run(FontSanitizer::sanitize(dejaVu).font, dejaVu);
     EXPECT_TRUE(dejaVuTrial.passed()) << dejaVuTrial.refusal;
     EXPECT_TRUE(dejaVuTrial.font.empty());
-    // Its 5,900 mapped glyphs are tried in two workers at once, each with its share's allowance.
-    EXPECT_EQ(dejaVuTrial.shares, 2u);
+    // Its 5,900 mapped glyphs are tried in two workers at once (where half the cores are two or more),
+    // each with its share's allowance.
+    EXPECT_EQ(dejaVuTrial.shares, std::min(2u, std::max(1u, std::thread::hardware_concurrency() / 2)));
     EXPECT_EQ(FontTrial::run(sanitized.font, original).shares, 1u);
     // The font admitted holds it: the file is what the trial passed.
     const testkit::TemporaryFolder downloads;
