@@ -25,9 +25,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -85,23 +87,36 @@ struct Surface {
 // index format. Faces of a collection with the same key draw a glyph identically (they share those tables,
 // as a CJK collection's language faces share one outline table), so a glyph one of them drew is not drawn
 // again for another. Empty when the file's directories cannot be read: the face is then tried whole.
-std::string drawingKey(std::span<const std::uint8_t> font, long index) {
-    const auto read32 = [&](std::size_t at) {
-        return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 |
-               std::uint32_t(font[at + 2]) << 8 | std::uint32_t(font[at + 3]);
-    };
+std::uint32_t read32(std::span<const std::uint8_t> font, std::size_t at) {
+    return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 |
+           std::uint32_t(font[at + 2]) << 8 | std::uint32_t(font[at + 3]);
+}
+
+// Where the table directory of face `index` of `font` starts, and how many records it has, when the whole
+// directory lies in the file.
+std::optional<std::pair<std::size_t, std::size_t>> directoryOf(std::span<const std::uint8_t> font,
+                                                               long index) {
     std::size_t directory = 0;
-    if (font.size() >= 12 && read32(0) == 0x74746366) { // 'ttcf'
+    if (font.size() >= 12 && read32(font, 0) == 0x74746366) { // 'ttcf'
         const std::size_t entry = 12 + 4 * std::size_t(index);
-        if (index < 0 || index >= long(read32(8)) || font.size() < entry + 4)
-            return {};
-        directory = read32(entry);
+        if (index < 0 || index >= long(read32(font, 8)) || font.size() < entry + 4)
+            return std::nullopt;
+        directory = read32(font, entry);
     }
     if (directory > font.size() || font.size() - directory < 12)
-        return {};
+        return std::nullopt;
     const std::size_t tables = std::size_t(font[directory + 4] << 8 | font[directory + 5]);
     if (font.size() - directory - 12 < 16 * tables)
+        return std::nullopt;
+    return std::pair(directory, tables);
+}
+
+std::string drawingKey(std::span<const std::uint8_t> font, long index) {
+    const auto found = directoryOf(font, index);
+    if (!found)
         return {};
+    const auto [directory, tables] = *found;
+    const auto read32 = [&](std::size_t at) { return gfx::read32(font, at); };
     static constexpr const char* kDrawingTables[] = {"glyf", "loca", "CFF ", "CFF2", "COLR", "CPAL",
                                                      "sbix", "CBDT", "CBLC", "EBDT", "EBLC", "SVG ",
                                                      "fvar", "gvar", "avar", "maxp", "bdat", "bloc"};
@@ -131,25 +146,10 @@ std::string drawingKey(std::span<const std::uint8_t> font, long index) {
 
 // The tags of the tables of face `index` of `font` (a font or a collection); empty when they cannot be read.
 std::set<std::string> tablesOf(std::span<const std::uint8_t> font, long index) {
-    const auto read32 = [&](std::size_t at) {
-        return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 |
-               std::uint32_t(font[at + 2]) << 8 | std::uint32_t(font[at + 3]);
-    };
     std::set<std::string> tags;
-    std::size_t directory = 0;
-    if (font.size() >= 12 && read32(0) == 0x74746366) { // 'ttcf'
-        const std::size_t entry = 12 + 4 * std::size_t(index);
-        if (index < 0 || index >= long(read32(8)) || font.size() < entry + 4)
-            return tags;
-        directory = read32(entry);
-    }
-    if (directory > font.size() || font.size() - directory < 12)
-        return tags;
-    const std::size_t tables = std::size_t(font[directory + 4] << 8 | font[directory + 5]);
-    if (font.size() - directory - 12 < 16 * tables)
-        return tags;
-    for (std::size_t t = 0; t < tables; ++t)
-        tags.emplace(reinterpret_cast<const char*>(font.data() + directory + 12 + 16 * t), 4);
+    if (const auto found = directoryOf(font, index))
+        for (std::size_t t = 0; t < found->second; ++t)
+            tags.emplace(reinterpret_cast<const char*>(font.data() + found->first + 12 + 16 * t), 4);
     return tags;
 }
 
