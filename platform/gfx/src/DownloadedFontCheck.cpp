@@ -209,14 +209,19 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
         std::span(reinterpret_cast<const std::uint8_t*>(rewritten.data()), rewritten.size());
     const Digest rewrittenDigest = core::Sha256::digest(rewrittenBytes);
     const Verdict passed{{}, first.postScriptName, false};
+    // The trial finds what the sanitizer dropped in the original: the font it passes may carry it back.
+    std::vector<std::uint8_t> carried;
     if (!remembered(rewrittenDigest)) {
-        const FontTrial::Result trial = FontTrial::run(rewrittenBytes);
+        FontTrial::Result trial = FontTrial::run(rewrittenBytes, *font);
         if (!trial.passed())
             return refuse(trial.refusal);
+        carried = std::move(trial.font);
     }
-    if (rewrittenDigest != digest && !replaceWithSanitized(file, rewritten))
+    const std::string admitted = carried.empty() ? rewritten : std::string(carried.begin(), carried.end());
+    const Digest admittedDigest = carried.empty() ? rewrittenDigest : core::Sha256::digest(carried);
+    if (admittedDigest != digest && !replaceWithSanitized(file, admitted))
         return refuseFont(file, "its sanitized copy could not be written");
-    remember(rewrittenDigest, passed);
+    remember(admittedDigest, passed);
     return passed;
 }
 

@@ -1,22 +1,30 @@
 #include "FontTrial.h"
 
 #include "FontTrialParameters.h"
+#include "KernCarryOver.h"
+
+#include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace gfx {
 
 namespace {
 
+constexpr sandbox::Ceilings kTrialCeilings{FontTrial::kLifeCpuSeconds,
+                                           FontTrial::kBaseAddressSpace +
+                                               FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes};
+
 struct Trials {
-    sandbox::WorkerPool pool{
-        {1,
-         {FontTrial::kLifeCpuSeconds,
-          FontTrial::kBaseAddressSpace + FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes},
-         {sandbox::Kind::FontTrial}}};
+    // The first share's worker is kept for the next font; the other shares' are started for a large font
+    // and ended after it, so that no more than one worker waits idle.
+    sandbox::WorkerPool pool{{1, kTrialCeilings, {sandbox::Kind::FontTrial}}};
+    sandbox::WorkerPool shares{{0, kTrialCeilings, {sandbox::Kind::FontTrial}}};
     std::mutex mutex;
     std::optional<sandbox::Limits> limits;
 };
@@ -62,7 +70,248 @@ std::optional<std::uint64_t> faceGlyphs(std::span<const std::uint8_t> font, std:
     return std::nullopt;
 }
 
+// The directory of each face of `font`; empty when it is not laid out as a font.
+std::vector<std::size_t> faceDirectories(std::span<const std::uint8_t> font) {
+    const auto tag = fontRead32(font, 0);
+    if (!tag)
+        return {};
+    if (*tag != 0x74746366) // 'ttcf'
+        return {0};
+    const auto faces = fontRead32(font, 8);
+    if (!faces || *faces == 0 || *faces > FontTrial::kMaxFaces)
+        return {};
+    std::vector<std::size_t> directories;
+    for (std::uint32_t i = 0; i < *faces; ++i) {
+        const auto offset = fontRead32(font, 12 + 4 * std::size_t(i));
+        if (!offset)
+            return {};
+        directories.push_back(*offset);
+    }
+    return directories;
+}
+
+// The table `wanted` of the face whose directory is at `at`, when it lies within the file.
+std::optional<std::span<const std::uint8_t>> faceTable(std::span<const std::uint8_t> font, std::size_t at,
+                                                       std::uint32_t wanted) {
+    const auto tables = fontRead16(font, at + 4);
+    if (!tables)
+        return std::nullopt;
+    for (std::size_t i = 0; i < *tables; ++i) {
+        const std::size_t record = at + 12 + 16 * i;
+        const auto tag = fontRead32(font, record);
+        const auto offset = fontRead32(font, record + 8);
+        const auto length = fontRead32(font, record + 12);
+        if (!tag || !offset || !length)
+            return std::nullopt;
+        if (*tag == wanted) {
+            if (*offset > font.size() || font.size() - *offset < *length)
+                return std::nullopt;
+            return font.subspan(*offset, *length);
+        }
+    }
+    return std::nullopt;
+}
+
+// A character and the glyph it maps to.
+struct Mapping {
+    std::uint32_t character;
+    std::uint32_t glyph;
+};
+
+// The characters of a character map subtable (formats 0, 4, 6, 12 and 13, what the sanitizer keeps) and
+// their glyphs, in the order of the subtable; none for a subtable it cannot read.
+std::vector<Mapping> subtableMappings(std::span<const std::uint8_t> table) {
+    constexpr std::uint32_t kCharacters = 0x110000;
+    std::vector<Mapping> mappings;
+    const auto format = fontRead16(table, 0);
+    if (!format)
+        return mappings;
+    const auto add = [&](std::uint32_t character, std::uint32_t glyph) {
+        if (glyph != 0 && character < kCharacters)
+            mappings.push_back({character, glyph});
+    };
+    if (*format == 0) {
+        for (std::uint32_t c = 0; c < 256; ++c)
+            if (6 + c < table.size())
+                add(c, table[6 + c]);
+    } else if (*format == 6) {
+        const auto first = fontRead16(table, 6);
+        const auto count = fontRead16(table, 8);
+        for (std::uint32_t i = 0; first && count && i < *count; ++i)
+            if (const auto glyph = fontRead16(table, 10 + 2 * std::size_t(i)))
+                add(*first + i, *glyph);
+    } else if (*format == 4) {
+        const auto doubled = fontRead16(table, 6);
+        if (!doubled)
+            return mappings;
+        const std::size_t segments = *doubled / 2;
+        const std::size_t ends = 14, starts = 16 + 2 * segments, deltas = starts + 2 * segments,
+                          ranges = deltas + 2 * segments;
+        for (std::size_t s = 0; s < segments; ++s) {
+            const auto end = fontRead16(table, ends + 2 * s);
+            const auto start = fontRead16(table, starts + 2 * s);
+            const auto delta = fontRead16(table, deltas + 2 * s);
+            const auto range = fontRead16(table, ranges + 2 * s);
+            if (!end || !start || !delta || !range || *start > *end)
+                continue;
+            for (std::uint32_t c = *start; c <= *end && c != 0xFFFF; ++c) {
+                std::uint32_t glyph = 0;
+                if (*range == 0) {
+                    glyph = (c + *delta) & 0xFFFF;
+                } else if (const auto found = fontRead16(table, ranges + 2 * s + *range + 2 * (c - *start));
+                           found && *found != 0) {
+                    glyph = (*found + *delta) & 0xFFFF;
+                }
+                add(c, glyph);
+            }
+        }
+    } else if (*format == 12 || *format == 13) {
+        const auto groups = fontRead32(table, 12);
+        for (std::uint32_t g = 0; groups && g < *groups && mappings.size() < kCharacters; ++g) {
+            const std::size_t at = 16 + 12 * std::size_t(g);
+            const auto start = fontRead32(table, at);
+            const auto end = fontRead32(table, at + 4);
+            const auto glyph = fontRead32(table, at + 8);
+            if (!start || !end || !glyph)
+                break;
+            for (std::uint32_t c = *start; c <= std::min(*end, kCharacters - 1); ++c)
+                add(c, *format == 12 ? *glyph + (c - *start) : *glyph);
+        }
+    }
+    return mappings;
+}
+
+// The characters the face at `at` maps through the subtable FreeType selects (a Unicode map of all planes,
+// else one of the first plane, else the symbol map), sorted by code point.
+std::vector<Mapping> faceMappings(std::span<const std::uint8_t> font, std::size_t at) {
+    const auto cmap = faceTable(font, at, 0x636D6170); // 'cmap'
+    if (!cmap)
+        return {};
+    const auto count = fontRead16(*cmap, 2);
+    std::optional<std::span<const std::uint8_t>> chosen;
+    int chosenRank = 0;
+    for (std::size_t i = 0; count && i < *count; ++i) {
+        const auto platform = fontRead16(*cmap, 4 + 8 * i);
+        const auto encoding = fontRead16(*cmap, 6 + 8 * i);
+        const auto offset = fontRead32(*cmap, 8 + 8 * i);
+        if (!platform || !encoding || !offset || *offset >= cmap->size())
+            continue;
+        int rank = 0;
+        if ((*platform == 3 && *encoding == 10) || (*platform == 0 && (*encoding == 4 || *encoding == 6)))
+            rank = 3;
+        else if ((*platform == 3 && *encoding == 1) || (*platform == 0 && *encoding <= 3))
+            rank = 2;
+        else if (*platform == 3 && *encoding == 0)
+            rank = 1;
+        const auto format = fontRead16(*cmap, *offset);
+        if (rank > chosenRank && format && *format != 14) {
+            chosen = cmap->subspan(*offset);
+            chosenRank = rank;
+        }
+    }
+    if (!chosen)
+        return {};
+    auto mappings = subtableMappings(*chosen);
+    std::stable_sort(mappings.begin(), mappings.end(),
+                     [](const Mapping& a, const Mapping& b) { return a.character < b.character; });
+    mappings.erase(std::unique(mappings.begin(), mappings.end(),
+                               [](const Mapping& a, const Mapping& b) { return a.character == b.character; }),
+                   mappings.end());
+    return mappings;
+}
+
+// The distinct glyphs of `mappings`.
+std::uint64_t distinctGlyphs(const std::vector<Mapping>& mappings) {
+    std::vector<bool> seen(65536, false);
+    std::uint64_t glyphs = 0;
+    for (const Mapping& mapping : mappings) {
+        const std::uint32_t glyph = mapping.glyph & 0xFFFF;
+        if (!seen[glyph]) {
+            seen[glyph] = true;
+            ++glyphs;
+        }
+    }
+    return glyphs;
+}
+
+// A share of a trial: the characters it tries and the glyphs they map.
+struct Share {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::uint64_t glyphs;
+};
+
+// The shares a trial of `font` is split into: the first face's characters cut where each share holds about
+// as many distinct glyphs as the others, the glyphs of all faces shared out in proportion.
+std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t glyphs) {
+    // Half the cores at most: the others draw the app.
+    const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const std::uint64_t count =
+        std::clamp<std::uint64_t>((glyphs + FontTrial::kGlyphsPerShare - 1) / FontTrial::kGlyphsPerShare, 1,
+                                  std::min<std::uint64_t>(FontTrial::kMaxShares, cores));
+    const auto directories = faceDirectories(font);
+    if (count == 1 || directories.empty())
+        return {{0, 0x10FFFF, glyphs}};
+    const auto mappings = faceMappings(font, directories.front());
+    const std::uint64_t firstFace = distinctGlyphs(mappings);
+    if (firstFace == 0)
+        return {{0, 0x10FFFF, glyphs}};
+    std::vector<Share> shares;
+    std::vector<bool> seen(65536, false);
+    std::uint64_t inShare = 0;
+    std::uint32_t first = 0;
+    for (std::size_t i = 0; i < mappings.size(); ++i) {
+        const std::uint32_t glyph = mappings[i].glyph & 0xFFFF;
+        if (!seen[glyph]) {
+            seen[glyph] = true;
+            ++inShare;
+        }
+        const bool last = i + 1 == mappings.size();
+        if (last || (inShare * count >= firstFace && shares.size() + 1 < count)) {
+            const std::uint32_t end = last ? 0x10FFFF : mappings[i].character;
+            shares.push_back({first, end, 0});
+            shares.back().glyphs =
+                std::uint64_t(std::ceil(double(glyphs) * double(inShare) / double(firstFace)));
+            first = end + 1;
+            inShare = 0;
+        }
+    }
+    return shares;
+}
+
+FontTrial::Result trialRefusal(std::string reason) {
+    FontTrial::Result result;
+    result.refusal = std::move(reason);
+    return result;
+}
+
+double cpuSecondsOf(clockid_t clock) {
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0)
+        return -1;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 } // namespace
+
+std::uint64_t FontTrial::mappedGlyphs(std::span<const std::uint8_t> font) {
+    std::uint64_t glyphs = 0;
+    for (const std::size_t directory : faceDirectories(font))
+        glyphs += distinctGlyphs(faceMappings(font, directory));
+    return glyphs;
+}
+
+double FontTrial::glyphAllowance(std::span<const std::uint8_t> font) {
+    double seconds = 0;
+    for (const std::size_t directory : faceDirectories(font)) {
+        bool pictures = false;
+        for (const std::uint32_t tag : {0x43424454u, 0x73626978u, 0x45424454u}) // 'CBDT', 'sbix', 'EBDT'
+            pictures = pictures || faceTable(font, directory, tag).has_value();
+        seconds += double(distinctGlyphs(faceMappings(font, directory))) *
+                   (pictures ? kCpuSecondsPerPictureGlyph : kCpuSecondsPerGlyph);
+    }
+    return seconds;
+}
 
 std::optional<std::uint64_t> FontTrial::glyphCount(std::span<const std::uint8_t> font) {
     const auto tag = fontRead32(font, 0);
@@ -84,22 +333,30 @@ std::optional<std::uint64_t> FontTrial::glyphCount(std::span<const std::uint8_t>
     return glyphs;
 }
 
-sandbox::Limits FontTrial::limitsFor(std::span<const std::uint8_t> font) {
-    const std::uint64_t glyphs = glyphCount(font).value_or(0);
-    return {kBaseCpuSeconds + kCpuSecondsPerGlyph * double(glyphs), kWallSeconds,
+sandbox::Limits FontTrial::limitsFor(std::span<const std::uint8_t> font, double glyphSeconds) {
+    return {(kBaseCpuSeconds + glyphSeconds) * kSanitizerSlowdown, kWallSeconds,
             kBaseAddressSpace + kAddressSpacePerByte * font.size()};
 }
 
-FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font) {
+sandbox::Limits FontTrial::limitsFor(std::span<const std::uint8_t> font) {
+    return limitsFor(font, glyphAllowance(font));
+}
+
+FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<const std::uint8_t> original,
+                                 std::uint32_t originalFace) {
     if (font.empty() || font.size() > kLargestFontBytes || !glyphCount(font))
-        return {"it is not laid out as a font"};
+        return trialRefusal("it is not laid out as a font");
+    if (original.size() > kLargestFontBytes)
+        original = {};
     Trials& shared = trials();
-    sandbox::Limits limits = limitsFor(font);
+    std::optional<sandbox::Limits> replaced;
     {
         const std::lock_guard lock(shared.mutex);
-        if (shared.limits)
-            limits = *shared.limits;
+        replaced = shared.limits;
     }
+    // The request's input: the sanitized font, then the original.
+    std::vector<std::uint8_t> input(font.begin(), font.end());
+    input.insert(input.end(), original.begin(), original.end());
     FontTrialParameters parameters;
     parameters.sizes[0] = kListSize;
     parameters.sizes[1] = kLayerSize;
@@ -110,26 +367,101 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font) {
     // 320 px costs at most.
     parameters.stroked[2] = 1;
     parameters.strokeFraction = kStrokeFraction;
-    sandbox::Worker::Request request;
-    request.kind = sandbox::Kind::FontTrial;
-    request.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);
-    request.input = font;
-    request.outputBytes = 0;
-    request.exactOutput = false;
-    request.limits = limits;
-    const sandbox::WorkerPool::Result result =
-        shared.pool.call(request, [](const sandbox::Output&) { return true; });
+    parameters.originalBytes = original.size();
+    parameters.originalFace = originalFace;
+
+    // Each share in a worker of its own, the first on this thread.
+    const std::uint64_t glyphs = mappedGlyphs(font);
+    const double allowance = glyphAllowance(font);
+    const auto shares = sharesOf(font, glyphs);
+    struct ShareResult {
+        sandbox::WorkerPool::Result call;
+        std::vector<std::uint8_t> kern;
+        double cpuSeconds{0};
+    };
+    std::vector<ShareResult> results(shares.size());
+    const auto tryShare = [&](std::size_t index) {
+        FontTrialParameters own = parameters;
+        own.firstCharacter = shares[index].first;
+        own.lastCharacter = shares[index].last;
+        sandbox::Worker::Request request;
+        request.kind = sandbox::Kind::FontTrial;
+        request.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&own), sizeof own);
+        request.input = input;
+        request.outputBytes = original.empty() ? 0 : KernCarryOver::kMaxTableBytes;
+        request.exactOutput = false;
+        request.limits = replaced.value_or(limitsFor(
+            font, glyphs == 0 ? allowance : allowance * double(shares[index].glyphs) / double(glyphs)));
+        // Both fonts and the font tried with its kerning.
+        if (!replaced)
+            request.limits.addressSpace += kAddressSpacePerByte * (original.size() + font.size());
+        ShareResult& share = results[index];
+        std::optional<clockid_t> clock;
+        double cpuAtStart = 0;
+        double cpuAtEnd = -1;
+        share.call = (index == 0 ? shared.pool : shared.shares)
+                         .call(
+                             request,
+                             [&](const sandbox::Output& output) {
+                                 // Read while the worker lives: a share's worker ends after its request.
+                                 if (clock)
+                                     cpuAtEnd = cpuSecondsOf(*clock);
+                                 if (output.size() == 0)
+                                     return true;
+                                 share.kern.resize(output.size());
+                                 return output.read(share.kern);
+                             },
+                             [&](sandbox::Worker& worker, sandbox::Worker::Request&) {
+                                 clockid_t id{};
+                                 if (::clock_getcpuclockid(worker.pid(), &id) == 0) {
+                                     clock = id;
+                                     cpuAtStart = cpuSecondsOf(id);
+                                 }
+                             });
+        if (cpuAtEnd < 0 && clock)
+            cpuAtEnd = cpuSecondsOf(*clock);
+        if (cpuAtEnd >= 0)
+            share.cpuSeconds = cpuAtEnd - cpuAtStart;
+        else if (share.call.reply && share.call.reply->outcome == sandbox::Outcome::TookTooLong)
+            share.cpuSeconds = request.limits.cpuSeconds;
+    };
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < shares.size(); ++i)
+        others.emplace_back(tryShare, i);
+    tryShare(0);
+    for (std::thread& other : others)
+        other.join();
+
+    Result passed;
+    passed.shares = shares.size();
+    for (const ShareResult& share : results) {
+        passed.workerCpuSeconds += share.cpuSeconds;
+        if (passed.font.empty() && !share.kern.empty())
+            passed.font = KernCarryOver::withKern(font, share.kern);
+    }
+    for (const ShareResult& share : results) {
+        Result refused = refusalOf(share.call);
+        if (!refused.passed()) {
+            refused.workerCpuSeconds = passed.workerCpuSeconds;
+            refused.shares = passed.shares;
+            return refused;
+        }
+    }
+    return passed;
+}
+
+FontTrial::Result FontTrial::refusalOf(const sandbox::WorkerPool::Result& result) {
     if (!result.reply)
-        return {"the trial's worker could not be started"};
+        return trialRefusal("the trial's worker could not be started");
     switch (result.reply->outcome) {
     case sandbox::Outcome::Done:
-        return {};
+        return FontTrial::Result();
     case sandbox::Outcome::TookTooLong:
-        return {"its trial took too long"};
+        return trialRefusal("its trial took too long");
     case sandbox::Outcome::NeededTooMuchMemory:
-        return {"its trial needed too much memory"};
+        return trialRefusal("its trial needed too much memory");
     case sandbox::Outcome::EndedUnexpectedly:
-        return {"its trial ended unexpectedly"};
+        return trialRefusal("its trial ended unexpectedly");
     case sandbox::Outcome::NotDone:
         break;
     }
@@ -138,23 +470,26 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font) {
         std::memcpy(&answer, result.reply->parameters.data(), sizeof answer);
     switch (answer.failure) {
     case FontTrialFailure::NoFace:
-        return {"FreeType opens no face of it"};
+        return trialRefusal("FreeType opens no face of it");
     case FontTrialFailure::NotDescribed:
-        return {"fontconfig cannot describe it"};
+        return trialRefusal("fontconfig cannot describe it");
     case FontTrialFailure::DrawingInError:
-        return {"it leaves the drawing in error"};
+        return trialRefusal("it leaves the drawing in error");
     case FontTrialFailure::DrewNothing:
-        return {"its glyphs draw nothing"};
+        return trialRefusal("its glyphs draw nothing");
     case FontTrialFailure::NotSized:
-        return {"FreeType cannot size it"};
+        return trialRefusal("FreeType cannot size it");
+    case FontTrialFailure::LostItsBitmaps:
+        return trialRefusal("its glyphs are bitmaps only, which the sanitizer drops: it would draw nothing");
     case FontTrialFailure::None:
         break;
     }
-    return {"its trial was not done"};
+    return trialRefusal("its trial was not done");
 }
 
 void FontTrial::replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement) {
-    trials().pool.replaceProgramForTesting(std::move(replacement));
+    trials().pool.replaceProgramForTesting(replacement);
+    trials().shares.replaceProgramForTesting(std::move(replacement));
 }
 
 void FontTrial::replaceLimitsForTesting(std::optional<sandbox::Limits> limits) {

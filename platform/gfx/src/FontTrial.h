@@ -8,20 +8,37 @@
 // only for a face with bitmap strikes (a picture of its own at each size), and the stroke only at the
 // largest size. There is no fallback: when the worker cannot be started, the font is refused.
 //
+// What the sanitizer drops is looked for in the font as it came, handed to the worker beside the sanitized
+// one: kerning it lost is carried over (KernCarryOver.h; the trial tries, and `Result::font` holds, the
+// sanitized font with it), and a face that would draw nothing once its bitmap tables are gone is refused.
+// A face of bitmap strikes only (colour emoji) is sized as cairo sizes it, to the strike nearest the size.
+//
 // Limits, per font:
-// - CPU: kBaseCpuSeconds plus kCpuSecondsPerGlyph for each glyph of each face (the font's own count, read
-//   from its 'maxp' tables, at most kMaxGlyphs a face): ordinary fonts take a few milliseconds a glyph at
-//   the four sizes (gfx_font_trial_bench), so a slow, busy machine never refuses one.
+// - CPU: kBaseCpuSeconds (a fresh worker's start is counted in its first request) plus, for each glyph a
+//   face maps (the distinct glyphs of the Unicode character map FreeType selects, read from the sanitized
+//   font), kCpuSecondsPerGlyph, or kCpuSecondsPerPictureGlyph in a face with bitmap strikes (its pictures
+//   are decoded and scaled at each size); times kSanitizerSlowdown in a build under a sanitizer. Each is
+//   about four times what the costliest ordinary faces of the corpus (scripts/font-corpus,
+//   docs/font-corpus.md) spent a glyph: 0.23 ms (Linux Libertine Italic), 1.3 ms (Noto Color Emoji). A
+//   small hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points,
+//   CFF subroutines called millions of times: 50 to 200 ms a glyph) runs out within half a second.
+// - A font of more than kGlyphsPerShare mapped glyphs is tried in several workers at once (at most
+//   kMaxShares, and half the cores), each a share of its characters, with its share's allowance: Debian's
+//   cairo deadlocks when threads of one process draw glyphs through its glyph cache, so the shares are
+//   processes. The first share's worker is kept idle for the next font, the others' are ended after it.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
-//   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font.
+//   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
+//   the request holds).
 
 #include <sandbox/Limits.h>
 #include <sandbox/WorkerPool.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace gfx {
 
@@ -35,8 +52,16 @@ public:
     // The outline and bold stroke's width, a tenth of the em at most.
     static constexpr double kStrokeFraction = 0.1;
 
-    static constexpr double kBaseCpuSeconds = 5;
-    static constexpr double kCpuSecondsPerGlyph = 0.01;
+    static constexpr double kBaseCpuSeconds = 0.25;
+    static constexpr double kCpuSecondsPerGlyph = 0.001;
+    static constexpr double kCpuSecondsPerPictureGlyph = 0.005;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr double kSanitizerSlowdown = 6;
+#else
+    static constexpr double kSanitizerSlowdown = 1;
+#endif
+    static constexpr std::uint64_t kGlyphsPerShare = 4000;
+    static constexpr std::uint64_t kMaxShares = 8;
     static constexpr std::uint64_t kMaxGlyphs = 65535;
     static constexpr std::uint64_t kMaxFaces = 64;
     static constexpr double kWallSeconds = 120;
@@ -48,6 +73,13 @@ public:
     struct Result {
         // Why the font was refused; empty when it passed.
         std::string refusal;
+        // The font to register when it is not the sanitized one: that font with the kerning the sanitizer
+        // dropped. Empty when nothing was carried over.
+        std::vector<std::uint8_t> font;
+        // The CPU time the workers spent on the trial, all shares together (0 when it is not known), and
+        // the shares it was tried in.
+        double workerCpuSeconds{0};
+        std::size_t shares{0};
         bool passed() const { return refusal.empty(); }
     };
 
@@ -56,9 +88,23 @@ public:
     // The glyphs of every face of `font` (an sfnt or a collection), as its 'maxp' tables count them; nothing
     // when the file is not laid out as one, or names more faces than kMaxFaces.
     static std::optional<std::uint64_t> glyphCount(std::span<const std::uint8_t> font);
+    // The glyphs the faces of `font` map through the Unicode character map FreeType selects, each glyph
+    // counted once a face.
+    static std::uint64_t mappedGlyphs(std::span<const std::uint8_t> font);
+    // The CPU time the glyphs of `font` are allowed, all faces together.
+    static double glyphAllowance(std::span<const std::uint8_t> font);
+    // The limits of a trial of `font` (sanitized) whose glyphs are allowed `glyphSeconds` of CPU.
+    static sandbox::Limits limitsFor(std::span<const std::uint8_t> font, double glyphSeconds);
     static sandbox::Limits limitsFor(std::span<const std::uint8_t> font);
-    static Result run(std::span<const std::uint8_t> font);
+    // Tries `font`, as the sanitizer wrote it; `original` is the font as it came (or empty), of which the
+    // sanitized font is face `originalFace`, or all faces when both are collections.
+    static Result run(std::span<const std::uint8_t> font, std::span<const std::uint8_t> original = {},
+                      std::uint32_t originalFace = 0);
 
+private:
+    static Result refusalOf(const sandbox::WorkerPool::Result& result);
+
+public:
     // For tests: another program in place of the worker, and other limits; nothing restores the defaults.
     static void replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement);
     static void replaceLimitsForTesting(std::optional<sandbox::Limits> limits);

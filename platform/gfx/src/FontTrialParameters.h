@@ -2,7 +2,11 @@
 
 // The parameters of a request of the font trial kind (sandbox::Kind::FontTrial) and its answer, as the app's
 // side (FontTrial.h) and the worker's (gfx/worker/FontTrialKind.cpp) lay them out. The request's input is
-// the font file as the sanitizer rewrote it; it has no output.
+// the font file as the sanitizer rewrote it, followed by the font as it came (`originalBytes` of it), when
+// the app hands that over: the worker reads from the original only what the sanitizer dropped
+// (KernCarryOver.h, and which bitmap tables it had). Its output, when the trial passes, is the 'kern' table
+// carried over
+// (`kernBytes` of it, none when nothing was), the font tried being the sanitized one with that table.
 
 #include <cstdint>
 
@@ -17,6 +21,14 @@ struct FontTrialParameters {
     std::uint8_t stroked[kMaxSizes]{};
     // The width of the outline and bold stroke, as a fraction of the em.
     double strokeFraction{0};
+    // The bytes of the input, at its end, that are the font as it came (0: none handed over), and which
+    // face of it the sanitized font is (a face of a collection may be sanitized by itself).
+    std::uint64_t originalBytes{0};
+    std::uint32_t originalFace{0};
+    // The share of the characters this request tries (its first and last code point): a large font is
+    // tried in several workers at once, each a share.
+    std::uint32_t firstCharacter{0};
+    std::uint32_t lastCharacter{0x10FFFF};
 };
 
 enum class FontTrialFailure : std::uint32_t {
@@ -31,6 +43,8 @@ enum class FontTrialFailure : std::uint32_t {
     DrewNothing = 4,
     // FreeType could not size a face at one of the sizes.
     NotSized = 5,
+    // Nothing it maps draws: the sanitizer dropped the bitmap tables its glyphs had no outline without.
+    LostItsBitmaps = 6,
 };
 
 struct FontTrialAnswer {
@@ -38,6 +52,8 @@ struct FontTrialAnswer {
     std::uint32_t faces{0};
     // Characters mapped over all faces.
     std::uint32_t characters{0};
+    // The bytes of the output: the 'kern' table carried over, 0 when none was.
+    std::uint32_t kernBytes{0};
 };
 
 } // namespace gfx

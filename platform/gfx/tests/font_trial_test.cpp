@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace gfx;
@@ -148,8 +149,21 @@ TEST(FontTrial, CountsTheGlyphsItsLimitsFollow) {
     const auto glyphs = FontTrial::glyphCount(font);
     ASSERT_TRUE(glyphs);
     EXPECT_GT(*glyphs, 5000u);
+    // The glyphs its character map reaches, fewer than it has (some are reached only by substitution).
+    const std::uint64_t mapped = FontTrial::mappedGlyphs(font);
+    EXPECT_GT(mapped, 5000u);
+    EXPECT_LT(mapped, *glyphs);
     EXPECT_DOUBLE_EQ(FontTrial::limitsFor(font).cpuSeconds,
-                     FontTrial::kBaseCpuSeconds + FontTrial::kCpuSecondsPerGlyph * double(*glyphs));
+                     (FontTrial::kBaseCpuSeconds + FontTrial::kCpuSecondsPerGlyph * double(mapped)) *
+                         FontTrial::kSanitizerSlowdown);
+    // A face of bitmap strikes is allowed more a glyph.
+    const auto emoji = bytesOf(hostileFonts() / "emoji-cbdt.ttf");
+    EXPECT_DOUBLE_EQ(FontTrial::limitsFor(emoji).cpuSeconds,
+                     (FontTrial::kBaseCpuSeconds +
+                      FontTrial::kCpuSecondsPerPictureGlyph * double(FontTrial::mappedGlyphs(emoji))) *
+                         FontTrial::kSanitizerSlowdown);
+    // A collection counts each face's glyphs.
+    EXPECT_GT(FontTrial::mappedGlyphs(bytesOf("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc")), 2 * 20000u);
     const std::vector<std::uint8_t> truncated(font.begin(), font.begin() + 40);
     EXPECT_FALSE(FontTrial::glyphCount(truncated));
     EXPECT_EQ(FontTrial::run(truncated).refusal, "it is not laid out as a font");
@@ -193,14 +207,14 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
     const HostileFontRow rows[] = {
         {"composites.ttf", "composite glyphs naming the next level twice, 40 levels",
          "the sanitizer refused it"},
-        {"sbix.ttf", "an sbix strike of a 16,384² PNG", "FreeType cannot size it"},
+        {"sbix.ttf", "an sbix strike of a 16,384² PNG", "needed too much memory"},
         {"colr.ttf", "COLR v0 with 65,535 layers a glyph", "admitted"},
         {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each", "took too long"},
         {"names.ttf", "5,400 name records naming one 64 KB string", "the sanitizer ended unexpectedly"},
         {"chain.ttf", "1,800 chain-context rules of 49 coverages each", "the sanitizer refused it"},
         {"multiple.ttf", "'f' substituted by 65,535 glyphs", "the sanitizer refused it"},
         {"collection.ttc", "an ordinary face, then the sbix face, in one collection",
-         "FreeType cannot size it"},
+         "needed too much memory"},
     };
     const auto& folder = hostileFonts();
     const testkit::TemporaryFolder downloads;
@@ -221,7 +235,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         ASSERT_TRUE(std::filesystem::exists(source));
         const auto file = downloads.path() / row.file;
         std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
-        const double glyphs = double(FontTrial::glyphCount(bytesOf(file)).value_or(0));
+        const double trialLimit = FontTrial::limitsFor(bytesOf(file)).cpuSeconds;
         testkit::CallLimits limits;
         // The worker's own address-space limit is what bounds the trial; the child's must leave it room.
         limits.addressSpace = 8ull << 30;
@@ -251,8 +265,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
             EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
         // Everything the check spends, the sanitizer's and the worker's processes included, is within their
         // limits, with a few seconds for the rest.
-        EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + FontTrial::kBaseCpuSeconds +
-                                       FontTrial::kCpuSecondsPerGlyph * glyphs + 5);
+        EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + trialLimit + 5);
         EXPECT_LE(cost.residentGrowth, testkit::memoryBound(std::uint64_t(96) << 20));
     }
 }
@@ -335,4 +348,133 @@ TEST(FontTrial, APassedFontIsTriedOnce) {
     EXPECT_EQ(DownloadedFontCheck::admit(other).refusal, "the trial's worker could not be started");
     EXPECT_FALSE(std::filesystem::exists(other));
     FontTrial::replaceProgramForTesting(std::nullopt);
+}
+
+struct KeptDrawingRow {
+    const char* kind;
+    std::filesystem::path file;
+    const char* sample;
+    // Empty when the font must pass and draw as it came; else what its refusal says.
+    const char* refusal;
+};
+
+// What the sanitizer drops changes nothing drawn: each font is checked as a download and drawn, and drawn
+// after a plain registration of the same file, each in a child of its own. A font that would draw nothing
+// once sanitized is refused with that reason.
+TEST(FontTrial, WhatTheSanitizerDropsDrawsAsTheFontCame) {
+    const auto& made = hostileFonts();
+    const KeptDrawingRow rows[] = {
+        // Its 'kern' table, one subtable of 18,694 pairs, is dropped by the sanitizer: "AV", "AW", "To"
+        // set wider without it.
+        {"Open Sans, kerned by 'kern' alone", "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
+         "AVAWTo Wa Ty", ""},
+        {"CBDT colour bitmaps under a name of its own", made / "emoji-cbdt.ttf",
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x82\xE2\x9D\xA4\xF0\x9F\x9A\x80", ""},
+        {"sbix colour bitmaps, no outlines", made / "sbix-discs.ttf", "ABCD DCBA", ""},
+        {"bitmap strikes only (EBDT), dropped by the sanitizer",
+         "/usr/share/fonts/truetype/unifont/unifont_sample.ttf", "Unifont",
+         "its glyphs are bitmaps only, which the sanitizer drops: it would draw nothing"},
+    };
+    const testkit::TemporaryFolder downloads;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_TRUE(std::filesystem::exists(row.file)) << row.file << ": a test dependency";
+        const auto plain = downloads.path() / ("plain-" + row.file.filename().string());
+        const auto downloaded = downloads.path() / row.file.filename();
+        std::filesystem::copy_file(row.file, plain, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(row.file, downloaded, std::filesystem::copy_options::overwrite_existing);
+        testkit::CallLimits limits;
+        limits.addressSpace = 8ull << 30;
+        const testkit::CallCost before = testkit::measureCall(
+            {},
+            [&] {
+                const auto name = Font::registerFont(plain);
+                return name ? drawingDigest(*name, row.sample) : std::string("not registered");
+            },
+            limits);
+        const testkit::CallCost after = testkit::measureCall(
+            {},
+            [&] {
+                const auto verdict = DownloadedFontCheck::admit(downloaded);
+                if (!verdict.admitted())
+                    return "refused: " + verdict.refusal;
+                const auto name = Font::registerFont(downloaded);
+                return name ? drawingDigest(*name, row.sample) : std::string("not registered");
+            },
+            limits);
+        std::printf("[kept] %-48s | %s | %s\n", row.kind, after.answer.c_str(), after.figures().c_str());
+        ASSERT_TRUE(before.returned && after.returned) << before.ending << after.ending;
+        ASSERT_NE(before.answer, "not registered");
+        ASSERT_NE(before.answer.find(' '), std::string::npos) << before.answer;
+        if (*row.refusal == '\0')
+            EXPECT_EQ(after.answer, before.answer);
+        else
+            EXPECT_EQ(after.answer, std::string("refused: ") + row.refusal);
+    }
+}
+
+// The kerning carried over is the original's, pair for pair, in subtables whose lengths fit; and the font
+// it goes into keeps every other table as the sanitizer wrote it.
+TEST(FontTrial, CarriesOverKerningTheSanitizerDropped) {
+    const auto original = bytesOf("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+    ASSERT_FALSE(original.empty()) << "fonts-open-sans is a test dependency";
+    const auto sanitized = FontSanitizer::sanitize(original);
+    ASSERT_TRUE(sanitized.sanitized()) << sanitized.refusal;
+    const FontTrial::Result trial = FontTrial::run(sanitized.font, original);
+    ASSERT_TRUE(trial.passed()) << trial.refusal;
+    ASSERT_FALSE(trial.font.empty()) << "nothing was carried over";
+    // 18,694 pairs: two subtables of at most 10,920 pairs, 6 bytes a pair and 14 a subtable's header.
+    EXPECT_EQ(trial.font.size(), sanitized.font.size() + 16 + ((4 + 2 * 14 + 6 * 18694 + 3) & ~3u));
+    // Without the original, or from a font whose sanitized form kept its kerning, nothing is carried.
+    EXPECT_TRUE(FontTrial::run(sanitized.font).font.empty());
+    const auto dejaVu = bytesOf(kDejaVu);
+    const FontTrial::Result dejaVuTrial = FontTrial::run(FontSanitizer::sanitize(dejaVu).font, dejaVu);
+    EXPECT_TRUE(dejaVuTrial.passed()) << dejaVuTrial.refusal;
+    EXPECT_TRUE(dejaVuTrial.font.empty());
+    // Its 5,900 mapped glyphs are tried in two workers at once (where half the cores are two or more),
+    // each with its share's allowance.
+    EXPECT_EQ(dejaVuTrial.shares, std::min(2u, std::max(1u, std::thread::hardware_concurrency() / 2)));
+    EXPECT_EQ(FontTrial::run(sanitized.font, original).shares, 1u);
+    // The font admitted holds it: the file is what the trial passed.
+    const testkit::TemporaryFolder downloads;
+    const auto file = downloads.path() / "OpenSans-Regular.ttf";
+    std::filesystem::copy_file("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", file);
+    ASSERT_TRUE(DownloadedFontCheck::admit(file).admitted());
+    EXPECT_EQ(textOf(bytesOf(file)), textOf(trial.font));
+}
+
+struct CostlyGlyphsRow {
+    const char* file;
+    const char* finding;
+};
+
+// Small fonts whose few glyphs cost what a large font's thousands do run out of the CPU their glyphs are
+// allowed: the trial, the worker's CPU counted, ends within a second. (The sanitizer, which runs CFF
+// charstrings too and takes seconds over the second font by itself, is not this row's.)
+TEST(FontTrial, SmallFontsOfCostlyGlyphsRunOutOfTheirAllowance) {
+    const CostlyGlyphsRow rows[] = {
+        {"fan-out.ttf", "52 composites of 31,744 saw points each, from 3 KB"},
+        {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each, from 3 KB"},
+    };
+    const auto& folder = hostileFonts();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const auto original = bytesOf(folder / row.file);
+        ASSERT_FALSE(original.empty());
+        // The fonts are well formed as they are written, and the trial takes them so.
+        const testkit::CallCost cost = testkit::measureCall(
+            [&] {
+                // A worker started, as the app has one after its first font.
+                (void)FontTrial::run(FontSanitizer::sanitize(bytesOf(kDejaVu)).font);
+            },
+            [&] { return FontTrial::run(original).refusal; },
+            testkit::CallLimits{std::uint64_t(2) << 30, 300});
+        std::printf("[allowance] %-12s | %-56s | %s | %s\n", row.file, row.finding, cost.answer.c_str(),
+                    cost.figures().c_str());
+        ASSERT_TRUE(cost.returned) << cost.ending;
+        EXPECT_EQ(cost.answer, "its trial took too long");
+        if (testkit::callLimitsApply()) {
+            EXPECT_LE(cost.cpuSeconds, 1.0);
+        }
+    }
 }

@@ -3,10 +3,13 @@
 // character the face maps, filled and stroked, at each size the request names), so that a font whose cost
 // no check can price spends it here, behind the request's limits, and not in the app. No library opens a
 // file: FreeType reads the request's input, fontconfig describes the face FreeType opened, and cairo and
-// HarfBuzz draw from that face.
+// HarfBuzz draw from that face. What the sanitizer dropped is found here too, from the font as it came
+// (FontTrialParameters.h): its kerning is carried over (KernCarryOver.h) and tried with the rest, and a face
+// that draws nothing once its bitmap tables are gone is refused.
 #include "FontNamesParameters.h"
 #include "FontNamesReader.h"
 #include "FontTrialParameters.h"
+#include "KernCarryOver.h"
 #include "Kinds.h"
 
 #include <cairo-ft.h>
@@ -19,12 +22,16 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -82,23 +89,36 @@ struct Surface {
 // index format. Faces of a collection with the same key draw a glyph identically (they share those tables,
 // as a CJK collection's language faces share one outline table), so a glyph one of them drew is not drawn
 // again for another. Empty when the file's directories cannot be read: the face is then tried whole.
-std::string drawingKey(std::span<const std::uint8_t> font, long index) {
-    const auto read32 = [&](std::size_t at) {
-        return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 |
-               std::uint32_t(font[at + 2]) << 8 | std::uint32_t(font[at + 3]);
-    };
+std::uint32_t read32(std::span<const std::uint8_t> font, std::size_t at) {
+    return std::uint32_t(font[at]) << 24 | std::uint32_t(font[at + 1]) << 16 |
+           std::uint32_t(font[at + 2]) << 8 | std::uint32_t(font[at + 3]);
+}
+
+// Where the table directory of face `index` of `font` starts, and how many records it has, when the whole
+// directory lies in the file.
+std::optional<std::pair<std::size_t, std::size_t>> directoryOf(std::span<const std::uint8_t> font,
+                                                               long index) {
     std::size_t directory = 0;
-    if (font.size() >= 12 && read32(0) == 0x74746366) { // 'ttcf'
+    if (font.size() >= 12 && read32(font, 0) == 0x74746366) { // 'ttcf'
         const std::size_t entry = 12 + 4 * std::size_t(index);
-        if (index < 0 || index >= long(read32(8)) || font.size() < entry + 4)
-            return {};
-        directory = read32(entry);
+        if (index < 0 || index >= long(read32(font, 8)) || font.size() < entry + 4)
+            return std::nullopt;
+        directory = read32(font, entry);
     }
     if (directory > font.size() || font.size() - directory < 12)
-        return {};
+        return std::nullopt;
     const std::size_t tables = std::size_t(font[directory + 4] << 8 | font[directory + 5]);
     if (font.size() - directory - 12 < 16 * tables)
+        return std::nullopt;
+    return std::pair(directory, tables);
+}
+
+std::string drawingKey(std::span<const std::uint8_t> font, long index) {
+    const auto found = directoryOf(font, index);
+    if (!found)
         return {};
+    const auto [directory, tables] = *found;
+    const auto read32 = [&](std::size_t at) { return gfx::read32(font, at); };
     static constexpr const char* kDrawingTables[] = {"glyf", "loca", "CFF ", "CFF2", "COLR", "CPAL",
                                                      "sbix", "CBDT", "CBLC", "EBDT", "EBLC", "SVG ",
                                                      "fvar", "gvar", "avar", "maxp", "bdat", "bloc"};
@@ -126,9 +146,51 @@ std::string drawingKey(std::span<const std::uint8_t> font, long index) {
     return head ? key : std::string();
 }
 
-// For each size, which face of the same drawing key (its index plus one) drew each glyph at it first; 0
-// where none has. A face draws every glyph its layouts give, as many times as they give it, unless an
-// earlier face drew it.
+// The tags of the tables of face `index` of `font` (a font or a collection); empty when they cannot be read.
+std::set<std::string> tablesOf(std::span<const std::uint8_t> font, long index) {
+    std::set<std::string> tags;
+    if (const auto found = directoryOf(font, index))
+        for (std::size_t t = 0; t < found->second; ++t)
+            tags.emplace(reinterpret_cast<const char*>(font.data() + found->first + 12 + 16 * t), 4);
+    return tags;
+}
+
+// Whether face `index` of `original` had bitmap tables that the sanitized face lacks.
+bool lostBitmapTables(std::span<const std::uint8_t> sanitized, long index,
+                      std::span<const std::uint8_t> original, long originalIndex) {
+    if (original.empty())
+        return false;
+    const auto kept = tablesOf(sanitized, index);
+    const auto had = tablesOf(original, originalIndex);
+    for (const char* tag : {"EBDT", "EBLC", "CBDT", "CBLC", "sbix", "bdat", "bloc"})
+        if (had.contains(tag) && !kept.contains(tag))
+            return true;
+    return false;
+}
+
+// Sizes a face to an em of `size` pixels as cairo does when it draws it: a face without outlines takes
+// the strike nearest the size, the smallest larger one before any smaller.
+bool sizeFace(FT_Face face, double size) {
+    if (FT_IS_SCALABLE(face) || !FT_HAS_FIXED_SIZES(face))
+        return FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) == 0;
+    double nearest = DBL_MAX;
+    bool magnify = true;
+    int best = 0;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const double distance = face->available_sizes[i].y_ppem / 64.0 - size;
+        if ((magnify && distance >= 0) || std::abs(distance) <= nearest) {
+            magnify = distance < 0;
+            nearest = std::abs(distance);
+            best = i;
+        }
+    }
+    const FT_Bitmap_Size& strike = face->available_sizes[best];
+    return FT_Set_Char_Size(face, strike.x_ppem, strike.y_ppem, 0, 0) == 0 || FT_Select_Size(face, best) == 0;
+}
+
+// For each size, which face of the same drawing key (its index plus one) drew each glyph at it; 0 where
+// none has. A glyph is drawn once a size: what it costs to draw again is the copy of a picture cairo keeps,
+// and the limits follow the glyphs a font maps, not its characters (a hostile cmap maps a million to one).
 using DrawnGlyphs = std::vector<std::vector<std::uint8_t>>;
 
 class FontTrialKind final : public sandbox::worker::KindHandler {
@@ -159,6 +221,13 @@ public:
         for (std::uint32_t i = 0; i < parameters.sizeCount; ++i)
             if (!(parameters.sizes[i] >= 1 && parameters.sizes[i] <= 2048))
                 return Status::BadRequest;
+        if (parameters.originalBytes >= work.input.size() ||
+            parameters.firstCharacter > parameters.lastCharacter)
+            return Status::BadRequest;
+        const auto sanitized = work.input.first(work.input.size() - std::size_t(parameters.originalBytes));
+        const auto original = work.input.last(std::size_t(parameters.originalBytes));
+        m_first = parameters.firstCharacter;
+        m_last = parameters.lastCharacter;
 
         FontTrialAnswer answer;
         const auto finish = [&](FontTrialFailure failure, Status status) {
@@ -166,8 +235,20 @@ public:
             reply.setParameters(std::span(reinterpret_cast<const std::uint8_t*>(&answer), sizeof answer));
             return status;
         };
+        // The font tried: the sanitized one, with the kerning it lost when there is some to carry over.
+        // Cairo may keep faces of the last font past its request (see tryFace): the font stays until the
+        // next.
+        std::span<const std::uint8_t> font = sanitized;
+        std::optional<std::vector<std::uint8_t>> kern;
+        if (!original.empty())
+            kern = KernCarryOver::rebuilt(original, parameters.originalFace, sanitized);
+        if (kern && kern->size() <= work.output.size()) {
+            m_font = KernCarryOver::withKern(sanitized, *kern);
+            if (!m_font.empty())
+                font = m_font;
+        }
         FT_Face probe = nullptr;
-        if (FT_New_Memory_Face(m_library, work.input.data(), FT_Long(work.input.size()), -1, &probe) != 0)
+        if (FT_New_Memory_Face(m_library, font.data(), FT_Long(font.size()), -1, &probe) != 0)
             return finish(FontTrialFailure::NoFace, Status::NotDone);
         const long faces = probe->num_faces;
         FT_Done_Face(probe);
@@ -177,22 +258,32 @@ public:
         DrawnGlyphs alone;
         for (long index = 0; index < faces; ++index) {
             FT_Face opened = nullptr;
-            if (FT_New_Memory_Face(m_library, work.input.data(), FT_Long(work.input.size()), index,
-                                   &opened) != 0)
+            if (FT_New_Memory_Face(m_library, font.data(), FT_Long(font.size()), index, &opened) != 0)
                 return finish(FontTrialFailure::NoFace, Status::NotDone);
             const FacePointer face(opened);
             ++answer.faces;
-            const std::string key = drawingKey(work.input, index);
+            const std::string key = drawingKey(font, index);
             DrawnGlyphs& drawn = key.empty() ? alone : drawnByKey[key];
             if (key.empty())
                 drawn.clear();
             drawn.resize(parameters.sizeCount, std::vector<std::uint8_t>(std::size_t(face->num_glyphs), 0));
             m_stamp = std::uint8_t(index + 1);
-            const FontTrialFailure failure = tryFace(face.get(), int(index), parameters, drawn, answer);
+            FontTrialFailure failure = tryFace(face.get(), int(index), parameters, drawn, answer);
             if (failure == FontTrialFailure::DrawingInError && m_outOfMemory)
                 return finish(failure, Status::OutOfMemory);
+            // A face that maps characters none of which has ink, outline or bitmap, would draw every text
+            // blank; when the sanitizer took its bitmaps, that is the sanitizer's doing, not the font's.
+            if (failure == FontTrialFailure::None && m_mapped && !m_ink &&
+                lostBitmapTables(font, index, original,
+                                 faces > 1 ? long(index) : long(parameters.originalFace)))
+                failure = FontTrialFailure::LostItsBitmaps;
             if (failure != FontTrialFailure::None)
                 return finish(failure, Status::NotDone);
+        }
+        if (font.data() == m_font.data() && kern) {
+            std::copy(kern->begin(), kern->end(), work.output.begin());
+            reply.outputBytes = kern->size();
+            answer.kernBytes = std::uint32_t(kern->size());
         }
         return finish(FontTrialFailure::None, Status::Done);
     }
@@ -211,8 +302,12 @@ private:
         std::vector<hb_codepoint_t> characters;
         FT_UInt glyph = 0;
         for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
-            characters.push_back(hb_codepoint_t(c));
+            if (c >= m_first && c <= m_last)
+                characters.push_back(hb_codepoint_t(c));
         answer.characters += std::uint32_t(characters.size());
+        m_mapped = !characters.empty();
+        // A face with strikes draws them; one without has ink where a glyph's outline has an extent.
+        m_ink = FT_HAS_FIXED_SIZES(face);
         if (characters.empty())
             return FontTrialFailure::None;
 
@@ -240,6 +335,12 @@ private:
             const double size = parameters.sizes[s];
             if (size < largestWhole && !parameters.stroked[s] && !FT_HAS_FIXED_SIZES(face))
                 continue;
+            // A face without outlines has no outline to fill or stroke larger: cairo traces the strike's
+            // picture, scaled to the size, pixel by pixel, which costs what the size does, whatever the font
+            // holds (and minutes for a face of thousands of emoji). Its pictures were decoded at the sizes
+            // drawn whole.
+            if (size > kRasterisedSize && !FT_IS_SCALABLE(face))
+                continue;
             const double stroke = parameters.stroked[s] ? size * parameters.strokeFraction : 0;
             failure = size <= kRasterisedSize
                           ? drawAt(face, fontFace, font, buffer, characters, size, stroke, drawn[s])
@@ -251,13 +352,14 @@ private:
         return failure;
     }
 
-    // Whether glyph `glyph` is to be drawn at a size by this face: unless an earlier face drew it there.
+    // Whether glyph `glyph` is to be drawn at a size by this face: unless it was drawn there already.
     bool toDraw(std::vector<std::uint8_t>& drawn, unsigned long glyph) const {
         if (glyph >= drawn.size())
             return true;
-        if (drawn[glyph] == 0)
-            drawn[glyph] = m_stamp;
-        return drawn[glyph] == m_stamp;
+        if (drawn[glyph] != 0)
+            return false;
+        drawn[glyph] = m_stamp;
+        return true;
     }
 
     // Lays out the characters in runs and draws each run filled, then stroked, into a picture a few ems
@@ -267,7 +369,7 @@ private:
     FontTrialFailure drawAt(FT_Face face, cairo_font_face_t* fontFace, hb_font_t* font, hb_buffer_t* buffer,
                             const std::vector<hb_codepoint_t>& characters, double size, double strokeWidth,
                             std::vector<std::uint8_t>& drawn) {
-        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
+        if (!sizeFace(face, size))
             return FontTrialFailure::NotSized;
         hb_ft_font_changed(font);
         m_shaped.clear();
@@ -296,6 +398,13 @@ private:
             double y = 0;
             for (unsigned int i = 0; i < length; ++i) {
                 m_shaped.push_back(infos[i].codepoint);
+                // Whether the face has ink at all, over every glyph laid out (those an earlier face of the
+                // same drawing drew too).
+                if (!m_ink) {
+                    hb_glyph_extents_t extents{};
+                    m_ink = hb_font_get_glyph_extents(font, infos[i].codepoint, &extents) &&
+                            extents.width != 0 && extents.height != 0;
+                }
                 if (toDraw(drawn, infos[i].codepoint)) {
                     hb_glyph_extents_t extents{};
                     if (!inked && hb_font_get_glyph_extents(font, infos[i].codepoint, &extents) &&
@@ -328,7 +437,7 @@ private:
     // window sees the middle of its em.
     FontTrialFailure outlineAt(FT_Face face, cairo_font_face_t* fontFace, double size, double strokeWidth,
                                std::vector<std::uint8_t>& drawn) {
-        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) != 0)
+        if (!sizeFace(face, size))
             return FontTrialFailure::NotSized;
         Surface picture(kWindow, kWindow);
         cairo_t* cr = picture.cr;
@@ -369,6 +478,14 @@ private:
     bool m_outOfMemory{false};
     // The face being tried, as it marks the glyphs it drew (kMaxFaces is below 255).
     std::uint8_t m_stamp{1};
+    // The share of the characters tried.
+    std::uint32_t m_first{0};
+    std::uint32_t m_last{0};
+    // Whether the face being tried maps a character of the share, and whether any of them has ink.
+    bool m_mapped{false};
+    bool m_ink{false};
+    // The sanitized font with the kerning carried over, when it is the font tried.
+    std::vector<std::uint8_t> m_font;
 };
 
 } // namespace

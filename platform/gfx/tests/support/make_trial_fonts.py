@@ -72,6 +72,49 @@ def composites(folder):
     fb.font.save(os.path.join(folder, "composites.ttf"))
 
 
+def saw(teeth):
+    """One contour of `teeth` teeth across the em: 2 × teeth points whose edges crowd the same pixels."""
+    pen = TTGlyphPen(None)
+    pen.moveTo((0, 0))
+    for i in range(teeth):
+        pen.lineTo((int(600 * (i + 0.5) / teeth), 700))
+        pen.lineTo((int(600 * (i + 1) / teeth), 0 if i + 1 < teeth else 10))
+    pen.closePath()
+    return pen.glyph()
+
+
+def fan_out(folder):
+    """52 letters, each 2 copies of a glyph of 2 copies of a glyph of 62 saws of 128 points: 31,744 points a
+    letter (FreeType's outlines hold 32,767 at most) from 3 KB, their edges crowding the middle of the em."""
+    order = [".notdef", "box", "row", "sheet"] + ["l%d" % i for i in range(52)]
+    letters = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + [chr(c) for c in range(ord("a"), ord("z") + 1)]
+    shapes = {g: box() for g in order}
+    shapes["box"] = saw(64)
+    fb = base(order, {ord(c): "l%d" % i for i, c in enumerate(letters)}, shapes, "Trial Fan Out")
+    glyphs = fb.font["glyf"].glyphs
+
+    def composite(part, offsets):
+        g = Glyph()
+        g.numberOfContours = -1
+        g.components = []
+        for dx in offsets:
+            c = GlyphComponent()
+            c.glyphName = part
+            c.x, c.y, c.flags = dx, 0, 0
+            g.components.append(c)
+        g.xMin, g.yMin, g.xMax, g.yMax = 0, 0, 600, 700
+        return g
+
+    glyphs["row"] = composite("box", [i % 8 for i in range(62)])
+    glyphs["sheet"] = composite("row", [i % 8 for i in range(2)])
+    for i in range(52):
+        glyphs["l%d" % i] = composite("sheet", [0, 1 + i % 60])
+    fb.font.recalcBBoxes = False
+    fb.font["maxp"].maxComponentDepth = 3
+    fb.font["maxp"].maxComponentElements = 64
+    fb.font.save(os.path.join(folder, "fan-out.ttf"))
+
+
 def png(side):
     """A 1-bit grey PNG of side × side, all black: a few hundred KB that decode to side² × 4 bytes."""
     def chunk(kind, data):
@@ -270,11 +313,71 @@ def collection(folder):
     faces.save(os.path.join(folder, "collection.ttc"))
 
 
+def colour_png(side, rgba):
+    """An RGBA PNG of side × side, a disc of `rgba` on transparency."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b""
+    r = side / 2.0
+    for y in range(side):
+        rows += b"\x00"
+        for x in range(side):
+            inside = (x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2 <= r * r
+            rows += bytes(rgba) if inside else b"\x00\x00\x00\x00"
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def sbix_small(folder):
+    """An ordinary small sbix font: four letters as colour discs in strikes of 20 and 40 pixels, no
+    outlines (empty TrueType glyphs)."""
+    from fontTools.pens.ttGlyphPen import TTGlyphPen as Pen
+    from fontTools.ttLib.tables.sbixGlyph import Glyph as SbixGlyph
+    from fontTools.ttLib.tables.sbixStrike import Strike
+    letters = "ABCD"
+    order = [".notdef"] + list(letters)
+    empty = Pen(None).glyph()
+    fb = base(order, {ord(c): c for c in letters}, {g: empty for g in order}, "Trial Sbix Discs")
+    table = newTable("sbix")
+    table.version = 1
+    table.flags = 1
+    colours = [(220, 30, 30, 255), (30, 160, 40, 255), (30, 60, 220, 255), (240, 180, 0, 255)]
+    table.strikes = {}
+    for ppem in (20, 40):
+        strike = Strike(ppem=ppem, resolution=72)
+        strike.glyphs[".notdef"] = SbixGlyph(glyphName=".notdef")
+        for c, rgba in zip(letters, colours):
+            strike.glyphs[c] = SbixGlyph(glyphName=c, graphicType="png ", originOffsetX=0, originOffsetY=0,
+                                         imageData=colour_png(ppem, rgba))
+        table.strikes[ppem] = strike
+    fb.font["sbix"] = table
+    fb.font.save(os.path.join(folder, "sbix-discs.ttf"))
+
+
+def cbdt_emoji(folder):
+    """Noto Color Emoji (CBDT/CBLC) cut to a few emoji and named a family of its own."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    source = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
+    font = TTFont(source)
+    options = subset.Options()
+    options.layout_features = ["*"]
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(unicodes=[0x1F600, 0x1F601, 0x1F602, 0x2764, 0x1F44D, 0x1F680])
+    subsetter.subset(font)
+    names = {1: "Trial Emoji", 2: "Regular", 3: "Trial Emoji Regular", 4: "Trial Emoji", 6: "TrialEmoji"}
+    for record in font["name"].names:
+        if record.nameID in names:
+            record.string = names[record.nameID]
+    font.save(os.path.join(folder, "emoji-cbdt.ttf"))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     wanted = sys.argv[2:]
-    for make in (plain, composites, sbix, colr, cff, names, chain_rules, multiple, collection):
+    for make in (plain, composites, fan_out, sbix, colr, cff, names, chain_rules, multiple, collection,
+                 sbix_small, cbdt_emoji):
         if not wanted or make.__name__ in wanted:
             make(folder)
 
