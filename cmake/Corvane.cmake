@@ -217,8 +217,9 @@ function(corvane_test_labels out stem)
 endfunction()
 
 # corvane_add_tests([PREFIX <prefix>] [LIBS <targets...>] [SOURCES <support files...>] [LABEL <label>]
-#                   [TIMEOUT <s>] [ALL_THREADED])
-# Registers every tests/*_test.cpp of the current folder as the program <prefix>_<file name>, labelled
+#                   [TIMEOUT <s>] [ALL_THREADED] [FOLDERS <folders...>])
+# Registers every tests/*_test.cpp of the current folder (and tests/<folder>/*_test.cpp of each of
+# FOLDERS, for a library whose tests are grouped by concern) as the program <prefix>_<file name>, labelled
 # from its file name (corvane_test_labels; LABEL replaces unit for names without a marker, ALL_THREADED
 # adds tsan to every program). Each program links corvane_testing (corvane_testing_ui too for ui
 # programs), LIBS and the SOURCES (compiled once for all of them), and sees the folder's tests/ as an
@@ -227,7 +228,7 @@ endfunction()
 # folder is.
 # Sets CORVANE_ADDED_TESTS in the caller to the names of the programs.
 function(corvane_add_tests)
-    cmake_parse_arguments(T "ALL_THREADED" "PREFIX;LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(T "ALL_THREADED" "PREFIX;LABEL;TIMEOUT" "LIBS;SOURCES;FOLDERS" ${ARGN})
     get_directory_property(area CORVANE_AREA)
     if(NOT T_PREFIX)
         if(NOT area)
@@ -245,7 +246,11 @@ function(corvane_add_tests)
         set(timeout TIMEOUT ${T_TIMEOUT})
     endif()
 
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    foreach(folder ${T_FOLDERS})
+        list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*_test.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
     # The support files are compiled once for all the folder's programs (an object library each links),
     # with the screen fixture's headers when any of those programs is a screen test.
     set(support)
