@@ -69,7 +69,7 @@ struct JpegFrame {
 // 4:2:0 colour photo costs 0.96 × 10^9 (1.03 × 10^9 with every component refined in two steps, 0.69 ×
 // 10^9 for grey); kBudget leaves room above them, and the costliest files it admits (DC scans over a grey
 // 8000 × 8000 picture) decode in about the time libjpeg-turbo takes for that photo
-// (gfx/bench/jpeg_scan_budget_bench.cpp).
+// (gfx/bench/codecs/jpeg_scan_budget_bench.cpp).
 class JpegScanBudget {
 public:
     static constexpr std::uint64_t kBlockWork = 40;
