@@ -115,6 +115,10 @@ std::shared_ptr<Image> renderSvg(Data data, std::optional<Size> size, const Imag
 // nothing is drawn. Nothing when refused (`refusal` as for renderSvg).
 std::optional<Size> measureSvg(Data data, const ImageDecoder::Options& options,
                                std::string* refusal = nullptr);
+// Starts the workers that draw documents from outside the app ahead of a screen's first drawing, as many as
+// are kept idle. Declared here with the SVG entry points so that the decode front never includes the SVG
+// folder's headers.
+void startSvgDrawingAhead();
 
 // An EXIF block (starting with the TIFF header or with "Exif\0\0") read into `metadata`.
 void readExif(Data exif, ImageMetadata& metadata);

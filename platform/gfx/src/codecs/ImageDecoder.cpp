@@ -3,7 +3,6 @@
 #include "Codecs.h"
 #include "FileBlocks.h"
 #include "HeifContainer.h"
-#include "SvgDrawWall.h"
 
 #include <core/DispatchQueue.h>
 
@@ -293,13 +292,7 @@ core::Expected<Size> ImageDecoder::svgSize(std::span<const std::uint8_t> data, c
 }
 
 void ImageDecoder::prepareSvgDrawing() {
-    // As many as are kept idle: a menu draws its icons two at a time.
-    core::DispatchQueue::global().async([] {
-        for (std::size_t started = 0;
-             started < codec::SvgDrawWall::kIdleProcesses && codec::SvgDrawWall::startAhead() != 0;
-             ++started) {
-        }
-    });
+    core::DispatchQueue::global().async([] { codec::startSvgDrawingAhead(); });
 }
 
 } // namespace gfx

@@ -217,4 +217,11 @@ std::optional<Size> measureSvg(Data data, const ImageDecoder::Options& options, 
     return Size{pixels->width / scale, pixels->height / scale};
 }
 
+void startSvgDrawingAhead() {
+    // As many as are kept idle: a menu draws its icons two at a time.
+    for (std::size_t started = 0; started < SvgDrawWall::kIdleProcesses && SvgDrawWall::startAhead() != 0;
+         ++started) {
+    }
+}
+
 } // namespace gfx::codec
