@@ -1,0 +1,5 @@
+#include "Core.h"
+
+#include <zlib.h>
+
+int core() { return 1; }

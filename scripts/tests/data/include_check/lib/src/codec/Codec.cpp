@@ -1,0 +1,4 @@
+#include "Codec.h"
+#include "Core.h"
+
+int codec() { return core() + 1; }

@@ -1,0 +1,5 @@
+#include "Text.h"
+#include "Core.h"
+#include "Codec.h"
+
+int text() { return core() + codec(); }
