@@ -1,5 +1,6 @@
 #include "FontTableAlignment.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
