@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -408,26 +409,28 @@ private:
             refuse("the document draws more than " + std::to_string(Model::kMaxElements) + " elements");
     }
 
-    static Model::LineCap lineCap(std::string_view value) {
+    // The value that `value` names among `names`; any other name refuses the document.
+    template <typename Value>
+    static Value keyword(std::string_view value, std::span<const std::pair<std::string_view, Value>> names,
+                         std::string_view what) {
         value = trimmed(value);
-        if (value == "butt")
-            return Model::LineCap::Butt;
-        if (value == "round")
-            return Model::LineCap::Round;
-        if (value == "square")
-            return Model::LineCap::Square;
-        refuse("the line cap " + quoted(value) + " is not read");
+        for (const auto& [name, named] : names)
+            if (value == name)
+                return named;
+        refuse("the " + std::string(what) + " " + quoted(value) + " is not read");
     }
 
+    static constexpr std::pair<std::string_view, Model::LineCap> kLineCaps[] = {
+        {"butt", Model::LineCap::Butt}, {"round", Model::LineCap::Round}, {"square", Model::LineCap::Square}};
+    static constexpr std::pair<std::string_view, Model::LineJoin> kLineJoins[] = {
+        {"miter", Model::LineJoin::Miter},
+        {"round", Model::LineJoin::Round},
+        {"bevel", Model::LineJoin::Bevel}};
+    static Model::LineCap lineCap(std::string_view value) {
+        return keyword<Model::LineCap>(value, kLineCaps, "line cap");
+    }
     static Model::LineJoin lineJoin(std::string_view value) {
-        value = trimmed(value);
-        if (value == "miter")
-            return Model::LineJoin::Miter;
-        if (value == "round")
-            return Model::LineJoin::Round;
-        if (value == "bevel")
-            return Model::LineJoin::Bevel;
-        refuse("the line join " + quoted(value) + " is not read");
+        return keyword<Model::LineJoin>(value, kLineJoins, "line join");
     }
 
     static bool evenOdd(std::string_view value) {
