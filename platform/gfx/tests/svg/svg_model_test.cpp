@@ -230,6 +230,45 @@ TEST(SvgModel, SharedValuesResolveForEachTakerAsItsOwn) {
     }
 }
 
+TEST(SvgModel, LineCapsAndJoinsAreReadByTheirNamesAndNoOthers) {
+    using Model = codec::SvgModel;
+    const auto document = [](std::string_view cap, std::string_view join) {
+        return R"~(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><path d="M1 1 L9 9" stroke="red" )~" +
+               std::string("stroke-linecap=\"") + std::string(cap) + "\" stroke-linejoin=\"" +
+               std::string(join) + "\"/></svg>";
+    };
+    const struct {
+        std::string_view cap, join;
+        Model::LineCap readCap;
+        Model::LineJoin readJoin;
+    } read[] = {
+        {"butt", "miter", Model::LineCap::Butt, Model::LineJoin::Miter},
+        {" round ", "round", Model::LineCap::Round, Model::LineJoin::Round},
+        {"square", " bevel", Model::LineCap::Square, Model::LineJoin::Bevel},
+    };
+    for (const auto& row : read) {
+        SCOPED_TRACE(document(row.cap, row.join));
+        const auto reading = codec::SvgModelReader::read(bytesOf(document(row.cap, row.join)));
+        ASSERT_TRUE(reading.model) << reading.refusal;
+        ASSERT_EQ(reading.model->children.size(), 1u);
+        EXPECT_EQ(reading.model->children[0].style.lineCap, row.readCap);
+        EXPECT_EQ(reading.model->children[0].style.lineJoin, row.readJoin);
+    }
+    const struct {
+        std::string_view cap, join, refusal;
+    } refused[] = {
+        {"Round", "miter", R"(the line cap "Round" is not read)"},
+        {"butt", "arcs", R"(the line join "arcs" is not read)"},
+        {"", "miter", R"(the line cap "" is not read)"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(document(row.cap, row.join));
+        const auto reading = codec::SvgModelReader::read(bytesOf(document(row.cap, row.join)));
+        EXPECT_FALSE(reading.model);
+        EXPECT_EQ(reading.refusal, row.refusal);
+    }
+}
+
 // The largest difference of any channel between two premultiplied BGRA pictures of one size.
 int largestDifference(const Image& a, const Image& b) {
     const auto left = a.converted(Image::Format::BGRA8Premultiplied);
