@@ -11,8 +11,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "check-includes")
 FIXTURE = os.path.join(HERE, "data", "include_check")
 TEXT = "lib/src/text/Text.cpp"
-# The fixture's one include against the direction: the text folder's source includes the codec's header.
-AGAINST = '#include "Text.h"\n#include "Core.h"\n#include "Codec.h"\n'
+# The fixture's one include against the direction: the text folder's source includes the codec's header
+# (its line 2); these are its includes without it.
 ALLOWED = '#include "Text.h"\n#include "Core.h"\n'
 
 
@@ -38,7 +38,7 @@ class IncludeCheck(unittest.TestCase):
     def test_the_fixture_fails_and_names_the_file_and_its_line(self):
         code, lines = run()
         self.assertEqual(code, 1)
-        self.assertEqual(lines[0], f'{TEXT}:3: includes "Codec.h" (lib/src/codec), which lib/src/text/DEPS '
+        self.assertEqual(lines[0], f'{TEXT}:2: includes "Codec.h" (lib/src/codec), which lib/src/text/DEPS '
                                    "does not allow")
         self.assertEqual(len(lines), 2)  # the fault and the count
         self.assertIn("1 include(s) against the direction", lines[1])

@@ -2,4 +2,6 @@
 
 #include <zlib.h>
 
-int core() { return 1; }
+int core() {
+    return 1;
+}

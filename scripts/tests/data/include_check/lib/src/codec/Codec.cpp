@@ -1,4 +1,6 @@
 #include "Codec.h"
 #include "Core.h"
 
-int codec() { return core() + 1; }
+int codec() {
+    return core() + 1;
+}

@@ -1,5 +1,7 @@
 #include "Text.h"
-#include "Core.h"
 #include "Codec.h"
+#include "Core.h"
 
-int text() { return core() + codec(); }
+int text() {
+    return core() + codec();
+}
