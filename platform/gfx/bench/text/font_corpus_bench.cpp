@@ -40,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,12 +159,20 @@ std::string drawnDigest(const std::string& name, const std::string& sample) {
     return digest;
 }
 
-std::vector<fs::path> listed(const fs::path& list) {
+// The list's files, one a line. A line may name, after a tab, what the file's plain registration draws
+// instead: a web font's own sfnt, as the script unpacks it (FreeType's reading of a WOFF file registered
+// plainly does not always draw as the sfnt it holds).
+std::vector<fs::path> listed(const fs::path& list, std::map<fs::path, fs::path>* plainReferences = nullptr) {
     std::ifstream in(list);
     std::vector<fs::path> files;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            files.emplace_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            continue;
+        const auto tab = line.find('\t');
+        files.emplace_back(line.substr(0, tab));
+        if (tab != std::string::npos && plainReferences)
+            (*plainReferences)[files.back()] = line.substr(tab + 1);
+    }
     return files;
 }
 
@@ -173,7 +182,8 @@ std::string tsvField(std::string text) {
     return text;
 }
 
-int compare(const std::vector<fs::path>& files, std::FILE* out) {
+int compare(const std::vector<fs::path>& files, const std::map<fs::path, fs::path>& plainReferences,
+            std::FILE* out) {
     const fs::path folder = fs::temp_directory_path() / ("corvane-font-corpus-" + std::to_string(::getpid()));
     std::fprintf(out, "file\tbytes\tplain\tverdict\treason\tidentical\n");
     std::size_t index = 0;
@@ -185,17 +195,19 @@ int compare(const std::vector<fs::path>& files, std::FILE* out) {
         // is named as an OpenType file, the same bytes drawn as they came.
         const std::string extension = file.extension().string();
         const bool web = extension == ".woff" || extension == ".woff2";
-        const auto copyTo = [&](const char* side, bool renamed) {
+        const auto reference = plainReferences.find(file);
+        const auto copyTo = [&](const char* side, bool renamed, const fs::path& from) {
             fs::path name = file.filename();
             if (renamed)
                 name += ".otf";
             const fs::path place = folder / (std::to_string(index) + side) / name;
             fs::create_directories(place.parent_path());
-            fs::copy_file(file, place, fs::copy_options::overwrite_existing);
+            fs::copy_file(from, place, fs::copy_options::overwrite_existing);
             return place;
         };
-        const fs::path plainCopy = copyTo("-plain", web);
-        const fs::path checkedCopy = copyTo("-checked", false);
+        const fs::path plainCopy =
+            copyTo("-plain", web, reference != plainReferences.end() ? reference->second : file);
+        const fs::path checkedCopy = copyTo("-checked", false, file);
         const std::string plain = inChild([&] {
             const auto name = gfx::Font::registerFont(plainCopy);
             return name ? drawnDigest(*name, sample) : std::string("not registered");
@@ -204,7 +216,9 @@ int compare(const std::vector<fs::path>& files, std::FILE* out) {
             const auto verdict = gfx::DownloadedFontCheck::admit(checkedCopy);
             if (!verdict.admitted())
                 return "refused\t" + verdict.refusal;
-            const auto name = gfx::Font::registerFont(checkedCopy);
+            // Registered as the font list registers a download (a WOFF is drawn from memory, whatever its
+            // file is named); the verdict above is remembered, so nothing is checked twice.
+            const auto name = gfx::Font::registerDownloadedFont(checkedCopy);
             return name ? "admitted\t\t" + drawnDigest(*name, sample)
                         : std::string("admitted\tnot registered\t");
         });
@@ -377,7 +391,9 @@ int main(int argc, char** argv) {
         std::FILE* out = argc >= 4 ? std::fopen(argv[3], "w") : stdout;
         if (!out)
             return 2;
-        const int status = compare(listed(argv[2]), out);
+        std::map<fs::path, fs::path> plainReferences;
+        const auto files = listed(argv[2], &plainReferences);
+        const int status = compare(files, plainReferences, out);
         if (out != stdout)
             std::fclose(out);
         return status;

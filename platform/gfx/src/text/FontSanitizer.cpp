@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -87,6 +88,13 @@ void FontSanitizer::replaceProgramForTesting(const std::filesystem::path& progra
     programPath() = program;
 }
 
+std::uint64_t FontSanitizer::cpuSecondsFor(std::size_t fontBytes) {
+    // Whole seconds, as the limit is set; a small font's is its base.
+    return std::max<std::uint64_t>(
+        1, std::uint64_t(
+               std::lround(kBaseCpuSeconds + kCpuSecondsPerMiB * double(fontBytes) / double(1 << 20))));
+}
+
 FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font,
                                               std::optional<std::uint32_t> face) {
     Result result;
@@ -119,7 +127,7 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
     run.arguments = arguments;
     run.readable = readable;
     run.writable = writable;
-    run.cpuSeconds = std::uint64_t(std::ceil(kCpuSeconds));
+    run.cpuSeconds = cpuSecondsFor(handed.size());
     run.addressSpace = kBaseAddressSpace + kAddressSpacePerByte * handed.size();
     run.wallSeconds = kWallSeconds;
     const sandbox::ProgramJail::Ended ended = sandbox::ProgramJail::run(run);

@@ -264,8 +264,10 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         else
             EXPECT_NE(cost.answer.find(row.verdict), std::string::npos) << cost.answer;
         // Everything the check spends, the sanitizer's and the worker's processes included, is within their
-        // limits, with a few seconds for the rest.
-        EXPECT_LE(cost.cpuSeconds, FontSanitizer::kCpuSeconds + trialLimit + 5);
+        // limits (the sanitizer's for each of a collection's two faces), with a few seconds for the rest.
+        EXPECT_LE(cost.cpuSeconds,
+                  2.0 * double(FontSanitizer::cpuSecondsFor(std::filesystem::file_size(source))) +
+                      trialLimit + 5);
         EXPECT_LE(cost.residentGrowth, testkit::memoryBound(std::uint64_t(96) << 20));
     }
 }
