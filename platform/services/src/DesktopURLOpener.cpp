@@ -2,6 +2,8 @@
 #include <services/DesktopURLOpener.h>
 #include <services/ProcessLauncher.h>
 
+#include "XdgOpen.h"
+
 #include <ui/Application.h>
 
 #include <core/DispatchQueue.h>
@@ -27,15 +29,7 @@ void DesktopURLOpener::open(const std::string& url, std::function<void(bool)> co
         });
         return;
     }
-    ProcessLauncher::shared()->launch(
-        {"xdg-open", url}, [completion = std::move(completion)](const ProcessResult& result) {
-            if (!result.succeeded())
-                core::Logger::error("xdg-open failed: " +
-                                    (result.reason.empty() ? "exit status " + std::to_string(result.exitCode)
-                                                           : result.reason));
-            if (completion)
-                completion(result.succeeded());
-        });
+    XdgOpen::handOff(url, std::move(completion));
 }
 
 } // namespace services

@@ -2,6 +2,8 @@
 #include <services/ProcessLauncher.h>
 #include <services/ShareService.h>
 
+#include "XdgOpen.h"
+
 #include <ui/Pasteboard.h>
 #include <ui/ProgressHUD.h>
 
@@ -31,10 +33,6 @@ void completeLater(ShareService::Completion completion, bool handedOff) {
     });
 }
 
-// Without a desktop environment xdg-open runs the viewer itself and waits until it is closed, so a
-// launch still running this long after its start means a program has taken the file; it stays the user's.
-constexpr double kTakenAfterSeconds = 2;
-
 // "xdg-open <file>" for an existing file, with the outcome to `completion`.
 void openFile(const std::filesystem::path& file, ShareService::Completion completion) {
     if (!DesktopSession::isAvailable()) {
@@ -48,19 +46,7 @@ void openFile(const std::filesystem::path& file, ShareService::Completion comple
         completeLater(std::move(completion), false);
         return;
     }
-    ProcessLauncher::shared()->launch(
-        {"xdg-open", file.string()}, kTakenAfterSeconds,
-        [completion = std::move(completion)](const ProcessResult& result) {
-            const bool taken = result.outcome == ProcessResult::Outcome::TimedOut;
-            if (taken)
-                core::Logger::info("xdg-open " + result.reason + ": a program has the file");
-            else if (!result.succeeded())
-                core::Logger::error("xdg-open failed: " +
-                                    (result.reason.empty() ? "exit status " + std::to_string(result.exitCode)
-                                                           : result.reason));
-            if (completion)
-                completion(taken || result.succeeded());
-        });
+    XdgOpen::handOff(file.string(), std::move(completion));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -297,8 +298,9 @@ TEST_F(HandOffTest, WithoutAMailHandlerOrXdgEmailTheComposerSaysSo) {
     EXPECT_FALSE(fake.canSendMail());
 }
 
-// Without a desktop environment xdg-open runs the viewer and waits for it to close: a stand-in xdg-open
-// that keeps running is a program that took the file, one that exits at once is judged by its status.
+// Without a desktop environment xdg-open runs the viewer (or the browser) and waits for it to close: a
+// stand-in xdg-open that keeps running is a program that took the file or the page, one that exits at once
+// is judged by its status. "Open in" and a link hand off alike.
 TEST_F(HandOffTest, OpenInIsOpenedOnceTheOpenerKeepsRunningAndAnEarlyExitIsJudgedByItsStatus) {
     ScriptFolder tools;
     auto picture = tools.path() / "photo output (1).png";
@@ -319,41 +321,52 @@ TEST_F(HandOffTest, OpenInIsOpenedOnceTheOpenerKeepsRunningAndAnEarlyExitIsJudge
         {"an opener that fails", 1, 0, false},
         {"an opener that hands the file on and ends", 0, 0, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        tools.addRecorder("xdg-open", c.exitStatus, c.runs);
-        for (const char* left : {"xdg-open.args", "xdg-open.done"})
-            std::filesystem::remove(tools.path() / left);
-        const std::vector<std::string> handed{picture.string()};
-        Answers<bool> answers;
-        const double start = clock->now();
-        answers.call([&] { share.openIn(picture, answers.handler()); });
-        if (c.runs > 0) {
-            ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return tools.arguments("xdg-open") == handed; },
-                                                       testkit::kPatienceSeconds));
-            clock->advance(1.9);
-            turns();
-            EXPECT_TRUE(answers.values.empty()) << "answered before the opener had time to fail";
-            clock->advance(0.1);
-            turns();
-        } else {
-            ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return !answers.values.empty(); },
-                                                       testkit::kPatienceSeconds));
+    struct HandOff {
+        const char* name;
+        std::string handed;
+        std::function<void(std::function<void(bool)>)> start;
+    };
+    const HandOff handOffs[] = {
+        {"open in", picture.string(), [&](auto done) { share.openIn(picture, std::move(done)); }},
+        {"a link", "https://corvane.example/",
+         [&](auto done) { ui::Application::shared().openURL("https://corvane.example/", std::move(done)); }},
+    };
+    for (const auto& handOff : handOffs)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(handOff.name) + ": " + c.name);
+            tools.addRecorder("xdg-open", c.exitStatus, c.runs);
+            for (const char* left : {"xdg-open.args", "xdg-open.done"})
+                std::filesystem::remove(tools.path() / left);
+            const std::vector<std::string> handed{handOff.handed};
+            Answers<bool> answers;
+            const double start = clock->now();
+            answers.call([&] { handOff.start(answers.handler()); });
+            if (c.runs > 0) {
+                ASSERT_TRUE(core::RunLoop::main().runUntil(
+                    [&] { return tools.arguments("xdg-open") == handed; }, testkit::kPatienceSeconds));
+                clock->advance(1.9);
+                turns();
+                EXPECT_TRUE(answers.values.empty()) << "answered before the opener had time to fail";
+                clock->advance(0.1);
+                turns();
+            } else {
+                ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return !answers.values.empty(); },
+                                                           testkit::kPatienceSeconds));
+            }
+            EXPECT_EQ(answers.values, std::vector<bool>{c.opened});
+            EXPECT_LE(clock->now() - start, 10) << "long before the launcher's own limit";
+            EXPECT_FALSE(answers.early);
+            EXPECT_EQ(tools.arguments("xdg-open"), handed);
+            if (c.runs > 0) {
+                // The viewer is the user's: it is left to run to its own end, which says nothing more.
+                EXPECT_FALSE(tools.finished("xdg-open"));
+                ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return tools.finished("xdg-open"); },
+                                                           testkit::kPatienceSeconds));
+                core::RunLoop::main().runUntil([&] { return answers.values.size() > 1; }, 0.5);
+                EXPECT_EQ(answers.values.size(), 1u);
+            }
         }
-        EXPECT_EQ(answers.values, std::vector<bool>{c.opened});
-        EXPECT_LE(clock->now() - start, 10) << "long before the launcher's own limit";
-        EXPECT_FALSE(answers.early);
-        EXPECT_EQ(tools.arguments("xdg-open"), handed);
-        if (c.runs > 0) {
-            // The viewer is the user's: it is left to run to its own end, which says nothing more.
-            EXPECT_FALSE(tools.finished("xdg-open"));
-            ASSERT_TRUE(core::RunLoop::main().runUntil([&] { return tools.finished("xdg-open"); },
-                                                       testkit::kPatienceSeconds));
-            core::RunLoop::main().runUntil([&] { return answers.values.size() > 1; }, 0.5);
-            EXPECT_EQ(answers.values.size(), 1u);
-        }
-    }
-    EXPECT_EQ(launcher->timeLimits(), std::vector<double>(std::size(cases), 2.0));
+    EXPECT_EQ(launcher->timeLimits(), std::vector<double>(std::size(handOffs) * std::size(cases), 2.0));
     EXPECT_EQ(services::ProcessLauncher::shared()->timeLimit(), 60) << "other hand-offs keep theirs";
 }
 
