@@ -1,5 +1,7 @@
 #include <OrlinSegmentation/OrlinPortraitSegmentation.h>
 
+#include "inference/Session.h"
+
 #include <core/Bundle.h>
 #include <gfx/Image.h>
 #include <tesselo/log.h>
@@ -129,6 +131,7 @@ OrlinPortraitSegmentation::sharedInstance(std::shared_ptr<OrlinPortraitSegmentat
         // What the load uses is made before the exit handler is registered, so it is torn down after the
         // handler has run; the load starts after it.
         (void)modelURL();
+        orlin::Session::prepareBackEnd();
         auto object = make();
         object->m_lowPriorityLoad = true;
         armExitHandler();

@@ -122,6 +122,12 @@ std::unique_ptr<Session> Session::create(std::span<const uint8_t> model, const O
     return session;
 }
 
+void Session::prepareBackEnd() {
+    // Asking for any layer kind makes the registry (and registers every kind the back end knows).
+    cv::dnn::LayerParams parameters;
+    (void)cv::dnn::LayerFactory::createLayerInstance("Identity", parameters);
+}
+
 std::unique_ptr<Session> Session::createStreamed(const ModelWriter& writer,
                                                  std::optional<OnnxModelInfo>& info, std::string& error) {
     info.reset();

@@ -37,6 +37,11 @@ public:
     // The session runs on one thread until useRuntime().
     static std::unique_ptr<Session> createStreamed(const ModelWriter& writer,
                                                    std::optional<OnnxModelInfo>& info, std::string& error);
+    // Makes the back end's process-wide tables now (its registry of layer kinds, which it otherwise makes in
+    // the first model read). Objects of static lifetime are torn down in the reverse order of their making:
+    // made before a process's exit handler is registered, they outlive that handler, so a model read still
+    // running at exit never sees them go.
+    static void prepareBackEnd();
     // The worker-thread count to run with, from `runtime` (or `config` without one).
     void useRuntime(const ScheduleConfig& config, const RuntimeInfo& runtime);
     ~Session();
