@@ -18,6 +18,7 @@
 #include "DownloadedFontCheck.h"
 #include "FontSanitizer.h"
 #include "FontTrial.h"
+#include "Utf8Text.h"
 
 #include <core/Sha256.h>
 #include <gfx/AttributedString.h>
@@ -58,24 +59,6 @@ Bytes bytesOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void appendUtf8(std::string& text, FT_ULong c) {
-    if (c < 0x80) {
-        text += char(c);
-    } else if (c < 0x800) {
-        text += char(0xC0 | (c >> 6));
-        text += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += char(0xE0 | (c >> 12));
-        text += char(0x80 | ((c >> 6) & 0x3F));
-        text += char(0x80 | (c & 0x3F));
-    } else {
-        text += char(0xF0 | (c >> 18));
-        text += char(0x80 | ((c >> 12) & 0x3F));
-        text += char(0x80 | ((c >> 6) & 0x3F));
-        text += char(0x80 | (c & 0x3F));
-    }
-}
-
 // The characters the first face maps (printable ones: no controls, spaces or surrogates), all of them or
 // `wanted` spread evenly over them, as UTF-8.
 std::string mappedCharacters(const fs::path& file, std::size_t wanted) {
@@ -96,11 +79,11 @@ std::string mappedCharacters(const fs::path& file, std::size_t wanted) {
     std::string text;
     if (wanted == 0 || characters.size() <= wanted) {
         for (const FT_ULong c : characters)
-            appendUtf8(text, c);
+            appendUtf8(text, std::uint32_t(c));
         return text;
     }
     for (std::size_t i = 0; i < wanted; ++i)
-        appendUtf8(text, characters[i * characters.size() / wanted]);
+        appendUtf8(text, std::uint32_t(characters[i * characters.size() / wanted]));
     return text;
 }
 

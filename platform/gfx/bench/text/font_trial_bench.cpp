@@ -6,6 +6,7 @@
 // fonts as the app keeps it. Real time: the work is other processes' CPU time.
 #include "FontSanitizer.h"
 #include "FontTrial.h"
+#include "Utf8Text.h"
 
 #include <gfx/AttributedString.h>
 #include <gfx/Font.h>
@@ -56,21 +57,7 @@ std::string mappedCharacters(const std::filesystem::path& file) {
              c = FT_Get_Next_Char(face, c, &glyph)) {
             if (c < 0x20 || (c >= 0xD800 && c < 0xE000))
                 continue;
-            if (c < 0x80) {
-                text += char(c);
-            } else if (c < 0x800) {
-                text += char(0xC0 | (c >> 6));
-                text += char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                text += char(0xE0 | (c >> 12));
-                text += char(0x80 | ((c >> 6) & 0x3F));
-                text += char(0x80 | (c & 0x3F));
-            } else {
-                text += char(0xF0 | (c >> 18));
-                text += char(0x80 | ((c >> 12) & 0x3F));
-                text += char(0x80 | ((c >> 6) & 0x3F));
-                text += char(0x80 | (c & 0x3F));
-            }
+            appendUtf8(text, std::uint32_t(c));
         }
         FT_Done_Face(face);
     }
