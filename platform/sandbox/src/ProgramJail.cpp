@@ -183,7 +183,24 @@ struct Prepared {
     int status{-1};
     rlim_t cpu{0};
     rlim_t addressSpace{0};
+    // The wall deadline, which the namespace's parent keeps: it alone can wait until the namespace is empty.
+    std::chrono::steady_clock::time_point deadline{};
 };
+
+// Polls `handle` (a pidfd) until its process ends or `deadline` passes; false when the deadline passed first.
+// Only system calls and the vDSO's clock: it runs in a child of a process that may have other threads.
+bool endsBefore(int handle, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{handle, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 1000)));
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true;
+    }
+}
 
 bool limit(int resource, rlim_t value) {
     const rlimit both{value, value};
@@ -252,6 +269,13 @@ bool limit(int resource, rlim_t value) {
     ::close(prepared.status);
     if (first < 0)
         ::_exit(126);
+    // The deadline is kept here, not by the caller: killing the first process makes the kernel end every
+    // process of the namespace, and waitpid returns only once they have all gone, so that this process ends
+    // after the whole run. Were this process killed first, the namespace would still be ending when the
+    // caller had reaped it.
+    const int handle = int(::syscall(SYS_pidfd_open, first, 0));
+    if (handle >= 0 && !endsBefore(handle, prepared.deadline))
+        ::kill(first, SIGKILL);
     int status = 0;
     while (::waitpid(first, &status, 0) < 0) {
         if (errno != EINTR)
@@ -260,26 +284,14 @@ bool limit(int resource, rlim_t value) {
     endAs(status);
 }
 
-// Waits until `pid` has ended or `seconds` have passed on the wall, killing its process group then, and kills
-// the group again once it has ended; it is reaped only after that, so that its number, still taken, names no
-// other group. Without a pidfd (a kernel before 5.3) it waits with no deadline.
-int waitWithDeadline(pid_t pid, double seconds) {
+// Waits until `pid` has ended or `deadline` has passed, killing its process group then, and kills the group
+// again once it has ended; it is reaped only after that, so that its number, still taken, names no other
+// group. Without a pidfd (a kernel before 5.3) it waits with no deadline.
+int waitWithDeadline(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     const OwnedDescriptor handle(int(::syscall(SYS_pidfd_open, pid, 0)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (handle) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        pollfd entry{handle.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 1000)));
-        if (ready > 0)
-            break;
-        if (ready < 0 && errno != EINTR)
-            break;
+    if (handle && !endsBefore(handle.get(), deadline)) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
     }
     siginfo_t ended{};
     while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
@@ -315,6 +327,10 @@ ProgramJail::Ended ProgramJail::run(const Run& run) {
     prepared.status = statusWrite.get();
     prepared.cpu = rlim_t(run.cpuSeconds);
     prepared.addressSpace = rlim_t(run.addressSpace);
+    // A wall limit beyond any run's (a day) stands for none, and keeps the sum below from overflowing.
+    const auto wall = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::clamp(run.wallSeconds, 0.0, 86'400.0)));
+    prepared.deadline = std::chrono::steady_clock::now() + wall;
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -328,8 +344,11 @@ ProgramJail::Ended ProgramJail::run(const Run& run) {
     do {
         got = ::read(statusRead.get(), &held, sizeof held);
     } while (got < 0 && errno == EINTR);
-    ended.status = waitWithDeadline(child, run.wallSeconds);
     ended.held = got == ssize_t(sizeof held) ? held : 0;
+    // With a PID namespace its parent keeps the deadline, and the caller's, a second later, is there only
+    // should it fail to; without one the child is the program, and the caller keeps the deadline itself.
+    const auto grace = ended.held & ProcessNamespace ? std::chrono::seconds(1) : std::chrono::seconds(0);
+    ended.status = waitWithDeadline(child, prepared.deadline + grace);
     return ended;
 }
 

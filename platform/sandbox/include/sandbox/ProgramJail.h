@@ -33,8 +33,9 @@
 // and so can do nothing the sanitizer could not.
 //
 // When its answer comes (the program ends), or the wall deadline ends it, the jail kills the run's process
-// group before it reaps the process (whose number, still taken, names no other group), and with a PID
-// namespace the kernel has ended every process of it already: nothing of the run is left.
+// group before it reaps the process (whose number, still taken, names no other group). With a PID namespace
+// the namespace's parent keeps the deadline and ends only once the kernel has ended every process of the
+// namespace: nothing of the run is left when the jail returns.
 //
 // What holds is in the result (`held`), learned at run time. On kernel 7.3 every layer does. On Debian 12's
 // (6.1): the filter, the session, the limits, the environment, the descriptors and no new privileges always
