@@ -116,7 +116,7 @@ std::shared_ptr<Image> Image::fromWriter(Format format, int width, int height,
 
 std::shared_ptr<Image> Image::fromShared(Format format, int width, int height,
                                          std::shared_ptr<const void> owner,
-                                         std::span<const std::uint8_t> bytes) {
+                                         std::span<const std::uint8_t> bytes, bool opaque) {
     const std::size_t size = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) *
                              std::size_t(bytesPerPixel(format));
     if (width <= 0 || height <= 0 || !owner || bytes.size() < size)
@@ -126,7 +126,7 @@ std::shared_ptr<Image> Image::fromShared(Format format, int width, int height,
     auto pixels = std::make_shared<Pixels>(Pixels{format,
                                                   width,
                                                   height,
-                                                  false,
+                                                  opaque,
                                                   {},
                                                   nullptr,
                                                   std::move(owner),

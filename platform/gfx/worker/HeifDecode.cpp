@@ -4,8 +4,12 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace gfx::codec {
 
@@ -93,6 +97,34 @@ private:
     HeifContainer::Geometry m_geometry;
 };
 
+// Writes every displayed row into `pixels`, a large picture over several threads: its pages are fresh, and
+// faulting them in costs about as much as writing them. A thread that cannot be started leaves its rows to
+// this one.
+void writeAllRows(const DisplayedRows& rows, std::uint32_t width, std::uint32_t height, std::uint8_t* pixels) {
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    const auto band = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t y = from; y < to; ++y)
+            rows.write(y, pixels + std::size_t(y) * rowBytes);
+    };
+    constexpr std::size_t kBytesPerThread = std::size_t(8) << 20;
+    const std::size_t wanted = std::max<std::size_t>(1, rowBytes * height / kBytesPerThread);
+    const std::uint32_t bands = std::uint32_t(
+        std::min<std::size_t>({wanted, std::max(1u, std::thread::hardware_concurrency() / 2), 8, height}));
+    std::vector<std::thread> started;
+    for (std::uint32_t i = 1; i < bands; ++i) {
+        const std::uint32_t from = std::uint32_t(std::uint64_t(height) * i / bands);
+        const std::uint32_t to = std::uint32_t(std::uint64_t(height) * (i + 1) / bands);
+        try {
+            started.emplace_back(band, from, to);
+        } catch (const std::system_error&) {
+            band(from, to);
+        }
+    }
+    band(0, std::uint32_t(std::uint64_t(height) / bands));
+    for (std::thread& thread : started)
+        thread.join();
+}
+
 HeifOutcome decodePlanned(std::span<const std::uint8_t> file, const HeifContainer& container,
                           const HeifPlan& plan, std::span<std::uint8_t> pixels) {
     if (auto refusal = container.checkCodedData(plan.item, file))
@@ -142,8 +174,7 @@ HeifOutcome decodePlanned(std::span<const std::uint8_t> file, const HeifContaine
                              heif_image_is_premultiplied_alpha(decoded) != 0, item.displayed);
     const auto& displayed = item.displayed;
     if (plan.width == displayed.width && plan.height == displayed.height) {
-        for (std::uint32_t y = 0; y < displayed.height; ++y)
-            rows.write(y, pixels.data() + std::size_t(y) * displayed.width * 4);
+        writeAllRows(rows, displayed.width, displayed.height, pixels.data());
     } else if (!shrinkArea(
                    int(displayed.width), int(displayed.height), int(plan.width), int(plan.height),
                    [&](int y, std::span<std::uint8_t> row) {

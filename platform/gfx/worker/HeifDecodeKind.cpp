@@ -8,6 +8,8 @@
 
 #include <libheif/heif.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -73,6 +75,13 @@ public:
     sandbox::Kind kind() const override { return sandbox::Kind::HeifDecode; }
 
     void warmUp() override {
+        // A photo's decoder planes (3 to 12 MB each at 12 MP) come from the heap and stay with the process
+        // for the next photo, rather than being mapped and faulted in afresh each time, which costs a
+        // virtual machine as much again as decoding them: only buffers over 32 MB (glibc's largest
+        // threshold) are mapped for themselves, and up to 64 MB stays free at the top of the heap. An idle
+        // worker ends by itself, and a request's address-space limit leaves room for it.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
         heif_init(nullptr);
         const std::span<const std::uint8_t> files[] = {kGreyHeic, kGreyAvif};
         for (const auto file : files)

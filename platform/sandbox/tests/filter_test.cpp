@@ -339,6 +339,13 @@ TEST(Sandbox, WhatTheWorkNeedsStillWorksInside) {
              cpu_set_t set;
              return ::sched_getaffinity(0, sizeof set, &set) == 0 ? 0 : failure();
          }},
+        // As the AV1 decoder sizes its threads: by the calling thread's id, here the main thread's.
+        {"learn which CPUs its main thread may run on, by the thread's id",
+         [] {
+             cpu_set_t set;
+             const int error = ::pthread_getaffinity_np(::pthread_self(), sizeof set, &set);
+             return error != 0 ? error : CPU_COUNT(&set) > 0 ? 0 : -1;
+         }},
         {"wait for a mutex another thread holds",
          [] {
              static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;

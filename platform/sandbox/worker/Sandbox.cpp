@@ -31,8 +31,14 @@ int loadFilter(int socket) {
     for (const int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield), SCMP_SYS(getpid),
                            SCMP_SYS(gettid)})
         filter.allow(call);
-    filter.allow(SCMP_SYS(sched_getaffinity), {scmp_arg_cmp{0, SCMP_CMP_EQ, 0, 0}});
-    filter.refuse(SCMP_SYS(sched_getaffinity), ENOSYS, {scmp_arg_cmp{0, SCMP_CMP_NE, 0, 0}});
+    // Its own affinity: pid 0, or the main thread's id, which is the process's (a decoder called on the
+    // main thread, where requests are served, asks by the thread's id, and would work on one thread alone
+    // were it refused).
+    const auto self = scmp_datum_t(::getpid());
+    for (const scmp_datum_t pid : {scmp_datum_t(0), self})
+        filter.allow(SCMP_SYS(sched_getaffinity), {scmp_arg_cmp{0, SCMP_CMP_EQ, pid, 0}});
+    // Every other pid (the comparison is unsigned: a negative one too); the two above are tried first.
+    filter.refuse(SCMP_SYS(sched_getaffinity), ENOSYS, {scmp_arg_cmp{0, SCMP_CMP_GT, 0, 0}});
     constexpr scmp_datum_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
                                          CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
     filter.allow(SCMP_SYS(clone),

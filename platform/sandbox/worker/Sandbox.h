@@ -20,8 +20,10 @@
 //      its own memory (no new code: nothing it does needs pages it can execute beyond its libraries');
 //    - futex for glibc's locks, condition variables, semaphores, once and join only (FUTEX_WAIT, FUTEX_WAKE,
 //      FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET; no priority-inheritance operation, no requeue), set_robust_list,
-//      rseq, sched_yield, getpid, gettid, sched_getaffinity of pid 0 only (the libraries size their thread
-//      pools by it; another pid would tell which processes exist; any other fails with ENOSYS, which
+//      rseq, sched_yield, getpid, gettid, sched_getaffinity of pid 0 or its own pid only (the libraries
+//      size their thread pools by it, the AV1 decoder by the calling thread's id, which on the main thread,
+//      where requests are served, is the process's; another pid would tell which processes exist; any other
+//      fails with ENOSYS, which
 //      pthread_getattr_np takes for a kernel without the call and so still describes a thread: the
 //      sanitizers' runtime and Rust's standard library ask it at a thread's start): locks and threads, and
 //      clone for a thread only (CLONE_THREAD and no namespace flag), for a kind's library that works on
@@ -47,8 +49,9 @@
 //
 // A refused call fails with EPERM rather than ending the process with SIGSYS. The libraries make some of the
 // refused calls on their ordinary paths and go on without them: the C library's processor count opens
-// /sys/devices/system/cpu/online, then falls back to sched_getaffinity(0); a decoder asks its own thread's
-// affinity (pthread_getaffinity_np, which names the thread by its id) and falls back to that count; the C
+// /sys/devices/system/cpu/online, then falls back to sched_getaffinity(0); a decoder on another thread than
+// the main one asks its own thread's affinity (pthread_getaffinity_np, which names the thread by its id) and
+// works on that one thread; the C
 // library tries clone3 before clone. Ending the process there would refuse ordinary files, while EPERM
 // refuses the call just as firmly: a worker taken over gains nothing from an answer it cannot use, and the
 // app ends a worker that fails in any way and starts the next one clean. Only a call numbered for another

@@ -96,7 +96,8 @@ std::optional<std::vector<KindHandler*>> handlersOf(const std::vector<Kind>& kin
 int main(int argc, char** argv) {
     using sandbox::worker::Sandbox;
     // Memory freed after a request stays with the process for the next (up to a few icons' worth), rather
-    // than going back to the system to be faulted in again: fresh pages are dear on a virtual machine.
+    // than going back to the system to be faulted in again: fresh pages are dear on a virtual machine. A
+    // kind whose buffers are larger may keep more (its warm-up sets its own thresholds).
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     const auto kinds = kindsNamed(argc, argv);

@@ -70,11 +70,12 @@ public:
     static std::shared_ptr<Image> fromBuffer(Format format, int pixelWidth, int pixelHeight,
                                              std::vector<std::uint8_t> pixels, bool opaque = false);
     // Shares tightly packed pixels that `owner` keeps alive and that nothing writes any more (pages mapped
-    // only for reading), without copying them; exclusivePixels never hands them out. Null when the size is
-    // not positive or the pixels are short.
+    // only for reading), without copying them; exclusivePixels never hands them out. An opaque one's alpha
+    // bytes must be 255 already (they cannot be set). Null when the size is not positive or the pixels are
+    // short.
     static std::shared_ptr<Image> fromShared(Format format, int pixelWidth, int pixelHeight,
                                              std::shared_ptr<const void> owner,
-                                             std::span<const std::uint8_t> pixels);
+                                             std::span<const std::uint8_t> pixels, bool opaque = false);
     // Makes an image whose tightly packed bytes `write` sets. They come to it uninitialised, so it
     // must set every one of them: routines that overwrite every pixel skip clearing a fresh buffer
     // (for a photo, a pass over tens of megabytes) this way. `write` may split its work over threads

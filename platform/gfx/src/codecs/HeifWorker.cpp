@@ -8,7 +8,9 @@
 #include <sandbox/WorkerPool.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace gfx::codec {
 
@@ -23,6 +25,37 @@ struct Workers {
 Workers& workers() {
     static auto* shared = new Workers;
     return *shared;
+}
+
+// True when every pixel's alpha byte (the fourth) is 255.
+bool allOpaque(std::span<const std::uint8_t> pixels) {
+    constexpr std::uint64_t kAlpha = 0xff000000ff000000ull;
+    std::uint64_t missing = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= pixels.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, pixels.data() + i, sizeof word);
+        missing |= ~word & kAlpha;
+    }
+    for (i += 3; i < pixels.size(); i += 4)
+        missing |= pixels[i] ^ 0xffu;
+    return missing == 0;
+}
+
+// The picture the worker decoded. Its own pages become the image's, sealed against writing, without a copy
+// (an opaque picture's only if every alpha byte says so, as the worker writes them); else it is copied, the
+// copy's alpha set for an opaque one.
+std::shared_ptr<Image> takePicture(const sandbox::Output& output, const HeifPlan& plan) {
+    const int width = int(plan.width), height = int(plan.height);
+    if (const auto pages = output.takePages(); pages && (!plan.opaque || allOpaque(pages->bytes())))
+        return Image::fromShared(Image::Format::BGRA8Premultiplied, width, height, pages, pages->bytes(),
+                                 plan.opaque);
+    // Every byte is read over the buffer.
+    bool read = false;
+    auto image = Image::fromWriter(
+        Image::Format::BGRA8Premultiplied, width, height,
+        [&](std::span<std::uint8_t> pixels) { read = output.read(pixels); }, plan.opaque);
+    return read ? image : nullptr;
 }
 
 } // namespace
@@ -56,13 +89,7 @@ HeifWorker::Result HeifWorker::decode(std::span<const std::uint8_t> file, const 
     call.limits = limitsFor(file.size(), plan.decodedPixels, plan.pictureBytes());
     std::shared_ptr<Image> image;
     const auto result = workers().pool.call(call, [&](const sandbox::Output& output) {
-        // Every byte is read over the buffer.
-        bool read = false;
-        image = Image::fromWriter(
-            Image::Format::BGRA8Premultiplied, int(plan.width), int(plan.height),
-            [&](std::span<std::uint8_t> pixels) { read = output.read(pixels); }, plan.opaque);
-        if (!read)
-            image.reset();
+        image = takePicture(output, plan);
         return image != nullptr;
     });
     if (!result.reply)

@@ -13,6 +13,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -245,12 +246,27 @@ TEST(HeifDecode, AlphaComesOutPremultiplied) {
 }
 
 // What the app gets from the worker is what the decode gives here, byte for byte, at full size and at a
-// thumbnail's target.
+// thumbnail's target. A large picture (over the exchange area, written by several threads in the worker and
+// kept in the pages it came back in) too, with alpha and without.
 TEST(HeifDecode, TheWorkersPictureIsTheDecodesHere) {
-    for (bool avif : {false, true}) {
-        const Bytes file = withProperties(photo(avif), {heif::irot(3), heif::imir(1)});
+    const struct {
+        const char* name;
+        bool avif;
+        bool large;
+        int alpha;
+    } photos[] = {
+        {"HEIC", false, false, 255},
+        {"AVIF", true, false, 255},
+        {"a large HEIC", false, true, 255},
+        {"a large HEIC with alpha", false, true, 200},
+    };
+    for (const auto& row : photos) {
+        const Bytes coded = row.large ? heif::encoded(*quadrants(2400, 1800, row.alpha), {false, 256})
+                                      : photo(row.avif);
+        const Bytes file = withProperties(coded, {heif::irot(3), heif::imir(1)});
+        const int width = row.large ? 1800 : 400, height = row.large ? 2400 : 600;
         for (const bool tile : {false, true}) {
-            SCOPED_TRACE(std::string(avif ? "AVIF" : "HEIC") + (tile ? ", a tile" : ", full size"));
+            SCOPED_TRACE(std::string(row.name) + (tile ? ", a tile" : ", full size"));
             ImageDecoder::Options options;
             if (tile) {
                 options.targetPixelSize = Size{128, 128};
@@ -263,11 +279,16 @@ TEST(HeifDecode, TheWorkersPictureIsTheDecodesHere) {
                 file, {kLimit, std::uint32_t(image.pixelWidth()), std::uint32_t(image.pixelHeight())});
             ASSERT_EQ(here.outcome.status, HeifStatus::Decoded) << here.outcome.refusal.why;
             EXPECT_EQ(here.plan.item == 1u, !tile);
-            EXPECT_EQ(image.pixelWidth(), tile ? 128 : 400);
-            EXPECT_EQ(image.pixelHeight(), tile ? 192 : 600);
+            EXPECT_EQ(image.pixelWidth(), tile ? 128 : width);
+            EXPECT_EQ(image.pixelHeight(), tile ? int(std::lround(128.0 * height / width)) : height);
+            EXPECT_EQ(image.isOpaque(), row.alpha == 255);
             ASSERT_EQ(image.format(), Image::Format::BGRA8Premultiplied);
             const auto pixels = image.pixels();
             EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), here.pixels.begin(), here.pixels.end()));
+            // A large picture is the worker's own pages, never written again; a small one came back in the
+            // exchange area and is this process's copy.
+            std::shared_ptr<Image> only = std::move(*fromWorker);
+            EXPECT_EQ(Image::exclusivePixels(only).empty(), row.large && !tile);
         }
     }
 }
