@@ -261,8 +261,8 @@ TEST(HeifDecode, TheWorkersPictureIsTheDecodesHere) {
         {"a large HEIC with alpha", false, true, 200},
     };
     for (const auto& row : photos) {
-        const Bytes coded = row.large ? heif::encoded(*quadrants(2400, 1800, row.alpha), {false, 256})
-                                      : photo(row.avif);
+        const Bytes coded =
+            row.large ? heif::encoded(*quadrants(2400, 1800, row.alpha), {false, 256}) : photo(row.avif);
         const Bytes file = withProperties(coded, {heif::irot(3), heif::imir(1)});
         const int width = row.large ? 1800 : 400, height = row.large ? 2400 : 600;
         for (const bool tile : {false, true}) {
