@@ -158,16 +158,20 @@ void PhotoManager::requestImage(const media::PhotoAsset& asset, gfx::Size target
         });
 }
 
-void PhotoManager::requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,
-                                    ImageCompletion completion) {
+media::ImageRequestID PhotoManager::requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,
+                                                     ImageCompletion completion) {
     media::ImageRequestOptions options;
     options.deliveryMode = media::ImageRequestOptions::DeliveryMode::Opportunistic;
     options.resizeMode = media::ImageRequestOptions::ResizeMode::Fast;
     options.version = media::ImageRequestOptions::Version::Current;
     options.networkAccessAllowed = true;
-    media::ImageManager::defaultManager()->requestImage(
+    return media::ImageManager::defaultManager()->requestImage(
         asset, targetSize, media::ImageContentMode::AspectFill, options,
         [completion = std::move(completion)](auto image, const auto&) { completion(image); });
+}
+
+void PhotoManager::cancelThumbnail(media::ImageRequestID request) {
+    media::ImageManager::defaultManager()->cancelImageRequest(request);
 }
 
 } // namespace photos

@@ -49,6 +49,7 @@
 #include <gfx/Image.h>
 
 #include <numbers>
+#include <utility>
 
 namespace photos {
 
@@ -58,6 +59,12 @@ constexpr const char* kHasShowAIAvatarGuide = "kHasShowAIAvatarGuide";
 constexpr double kAvatarTargetSide = 1080;
 constexpr double kItemSpacing = 4;
 const gfx::Color kCellGrey = gfx::Color::grey(0.92);
+
+// A picture still on its way to `cell` comes no more: it shows another asset, or none on screen.
+void cancelPictureRequest(PhotoPickerViewCell& cell) {
+    if (auto request = std::exchange(cell.pictureRequest, std::nullopt))
+        PhotoManager::cancelThumbnail(*request);
+}
 
 PhotoPickerViewController::Image editable(std::shared_ptr<const gfx::Image> image) {
     // Images are immutable; the views take them through non-const pointers.
@@ -424,6 +431,12 @@ PhotoPickerViewController::Image PhotoPickerViewController::sampleImage(int inde
     return ui::ImageAssets::named(stem(m_builtInImages[std::size_t(index)]));
 }
 
+void PhotoPickerViewController::didEndDisplayingCell(ui::CollectionView&, ui::CollectionViewCell& cell,
+                                                     const ui::IndexPath&) {
+    if (auto* picker = dynamic_cast<PhotoPickerViewCell*>(&cell))
+        cancelPictureRequest(*picker);
+}
+
 std::shared_ptr<ui::CollectionViewCell>
 PhotoPickerViewController::cellForItem(ui::CollectionView& grid, const ui::IndexPath& indexPath) {
     auto cell =
@@ -434,6 +447,7 @@ PhotoPickerViewController::cellForItem(ui::CollectionView& grid, const ui::Index
     const int n = int(m_builtInImages.size());
     const int p = m_allPhotos ? int(m_allPhotos->count()) : 0;
     auto& imageView = *cell->imageView;
+    cancelPictureRequest(*cell);
     cell->localIdentifier.reset();
     if (cell->tagView)
         cell->tagView->setHidden(true);
@@ -456,7 +470,7 @@ PhotoPickerViewController::cellForItem(ui::CollectionView& grid, const ui::Index
         const double side =
             sizeForItem(grid, *grid.collectionViewLayout(), indexPath)->width * foundation::screenScale();
         std::weak_ptr<PhotoPickerViewCell> weakCell = cell;
-        PhotoManager::requestThumbnail(
+        cell->pictureRequest = PhotoManager::requestThumbnail(
             *asset, {side, side}, [weakCell, identifier = asset->localIdentifier](auto image) {
                 auto cell = weakCell.lock();
                 if (!cell || !cell->imageView || cell->localIdentifier != identifier)

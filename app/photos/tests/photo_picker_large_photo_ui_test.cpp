@@ -4,8 +4,11 @@
 #include "support/PickerFixture.h"
 
 #include <foundation/LanguageUtil.h>
+#include <foundation/ScreenMetrics.h>
 
 #include <media/FetchOptions.h>
+
+#include <testkit/HeifFiles.h>
 
 #include <core/Logger.h>
 
@@ -19,6 +22,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,6 +45,32 @@ std::vector<std::string> listedNames(media::PhotoLibrary& library) {
         names.push_back(library.fileForAsset(asset.localIdentifier)->filename().string());
     std::ranges::sort(names);
     return names;
+}
+
+// A phone's HEIC photo whose thumbnail is smaller than the cell asks (shown scaled up at first): while the
+// cell stays on the screen, a sharper picture from the main one replaces it.
+TEST_F(PickerTest, AHeicPhotosScaledUpThumbnailIsReplacedByASharperPicture) {
+    std::vector<std::uint8_t> pixels(std::size_t(2400) * 1800 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = std::uint8_t((i / 4) % 2400 * 255 / 2400);
+        pixels[i + 1] = 128;
+        pixels[i + 2] = std::uint8_t((i / 4) / 2400 * 255 / 1800);
+        pixels[i + 3] = 255;
+    }
+    const auto picture = gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 2400, 1800, std::move(pixels));
+    writeFile(root() / "IMG_0001.HEIC", testkit::heif::encoded(*picture, {false, 200}), 2040);
+    start();
+    const int newest = 1 + int(picker->builtInImages().size());
+    ASSERT_EQ(library->fileForAsset(*cell(newest)->localIdentifier), root() / "IMG_0001.HEIC");
+    // The cell asks for its side in device pixels, covered: the photo's own picture is that tall.
+    const int side = int(std::lround(cell(newest)->bounds().width() * foundation::screenScale()));
+    ASSERT_GT(side, 200) << "the thumbnail is smaller than the cell asks";
+    ASSERT_LT(side, 400) << "and has at least half its side";
+    ASSERT_TRUE(runUntil([&] {
+        const auto image = cell(newest)->imageView->image();
+        return image && image->pixelHeight() >= side;
+    }));
+    EXPECT_EQ(cell(newest)->imageView->image()->pixelWidth(), int(std::lround(side * 4.0 / 3)));
 }
 
 TEST_F(PickerTest, ALargeProgressivePhotoShowsItsThumbnailAndOpens) {

@@ -17,6 +17,7 @@
 #include <gfx/ImageDecoder.h>
 #include <gfx/ImageEncoder.h>
 
+#include <media/FakeImageManager.h>
 #include <media/FetchOptions.h>
 
 #include <algorithm>
@@ -257,6 +258,43 @@ TEST_F(PickerTest, AScrollDrawsOnlyTheCellsComingIntoView) {
     // The scroll went past whole rows, and most cells stayed from frame to frame.
     EXPECT_GT(entered, 8);
     EXPECT_GT(kept, 10 * entered);
+}
+
+// A cell's picture request lasts while it shows its photo: scrolled off the screen (or given another
+// photo), the cell cancels it, so no sharper picture is decoded for a cell nobody sees.
+TEST_F(PickerTest, ACellLeavingTheScreenCancelsItsPictureRequest) {
+    constexpr int kPhotos = 60;
+    for (int i = 0; i < kPhotos; ++i)
+        testkit::writePhoto(root() / ("grid" + std::to_string(i) + ".jpg"),
+                            {24, 18, std::nullopt, testkit::year(2030).addingTimeInterval(i * 60.0)});
+    makePicker();
+    const auto recording = std::make_shared<media::FakeImageManager>();
+    media::ImageManager::setDefaultManager(recording);
+    show();
+    const auto requestsOfShownCells = [&] {
+        std::vector<std::int32_t> requests;
+        for (auto* shown : grid().visibleCells())
+            if (auto* c = dynamic_cast<PhotoPickerViewCell*>(shown); c && c->pictureRequest)
+                requests.push_back(*c->pictureRequest);
+        std::sort(requests.begin(), requests.end());
+        return requests;
+    };
+    const auto atTop = requestsOfShownCells();
+    ASSERT_GT(atTop.size(), 6u);
+
+    const double left = grid().contentOffset().x;
+    grid().setContentOffset({left, grid().contentSize().height - grid().bounds().height()});
+    runTurns(2);
+    const auto atBottom = requestsOfShownCells();
+    ASSERT_FALSE(atBottom.empty());
+    auto cancelled = recording->cancelled();
+    std::sort(cancelled.begin(), cancelled.end());
+    for (const auto request : atTop)
+        EXPECT_TRUE(std::binary_search(cancelled.begin(), cancelled.end(), request))
+            << "request " << request << " of a cell scrolled away";
+    for (const auto request : atBottom)
+        EXPECT_FALSE(std::binary_search(cancelled.begin(), cancelled.end(), request))
+            << "request " << request << " of a cell on the screen";
 }
 
 TEST_F(PickerTest, APhotoWrittenWhileOpenAppearsFirst) {

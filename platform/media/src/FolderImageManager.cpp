@@ -32,7 +32,30 @@ struct Job {
     ImageRequestOptions options;
     ImageManager::ResultHandler handler;
     std::atomic<bool> cancelled{false};
+    // Set once a HEIF photo's thumbnail, smaller than the target, has been delivered (degraded): the job
+    // is then queued again, behind every other request, for a sharper picture from the main one.
+    std::shared_ptr<const gfx::Image> scaledUp;
 };
+
+// Whether `image`, an answer at `target`, is a thumbnail shown scaled up: it is well under the size the
+// photo itself would give (its pixel size brought to the target as `mode` does, never enlarged), in either
+// orientation. A photo that is itself small, or a shrink that lands a little under the target, is not.
+bool isScaledUpThumbnail(const gfx::Image& image, const PhotoAsset& asset, gfx::Size target,
+                         ImageContentMode mode) {
+    if (asset.pixelWidth <= 0 || asset.pixelHeight <= 0 || target.isEmpty())
+        return false;
+    double expectedLong = 0;
+    for (const auto& [w, h] : {std::pair{double(asset.pixelWidth), double(asset.pixelHeight)},
+                               std::pair{double(asset.pixelHeight), double(asset.pixelWidth)}}) {
+        const double fit = mode == ImageContentMode::AspectFill
+                               ? std::max(target.width / w, target.height / h)
+                               : std::min(target.width / w, target.height / h);
+        const double longSide = std::max(w, h) * std::min(1.0, fit);
+        expectedLong = expectedLong == 0 ? longSide : std::min(expectedLong, longSide);
+    }
+    constexpr double kWellUnder = 0.75;
+    return std::max(image.pixelWidth(), image.pixelHeight()) < kWellUnder * expectedLong;
+}
 
 std::string cacheKey(const std::string& asset, const std::optional<gfx::Size>& target,
                      ImageContentMode mode) {
@@ -112,6 +135,7 @@ public:
         found->second->cancelled = true;
         m_live.erase(found);
         std::erase_if(m_stack, [id](const auto& job) { return job->id == id; });
+        std::erase_if(m_later, [id](const auto& job) { return job->id == id; });
     }
 
     std::uint64_t peak() const { return m_peak; }
@@ -132,13 +156,19 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_stack.empty(); });
+                m_wake.wait(lock, [this] { return m_stopping || !m_stack.empty() || !m_later.empty(); });
                 if (m_stopping)
                     return;
-                job = std::move(m_stack.back()); // the newest request first
-                m_stack.pop_back();
+                // The newest request first; a sharper picture only once no other request waits.
+                auto& queue = m_stack.empty() ? m_later : m_stack;
+                job = std::move(queue.back());
+                queue.pop_back();
             }
-            if (!job->cancelled)
+            if (job->cancelled)
+                continue;
+            if (job->scaledUp)
+                runSharper(job);
+            else
                 run(job);
         }
     }
@@ -171,17 +201,45 @@ private:
             deliver(job, nullptr, info, true);
             return;
         }
+        if (opportunistic && job->target &&
+            isScaledUpThumbnail(**image, job->asset, *job->target, job->mode)) {
+            ImageResultInfo info;
+            info.degraded = true;
+            deliver(job, *image, info, false);
+            {
+                std::lock_guard lock(m_mutex);
+                job->scaledUp = *image;
+                if (!job->cancelled)
+                    m_later.push_back(job);
+            }
+            m_wake.notify_one();
+            return;
+        }
         store(cacheKey(job->asset.localIdentifier, job->target, job->mode), *image);
         deliver(job, *image, ImageResultInfo{}, true);
+    }
+
+    // The main picture at the target, for a request answered so far by a thumbnail scaled up. Where it does
+    // not come, the thumbnail stays as the final picture.
+    void runSharper(const std::shared_ptr<Job>& job) {
+        std::shared_ptr<const gfx::Image> image = job->scaledUp;
+        if (auto file = m_library->fileForAsset(job->asset.localIdentifier)) {
+            if (auto sharper = decode(job->asset.localIdentifier, *file, job->target, job->mode, true))
+                image = *sharper;
+        }
+        store(cacheKey(job->asset.localIdentifier, job->target, job->mode), image);
+        deliver(job, image, ImageResultInfo{}, true);
     }
 
     // A file that does not decode for what it holds is left out of the library: the picker then shows no
     // tile that fails when tapped. One refused for the time or memory its decode took stays.
     gfx::ImageDecoder::Result decode(std::string_view asset, const std::filesystem::path& file,
-                                     std::optional<gfx::Size> target, ImageContentMode mode) {
+                                     std::optional<gfx::Size> target, ImageContentMode mode,
+                                     bool mainPictureOnly = false) {
         gfx::ImageDecoder::Report report;
         gfx::ImageDecoder::Options options;
         options.targetPixelSize = target;
+        options.mainPictureOnly = mainPictureOnly;
         options.targetFit = mode == ImageContentMode::AspectFill ? gfx::ImageDecoder::TargetFit::Fill
                                                                  : gfx::ImageDecoder::TargetFit::Fit;
         options.report = &report;
@@ -242,6 +300,8 @@ private:
     std::condition_variable m_wake;
     bool m_stopping{false};
     std::vector<std::shared_ptr<Job>> m_stack;
+    // Requests waiting for a sharper picture, served only when m_stack is empty.
+    std::vector<std::shared_ptr<Job>> m_later;
     std::map<ImageRequestID, std::shared_ptr<Job>> m_live;
     std::vector<std::thread> m_workers;
 

@@ -1,3 +1,4 @@
+#include <testkit/HeifFiles.h>
 #include <testkit/Patience.h>
 #include <testkit/PhotoFolder.h>
 
@@ -174,6 +175,124 @@ TEST_F(ImageManagerTest, CancelledRequestsDeliverNothingAndMissingPhotosSayWhy) 
     EXPECT_FALSE(missing.received[0].image);
     ASSERT_TRUE(missing.received[0].info.error);
     EXPECT_FALSE(missing.received[0].info.inCloud);
+}
+
+// A HEIC photo as a phone writes it: 2400 × 1800 with a 320 × 240 thumbnail, which serves a 400-pixel
+// tile at its own size (it has more than half the tile's side), shown scaled up.
+class ScaledUpThumbnailTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new testkit::TemporaryFolder;
+        std::vector<std::uint8_t> pixels(std::size_t(2400) * 1800 * 4);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            const std::size_t x = (i / 4) % 2400;
+            pixels[i] = std::uint8_t(x * 255 / 2400);
+            pixels[i + 1] = std::uint8_t((i / 4 / 2400) * 255 / 1800);
+            pixels[i + 2] = std::uint8_t((x / 8) % 2 * 255);
+            pixels[i + 3] = 255;
+        }
+        const auto picture = gfx::Image::fromBuffer(gfx::Image::Format::RGBA8, 2400, 1800, std::move(pixels));
+        const auto coded = testkit::heif::encoded(*picture, {false, 320});
+        std::ofstream(*s_folder / "IMG_0001.HEIC", std::ios::binary)
+            .write(reinterpret_cast<const char*>(coded.data()), std::streamsize(coded.size()));
+        writePhoto(*s_folder / "a.jpg", {1000, 800, year(2002), std::nullopt});
+        writePhoto(*s_folder / "b.jpg", {800, 1000, year(2003), std::nullopt});
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    void SetUp() override {
+        library = PhotoLibrary::create(s_folder->path());
+        for (const auto& asset :
+             library->fetchAssets(FetchOptions{MediaType::Image, FetchOptions::Sort::None}))
+            (asset.pixelWidth == 2400 ? heic : jpegs).push_back(asset);
+        ASSERT_EQ(heic.size(), 1u) << "heif-enc made no photo";
+        ASSERT_EQ(jpegs.size(), 2u);
+        // One worker: what waits behind what is then the order the answers come in.
+        manager = std::make_unique<FolderImageManager>(library, FolderImageManager::Options{1, 64u << 20});
+    }
+
+    static testkit::TemporaryFolder* s_folder;
+    std::shared_ptr<PhotoLibrary> library;
+    std::unique_ptr<FolderImageManager> manager;
+    std::vector<PhotoAsset> heic;
+    std::vector<PhotoAsset> jpegs;
+};
+
+testkit::TemporaryFolder* ScaledUpThumbnailTest::s_folder = nullptr;
+
+const gfx::Size kTile{400, 400};
+
+// The thumbnail comes degraded, then the sharper picture from the main one, at the tile's size, but only
+// once no other request waits; the cache then answers with the sharper one at once.
+TEST_F(ScaledUpThumbnailTest, TheSharperPictureComesLastThenFromTheCache) {
+    std::vector<std::string> finals;
+    Deliveries fromHeic;
+    const auto note = [&](std::string name, Deliveries& into) {
+        return [&finals, &into, name](std::shared_ptr<const gfx::Image> image, const ImageResultInfo& info) {
+            if (!info.degraded)
+                finals.push_back(name);
+            into.handler()(std::move(image), info);
+        };
+    };
+    Deliveries fromA, fromB;
+    // Asked first, served last of the three (the newest request first): both wait in the queue while the
+    // HEIC's thumbnail is decoded.
+    manager->requestImage(jpegs[0], kTile, ImageContentMode::AspectFill, options(kOpportunistic),
+                          note("a", fromA));
+    manager->requestImage(jpegs[1], kTile, ImageContentMode::AspectFill, options(kOpportunistic),
+                          note("b", fromB));
+    manager->requestImage(heic[0], kTile, ImageContentMode::AspectFill, options(kOpportunistic),
+                          note("heic", fromHeic));
+    ASSERT_TRUE(fromHeic.waitForFinal());
+    ASSERT_TRUE(fromA.waitForFinal() && fromB.waitForFinal());
+    EXPECT_EQ(finals.size(), 3u);
+    EXPECT_EQ(finals.back(), "heic") << "the sharper picture waited behind the other requests";
+
+    ASSERT_GE(fromHeic.received.size(), 2u);
+    const auto thumbnail = std::find_if(fromHeic.received.begin(), fromHeic.received.end(),
+                                        [](auto& d) { return d.image && d.image->pixelWidth() == 320; });
+    ASSERT_NE(thumbnail, fromHeic.received.end()) << "the thumbnail was shown first";
+    EXPECT_TRUE(thumbnail->info.degraded);
+    const auto& sharper = fromHeic.received.back();
+    ASSERT_TRUE(sharper.image);
+    EXPECT_FALSE(sharper.info.degraded);
+    EXPECT_EQ(sharper.image->pixelWidth(), 533);
+    EXPECT_EQ(sharper.image->pixelHeight(), 400);
+    // A JPEG's own picture is never thought a thumbnail: degraded once, then final.
+    EXPECT_EQ(fromA.received.size(), 2u);
+
+    Deliveries again;
+    manager->requestImage(heic[0], kTile, ImageContentMode::AspectFill, options(kOpportunistic),
+                          again.handler());
+    ASSERT_EQ(again.received.size(), 1u);
+    EXPECT_EQ(again.received[0].image, sharper.image);
+    EXPECT_FALSE(again.received[0].info.degraded);
+}
+
+// Cancelled once the thumbnail is shown (the cell left the screen), the request delivers nothing more.
+TEST_F(ScaledUpThumbnailTest, ACancelledRequestGetsNoSharperPicture) {
+    Deliveries fromHeic;
+    const auto id = manager->requestImage(heic[0], kTile, ImageContentMode::AspectFill,
+                                          options(kOpportunistic), fromHeic.handler());
+    ASSERT_TRUE(core::RunLoop::main().runUntil(
+        [&] {
+            return std::any_of(fromHeic.received.begin(), fromHeic.received.end(),
+                               [](auto& d) { return d.image && d.image->pixelWidth() == 320; });
+        },
+        kTimeout));
+    manager->cancelImageRequest(id);
+    const std::size_t shown = fromHeic.received.size();
+    // One worker: the later request is answered after whatever the cancelled one still had in flight.
+    Deliveries later;
+    manager->requestImage(jpegs[0], kTile, ImageContentMode::AspectFill, options(kHighQuality),
+                          later.handler());
+    ASSERT_TRUE(later.waitForFinal());
+    core::RunLoop::main().drainMain();
+    EXPECT_EQ(fromHeic.received.size(), shown);
+    EXPECT_TRUE(fromHeic.received.back().info.degraded);
 }
 
 TEST(FakeImageManagerTest, AnswersScriptedImagesOnTheMainQueueAndRecordsRequests) {

@@ -65,10 +65,13 @@ public:
     void fetchAssets(std::optional<Album> album, AssetsCompletion completion);
     // The asset's picture fitting inside `targetSize` pixels, once, on the main queue (nothing on failure).
     void requestImage(const media::PhotoAsset& asset, gfx::Size targetSize, ImageCompletion completion);
-    // The asset's picture covering `targetSize` pixels: possibly twice (a quick degraded one first), on
-    // the main queue. Never cancelled.
-    static void requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,
-                                 ImageCompletion completion);
+    // The asset's picture covering `targetSize` pixels, on the main queue: possibly more than once (quick
+    // degraded ones first; a photo's scaled-up thumbnail before a sharper picture from the photo itself).
+    // Answers the request, for cancelThumbnail().
+    static media::ImageRequestID requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,
+                                                  ImageCompletion completion);
+    // Nothing more comes for the request.
+    static void cancelThumbnail(media::ImageRequestID request);
 
 private:
     PhotoManager(std::shared_ptr<media::PhotoLibrary> library,

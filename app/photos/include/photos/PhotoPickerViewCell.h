@@ -2,6 +2,7 @@
 
 #include <ui/CollectionViewCell.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ public:
 
     // The asset shown; none for the camera and sample cells.
     std::optional<std::string> localIdentifier;
+    // The request of its picture while one may still come (cancelled when the cell leaves the screen or
+    // shows another asset).
+    std::optional<std::int32_t> pictureRequest;
 
     // Outlets, connected by the interface.
     std::shared_ptr<ui::Label> sampleLabel;

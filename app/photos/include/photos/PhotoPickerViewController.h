@@ -184,6 +184,7 @@ public:
     std::optional<gfx::Size> sizeForItem(ui::CollectionView&, ui::CollectionViewLayout&,
                                          const ui::IndexPath&) override;
     void didSelectItem(ui::CollectionView&, const ui::IndexPath&) override;
+    void didEndDisplayingCell(ui::CollectionView&, ui::CollectionViewCell&, const ui::IndexPath&) override;
     std::shared_ptr<ui::ContextMenuConfiguration>
     contextMenuConfigurationForItem(ui::CollectionView&, const ui::IndexPath&, gfx::Point point) override;
     void scrollViewWillBeginDragging(ui::ScrollView&) override;

@@ -52,8 +52,9 @@ class Image;
 // container is read here by a reader of ours: the picture's size (a grid's output and its tiles) within the
 // pixel limit and each coded size as the coding's own headers give it, a grid's tiles covering it and no
 // more, at most 1024 of them; data that ends early is refused ("undecodable", or "truncated" under
-// `requireComplete`). At a target size, the file's thumbnail item is decoded where it is as large as the
-// target asks, and the worker shrinks the picture to the target, so only that size comes back. Of a JPEG's
+// `requireComplete`). At a target size, the file's thumbnail item is decoded where it serves the target (at
+// least half its side: it then comes back at its own size, to be shown scaled up; unless
+// `mainPictureOnly`), and the worker shrinks the picture to the target, so only that size comes back. Of a JPEG's
 // APP1 segments only the first EXIF block before its first scan is kept (at most 64 KB); every other one is
 // skipped unread.
 class ImageDecoder {
@@ -137,6 +138,9 @@ public:
         // style sheets, text or anything else), priced from that model at the size asked, and written out
         // afresh: the SVG library never reads a byte of it.
         bool svgFromApp{false};
+        // Whether a HEIF photo is decoded from its main picture even where its thumbnail item would serve
+        // the target (for a sharper tile where the thumbnail is shown scaled up).
+        bool mainPictureOnly{false};
     };
 
     struct Frame {

@@ -41,6 +41,7 @@ std::shared_ptr<Image> decodeHeif(Data data, const ImageDecoder::Options& option
     const auto& primary = container->primary().displayed;
     const double factor = targetFactor(primary.width, primary.height, options);
     HeifRequest request{options.maxPixelCount, 0, 0};
+    request.primaryOnly = options.mainPictureOnly;
     if (factor < 1) {
         request.width = std::uint32_t(std::max(1L, std::lround(primary.width * factor)));
         request.height = std::uint32_t(std::max(1L, std::lround(primary.height * factor)));

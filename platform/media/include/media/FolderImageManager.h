@@ -13,7 +13,10 @@ class PhotoLibrary;
 // Loads the pictures of a folder photo library. Pictures are decoded at the target size (JPEG shrinks
 // while decoding) by a small pool of workers, the newest request first, and kept in a memory cache
 // bounded in bytes, keyed by asset, size and mode. An opportunistic request that misses the cache gets
-// a quick picture at a quarter of the size first.
+// a quick picture at a quarter of the size first. Where its picture is a HEIF photo's thumbnail, smaller
+// than the target and so shown scaled up, that comes degraded too, and the final one is decoded from the
+// main picture once no other request waits (cancelling the request, as a cell leaving the screen does,
+// drops it).
 class FolderImageManager final : public ImageManager {
 public:
     struct Options {

@@ -33,7 +33,7 @@ public:
     static void setDefaultManager(std::shared_ptr<ImageManager> manager);
 
     // `targetSize` in pixels. Answers an id (increasing) for cancelImageRequest(). The handler runs once,
-    // or twice for an opportunistic request (degraded, then final); with no image, info says why.
+    // or for an opportunistic request once or twice degraded, then final; with no image, info says why.
     virtual ImageRequestID requestImage(const PhotoAsset& asset, gfx::Size targetSize,
                                         ImageContentMode contentMode, const ImageRequestOptions& options,
                                         ResultHandler handler) = 0;
