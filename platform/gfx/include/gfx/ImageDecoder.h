@@ -54,9 +54,9 @@ class Image;
 // more, at most 1024 of them; data that ends early is refused ("undecodable", or "truncated" under
 // `requireComplete`). At a target size, the file's thumbnail item is decoded where it serves the target (at
 // least half its side: it then comes back at its own size, to be shown scaled up; unless
-// `mainPictureOnly`), and the worker shrinks the picture to the target, so only that size comes back. Of a JPEG's
-// APP1 segments only the first EXIF block before its first scan is kept (at most 64 KB); every other one is
-// skipped unread.
+// `mainPictureOnly`), and the worker shrinks the picture to the target, so only that size comes back. Of a
+// JPEG's APP1 segments only the first EXIF block before its first scan is kept (at most 64 KB); every other
+// one is skipped unread.
 class ImageDecoder {
 public:
     enum class Type {
