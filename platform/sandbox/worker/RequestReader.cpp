@@ -12,13 +12,9 @@ namespace sandbox::worker {
 
 namespace {
 
-// Maps `bytes` of `fd` shared, for writing too when `writable`; sets `status` when it cannot. A kept buffer
-// has every page mapped in the one call (`populate`), once in the worker's life: faulting tens of megabytes
-// in a page at a time costs as much again as writing them on a virtual machine. A request's own output file
-// is not: its handler may write it from several threads, which fault its pages in parallel.
-std::uint8_t* mapShared(int fd, std::size_t bytes, bool writable, bool populate, Status& status) {
-    void* mapped = ::mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ,
-                          MAP_SHARED | (populate ? MAP_POPULATE : 0), fd, 0);
+// Maps `bytes` of `fd` shared, for writing too when `writable`; sets `status` when it cannot.
+std::uint8_t* mapShared(int fd, std::size_t bytes, bool writable, Status& status) {
+    void* mapped = ::mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {
         status = errno == ENOMEM ? Status::OutOfMemory : Status::BadRequest;
         return nullptr;
@@ -68,7 +64,7 @@ std::optional<std::span<std::uint8_t>> RequestReader::locate(const protocol::Ext
     case protocol::Place::File: {
         if (extent.bytes == 0 || extent.offset != 0 || extent.kept != 0 || fileBytes(file) != extent.bytes)
             return std::nullopt;
-        std::uint8_t* bytes = mapShared(file, std::size_t(extent.bytes), writable, false, status);
+        std::uint8_t* bytes = mapShared(file, std::size_t(extent.bytes), writable, status);
         if (!bytes)
             return std::nullopt;
         mapping = {bytes, std::size_t(extent.bytes)};
@@ -108,7 +104,7 @@ RequestReader::Read RequestReader::read(std::span<const std::uint8_t> packet, bo
         const std::size_t size = fileBytes(fd);
         if (size == 0)
             return result;
-        std::uint8_t* bytes = mapShared(fd, size, true, true, result.status);
+        std::uint8_t* bytes = mapShared(fd, size, true, result.status);
         if (!bytes)
             return result;
         if (m_kept[index].bytes)
