@@ -168,11 +168,9 @@ bool lostBitmapTables(std::span<const std::uint8_t> sanitized, long index,
     return false;
 }
 
-// Sizes a face to an em of `size` pixels as cairo does when it draws it: a face without outlines takes
-// the strike nearest the size, the smallest larger one before any smaller.
-bool sizeFace(FT_Face face, double size) {
-    if (FT_IS_SCALABLE(face) || !FT_HAS_FIXED_SIZES(face))
-        return FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) == 0;
+// The strike cairo draws a face without outlines from at an em of `size` pixels: the one nearest the size,
+// the smallest larger one before any smaller.
+int strikeFor(FT_Face face, double size) {
     double nearest = DBL_MAX;
     bool magnify = true;
     int best = 0;
@@ -184,6 +182,19 @@ bool sizeFace(FT_Face face, double size) {
             best = i;
         }
     }
+    return best;
+}
+
+// Whether a face is drawn from its strikes alone, as cairo draws it.
+bool strikesOnly(FT_Face face) {
+    return !FT_IS_SCALABLE(face) && FT_HAS_FIXED_SIZES(face);
+}
+
+// Sizes a face to an em of `size` pixels as cairo does when it draws it (strikeFor).
+bool sizeFace(FT_Face face, double size) {
+    if (!strikesOnly(face))
+        return FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) == 0;
+    const int best = strikeFor(face, size);
     const FT_Bitmap_Size& strike = face->available_sizes[best];
     return FT_Set_Char_Size(face, strike.x_ppem, strike.y_ppem, 0, 0) == 0 || FT_Select_Size(face, best) == 0;
 }
@@ -238,15 +249,22 @@ public:
         // The font tried: the sanitized one, with the kerning it lost when there is some to carry over.
         // Cairo may keep faces of the last font past its request (see tryFace): the font stays until the
         // next.
-        std::span<const std::uint8_t> font = sanitized;
-        std::optional<std::vector<std::uint8_t>> kern;
-        if (!original.empty())
-            kern = KernCarryOver::rebuilt(original, parameters.originalFace, sanitized);
-        if (kern && kern->size() <= work.output.size()) {
-            m_font = KernCarryOver::withKern(sanitized, *kern);
-            if (!m_font.empty())
-                font = m_font;
+        // A later share of the same trial finds it as the first did.
+        if (parameters.trial == 0 || parameters.trial != m_trial || work.input.size() != m_trialInputBytes) {
+            m_kern.reset();
+            if (!original.empty())
+                m_kern = KernCarryOver::rebuilt(original, parameters.originalFace, sanitized);
+            if (m_kern)
+                m_font = KernCarryOver::withKern(sanitized, *m_kern);
+            if (m_font.empty())
+                m_kern.reset();
+            m_trial = parameters.trial;
+            m_trialInputBytes = work.input.size();
         }
+        const std::optional<std::vector<std::uint8_t>>& kern = m_kern;
+        std::span<const std::uint8_t> font = sanitized;
+        if (kern && kern->size() <= work.output.size())
+            font = m_font;
         FT_Face probe = nullptr;
         if (FT_New_Memory_Face(m_library, font.data(), FT_Long(font.size()), -1, &probe) != 0)
             return finish(FontTrialFailure::NoFace, Status::NotDone);
@@ -292,17 +310,23 @@ private:
     FontTrialFailure tryFace(FT_Face face, int index, const FontTrialParameters& parameters,
                              DrawnGlyphs& drawn, FontTrialAnswer& answer) {
         m_outOfMemory = false;
-        // Registration: fontconfig reads the face's names, coverage and languages.
-        FcPattern* description =
-            FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(""), index, nullptr);
-        if (!description)
-            return FontTrialFailure::NotDescribed;
-        FcPatternDestroy(description);
+        // Registration: fontconfig reads the face's names, coverage and languages, once a font (in the share
+        // of its first characters).
+        if (m_first == 0) {
+            FcPattern* description =
+                FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(""), index, nullptr);
+            if (!description)
+                return FontTrialFailure::NotDescribed;
+            FcPatternDestroy(description);
+        }
 
+        // The characters of the share, from the character map's first at or after its start.
         std::vector<hb_codepoint_t> characters;
         FT_UInt glyph = 0;
-        for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0; c = FT_Get_Next_Char(face, c, &glyph))
-            if (c >= m_first && c <= m_last)
+        FT_ULong c =
+            m_first == 0 ? FT_Get_First_Char(face, &glyph) : FT_Get_Next_Char(face, m_first - 1, &glyph);
+        for (; glyph != 0 && c <= m_last; c = FT_Get_Next_Char(face, c, &glyph))
+            if (c >= m_first)
                 characters.push_back(hb_codepoint_t(c));
         answer.characters += std::uint32_t(characters.size());
         m_mapped = !characters.empty();
@@ -334,6 +358,14 @@ private:
         for (std::uint32_t s = 0; s < parameters.sizeCount && failure == FontTrialFailure::None; ++s) {
             const double size = parameters.sizes[s];
             if (size < largestWhole && !parameters.stroked[s] && !FT_HAS_FIXED_SIZES(face))
+                continue;
+            // A face of strikes only draws the same pictures at every size that selects the same strike,
+            // scaled to the size: the largest such size drawn whole costs what the others do, or more.
+            if (strikesOnly(face) && size <= kRasterisedSize &&
+                std::any_of(parameters.sizes, parameters.sizes + parameters.sizeCount, [&](double other) {
+                    return other > size && other <= kRasterisedSize &&
+                           strikeFor(face, other) == strikeFor(face, size);
+                }))
                 continue;
             // A face without outlines has no outline to fill or stroke larger: cairo traces the strike's
             // picture, scaled to the size, pixel by pixel, which costs what the size does, whatever the font
@@ -484,8 +516,12 @@ private:
     // Whether the face being tried maps a character of the share, and whether any of them has ink.
     bool m_mapped{false};
     bool m_ink{false};
-    // The sanitized font with the kerning carried over, when it is the font tried.
+    // The sanitized font with the kerning carried over, when it is the font tried, and that kerning (none
+    // when nothing was carried over), for the trial `m_trial` of an input of `m_trialInputBytes`.
     std::vector<std::uint8_t> m_font;
+    std::optional<std::vector<std::uint8_t>> m_kern;
+    std::uint64_t m_trial{0};
+    std::size_t m_trialInputBytes{0};
 };
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "FontTrialParameters.h"
 #include "KernCarryOver.h"
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,6 +22,12 @@ namespace {
 constexpr sandbox::Ceilings kTrialCeilings{FontTrial::kLifeCpuSeconds,
                                            FontTrial::kBaseAddressSpace +
                                                FontTrial::kAddressSpacePerByte* FontTrial::kLargestFontBytes};
+
+// How far a trial's workers yield to the app's threads: a font's trial may take every core for a second.
+constexpr int kShareNiceness = 10;
+// Shares a worker takes on average: glyphs of some ranges cost twice what others do, so a large font is cut
+// into more shares than workers, each worker taking the next share when it is done with one.
+constexpr std::uint64_t kSharesPerWorker = 4;
 
 struct Trials {
     // The first share's worker is kept for the next font; the other shares' are started for a large font
@@ -234,6 +243,12 @@ std::uint64_t distinctGlyphs(const std::vector<Mapping>& mappings) {
     return glyphs;
 }
 
+// Workers a trial takes at most: every core, as its workers run at a lower priority (kShareNiceness) and
+// the app's threads still take the cores they need.
+std::uint64_t trialWorkers() {
+    return std::clamp<std::uint64_t>(std::thread::hardware_concurrency(), 1, FontTrial::kMaxWorkers);
+}
+
 // A share of a trial: the characters it tries and the glyphs they map.
 struct Share {
     std::uint32_t first;
@@ -241,14 +256,15 @@ struct Share {
     std::uint64_t glyphs;
 };
 
-// The shares a trial of `font` is split into: the first face's characters cut where each share holds about
-// as many distinct glyphs as the others, the glyphs of all faces shared out in proportion.
-std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t glyphs) {
-    // Half the cores at most: the others draw the app.
-    const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+// The shares a trial of `font`, whose glyphs are allowed `allowance`, is split into: the first face's
+// characters cut where each share holds about as many distinct glyphs as the others, the glyphs of all faces
+// shared out in proportion.
+std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t glyphs, double allowance) {
     const std::uint64_t count =
-        std::clamp<std::uint64_t>((glyphs + FontTrial::kGlyphsPerShare - 1) / FontTrial::kGlyphsPerShare, 1,
-                                  std::min<std::uint64_t>(FontTrial::kMaxShares, cores));
+        allowance <= FontTrial::kOneShareSeconds
+            ? 1
+            : std::clamp<std::uint64_t>(std::uint64_t(std::ceil(allowance / FontTrial::kShareSeconds)), 1,
+                                        std::min(FontTrial::kMaxShares, kSharesPerWorker * trialWorkers()));
     const auto directories = faceDirectories(font);
     if (count == 1 || directories.empty())
         return {{0, 0x10FFFF, glyphs}};
@@ -369,18 +385,21 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
     parameters.strokeFraction = kStrokeFraction;
     parameters.originalBytes = original.size();
     parameters.originalFace = originalFace;
+    static std::atomic<std::uint64_t> trialCount{0};
+    parameters.trial = ++trialCount;
 
-    // Each share in a worker of its own, the first on this thread.
+    // The shares are taken in turn by the trial's workers: the kept one on this thread, the others started
+    // for this font and ended after it, each on a thread of its own.
     const std::uint64_t glyphs = mappedGlyphs(font);
     const double allowance = glyphAllowance(font);
-    const auto shares = sharesOf(font, glyphs);
+    const auto shares = sharesOf(font, glyphs, allowance);
     struct ShareResult {
         sandbox::WorkerPool::Result call;
         std::vector<std::uint8_t> kern;
         double cpuSeconds{0};
     };
     std::vector<ShareResult> results(shares.size());
-    const auto tryShare = [&](std::size_t index) {
+    const auto tryShare = [&](std::size_t index, sandbox::Worker* taken) {
         FontTrialParameters own = parameters;
         own.firstCharacter = shares[index].first;
         own.lastCharacter = shares[index].last;
@@ -399,25 +418,29 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         std::optional<clockid_t> clock;
         double cpuAtStart = 0;
         double cpuAtEnd = -1;
-        share.call = (index == 0 ? shared.pool : shared.shares)
-                         .call(
-                             request,
-                             [&](const sandbox::Output& output) {
-                                 // Read while the worker lives: a share's worker ends after its request.
-                                 if (clock)
-                                     cpuAtEnd = cpuSecondsOf(*clock);
-                                 if (output.size() == 0)
-                                     return true;
-                                 share.kern.resize(output.size());
-                                 return output.read(share.kern);
-                             },
-                             [&](sandbox::Worker& worker, sandbox::Worker::Request&) {
-                                 clockid_t id{};
-                                 if (::clock_getcpuclockid(worker.pid(), &id) == 0) {
-                                     clock = id;
-                                     cpuAtStart = cpuSecondsOf(id);
-                                 }
-                             });
+        const auto take = [&](const sandbox::Output& output) {
+            // Read while the worker lives: a share's worker ends after the trial.
+            if (clock)
+                cpuAtEnd = cpuSecondsOf(*clock);
+            if (output.size() == 0)
+                return true;
+            share.kern.resize(output.size());
+            return output.read(share.kern);
+        };
+        const auto place = [&](sandbox::Worker& worker, sandbox::Worker::Request&) {
+            ::setpriority(PRIO_PROCESS, id_t(worker.pid()), kShareNiceness);
+            clockid_t id{};
+            if (::clock_getcpuclockid(worker.pid(), &id) == 0) {
+                clock = id;
+                cpuAtStart = cpuSecondsOf(id);
+            }
+        };
+        if (taken) {
+            place(*taken, request);
+            share.call = {taken->call(request, take), taken->pid()};
+        } else {
+            share.call = shared.pool.call(request, take, place);
+        }
         if (cpuAtEnd < 0 && clock)
             cpuAtEnd = cpuSecondsOf(*clock);
         if (cpuAtEnd >= 0)
@@ -425,10 +448,34 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         else if (share.call.reply && share.call.reply->outcome == sandbox::Outcome::TookTooLong)
             share.cpuSeconds = request.limits.cpuSeconds;
     };
+    // Shares are taken in order, none after one is refused: a share not taken comes after every one that
+    // was, so the first refusal in order is a real one.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> refused{false};
+    const auto takeShares = [&](bool kept) {
+        std::unique_ptr<sandbox::Worker> worker;
+        while (!refused) {
+            const std::size_t index = next++;
+            if (index >= shares.size())
+                break;
+            if (!kept && (!worker || !worker->usable()))
+                worker = shared.shares.take();
+            if (!kept && !worker) {
+                refused = true;
+                break;
+            }
+            tryShare(index, worker.get());
+            if (!refusalOf(results[index].call).passed())
+                refused = true;
+        }
+        // A worker started for the trial is ended and reaped here, on this thread: a process forked from
+        // the app (a test's child) has no queue to end it on.
+    };
     std::vector<std::thread> others;
-    for (std::size_t i = 1; i < shares.size(); ++i)
-        others.emplace_back(tryShare, i);
-    tryShare(0);
+    const std::size_t workers = std::min<std::size_t>(shares.size(), trialWorkers());
+    for (std::size_t i = 1; i < workers; ++i)
+        others.emplace_back(takeShares, false);
+    takeShares(true);
     for (std::thread& other : others)
         other.join();
 

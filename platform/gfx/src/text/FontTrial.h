@@ -22,10 +22,13 @@
 //   docs/font-corpus.md) spent a glyph: 0.23 ms (Linux Libertine Italic), 1.3 ms (Noto Color Emoji). A
 //   small hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points,
 //   CFF subroutines called millions of times: 50 to 200 ms a glyph) runs out within half a second.
-// - A font of more than kGlyphsPerShare mapped glyphs is tried in several workers at once (at most
-//   kMaxShares, and half the cores), each a share of its characters, with its share's allowance: Debian's
-//   cairo deadlocks when threads of one process draw glyphs through its glyph cache, so the shares are
-//   processes. The first share's worker is kept idle for the next font, the others' are ended after it.
+// - A font whose glyphs are allowed more than kOneShareSeconds (2,000 glyphs of outlines) is tried in several
+//   workers at once, one a core (at most kMaxWorkers), all at a lower priority than the app's threads:
+//   Debian's cairo deadlocks when threads of one process draw glyphs through its glyph cache, so the workers
+//   are processes. Its characters are cut into shares of about kShareSeconds of allowance (at most
+//   kMaxShares, and four a worker), each worker taking the next share when it is done with one, as the
+//   glyphs of some ranges cost twice what others do. Each share has its share's allowance. The first worker
+//   is kept idle for the next font, the others are ended after it.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
 //   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
 //   the request holds).
@@ -60,8 +63,10 @@ public:
 #else
     static constexpr double kSanitizerSlowdown = 1;
 #endif
-    static constexpr std::uint64_t kGlyphsPerShare = 4000;
-    static constexpr std::uint64_t kMaxShares = 8;
+    static constexpr double kOneShareSeconds = 2;
+    static constexpr double kShareSeconds = 0.25;
+    static constexpr std::uint64_t kMaxShares = 256;
+    static constexpr std::uint64_t kMaxWorkers = 32;
     static constexpr std::uint64_t kMaxGlyphs = 65535;
     static constexpr std::uint64_t kMaxFaces = 64;
     static constexpr double kWallSeconds = 120;
@@ -77,7 +82,7 @@ public:
         // dropped. Empty when nothing was carried over.
         std::vector<std::uint8_t> font;
         // The CPU time the workers spent on the trial, all shares together (0 when it is not known), and
-        // the shares it was tried in.
+        // the shares it was cut into.
         double workerCpuSeconds{0};
         std::size_t shares{0};
         bool passed() const { return refusal.empty(); }

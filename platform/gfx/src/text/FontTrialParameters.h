@@ -29,6 +29,9 @@ struct FontTrialParameters {
     // tried in several workers at once, each a share.
     std::uint32_t firstCharacter{0};
     std::uint32_t lastCharacter{0x10FFFF};
+    // The trial the request is a share of (0: none): a worker that tried a share of the same trial keeps
+    // what it found of the font in it (the kerning carried over) for the next.
+    std::uint64_t trial{0};
 };
 
 enum class FontTrialFailure : std::uint32_t {

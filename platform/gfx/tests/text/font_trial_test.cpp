@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -183,12 +184,22 @@ TEST(FontTrial, AWorkerThatFailsRefusesTheFont) {
         {"unconfined", "its trial ended unexpectedly"},
     };
     const auto standIn = sandbox::WorkerPool::workerProgram().parent_path() / "worker_stand_in";
-    const auto font = bytesOf(kDejaVu);
+    // A font tried in one worker, so that each failure is the only one; and one tried in several, whose
+    // every worker fails alike.
+    const auto font = bytesOf("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
+    const auto large = bytesOf(kDejaVu);
     FontTrial::replaceLimitsForTesting(sandbox::Limits{1, 5, std::uint64_t(512) << 20});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mode);
         FontTrial::replaceProgramForTesting(sandbox::WorkerPool::Replacement{standIn, {row.mode}});
-        EXPECT_EQ(FontTrial::run(font).refusal, row.refusal);
+        const FontTrial::Result trial = FontTrial::run(font);
+        EXPECT_EQ(trial.refusal, row.refusal);
+        EXPECT_EQ(trial.shares, 1u);
+        if (row.mode == std::string_view("crash") || row.mode == std::string_view("loop")) {
+            const FontTrial::Result shared = FontTrial::run(large);
+            EXPECT_EQ(shared.refusal, row.refusal);
+            EXPECT_GT(shared.shares, 1u);
+        }
     }
     FontTrial::replaceProgramForTesting(std::nullopt);
     FontTrial::replaceLimitsForTesting(std::nullopt);
@@ -433,9 +444,9 @@ TEST(FontTrial, CarriesOverKerningTheSanitizerDropped) {
     const FontTrial::Result dejaVuTrial = FontTrial::run(FontSanitizer::sanitize(dejaVu).font, dejaVu);
     EXPECT_TRUE(dejaVuTrial.passed()) << dejaVuTrial.refusal;
     EXPECT_TRUE(dejaVuTrial.font.empty());
-    // Its 5,900 mapped glyphs are tried in two workers at once (where half the cores are two or more),
-    // each with its share's allowance.
-    EXPECT_EQ(dejaVuTrial.shares, std::min(2u, std::max(1u, std::thread::hardware_concurrency() / 2)));
+    // Its 5,900 mapped glyphs are cut into shares, four a worker at most, each with its share's allowance.
+    EXPECT_GT(dejaVuTrial.shares, 1u);
+    EXPECT_LE(dejaVuTrial.shares, 4 * std::max(1u, std::thread::hardware_concurrency()));
     EXPECT_EQ(FontTrial::run(sanitized.font, original).shares, 1u);
     // The font admitted holds it: the file is what the trial passed.
     const testkit::TemporaryFolder downloads;
