@@ -17,18 +17,20 @@
 // - CPU: kBaseCpuSeconds (a fresh worker's start is counted in its first request) plus, for each glyph a
 //   face maps (the distinct glyphs of the Unicode character map FreeType selects, read from the sanitized
 //   font), kCpuSecondsPerGlyph, or kCpuSecondsPerPictureGlyph in a face with bitmap strikes (its pictures
-//   are decoded and scaled at each size); times kSanitizerSlowdown in a build under a sanitizer. Each is
-//   about four times what the costliest ordinary faces of the corpus (scripts/font-corpus,
-//   docs/font-corpus.md) spent a glyph: 0.23 ms (Linux Libertine Italic), 1.3 ms (Noto Color Emoji). A
-//   small hostile font whose few glyphs cost what thousands do (composites fanned out to 32,000 points,
-//   CFF subroutines called millions of times: 50 to 200 ms a glyph) runs out within half a second.
+//   are decoded and scaled at each size that selects a strike of its own); times kSanitizerSlowdown in a
+//   build under a sanitizer. Each is about four times what the costliest ordinary faces of the corpus
+//   (scripts/font-corpus, docs/font-corpus.md) spent a glyph: 0.23 ms (Linux Libertine Italic), 1.3 ms (Noto
+//   Color Emoji). A small hostile font whose few glyphs cost what thousands do (composites fanned out to
+//   32,000 points, CFF subroutines called millions of times: 50 to 200 ms a glyph) runs out within half a
+//   second.
 // - A font whose glyphs are allowed more than kOneShareSeconds (2,000 glyphs of outlines) is tried in several
 //   workers at once, one a core (at most kMaxWorkers), all at a lower priority than the app's threads:
 //   Debian's cairo deadlocks when threads of one process draw glyphs through its glyph cache, so the workers
 //   are processes. Its characters are cut into shares of about kShareSeconds of allowance (at most
 //   kMaxShares, and four a worker), each worker taking the next share when it is done with one, as the
-//   glyphs of some ranges cost twice what others do. Each share has its share's allowance. The first worker
-//   is kept idle for the next font, the others are ended after it.
+//   glyphs of some ranges cost twice what others do. Each share has its share's allowance, and the base
+//   (so a large font's wait grows by four bases at most). The first worker is kept idle for the next font,
+//   the others are ended after it.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
 //   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
 //   the request holds).
