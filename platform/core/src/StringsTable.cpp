@@ -1,5 +1,6 @@
 #include <core/StringsTable.h>
 
+#include <core/AppendUtf8.h>
 #include <core/FileManager.h>
 
 #include <cctype>
@@ -8,24 +9,6 @@
 namespace core {
 
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
 
 // UTF-16 with a byte-order mark to UTF-8; nothing for an odd length or a broken surrogate pair.
 std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {

@@ -2,6 +2,8 @@
 
 #include "FontNamesParameters.h"
 
+#include <core/AppendUtf8.h>
+
 #include <fontconfig/fontconfig.h>
 
 #include <fontconfig/fcfreetype.h>
@@ -27,24 +29,6 @@ struct NamedFaceDeleter {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 using NamedFacePointer = std::unique_ptr<std::remove_pointer_t<FT_Face>, NamedFaceDeleter>;
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 std::uint16_t nameRead16(const std::vector<FT_Byte>& bytes, std::size_t at) {
     return std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
@@ -77,7 +61,7 @@ std::string recordText(std::uint16_t platform, const FT_Byte* string, std::size_
         }
         if (c < 0x20 || c == 0x7F)
             return {};
-        appendUtf8(out, c);
+        core::appendUtf8(out, c);
     }
     return out;
 }

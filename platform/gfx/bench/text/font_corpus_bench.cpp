@@ -18,8 +18,8 @@
 #include "DownloadedFontCheck.h"
 #include "FontSanitizer.h"
 #include "FontTrial.h"
-#include "Utf8Text.h"
 
+#include <core/AppendUtf8.h>
 #include <core/Sha256.h>
 #include <gfx/AttributedString.h>
 #include <gfx/BitmapContext.h>
@@ -79,11 +79,11 @@ std::string mappedCharacters(const fs::path& file, std::size_t wanted) {
     std::string text;
     if (wanted == 0 || characters.size() <= wanted) {
         for (const FT_ULong c : characters)
-            appendUtf8(text, std::uint32_t(c));
+            core::appendUtf8(text, std::uint32_t(c));
         return text;
     }
     for (std::size_t i = 0; i < wanted; ++i)
-        appendUtf8(text, std::uint32_t(characters[i * characters.size() / wanted]));
+        core::appendUtf8(text, std::uint32_t(characters[i * characters.size() / wanted]));
     return text;
 }
 

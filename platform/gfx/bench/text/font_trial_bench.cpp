@@ -6,8 +6,8 @@
 // fonts as the app keeps it. Real time: the work is other processes' CPU time.
 #include "FontSanitizer.h"
 #include "FontTrial.h"
-#include "Utf8Text.h"
 
+#include <core/AppendUtf8.h>
 #include <gfx/AttributedString.h>
 #include <gfx/Font.h>
 #include <gfx/TextAttributes.h>
@@ -57,7 +57,7 @@ std::string mappedCharacters(const std::filesystem::path& file) {
              c = FT_Get_Next_Char(face, c, &glyph)) {
             if (c < 0x20 || (c >= 0xD800 && c < 0xE000))
                 continue;
-            appendUtf8(text, std::uint32_t(c));
+            core::appendUtf8(text, std::uint32_t(c));
         }
         FT_Done_Face(face);
     }

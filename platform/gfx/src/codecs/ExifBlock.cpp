@@ -1,6 +1,8 @@
 #include "Codecs.h"
 #include "ExifDirectories.h"
 
+#include <core/AppendUtf8.h>
+
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
@@ -32,24 +34,6 @@ std::string asciiValue(const ExifDirectories::Entry& entry) {
     while (!value.empty() && value.back() == '\0')
         value.pop_back();
     return value;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 std::u16string utf16FromUtf8(std::string_view s) {
@@ -98,7 +82,7 @@ std::string userCommentValue(const ExifDirectories::Entry& entry, const ExifDire
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 i += 2;
             }
-            appendUtf8(value, unit);
+            core::appendUtf8(value, unit);
         }
     } else {
         value.assign(reinterpret_cast<const char*>(body), length);

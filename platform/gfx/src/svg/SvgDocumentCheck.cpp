@@ -2,6 +2,7 @@
 
 #include "SvgAllowlist.h"
 
+#include <core/AppendUtf8.h>
 #include <core/Hex.h>
 
 #include <algorithm>
@@ -69,24 +70,6 @@ std::string_view localName(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xc0 | code >> 6);
-        out += char(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += char(0xe0 | code >> 12);
-        out += char(0x80 | (code >> 6 & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    } else {
-        out += char(0xf0 | code >> 18);
-        out += char(0x80 | (code >> 12 & 0x3f));
-        out += char(0x80 | (code >> 6 & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    }
-}
-
 // `raw` with its character references and the five predefined entities replaced, as the XML parser
 // reads it (no other entity can exist without a DOCTYPE); nothing when a reference is malformed.
 std::optional<std::string> xmlDecoded(std::string_view raw) {
@@ -118,7 +101,7 @@ std::optional<std::string> xmlDecoded(std::string_view raw) {
             }
             if (code == 0)
                 return std::nullopt;
-            appendUtf8(out, code);
+            core::appendUtf8(out, code);
             continue;
         }
         static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
@@ -143,7 +126,7 @@ std::string cssResolved(std::string_view text, bool lower) {
         if (code < 0x80)
             out += lower ? lowered(char(code)) : char(code);
         else
-            appendUtf8(out, code);
+            core::appendUtf8(out, code);
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
