@@ -159,7 +159,7 @@ void PhotoManager::requestImage(const media::PhotoAsset& asset, gfx::Size target
 }
 
 media::ImageRequestID PhotoManager::requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,
-                                                     ImageCompletion completion) {
+                                                     ThumbnailCompletion completion) {
     media::ImageRequestOptions options;
     options.deliveryMode = media::ImageRequestOptions::DeliveryMode::Opportunistic;
     options.resizeMode = media::ImageRequestOptions::ResizeMode::Fast;
@@ -167,7 +167,9 @@ media::ImageRequestID PhotoManager::requestThumbnail(const media::PhotoAsset& as
     options.networkAccessAllowed = true;
     return media::ImageManager::defaultManager()->requestImage(
         asset, targetSize, media::ImageContentMode::AspectFill, options,
-        [completion = std::move(completion)](auto image, const auto&) { completion(image); });
+        [completion = std::move(completion)](auto image, const media::ImageResultInfo& info) {
+            completion(image, !info.degraded);
+        });
 }
 
 void PhotoManager::cancelThumbnail(media::ImageRequestID request) {

@@ -470,17 +470,25 @@ PhotoPickerViewController::cellForItem(ui::CollectionView& grid, const ui::Index
         const double side =
             sizeForItem(grid, *grid.collectionViewLayout(), indexPath)->width * foundation::screenScale();
         std::weak_ptr<PhotoPickerViewCell> weakCell = cell;
-        cell->pictureRequest = PhotoManager::requestThumbnail(
-            *asset, {side, side}, [weakCell, identifier = asset->localIdentifier](auto image) {
+        // A final picture may come within the request (from the cache): then none is left on its way.
+        const auto settled = std::make_shared<bool>(false);
+        const auto request = PhotoManager::requestThumbnail(
+            *asset, {side, side},
+            [weakCell, identifier = asset->localIdentifier, settled](auto image, bool final) {
+                *settled = *settled || final;
                 auto cell = weakCell.lock();
                 if (!cell || !cell->imageView || cell->localIdentifier != identifier)
                     return;
+                if (final)
+                    cell->pictureRequest.reset();
                 // The red only marks a thumbnail still on its way: a
                 // transparent picture shows on the grid, not on red.
                 if (image)
                     cell->imageView->setBackgroundColor(gfx::Color::clear());
                 cell->imageView->setImage(editable(std::move(image)));
             });
+        if (!*settled)
+            cell->pictureRequest = request;
     } else {
         imageView.setImage(nullptr);
         imageView.setBackgroundColor(kCellGrey);

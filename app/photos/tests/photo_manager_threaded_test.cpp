@@ -255,9 +255,14 @@ TEST(PhotoManagerTest, ImagesFitAndThumbnailsComeDegradedThenFinal) {
 
     media::ImageManager::setDefaultManager(library.images);
     std::vector<std::shared_ptr<const gfx::Image>> thumbnails;
-    PhotoManager::requestThumbnail(p1, {24, 24}, [&](auto image) { thumbnails.push_back(image); });
+    std::vector<bool> finals;
+    PhotoManager::requestThumbnail(p1, {24, 24}, [&](auto image, bool final) {
+        thumbnails.push_back(image);
+        finals.push_back(final);
+    });
     ASSERT_TRUE(waitFor([&] { return thumbnails.size() == 2; }));
     ASSERT_TRUE(thumbnails[0] && thumbnails[1]);
+    EXPECT_EQ(finals, (std::vector<bool>{false, true}));
     EXPECT_LT(thumbnails[0]->pixelWidth(), thumbnails[1]->pixelWidth());
     EXPECT_EQ(thumbnails[1]->pixelHeight(), 24); // covers the target
     media::ImageManager::setDefaultManager(nullptr);

@@ -202,7 +202,8 @@ TEST_F(PickerTest, AScrollDrawsOnlyTheCellsComingIntoView) {
             root() / ("grid" + std::to_string(i) + ".jpg"),
             {24 + i % 5, 18 + i % 3, std::nullopt, testkit::year(2030).addingTimeInterval(i * 60.0)});
     start();
-    // Every thumbnail of the scrolled range cached first, as after a first pass.
+    // Every thumbnail of the scrolled range cached first, as after a first pass: each cell on the screen
+    // has its final picture (one still on its way is cancelled as its cell leaves, and never cached).
     constexpr double kStep = 24; // 72 device pixels at scale 3
     constexpr double kRange = 900;
     const double left = grid().contentOffset().x;
@@ -210,7 +211,7 @@ TEST_F(PickerTest, AScrollDrawsOnlyTheCellsComingIntoView) {
         const auto cells = grid().visibleCells();
         return std::all_of(cells.begin(), cells.end(), [](auto* shown) {
             auto* c = dynamic_cast<PhotoPickerViewCell*>(shown);
-            return !c || !c->localIdentifier || c->imageView->image() != nullptr;
+            return !c || !c->localIdentifier || (c->imageView->image() != nullptr && !c->pictureRequest);
         });
     };
     for (double y = 0; y <= kRange; y += kStep) {
@@ -260,8 +261,8 @@ TEST_F(PickerTest, AScrollDrawsOnlyTheCellsComingIntoView) {
     EXPECT_GT(kept, 10 * entered);
 }
 
-// A cell's picture request lasts while it shows its photo: scrolled off the screen (or given another
-// photo), the cell cancels it, so no sharper picture is decoded for a cell nobody sees.
+// A cell's picture request lasts while its picture may still come: scrolled off the screen (or given
+// another photo), the cell cancels it, so no sharper picture is decoded for a cell nobody sees.
 TEST_F(PickerTest, ACellLeavingTheScreenCancelsItsPictureRequest) {
     constexpr int kPhotos = 60;
     for (int i = 0; i < kPhotos; ++i)
@@ -269,6 +270,7 @@ TEST_F(PickerTest, ACellLeavingTheScreenCancelsItsPictureRequest) {
                             {24, 18, std::nullopt, testkit::year(2030).addingTimeInterval(i * 60.0)});
     makePicker();
     const auto recording = std::make_shared<media::FakeImageManager>();
+    recording->holdAnswers();
     media::ImageManager::setDefaultManager(recording);
     show();
     const auto requestsOfShownCells = [&] {

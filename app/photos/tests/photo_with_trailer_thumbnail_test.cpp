@@ -61,7 +61,7 @@ TEST(PhotoWithTrailerThumbnailTest, IsListedAndItsGridThumbnailCostsNoMoreThanAn
         // The grid's request: a quick picture, then the final one.
         int delivered = 0;
         std::shared_ptr<const gfx::Image> thumbnail;
-        PhotoManager::requestThumbnail(*listed, {kCellSide, kCellSide}, [&](auto image) {
+        PhotoManager::requestThumbnail(*listed, {kCellSide, kCellSide}, [&](auto image, bool) {
             ++delivered;
             thumbnail = image;
         });

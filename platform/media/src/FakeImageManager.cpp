@@ -11,6 +11,11 @@ void FakeImageManager::setImage(const std::string& assetIdentifier, std::shared_
     m_images[assetIdentifier] = std::move(image);
 }
 
+void FakeImageManager::holdAnswers() {
+    std::lock_guard lock(m_mutex);
+    m_holding = true;
+}
+
 std::vector<FakeImageManager::Request> FakeImageManager::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -30,6 +35,8 @@ ImageRequestID FakeImageManager::requestImage(const PhotoAsset& asset, gfx::Size
         std::lock_guard lock(m_mutex);
         id = ++m_lastID;
         m_requests.push_back({id, asset.localIdentifier, targetSize, contentMode, options});
+        if (m_holding)
+            return id;
         if (auto found = m_images.find(asset.localIdentifier); found != m_images.end())
             image = found->second;
     }

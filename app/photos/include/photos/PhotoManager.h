@@ -38,6 +38,8 @@ public:
     using AssetsCompletion = std::function<void(AuthorizationStatus status,
                                                 std::optional<media::FetchResult<media::PhotoAsset>> assets)>;
     using ImageCompletion = std::function<void(std::shared_ptr<const gfx::Image> image)>;
+    // `final`: nothing more comes for the request.
+    using ThumbnailCompletion = std::function<void(std::shared_ptr<const gfx::Image> image, bool final)>;
 
     // Over the app's shared photo library (its folder from the app's settings) and image manager.
     static std::shared_ptr<PhotoManager> create();
@@ -69,7 +71,7 @@ public:
     // degraded ones first; a photo's scaled-up thumbnail before a sharper picture from the photo itself).
     // Answers the request, for cancelThumbnail().
     static media::ImageRequestID requestThumbnail(const media::PhotoAsset& asset, gfx::Size targetSize,
-                                                  ImageCompletion completion);
+                                                  ThumbnailCompletion completion);
     // Nothing more comes for the request.
     static void cancelThumbnail(media::ImageRequestID request);
 

@@ -24,6 +24,8 @@ public:
     };
 
     void setImage(const std::string& assetIdentifier, std::shared_ptr<const gfx::Image> image);
+    // From now on requests are recorded and never answered: each picture stays on its way.
+    void holdAnswers();
 
     std::vector<Request> requests() const;
     std::vector<ImageRequestID> cancelled() const;
@@ -38,6 +40,7 @@ private:
     std::vector<Request> m_requests;
     std::vector<ImageRequestID> m_cancelled;
     ImageRequestID m_lastID{0};
+    bool m_holding{false};
 };
 
 } // namespace media
