@@ -66,10 +66,20 @@ std::string recordText(std::uint16_t platform, const FT_Byte* string, std::size_
     return out;
 }
 
-// The text of the PostScript name record FreeType reads first (Windows English, any Windows, Macintosh
-// Roman, then Unicode), and the name IDs 1 to 6 the face has a record of. The table is read here, record by
-// record, so that only the PostScript name's text is loaded (FreeType's own access loads every record's).
-std::pair<std::string, std::uint8_t> postScriptRecord(FT_Face face) {
+struct NameRecords {
+    // The text of the PostScript name record FreeType reads first (Windows English, any Windows, Macintosh
+    // Roman, then Unicode).
+    std::string postScriptRecord;
+    // The name IDs 1 to 6 the face has a record of.
+    std::uint8_t named{0};
+    // What FreeType holds once every record's text is asked for (as fontconfig does): each record's own
+    // copy, however many name the same bytes.
+    std::uint64_t textBytes{0};
+};
+
+// The face's name records, read here record by record, so that only the PostScript name's text is loaded
+// (FreeType's own access loads every record's).
+NameRecords nameRecords(FT_Face face) {
     FT_ULong size = 0;
     if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &size) != 0 || size < 6)
         return {};
@@ -81,8 +91,7 @@ std::pair<std::string, std::uint8_t> postScriptRecord(FT_Face face) {
     if (table.size() < 6 + 12 * count || storage > table.size())
         return {};
     int best = -1;
-    std::string text;
-    std::uint8_t named = 0;
+    NameRecords records;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 12 * i;
         const std::uint16_t platform = nameRead16(table, at);
@@ -93,8 +102,9 @@ std::pair<std::string, std::uint8_t> postScriptRecord(FT_Face face) {
         const std::size_t offset = storage + nameRead16(table, at + 10);
         if (offset > table.size() || table.size() - offset < length)
             continue;
+        records.textBytes += length;
         if (id >= 1 && id <= 6)
-            named = std::uint8_t(named | 1u << (id - 1));
+            records.named = std::uint8_t(records.named | 1u << (id - 1));
         if (id != kPostScriptNameId)
             continue;
         int rank = 0;
@@ -106,10 +116,10 @@ std::pair<std::string, std::uint8_t> postScriptRecord(FT_Face face) {
             rank = 1;
         if (rank > best) {
             best = rank;
-            text = recordText(platform, table.data() + offset, length);
+            records.postScriptRecord = recordText(platform, table.data() + offset, length);
         }
     }
-    return {text, named};
+    return records;
 }
 
 std::string firstString(FcPattern* pattern, const char* object) {
@@ -163,37 +173,40 @@ Status FontNamesReader::read(FT_Library library, const sandbox::worker::Work& wo
     };
     FT_Face probe = nullptr;
     if (FT_New_Memory_Face(library, work.input.data(), FT_Long(work.input.size()), -1, &probe) != 0)
-        return finish(1, Status::NotDone);
+        return finish(FontNamesAnswer::kNotOpened, Status::NotDone);
     const FT_Long faces = probe->num_faces;
     FT_Done_Face(probe);
     if (faces < 1 || std::uint64_t(faces) > request.maxFaces)
-        return finish(1, Status::NotDone);
+        return finish(FontNamesAnswer::kNotOpened, Status::NotDone);
     NamesWriter out(work.output);
     for (FT_Long index = 0; index < faces; ++index) {
         FT_Face opened = nullptr;
         if (FT_New_Memory_Face(library, work.input.data(), FT_Long(work.input.size()), index, &opened) != 0)
-            return finish(1, Status::NotDone);
+            return finish(FontNamesAnswer::kNotOpened, Status::NotDone);
         const NamedFacePointer face(opened);
+        const NameRecords records = nameRecords(face.get());
+        if (records.textBytes > request.maxNameTextBytes)
+            return finish(FontNamesAnswer::kTooMuchNameText, Status::NotDone);
         // As registration describes the face: its default design, named as fontconfig names it.
         FcPattern* pattern =
             FcFreeTypeQueryFace(face.get(), reinterpret_cast<const FcChar8*>(""), int(index), nullptr);
         if (!pattern)
-            return finish(1, Status::NotDone);
-        const auto [record, named] = postScriptRecord(face.get());
-        const bool own = FT_Get_Postscript_Name(face.get()) != nullptr || (named & 1u << 5) != 0;
-        const bool written = out.byte(own ? FontNamesAnswer::kOwnPostScriptName : 0) && out.byte(named) &&
+            return finish(FontNamesAnswer::kNotOpened, Status::NotDone);
+        const bool own = FT_Get_Postscript_Name(face.get()) != nullptr || (records.named & 1u << 5) != 0;
+        const bool written = out.byte(own ? FontNamesAnswer::kOwnPostScriptName : 0) &&
+                             out.byte(records.named) &&
                              out.text(firstString(pattern, FC_POSTSCRIPT_NAME), request.maxNameBytes) &&
                              out.text(firstString(pattern, FC_FAMILY), request.maxNameBytes) &&
                              out.text(firstString(pattern, FC_FULLNAME), request.maxNameBytes) &&
                              out.text(firstString(pattern, FC_STYLE), request.maxNameBytes) &&
-                             out.text(record, request.maxNameBytes);
+                             out.text(records.postScriptRecord, request.maxNameBytes);
         FcPatternDestroy(pattern);
         if (!written)
-            return finish(1, Status::NotDone);
+            return finish(FontNamesAnswer::kNotOpened, Status::NotDone);
         ++answer.faces;
     }
     reply.outputBytes = out.used();
-    return finish(0, Status::Done);
+    return finish(FontNamesAnswer::kRead, Status::Done);
 }
 
 } // namespace gfx

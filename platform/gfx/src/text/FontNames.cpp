@@ -106,7 +106,7 @@ std::optional<std::vector<FontNames::Face>> parse(std::span<const std::uint8_t> 
 FontNames::Result FontNames::read(std::span<const std::uint8_t> font) {
     if (font.empty() || font.size() > FontSanitizer::kMaxFontBytes)
         return {{}, "it is empty or too large"};
-    const FontNamesRequest parameters{FontNamesRequest::kMagic, kMaxFaces, kMaxNameBytes};
+    const FontNamesRequest parameters{FontNamesRequest::kMagic, kMaxFaces, kMaxNameBytes, kMaxNameTextBytes};
     sandbox::Worker::Request request;
     request.kind = sandbox::Kind::FontTrial;
     request.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);
@@ -127,8 +127,14 @@ FontNames::Result FontNames::read(std::span<const std::uint8_t> font) {
     switch (result.reply->outcome) {
     case sandbox::Outcome::Done:
         break;
-    case sandbox::Outcome::NotDone:
+    case sandbox::Outcome::NotDone: {
+        FontNamesAnswer answer;
+        if (result.reply->parameters.size() == sizeof answer)
+            std::memcpy(&answer, result.reply->parameters.data(), sizeof answer);
+        if (answer.failure == FontNamesAnswer::kTooMuchNameText)
+            return {{}, "its name records hold too much text"};
         return {{}, "FreeType opens no face of it"};
+    }
     case sandbox::Outcome::TookTooLong:
         return {{}, "reading its names took too long"};
     case sandbox::Outcome::NeededTooMuchMemory:
@@ -140,7 +146,7 @@ FontNames::Result FontNames::read(std::span<const std::uint8_t> font) {
     if (result.reply->parameters.size() != sizeof answer)
         return {{}, "its names were not read"};
     std::memcpy(&answer, result.reply->parameters.data(), sizeof answer);
-    auto faces = answer.failure == 0 && answer.faces >= 1 && answer.faces <= kMaxFaces
+    auto faces = answer.failure == FontNamesAnswer::kRead && answer.faces >= 1 && answer.faces <= kMaxFaces
                      ? parse(output, answer.faces)
                      : std::nullopt;
     if (!faces)

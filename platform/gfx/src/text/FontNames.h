@@ -28,6 +28,10 @@ public:
     static constexpr std::uint32_t kMaxFaces = 64;
     // A longer name is not taken (a PostScript name holds 63 characters at most).
     static constexpr std::uint32_t kMaxNameBytes = 255;
+    // fontconfig has FreeType load the text of every name record of a face at once, and records may share
+    // one string: 5,400 records naming one 64 KB string are 350 MB from a 130 KB file. A face whose records
+    // hold more than this is refused before that, whatever the memory left; ordinary fonts hold under 20 KB.
+    static constexpr std::uint32_t kMaxNameTextBytes = std::uint32_t(16) << 20;
 
     struct Face {
         // As fontconfig reads it from the face: what registration returns and the texts name.

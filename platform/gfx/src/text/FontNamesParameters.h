@@ -19,12 +19,18 @@ struct FontNamesRequest {
     // The most faces named, and bytes of one name; a font with more faces is not read.
     std::uint32_t maxFaces{0};
     std::uint32_t maxNameBytes{0};
+    // The most text a face's name records may hold together; a face with more is not read.
+    std::uint32_t maxNameTextBytes{0};
 };
 
 struct FontNamesAnswer {
     static constexpr std::uint8_t kOwnPostScriptName = 1;
-    // 0: read; otherwise FreeType opened no face of it, or it has more faces than asked for.
-    std::uint32_t failure{0};
+    static constexpr std::uint32_t kRead = 0;
+    static constexpr std::uint32_t kNotOpened = 1;
+    static constexpr std::uint32_t kTooMuchNameText = 2;
+    // kRead, kTooMuchNameText, or kNotOpened: FreeType opened no face of it, or it has more faces than asked
+    // for.
+    std::uint32_t failure{kRead};
     std::uint32_t faces{0};
 };
 

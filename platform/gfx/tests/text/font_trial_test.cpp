@@ -221,7 +221,7 @@ TEST(FontTrial, HostileFontsAreRefusedOrDisarmed) {
         {"sbix.ttf", "an sbix strike of a 16,384² PNG", "needed too much memory"},
         {"colr.ttf", "COLR v0 with 65,535 layers a glyph", "admitted"},
         {"cff.otf", "62 CFF glyphs of 5.4 M subroutine calls each", "took too long"},
-        {"names.ttf", "5,400 name records naming one 64 KB string", "the sanitizer ended unexpectedly"},
+        {"names.ttf", "5,400 name records naming one 64 KB string", "its name records hold too much text"},
         {"chain.ttf", "1,800 chain-context rules of 49 coverages each", "the sanitizer refused it"},
         {"multiple.ttf", "'f' substituted by 65,535 glyphs", "the sanitizer refused it"},
         {"collection.ttc", "an ordinary face, then the sbix face, in one collection",
