@@ -1,5 +1,7 @@
 #include <sandbox/Worker.h>
 
+#include <sandbox/SharedInput.h>
+
 #include "FileBytes.h"
 #include "MemoryFile.h"
 #include "Protocol.h"
@@ -318,8 +320,11 @@ std::optional<Outcome> Worker::place(const Request& request, Placement& placemen
     }
     // An input and an output that both fit go through the exchange area (made on first use; a request
     // whose area cannot be made goes through files).
-    const bool areaWanted = inputFits && (request.outputBuffer || room == 0 || outputFits) &&
-                            (!request.input.empty() || (!request.outputBuffer && room > 0));
+    // A shared input travels in its own file, so the area may still carry the output.
+    const bool shared = request.sharedInput != nullptr;
+    const bool inputInArea = !shared && !request.input.empty();
+    const bool areaWanted = (shared || inputFits) && (request.outputBuffer || room == 0 || outputFits) &&
+                            (inputInArea || (!request.outputBuffer && room > 0));
     MemoryFile* area = nullptr;
     if (areaWanted) {
         auto& made = m_kept[protocol::kAreaBuffer];
@@ -330,7 +335,9 @@ std::optional<Outcome> Worker::place(const Request& request, Placement& placemen
         }
         area = made.get();
     }
-    if (!request.input.empty()) {
+    if (shared) {
+        header.input = {protocol::Place::File, 0, 0, request.sharedInput->size()};
+    } else if (!request.input.empty()) {
         if (area) {
             std::memcpy(area->mapped(), request.input.data(), request.input.size());
             header.input = {protocol::Place::Kept, protocol::kAreaBuffer, 0, request.input.size()};
@@ -362,7 +369,9 @@ std::optional<Outcome> Worker::place(const Request& request, Placement& placemen
         if (header.handedKept & (1u << index))
             placement.fds.push_back(m_kept[index]->fd());
     }
-    if (placement.inputFile)
+    if (shared)
+        placement.fds.push_back(request.sharedInput->fd());
+    else if (placement.inputFile)
         placement.fds.push_back(placement.inputFile->fd());
     if (placement.outputFile)
         placement.fds.push_back(placement.outputFile->fd());

@@ -3,6 +3,7 @@
 // the worker is ended and reaped; a worker that behaves serves one request after another, through the
 // exchange area, files of a request's own or buffers kept for a session, and holds nothing of this process
 // but them and its socket. The stand-in for the worker fails or answers on purpose.
+#include <sandbox/SharedInput.h>
 #include <sandbox/SharedPages.h>
 #include <sandbox/Worker.h>
 #include <sandbox/WorkerPool.h>
@@ -276,6 +277,59 @@ TEST(Worker, KeptBuffersHoldEachOutputInPlaceAndAreHandedOverOnce) {
         request.outputBuffer = *buffer;
         ASSERT_EQ(counting->call(request, {}).outcome, Outcome::Done);
         EXPECT_EQ(counting->keptBuffer(*buffer)[0], held);
+    }
+}
+
+// An input made once is read whole by every request that names it, of one worker or several, its output
+// still through the exchange area; a worker that tries to shrink it cannot, so the next reads it whole too.
+TEST(Worker, AnInputMadeOnceIsReadByEveryRequestThatNamesIt) {
+    Bytes font(std::size_t(3) << 20);
+    for (std::size_t i = 0; i < font.size(); ++i)
+        font[i] = std::uint8_t(i * 7 + i / 4096);
+    const auto input = sandbox::SharedInput::make(font);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->size(), font.size());
+    EXPECT_FALSE(sandbox::SharedInput::make({}));
+
+    const auto requestOf = [&](std::size_t room) {
+        Worker::Request request;
+        request.sharedInput = input;
+        request.outputBytes = room;
+        request.limits = kTight;
+        return request;
+    };
+    auto shrinking = Worker::start(standIn(), {"shrink"}, kCeilings);
+    ASSERT_TRUE(shrinking);
+    EXPECT_EQ(shrinking->call(requestOf(16), {}).outcome, Outcome::Done);
+    for (int worker = 0; worker < 2; ++worker) {
+        auto echoing = Worker::start(standIn(), {"echo"}, kCeilings);
+        ASSERT_TRUE(echoing);
+        for (int request = 0; request < 2; ++request) {
+            Bytes echoed;
+            std::span<const std::uint8_t> mapped;
+            ASSERT_EQ(echoing
+                          ->call(requestOf(font.size()),
+                                 [&](const sandbox::Output& output) {
+                                     mapped = output.mapped();
+                                     echoed.assign(output.size(), 0);
+                                     return output.read(echoed);
+                                 })
+                          .outcome,
+                      Outcome::Done);
+            EXPECT_TRUE(echoed == font) << "worker " << worker << ", request " << request;
+            // The output came through the area, mapped here for the worker's life.
+            EXPECT_FALSE(mapped.empty());
+        }
+    }
+    // The socket, /dev/null twice, the input's file and the area (handed with the first request); then the
+    // input's file alone.
+    auto counting = Worker::start(standIn(), {"descriptors"}, kCeilings);
+    ASSERT_TRUE(counting);
+    for (const int held : {5, 4}) {
+        Bytes counted;
+        ASSERT_EQ(counting->call(requestOf(16), keepIn(counted)).outcome, Outcome::Done);
+        ASSERT_FALSE(counted.empty());
+        EXPECT_EQ(counted[0], held);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "FontTrialParameters.h"
 #include "KernCarryOver.h"
 
+#include <sandbox/SharedInput.h>
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -373,6 +375,12 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
     // The request's input: the sanitized font, then the original.
     std::vector<std::uint8_t> input(font.begin(), font.end());
     input.insert(input.end(), original.begin(), original.end());
+    // An input larger than the exchange area would be written into a file of each request's own: a large
+    // font's shares read one file instead (writing sixty copies of ten megabytes, fifteen at once, cost a
+    // large font's trial a third of its time).
+    std::shared_ptr<const sandbox::SharedInput> sharedInput;
+    if (input.size() > sandbox::Worker::kAreaInputBytes)
+        sharedInput = sandbox::SharedInput::make(input);
     FontTrialParameters parameters;
     parameters.sizes[0] = kListSize;
     parameters.sizes[1] = kLayerSize;
@@ -406,7 +414,10 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         sandbox::Worker::Request request;
         request.kind = sandbox::Kind::FontTrial;
         request.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&own), sizeof own);
-        request.input = input;
+        if (sharedInput)
+            request.sharedInput = sharedInput;
+        else
+            request.input = input;
         request.outputBytes = original.empty() ? 0 : KernCarryOver::kMaxTableBytes;
         request.exactOutput = false;
         request.limits = replaced.value_or(limitsFor(

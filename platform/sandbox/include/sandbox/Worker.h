@@ -9,7 +9,8 @@
 // A request's input and output travel in memory both processes map, chosen here: an input of up to
 // kAreaInputBytes and an output of up to kAreaOutputBytes through the exchange area, which the two share for
 // the worker's life (sealed against a change of size); anything larger through memory files of the request's
-// own; an output through a buffer kept for the worker's life when the request names one (keepBuffer: a
+// own; an input made once for several requests in its own file (SharedInput: a large font tried in shares);
+// an output through a buffer kept for the worker's life when the request names one (keepBuffer: a
 // session's frames, which both sides keep mapped from one request to the next).
 
 #include <sandbox/Ceilings.h>
@@ -36,6 +37,7 @@
 namespace sandbox {
 
 class MemoryFile;
+class SharedInput;
 
 class Worker {
 public:
@@ -51,6 +53,8 @@ public:
         std::span<const std::uint8_t> parameters;
         // What the worker reads (the document, the file).
         std::span<const std::uint8_t> input;
+        // Or, in its place, an input made once for several requests (`input` is then not read).
+        std::shared_ptr<const SharedInput> sharedInput;
         // Room for what the worker writes: exactly this many bytes when `exactOutput`, else at most this
         // many (an output whose size only the worker learns, which it says in its answer).
         std::size_t outputBytes{0};
