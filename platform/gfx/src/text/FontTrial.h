@@ -30,7 +30,8 @@
 //   kMaxShares, and four a worker), each worker taking the next share when it is done with one, as the
 //   glyphs of some ranges cost twice what others do. Each share has its share's allowance, and the base
 //   (so a large font's wait grows by four bases at most). The first worker is kept idle for the next font,
-//   the others are ended after it.
+//   the others are ended after it. Every share reads the fonts from one memory file made for the trial
+//   (sandbox::SharedInput), not from a copy of its own.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
 //   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
 //   the request holds).
