@@ -381,6 +381,9 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
     std::shared_ptr<const sandbox::SharedInput> sharedInput;
     if (input.size() > sandbox::Worker::kAreaInputBytes)
         sharedInput = sandbox::SharedInput::make(input);
+    // The file holds it now: the copy here would only double what the trial holds (54 MB for Noto CJK).
+    if (sharedInput)
+        std::vector<std::uint8_t>().swap(input);
     FontTrialParameters parameters;
     parameters.sizes[0] = kListSize;
     parameters.sizes[1] = kLayerSize;
