@@ -122,6 +122,23 @@ NameRecords nameRecords(FT_Face face) {
     return records;
 }
 
+// The distinct glyphs `face` maps through the character map FreeType selected, `limit` at most.
+std::uint32_t mappedGlyphs(FT_Face face, std::uint32_t limit) {
+    if (!face->charmap || face->num_glyphs <= 0 || limit == 0)
+        return 0;
+    std::vector<bool> seen(std::size_t(face->num_glyphs), false);
+    std::uint32_t glyphs = 0;
+    FT_UInt glyph = 0;
+    for (FT_ULong character = FT_Get_First_Char(face, &glyph); glyph != 0 && glyphs < limit;
+         character = FT_Get_Next_Char(face, character, &glyph)) {
+        if (glyph < seen.size() && !seen[glyph]) {
+            seen[glyph] = true;
+            ++glyphs;
+        }
+    }
+    return glyphs;
+}
+
 std::string firstString(FcPattern* pattern, const char* object) {
     FcChar8* value = nullptr;
     if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
@@ -203,6 +220,11 @@ Status FontNamesReader::read(FT_Library library, const sandbox::worker::Work& wo
         FcPatternDestroy(pattern);
         if (!written)
             return finish(FontNamesAnswer::kNotOpened, Status::NotDone);
+        const std::uint32_t counted = answer.outlineGlyphs + answer.pictureGlyphs;
+        if (counted < request.maxGlyphsCounted) {
+            const std::uint32_t glyphs = mappedGlyphs(face.get(), request.maxGlyphsCounted - counted);
+            (FT_HAS_FIXED_SIZES(face.get()) ? answer.pictureGlyphs : answer.outlineGlyphs) += glyphs;
+        }
         ++answer.faces;
     }
     reply.outputBytes = out.used();

@@ -221,6 +221,7 @@ public:
     }
 
     Status handle(const Work& work, Reply& reply) override {
+        static_assert(sizeof(FontNamesRequest) != sizeof(FontTrialParameters));
         if (work.parameters.size() == sizeof(FontNamesRequest))
             return FontNamesReader::read(m_library, work, reply);
         FontTrialParameters parameters;

@@ -6,16 +6,17 @@
 //   line a file: its verdict, the refusal's reason, whether the two drew the same ("-" when either was
 //   refused; a plain registration refuses a name the app's own fonts answer to).
 // - bench: what the check costs beside a plain registration and layout of the same file, in one run: the
-//   check (the sanitizer's process, then the trial) here, its worker kept idle between fonts as the app
-//   keeps it; the plain registration and one layout of every mapped character in a forked child; the
-//   sanitizer alone; and the floor, the check of a font of one glyph (the processes' start and the round
-//   trips). The least of a few runs of each. Also the workers' CPU a mapped glyph, what the trial's
-//   allowance is sized from.
+//   check (the names read in the worker; the sanitizer's process, the trial's workers starting meanwhile;
+//   then the trial) here, its worker kept idle between fonts as the app keeps it; the plain registration
+//   and one layout of every mapped character in a forked child; the sanitizer alone, by itself; and the
+//   floor, the check of a font of one glyph (the processes' start and the round trips). The least of a few
+//   runs of each. Also the workers' CPU a mapped glyph, what the trial's allowance is sized from.
 //
 //   gfx_font_corpus_bench compare LIST [RESULTS]
 //   gfx_font_corpus_bench bench LIST ONE_GLYPH_FONT [RUNS] [--unlimited]
 // LIST holds one font file a line. Wall time throughout: the work is other processes' CPU.
 #include "DownloadedFontCheck.h"
+#include "FontNames.h"
 #include "FontSanitizer.h"
 #include "FontTrial.h"
 
@@ -257,6 +258,7 @@ double plainRegistrationAndLayout(const fs::path& file, const std::string& text,
 
 struct Checked {
     double seconds{0};
+    double namesSeconds{0};
     double sanitizerSeconds{0};
     double workerCpuSeconds{0};
     std::string refusal;
@@ -264,17 +266,30 @@ struct Checked {
 
 Checked check(const Bytes& font) {
     Checked checked;
+    // The sanitizer by itself first, with no worker starting beside it.
+    const auto sanitizing = Clock::now();
+    (void)gfx::FontSanitizer::sanitize(font);
+    checked.sanitizerSeconds = secondsSince(sanitizing);
     const auto start = Clock::now();
-    const auto sanitized = gfx::FontSanitizer::sanitize(font);
-    checked.sanitizerSeconds = secondsSince(start);
-    if (!sanitized.sanitized()) {
-        checked.refusal = sanitized.refusal;
-        return checked;
+    {
+        const auto names = gfx::FontNames::read(font);
+        checked.namesSeconds = secondsSince(start);
+        if (!names.read()) {
+            checked.refusal = names.refusal;
+            return checked;
+        }
+        const gfx::FontTrial::WorkersAhead ahead(
+            gfx::FontTrial::glyphAllowance(names.outlineGlyphs, names.pictureGlyphs));
+        const auto sanitized = gfx::FontSanitizer::sanitize(font);
+        if (!sanitized.sanitized()) {
+            checked.refusal = sanitized.refusal;
+            return checked;
+        }
+        const auto trial = gfx::FontTrial::run(sanitized.font, font);
+        checked.workerCpuSeconds = trial.workerCpuSeconds;
+        checked.refusal = trial.refusal;
     }
-    const auto trial = gfx::FontTrial::run(sanitized.font, font);
     checked.seconds = secondsSince(start);
-    checked.workerCpuSeconds = trial.workerCpuSeconds;
-    checked.refusal = trial.refusal;
     return checked;
 }
 
@@ -299,8 +314,8 @@ int bench(const std::vector<fs::path>& files, const fs::path& oneGlyph, int runs
     };
     (void)check(floorFont); // a worker ready, as the app has one after its first font
     const double floorBefore = floorOnce();
-    std::printf(
-        "file\tbytes\tglyphs\tplain_s\tcheck_s\tsanitizer_s\tworker_cpu_s\tms_per_glyph\tratio\tverdict\n");
+    std::printf("file\tbytes\tglyphs\tplain_s\tcheck_s\tsanitizer_s\tnames_s\tworker_cpu_s\tms_per_"
+                "glyph\tratio\tverdict\n");
     struct Row {
         double plain, check, sanitizer;
         std::uintmax_t bytes;
@@ -325,6 +340,8 @@ int bench(const std::vector<fs::path>& files, const fs::path& oneGlyph, int runs
                                              : std::min(best.sanitizerSeconds, checked.sanitizerSeconds);
             best.workerCpuSeconds = run == 0 ? checked.workerCpuSeconds
                                              : std::min(best.workerCpuSeconds, checked.workerCpuSeconds);
+            best.namesSeconds =
+                run == 0 ? checked.namesSeconds : std::min(best.namesSeconds, checked.namesSeconds);
             const double seconds = plainRegistrationAndLayout(file, text, folder);
             if (seconds >= 0)
                 plain = std::min(plain, seconds);
@@ -332,16 +349,17 @@ int bench(const std::vector<fs::path>& files, const fs::path& oneGlyph, int runs
         const auto sanitized = gfx::FontSanitizer::sanitize(font);
         const std::uint64_t glyphs = sanitized.sanitized() ? gfx::FontTrial::mappedGlyphs(sanitized.font) : 0;
         if (!best.refusal.empty() || plain >= 1e9) {
-            std::printf("%s\t%zu\t%llu\t\t%.4f\t%.4f\t%.4f\t\t\t%s\n", file.c_str(), font.size(),
+            std::printf("%s\t%zu\t%llu\t\t%.4f\t%.4f\t%.4f\t%.4f\t\t\t%s\n", file.c_str(), font.size(),
                         static_cast<unsigned long long>(glyphs), best.seconds, best.sanitizerSeconds,
-                        best.workerCpuSeconds,
+                        best.namesSeconds, best.workerCpuSeconds,
                         best.refusal.empty() ? "not registered plainly" : tsvField(best.refusal).c_str());
             continue;
         }
         const double msPerGlyph = glyphs ? 1000 * best.workerCpuSeconds / double(glyphs) : 0;
-        std::printf("%s\t%zu\t%llu\t%.4f\t%.4f\t%.4f\t%.4f\t%.3f\t%.2f\tpassed\n", file.c_str(), font.size(),
-                    static_cast<unsigned long long>(glyphs), plain, best.seconds, best.sanitizerSeconds,
-                    best.workerCpuSeconds, msPerGlyph, (best.seconds - floorBefore) / plain);
+        std::printf("%s\t%zu\t%llu\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.3f\t%.2f\tpassed\n", file.c_str(),
+                    font.size(), static_cast<unsigned long long>(glyphs), plain, best.seconds,
+                    best.sanitizerSeconds, best.namesSeconds, best.workerCpuSeconds, msPerGlyph,
+                    (best.seconds - floorBefore) / plain);
         std::fflush(stdout);
         rows.push_back({plain, best.seconds, best.sanitizerSeconds, font.size()});
         if (glyphs >= 20)

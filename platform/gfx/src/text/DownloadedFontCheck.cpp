@@ -26,6 +26,9 @@ namespace gfx {
 namespace {
 
 using Digest = std::array<std::uint8_t, 32>;
+// The glyphs counted with a font's names call for every worker a trial may take.
+static_assert(FontNames::kMaxGlyphsCounted * FontTrial::kCpuSecondsPerGlyph >=
+              double(FontTrial::kMaxWorkers) * FontTrial::kShareSeconds);
 // Faces of a collection sanitized at once, each in a process of its own.
 constexpr std::size_t kSanitizedAtOnce = 4;
 
@@ -182,6 +185,8 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
     // A name that answers already: the texts that name it draw in what answers, with nothing tried.
     if (answered(first.postScriptName))
         return {{}, first.postScriptName, true};
+    // The trial's workers start and load their libraries while the sanitizer runs.
+    const FontTrial::WorkersAhead ahead(FontTrial::glyphAllowance(names.outlineGlyphs, names.pictureGlyphs));
 
     const auto sanitized = sanitizedFaces(*font, names.faces.size());
     if (!sanitized.front().sanitized())

@@ -3,6 +3,7 @@
 #include "FontNamesParameters.h"
 #include "FontSanitizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -106,7 +107,8 @@ std::optional<std::vector<FontNames::Face>> parse(std::span<const std::uint8_t> 
 FontNames::Result FontNames::read(std::span<const std::uint8_t> font) {
     if (font.empty() || font.size() > FontSanitizer::kMaxFontBytes)
         return {{}, "it is empty or too large"};
-    const FontNamesRequest parameters{FontNamesRequest::kMagic, kMaxFaces, kMaxNameBytes, kMaxNameTextBytes};
+    const FontNamesRequest parameters{FontNamesRequest::kMagic, kMaxFaces, kMaxNameBytes, kMaxNameTextBytes,
+                                      kMaxGlyphsCounted};
     sandbox::Worker::Request request;
     request.kind = sandbox::Kind::FontTrial;
     request.parameters = std::span(reinterpret_cast<const std::uint8_t*>(&parameters), sizeof parameters);
@@ -151,7 +153,9 @@ FontNames::Result FontNames::read(std::span<const std::uint8_t> font) {
                      : std::nullopt;
     if (!faces)
         return {{}, "its names were not read"};
-    return {std::move(*faces), {}};
+    // Counts past the most asked for are the worker's error: taken as the most.
+    const std::uint32_t outline = std::min(answer.outlineGlyphs, kMaxGlyphsCounted);
+    return {std::move(*faces), {}, outline, std::min(answer.pictureGlyphs, kMaxGlyphsCounted - outline)};
 }
 
 void FontNames::replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement) {

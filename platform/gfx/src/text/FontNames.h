@@ -32,6 +32,9 @@ public:
     // one string: 5,400 records naming one 64 KB string are 350 MB from a 130 KB file. A face whose records
     // hold more than this is refused before that, whatever the memory left; ordinary fonts hold under 20 KB.
     static constexpr std::uint32_t kMaxNameTextBytes = std::uint32_t(16) << 20;
+    // Glyphs counted at most: enough to tell how many workers the font's trial takes
+    // (FontTrial::WorkersAhead).
+    static constexpr std::uint32_t kMaxGlyphsCounted = 8192;
 
     struct Face {
         // As fontconfig reads it from the face: what registration returns and the texts name.
@@ -52,6 +55,10 @@ public:
         std::vector<Face> faces;
         // Why they could not be read; empty when they were.
         std::string refusal;
+        // The distinct glyphs the faces map (as FontTrial counts them), over the faces drawn from outlines
+        // and over those with bitmap strikes: kMaxGlyphsCounted at most together.
+        std::uint32_t outlineGlyphs{0};
+        std::uint32_t pictureGlyphs{0};
         bool read() const { return refusal.empty(); }
     };
 

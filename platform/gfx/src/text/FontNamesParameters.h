@@ -8,6 +8,8 @@
 //   flags (1 byte: kOwnPostScriptName), the name IDs 1 to 6 the face has a record of (1 byte, ID n at bit
 //   n-1), then the PostScript name, family, full name, style and the PostScript name record's text, each as a
 //   two-byte big-endian length and that many bytes of UTF-8.
+// The answer also counts the glyphs the faces map, as a trial counts them, up to the request's most: how
+// many workers the font's trial will take is known before the font is sanitized.
 
 #include <cstdint>
 
@@ -21,6 +23,8 @@ struct FontNamesRequest {
     std::uint32_t maxNameBytes{0};
     // The most text a face's name records may hold together; a face with more is not read.
     std::uint32_t maxNameTextBytes{0};
+    // The most glyphs counted, all faces together.
+    std::uint32_t maxGlyphsCounted{0};
 };
 
 struct FontNamesAnswer {
@@ -32,6 +36,10 @@ struct FontNamesAnswer {
     // for.
     std::uint32_t failure{kRead};
     std::uint32_t faces{0};
+    // The distinct glyphs each face maps through the character map FreeType selects, added up over the
+    // faces drawn from outlines and over those with bitmap strikes; counting stops at maxGlyphsCounted.
+    std::uint32_t outlineGlyphs{0};
+    std::uint32_t pictureGlyphs{0};
 };
 
 } // namespace gfx

@@ -33,9 +33,10 @@ constexpr std::uint64_t kSharesPerWorker = 4;
 
 struct Trials {
     // The first share's worker is kept for the next font; the other shares' are started for a large font
-    // and ended after it, so that no more than one worker waits idle.
+    // (ahead of its trial, idle here until it takes them) and ended after it, so that no more than one
+    // worker waits idle between fonts.
     sandbox::WorkerPool pool{{1, kTrialCeilings, {sandbox::Kind::FontTrial}}};
-    sandbox::WorkerPool shares{{0, kTrialCeilings, {sandbox::Kind::FontTrial}}};
+    sandbox::WorkerPool shares{{FontTrial::kMaxWorkers, kTrialCeilings, {sandbox::Kind::FontTrial}}};
     std::mutex mutex;
     std::optional<sandbox::Limits> limits;
 };
@@ -251,6 +252,14 @@ std::uint64_t trialWorkers() {
     return std::clamp<std::uint64_t>(std::thread::hardware_concurrency(), 1, FontTrial::kMaxWorkers);
 }
 
+// The shares a trial whose glyphs are allowed `allowance` is cut into, when its font's characters allow.
+std::uint64_t shareCount(double allowance) {
+    if (allowance <= FontTrial::kOneShareSeconds)
+        return 1;
+    return std::clamp<std::uint64_t>(std::uint64_t(std::ceil(allowance / FontTrial::kShareSeconds)), 1,
+                                     std::min(FontTrial::kMaxShares, kSharesPerWorker * trialWorkers()));
+}
+
 // A share of a trial: the characters it tries and the glyphs they map.
 struct Share {
     std::uint32_t first;
@@ -262,11 +271,7 @@ struct Share {
 // characters cut where each share holds about as many distinct glyphs as the others, the glyphs of all faces
 // shared out in proportion.
 std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t glyphs, double allowance) {
-    const std::uint64_t count =
-        allowance <= FontTrial::kOneShareSeconds
-            ? 1
-            : std::clamp<std::uint64_t>(std::uint64_t(std::ceil(allowance / FontTrial::kShareSeconds)), 1,
-                                        std::min(FontTrial::kMaxShares, kSharesPerWorker * trialWorkers()));
+    const std::uint64_t count = shareCount(allowance);
     const auto directories = faceDirectories(font);
     if (count == 1 || directories.empty())
         return {{0, 0x10FFFF, glyphs}};
@@ -325,10 +330,33 @@ double FontTrial::glyphAllowance(std::span<const std::uint8_t> font) {
         bool pictures = false;
         for (const std::uint32_t tag : {0x43424454u, 0x73626978u, 0x45424454u}) // 'CBDT', 'sbix', 'EBDT'
             pictures = pictures || faceTable(font, directory, tag).has_value();
-        seconds += double(distinctGlyphs(faceMappings(font, directory))) *
-                   (pictures ? kCpuSecondsPerPictureGlyph : kCpuSecondsPerGlyph);
+        const std::uint64_t glyphs = distinctGlyphs(faceMappings(font, directory));
+        seconds += pictures ? glyphAllowance(0, glyphs) : glyphAllowance(glyphs, 0);
     }
     return seconds;
+}
+
+double FontTrial::glyphAllowance(std::uint64_t outlineGlyphs, std::uint64_t pictureGlyphs) {
+    return double(outlineGlyphs) * kCpuSecondsPerGlyph + double(pictureGlyphs) * kCpuSecondsPerPictureGlyph;
+}
+
+std::size_t FontTrial::workersFor(double allowance) {
+    return std::size_t(std::min(shareCount(allowance), trialWorkers()));
+}
+
+FontTrial::WorkersAhead::WorkersAhead(double allowance) {
+    const std::size_t workers = workersFor(allowance);
+    m_starting = std::thread([workers] {
+        Trials& shared = trials();
+        shared.pool.startAhead();
+        for (std::size_t i = 1; i < workers; ++i)
+            shared.shares.startAhead();
+    });
+}
+
+FontTrial::WorkersAhead::~WorkersAhead() {
+    m_starting.join();
+    trials().shares.endIdle();
 }
 
 std::optional<std::uint64_t> FontTrial::glyphCount(std::span<const std::uint8_t> font) {
@@ -486,7 +514,7 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         // the app (a test's child) has no queue to end it on.
     };
     std::vector<std::thread> others;
-    const std::size_t workers = std::min<std::size_t>(shares.size(), trialWorkers());
+    const std::size_t workers = std::min<std::size_t>(shares.size(), workersFor(allowance));
     for (std::size_t i = 1; i < workers; ++i)
         others.emplace_back(takeShares, false);
     takeShares(true);
@@ -551,6 +579,13 @@ FontTrial::Result FontTrial::refusalOf(const sandbox::WorkerPool::Result& result
 void FontTrial::replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement) {
     trials().pool.replaceProgramForTesting(replacement);
     trials().shares.replaceProgramForTesting(std::move(replacement));
+}
+
+std::vector<pid_t> FontTrial::idleWorkersForTesting() {
+    std::vector<pid_t> idle = trials().pool.idlePids();
+    const std::vector<pid_t> shares = trials().shares.idlePids();
+    idle.insert(idle.end(), shares.begin(), shares.end());
+    return idle;
 }
 
 void FontTrial::replaceLimitsForTesting(std::optional<sandbox::Limits> limits) {

@@ -31,7 +31,8 @@
 //   glyphs of some ranges cost twice what others do. Each share has its share's allowance, and the base
 //   (so a large font's wait grows by four bases at most). The first worker is kept idle for the next font,
 //   the others are ended after it. Every share reads the fonts from one memory file made for the trial
-//   (sandbox::SharedInput), not from a copy of its own.
+//   (sandbox::SharedInput), not from a copy of its own. The workers a trial will take can be started while
+//   the font is sanitized (WorkersAhead), so that none starts, or loads its libraries, on the trial's time.
 // - Clock on the wall: kWallSeconds. Address space: kBaseAddressSpace (the worker, its libraries, cairo's
 //   picture at the largest size and its glyph caches) plus kAddressSpacePerByte times the font (both fonts
 //   the request holds).
@@ -44,6 +45,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gfx {
@@ -101,6 +103,10 @@ public:
     static std::uint64_t mappedGlyphs(std::span<const std::uint8_t> font);
     // The CPU time the glyphs of `font` are allowed, all faces together.
     static double glyphAllowance(std::span<const std::uint8_t> font);
+    // The same from the glyphs counted: those of faces drawn from outlines and of faces with bitmap strikes.
+    static double glyphAllowance(std::uint64_t outlineGlyphs, std::uint64_t pictureGlyphs);
+    // The workers a trial whose glyphs are allowed `allowance` takes at once.
+    static std::size_t workersFor(double allowance);
     // The limits of a trial of `font` (sanitized) whose glyphs are allowed `glyphSeconds` of CPU.
     static sandbox::Limits limitsFor(std::span<const std::uint8_t> font, double glyphSeconds);
     static sandbox::Limits limitsFor(std::span<const std::uint8_t> font);
@@ -109,6 +115,20 @@ public:
     static Result run(std::span<const std::uint8_t> font, std::span<const std::uint8_t> original = {},
                       std::uint32_t originalFace = 0);
 
+    // The workers the trial of a font whose glyphs are allowed `allowance` will take, started on a thread of
+    // their own while this lives (they load their libraries meanwhile), for the trial to find idle. Those the
+    // trial did not take are ended with it.
+    class WorkersAhead {
+    public:
+        explicit WorkersAhead(double allowance);
+        ~WorkersAhead();
+        WorkersAhead(const WorkersAhead&) = delete;
+        WorkersAhead& operator=(const WorkersAhead&) = delete;
+
+    private:
+        std::thread m_starting;
+    };
+
 private:
     static Result refusalOf(const sandbox::WorkerPool::Result& result);
 
@@ -116,6 +136,8 @@ public:
     // For tests: another program in place of the worker, and other limits; nothing restores the defaults.
     static void replaceProgramForTesting(std::optional<sandbox::WorkerPool::Replacement> replacement);
     static void replaceLimitsForTesting(std::optional<sandbox::Limits> limits);
+    // For tests: the idle workers kept for the first share and those started for the others.
+    static std::vector<pid_t> idleWorkersForTesting();
 };
 
 } // namespace gfx

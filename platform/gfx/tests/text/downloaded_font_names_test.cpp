@@ -82,6 +82,40 @@ TEST(FontNames, AreReadFaceByFaceAsTheFontShipped) {
         "FreeType opens no face of it");
 }
 
+// With its names come the glyphs its faces map, counted as a trial of the font counts them, over faces drawn
+// from outlines and faces of bitmap strikes apart, and no further than the most that tells the trial's
+// workers.
+TEST(FontNames, CountTheGlyphsTheFacesMapAsTheTrialDoes) {
+    const auto woff2 = bytesOf(testkit::testFont("dejavu-sans.woff2"));
+    const auto woff2Sanitized = FontSanitizer::sanitize(woff2);
+    ASSERT_TRUE(woff2Sanitized.sanitized()) << woff2Sanitized.refusal;
+    const auto collection = bytesOf(testkit::testFont("two-faces.ttc"));
+    const auto emoji = bytesOf("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+    const auto large = bytesOf("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+    const struct {
+        const char* kind;
+        const std::vector<std::uint8_t>& font;
+        std::uint64_t outline;
+        std::uint64_t picture;
+    } rows[] = {
+        // Counted in the font as it came, here behind Brotli; the trial counts the sanitizer's sfnt.
+        {"woff2", woff2, FontTrial::mappedGlyphs(woff2Sanitized.font), 0},
+        {"two faces", collection, FontTrial::mappedGlyphs(collection), 0},
+        {"colour strikes", emoji, 0, FontTrial::mappedGlyphs(emoji)},
+        // Three faces of 40,000 glyphs and more each.
+        {"large collection", large, FontNames::kMaxGlyphsCounted, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_GT(row.outline + row.picture, 0u);
+        const FontNames::Result names = FontNames::read(row.font);
+        ASSERT_TRUE(names.read()) << names.refusal;
+        EXPECT_EQ(names.outlineGlyphs, row.outline);
+        EXPECT_EQ(names.pictureGlyphs, row.picture);
+    }
+    EXPECT_GT(FontTrial::mappedGlyphs(large), 3u * FontNames::kMaxGlyphsCounted);
+}
+
 // A font whose PostScript name a pinned font or an earlier download answers to is neither sanitized nor
 // tried (with no sanitizer to run, the check would refuse it): its name is returned, and its texts draw in
 // the font that answers.

@@ -22,6 +22,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -343,6 +346,50 @@ TEST(FontTrial, ACollectionOfFacesSharingTheirOutlinesPasses) {
                 static_cast<unsigned long long>(*glyphs), trial.figures().c_str());
     ASSERT_TRUE(trial.returned) << trial.ending;
     EXPECT_EQ(trial.answer, "");
+}
+
+// The workers a large font's trial takes start before it (while the font is sanitized) and wait idle; the
+// trial takes every one of them, and those left when no trial comes end with what started them.
+TEST(FontTrial, TheWorkersOfALargeFontsTrialStartAheadOfIt) {
+    const auto font = bytesOf(kDejaVu);
+    const auto sanitized = FontSanitizer::sanitize(font);
+    ASSERT_TRUE(sanitized.sanitized()) << sanitized.refusal;
+    const double allowance = FontTrial::glyphAllowance(sanitized.font);
+    const std::size_t workers = FontTrial::workersFor(allowance);
+    if (workers < 2)
+        GTEST_SKIP() << "one core: a trial takes one worker";
+    // The one kept for the first share, and one for each other share taken at once.
+    const auto startedAhead = [&] {
+        for (int i = 0; i < 6000 && FontTrial::idleWorkersForTesting().size() < workers; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return FontTrial::idleWorkersForTesting();
+    };
+    const auto alive = [](pid_t pid) { return ::kill(pid, 0) == 0; };
+    {
+        const FontTrial::WorkersAhead ahead(allowance);
+        const std::vector<pid_t> idle = startedAhead();
+        ASSERT_EQ(idle.size(), workers);
+        const FontTrial::Result trial = FontTrial::run(sanitized.font, font);
+        EXPECT_TRUE(trial.passed()) << trial.refusal;
+        EXPECT_GE(trial.shares, workers);
+        // Only the first share's worker is idle again, kept for the next font; the others were taken, and
+        // ended after the trial.
+        const std::vector<pid_t> after = FontTrial::idleWorkersForTesting();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_NE(std::find(idle.begin(), idle.end(), after.front()), idle.end());
+        for (const pid_t pid : idle)
+            EXPECT_TRUE(pid == after.front() || !alive(pid)) << pid;
+    }
+    std::vector<pid_t> left;
+    {
+        const FontTrial::WorkersAhead ahead(allowance);
+        left = startedAhead();
+        ASSERT_EQ(left.size(), workers);
+    }
+    const std::vector<pid_t> kept = FontTrial::idleWorkersForTesting();
+    ASSERT_EQ(kept.size(), 1u);
+    for (const pid_t pid : left)
+        EXPECT_TRUE(pid == kept.front() || !alive(pid)) << pid;
 }
 
 // A font that passed is not tried again: its content is remembered, and the file holds the sanitized font.
