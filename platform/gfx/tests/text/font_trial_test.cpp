@@ -191,7 +191,9 @@ TEST(FontTrial, AWorkerThatFailsRefusesTheFont) {
     // every worker fails alike.
     const auto font = bytesOf("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf");
     const auto large = bytesOf(kDejaVu);
-    FontTrial::replaceLimitsForTesting(sandbox::Limits{1, 5, std::uint64_t(512) << 20});
+    // Memory that runs out well within the second of CPU: the kernel's first touch of a page costs up to
+    // 1.6 s a gigabyte on a virtual machine, and half a gigabyte came near the second.
+    FontTrial::replaceLimitsForTesting(sandbox::Limits{1, 5, std::uint64_t(256) << 20});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mode);
         FontTrial::replaceProgramForTesting(sandbox::WorkerPool::Replacement{standIn, {row.mode}});
