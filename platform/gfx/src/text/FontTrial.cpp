@@ -268,8 +268,10 @@ struct Share {
 };
 
 // The shares a trial of `font`, whose glyphs are allowed `allowance`, is split into: the first face's
-// characters cut where each share holds about as many distinct glyphs as the others, the glyphs of all faces
-// shared out in proportion.
+// characters cut by their distinct glyphs, the glyphs of all faces shared out in proportion. The shares
+// grow smaller in the order they are taken, the first five times the last: with shares of one size, a
+// worker that took a costly one last finished alone (the same glyphs of a range cost up to three times
+// those of another), and the last shares taken now end about together.
 std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t glyphs, double allowance) {
     const std::uint64_t count = shareCount(allowance);
     const auto directories = faceDirectories(font);
@@ -279,6 +281,9 @@ std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t gl
     const std::uint64_t firstFace = distinctGlyphs(mappings);
     if (firstFace == 0)
         return {{0, 0x10FFFF, glyphs}};
+    // Share k of n takes a part of the glyphs in proportion to 1.25n - k.
+    const double n = double(count);
+    const auto part = [n](std::size_t k) { return (1.25 * n - double(k)) / (n * (1.25 * n - (n - 1) / 2)); };
     std::vector<Share> shares;
     std::vector<bool> seen(65536, false);
     std::uint64_t inShare = 0;
@@ -290,7 +295,8 @@ std::vector<Share> sharesOf(std::span<const std::uint8_t> font, std::uint64_t gl
             ++inShare;
         }
         const bool last = i + 1 == mappings.size();
-        if (last || (inShare * count >= firstFace && shares.size() + 1 < count)) {
+        if (last ||
+            (double(inShare) >= part(shares.size()) * double(firstFace) && shares.size() + 1 < count)) {
             const std::uint32_t end = last ? 0x10FFFF : mappings[i].character;
             shares.push_back({first, end, 0});
             shares.back().glyphs =

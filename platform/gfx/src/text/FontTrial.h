@@ -26,9 +26,10 @@
 // - A font whose glyphs are allowed more than kOneShareSeconds (2,000 glyphs of outlines) is tried in several
 //   workers at once, one a core (at most kMaxWorkers), all at a lower priority than the app's threads:
 //   Debian's cairo deadlocks when threads of one process draw glyphs through its glyph cache, so the workers
-//   are processes. Its characters are cut into shares of about kShareSeconds of allowance (at most
-//   kMaxShares, and four a worker), each worker taking the next share when it is done with one, as the
-//   glyphs of some ranges cost twice what others do. Each share has its share's allowance, and the base
+//   are processes. Its characters are cut into shares of kShareSeconds of allowance on average (at
+//   most kMaxShares, and four a worker), each worker taking the next share when it is done with one, as the
+//   glyphs of some ranges cost twice what others do; the shares grow smaller in the order they are taken,
+//   so that the workers end about together. Each share has its share's allowance, and the base
 //   (so a large font's wait grows by four bases at most). The first worker is kept idle for the next font,
 //   the others are ended after it. Every share reads the fonts from one memory file made for the trial
 //   (sandbox::SharedInput), not from a copy of its own. The workers a trial will take can be started while
