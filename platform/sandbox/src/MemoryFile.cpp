@@ -8,21 +8,37 @@ namespace sandbox {
 
 std::unique_ptr<MemoryFile> MemoryFile::make(const char* name, std::size_t bytes,
                                              std::span<const std::uint8_t> contents, Seals sealing) {
+    const std::span<const std::uint8_t> parts[] = {contents};
+    return joined(name, bytes, parts, sealing);
+}
+
+std::unique_ptr<MemoryFile> MemoryFile::joined(const char* name, std::size_t bytes,
+                                               std::span<const std::span<const std::uint8_t>> parts,
+                                               Seals sealing) {
+    std::size_t held = 0;
+    for (const auto part : parts)
+        held += part.size();
+    if (held > bytes)
+        return nullptr;
     const int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return nullptr;
     std::unique_ptr<MemoryFile> file(new MemoryFile(fd, bytes));
-    if (contents.size() > bytes || ::ftruncate(fd, off_t(bytes)) != 0)
+    if (::ftruncate(fd, off_t(bytes)) != 0)
         return nullptr;
-    for (std::size_t done = 0; done < contents.size();) {
-        const ssize_t wrote = ::pwrite(fd, contents.data() + done, contents.size() - done, off_t(done));
-        if (wrote <= 0)
-            return nullptr;
-        done += std::size_t(wrote);
+    std::size_t at = 0;
+    for (const auto part : parts) {
+        for (std::size_t done = 0; done < part.size();) {
+            const ssize_t wrote = ::pwrite(fd, part.data() + done, part.size() - done, off_t(at + done));
+            if (wrote <= 0)
+                return nullptr;
+            done += std::size_t(wrote);
+        }
+        at += part.size();
     }
-    const bool final = !contents.empty() || sealing == Seals::Final;
+    const bool final = held != 0 || sealing == Seals::Final;
     const int seals =
-        F_SEAL_SHRINK | F_SEAL_GROW | (final ? F_SEAL_SEAL : 0) | (contents.empty() ? 0 : F_SEAL_WRITE);
+        F_SEAL_SHRINK | F_SEAL_GROW | (final ? F_SEAL_SEAL : 0) | (held == 0 ? 0 : F_SEAL_WRITE);
     if (::fcntl(fd, F_ADD_SEALS, seals) != 0)
         return nullptr;
     return file;

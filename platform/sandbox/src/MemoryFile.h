@@ -26,6 +26,10 @@ public:
     static std::unique_ptr<MemoryFile> make(const char* name, std::size_t bytes,
                                             std::span<const std::uint8_t> contents = {},
                                             Seals seals = Seals::Final);
+    // The same, holding `parts` one after another.
+    static std::unique_ptr<MemoryFile> joined(const char* name, std::size_t bytes,
+                                              std::span<const std::span<const std::uint8_t>> parts,
+                                              Seals seals = Seals::Final);
     ~MemoryFile();
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;

@@ -5,9 +5,17 @@
 namespace sandbox {
 
 std::shared_ptr<const SharedInput> SharedInput::make(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty())
+    const std::span<const std::uint8_t> parts[] = {bytes};
+    return joined(parts);
+}
+
+std::shared_ptr<const SharedInput> SharedInput::joined(std::span<const std::span<const std::uint8_t>> parts) {
+    std::size_t bytes = 0;
+    for (const auto part : parts)
+        bytes += part.size();
+    if (bytes == 0)
         return nullptr;
-    auto file = MemoryFile::make("worker-shared-input", bytes.size(), bytes);
+    auto file = MemoryFile::joined("worker-shared-input", bytes, parts);
     if (!file)
         return nullptr;
     return std::shared_ptr<const SharedInput>(new SharedInput(std::move(file)));

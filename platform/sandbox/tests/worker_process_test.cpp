@@ -282,14 +282,19 @@ TEST(Worker, KeptBuffersHoldEachOutputInPlaceAndAreHandedOverOnce) {
 
 // An input made once is read whole by every request that names it, of one worker or several, its output
 // still through the exchange area; a worker that tries to shrink it cannot, so the next reads it whole too.
+// It is made from parts, as a font trial makes it from two fonts, and holds them in order.
 TEST(Worker, AnInputMadeOnceIsReadByEveryRequestThatNamesIt) {
     Bytes font(std::size_t(3) << 20);
     for (std::size_t i = 0; i < font.size(); ++i)
         font[i] = std::uint8_t(i * 7 + i / 4096);
-    const auto input = sandbox::SharedInput::make(font);
+    const std::span<const std::uint8_t> whole(font);
+    const std::span<const std::uint8_t> parts[] = {whole.first(1'000'003), {}, whole.subspan(1'000'003)};
+    const auto input = sandbox::SharedInput::joined(parts);
     ASSERT_TRUE(input);
     EXPECT_EQ(input->size(), font.size());
     EXPECT_FALSE(sandbox::SharedInput::make({}));
+    const std::span<const std::uint8_t> empty[] = {{}, {}};
+    EXPECT_FALSE(sandbox::SharedInput::joined(empty));
 
     const auto requestOf = [&](std::size_t room) {
         Worker::Request request;

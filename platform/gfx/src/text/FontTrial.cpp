@@ -406,18 +406,20 @@ FontTrial::Result FontTrial::run(std::span<const std::uint8_t> font, std::span<c
         const std::lock_guard lock(shared.mutex);
         replaced = shared.limits;
     }
-    // The request's input: the sanitized font, then the original.
-    std::vector<std::uint8_t> input(font.begin(), font.end());
-    input.insert(input.end(), original.begin(), original.end());
-    // An input larger than the exchange area would be written into a file of each request's own: a large
-    // font's shares read one file instead (writing sixty copies of ten megabytes, fifteen at once, cost a
-    // large font's trial a third of its time).
+    // The request's input: the sanitized font, then the original. An input larger than the exchange area
+    // would be written into a file of each request's own: a large font's shares read one file instead
+    // (writing sixty copies of ten megabytes, fifteen at once, cost a large font's trial a third of its
+    // time), written from the two fonts where they lie (joining them first cost a large font's trial up to
+    // 10 ms).
+    const std::span<const std::uint8_t> parts[] = {font, original};
     std::shared_ptr<const sandbox::SharedInput> sharedInput;
-    if (input.size() > sandbox::Worker::kAreaInputBytes)
-        sharedInput = sandbox::SharedInput::make(input);
-    // The file holds it now: the copy here would only double what the trial holds (54 MB for Noto CJK).
-    if (sharedInput)
-        std::vector<std::uint8_t>().swap(input);
+    if (font.size() + original.size() > sandbox::Worker::kAreaInputBytes)
+        sharedInput = sandbox::SharedInput::joined(parts);
+    std::vector<std::uint8_t> input;
+    if (!sharedInput) {
+        input.assign(font.begin(), font.end());
+        input.insert(input.end(), original.begin(), original.end());
+    }
     FontTrialParameters parameters;
     parameters.sizes[0] = kListSize;
     parameters.sizes[1] = kLayerSize;

@@ -18,6 +18,9 @@ class SharedInput {
 public:
     // A copy of `bytes`; null when it cannot be made (or `bytes` is empty).
     static std::shared_ptr<const SharedInput> make(std::span<const std::uint8_t> bytes);
+    // A copy of `parts`, one after another, written straight from each (a caller that would join them
+    // first pays a copy of the whole); null when it cannot be made (or they are all empty).
+    static std::shared_ptr<const SharedInput> joined(std::span<const std::span<const std::uint8_t>> parts);
     ~SharedInput();
     SharedInput(const SharedInput&) = delete;
     SharedInput& operator=(const SharedInput&) = delete;
