@@ -185,20 +185,32 @@ struct Prepared {
     rlim_t addressSpace{0};
     // The wall deadline, which the namespace's parent keeps: it alone can wait until the namespace is empty.
     std::chrono::steady_clock::time_point deadline{};
+    // The caller's stop (Run::stop), which the namespace's parent keeps as it keeps the deadline.
+    int stop{-1};
 };
 
 // Polls `handle` (a pidfd) until its process ends or `deadline` passes; false when the deadline passed first.
+// Once `stop` (when there is one) is readable, the deadline is `grace` from then, and `stopped` says so.
 // Only system calls and the vDSO's clock: it runs in a child of a process that may have other threads.
-bool endsBefore(int handle, std::chrono::steady_clock::time_point deadline) {
+bool endsBefore(int handle, std::chrono::steady_clock::time_point deadline, int stop = -1,
+                std::chrono::steady_clock::duration grace = {}, bool* stopped = nullptr) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd entry{handle, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 1000)));
-        if (ready > 0 || (ready < 0 && errno != EINTR))
+        pollfd entries[2] = {{handle, POLLIN, 0}, {stop, POLLIN, 0}};
+        const int ready = ::poll(entries, stop >= 0 ? 2 : 1, int(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR)
             return true;
+        if (ready > 0 && entries[0].revents != 0)
+            return true;
+        if (ready > 0 && entries[1].revents != 0) {
+            if (stopped)
+                *stopped = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + grace);
+            stop = -1;
+        }
     }
 }
 
@@ -274,7 +286,7 @@ bool limit(int resource, rlim_t value) {
     // after the whole run. Were this process killed first, the namespace would still be ending when the
     // caller had reaped it.
     const int handle = int(::syscall(SYS_pidfd_open, first, 0));
-    if (handle >= 0 && !endsBefore(handle, prepared.deadline))
+    if (handle >= 0 && !endsBefore(handle, prepared.deadline, prepared.stop))
         ::kill(first, SIGKILL);
     int status = 0;
     while (::waitpid(first, &status, 0) < 0) {
@@ -284,12 +296,13 @@ bool limit(int resource, rlim_t value) {
     endAs(status);
 }
 
-// Waits until `pid` has ended or `deadline` has passed, killing its process group then, and kills the group
-// again once it has ended; it is reaped only after that, so that its number, still taken, names no other
-// group. Without a pidfd (a kernel before 5.3) it waits with no deadline.
-int waitWithDeadline(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+// Waits until `pid` has ended or `deadline` has passed (or `grace` after `stop` became readable), killing its
+// process group then, and kills the group again once it has ended; it is reaped only after that, so that its
+// number, still taken, names no other group. Without a pidfd (a kernel before 5.3) it waits with no deadline.
+int waitWithDeadline(pid_t pid, std::chrono::steady_clock::time_point deadline, int stop,
+                     std::chrono::steady_clock::duration grace, bool& stopped) {
     const OwnedDescriptor handle(int(::syscall(SYS_pidfd_open, pid, 0)));
-    if (handle && !endsBefore(handle.get(), deadline)) {
+    if (handle && !endsBefore(handle.get(), deadline, stop, grace, &stopped)) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
     }
@@ -331,6 +344,7 @@ ProgramJail::Ended ProgramJail::run(const Run& run) {
     const auto wall = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(std::clamp(run.wallSeconds, 0.0, 86'400.0)));
     prepared.deadline = std::chrono::steady_clock::now() + wall;
+    prepared.stop = run.stop;
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -348,7 +362,7 @@ ProgramJail::Ended ProgramJail::run(const Run& run) {
     // With a PID namespace its parent keeps the deadline, and the caller's, a second later, is there only
     // should it fail to; without one the child is the program, and the caller keeps the deadline itself.
     const auto grace = ended.held & ProcessNamespace ? std::chrono::seconds(1) : std::chrono::seconds(0);
-    ended.status = waitWithDeadline(child, prepared.deadline + grace);
+    ended.status = waitWithDeadline(child, prepared.deadline + grace, run.stop, grace, ended.stopped);
     return ended;
 }
 

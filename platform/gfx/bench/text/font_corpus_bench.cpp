@@ -6,11 +6,12 @@
 //   line a file: its verdict, the refusal's reason, whether the two drew the same ("-" when either was
 //   refused; a plain registration refuses a name the app's own fonts answer to).
 // - bench: what the check costs beside a plain registration and layout of the same file, in one run: the
-//   check (the names read in the worker; the sanitizer's process, the trial's workers starting meanwhile;
-//   then the trial) here, its worker kept idle between fonts as the app keeps it; the plain registration
-//   and one layout of every mapped character in a forked child; the sanitizer alone, by itself; and the
-//   floor, the check of a font of one glyph (the processes' start and the round trips). The least of a few
-//   runs of each. Also the workers' CPU a mapped glyph, what the trial's allowance is sized from.
+//   check (the sanitizer's process, with the names read in the worker meanwhile, and once they are the
+//   trial's workers starting; then the trial) here, its worker kept idle between fonts as the app keeps it;
+//   the plain registration and one layout of every mapped character in a forked child; the sanitizer alone,
+//   by itself; and the floor, the check of a font of one glyph (the processes' start and the round trips).
+//   The least of a few runs of each. Also the workers' CPU a mapped glyph, what the trial's allowance is
+//   sized from.
 //
 //   gfx_font_corpus_bench compare LIST [RESULTS]
 //   gfx_font_corpus_bench bench LIST ONE_GLYPH_FONT [RUNS] [--unlimited]
@@ -272,6 +273,7 @@ Checked check(const Bytes& font) {
     checked.sanitizerSeconds = secondsSince(sanitizing);
     const auto start = Clock::now();
     {
+        gfx::FontSanitizer::Running sanitizer(font);
         const auto names = gfx::FontNames::read(font);
         checked.namesSeconds = secondsSince(start);
         if (!names.read()) {
@@ -280,7 +282,7 @@ Checked check(const Bytes& font) {
         }
         const gfx::FontTrial::WorkersAhead ahead(
             gfx::FontTrial::glyphAllowance(names.outlineGlyphs, names.pictureGlyphs));
-        const auto sanitized = gfx::FontSanitizer::sanitize(font);
+        const auto sanitized = sanitizer.result();
         if (!sanitized.sanitized()) {
             checked.refusal = sanitized.refusal;
             return checked;

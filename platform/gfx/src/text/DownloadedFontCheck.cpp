@@ -112,17 +112,31 @@ bool isCollection(std::span<const std::uint8_t> font) {
     return tagAt(0, "ttcf") || (tagAt(0, "wOF2") && tagAt(4, "ttcf"));
 }
 
+// The sanitizer's first run, started before the font's names are read: the font whole, or the first face of
+// a collection by itself.
+std::optional<std::uint32_t> firstSanitized(std::span<const std::uint8_t> font) {
+    return isCollection(font) ? std::optional<std::uint32_t>(0) : std::nullopt;
+}
+
 // Each face of the font rewritten by the sanitizer: the font whole when it is a font of one face, else each
-// face by itself, several at once.
-std::vector<FontSanitizer::Result> sanitizedFaces(std::span<const std::uint8_t> font, std::size_t faces) {
+// face by itself, several at once. `first` is the run firstSanitized() names, already started.
+std::vector<FontSanitizer::Result> sanitizedFaces(std::span<const std::uint8_t> font, std::size_t faces,
+                                                  FontSanitizer::Running& first) {
     if (faces == 1 && !isCollection(font))
-        return {FontSanitizer::sanitize(font)};
+        return {first.result()};
+    // Several faces in a file that is no collection: each by its index, as for a collection.
+    const bool firstByIndex = firstSanitized(font).has_value();
+    if (!firstByIndex)
+        first.stop();
     std::vector<FontSanitizer::Result> results(faces);
-    for (std::size_t first = 0; first < faces; first += kSanitizedAtOnce) {
+    for (std::size_t batch = 0; batch < faces; batch += kSanitizedAtOnce) {
         std::vector<std::thread> threads;
-        for (std::size_t face = first; face < std::min(faces, first + kSanitizedAtOnce); ++face)
-            threads.emplace_back(
-                [&, face] { results[face] = FontSanitizer::sanitize(font, std::uint32_t(face)); });
+        for (std::size_t face = batch; face < std::min(faces, batch + kSanitizedAtOnce); ++face)
+            if (face != 0 || !firstByIndex)
+                threads.emplace_back(
+                    [&, face] { results[face] = FontSanitizer::sanitize(font, std::uint32_t(face)); });
+        if (batch == 0 && firstByIndex)
+            results[0] = first.result();
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -171,6 +185,8 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
         return verdict;
     };
 
+    // The sanitizer starts while the names are read, and is stopped if the names end the check.
+    FontSanitizer::Running sanitizing(*font, firstSanitized(*font));
     const FontNames::Result names = FontNames::read(*font);
     if (!names.read())
         return refuse(names.refusal);
@@ -188,7 +204,7 @@ DownloadedFontCheck::Verdict DownloadedFontCheck::admit(const std::filesystem::p
     // The trial's workers start and load their libraries while the sanitizer runs.
     const FontTrial::WorkersAhead ahead(FontTrial::glyphAllowance(names.outlineGlyphs, names.pictureGlyphs));
 
-    const auto sanitized = sanitizedFaces(*font, names.faces.size());
+    const auto sanitized = sanitizedFaces(*font, names.faces.size(), sanitizing);
     if (!sanitized.front().sanitized())
         return refuse(sanitized.front().refusal);
     std::vector<sfnt::Face> faces;

@@ -7,8 +7,9 @@
 //   earlier download already answers to goes no further: its texts draw in the font that answers, as they
 //   would after any registration of it (a name finds the first font registered under it).
 // - the sanitizer rewrites it in a process of its own (FontSanitizer.h), each face of a collection by itself,
-//   and the faces get their shipped names back (SfntNameTable.h); meanwhile the workers of its trial start,
-//   as many as the glyphs counted with its names call for;
+//   and the faces get their shipped names back (SfntNameTable.h). Its first run (the font, or a
+//   collection's first face) starts while the names are read, and is stopped when the names end the check;
+//   once they are read, the workers of its trial start, as many as the glyphs counted with them call for;
 // - the rewritten font is tried in the sandboxed worker (FontTrial.h).
 // A font that passes is replaced on disk, at its own path, by the rewritten font. Both verdicts are
 // remembered by content, so that the same bytes are checked once in the process's life. A font refused is

@@ -9,7 +9,7 @@
 //   n-1), then the PostScript name, family, full name, style and the PostScript name record's text, each as a
 //   two-byte big-endian length and that many bytes of UTF-8.
 // The answer also counts the glyphs the faces map, as a trial counts them, up to the request's most: how
-// many workers the font's trial will take is known before the font is sanitized.
+// many workers the font's trial will take is known while the font is being sanitized.
 
 #include <cstdint>
 

@@ -4,7 +4,9 @@
 
 #include <core/Logger.h>
 
+#include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -97,6 +99,11 @@ std::uint64_t FontSanitizer::cpuSecondsFor(std::size_t fontBytes) {
 
 FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font,
                                               std::optional<std::uint32_t> face) {
+    return sanitize(font, face, -1);
+}
+
+FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font,
+                                              std::optional<std::uint32_t> face, int stop) {
     Result result;
     if (font.empty() || font.size() > kMaxFontBytes) {
         result.refusal = "the file is empty or too large";
@@ -130,6 +137,7 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
     run.cpuSeconds = cpuSecondsFor(handed.size());
     run.addressSpace = kBaseAddressSpace + kAddressSpacePerByte * handed.size();
     run.wallSeconds = kWallSeconds;
+    run.stop = stop;
     const sandbox::ProgramJail::Ended ended = sandbox::ProgramJail::run(run);
     if (!ended.started) {
         result.refusal = "the sanitizer could not be started";
@@ -138,7 +146,9 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
     const int status = ended.status;
     result.held = ended.held;
 
-    if (WIFSIGNALED(status)) {
+    if (ended.stopped) {
+        result.refusal = kStopped;
+    } else if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         result.refusal = signal == SIGXCPU || signal == SIGKILL ? "the sanitizer took too long"
                                                                 : "the sanitizer ended unexpectedly";
@@ -153,6 +163,32 @@ FontSanitizer::Result FontSanitizer::sanitize(std::span<const std::uint8_t> font
         result.refusal = "the sanitizer wrote nothing";
     }
     return result;
+}
+
+FontSanitizer::Running::Running(std::span<const std::uint8_t> font, std::optional<std::uint32_t> face)
+    : m_stop(::eventfd(0, EFD_CLOEXEC)) {
+    m_thread = std::thread([this, font, face] { m_result = sanitize(font, face, m_stop); });
+}
+
+FontSanitizer::Running::~Running() {
+    if (m_thread.joinable()) {
+        stop();
+        m_thread.join();
+    }
+    if (m_stop >= 0)
+        ::close(m_stop);
+}
+
+void FontSanitizer::Running::stop() {
+    const std::uint64_t one = 1;
+    if (m_stop >= 0)
+        (void)!::write(m_stop, &one, sizeof one);
+}
+
+FontSanitizer::Result FontSanitizer::Running::result() {
+    if (m_thread.joinable())
+        m_thread.join();
+    return std::move(m_result);
 }
 
 } // namespace gfx

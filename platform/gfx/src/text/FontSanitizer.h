@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gfx {
@@ -58,9 +59,33 @@ public:
     // whole).
     static Result sanitize(std::span<const std::uint8_t> font,
                            std::optional<std::uint32_t> face = std::nullopt);
+
+    // The refusal of a run stopped by its caller.
+    static constexpr const char* kStopped = "the sanitizer was stopped";
+    // A run started on a thread of its own, for a caller that learns meanwhile whether it needs the answer:
+    // stop() ends the program at once (its result is then kStopped); result() waits for the answer, once.
+    // Going unanswered, it stops the run. `font` lies where the caller keeps it until then.
+    class Running {
+    public:
+        explicit Running(std::span<const std::uint8_t> font,
+                         std::optional<std::uint32_t> face = std::nullopt);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        void stop();
+        Result result();
+
+    private:
+        int m_stop;
+        Result m_result;
+        std::thread m_thread;
+    };
     // The program; replaced in tests by one that fails on purpose.
     static std::filesystem::path program();
     static void replaceProgramForTesting(const std::filesystem::path& program);
+
+private:
+    static Result sanitize(std::span<const std::uint8_t> font, std::optional<std::uint32_t> face, int stop);
 };
 
 } // namespace gfx

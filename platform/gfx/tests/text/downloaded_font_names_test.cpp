@@ -116,9 +116,9 @@ TEST(FontNames, CountTheGlyphsTheFacesMapAsTheTrialDoes) {
     EXPECT_GT(FontTrial::mappedGlyphs(large), 3u * FontNames::kMaxGlyphsCounted);
 }
 
-// A font whose PostScript name a pinned font or an earlier download answers to is neither sanitized nor
-// tried (with no sanitizer to run, the check would refuse it): its name is returned, and its texts draw in
-// the font that answers.
+// A font whose PostScript name a pinned font or an earlier download answers to is not tried, and the
+// sanitizer started beside its names is stopped, its answer unused (with no sanitizer to run, the check
+// would refuse it): its name is returned, and its texts draw in the font that answers.
 TEST(DownloadedFontCheck, ANameThatAnswersGoesOnWithWhatAnswersBeforeAnyCheck) {
     const testkit::TemporaryFolder downloads;
     const auto answer = testkit::measureCall(

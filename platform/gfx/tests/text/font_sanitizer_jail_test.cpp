@@ -2,7 +2,7 @@
 // (FontSanitizer::sanitize, through the program jail it uses), cannot reach a Unix socket by its path, signal
 // another process, leave a process behind, make a socket or an io_uring, or run another program, while each
 // of those tries works when the same program runs outside the jail with the same arguments. A run that its
-// deadline or its CPU limit ends leaves no process behind either.
+// deadline, its CPU limit or its caller's stop ends leaves no process behind either.
 #include "FontSanitizer.h"
 
 #include <sandbox/ProgramJail.h>
@@ -13,6 +13,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace gfx;
@@ -226,4 +228,73 @@ TEST(FontSanitizerJail, ARunItsLimitsEndIsKilledWhole) {
         EXPECT_TRUE(ended.held & sandbox::ProgramJail::Filter);
         EXPECT_TRUE(standInProcesses().empty());
     }
+}
+
+// A run its caller stops, once it knows it has no use for the answer: the stop ends it long before its
+// deadline (the row would otherwise end by that deadline, and say so), and nothing of it is left, whether the
+// stop comes before the program starts or while it runs.
+TEST(FontSanitizerJail, ARunItsCallerStopsIsKilledWhole) {
+    const testkit::TemporaryFolder folder;
+    const std::array<std::string, 2> arguments{folder.write("input.font", "sleep 600").string(),
+                                               folder.write("output.font", "").string()};
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "stopped before it starts" : "stopped while it runs");
+        const int stop = ::eventfd(0, EFD_CLOEXEC);
+        ASSERT_GE(stop, 0);
+        sandbox::ProgramJail::Run run;
+        run.program = standIn().string();
+        run.arguments = arguments;
+        run.readable = std::span(arguments).first(1);
+        run.writable = std::span(arguments).last(1);
+        run.cpuSeconds = 60;
+        run.wallSeconds = 20;
+        run.stop = stop;
+        const std::uint64_t one = 1;
+        if (early) {
+            ASSERT_EQ(::write(stop, &one, sizeof one), ssize_t(sizeof one));
+        }
+        std::thread stopper([&] {
+            if (early)
+                return;
+            // Once the stand-in runs, which its process's program says.
+            for (int i = 0; i < 2000 && standInProcesses().empty(); ++i)
+                ::usleep(5'000);
+            (void)!::write(stop, &one, sizeof one);
+        });
+        const auto ended = sandbox::ProgramJail::run(run);
+        stopper.join();
+        ::close(stop);
+        ASSERT_TRUE(ended.started);
+        EXPECT_TRUE(ended.stopped);
+        EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL) << ended.status;
+        EXPECT_TRUE(standInProcesses().empty());
+    }
+}
+
+// The sanitizer started ahead: stopped, it answers that it was stopped (not that it took too long, as its
+// deadline would); left to answer, it answers as a run of its own does.
+TEST(FontSanitizerJail, ARunStartedAheadIsStoppedOrAnswersAsItsOwn) {
+    const auto program = FontSanitizer::program();
+    FontSanitizer::replaceProgramForTesting(standIn());
+    const auto bytesOf = [](const std::string& request) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(request.data()), request.size());
+    };
+    const std::string sleeper = "sleep 600";
+    {
+        FontSanitizer::Running running(bytesOf(sleeper));
+        running.stop();
+        EXPECT_EQ(running.result().refusal, FontSanitizer::kStopped);
+    }
+    { // Unanswered, it stops as it goes.
+        const FontSanitizer::Running running(bytesOf(sleeper));
+    }
+    EXPECT_TRUE(standInProcesses().empty());
+    const std::string quick = "sleep 0";
+    FontSanitizer::Running running(bytesOf(quick));
+    const auto answered = running.result();
+    const auto own = FontSanitizer::sanitize(bytesOf(quick));
+    FontSanitizer::replaceProgramForTesting(program);
+    EXPECT_TRUE(answered.sanitized()) << answered.refusal;
+    EXPECT_EQ(answered.font, own.font);
+    EXPECT_EQ(std::string(answered.font.begin(), answered.font.end()), "0");
 }

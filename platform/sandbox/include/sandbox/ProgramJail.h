@@ -32,10 +32,10 @@
 // start a program of the system, which inherits the filter, the limits, the namespaces and no new privileges,
 // and so can do nothing the sanitizer could not.
 //
-// When its answer comes (the program ends), or the wall deadline ends it, the jail kills the run's process
-// group before it reaps the process (whose number, still taken, names no other group). With a PID namespace
-// the namespace's parent keeps the deadline and ends only once the kernel has ended every process of the
-// namespace: nothing of the run is left when the jail returns.
+// When its answer comes (the program ends), or the wall deadline or the caller's stop ends it, the jail kills
+// the run's process group before it reaps the process (whose number, still taken, names no other group).
+// With a PID namespace the namespace's parent keeps the deadline and the stop, and ends only once the kernel
+// has ended every process of the namespace: nothing of the run is left when the jail returns.
 //
 // What holds is in the result (`held`), learned at run time. On kernel 7.3 every layer does. On Debian 12's
 // (6.1): the filter, the session, the limits, the environment, the descriptors and no new privileges always
@@ -80,6 +80,10 @@ public:
         std::uint64_t addressSpace{std::uint64_t(256) << 20};
         // The deadline on the clock on the wall, after which it is killed.
         double wallSeconds{30};
+        // A descriptor of the caller's (an eventfd, a pipe's end) that ends the run as the deadline would
+        // once it is readable, for a caller that learns meanwhile it has no use for the answer; -1 for none.
+        // The program never holds it.
+        int stop{-1};
     };
 
     struct Ended {
@@ -89,6 +93,8 @@ public:
         int status{0};
         // The layers that held (Step).
         std::uint32_t held{0};
+        // Whether the caller's stop came before the program ended.
+        bool stopped{false};
     };
 
     ProgramJail() = delete;
