@@ -203,14 +203,16 @@ bool endsBefore(int handle, std::chrono::steady_clock::time_point deadline, int 
         const int ready = ::poll(entries, stop >= 0 ? 2 : 1, int(std::min<long long>(left.count(), 1000)));
         if (ready < 0 && errno != EINTR)
             return true;
-        if (ready > 0 && entries[0].revents != 0)
-            return true;
-        if (ready > 0 && entries[1].revents != 0) {
+        // The stop before the end: a stop stays readable, so a process that ended of it is never seen to
+        // end before it, however late this wakes.
+        if (ready > 0 && stop >= 0 && entries[1].revents != 0) {
             if (stopped)
                 *stopped = true;
             deadline = std::min(deadline, std::chrono::steady_clock::now() + grace);
             stop = -1;
         }
+        if (ready > 0 && entries[0].revents != 0)
+            return true;
     }
 }
 

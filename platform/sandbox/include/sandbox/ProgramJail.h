@@ -93,7 +93,7 @@ public:
         int status{0};
         // The layers that held (Step).
         std::uint32_t held{0};
-        // Whether the caller's stop came before the program ended.
+        // Whether the caller's stop came before the run was seen to end.
         bool stopped{false};
     };
 
